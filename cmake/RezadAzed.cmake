@@ -1,0 +1,63 @@
+# Helpers shared by every folder's CMakeLists.txt.
+#
+# Each source folder is one static library: its CMakeLists.txt says
+#   rz_library(rz_kit DEPS Qt6::Core ...)
+# and the library takes the .cpp/.h files of that folder (not of its sub-folders).
+# Each test folder declares its test programs with rz_test().
+
+set(RZ_PCH_HEADERS
+  <QtCore/QObject> <QtCore/QString> <QtCore/QList> <QtCore/QHash> <QtCore/QMap>
+  <QtCore/QVariant> <QtCore/QJsonObject> <QtCore/QJsonArray> <QtCore/QJsonDocument>
+  <QtCore/QDateTime> <QtCore/QUrl> <QtCore/QPointer> <memory> <optional> <functional> <variant>)
+
+# Adds, depth first, every folder below DIR that holds a CMakeLists.txt, unless a
+# folder between them already does (that one then adds its own children).
+function(rz_add_subdirectories_with_lists dir)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${dir} ${dir}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY ${dir}/${child} AND NOT child MATCHES "^(gen|node_modules|\\..*)$")
+      if(EXISTS ${dir}/${child}/CMakeLists.txt)
+        add_subdirectory(${dir}/${child})
+      else()
+        rz_add_subdirectories_with_lists(${dir}/${child})
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
+function(rz_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+endfunction()
+
+function(rz_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(${name} STATIC ${srcs} ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  rz_warnings(${name})
+  target_precompile_headers(${name} PRIVATE ${RZ_PCH_HEADERS})
+endfunction()
+
+# rz_test(name SOURCES a_test.cpp ... DEPS rz_kit ... [KEYRING] [TIMEOUT s])
+# Runs offscreen, without a D-Bus session (keyring tests get one from the test script).
+function(rz_test name)
+  cmake_parse_arguments(ARG "KEYRING" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} Qt6::Test)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
+  rz_warnings(${name})
+  target_precompile_headers(${name} PRIVATE ${RZ_PCH_HEADERS} <QtTest/QtTest>)
+  add_test(NAME ${name} COMMAND ${name})
+  set(env "QT_QPA_PLATFORM=offscreen;QTEST_DISABLE_STACK_DUMP=1;TZ=Europe/Paris;LC_ALL=C.UTF-8")
+  if(ARG_KEYRING)
+    set_tests_properties(${name} PROPERTIES LABELS keyring)
+  else()
+    list(APPEND env "DBUS_SESSION_BUS_ADDRESS=disabled:")
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}")
+endfunction()

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs what a fresh Debian machine lacks to build, run and test RezadAzed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(cmake ninja-build g++ pkg-config ccache qt6-base-dev qt6-websockets-dev qt6-httpserver-dev
+  qt6-svg-dev libqt6sql6-sqlite qcoro-qt6-dev qtkeychain-qt6-dev libsecret-1-0 libgumbo-dev
+  libsodium-dev libbenchmark-dev xvfb xauth dbus dbus-user-session gnome-keyring fonts-dejavu-core
+  fonts-material-design-icons-iconfont nodejs npm)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "install-deps: installing ${missing[*]}"
+  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO=sudo
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The outline icon font comes from npm; the Debian icon font is the fallback when it cannot be had.
+font=assets/fonts/material-icons-outlined.woff2
+if [ ! -s "$font" ]; then
+  mkdir -p assets/fonts
+  tmp=$(mktemp -d)
+  if (cd "$tmp" && npm pack --silent @material-design-icons/font >/dev/null 2>&1 && tar xzf ./*.tgz); then
+    cp "$tmp"/package/material-icons-outlined.woff2 "$font" 2>/dev/null || true
+  fi
+  rm -rf "$tmp"
+  [ -s "$font" ] || echo "install-deps: icon font not fetched; the Debian icon font will be used"
+fi

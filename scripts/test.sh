@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds every test with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs them with CTest. The keyring tests run
+# inside a private D-Bus session with an unlocked gnome-keyring.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+dir=${REZADAZED_TEST_BUILD:-build-test}
+scripts/build.sh "$dir" -DCMAKE_BUILD_TYPE=Debug -DRZ_SANITIZE=ON -DRZ_BUILD_TESTS=ON
+
+export QT_QPA_PLATFORM=offscreen QTEST_DISABLE_STACK_DUMP=1
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+unset DISPLAY
+
+status=0
+(cd "$dir" && ctest --output-on-failure -j "$(nproc)" -LE keyring) || status=1
+if (cd "$dir" && ctest -N -L keyring | grep -q "Total Tests: [1-9]"); then
+  dbus-run-session -- scripts/with-keyring.sh bash -c "cd '$dir' && ctest --output-on-failure -L keyring" || status=1
+fi
+exit $status

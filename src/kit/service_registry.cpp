@@ -1,0 +1,53 @@
+#include "kit/service_registry.h"
+
+namespace kit {
+
+ServiceRegistry &ServiceRegistry::instance()
+{
+    static ServiceRegistry registry;
+    return registry;
+}
+
+void ServiceRegistry::reset()
+{
+    // Values may look up others while being destroyed: release them outside the map.
+    auto entries = std::move(entries_);
+    entries_.clear();
+    order_.clear();
+    entries.clear();
+}
+
+void ServiceRegistry::add(const std::type_info &type, const QString &name, Kind kind, Maker make,
+                          std::shared_ptr<void> value)
+{
+    std::pair<std::type_index, QString> key{std::type_index(type), name};
+    if (entries_.count(key))
+        throw std::logic_error(std::string("service registered twice: ") + type.name());
+    entries_.emplace(key, Entry{kind, std::move(make), std::move(value)});
+    order_.push_back({std::type_index(type), name, kind});
+}
+
+std::shared_ptr<void> ServiceRegistry::lookup(const std::type_info &type, const QString &name)
+{
+    auto it = entries_.find({std::type_index(type), name});
+    if (it == entries_.end())
+        return {};
+    Entry &entry = it->second;
+    switch (entry.kind) {
+    case Kind::Singleton:
+        return entry.value;
+    case Kind::Factory:
+        return entry.make();
+    case Kind::LazySingleton:
+        if (!entry.value) {
+            // The maker may look up other services, which may insert into the map; the
+            // entry itself stays put (std::map nodes are stable).
+            auto made = entry.make();
+            entry.value = std::move(made);
+        }
+        return entry.value;
+    }
+    return {};
+}
+
+} // namespace kit
