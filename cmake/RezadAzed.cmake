@@ -10,18 +10,15 @@ set(RZ_PCH_HEADERS
   <QtCore/QVariant> <QtCore/QJsonObject> <QtCore/QJsonArray> <QtCore/QJsonDocument>
   <QtCore/QDateTime> <QtCore/QUrl> <QtCore/QPointer> <memory> <optional> <functional> <variant>)
 
-# Adds, depth first, every folder below DIR that holds a CMakeLists.txt, unless a
-# folder between them already does (that one then adds its own children).
+# Adds every folder below DIR that holds a CMakeLists.txt, at any depth. A folder's
+# CMakeLists.txt never adds its sub-folders itself, so each owner keeps to its own folder.
 function(rz_add_subdirectories_with_lists dir)
-  file(GLOB children LIST_DIRECTORIES true RELATIVE ${dir} ${dir}/*)
-  list(SORT children)
-  foreach(child IN LISTS children)
-    if(IS_DIRECTORY ${dir}/${child} AND NOT child MATCHES "^(gen|node_modules|\\..*)$")
-      if(EXISTS ${dir}/${child}/CMakeLists.txt)
-        add_subdirectory(${dir}/${child})
-      else()
-        rz_add_subdirectories_with_lists(${dir}/${child})
-      endif()
+  file(GLOB_RECURSE lists CONFIGURE_DEPENDS ${dir}/CMakeLists.txt)
+  list(SORT lists)
+  foreach(list_file IN LISTS lists)
+    if(NOT list_file MATCHES "/(node_modules|gen)/")
+      get_filename_component(sub ${list_file} DIRECTORY)
+      add_subdirectory(${sub})
     endif()
   endforeach()
 endfunction()
