@@ -6,12 +6,14 @@ cd "$(dirname "$0")/.."
 packages=(cmake ninja-build g++ pkg-config ccache qt6-base-dev qt6-websockets-dev qt6-httpserver-dev
   qt6-svg-dev libqt6sql6-sqlite qcoro-qt6-dev qtkeychain-qt6-dev libsecret-1-0 libgumbo-dev
   libsodium-dev libbenchmark-dev xvfb xauth dbus dbus-user-session gnome-keyring fonts-dejavu-core
-  fonts-material-design-icons-iconfont nodejs npm)
+  fonts-material-design-icons-iconfont)
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# npm is only needed for the icon font; it may come from elsewhere than Debian.
+command -v npm >/dev/null 2>&1 || missing+=(npm)
 if [ ${#missing[@]} -gt 0 ]; then
   echo "install-deps: installing ${missing[*]}"
   SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO=sudo

@@ -1,0 +1,49 @@
+// The frameless window's own controls around a page: a move strip along the top (unless a
+// screen with its own title bar is mounted), the window buttons at the top right, and
+// resize zones along the edges. Clicks on the page under the strips still reach the page.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class QWindow;
+class WindowButtons;
+
+class DesktopWindowChrome : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kMoveStripHeight = 34;
+    static constexpr int kButtonsWidth = 144;
+    static constexpr int kResizeBorder = 5;
+
+    explicit DesktopWindowChrome(QWidget *page, QWidget *parent = nullptr);
+    ~DesktopWindowChrome() override;
+
+    QWidget *page() const { return page_; }
+    void setPage(QWidget *page);
+    WindowButtons *windowButtons() const { return buttons_; }
+
+    // In this widget's coordinates.
+    bool isMoveArea(const QPoint &pos) const;
+    Qt::Edges resizeEdgesAt(const QPoint &pos) const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void placeButtons();
+    void watchWindow();
+
+    QPointer<QWidget> page_;
+    WindowButtons *buttons_ = nullptr;
+    QPointer<QWindow> watched_;
+    bool chromeOn_;
+    // A press inside a strip: where, and what it may start.
+    bool pressed_ = false;
+    QPoint pressPos_;
+    Qt::Edges pressEdges_;
+    bool pressInMoveArea_ = false;
+    bool cursorOverridden_ = false;
+};

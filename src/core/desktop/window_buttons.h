@@ -1,0 +1,30 @@
+// Minimise, maximise-or-restore and close, drawn by the application itself.
+#pragma once
+
+#include <QWidget>
+
+class QToolButton;
+
+class WindowButtons : public QWidget {
+    Q_OBJECT
+public:
+    explicit WindowButtons(QWidget *parent = nullptr);
+
+    bool isMaximizedFlag() const { return maximized_; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void watchWindow();
+    void setMaximized(bool maximized);
+    void refresh();
+
+    QToolButton *minimize_;
+    QToolButton *maximize_;
+    QToolButton *close_;
+    QWidget *watched_ = nullptr;
+    bool maximized_ = false;
+};
