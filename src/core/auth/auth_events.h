@@ -1,0 +1,19 @@
+// The session-expiry notifier: tells the router and the realtime service that the server
+// ended the session, and keeps a flag the login screen takes once to say so.
+#pragma once
+
+#include "kit/change_notifier.h"
+
+class AuthEvents : public kit::ChangeNotifier {
+    Q_OBJECT
+public:
+    using kit::ChangeNotifier::ChangeNotifier;
+
+    // Sets the expired flag and notifies every listener.
+    void sessionExpired();
+    // The flag's value; clears it.
+    bool takeExpiredFlag();
+
+private:
+    bool expired_ = false;
+};

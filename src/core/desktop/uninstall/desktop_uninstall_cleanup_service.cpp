@@ -1,0 +1,141 @@
+#include "core/desktop/uninstall/desktop_uninstall_cleanup_service.h"
+
+#include "core/auth/secure_token_storage.h"
+#include "platform_adapter/secure_store.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <stdexcept>
+
+Q_LOGGING_CATEGORY(lcUninstall, "uninstall")
+
+namespace {
+
+QString errorText()
+{
+    try {
+        throw;
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("erreur inconnue");
+    }
+}
+
+// The local preferences store (QSettings, INI, user scope, named after the application).
+void clearLocalPreferences()
+{
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope,
+                       QCoreApplication::organizationName(), QCoreApplication::applicationName());
+    settings.clear();
+    settings.sync();
+    if (settings.status() != QSettings::NoError)
+        throw std::runtime_error("ecriture de " + settings.fileName().toStdString() + " impossible");
+}
+
+} // namespace
+
+bool DesktopUninstallCleanupService::isUninstallInvocation(const QStringList &args)
+{
+    return args.contains(kFlag, Qt::CaseSensitive);
+}
+
+DesktopUninstallCleanupService::Environment DesktopUninstallCleanupService::defaultEnvironment()
+{
+    Environment environment;
+    environment.secureStore = [] { return std::shared_ptr<SecureStore>(); };
+    environment.supportDirectory = [] {
+        return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    };
+    environment.ownFolderNames = [] {
+        QStringList names;
+        for (const QString &name :
+             {QCoreApplication::organizationName(), QCoreApplication::applicationName()})
+            if (!name.isEmpty())
+                names.append(name);
+        return names;
+    };
+    environment.clearPreferences = clearLocalPreferences;
+    return environment;
+}
+
+QCoro::Task<> DesktopUninstallCleanupService::run() { co_await run(defaultEnvironment()); }
+
+QCoro::Task<> DesktopUninstallCleanupService::run(Environment environment)
+{
+    co_await wipeSecrets(environment);
+    deleteSupportDirectory(environment);
+    clearPreferences(environment);
+}
+
+QCoro::Task<> DesktopUninstallCleanupService::wipeSecrets(Environment environment)
+{
+    try {
+        // A storage of its own, without the device credential store: the shared app token
+        // belongs to the suite's other apps as well and stays.
+        SecureTokenStorage storage(environment.secureStore ? environment.secureStore() : nullptr);
+        co_await storage.clear();
+        qCInfo(lcUninstall).noquote() << QStringLiteral("tokens effaces");
+    } catch (...) {
+        qCWarning(lcUninstall).noquote()
+            << QStringLiteral("effacement tokens echoue (best-effort): ") + errorText();
+    }
+}
+
+bool DesktopUninstallCleanupService::isDeletableSupportDirectory(const QString &path,
+                                                                 const QStringList &ownFolderNames)
+{
+    if (path.isEmpty() || ownFolderNames.isEmpty())
+        return false;
+    const QString normalised = QDir::cleanPath(QDir::fromNativeSeparators(path)).toLower();
+    QStringList parts = normalised.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    // The root ("/", "c:/" or "//server") is one part of its own.
+    if (normalised.startsWith(QLatin1Char('/')))
+        parts.prepend(QStringLiteral("/"));
+    if (parts.size() < 4 || !normalised.contains(QLatin1String("rezadazed")))
+        return false;
+    if (parts.size() < ownFolderNames.size() + 1)
+        return false;
+    const QStringList tail = parts.mid(parts.size() - ownFolderNames.size());
+    for (int i = 0; i < ownFolderNames.size(); ++i)
+        if (tail.at(i) != ownFolderNames.at(i).toLower())
+            return false;
+    return true;
+}
+
+void DesktopUninstallCleanupService::deleteSupportDirectory(const Environment &environment)
+{
+    try {
+        const QString path = environment.supportDirectory();
+        const QStringList ownNames = environment.ownFolderNames ? environment.ownFolderNames()
+                                                                : QStringList{};
+        if (!isDeletableSupportDirectory(path, ownNames)) {
+            qCWarning(lcUninstall).noquote()
+                << QStringLiteral("repertoire support inattendu, ignore: ") + path;
+            return;
+        }
+        QDir dir(path);
+        if (!dir.exists())
+            return;
+        if (!dir.removeRecursively())
+            throw std::runtime_error("suppression incomplete de " + path.toStdString());
+        qCInfo(lcUninstall).noquote() << QStringLiteral("repertoire support supprime: ") + path;
+    } catch (...) {
+        qCWarning(lcUninstall).noquote()
+            << QStringLiteral("suppression support echouee (best-effort): ") + errorText();
+    }
+}
+
+void DesktopUninstallCleanupService::clearPreferences(const Environment &environment)
+{
+    try {
+        environment.clearPreferences();
+    } catch (...) {
+        qCWarning(lcUninstall).noquote()
+            << QStringLiteral("purge des preferences echouee (best-effort): ") + errorText();
+    }
+}

@@ -1,0 +1,10 @@
+// Failure of the protected store. Its text names the key and the store's reason, never a value.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+class SecureStoreError : public std::runtime_error {
+public:
+    explicit SecureStoreError(const std::string &what) : std::runtime_error(what) {}
+};
