@@ -1,0 +1,9 @@
+#pragma once
+
+namespace localsuite {
+
+class LocalSuiteServer;
+
+void registerAuthRoutes(LocalSuiteServer &server);
+
+} // namespace localsuite

@@ -1,0 +1,76 @@
+// The server's SQLite store. Modules declare their tables here; a reset empties every
+// declared table. A failed statement throws (the request then answers 500).
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <optional>
+
+namespace localsuite {
+
+class Database {
+public:
+    // An empty path opens a private in-memory database.
+    explicit Database(const QString &path);
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    // CREATE TABLE IF NOT EXISTS name (columns); remembered for clearAll().
+    void addTable(const QString &name, const QString &columns);
+    // Empties every declared table and the id counters.
+    void clearAll();
+
+    // Always bind outside values; never paste them into the SQL text.
+    QSqlQuery exec(const QString &sql, const QVariantList &binds = {});
+    // Rows as column name -> value.
+    QList<QVariantMap> all(const QString &sql, const QVariantList &binds = {});
+    std::optional<QVariantMap> one(const QString &sql, const QVariantList &binds = {});
+    QVariant scalar(const QString &sql, const QVariantList &binds = {});
+
+    // The next value of a named counter (1, 2, ...), kept in the database.
+    qint64 nextValue(const QString &counter);
+
+    // Runs fn in one transaction (nested calls join the outer one); rolls back on a throw.
+    template <typename Fn>
+    auto transaction(Fn &&fn) -> decltype(fn())
+    {
+        Guard guard(*this);
+        if constexpr (std::is_void_v<decltype(fn())>) {
+            fn();
+            guard.commit();
+        } else {
+            auto result = fn();
+            guard.commit();
+            return result;
+        }
+    }
+
+    QSqlDatabase &connection() { return db_; }
+
+private:
+    class Guard {
+    public:
+        explicit Guard(Database &db);
+        ~Guard();
+        void commit();
+
+    private:
+        Database &db_;
+        bool outer_ = false;
+        bool done_ = false;
+    };
+
+    QString connectionName_;
+    QSqlDatabase db_;
+    QStringList tables_;
+    int depth_ = 0;
+};
+
+} // namespace localsuite

@@ -1,0 +1,24 @@
+// A scripted misbehaviour of the server for one route, used by tests.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <optional>
+
+namespace localsuite {
+
+struct FaultRule {
+    QString method;    // "GET", ...; empty or "*" = any method
+    QString path;      // the raw path exactly, or a prefix ending with "*"
+    int status = 0;    // the answer's status; 0 = only wait delayMs, then answer normally
+    QByteArray body;   // sent as is (no envelope is added)
+    QList<QPair<QByteArray, QByteArray>> headers; // e.g. {"retry-after", "3"}
+    int delayMs = 0;
+    int count = 1;     // requests the rule takes; -1 = every request
+    std::optional<bool> retried; // when set, matches only requests whose "x-auth-retried: true" is (not) there
+};
+
+} // namespace localsuite

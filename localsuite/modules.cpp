@@ -1,0 +1,21 @@
+// The list of route families. A new family adds its include and one call here.
+#include "modules.h"
+
+#include "account_routes.h"
+#include "auth_routes.h"
+#include "release_routes.h"
+#include "settings_routes.h"
+#include "test_control_routes.h"
+
+namespace localsuite {
+
+void registerModules(LocalSuiteServer &server)
+{
+    registerTestControlRoutes(server);
+    registerAuthRoutes(server);
+    registerSettingsRoutes(server);
+    registerAccountRoutes(server);
+    registerReleaseRoutes(server);
+}
+
+} // namespace localsuite

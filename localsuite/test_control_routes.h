@@ -1,0 +1,9 @@
+#pragma once
+
+namespace localsuite {
+
+class LocalSuiteServer;
+
+void registerTestControlRoutes(LocalSuiteServer &server);
+
+} // namespace localsuite
