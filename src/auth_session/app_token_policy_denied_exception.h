@@ -1,0 +1,20 @@
+// The organisation's access policy refused the exchange; `error` is "access_policy_denied"
+// or "mfa_enrollment_required".
+#pragma once
+
+#include "auth_session/auth_flow_exception.h"
+
+class AppTokenPolicyDeniedException : public AuthFlowException {
+public:
+    static constexpr const char *kDefaultMessage = "Echange App Token refuse par la politique d'acces";
+
+    explicit AppTokenPolicyDeniedException(QString error, QString message = QString::fromUtf8(kDefaultMessage))
+        : AuthFlowException(std::move(message)), error_(std::move(error))
+    {
+    }
+    const QString &error() const { return error_; }
+    QString typeName() const override { return QStringLiteral("AppTokenPolicyDeniedException"); }
+
+private:
+    QString error_;
+};

@@ -1,0 +1,66 @@
+// The thin JSON client through which every repository calls the REST API, and the helpers
+// that take the payload out of the answer's {"data": ...} envelope.
+#pragma once
+
+#include "kit/http/http_client.h"
+#include "kit/ordered_json.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+using QueryParams = QList<std::pair<QString, QString>>; // order kept; values raw (the client encodes them)
+
+class MailApiClient {
+public:
+    static constexpr const char *kImportPath = "/api/v1/mail-import/pst";
+    static constexpr std::chrono::milliseconds kImportReceiveTimeout{600'000};
+
+    explicit MailApiClient(std::shared_ptr<kit::HttpClient> http);
+
+    const std::shared_ptr<kit::HttpClient> &http() const { return http_; }
+
+    // Paths start with "/api/v1/"; build those holding ids with apiPath(). Transport errors
+    // come through unchanged as kit::HttpError. An empty answer gives an empty object; an
+    // answer that is not a JSON object is the malformed-answer AppError.
+    QCoro::Task<QJsonObject> getJson(QString path, QueryParams query = {});
+    QCoro::Task<QJsonObject> postJson(QString path, kit::OrderedJson body,
+                                      std::optional<QString> idempotencyKey = std::nullopt);
+    QCoro::Task<QJsonObject> putJson(QString path, kit::OrderedJson body);
+    QCoro::Task<QJsonObject> patchJson(QString path, kit::OrderedJson body);
+    QCoro::Task<QJsonObject> deleteJson(QString path);
+    // DELETE whose answer is not read.
+    QCoro::Task<> deleteRequest(QString path, QueryParams query = {});
+    // POST of a form with one part "file". A content type that is not a media type fails
+    // before anything is sent.
+    QCoro::Task<QJsonObject> postMultipart(QString path, QByteArray bytes,
+                                           std::optional<QString> contentType, QString fileName,
+                                           QueryParams query = {});
+    // GET streamed into a temporary file beside `localPath`, renamed over it only when the
+    // whole answer arrived: a failed download leaves an existing file as it was.
+    QCoro::Task<> downloadTo(QString path, QString localPath);
+    // GET read as text; "" for an empty body.
+    QCoro::Task<QString> getText(QString path);
+    // POST of raw bytes to the import path, with a 600 s receive time-out.
+    QCoro::Task<QJsonObject> postBytes(QByteArray bytes, QueryParams query);
+
+private:
+    QCoro::Task<QJsonObject> sendJson(QByteArray method, QString path, QueryParams query,
+                                      std::optional<kit::OrderedJson> body,
+                                      std::optional<QString> idempotencyKey);
+
+    std::shared_ptr<kit::HttpClient> http_;
+};
+
+// The envelope helpers. Each throws AppError::malformedResponse() on a wrong shape.
+QJsonObject dataMap(const QJsonObject &body);
+std::optional<QJsonObject> dataMapOrNull(const QJsonObject &body);
+QJsonObject dataMapOrEmpty(const QJsonObject &body);
+QJsonArray dataList(const QJsonObject &body, bool orEmpty = false);

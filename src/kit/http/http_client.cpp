@@ -1,0 +1,412 @@
+#include "kit/http/http_client.h"
+
+#include "kit/http/cancel_token.h"
+
+#include <QCoroNetworkReply>
+#include <QHttpMultiPart>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+
+namespace kit {
+
+namespace {
+
+int defaultPort(const QString &scheme)
+{
+    if (scheme == QLatin1String("https") || scheme == QLatin1String("wss"))
+        return 443;
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("ws"))
+        return 80;
+    return -1;
+}
+
+bool isAbsoluteHttp(const QString &path)
+{
+    return path.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+        || path.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
+// A body decoded as JSON when it is JSON (any value, not only objects and lists), else
+// kept as text; an empty body is null.
+QJsonValue decodeJsonOrText(const QByteArray &body)
+{
+    if (body.isEmpty())
+        return QJsonValue(QJsonValue::Null);
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray("[") + body + QByteArray("]"), &error);
+    if (error.error == QJsonParseError::NoError && doc.isArray() && doc.array().size() == 1)
+        return doc.array().at(0);
+    return QJsonValue(QString::fromUtf8(body));
+}
+
+QJsonValue decodeBody(const QByteArray &body, ResponseType type, bool success)
+{
+    if (!success)
+        return decodeJsonOrText(body);
+    switch (type) {
+    case ResponseType::json: return decodeJsonOrText(body);
+    case ResponseType::text: return QJsonValue(QString::fromUtf8(body));
+    case ResponseType::bytes: return QJsonValue(QJsonValue::Null);
+    }
+    return QJsonValue(QJsonValue::Null);
+}
+
+HttpErrorType typeOfNetworkError(QNetworkReply::NetworkError error)
+{
+    if (error == QNetworkReply::SslHandshakeFailedError)
+        return HttpErrorType::badCertificate;
+    if (error == QNetworkReply::OperationCanceledError)
+        return HttpErrorType::cancelled;
+    // 1..99 are connection-level failures, 101..199 proxy failures.
+    if (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
+        return HttpErrorType::connectionError;
+    return HttpErrorType::other;
+}
+
+bool isTransportFailure(QNetworkReply::NetworkError error)
+{
+    return error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
+}
+
+QString quotedFormValue(const QString &value)
+{
+    QString v = value;
+    v.replace(QLatin1Char('\r'), QString()).replace(QLatin1Char('\n'), QString());
+    v.replace(QLatin1Char('"'), QLatin1String("%22"));
+    return QLatin1Char('"') + v + QLatin1Char('"');
+}
+
+QHttpMultiPart *buildMultipart(const MultipartForm &form)
+{
+    auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    for (const auto &p : form.parts) {
+        QHttpPart part;
+        QString disposition = QStringLiteral("form-data; name=") + quotedFormValue(p.name);
+        if (p.fileName)
+            disposition += QStringLiteral("; filename=") + quotedFormValue(*p.fileName);
+        part.setRawHeader("Content-Disposition", disposition.toUtf8());
+        if (p.contentType)
+            part.setRawHeader("Content-Type", p.contentType->toUtf8());
+        part.setBody(p.bytes);
+        multi->append(part);
+    }
+    return multi;
+}
+
+// What happened to a reply besides its own error code.
+struct ReplyWatch {
+    std::optional<HttpErrorType> timeout;
+    bool cancelled = false;
+    std::optional<QUrl> refusedRedirect;
+    QString sinkError;
+    QByteArray buffer;
+};
+
+bool isSuccessStatus(int status) { return status >= 200 && status < 300; }
+
+} // namespace
+
+bool sameOrigin(const QUrl &a, const QUrl &b)
+{
+    if (!a.isValid() || !b.isValid() || a.host().isEmpty() || b.host().isEmpty())
+        return false;
+    const QString sa = a.scheme().toLower();
+    const QString sb = b.scheme().toLower();
+    return sa == sb && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
+        && a.port(defaultPort(sa)) == b.port(defaultPort(sb));
+}
+
+HttpClient::HttpClient(QUrl baseUrl, HttpHeaders headers)
+    : baseUrl_(std::move(baseUrl)), headers_(std::move(headers))
+{
+}
+
+HttpClient::~HttpClient() = default;
+
+void HttpClient::addInterceptor(std::shared_ptr<HttpInterceptor> interceptor)
+{
+    interceptors_.push_back(std::move(interceptor));
+}
+
+QNetworkAccessManager &HttpClient::manager()
+{
+    if (!manager_) {
+        manager_ = std::make_unique<QNetworkAccessManager>();
+        // Redirects are checked one by one (see send()); no cookies are kept.
+        manager_->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
+    }
+    return *manager_;
+}
+
+QByteArray HttpClient::encodeQuery(const QueryParams &query)
+{
+    QByteArray out;
+    for (const auto &[name, value] : query) {
+        if (!out.isEmpty())
+            out += '&';
+        out += name.toUtf8().toPercentEncoding(QByteArray(), QByteArrayLiteral("~ ")).replace(' ', '+');
+        out += '=';
+        out += value.toUtf8().toPercentEncoding(QByteArray(), QByteArrayLiteral("~ ")).replace(' ', '+');
+    }
+    return out;
+}
+
+QUrl HttpClient::resolve(const QString &path, const QueryParams &query) const
+{
+    QString full;
+    if (isAbsoluteHttp(path) || baseUrl_.isEmpty()) {
+        full = path;
+    } else {
+        QString base = QString::fromUtf8(baseUrl_.toEncoded());
+        if (base.endsWith(QLatin1Char('/')) && path.startsWith(QLatin1Char('/')))
+            base.chop(1);
+        else if (!base.endsWith(QLatin1Char('/')) && !path.isEmpty() && !path.startsWith(QLatin1Char('/'))
+                 && !path.startsWith(QLatin1Char('?')))
+            base += QLatin1Char('/');
+        full = base + path;
+    }
+    // A path may carry its own query; QUrl::setPath would encode its "?", so split first.
+    const qsizetype mark = full.indexOf(QLatin1Char('?'));
+    QString query0 = mark >= 0 ? full.mid(mark + 1) : QString();
+    QUrl url(mark >= 0 ? full.left(mark) : full, QUrl::TolerantMode);
+    const QByteArray extra = encodeQuery(query);
+    if (!extra.isEmpty())
+        query0 = query0.isEmpty() ? QString::fromLatin1(extra) : query0 + QLatin1Char('&') + QString::fromLatin1(extra);
+    if (mark >= 0 || !extra.isEmpty())
+        url.setQuery(query0, QUrl::TolerantMode);
+    return url;
+}
+
+QCoro::Task<HttpResponse> HttpClient::get(QString path, QueryParams query)
+{
+    HttpRequest request;
+    request.method = "GET";
+    request.path = std::move(path);
+    request.query = std::move(query);
+    co_return co_await fetch(std::move(request));
+}
+
+QCoro::Task<HttpResponse> HttpClient::request(QByteArray method, QString path,
+                                              std::optional<OrderedJson> json, QueryParams query)
+{
+    HttpRequest request;
+    request.method = std::move(method);
+    request.path = std::move(path);
+    request.query = std::move(query);
+    if (json) {
+        request.body = json->toJson();
+        request.headers.set(QStringLiteral("Content-Type"), QStringLiteral("application/json"));
+    }
+    co_return co_await fetch(std::move(request));
+}
+
+QCoro::Task<HttpResponse> HttpClient::fetch(HttpRequest request)
+{
+    if (request.url.isEmpty()) {
+        request.baseUrl = baseUrl_;
+        request.url = resolve(request.path, request.query);
+    }
+    HttpHeaders headers = headers_;
+    headers.merge(request.headers);
+    request.headers = std::move(headers);
+    if (!request.connectTimeout)
+        request.connectTimeout = connectTimeout_;
+    if (!request.receiveTimeout)
+        request.receiveTimeout = receiveTimeout_;
+
+    // A copy, so an interceptor added while this call runs does not disturb it.
+    const auto chain = interceptors_;
+    for (const auto &interceptor : chain) {
+        RequestStep step = co_await interceptor->onRequest(std::move(request));
+        if (auto *resolved = std::get_if<HttpResponse>(&step))
+            co_return std::move(*resolved);
+        request = std::get<HttpRequest>(std::move(step));
+    }
+
+    std::optional<HttpError> failure;
+    try {
+        co_return co_await send(request);
+    } catch (const HttpError &e) {
+        failure = e;
+    }
+
+    HttpError error = std::move(*failure);
+    for (const auto &interceptor : chain) {
+        ErrorStep step = co_await interceptor->onError(error);
+        if (auto *resolved = std::get_if<HttpResponse>(&step))
+            co_return std::move(*resolved);
+        error = std::get<HttpError>(std::move(step));
+    }
+    throw error;
+}
+
+QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
+{
+    if (request.cancelToken && request.cancelToken->isCancelled())
+        throw HttpError(HttpErrorType::cancelled, request, std::nullopt,
+                        QStringLiteral("The request was cancelled"));
+    if (!request.url.isValid() || !isAbsoluteHttp(request.url.toString()))
+        throw HttpError(HttpErrorType::other, request, std::nullopt,
+                        QStringLiteral("Not an http(s) URL: ") + request.url.toString(QUrl::RemoveQuery));
+
+    QNetworkRequest qrequest(request.url);
+    qrequest.setTransferTimeout(0);
+    qrequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                          QNetworkRequest::UserVerifiedRedirectPolicy);
+    for (const auto &[name, value] : request.headers.entries())
+        qrequest.setRawHeader(name.toUtf8(), value.toUtf8());
+
+    QNetworkReply *raw = nullptr;
+    if (request.multipart) {
+        QHttpMultiPart *multi = buildMultipart(*request.multipart);
+        raw = manager().sendCustomRequest(qrequest, request.method, multi);
+        multi->setParent(raw);
+    } else if (!request.body.isEmpty() || request.method == "POST" || request.method == "PUT"
+               || request.method == "PATCH") {
+        raw = manager().sendCustomRequest(qrequest, request.method, request.body);
+    } else {
+        raw = manager().sendCustomRequest(qrequest, request.method);
+    }
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(raw, [](QNetworkReply *r) {
+        r->disconnect();
+        r->deleteLater();
+    });
+
+    auto watch = std::make_shared<ReplyWatch>();
+    auto *connectTimer = new QTimer(raw);
+    auto *receiveTimer = new QTimer(raw);
+    connectTimer->setSingleShot(true);
+    receiveTimer->setSingleShot(true);
+    const auto connectMs = request.connectTimeout.value_or(connectTimeout_);
+    const auto receiveMs = request.receiveTimeout.value_or(receiveTimeout_);
+
+    // Mark a time-out before aborting, so it is not taken for a cancel.
+    QObject::connect(connectTimer, &QTimer::timeout, raw, [raw, watch] {
+        if (!raw->isFinished()) {
+            watch->timeout = HttpErrorType::connectionTimeout;
+            raw->abort();
+        }
+    });
+    QObject::connect(receiveTimer, &QTimer::timeout, raw, [raw, watch] {
+        if (!raw->isFinished()) {
+            watch->timeout = HttpErrorType::receiveTimeout;
+            raw->abort();
+        }
+    });
+    auto activity = [connectTimer, receiveTimer, receiveMs] {
+        connectTimer->stop();
+        if (receiveMs.count() > 0)
+            receiveTimer->start(receiveMs);
+    };
+    QObject::connect(raw, &QNetworkReply::requestSent, raw, activity);
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, activity);
+    QObject::connect(raw, &QNetworkReply::uploadProgress, raw, [activity](qint64 sent, qint64) {
+        if (sent > 0)
+            activity();
+    });
+
+    const std::shared_ptr<QIODevice> sink = request.sink;
+    auto drain = [raw, watch, sink] {
+        const QByteArray chunk = raw->readAll();
+        if (chunk.isEmpty())
+            return;
+        const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (sink && isSuccessStatus(status)) {
+            if (!watch->sinkError.isEmpty())
+                return;
+            if (sink->write(chunk) != chunk.size()) {
+                watch->sinkError = sink->errorString();
+                raw->abort();
+            }
+        } else {
+            watch->buffer += chunk;
+        }
+    };
+    QObject::connect(raw, &QNetworkReply::readyRead, raw, [activity, drain] {
+        activity();
+        drain();
+    });
+
+    const QUrl origin = request.url;
+    const bool carriesBearer = request.headers.contains(QStringLiteral("Authorization"));
+    QObject::connect(raw, &QNetworkReply::redirected, raw, [raw, watch, origin, carriesBearer](const QUrl &target) {
+        const bool downgrade = origin.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
+            && target.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0;
+        const bool httpTarget = isAbsoluteHttp(target.toString());
+        // A bearer never follows a redirect to another origin.
+        if (downgrade || !httpTarget || (carriesBearer && !sameOrigin(origin, target))) {
+            watch->refusedRedirect = target;
+            raw->abort();
+            return;
+        }
+        Q_EMIT raw->redirectAllowed();
+    });
+
+    if (request.cancelToken) {
+        QObject::connect(request.cancelToken.get(), &CancelToken::cancelled, raw, [raw, watch] {
+            if (!raw->isFinished()) {
+                watch->cancelled = true;
+                raw->abort();
+            }
+        });
+    }
+
+    if (connectMs.count() > 0)
+        connectTimer->start(connectMs);
+
+    if (!raw->isFinished())
+        co_await qCoro(raw).waitForFinished();
+    connectTimer->stop();
+    receiveTimer->stop();
+    drain();
+
+    const QVariant statusAttr = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    std::optional<HttpResponse> response;
+    if (statusAttr.isValid()) {
+        HttpResponse r;
+        r.statusCode = statusAttr.toInt();
+        for (const auto &[name, value] : raw->rawHeaderPairs())
+            r.headers.add(QString::fromLatin1(name), QString::fromUtf8(value));
+        r.url = raw->url();
+        r.body = watch->buffer;
+        r.data = decodeBody(r.body, request.responseType, isSuccessStatus(r.statusCode));
+        response = std::move(r);
+    }
+
+    const QNetworkReply::NetworkError error = raw->error();
+    if (watch->timeout)
+        throw HttpError(*watch->timeout, request, std::nullopt,
+                        *watch->timeout == HttpErrorType::connectionTimeout
+                            ? QStringLiteral("No connection within %1 ms").arg(connectMs.count())
+                            : QStringLiteral("No answer within %1 ms").arg(receiveMs.count()));
+    if (watch->cancelled)
+        throw HttpError(HttpErrorType::cancelled, request, std::nullopt,
+                        QStringLiteral("The request was cancelled"));
+    if (watch->refusedRedirect)
+        throw HttpError(HttpErrorType::badResponse, request, response,
+                        QStringLiteral("Redirect refused to ")
+                            + watch->refusedRedirect->adjusted(QUrl::RemoveQuery | QUrl::RemovePath
+                                                               | QUrl::RemoveUserInfo)
+                                  .toString());
+    if (!watch->sinkError.isEmpty())
+        throw HttpError(HttpErrorType::other, request, response,
+                        QStringLiteral("Could not write the answer: ") + watch->sinkError);
+
+    if (response && !(isSuccessStatus(response->statusCode) && isTransportFailure(error))) {
+        if (isSuccessStatus(response->statusCode))
+            co_return std::move(*response);
+        throw HttpError(HttpErrorType::badResponse, request, response,
+                        QStringLiteral("Status %1").arg(response->statusCode));
+    }
+    if (error == QNetworkReply::NoError && response)
+        co_return std::move(*response);
+    throw HttpError(typeOfNetworkError(error), request, std::nullopt, raw->errorString());
+}
+
+} // namespace kit
