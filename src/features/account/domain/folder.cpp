@@ -1,0 +1,33 @@
+#include "features/account/domain/folder.h"
+
+#include "features/account/domain/json_reader.h"
+
+Folder Folder::fromJson(const QJsonObject &json)
+{
+    const JsonReader r(json, "Folder");
+    Folder f;
+    f.id = r.requiredText(QStringLiteral("id"));
+    f.type = r.requiredText(QStringLiteral("type"));
+    f.name = r.requiredText(QStringLiteral("name"));
+    f.parentId = r.optionalText(QStringLiteral("parentId"));
+    f.position = r.smallInteger(QStringLiteral("position"));
+    f.isSystem = r.boolean(QStringLiteral("isSystem"));
+    f.unreadCount = r.smallInteger(QStringLiteral("unreadCount"));
+    f.totalCount = r.smallInteger(QStringLiteral("totalCount"));
+    f.accountId = r.optionalText(QStringLiteral("accountId"));
+    f.isFavorite = r.boolean(QStringLiteral("isFavorite"));
+    return f;
+}
+
+Folder Folder::copyWith(std::optional<bool> isFavorite, std::optional<QString> name,
+                        std::optional<int> unreadCount) const
+{
+    Folder copy = *this;
+    if (isFavorite)
+        copy.isFavorite = *isFavorite;
+    if (name)
+        copy.name = *name;
+    if (unreadCount)
+        copy.unreadCount = *unreadCount;
+    return copy;
+}

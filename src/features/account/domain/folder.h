@@ -1,0 +1,29 @@
+// One mail folder of one account, as the REST API describes it.
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+struct Folder {
+    QString id;
+    QString type; // INBOX, DRAFTS, SENT, TRASH, SPAM or JUNK, ARCHIVE, or a folder of the user's own
+    QString name;
+    std::optional<QString> parentId; // absent for a top-level folder
+    int position = 0;
+    bool isSystem = false;
+    int unreadCount = 0;
+    int totalCount = 0;
+    std::optional<QString> accountId;
+    bool isFavorite = false;
+
+    static Folder fromJson(const QJsonObject &json);
+
+    // Optimistic updates of the folder list go through here; other fields are carried over.
+    Folder copyWith(std::optional<bool> isFavorite = std::nullopt,
+                    std::optional<QString> name = std::nullopt,
+                    std::optional<int> unreadCount = std::nullopt) const;
+
+    bool operator==(const Folder &) const = default;
+};

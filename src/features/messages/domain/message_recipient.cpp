@@ -1,0 +1,47 @@
+#include "features/messages/domain/message_recipient.h"
+
+#include "features/account/domain/iso_date_time.h"
+#include "features/account/domain/json_reader.h"
+
+
+namespace {
+kit::OrderedJson orNull(const std::optional<QString> &v)
+{
+    return v ? kit::OrderedJson(*v) : kit::OrderedJson();
+}
+} // namespace
+
+MessageRecipient MessageRecipient::fromJson(const QJsonObject &json)
+{
+    const JsonReader r(json, "MessageRecipient");
+    MessageRecipient m;
+    m.type = r.text(QStringLiteral("type"), QStringLiteral("TO"));
+    m.address = r.text(QStringLiteral("address"));
+    m.displayName = r.optionalText(QStringLiteral("displayName"));
+    m.resolvedUserId = r.optionalText(QStringLiteral("resolvedUserId"));
+    m.deliveryStatus = r.optionalText(QStringLiteral("deliveryStatus"));
+    m.deliveryCode = r.optionalText(QStringLiteral("deliveryCode"));
+    m.nextAttemptAt = r.textDate(QStringLiteral("nextAttemptAt"));
+    m.attemptsRemaining = r.optionalSmallInteger(QStringLiteral("attemptsRemaining"));
+    return m;
+}
+
+kit::OrderedJson MessageRecipient::toJson() const
+{
+    kit::OrderedJson o = kit::OrderedJson::object();
+    o.insert(QStringLiteral("type"), type);
+    o.insert(QStringLiteral("address"), address);
+    o.insert(QStringLiteral("displayName"), orNull(displayName));
+    o.insert(QStringLiteral("resolvedUserId"), orNull(resolvedUserId));
+    o.insert(QStringLiteral("deliveryStatus"), orNull(deliveryStatus));
+    o.insert(QStringLiteral("deliveryCode"), orNull(deliveryCode));
+    o.insert(QStringLiteral("nextAttemptAt"), IsoDateTime::toJson(nextAttemptAt));
+    o.insert(QStringLiteral("attemptsRemaining"),
+             attemptsRemaining ? kit::OrderedJson(*attemptsRemaining) : kit::OrderedJson());
+    return o;
+}
+
+bool MessageRecipient::isFailed() const
+{
+    return deliveryStatus && deliveryStatus->toUpper() == QLatin1String("FAILED");
+}

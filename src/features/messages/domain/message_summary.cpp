@@ -1,0 +1,113 @@
+#include "features/messages/domain/message_summary.h"
+
+#include "features/account/domain/iso_date_time.h"
+#include "features/account/domain/json_reader.h"
+
+#include <QJsonArray>
+
+
+namespace {
+kit::OrderedJson orNull(const std::optional<QString> &v)
+{
+    return v ? kit::OrderedJson(*v) : kit::OrderedJson();
+}
+
+// Lenient on purpose: a list row must not be lost over a bad label.
+QStringList readCategoriesLeniently(const QJsonValue &value)
+{
+    QStringList out;
+    if (!value.isArray())
+        return out;
+    for (const QJsonValue &entry : value.toArray()) {
+        if (entry.isString() && !entry.toString().trimmed().isEmpty())
+            out.append(entry.toString());
+    }
+    return out;
+}
+} // namespace
+
+MessageSummary MessageSummary::fromJson(const QJsonObject &json)
+{
+    const JsonReader r(json, "MessageSummary");
+    MessageSummary m;
+    m.id = r.requiredText(QStringLiteral("id"));
+    m.accountId = r.requiredText(QStringLiteral("accountId"));
+    m.folderId = r.requiredText(QStringLiteral("folderId"));
+    m.threadId = r.optionalText(QStringLiteral("threadId"));
+    m.subject = r.text(QStringLiteral("subject"));
+    m.fromAddress = r.text(QStringLiteral("fromAddress"));
+    m.fromName = r.optionalText(QStringLiteral("fromName"));
+    m.toSummary = r.optionalText(QStringLiteral("toSummary"));
+    m.preview = r.text(QStringLiteral("preview"));
+    m.importance = r.text(QStringLiteral("importance"), QStringLiteral("NORMAL"));
+    m.isRead = r.boolean(QStringLiteral("isRead"));
+    m.isFlagged = r.boolean(QStringLiteral("isFlagged"));
+    m.isDraft = r.boolean(QStringLiteral("isDraft"));
+    m.sizeBytes = r.integer(QStringLiteral("sizeBytes"));
+    m.receivedAt = r.lenientDate(QStringLiteral("receivedAt"));
+    m.sentAt = r.lenientDate(QStringLiteral("sentAt"));
+    m.hasAttachments = r.boolean(QStringLiteral("hasAttachments"));
+    m.followUpAt = r.lenientDate(QStringLiteral("followUpAt"));
+    m.scheduledAt = r.lenientDate(QStringLiteral("scheduledAt"));
+    m.snoozedUntil = r.lenientDate(QStringLiteral("snoozedUntil"));
+    m.categories = readCategoriesLeniently(r.value(QStringLiteral("categories")));
+    m.isPinned = r.boolean(QStringLiteral("isPinned"));
+    m.category = r.optionalText(QStringLiteral("category"));
+    m.threadMessageCount = r.optionalSmallInteger(QStringLiteral("threadMessageCount"));
+    return m;
+}
+
+kit::OrderedJson MessageSummary::toJson() const
+{
+    kit::OrderedJson categoriesJson = kit::OrderedJson::array();
+    for (const QString &c : categories)
+        categoriesJson.append(c);
+
+    kit::OrderedJson o = kit::OrderedJson::object();
+    o.insert(QStringLiteral("id"), id);
+    o.insert(QStringLiteral("accountId"), accountId);
+    o.insert(QStringLiteral("folderId"), folderId);
+    o.insert(QStringLiteral("threadId"), orNull(threadId));
+    o.insert(QStringLiteral("subject"), subject);
+    o.insert(QStringLiteral("fromAddress"), fromAddress);
+    o.insert(QStringLiteral("fromName"), orNull(fromName));
+    o.insert(QStringLiteral("toSummary"), orNull(toSummary));
+    o.insert(QStringLiteral("preview"), preview);
+    o.insert(QStringLiteral("importance"), importance);
+    o.insert(QStringLiteral("isRead"), isRead);
+    o.insert(QStringLiteral("isFlagged"), isFlagged);
+    o.insert(QStringLiteral("isDraft"), isDraft);
+    o.insert(QStringLiteral("sizeBytes"), sizeBytes);
+    o.insert(QStringLiteral("receivedAt"), IsoDateTime::toJson(receivedAt));
+    o.insert(QStringLiteral("sentAt"), IsoDateTime::toJson(sentAt));
+    o.insert(QStringLiteral("hasAttachments"), hasAttachments);
+    o.insert(QStringLiteral("followUpAt"), IsoDateTime::toJson(followUpAt));
+    o.insert(QStringLiteral("scheduledAt"), IsoDateTime::toJson(scheduledAt));
+    o.insert(QStringLiteral("snoozedUntil"), IsoDateTime::toJson(snoozedUntil));
+    o.insert(QStringLiteral("categories"), std::move(categoriesJson));
+    o.insert(QStringLiteral("isPinned"), isPinned);
+    o.insert(QStringLiteral("category"), orNull(category));
+    o.insert(QStringLiteral("threadMessageCount"),
+             threadMessageCount ? kit::OrderedJson(*threadMessageCount) : kit::OrderedJson());
+    return o;
+}
+
+MessageSummary MessageSummary::copyWith(const Changes &changes) const
+{
+    MessageSummary copy = *this;
+    if (changes.isRead)
+        copy.isRead = *changes.isRead;
+    if (changes.isFlagged)
+        copy.isFlagged = *changes.isFlagged;
+    if (changes.isPinned)
+        copy.isPinned = *changes.isPinned;
+    if (changes.categories)
+        copy.categories = *changes.categories;
+    if (changes.clearFollowUp)
+        copy.followUpAt.reset();
+    else if (changes.followUpAt)
+        copy.followUpAt = changes.followUpAt;
+    if (changes.clearScheduledAt)
+        copy.scheduledAt.reset();
+    return copy;
+}

@@ -1,0 +1,208 @@
+#include "features/account/domain/folder.h"
+#include "features/account/domain/iso_date_time.h"
+#include "features/account/domain/json_type_error.h"
+#include "features/account/domain/mail_account.h"
+
+#include <QJsonDocument>
+#include <QtTest>
+
+namespace {
+QJsonObject obj(const char *json)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(json), &error);
+    if (error.error != QJsonParseError::NoError)
+        qFatal("bad test JSON: %s", json);
+    return doc.object();
+}
+
+const char *minimalAccount =
+    R"({"id":"acc-1","accountType":"INTERNAL","transportType":"INTERNAL","emailAddress":"a@b.test"})";
+
+QJsonObject accountWith(const char *member)
+{
+    QJsonObject o = obj(minimalAccount);
+    const QJsonObject extra = obj(member);
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        o.insert(it.key(), it.value());
+    return o;
+}
+} // namespace
+
+class AccountModelsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void minimalAccountTakesDefaults()
+    {
+        const MailAccount a = MailAccount::fromJson(obj(minimalAccount));
+        QCOMPARE(a.status, QStringLiteral("CONNECTED"));
+        QVERIFY(a.folders.isEmpty());
+        QVERIFY(!a.capabilities);
+        QVERIFY(!a.lastSyncAt);
+        QCOMPARE(a.quotaBytes, 0);
+        QVERIFY(!a.isDefault);
+        QVERIFY(!a.isExternal());
+    }
+
+    void accountParse_data()
+    {
+        QTest::addColumn<QByteArray>("extra");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("whole quota") << QByteArray(R"({"quotaBytes":1073741824})") << false;
+        QTest::newRow("fractional quota fails") << QByteArray(R"({"quotaBytes":1.5})") << true;
+        QTest::newRow("fractional used fails") << QByteArray(R"({"usedBytes":2.25})") << true;
+        QTest::newRow("quota as text fails") << QByteArray(R"({"quotaBytes":"12"})") << true;
+        QTest::newRow("unreadable lastSyncAt is absent") << QByteArray(R"({"lastSyncAt":"soon"})") << false;
+        QTest::newRow("numeric lastSyncAt fails") << QByteArray(R"({"lastSyncAt":12})") << true;
+        QTest::newRow("null optionals") << QByteArray(R"({"authType":null,"status":null,"folders":null})") << false;
+        QTest::newRow("displayName number fails") << QByteArray(R"({"displayName":3})") << true;
+        QTest::newRow("folders not a list fails") << QByteArray(R"({"folders":{}})") << true;
+        QTest::newRow("folder entry not object fails") << QByteArray(R"({"folders":["INBOX"]})") << true;
+        QTest::newRow("capabilities not object fails") << QByteArray(R"({"capabilities":true})") << true;
+        QTest::newRow("isDefault as text fails") << QByteArray(R"({"isDefault":"true"})") << true;
+        QTest::newRow("missing emailAddress fails") << QByteArray(R"({"emailAddress":null})") << true;
+    }
+    void accountParse()
+    {
+        QFETCH(QByteArray, extra);
+        QFETCH(bool, fails);
+        bool threw = false;
+        try {
+            MailAccount::fromJson(accountWith(extra.constData()));
+        } catch (const JsonTypeError &) {
+            threw = true;
+        }
+        QCOMPARE(threw, fails);
+    }
+
+    void fullAccountReads()
+    {
+        const MailAccount a = MailAccount::fromJson(accountWith(R"({
+            "authType":"PASSWORD","delegatedParentId":"acc-0","displayName":"Me","isDefault":true,
+            "quotaBytes":100,"usedBytes":88,"status":"NEEDS_REAUTH","lastSyncAt":"2024-03-01T10:00:00+02:00",
+            "capabilities":{"deliversExternally":true,"maxAttachmentBytes":26214400.7,"other":1},
+            "folders":[{"id":"f1","type":"INBOX","name":"Inbox","unreadCount":3.9,"totalCount":10}]})"));
+        QCOMPARE(a.status, QStringLiteral("NEEDS_REAUTH"));
+        QCOMPARE(a.lastSyncAt, QDateTime(QDate(2024, 3, 1), QTime(8, 0), Qt::UTC));
+        QCOMPARE(a.capabilities->maxAttachmentBytes, 26214400);
+        QVERIFY(a.capabilities->deliversExternally);
+        QCOMPARE(a.folders.size(), 1);
+        QCOMPARE(a.folders[0].unreadCount, 3);
+        QCOMPARE(a.delegatedParentId, QStringLiteral("acc-0"));
+    }
+
+    void transportTests_data()
+    {
+        QTest::addColumn<QString>("authType"); // "-" = absent
+        QTest::addColumn<QString>("transportType");
+        QTest::addColumn<bool>("oauth");
+        QTest::addColumn<bool>("external");
+        QTest::newRow("oauth2 lower case") << "oauth2" << "IMAP" << true << true;
+        QTest::newRow("password on gmail") << "PASSWORD" << "GMAIL" << false << true;
+        QTest::newRow("no auth, m365 lower case") << "-" << "m365" << true << true;
+        QTest::newRow("no auth, gmail") << "-" << "GMAIL" << true << true;
+        QTest::newRow("no auth, imap") << "-" << "IMAP" << false << true;
+        QTest::newRow("internal lower case") << "-" << "internal" << false << false;
+    }
+    void transportTests()
+    {
+        QFETCH(QString, authType);
+        QFETCH(QString, transportType);
+        QFETCH(bool, oauth);
+        QFETCH(bool, external);
+        QJsonObject o = obj(minimalAccount);
+        o.insert(QStringLiteral("transportType"), transportType);
+        if (authType != QLatin1String("-"))
+            o.insert(QStringLiteral("authType"), authType);
+        const MailAccount a = MailAccount::fromJson(o);
+        QCOMPARE(a.isOAuthTransport(), oauth);
+        QCOMPARE(a.isExternal(), external);
+    }
+
+    void accountCopyWithReplacesOnlyFolders()
+    {
+        const MailAccount a = MailAccount::fromJson(accountWith(R"({"displayName":"Me","folders":[{"id":"f1","type":"INBOX","name":"Inbox"}]})"));
+        const Folder spam = Folder::fromJson(obj(R"({"id":"f9","type":"junk","name":"Junk"})"));
+        const MailAccount b = a.copyWith({spam});
+        QCOMPARE(b.folders, QList<Folder>{spam});
+        MailAccount expected = a;
+        expected.folders = {spam};
+        QCOMPARE(b, expected);
+    }
+
+    void folderParse_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("minimal") << QByteArray(R"({"id":"f","type":"INBOX","name":"Inbox"})") << false;
+        QTest::newRow("missing name") << QByteArray(R"({"id":"f","type":"INBOX"})") << true;
+        QTest::newRow("id as number") << QByteArray(R"({"id":1,"type":"INBOX","name":"x"})") << true;
+        QTest::newRow("position as text") << QByteArray(R"({"id":"f","type":"X","name":"x","position":"1"})") << true;
+        QTest::newRow("parentId as number") << QByteArray(R"({"id":"f","type":"X","name":"x","parentId":2})") << true;
+        QTest::newRow("null optionals") << QByteArray(R"({"id":"f","type":"X","name":"x","parentId":null,"unreadCount":null,"isFavorite":null})") << false;
+    }
+    void folderParse()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, fails);
+        bool threw = false;
+        try {
+            Folder::fromJson(obj(json.constData()));
+        } catch (const JsonTypeError &) {
+            threw = true;
+        }
+        QCOMPARE(threw, fails);
+    }
+
+    void folderCopyWith()
+    {
+        const Folder f = Folder::fromJson(obj(R"({"id":"f","type":"CUSTOM","name":"Projects","parentId":"p",
+            "position":4.8,"isSystem":false,"unreadCount":2,"totalCount":9,"accountId":"acc-1","isFavorite":false})"));
+        QCOMPARE(f.position, 4);
+        const Folder g = f.copyWith(true, QStringLiteral("Renamed"));
+        QVERIFY(g.isFavorite);
+        QCOMPARE(g.name, QStringLiteral("Renamed"));
+        QCOMPARE(g.unreadCount, 2);
+        QCOMPARE(g.parentId, QStringLiteral("p"));
+        QCOMPARE(g.totalCount, 9);
+        const Folder h = f.copyWith(std::nullopt, std::nullopt, 0);
+        QCOMPARE(h.unreadCount, 0);
+        QCOMPARE(h.name, QStringLiteral("Projects"));
+    }
+
+    void isoDates_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("utc"); // empty: absent
+        QTest::newRow("Z with ms") << "2024-03-01T10:00:00.123Z" << "2024-03-01T10:00:00.123Z";
+        QTest::newRow("offset") << "2024-03-01T10:00:00+02:00" << "2024-03-01T08:00:00.000Z";
+        QTest::newRow("negative compact offset") << "2024-03-01T10:00:00-0130" << "2024-03-01T11:30:00.000Z";
+        QTest::newRow("microseconds kept to ms") << "2024-03-01T10:00:00.123456Z" << "2024-03-01T10:00:00.123Z";
+        QTest::newRow("one fraction digit") << "2024-03-01T10:00:00.5Z" << "2024-03-01T10:00:00.500Z";
+        QTest::newRow("no seconds") << "2024-03-01T10:00Z" << "2024-03-01T10:00:00.000Z";
+        // Europe/Paris (the tests' zone) is UTC+1 in winter.
+        QTest::newRow("no zone is local time") << "2024-01-10T10:00:00" << "2024-01-10T09:00:00.000Z";
+        QTest::newRow("date only is local midnight") << "2024-01-10" << "2024-01-09T23:00:00.000Z";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("word") << "tomorrow" << "";
+        QTest::newRow("month 13") << "2024-13-01T00:00:00Z" << "";
+        QTest::newRow("31 February") << "2024-02-31T00:00:00Z" << "";
+        QTest::newRow("hour 25") << "2024-02-01T25:00:00Z" << "";
+        QTest::newRow("trailing junk") << "2024-02-01T10:00:00Zx" << "";
+    }
+    void isoDates()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, utc);
+        const auto parsed = IsoDateTime::parse(text);
+        if (utc.isEmpty()) {
+            QVERIFY(!parsed);
+        } else {
+            QVERIFY(parsed);
+            QCOMPARE(IsoDateTime::write(*parsed), utc);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(AccountModelsTest)
+#include "account_models_test.moc"
