@@ -1,0 +1,186 @@
+#include "core/storage/connection/database_executor.h"
+
+#include <QAtomicInteger>
+#include <QDir>
+#include <QObject>
+#include <QPromise>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QThread>
+
+// Owns the QSqlDatabase connection: created, used and removed on the worker thread only
+// (a connection is bound to the thread that made it).
+class DatabaseWorker : public QObject {
+public:
+    DatabaseWorker(DatabaseExecutor::FolderProvider folder, QString fileName)
+        : folder_(std::move(folder)), fileName_(std::move(fileName))
+    {
+        static QAtomicInteger<quint64> counter;
+        connectionName_ = QStringLiteral("rz-local-database-%1").arg(++counter);
+    }
+
+    void setSetup(DatabaseExecutor::Setup setup) { setup_ = std::move(setup); }
+
+    SqlResult run(const QList<SqlStatement> &statements, bool inTransaction)
+    {
+        SqlResult result;
+        result.error = ensureOpen();
+        if (!result.ok())
+            return result;
+        QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+        if (inTransaction && !db.transaction()) {
+            result.error = db.lastError().text();
+            return result;
+        }
+        for (qsizetype i = 0; i < statements.size(); ++i) {
+            const bool last = i == statements.size() - 1;
+            result.error = execute(db, statements[i], last ? &result : nullptr);
+            if (!result.ok()) {
+                if (inTransaction)
+                    db.rollback();
+                result.rows.clear();
+                return result;
+            }
+        }
+        if (inTransaction && !db.commit()) {
+            result.error = db.lastError().text();
+            result.rows.clear();
+            db.rollback();
+        }
+        return result;
+    }
+
+    void close()
+    {
+        if (!opened_)
+            return;
+        {
+            QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(connectionName_);
+        opened_ = false;
+    }
+
+private:
+    static QString execute(QSqlDatabase &db, const SqlStatement &statement, SqlResult *out)
+    {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        if (!query.prepare(statement.sql))
+            return query.lastError().text();
+        for (const QVariant &value : statement.binds)
+            query.addBindValue(value);
+        if (!query.exec())
+            return query.lastError().text();
+        if (out) {
+            const int columns = query.record().count();
+            while (query.next()) {
+                QVariantList row;
+                row.reserve(columns);
+                for (int c = 0; c < columns; ++c)
+                    row.append(query.value(c));
+                out->rows.append(std::move(row));
+            }
+            out->rowsAffected = query.numRowsAffected();
+        }
+        return {};
+    }
+
+    // Opens the file on first use. A failure is not remembered: the next statement tries
+    // again, so a folder that becomes reachable later is picked up.
+    QString ensureOpen()
+    {
+        if (opened_)
+            return {};
+        const QString folder = folder_ ? folder_() : QString();
+        if (folder.isEmpty())
+            return QStringLiteral("no application data folder");
+        if (!QDir().mkpath(folder))
+            return QStringLiteral("cannot create the folder %1").arg(folder);
+        QString error;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
+            db.setDatabaseName(QDir(folder).filePath(fileName_));
+            if (!db.open()) {
+                error = db.lastError().text();
+            } else {
+                error = applyPragmas(db);
+                if (error.isEmpty() && setup_)
+                    error = setup_(db);
+                if (!error.isEmpty())
+                    db.close();
+            }
+        }
+        if (!error.isEmpty()) {
+            QSqlDatabase::removeDatabase(connectionName_);
+            return error;
+        }
+        opened_ = true;
+        return {};
+    }
+
+    static QString applyPragmas(QSqlDatabase &db)
+    {
+        // WAL lets the single writer commit without blocking readers of other processes
+        // and costs one sync per checkpoint rather than per transaction; with WAL,
+        // synchronous=NORMAL keeps the file consistent after a crash.
+        const char *pragmas[] = {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
+                                 "PRAGMA busy_timeout=5000"};
+        for (const char *pragma : pragmas) {
+            QSqlQuery query(db);
+            if (!query.exec(QString::fromLatin1(pragma)))
+                return query.lastError().text();
+        }
+        return {};
+    }
+
+    DatabaseExecutor::FolderProvider folder_;
+    QString fileName_;
+    DatabaseExecutor::Setup setup_;
+    QString connectionName_;
+    bool opened_ = false;
+};
+
+DatabaseExecutor::DatabaseExecutor(FolderProvider folder, QString fileName)
+    : thread_(std::make_unique<QThread>())
+{
+    worker_ = new DatabaseWorker(std::move(folder), std::move(fileName));
+    thread_->setObjectName(QStringLiteral("LocalDatabase"));
+    worker_->moveToThread(thread_.get());
+    thread_->start();
+}
+
+DatabaseExecutor::~DatabaseExecutor()
+{
+    // Statements queued before this point still run (the queue is FIFO); then the
+    // connection is removed on its own thread.
+    QMetaObject::invokeMethod(worker_, [w = worker_] { w->close(); }, Qt::BlockingQueuedConnection);
+    thread_->quit();
+    thread_->wait();
+    delete worker_;
+}
+
+void DatabaseExecutor::setSetup(Setup setup)
+{
+    QMetaObject::invokeMethod(
+        worker_, [w = worker_, setup = std::move(setup)]() mutable { w->setSetup(std::move(setup)); },
+        Qt::QueuedConnection);
+}
+
+QFuture<SqlResult> DatabaseExecutor::run(QList<SqlStatement> statements, bool inTransaction)
+{
+    auto promise = std::make_shared<QPromise<SqlResult>>();
+    QFuture<SqlResult> future = promise->future();
+    promise->start();
+    QMetaObject::invokeMethod(
+        worker_,
+        [w = worker_, promise, statements = std::move(statements), inTransaction] {
+            promise->addResult(w->run(statements, inTransaction));
+            promise->finish();
+        },
+        Qt::QueuedConnection);
+    return future;
+}
