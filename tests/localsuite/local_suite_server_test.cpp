@@ -1,0 +1,653 @@
+// What client tests rely on in the local suite server: answer shapes, auth, faults, the
+// request log, path and query decoding, and the listener switch.
+#include "support/local_suite_fixture.h"
+
+#include "build_config.h"
+#include "localsuite/auth_service.h"
+#include "localsuite/dates.h"
+#include "localsuite/http_error.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
+#include <QtTest>
+
+using namespace localsuite;
+
+namespace {
+
+struct Answer {
+    int status = 0;
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    QByteArray body;
+    QJsonObject json;
+    QList<QNetworkReply::RawHeaderPair> headers;
+
+    QByteArray header(const QByteArray &name) const
+    {
+        for (const auto &h : headers)
+            if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+                return h.second;
+        return {};
+    }
+    QString errorCode() const
+    {
+        return json.contains(QStringLiteral("error")) ? json.value(QStringLiteral("error")).toString()
+                                                      : json.value(QStringLiteral("code")).toString();
+    }
+    QJsonObject dataObject() const { return json.value(QStringLiteral("data")).toObject(); }
+};
+
+QByteArray payloadOf(const QString &jwt, int part)
+{
+    return QByteArray::fromBase64(jwt.section(QLatin1Char('.'), part, part).toLatin1(), QByteArray::Base64UrlEncoding);
+}
+
+} // namespace
+
+class LocalSuiteServerTest : public QObject {
+    Q_OBJECT
+
+private:
+    QNetworkAccessManager nam_;
+
+    QNetworkReply *start(LocalSuiteFixture &suite, const QByteArray &method, const QString &pathAndQuery,
+                         const QByteArray &body = {}, const QString &token = {},
+                         const QList<QPair<QByteArray, QByteArray>> &headers = {})
+    {
+        QNetworkRequest request(QUrl(suite.origin().toString() + pathAndQuery, QUrl::StrictMode));
+        if (!body.isEmpty())
+            request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        if (!token.isEmpty())
+            request.setRawHeader("Authorization", "Bearer " + token.toLatin1());
+        for (const auto &h : headers)
+            request.setRawHeader(h.first, h.second);
+        return nam_.sendCustomRequest(request, method, body);
+    }
+
+    static Answer finish(QNetworkReply *reply)
+    {
+        if (!reply->isFinished()) {
+            QEventLoop loop;
+            connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+            QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        Answer a;
+        a.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        a.error = reply->error();
+        a.body = reply->readAll();
+        a.json = QJsonDocument::fromJson(a.body).object();
+        a.headers = reply->rawHeaderPairs();
+        reply->deleteLater();
+        return a;
+    }
+
+    Answer call(LocalSuiteFixture &suite, const QByteArray &method, const QString &pathAndQuery,
+                const QByteArray &body = {}, const QString &token = {},
+                const QList<QPair<QByteArray, QByteArray>> &headers = {})
+    {
+        return finish(start(suite, method, pathAndQuery, body, token, headers));
+    }
+
+    Answer login(LocalSuiteFixture &suite, const QString &email, const QString &password = QStringLiteral("demo1234"),
+                 const QString &code = {})
+    {
+        QJsonObject body{{QStringLiteral("email"), email}, {QStringLiteral("password"), password}};
+        if (!code.isEmpty())
+            body.insert(QStringLiteral("mfaCode"), code);
+        return call(suite, "POST", QStringLiteral("/api/v1/auth/login"), QJsonDocument(body).toJson());
+    }
+
+private Q_SLOTS:
+    void answerShapes_data();
+    void answerShapes();
+    void login_data();
+    void login();
+    void accessTokenShape();
+    void tokenRenewalAndRevocation();
+    void expiredAccessTokens();
+    void faults_data();
+    void faults();
+    void faultDelayDoesNotBlockOtherRequests();
+    void renewalDelayOverlapsOtherAnswers();
+    void requestLogKeepsRawRequest();
+    void routingDecodesSegmentsAndPrefersLiterals();
+    void requestDecoding_data();
+    void requestDecoding();
+    void dates_data();
+    void dates();
+    void accountsAndSettings();
+    void releaseManifest();
+    void resetRestoresSeed();
+    void stopRefusesConnections();
+};
+
+// Envelope, error bodies, trace ids and the common refusals.
+void LocalSuiteServerTest::answerShapes_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("withToken");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("code");
+
+    QTest::newRow("envelope") << QByteArray("GET") << "/api/v1/settings" << QByteArray() << true << 200 << "";
+    QTest::newRow("no bearer") << QByteArray("GET") << "/api/v1/settings" << QByteArray() << false << 401 << "unauthorized";
+    QTest::newRow("unknown route") << QByteArray("GET") << "/api/v1/nothing-here" << QByteArray() << true << 404 << "not_found";
+    QTest::newRow("wrong method") << QByteArray("DELETE") << "/api/v1/settings" << QByteArray() << true << 405
+                                  << "method_not_allowed";
+    QTest::newRow("malformed JSON") << QByteArray("PUT") << "/api/v1/settings" << QByteArray("{\"settings\":") << true
+                                    << 400 << "invalid_json";
+    QTest::newRow("not an object") << QByteArray("PUT") << "/api/v1/settings" << QByteArray("[1]") << true << 400
+                                   << "invalid_json";
+    QTest::newRow("wrong member type") << QByteArray("PUT") << "/api/v1/settings"
+                                       << QByteArray("{\"settings\":{\"density\":3}}") << true << 400 << "invalid_body";
+    QTest::newRow("missing member") << QByteArray("PUT") << "/api/v1/settings" << QByteArray("{}") << true << 400
+                                    << "invalid_body";
+    QTest::newRow("no content") << QByteArray("POST") << "/api/v1/auth/logout" << QByteArray("{}") << true << 204 << "";
+    QTest::newRow("test controls hidden") << QByteArray("GET") << "/__test/requests" << QByteArray() << false << 404
+                                          << "not_found";
+}
+
+void LocalSuiteServerTest::answerShapes()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, withToken);
+    QFETCH(int, status);
+    QFETCH(QString, code);
+
+    if (path.startsWith(QLatin1String("/__test/"))) {
+        // Without the test flag the controls do not exist.
+        LocalSuiteServer plain;
+        QVERIFY(plain.start());
+        const Answer a = finish(nam_.get(QNetworkRequest(QUrl(plain.origin().toString() + path))));
+        QCOMPARE(a.status, status);
+        QCOMPARE(a.errorCode(), code);
+        return;
+    }
+    LocalSuiteFixture suite;
+    const Answer a = call(suite, method, path, body, withToken ? suite.accessTokenFor() : QString());
+    QCOMPARE(a.status, status);
+    const QByteArray requestId = a.header("x-request-id");
+    QVERIFY(requestId.startsWith("req-"));
+    if (status == 204) {
+        QVERIFY(a.body.isEmpty());
+    } else if (code.isEmpty()) {
+        QVERIFY(a.json.value(QStringLiteral("data")).isObject());
+    } else {
+        QCOMPARE(a.errorCode(), code);
+        QCOMPARE(a.json.value(QStringLiteral("traceId")).toString(), QString::fromLatin1(requestId));
+        QVERIFY(!a.json.value(QStringLiteral("message")).toString().isEmpty());
+    }
+}
+
+void LocalSuiteServerTest::login_data()
+{
+    QTest::addColumn<QString>("email");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("mfaCode");
+    QTest::addColumn<QString>("mode"); // "", "policy" or "mfa-all"
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("code");
+
+    QTest::newRow("demo user") << "demo@example.test" << "demo1234" << "" << "" << 200 << "";
+    QTest::newRow("address case ignored") << "Demo@Example.test" << "demo1234" << "" << "" << 200 << "";
+    QTest::newRow("wrong password") << "demo@example.test" << "nope" << "" << "" << 401 << "invalid_credentials";
+    QTest::newRow("unknown user") << "ghost@example.test" << "demo1234" << "" << "" << 401 << "invalid_credentials";
+    QTest::newRow("mfa: no code") << "mfa@example.test" << "demo1234" << "" << "" << 401 << "mfa_required";
+    QTest::newRow("mfa: wrong code") << "mfa@example.test" << "demo1234" << "654321" << "" << 401 << "mfa_invalid";
+    QTest::newRow("mfa: right code") << "mfa@example.test" << "demo1234" << "123456" << "" << 200 << "";
+    QTest::newRow("mfa mode: demo without code") << "demo@example.test" << "demo1234" << "" << "mfa-all" << 401
+                                                 << "mfa_required";
+    QTest::newRow("mfa mode: demo with code") << "demo@example.test" << "demo1234" << "123456" << "mfa-all" << 200 << "";
+    QTest::newRow("access policy") << "demo@example.test" << "demo1234" << "" << "policy" << 403
+                                   << "access_policy_denied";
+}
+
+void LocalSuiteServerTest::login()
+{
+    QFETCH(QString, email);
+    QFETCH(QString, password);
+    QFETCH(QString, mfaCode);
+    QFETCH(QString, mode);
+    QFETCH(int, status);
+    QFETCH(QString, code);
+
+    LocalSuiteFixture suite;
+    if (mode == QLatin1String("policy"))
+        QCOMPARE(call(suite, "POST", QStringLiteral("/__test/auth/policy"), R"({"code":"access_policy_denied"})").status, 204);
+    if (mode == QLatin1String("mfa-all"))
+        QCOMPARE(call(suite, "POST", QStringLiteral("/__test/auth/mfa"), R"({"on":true})").status, 204);
+
+    const Answer a = login(suite, email, password, mfaCode);
+    QCOMPARE(a.status, status);
+    if (!code.isEmpty()) {
+        QCOMPARE(a.json.value(QStringLiteral("error")).toString(), code);
+        return;
+    }
+    const QJsonObject data = a.dataObject();
+    QCOMPARE(data.value(QStringLiteral("token_type")).toString(), QStringLiteral("Bearer"));
+    QCOMPARE(data.value(QStringLiteral("expires_in")).toInt(), 900);
+    QVERIFY(data.value(QStringLiteral("refresh_token")).toString().startsWith(QLatin1String("rt-")));
+    QVERIFY(!data.value(QStringLiteral("refresh_token")).toString().contains(QLatin1Char('.')));
+    const QString access = data.value(QStringLiteral("access_token")).toString();
+    QCOMPARE(call(suite, "GET", QStringLiteral("/api/v1/settings"), {}, access).status, 200);
+}
+
+void LocalSuiteServerTest::accessTokenShape()
+{
+    Options options;
+    options.accessTtlSeconds = 120;
+    LocalSuiteFixture suite(options);
+    const QString token = suite.accessTokenFor(QStringLiteral("other@example.test"));
+    QCOMPARE(token.count(QLatin1Char('.')), 2);
+    QVERIFY(!token.contains(QLatin1Char('='))); // unpadded
+    const QByteArray header = payloadOf(token, 0);
+    QVERIFY(!header.contains("HS512"));
+    QCOMPARE(QJsonDocument::fromJson(header).object().value(QStringLiteral("alg")).toString(), QStringLiteral("RS256"));
+    const QJsonObject claims = QJsonDocument::fromJson(payloadOf(token, 1)).object();
+    QCOMPARE(claims.value(QStringLiteral("sub")).toString(), QStringLiteral("u-3"));
+    QCOMPARE(claims.value(QStringLiteral("workspace_id")).toString(), QStringLiteral("ws-2"));
+    QVERIFY(!claims.value(QStringLiteral("jti")).toString().isEmpty());
+    const qint64 iat = claims.value(QStringLiteral("iat")).toInteger();
+    QCOMPARE(claims.value(QStringLiteral("exp")).toInteger(), iat + 120);
+    QVERIFY(qAbs(iat - QDateTime::currentSecsSinceEpoch()) < 5);
+}
+
+// Refresh, app tokens and logout, as the session code drives them.
+void LocalSuiteServerTest::tokenRenewalAndRevocation()
+{
+    LocalSuiteFixture suite;
+    const QJsonObject session = login(suite, QStringLiteral("demo@example.test")).dataObject();
+    const QString access = session.value(QStringLiteral("access_token")).toString();
+    const QString refresh = session.value(QStringLiteral("refresh_token")).toString();
+
+    const Answer renewed = call(suite, "POST", QStringLiteral("/api/v1/auth/refresh"),
+                                QJsonDocument(QJsonObject{{QStringLiteral("refresh_token"), refresh}}).toJson());
+    QCOMPARE(renewed.status, 200);
+    QVERIFY(renewed.dataObject().value(QStringLiteral("refresh_token")).toString() != refresh);
+    QCOMPARE(call(suite, "GET", QStringLiteral("/api/v1/accounts"), {},
+                  renewed.dataObject().value(QStringLiteral("access_token")).toString()).status, 200);
+
+    const Answer created = call(suite, "POST", QStringLiteral("/api/v1/users/me/app-tokens"),
+                                R"x({"deviceName":"RezadAzed host (windows)"})x", access);
+    QCOMPARE(created.status, 201);
+    const QJsonObject appToken = created.dataObject();
+    QVERIFY(appToken.value(QStringLiteral("id")).toString().startsWith(QLatin1String("tok-")));
+    QVERIFY(appToken.value(QStringLiteral("token")).toString().startsWith(QLatin1String("at-")));
+    QCOMPARE(appToken.value(QStringLiteral("scopes")).toString(), QStringLiteral("mail"));
+    QVERIFY(appToken.value(QStringLiteral("expiresAt")).isNull());
+    QCOMPARE(call(suite, "POST", QStringLiteral("/api/v1/users/me/app-tokens"), R"({"deviceName":"  "})", access).status, 400);
+
+    const QByteArray exchangeBody =
+        QJsonDocument(QJsonObject{{QStringLiteral("app_token"), appToken.value(QStringLiteral("token"))}}).toJson();
+    const Answer exchanged = call(suite, "POST", QStringLiteral("/api/v1/auth/app-token/exchange"), exchangeBody);
+    QCOMPARE(exchanged.status, 200);
+    QCOMPARE(exchanged.dataObject().value(QStringLiteral("expires_in")).toInt(), 900);
+
+    // Another user cannot revoke it; its owner can, once.
+    const QString tokenPath = QStringLiteral("/api/v1/users/me/app-tokens/") + appToken.value(QStringLiteral("id")).toString();
+    QCOMPARE(call(suite, "DELETE", tokenPath, {}, suite.accessTokenFor(QStringLiteral("other@example.test"))).status, 404);
+    QCOMPARE(call(suite, "DELETE", tokenPath, {}, access).status, 204);
+    QCOMPARE(call(suite, "DELETE", tokenPath, {}, access).status, 404);
+    const Answer refused = call(suite, "POST", QStringLiteral("/api/v1/auth/app-token/exchange"), exchangeBody);
+    QCOMPARE(refused.status, 401);
+
+    // Logout ends the bearer and the refresh token, and always answers 204.
+    QCOMPARE(call(suite, "POST", QStringLiteral("/api/v1/auth/logout"),
+                  QJsonDocument(QJsonObject{{QStringLiteral("refresh_token"), refresh}}).toJson(), access).status, 204);
+    QCOMPARE(call(suite, "GET", QStringLiteral("/api/v1/accounts"), {}, access).errorCode(), QStringLiteral("unauthorized"));
+    QCOMPARE(call(suite, "POST", QStringLiteral("/api/v1/auth/refresh"),
+                  QJsonDocument(QJsonObject{{QStringLiteral("refresh_token"), refresh}}).toJson()).status, 401);
+    QCOMPARE(call(suite, "POST", QStringLiteral("/api/v1/auth/logout"), "not json").status, 204);
+}
+
+void LocalSuiteServerTest::expiredAccessTokens()
+{
+    LocalSuiteFixture suite;
+    const QString before = suite.accessTokenFor();
+    QCOMPARE(call(suite, "POST", QStringLiteral("/__test/auth/expire-access")).status, 204);
+    const Answer expired = call(suite, "GET", QStringLiteral("/api/v1/settings"), {}, before);
+    QCOMPARE(expired.status, 401);
+    QCOMPARE(expired.errorCode(), QStringLiteral("token_expired"));
+    QCOMPARE(call(suite, "GET", QStringLiteral("/api/v1/settings"), {}, suite.accessTokenFor()).status, 200);
+
+    // Past "exp" on the server clock.
+    const QString current = suite.accessTokenFor();
+    suite.server().setClockOffsetMs(901 * 1000);
+    QCOMPARE(call(suite, "GET", QStringLiteral("/api/v1/settings"), {}, current).errorCode(), QStringLiteral("token_expired"));
+    suite.server().setClockOffsetMs(0);
+    QCOMPARE(call(suite, "GET", QStringLiteral("/api/v1/settings"), {}, current).status, 200);
+    QCOMPARE(call(suite, "GET", QStringLiteral("/api/v1/settings"), {}, QStringLiteral("a.b.c")).errorCode(),
+             QStringLiteral("unauthorized"));
+}
+
+// Each row: one rule, then three identical requests; the statuses they get.
+void LocalSuiteServerTest::faults_data()
+{
+    QTest::addColumn<QString>("ruleMethod");
+    QTest::addColumn<QString>("rulePath");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QVariant>("retried"); // invalid = not set
+    QTest::addColumn<bool>("sendRetried");
+    QTest::addColumn<QList<int>>("statuses");
+
+    QTest::newRow("once") << "GET" << "/api/v1/settings" << 1 << QVariant() << false << QList<int>{503, 200, 200};
+    QTest::newRow("twice") << "" << "/api/v1/settings" << 2 << QVariant() << false << QList<int>{503, 503, 200};
+    QTest::newRow("always") << "*" << "/api/v1/settings" << -1 << QVariant() << false << QList<int>{503, 503, 503};
+    QTest::newRow("prefix") << "GET" << "/api/v1/set*" << -1 << QVariant() << false << QList<int>{503, 503, 503};
+    QTest::newRow("other method") << "POST" << "/api/v1/settings" << -1 << QVariant() << false << QList<int>{200, 200, 200};
+    QTest::newRow("other path") << "GET" << "/api/v1/settings/x" << -1 << QVariant() << false << QList<int>{200, 200, 200};
+    QTest::newRow("only the replay") << "GET" << "/api/v1/settings" << -1 << QVariant(true) << true
+                                     << QList<int>{503, 503, 503};
+    QTest::newRow("replay not sent") << "GET" << "/api/v1/settings" << -1 << QVariant(true) << false
+                                     << QList<int>{200, 200, 200};
+    QTest::newRow("only first tries") << "GET" << "/api/v1/settings" << -1 << QVariant(false) << true
+                                      << QList<int>{200, 200, 200};
+}
+
+void LocalSuiteServerTest::faults()
+{
+    QFETCH(QString, ruleMethod);
+    QFETCH(QString, rulePath);
+    QFETCH(int, count);
+    QFETCH(QVariant, retried);
+    QFETCH(bool, sendRetried);
+    QFETCH(QList<int>, statuses);
+
+    LocalSuiteFixture suite;
+    FaultRule rule;
+    rule.method = ruleMethod;
+    rule.path = rulePath;
+    rule.status = 503;
+    rule.body = R"({"error":"maintenance"})";
+    rule.headers = {{"retry-after", "7"}};
+    rule.count = count;
+    if (retried.isValid())
+        rule.retried = retried.toBool();
+    const int id = suite.addFault(rule);
+
+    const QString token = suite.accessTokenFor();
+    QList<QPair<QByteArray, QByteArray>> headers;
+    if (sendRetried)
+        headers.append(qMakePair(QByteArray("x-auth-retried"), QByteArray("true")));
+    QList<int> got;
+    for (int i = 0; i < 3; ++i) {
+        const Answer a = call(suite, "GET", QStringLiteral("/api/v1/settings"), {}, token, headers);
+        got.append(a.status);
+        QVERIFY(a.header("x-request-id").startsWith("req-"));
+        if (a.status == 503) {
+            QCOMPARE(a.body, QByteArray(R"({"error":"maintenance"})")); // as given, no envelope
+            QCOMPARE(a.header("retry-after"), QByteArray("7"));
+        }
+    }
+    QCOMPARE(got, statuses);
+    const auto log = suite.requests();
+    QCOMPARE(log.size(), 3);
+    QCOMPARE(log.first().faultId, statuses.first() == 503 ? id : 0);
+    QCOMPARE(log.first().status, statuses.first());
+}
+
+// A delayed answer waits on a timer: other requests are answered meanwhile.
+void LocalSuiteServerTest::faultDelayDoesNotBlockOtherRequests()
+{
+    LocalSuiteFixture suite;
+    FaultRule slow;
+    slow.path = QStringLiteral("/api/v1/accounts");
+    slow.delayMs = 600; // status 0: wait, then the real answer
+    suite.addFault(slow);
+    const QString token = suite.accessTokenFor();
+
+    QElapsedTimer clock;
+    clock.start();
+    QNetworkReply *delayed = start(suite, "GET", QStringLiteral("/api/v1/accounts"), {}, token);
+    const Answer quick = call(suite, "GET", QStringLiteral("/api/v1/settings"), {}, token);
+    QCOMPARE(quick.status, 200);
+    QVERIFY2(clock.elapsed() < 500, "a delayed answer held up another request");
+    QVERIFY(!delayed->isFinished());
+    const Answer late = finish(delayed);
+    QCOMPARE(late.status, 200);
+    QVERIFY(clock.elapsed() >= 600);
+    QVERIFY(late.json.value(QStringLiteral("data")).isArray());
+}
+
+void LocalSuiteServerTest::renewalDelayOverlapsOtherAnswers()
+{
+    LocalSuiteFixture suite;
+    const QString refresh = login(suite, QStringLiteral("demo@example.test")).dataObject().value(QStringLiteral("refresh_token")).toString();
+    suite.server().auth().setRenewalDelayMs(400);
+    const QString stale = suite.accessTokenFor();
+    suite.server().auth().expireAccessTokens();
+
+    QElapsedTimer clock;
+    clock.start();
+    QNetworkReply *renewal = start(suite, "POST", QStringLiteral("/api/v1/auth/refresh"),
+                                   QJsonDocument(QJsonObject{{QStringLiteral("refresh_token"), refresh}}).toJson());
+    QCOMPARE(call(suite, "GET", QStringLiteral("/api/v1/settings"), {}, stale).status, 401);
+    QCOMPARE(call(suite, "GET", QStringLiteral("/api/v1/accounts"), {}, stale).status, 401);
+    QVERIFY(!renewal->isFinished());
+    const Answer renewed = finish(renewal);
+    QCOMPARE(renewed.status, 200);
+    QVERIFY(clock.elapsed() >= 400);
+    QCOMPARE(call(suite, "GET", QStringLiteral("/api/v1/settings"), {},
+                  renewed.dataObject().value(QStringLiteral("access_token")).toString()).status, 200);
+}
+
+void LocalSuiteServerTest::requestLogKeepsRawRequest()
+{
+    LocalSuiteFixture suite;
+    const QString token = suite.accessTokenFor();
+    const QByteArray body = R"({"settings":{"zeta":"1","alpha":"2"}})";
+    call(suite, "PUT", QStringLiteral("/api/v1/settings?x=a%2Bb+c&y"), body, token, {{"X-Dozozadove-Client", "rezadazed/0.1.0 (windows)"}});
+    call(suite, "POST", QStringLiteral("/__test/auth/mfa"), R"({"on":false})"); // control calls are not logged
+    call(suite, "GET", QStringLiteral("/api/v1/accounts/a%2Fb"), {}, token);
+
+    const auto log = suite.requests();
+    QCOMPARE(log.size(), 2);
+    const LoggedRequest &put = log.at(0);
+    QCOMPARE(put.method, QStringLiteral("PUT"));
+    QCOMPARE(put.path, QStringLiteral("/api/v1/settings"));
+    QCOMPARE(put.query, QStringLiteral("x=a%2Bb+c&y"));
+    QCOMPARE(put.body, body); // member order as sent
+    QCOMPARE(put.header("x-dozozadove-client"), QByteArray("rezadazed/0.1.0 (windows)"));
+    QCOMPARE(put.header("authorization"), "Bearer " + token.toLatin1());
+    QCOMPARE(put.status, 200);
+    QCOMPARE(log.at(1).path, QStringLiteral("/api/v1/accounts/a%2Fb"));
+    QCOMPARE(log.at(1).status, 404);
+    QVERIFY(log.at(1).seq > put.seq);
+
+    const Answer listed = call(suite, "GET", QStringLiteral("/__test/requests?method=put"));
+    const QJsonArray entries = listed.json.value(QStringLiteral("data")).toArray();
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries.at(0).toObject().value(QStringLiteral("body")).toString(), QString::fromUtf8(body));
+    QCOMPARE(entries.at(0).toObject().value(QStringLiteral("headers")).toObject().value(QStringLiteral("x-dozozadove-client")).toString(),
+             QStringLiteral("rezadazed/0.1.0 (windows)"));
+    suite.clearRequests();
+    QVERIFY(suite.requests().isEmpty());
+}
+
+void LocalSuiteServerTest::routingDecodesSegmentsAndPrefersLiterals()
+{
+    LocalSuiteFixture suite;
+    LocalSuiteServer &server = suite.server();
+    server.route(QStringLiteral("GET"), QStringLiteral("/api/v1/things/{id}"), [](Request &r) {
+        return Response::data(QJsonObject{{QStringLiteral("id"), r.param(QStringLiteral("id"))},
+                                          {QStringLiteral("q"), r.queryOr(QStringLiteral("q"))}});
+    });
+    server.route(QStringLiteral("GET"), QStringLiteral("/api/v1/things/search"), [](Request &) {
+        return Response::data(QJsonObject{{QStringLiteral("search"), true}});
+    });
+    server.route(QStringLiteral("GET"), QStringLiteral("/open/{id}"), [](Request &r) {
+        return Response::data(r.param(QStringLiteral("id")));
+    }, Access::Public);
+    const QString token = suite.accessTokenFor();
+
+    QVERIFY(call(suite, "GET", QStringLiteral("/api/v1/things/search"), {}, token).dataObject().value(QStringLiteral("search")).toBool());
+    const QJsonObject decoded = call(suite, "GET", QStringLiteral("/api/v1/things/a%2Fb%20c+d?q=c%2B%2B+x"), {}, token).dataObject();
+    QCOMPARE(decoded.value(QStringLiteral("id")).toString(), QStringLiteral("a/b c+d"));
+    QCOMPARE(decoded.value(QStringLiteral("q")).toString(), QStringLiteral("c++ x"));
+    QCOMPARE(call(suite, "GET", QStringLiteral("/open/%C3%A9t%C3%A9")).json.value(QStringLiteral("data")).toString(),
+             QStringLiteral("été"));
+}
+
+void LocalSuiteServerTest::requestDecoding_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("segments");
+    QTest::addColumn<QString>("q");
+    QTest::addColumn<bool>("flag");
+
+    QTest::newRow("plain") << "/api/v1/x" << "q=abc&flag=true" << QStringList{"api", "v1", "x"} << "abc" << true;
+    QTest::newRow("encoded slash stays in segment") << "/a/b%2Fc" << "flag=TRUE" << QStringList{"a", "b/c"} << "" << true;
+    QTest::newRow("plus in path is a plus") << "/a+b/%2B" << "q=a+b&flag=yes" << QStringList{"a+b", "+"} << "a b" << false;
+    QTest::newRow("encoded plus in query") << "/a" << "q=c%2B%2B&flag" << QStringList{"a"} << "c++" << false;
+    QTest::newRow("utf-8") << "/%C3%A9" << "q=%C3%A9t%C3%A9" << QStringList{QStringLiteral("é")} << QStringLiteral("été") << false;
+}
+
+void LocalSuiteServerTest::requestDecoding()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, query);
+    QFETCH(QStringList, segments);
+    QFETCH(QString, q);
+    QFETCH(bool, flag);
+
+    Request request;
+    request.setTarget(path, query);
+    QCOMPARE(request.segments, segments);
+    QCOMPARE(request.queryOr(QStringLiteral("q")), q);
+    QCOMPARE(request.queryFlag(QStringLiteral("flag")), flag);
+
+    request.setTarget(QStringLiteral("/a"), QStringLiteral("size=9000&limit=abc"));
+    QCOMPARE(request.querySize(QStringLiteral("size"), 50), 500);
+    QCOMPARE(request.querySize(QStringLiteral("absent"), 50), 50);
+    try {
+        request.queryInteger(QStringLiteral("limit"));
+        QFAIL("an unparseable number was accepted");
+    } catch (const HttpError &e) {
+        QCOMPARE(e.response().errorBody->value(QStringLiteral("error")).toString(), QStringLiteral("invalid_query"));
+    }
+}
+
+void LocalSuiteServerTest::dates_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("written"); // empty = unreadable
+
+    QTest::newRow("millis Z") << "2026-03-01T08:09:10.123Z" << "2026-03-01T08:09:10.123Z";
+    QTest::newRow("no fraction") << "2026-03-01T08:09:10Z" << "2026-03-01T08:09:10.000Z";
+    QTest::newRow("micros") << "2026-03-01T08:09:10.123456Z" << "2026-03-01T08:09:10.123Z";
+    QTest::newRow("offset") << "2026-03-01T10:09:10.5+02:00" << "2026-03-01T08:09:10.500Z";
+    QTest::newRow("negative offset") << "2026-02-28T23:00:00-0130" << "2026-03-01T00:30:00.000Z";
+    QTest::newRow("no zone is UTC") << "2026-03-01T08:09:10" << "2026-03-01T08:09:10.000Z";
+    QTest::newRow("not a date") << "yesterday" << "";
+    QTest::newRow("day only") << "2026-03-01" << "";
+    QTest::newRow("impossible day") << "2026-02-30T08:00:00Z" << "";
+}
+
+void LocalSuiteServerTest::dates()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, written);
+    const auto parsed = parseInstant(text);
+    QCOMPARE(parsed.has_value(), !written.isEmpty());
+    if (parsed)
+        QCOMPARE(instantText(*parsed), written);
+}
+
+void LocalSuiteServerTest::accountsAndSettings()
+{
+    LocalSuiteFixture suite;
+    const QString demo = suite.accessTokenFor();
+    const QJsonArray accounts = call(suite, "GET", QStringLiteral("/api/v1/accounts"), {}, demo).json.value(QStringLiteral("data")).toArray();
+    QCOMPARE(accounts.size(), 1);
+    const QJsonObject account = accounts.at(0).toObject();
+    QCOMPARE(account.value(QStringLiteral("id")).toString(), QStringLiteral("acc-1"));
+    QCOMPARE(account.value(QStringLiteral("transportType")).toString(), QStringLiteral("INTERNAL"));
+    QVERIFY(account.value(QStringLiteral("isDefault")).toBool());
+    QVERIFY(account.value(QStringLiteral("quotaBytes")).isDouble());
+    QStringList types;
+    for (const QJsonValue &folder : account.value(QStringLiteral("folders")).toArray())
+        types.append(folder.toObject().value(QStringLiteral("type")).toString());
+    QCOMPARE(types, (QStringList{"INBOX", "DRAFTS", "SENT", "ARCHIVE", "SPAM", "TRASH"}));
+
+    // Settings merge per user; the answer is the whole stored map.
+    call(suite, "PUT", QStringLiteral("/api/v1/settings"), R"({"settings":{"themeMode":"dark"}})", demo);
+    const Answer merged = call(suite, "PUT", QStringLiteral("/api/v1/settings"), R"({"settings":{"density":"compact"}})", demo);
+    QCOMPARE(merged.dataObject(), (QJsonObject{{"themeMode", "dark"}, {"density", "compact"}}));
+    const QString other = suite.accessTokenFor(QStringLiteral("other@example.test"));
+    QCOMPARE(call(suite, "GET", QStringLiteral("/api/v1/settings"), {}, other).dataObject(), QJsonObject());
+    QCOMPARE(call(suite, "GET", QStringLiteral("/api/v1/accounts"), {}, other)
+                 .json.value(QStringLiteral("data")).toArray().at(0).toObject().value(QStringLiteral("id")).toString(),
+             QStringLiteral("acc-o1"));
+}
+
+void LocalSuiteServerTest::releaseManifest()
+{
+    LocalSuiteFixture suite;
+    const QString path = QStringLiteral("/dozozadove-releases/desktop/rezadazed/releases.json");
+    const Answer byDefault = call(suite, "GET", path);
+    QCOMPARE(byDefault.status, 200);
+    QCOMPARE(byDefault.json.value(QStringLiteral("version")).toString(), QStringLiteral(RZ_BUILD_VERSION));
+    QVERIFY(!byDefault.json.contains(QStringLiteral("data")));
+    QVERIFY(byDefault.json.value(QStringLiteral("windows")).toObject().value(QStringLiteral("msixUrl")).isString());
+
+    QCOMPARE(call(suite, "PUT", QStringLiteral("/__test/release-manifest"), R"({"version":9})").status, 204);
+    QCOMPARE(call(suite, "GET", path).body, QByteArray(R"({"version":9})"));
+    QCOMPARE(call(suite, "DELETE", QStringLiteral("/__test/release-manifest")).status, 204);
+    QCOMPARE(call(suite, "GET", path).json.value(QStringLiteral("version")).toString(), QStringLiteral(RZ_BUILD_VERSION));
+}
+
+void LocalSuiteServerTest::resetRestoresSeed()
+{
+    LocalSuiteFixture suite;
+    const QString token = suite.accessTokenFor();
+    call(suite, "PUT", QStringLiteral("/api/v1/settings"), R"({"settings":{"themeMode":"dark"}})", token);
+    FaultRule rule;
+    rule.path = QStringLiteral("/api/v1/settings");
+    rule.status = 500;
+    rule.count = -1;
+    suite.addFault(rule);
+    suite.server().auth().setPolicyDenial(QStringLiteral("access_policy_denied"));
+
+    QCOMPARE(call(suite, "POST", QStringLiteral("/__test/reset"), "{}").status, 204);
+    QVERIFY(suite.requests().isEmpty());
+    QVERIFY(suite.server().faults().isEmpty());
+    QVERIFY(suite.server().auth().policyDenial().isEmpty());
+    // Tokens went with the data; the seeded users came back.
+    QCOMPARE(call(suite, "GET", QStringLiteral("/api/v1/settings"), {}, token).status, 401);
+    const Answer settings = call(suite, "GET", QStringLiteral("/api/v1/settings"), {}, suite.accessTokenFor());
+    QCOMPARE(settings.status, 200);
+    QCOMPARE(settings.dataObject(), QJsonObject());
+    QCOMPARE(login(suite, QStringLiteral("demo@example.test")).status, 200);
+}
+
+void LocalSuiteServerTest::stopRefusesConnections()
+{
+    LocalSuiteFixture suite;
+    const QString token = suite.accessTokenFor();
+    QCOMPARE(call(suite, "GET", QStringLiteral("/api/v1/settings"), {}, token).status, 200); // leaves a kept-alive connection
+    suite.stop();
+    const Answer refused = call(suite, "GET", QStringLiteral("/api/v1/settings"), {}, token);
+    QCOMPARE(refused.status, 0);
+    QVERIFY(refused.error == QNetworkReply::ConnectionRefusedError || refused.error == QNetworkReply::RemoteHostClosedError);
+    QVERIFY(suite.server().resumeListening());
+    QCOMPARE(call(suite, "GET", QStringLiteral("/api/v1/settings"), {}, token).status, 200);
+
+    // Over HTTP: the control answers first, then the listener closes for a while.
+    QCOMPARE(call(suite, "POST", QStringLiteral("/__test/listener"), R"({"state":"stopped","forMs":300})").status, 204);
+    QTRY_VERIFY(!suite.server().isListening());
+    QCOMPARE(call(suite, "GET", QStringLiteral("/api/v1/settings"), {}, token).status, 0);
+    QTRY_VERIFY(suite.server().isListening());
+    QCOMPARE(call(suite, "GET", QStringLiteral("/api/v1/settings"), {}, token).status, 200);
+}
+
+QTEST_GUILESS_MAIN(LocalSuiteServerTest)
+#include "local_suite_server_test.moc"
