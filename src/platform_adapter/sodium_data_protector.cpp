@@ -45,7 +45,7 @@ SodiumDataProtector::~SodiumDataProtector()
 QCoro::Task<QByteArray> SodiumDataProtector::key(bool create)
 {
     if (key_)
-        co_return *key_;
+        co_return QByteArray(*key_);
     QByteArray key = co_await keySource_(create);
     if (key.size() != crypto_secretbox_KEYBYTES)
         fail(create ? kSeal : kOpen, CodeKeyInvalid);

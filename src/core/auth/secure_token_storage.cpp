@@ -14,6 +14,9 @@
 // Log lines name keys and error types only: a token's value never reaches a log.
 Q_LOGGING_CATEGORY(lcSecureStorage, "RezadAzedSecureStorage")
 
+// QCoro moves from a non-const lvalue given to co_return: cached values are returned as
+// copies (std::optional<QString>(member)), never by naming the member.
+
 bool estJwtHs512(const std::optional<QString> &token)
 {
     if (!token || token->isEmpty())
@@ -49,11 +52,11 @@ SecureTokenStorage::~SecureTokenStorage() = default;
 QCoro::Task<std::optional<QString>> SecureTokenStorage::readCached(Slot &slot, QString key)
 {
     if (slot.value || cleared_)
-        co_return slot.value;
+        co_return std::optional<QString>(slot.value);
     const auto generation = slot.generation;
     auto value = co_await store_->read(key);
     if (slot.generation != generation)
-        co_return slot.value; // written or cleared meanwhile: memory is newer than the store
+        co_return std::optional<QString>(slot.value); // written or cleared meanwhile: memory is newer than the store
     if (&slot == &access_ && estJwtHs512(value)) {
         co_await store_->remove(key);
         co_return std::nullopt;
@@ -193,11 +196,11 @@ QCoro::Task<std::optional<SecureTokenStorage::SharedPair>> SecureTokenStorage::r
 QCoro::Task<std::optional<QString>> SecureTokenStorage::readAppToken()
 {
     if (appToken_.value || cleared_)
-        co_return appToken_.value;
+        co_return std::optional<QString>(appToken_.value);
     const auto generation = appToken_.generation;
     const auto pair = co_await readShared();
     if (appToken_.generation != generation)
-        co_return appToken_.value;
+        co_return std::optional<QString>(appToken_.value);
     if (pair) {
         // The device-wide entry wins over this application's own.
         appToken_.value = pair->token;
@@ -211,11 +214,11 @@ QCoro::Task<std::optional<QString>> SecureTokenStorage::readAppToken()
 QCoro::Task<std::optional<QString>> SecureTokenStorage::readAppTokenId()
 {
     if (appTokenId_.value || cleared_)
-        co_return appTokenId_.value;
+        co_return std::optional<QString>(appTokenId_.value);
     const auto generation = appTokenId_.generation;
     const auto pair = co_await readShared();
     if (appTokenId_.generation != generation)
-        co_return appTokenId_.value;
+        co_return std::optional<QString>(appTokenId_.value);
     if (pair) {
         appTokenId_.value = pair->id;
         if (!appToken_.value)
