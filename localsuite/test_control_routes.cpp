@@ -78,8 +78,13 @@ FaultRule faultFromJson(const JsonBody &body)
         for (auto it = headers->begin(); it != headers->end(); ++it)
             rule.headers.append({it.key().toLower().toLatin1(), it.value().toVariant().toString().toUtf8()});
     rule.delayMs = int(body.optInteger(QStringLiteral("delayMs")).value_or(0));
+    // Over HTTP, 0 also means "no limit".
     rule.count = int(body.optInteger(QStringLiteral("count")).value_or(1));
+    if (rule.count == 0)
+        rule.count = -1;
     rule.retried = body.optBoolean(QStringLiteral("retried"));
+    if (const auto when = body.optObject(QStringLiteral("whenHeader")); when && when->contains(QStringLiteral("x-auth-retried")))
+        rule.retried = when->value(QStringLiteral("x-auth-retried")).toVariant().toString().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
     return rule;
 }
 

@@ -12,6 +12,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTimer>
+#include <QWebSocket>
 #include <QtTest>
 
 using namespace localsuite;
@@ -111,6 +112,7 @@ private Q_SLOTS:
     void expiredAccessTokens();
     void faults_data();
     void faults();
+    void faultsOverHttp();
     void faultDelayDoesNotBlockOtherRequests();
     void renewalDelayOverlapsOtherAnswers();
     void requestLogKeepsRawRequest();
@@ -123,6 +125,7 @@ private Q_SLOTS:
     void releaseManifest();
     void resetRestoresSeed();
     void stopRefusesConnections();
+    void webSocketUpgrade();
 };
 
 // Envelope, error bodies, trace ids and the common refusals.
@@ -394,6 +397,35 @@ void LocalSuiteServerTest::faults()
     QCOMPARE(log.first().status, statuses.first());
 }
 
+void LocalSuiteServerTest::faultsOverHttp()
+{
+    LocalSuiteFixture suite;
+    const Answer added = call(suite, "POST", QStringLiteral("/__test/faults"),
+                              R"({"method":"post","path":"/api/v1/auth/app-token/exchange","status":403,)"
+                              R"("body":{"error":"access_policy_denied"},"headers":{"Retry-After":"2"},"count":0,)"
+                              R"("whenHeader":{"x-auth-retried":"true"}})");
+    QCOMPARE(added.status, 201);
+    const int id = added.dataObject().value(QStringLiteral("id")).toInt();
+    QVERIFY(id > 0);
+
+    const QByteArray exchange = R"({"app_token":"at-unknown"})";
+    QCOMPARE(call(suite, "POST", QStringLiteral("/api/v1/auth/app-token/exchange"), exchange).status, 401);
+    for (int i = 0; i < 2; ++i) {
+        const Answer denied = call(suite, "POST", QStringLiteral("/api/v1/auth/app-token/exchange"), exchange, {},
+                                   {qMakePair(QByteArray("x-auth-retried"), QByteArray("true"))});
+        QCOMPARE(denied.status, 403);
+        QCOMPARE(denied.json, (QJsonObject{{"error", "access_policy_denied"}}));
+        QCOMPARE(denied.header("retry-after"), QByteArray("2"));
+    }
+    const QJsonArray listed = call(suite, "GET", QStringLiteral("/__test/faults")).json.value(QStringLiteral("data")).toArray();
+    QCOMPARE(listed.size(), 1);
+    QCOMPARE(listed.at(0).toObject().value(QStringLiteral("hits")).toInt(), 2);
+    QCOMPARE(call(suite, "DELETE", QStringLiteral("/__test/faults/%1").arg(id)).status, 204);
+    QCOMPARE(call(suite, "POST", QStringLiteral("/api/v1/auth/app-token/exchange"), exchange, {},
+                  {qMakePair(QByteArray("x-auth-retried"), QByteArray("true"))}).status, 401);
+    QCOMPARE(call(suite, "POST", QStringLiteral("/__test/faults"), R"({"status":500})").errorCode(), QStringLiteral("invalid_body"));
+}
+
 // A delayed answer waits on a timer: other requests are answered meanwhile.
 void LocalSuiteServerTest::faultDelayDoesNotBlockOtherRequests()
 {
@@ -647,6 +679,47 @@ void LocalSuiteServerTest::stopRefusesConnections()
     QCOMPARE(call(suite, "GET", QStringLiteral("/api/v1/settings"), {}, token).status, 0);
     QTRY_VERIFY(suite.server().isListening());
     QCOMPARE(call(suite, "GET", QStringLiteral("/api/v1/settings"), {}, token).status, 200);
+}
+
+// The realtime module takes upgraded sockets through this hook; a gate can refuse them.
+void LocalSuiteServerTest::webSocketUpgrade()
+{
+    LocalSuiteFixture suite;
+    LocalSuiteServer &server = suite.server();
+    bool refuse = false;
+    server.webSocketRoute(QStringLiteral("/ws/mail"), [&refuse](const Request &) -> std::optional<Response> {
+        if (refuse)
+            return Response::error(503, QStringLiteral("unavailable"), QStringLiteral("Refused"));
+        return std::nullopt;
+    });
+    std::vector<std::unique_ptr<QWebSocket>> accepted;
+    connect(&server, &LocalSuiteServer::newWebSocketConnection, this, [&] {
+        while (server.hasPendingWebSocketConnections())
+            accepted.push_back(server.nextPendingWebSocketConnection());
+    });
+    QString wsOrigin = suite.origin().toString();
+    wsOrigin.replace(QLatin1String("http:"), QLatin1String("ws:"));
+
+    QWebSocket client;
+    QSignalSpy connected(&client, &QWebSocket::connected);
+    client.open(QUrl(wsOrigin + QStringLiteral("/ws/mail")));
+    QVERIFY(connected.wait(5000));
+    QTRY_COMPARE(accepted.size(), size_t(1));
+    QSignalSpy received(accepted.front().get(), &QWebSocket::textMessageReceived);
+    client.sendTextMessage(QStringLiteral("CONNECT"));
+    QVERIFY(received.wait(5000));
+    QCOMPARE(received.first().first().toString(), QStringLiteral("CONNECT"));
+    QCOMPARE(suite.requests().last().status, 101);
+
+    refuse = true;
+    QWebSocket refused;
+    QSignalSpy refusedDone(&refused, &QWebSocket::disconnected);
+    refused.open(QUrl(wsOrigin + QStringLiteral("/ws/mail")));
+    QVERIFY(refusedDone.wait(5000));
+    QCOMPARE(suite.requests().last().status, 503);
+    QCOMPARE(accepted.size(), size_t(1));
+    client.close();
+    accepted.clear(); // before the server: they ride on its connections
 }
 
 QTEST_GUILESS_MAIN(LocalSuiteServerTest)
