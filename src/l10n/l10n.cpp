@@ -1,0 +1,72 @@
+#include "l10n/l10n.h"
+
+#include <QtCore/QLocale>
+
+#include "l10n/app_l10n_lookup.h"
+
+L10n::L10n(QObject *parent)
+    : L10n([] { return QLocale::system().uiLanguages(); }, parent)
+{
+}
+
+L10n::L10n(SystemLanguages systemLanguages, QObject *parent)
+    : QObject(parent),
+      systemLanguages_(std::move(systemLanguages)),
+      systemLanguageList_(systemLanguages_()),
+      locale_(chooseLocale(std::nullopt, systemLanguageList_)),
+      current_(lookupAppL10n(locale_))
+{
+}
+
+void L10n::setDisplayLanguage(const QString &setting)
+{
+    setting_ = setting;
+    update();
+}
+
+void L10n::refreshSystemLanguages()
+{
+    systemLanguageList_ = systemLanguages_();
+    update();
+}
+
+std::optional<L10nLocale> L10n::localeFromSetting(const QString &setting)
+{
+    if (setting.isEmpty() || setting == u"system")
+        return std::nullopt;
+    const L10nLocale locale(setting);
+    if (!estLocaleOfferte(locale))
+        return std::nullopt;
+    return locale;
+}
+
+L10nLocale L10n::chooseLocale(const std::optional<L10nLocale> &explicitLocale, const QStringList &systemLanguages)
+{
+    const QList<L10nLocale> offered = offeredLocales();
+    const auto offeredFor = [&](const L10nLocale &wanted) -> std::optional<L10nLocale> {
+        for (const L10nLocale &o : offered) {
+            if (o.languageCode() == wanted.languageCode())
+                return o;
+        }
+        return std::nullopt;
+    };
+    if (explicitLocale) {
+        if (const auto o = offeredFor(*explicitLocale))
+            return *o;
+    }
+    for (const QString &name : systemLanguages) {
+        if (const auto o = offeredFor(L10nLocale::fromName(name)))
+            return *o;
+    }
+    return offered.first();
+}
+
+void L10n::update()
+{
+    const L10nLocale next = chooseLocale(localeFromSetting(setting_), systemLanguageList_);
+    if (next == locale_)
+        return;
+    locale_ = next;
+    current_ = lookupAppL10n(locale_);
+    Q_EMIT changed();
+}
