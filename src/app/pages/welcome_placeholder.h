@@ -1,0 +1,16 @@
+// The welcome page's two actions, until the welcome screen itself is built: an address
+// field with Continue, and Skip.
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class WelcomePlaceholder : public QWidget {
+    Q_OBJECT
+public:
+    explicit WelcomePlaceholder(QWidget *parent = nullptr);
+
+    std::function<void(const QString &address)> onContinue;
+    std::function<void()> onSkip;
+};

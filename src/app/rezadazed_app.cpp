@@ -1,0 +1,109 @@
+#include "app/rezadazed_app.h"
+
+#include "app/policy_denial_banner.h"
+#include "app/router/app_router.h"
+#include "app/theme/mail_theme.h"
+#include "core/desktop/desktop_window_chrome.h"
+#include "core/realtime/mail_realtime_service.h"
+#include "core/storage/mail_cache_store.h"
+#include "core/storage/mail_desired_state_store.h"
+#include "core/storage/mail_outbox_store.h"
+#include "features/auth/application/session_cubit.h"
+#include "features/auth/data/session_repository.h"
+#include "features/settings/application/user_settings_cubit.h"
+#include "kit/router.h"
+#include "kit/router_view.h"
+#include "kit/service_registry.h"
+
+#include <QApplication>
+#include <QVBoxLayout>
+
+namespace {
+
+QCoro::Task<> stopRealtime()
+{
+    if (auto realtime = kit::diOrNull<MailRealtimeService>())
+        co_await realtime->stop();
+}
+
+// Given only when the message cache is registered at the time the holder is made.
+SessionCubit::Hook purgeHook()
+{
+    if (!kit::ServiceRegistry::instance().isRegistered<MailCacheStore>())
+        return {};
+    return []() -> QCoro::Task<> {
+        co_await kit::di<MailCacheStore>()->clearAll();
+        if (auto outbox = kit::diOrNull<MailOutboxStore>())
+            co_await outbox->clearAll();
+        if (auto desired = kit::diOrNull<MailDesiredStateStore>())
+            co_await desired->clearAll();
+    };
+}
+
+QCoro::Task<> startDetached(QCoro::Task<> task)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+    }
+}
+
+QString orSystem(const std::optional<QString> &value)
+{
+    return value.value_or(QStringLiteral("system"));
+}
+
+} // namespace
+
+RezadazedApp::RezadazedApp(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("rezadazedApp"));
+    router_ = AppRouter::config();
+
+    session_ = std::make_unique<SessionCubit>(kit::di<SessionRepository>(), &stopRealtime, purgeHook());
+    startDetached(session_->checkSession());
+
+    userSettings_ = kit::di<UserSettingsCubit>();
+    startDetached(userSettings_->load());
+
+    view_ = new kit::RouterView(router_.get());
+    banner_ = new PolicyDenialBanner(session_.get(), view_);
+    chrome_ = new DesktopWindowChrome(banner_, this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(chrome_);
+
+    themeMode_ = userSettings_->state().themeMode();
+    displayLanguage_ = userSettings_->state().displayLanguage();
+    applyAppearance();
+    connect(userSettings_.get(), &kit::CubitBase::changed, this, &RezadazedApp::followSettings);
+
+    router_->go(QStringLiteral("/"));
+}
+
+RezadazedApp::~RezadazedApp()
+{
+    disconnect(userSettings_.get(), nullptr, this, nullptr);
+    if (session_)
+        session_->close();
+}
+
+void RezadazedApp::followSettings()
+{
+    const auto &settings = userSettings_->state();
+    const QString theme = orSystem(settings.value(QStringLiteral("themeMode")));
+    const QString language = orSystem(settings.value(QStringLiteral("displayLanguage")));
+    if (theme == themeMode_ && language == displayLanguage_)
+        return;
+    themeMode_ = theme;
+    displayLanguage_ = language;
+    applyAppearance();
+    ++appearanceChanges_;
+    Q_EMIT appearanceChanged();
+}
+
+void RezadazedApp::applyAppearance()
+{
+    qApp->setPalette(MailTheme::forMode(themeMode_));
+    window()->setWindowTitle(QStringLiteral("RezadAzed"));
+}

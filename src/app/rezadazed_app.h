@@ -1,0 +1,48 @@
+// The root view: the router, the two application-wide holders (session and user
+// settings), the theme and language that follow the settings, and the window chrome and
+// access-policy banner around every page.
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+namespace kit {
+class Router;
+class RouterView;
+}
+class DesktopWindowChrome;
+class PolicyDenialBanner;
+class SessionCubit;
+class UserSettingsCubit;
+
+class RezadazedApp : public QWidget {
+    Q_OBJECT
+public:
+    explicit RezadazedApp(QWidget *parent = nullptr);
+    ~RezadazedApp() override;
+
+    kit::Router *router() const { return router_.get(); }
+    SessionCubit *session() const { return session_.get(); }
+    UserSettingsCubit *userSettings() const { return userSettings_.get(); }
+    PolicyDenialBanner *banner() const { return banner_; }
+    // How many times the application frame was rebuilt for a theme or language change.
+    int appearanceChanges() const { return appearanceChanges_; }
+
+Q_SIGNALS:
+    void appearanceChanged();
+
+private:
+    void followSettings();
+    void applyAppearance();
+
+    std::unique_ptr<kit::Router> router_;
+    std::unique_ptr<SessionCubit> session_;
+    std::shared_ptr<UserSettingsCubit> userSettings_;
+    DesktopWindowChrome *chrome_ = nullptr;
+    PolicyDenialBanner *banner_ = nullptr;
+    kit::RouterView *view_ = nullptr;
+    QString themeMode_;
+    QString displayLanguage_;
+    int appearanceChanges_ = 0;
+};

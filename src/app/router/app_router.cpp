@@ -1,0 +1,137 @@
+#include "app/router/app_router.h"
+
+#include "app/pages/placeholder_page.h"
+#include "app/pages/welcome_placeholder.h"
+#include "app/scaffold/mail_shell.h"
+#include "core/auth/auth_events.h"
+#include "core/auth/secure_token_storage.h"
+#include "features/account/application/onboarding_gate.h"
+#include "kit/service_registry.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QPointer>
+
+namespace {
+
+using Inputs = QList<QPair<QString, QString>>;
+
+kit::PageBuilder placeholder(const QString &key, const QString &title)
+{
+    return [key, title](const kit::RouteMatch &) { return new PlaceholderPage(key, title, {}); };
+}
+
+QCoro::Task<> continueFromWelcome(kit::Router *router, QPointer<QWidget> page, QString address)
+{
+    co_await kit::di<OnboardingGate>()->markSeen();
+    if (page)
+        router->go(QStringLiteral("/accounts/add"), address);
+}
+
+QCoro::Task<> skipWelcome(kit::Router *router, QPointer<QWidget> page)
+{
+    co_await kit::di<OnboardingGate>()->markSeen();
+    if (page)
+        router->go(QString::fromLatin1(AppRouter::kStartLocation));
+}
+
+} // namespace
+
+MailShellInputs AppRouter::shellInputsFrom(const kit::RouteMatch &match)
+{
+    MailShellInputs inputs;
+    inputs.folder = match.pathParam(QStringLiteral("folder")).value_or(QString());
+    inputs.messageId = match.pathParam(QStringLiteral("messageId"));
+    inputs.searchText = match.queryParam(QStringLiteral("q"));
+    inputs.searchScope = match.queryParam(QStringLiteral("scope"));
+    inputs.openSettings = match.queryParam(QStringLiteral("parametres")) == QStringLiteral("1");
+    inputs.openAddAccount = match.queryParam(QStringLiteral("ajouterCompte")) == QStringLiteral("1");
+    return inputs;
+}
+
+QString AppRouter::unknownRouteText(const QString &location)
+{
+    return QStringLiteral("Route inconnue : ") + location;
+}
+
+QCoro::Task<std::optional<QString>> AppRouter::redirect(const kit::RouteMatch &match)
+{
+    const QString path = match.path;
+    auto storage = kit::di<SecureTokenStorage>();
+    const std::optional<QString> token = co_await storage->readAccessToken();
+    const bool session = token && !token->isEmpty();
+    if (path == QLatin1String("/login"))
+        co_return session ? std::optional<QString>(QString::fromLatin1(kStartLocation)) : std::nullopt;
+    if (!session)
+        co_return QStringLiteral("/login");
+    if (path.startsWith(QLatin1String("/mail"))) {
+        auto gate = kit::di<OnboardingGate>();
+        if (co_await gate->shouldShow())
+            co_return QStringLiteral("/welcome");
+    }
+    co_return std::nullopt;
+}
+
+std::unique_ptr<kit::Router> AppRouter::config()
+{
+    auto router = std::make_unique<kit::Router>();
+    kit::Router *r = router.get();
+    router->setRefreshSource(kit::di<AuthEvents>().get(), &AuthEvents::notified);
+    router->setStartLocation(QString::fromLatin1(kStartLocation));
+
+    router->addRoute({.path = QStringLiteral("/login"), .name = QStringLiteral("login"),
+                      .builder = placeholder(QStringLiteral("loginScreen"), QStringLiteral("Connexion"))});
+    router->addShellRoute({
+        .build = [](const kit::RouteMatch &m) -> QWidget * { return new MailShell(shellInputsFrom(m)); },
+        .update = [](QWidget *shell, const kit::RouteMatch &m) {
+            static_cast<MailShell *>(shell)->setInputs(shellInputsFrom(m));
+        },
+        .routes = {{.path = QStringLiteral("/mail/:folder"), .name = QStringLiteral("mail")},
+                   {.path = QStringLiteral("/mail/:folder/:messageId"), .name = QStringLiteral("mail-message")}},
+    });
+    router->addRoute({.path = QStringLiteral("/settings"), .name = QStringLiteral("settings"),
+                      .redirect = [](const kit::RouteMatch &) {
+                          return std::optional<QString>(QStringLiteral("/mail/INBOX?parametres=1"));
+                      }});
+    router->addRoute({.path = QStringLiteral("/welcome"), .name = QStringLiteral("welcome"),
+                      .builder = [r](const kit::RouteMatch &) -> QWidget * {
+                          auto *page = new WelcomePlaceholder();
+                          QPointer<QWidget> alive(page);
+                          page->onContinue = [r, alive](const QString &address) { continueFromWelcome(r, alive, address); };
+                          page->onSkip = [r, alive] { skipWelcome(r, alive); };
+                          return page;
+                      }});
+    router->addRoute({.path = QStringLiteral("/accounts/add"), .name = QStringLiteral("accounts-add"),
+                      .builder = [](const kit::RouteMatch &m) -> QWidget * {
+                          const QString address = m.extra.typeId() == QMetaType::QString ? m.extra.toString() : QString();
+                          return new PlaceholderPage(QStringLiteral("addAccountScreen"), QStringLiteral("Ajouter un compte"),
+                                                     Inputs{{QStringLiteral("address"), address}});
+                      }});
+    router->addRoute({.path = QStringLiteral("/calendar"), .name = QStringLiteral("calendar"),
+                      .builder = placeholder(QStringLiteral("calendarScreen"), QStringLiteral("Calendrier"))});
+    router->addRoute({.path = QStringLiteral("/contacts"), .name = QStringLiteral("contacts"),
+                      .builder = placeholder(QStringLiteral("contactsScreen"), QStringLiteral("Contacts"))});
+    router->addRoute({.path = QStringLiteral("/organisation"), .name = QStringLiteral("organisation"),
+                      .builder = placeholder(QStringLiteral("orgExplorerScreen"), QStringLiteral("Organisation"))});
+    router->addRoute({.path = QStringLiteral("/files"), .name = QStringLiteral("files"),
+                      .builder = placeholder(QStringLiteral("filesScreen"), QStringLiteral("Fichiers"))});
+    router->addRoute({.path = QStringLiteral("/rules"), .name = QStringLiteral("rules"),
+                      .builder = [](const kit::RouteMatch &m) -> QWidget * {
+                          const auto from = m.queryParam(QStringLiteral("from"));
+                          return new PlaceholderPage(QStringLiteral("rulesScreen"), QStringLiteral("Règles"),
+                                                     Inputs{{QStringLiteral("from"), from.value_or(QStringLiteral("-"))}});
+                      }});
+    router->setUnknownRouteBuilder([](const kit::RouteMatch &m) -> QWidget * {
+        auto *page = new QWidget();
+        page->setObjectName(QStringLiteral("unknownRoutePage"));
+        auto *label = new QLabel(unknownRouteText(m.location), page);
+        label->setObjectName(QStringLiteral("unknownRouteText"));
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignCenter);
+        auto *layout = new QVBoxLayout(page);
+        layout->addWidget(label);
+        return page;
+    });
+    router->setRedirect(&AppRouter::redirect);
+    return router;
+}

@@ -1,0 +1,24 @@
+// Every location of the program, the start location, the session and onboarding redirect,
+// and the page shown for an unknown location.
+#pragma once
+
+#include "app/scaffold/mail_shell_inputs.h"
+#include "kit/route_match.h"
+#include "kit/router.h"
+
+#include <memory>
+
+class AppRouter {
+public:
+    static constexpr const char *kStartLocation = "/mail/INBOX";
+
+    // A new router over the registered services (token storage, onboarding gate,
+    // session-expiry notifier as the refresh signal).
+    static std::unique_ptr<kit::Router> config();
+
+    // The redirect: no session keeps the user on "/login"; a new user sees "/welcome".
+    static QCoro::Task<std::optional<QString>> redirect(const kit::RouteMatch &match);
+
+    static MailShellInputs shellInputsFrom(const kit::RouteMatch &match);
+    static QString unknownRouteText(const QString &location);
+};

@@ -1,0 +1,3 @@
+#pragma once
+
+enum class SessionStatus { unknown, authenticated, unauthenticated, policyDenied };

@@ -1,0 +1,171 @@
+#include "app/router/app_router.h"
+#include "app/scaffold/mail_shell.h"
+#include "core/auth/auth_events.h"
+#include "core/auth/secure_token_storage.h"
+#include "features/account/application/onboarding_gate.h"
+#include "kit/service_registry.h"
+#include "platform_adapter/in_memory_secure_store.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+class FixedGate : public OnboardingGate {
+public:
+    FixedGate() : OnboardingGate(nullptr) {}
+    QCoro::Task<bool> shouldShow() override { co_return show; }
+    QCoro::Task<> markSeen() override
+    {
+        show = false;
+        ++marked;
+        co_return;
+    }
+    bool show = false;
+    int marked = 0;
+};
+
+} // namespace
+
+class AppRouterTest : public QObject {
+    Q_OBJECT
+
+    std::shared_ptr<InMemorySecureStore> store_;
+    std::shared_ptr<FixedGate> gate_;
+    std::shared_ptr<AuthEvents> events_;
+    std::unique_ptr<kit::Router> router_;
+
+    void withSession(bool session)
+    {
+        auto storage = kit::di<SecureTokenStorage>();
+        if (session)
+            QCoro::waitFor(storage->writeAccessToken(QStringLiteral("header.payload.signature")));
+        else
+            QCoro::waitFor(storage->clear());
+    }
+
+    QString navigate(const QString &location, const QVariant &extra = {})
+    {
+        router_->go(location, extra);
+        // The redirect is asynchronous: let the navigation settle.
+        for (int i = 0; i < 100 && router_->currentLocation().isEmpty(); ++i)
+            QTest::qWait(10);
+        QTest::qWait(30);
+        return router_->currentLocation();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        auto &registry = kit::ServiceRegistry::instance();
+        registry.reset();
+        store_ = std::make_shared<InMemorySecureStore>();
+        gate_ = std::make_shared<FixedGate>();
+        events_ = std::make_shared<AuthEvents>();
+        registry.registerSingleton<SecureTokenStorage>(std::make_shared<SecureTokenStorage>(store_));
+        registry.registerSingleton<AuthEvents>(events_);
+        registry.registerSingleton<OnboardingGate>(gate_);
+        router_ = AppRouter::config();
+    }
+    void cleanup()
+    {
+        router_.reset();
+        kit::ServiceRegistry::instance().reset();
+    }
+
+    void redirects_data()
+    {
+        QTest::addColumn<bool>("session");
+        QTest::addColumn<bool>("onboarding");
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("start without token") << false << false << "/" << "/login";
+        QTest::newRow("mail without token") << false << false << "/mail/INBOX" << "/login";
+        QTest::newRow("calendar without token") << false << false << "/calendar" << "/login";
+        QTest::newRow("login without token stays") << false << false << "/login" << "/login";
+        QTest::newRow("login with token") << true << false << "/login" << "/mail/INBOX";
+        QTest::newRow("start with token") << true << false << "/" << "/mail/INBOX";
+        QTest::newRow("settings") << true << false << "/settings" << "/mail/INBOX?parametres=1";
+        QTest::newRow("onboarding on mail") << true << true << "/mail/INBOX" << "/welcome";
+        QTest::newRow("onboarding not on calendar") << true << true << "/calendar" << "/calendar";
+        QTest::newRow("rules keeps its query") << true << false << "/rules?from=a%40b.example" << "/rules?from=a%40b.example";
+    }
+    void redirects()
+    {
+        QFETCH(bool, session);
+        QFETCH(bool, onboarding);
+        QFETCH(QString, location);
+        QFETCH(QString, expected);
+        withSession(session);
+        gate_->show = onboarding;
+        QCOMPARE(navigate(location), expected);
+    }
+
+    void shellInputsFromTheLocation()
+    {
+        withSession(true);
+        navigate(QStringLiteral("/mail/INBOX/m%2F1?q=from%3Aanne+report&scope=f-2"));
+        auto *shell = qobject_cast<MailShell *>(router_->currentPage());
+        QVERIFY(shell);
+        QCOMPARE(shell->inputs().folder, QStringLiteral("INBOX"));
+        QCOMPARE(shell->inputs().messageId, QStringLiteral("m/1"));
+        QCOMPARE(shell->inputs().searchText, QStringLiteral("from:anne report"));
+        QCOMPARE(shell->inputs().searchScope, QStringLiteral("f-2"));
+        QVERIFY(!shell->inputs().openSettings);
+
+        // The same shell receives the next mail location's inputs.
+        navigate(QStringLiteral("/mail/SENT?parametres=1"));
+        QCOMPARE(router_->currentPage(), shell);
+        QCOMPARE(shell->inputs().folder, QStringLiteral("SENT"));
+        QVERIFY(!shell->inputs().messageId);
+        QVERIFY(!shell->inputs().searchText);
+        QVERIFY(shell->inputs().openSettings);
+
+        navigate(QStringLiteral("/mail/SENT?parametres=true&ajouterCompte=1"));
+        QVERIFY(!shell->inputs().openSettings);
+        QVERIFY(shell->inputs().openAddAccount);
+    }
+
+    void unknownRoute()
+    {
+        withSession(true);
+        navigate(QStringLiteral("/nowhere/at/all"));
+        auto *label = router_->currentPage()->findChild<QLabel *>(QStringLiteral("unknownRouteText"));
+        QVERIFY(label);
+        QCOMPARE(label->text(), QStringLiteral("Route inconnue : /nowhere/at/all"));
+    }
+
+    void sessionExpiryMovesToLogin()
+    {
+        withSession(true);
+        QCOMPARE(navigate(QStringLiteral("/mail/INBOX")), QStringLiteral("/mail/INBOX"));
+        withSession(false);
+        events_->sessionExpired();
+        QTRY_COMPARE(router_->currentLocation(), QStringLiteral("/login"));
+    }
+
+    void welcomeSkipMarksSeenThenGoesToMail()
+    {
+        withSession(true);
+        gate_->show = true;
+        QCOMPARE(navigate(QStringLiteral("/mail/INBOX")), QStringLiteral("/welcome"));
+        auto *skip = router_->currentPage()->findChild<QPushButton *>(QStringLiteral("welcomeSkipButton"));
+        QVERIFY(skip);
+        skip->click();
+        QTRY_COMPARE(router_->currentLocation(), QStringLiteral("/mail/INBOX"));
+        QCOMPARE(gate_->marked, 1);
+    }
+
+    void rulesWithoutFrom()
+    {
+        withSession(true);
+        navigate(QStringLiteral("/rules"));
+        auto *from = router_->currentPage()->findChild<QLabel *>(QStringLiteral("rulesScreen-from"));
+        QVERIFY(from);
+        QCOMPARE(from->text(), QStringLiteral("from: -"));
+    }
+};
+
+QTEST_MAIN(AppRouterTest)
+#include "app_router_test.moc"
