@@ -14,9 +14,33 @@ std::optional<QString> lookup(const QMap<QString, QString> &map, const QString &
     return *it;
 }
 
-QString percentDecoded(QByteArray bytes)
+int hexValue(char c)
 {
-    return QString::fromUtf8(QByteArray::fromPercentEncoding(bytes));
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// QByteArray::fromPercentEncoding turns a "%" without two hex digits after it into a
+// garbage byte; such a "%" is kept as written here.
+QString percentDecoded(const QByteArray &bytes)
+{
+    QByteArray out;
+    out.reserve(bytes.size());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '%' && i + 2 < bytes.size() && hexValue(bytes[i + 1]) >= 0
+            && hexValue(bytes[i + 2]) >= 0) {
+            out.append(char(hexValue(bytes[i + 1]) * 16 + hexValue(bytes[i + 2])));
+            i += 2;
+        } else {
+            out.append(bytes[i]);
+        }
+    }
+    return QString::fromUtf8(out);
 }
 } // namespace
 
@@ -51,7 +75,7 @@ QString decodeQueryComponent(QStringView text)
 {
     QByteArray bytes = text.toUtf8();
     bytes.replace('+', ' ');
-    return percentDecoded(std::move(bytes));
+    return percentDecoded(bytes);
 }
 
 QString decodePathSegment(QStringView text)

@@ -73,9 +73,13 @@ struct Router::PopCompletion {
         }
     }
 
-    bool await_ready() const noexcept { return done; }
-    void await_suspend(std::coroutine_handle<> handle) noexcept { waiter = handle; }
-    QVariant await_resume() const { return result; }
+    // QCoro's await_transform may copy what is awaited: the awaiter only points at the state.
+    struct Awaiter {
+        std::shared_ptr<PopCompletion> state;
+        bool await_ready() const noexcept { return state->done; }
+        void await_suspend(std::coroutine_handle<> handle) noexcept { state->waiter = handle; }
+        QVariant await_resume() const { return state->result; }
+    };
 };
 
 Router::Router(QObject *parent) : QObject(parent) {}
@@ -170,7 +174,7 @@ RouteMatch Router::resolve(const QString &location, const QVariant &extra, int *
             *routeIndex = int(i);
         return match;
     }
-    if (segments.isEmpty() && normalisedPath(QStringView(startLocation_).left(startLocation_.indexOf(u'?'))) != u"/")
+    if (segments.isEmpty() && normalisedPath(startLocation_.section(u'?', 0, 0)) != u"/")
         return resolve(startLocation_, extra, routeIndex);
     return match;
 }
@@ -184,7 +188,8 @@ QCoro::Task<QVariant> Router::push(QString location, QVariant extra)
 {
     auto completion = std::make_shared<PopCompletion>();
     start(Navigation{std::move(location), std::move(extra), Mode::Push, completion});
-    co_return co_await *completion;
+    PopCompletion::Awaiter awaiter{completion};
+    co_return co_await awaiter;
 }
 
 bool Router::pop(const QVariant &result)
@@ -255,8 +260,14 @@ QCoro::Task<> Router::run(Navigation navigation, quint64 generation)
             if (!self || generation_ != generation)
                 co_return; // a newer navigation owns the page now
         }
-        if (!failed && !next && routeIndex >= 0 && routes_[routeIndex].route.redirect)
-            next = routes_[routeIndex].route.redirect(match);
+        if (!failed && !next && routeIndex >= 0 && routes_[routeIndex].route.redirect) {
+            try {
+                next = routes_[routeIndex].route.redirect(match);
+            } catch (const std::exception &e) {
+                match.error = QString::fromUtf8(e.what());
+                failed = true;
+            }
+        }
         if (!failed && next && resolve(*next, {}, nullptr).location != match.location) {
             if (++redirects <= kRedirectLimit) {
                 location = *next;

@@ -54,20 +54,20 @@ using RouteRedirect = std::function<std::optional<QString>(const RouteMatch &)>;
 
 struct Route {
     // "/mail/:folder": literal segments and ":name" segments (one non-empty segment each).
-    QString path;
-    QString name;
+    QString path = {};
+    QString name = {};
     // Makes the page; without one the page is an empty widget. Unused under a shell route.
-    PageBuilder builder;
+    PageBuilder builder = {};
     // This route's own redirect, run after the router's redirect lets the location stay.
-    RouteRedirect redirect;
+    RouteRedirect redirect = {};
 };
 
 // A group of routes shown by one shell widget. Navigating between the group's routes
 // keeps the shell and passes it the new match instead of building it again.
 struct ShellRoute {
-    PageBuilder build;
-    std::function<void(QWidget *shell, const RouteMatch &)> update;
-    std::vector<Route> routes;
+    PageBuilder build = {};
+    std::function<void(QWidget *shell, const RouteMatch &)> update = {};
+    std::vector<Route> routes = {};
 };
 
 class Router : public QObject {
