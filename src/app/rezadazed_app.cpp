@@ -14,6 +14,7 @@
 #include "kit/router.h"
 #include "kit/router_view.h"
 #include "kit/service_registry.h"
+#include "l10n/l10n.h"
 
 #include <QApplication>
 #include <QVBoxLayout>
@@ -58,6 +59,7 @@ QString orSystem(const std::optional<QString> &value)
 RezadazedApp::RezadazedApp(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("rezadazedApp"));
+    l10n_ = new L10n(this);
     router_ = AppRouter::config();
 
     session_ = std::make_unique<SessionCubit>(kit::di<SessionRepository>(), &stopRealtime, purgeHook());
@@ -105,5 +107,6 @@ void RezadazedApp::followSettings()
 void RezadazedApp::applyAppearance()
 {
     qApp->setPalette(MailTheme::forMode(themeMode_));
-    window()->setWindowTitle(QStringLiteral("RezadAzed"));
+    l10n_->setDisplayLanguage(displayLanguage_);
+    window()->setWindowTitle(l10n_->current().appTitle());
 }

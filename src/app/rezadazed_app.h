@@ -12,6 +12,7 @@ class Router;
 class RouterView;
 }
 class DesktopWindowChrome;
+class L10n;
 class PolicyDenialBanner;
 class SessionCubit;
 class UserSettingsCubit;
@@ -25,6 +26,8 @@ public:
     kit::Router *router() const { return router_.get(); }
     SessionCubit *session() const { return session_.get(); }
     UserSettingsCubit *userSettings() const { return userSettings_.get(); }
+    // The catalogue of the current display language; views re-read their texts on its changed().
+    L10n *l10n() const { return l10n_; }
     PolicyDenialBanner *banner() const { return banner_; }
     // How many times the application frame was rebuilt for a theme or language change.
     int appearanceChanges() const { return appearanceChanges_; }
@@ -39,6 +42,7 @@ private:
     std::unique_ptr<kit::Router> router_;
     std::unique_ptr<SessionCubit> session_;
     std::shared_ptr<UserSettingsCubit> userSettings_;
+    L10n *l10n_ = nullptr;
     DesktopWindowChrome *chrome_ = nullptr;
     PolicyDenialBanner *banner_ = nullptr;
     kit::RouterView *view_ = nullptr;

@@ -1,0 +1,111 @@
+// The settings holder against the local suite server: optimistic values, the server's map
+// replacing them, failures swallowed.
+#include "core/api/mail_api_client.h"
+#include "features/account/data/account_repository.h"
+#include "features/settings/application/user_settings_cubit.h"
+#include "kit/http/http_client.h"
+#include "kit/http/static_header_interceptor.h"
+#include "support/local_suite_fixture.h"
+
+#include <QtTest>
+
+class UserSettingsCubitTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<LocalSuiteFixture> suite_;
+    std::shared_ptr<AccountRepository> repository_;
+
+private Q_SLOTS:
+    void init()
+    {
+        suite_ = std::make_unique<LocalSuiteFixture>();
+        auto http = std::make_shared<kit::HttpClient>(suite_->origin());
+        http->addInterceptor(kit::StaticHeaderInterceptor::bearer(suite_->accessTokenFor()));
+        repository_ = std::make_shared<AccountRepository>(std::make_shared<MailApiClient>(http));
+    }
+    void cleanup()
+    {
+        repository_.reset();
+        suite_.reset();
+    }
+
+    void loadTurnsValuesIntoText()
+    {
+        localsuite::FaultRule rule;
+        rule.method = QStringLiteral("GET");
+        rule.path = QStringLiteral("/api/v1/settings");
+        rule.status = 200;
+        rule.body = R"({"data":{"onboardingSeen":true,"previewLines":3,"themeMode":"dark","x":null}})";
+        suite_->addFault(rule);
+        UserSettingsCubit cubit(repository_);
+        QCoro::waitFor(cubit.load());
+        QCOMPARE(cubit.state().value(QStringLiteral("onboardingSeen")), QStringLiteral("true"));
+        QCOMPARE(cubit.state().previewLines(), 3);
+        QCOMPARE(cubit.state().themeMode(), QStringLiteral("dark"));
+        QCOMPARE(cubit.state().value(QStringLiteral("x")), QStringLiteral("null"));
+    }
+
+    void loadFailureKeepsTheDefaults()
+    {
+        localsuite::FaultRule rule;
+        rule.path = QStringLiteral("/api/v1/settings");
+        rule.status = 500;
+        suite_->addFault(rule);
+        UserSettingsCubit cubit(repository_);
+        int emitted = 0;
+        connect(&cubit, &kit::CubitBase::changed, this, [&] { ++emitted; });
+        QCoro::waitFor(cubit.load());
+        QCOMPARE(emitted, 0);
+        QCOMPARE(cubit.state().density(), QStringLiteral("default"));
+    }
+
+    void setValueIsOptimisticThenTheServersMap()
+    {
+        UserSettingsCubit cubit(repository_);
+        // Something else stored on the server beforehand shows up in the answer's map.
+        QCoro::waitFor(repository_->updateUserSettings({{QStringLiteral("messageZoom"), QStringLiteral("large")}}));
+        QList<UserSettings> seen;
+        connect(&cubit, &kit::CubitBase::changed, this, [&] { seen.append(cubit.state()); });
+        auto task = cubit.setValue(QStringLiteral("density"), QStringLiteral("compact"));
+        QCOMPARE(seen.size(), 1); // at once, before the server answers
+        QCOMPARE(seen[0].density(), QStringLiteral("compact"));
+        QCOMPARE(seen[0].messageZoom(), QStringLiteral("normal"));
+        QCoro::waitFor(std::move(task));
+        QCOMPARE(seen.size(), 2);
+        QCOMPARE(cubit.state().density(), QStringLiteral("compact"));
+        QCOMPARE(cubit.state().messageZoom(), QStringLiteral("large"));
+
+        const auto put = suite_->requests().last();
+        QCOMPARE(put.method, QStringLiteral("PUT"));
+        QCOMPARE(put.body, QByteArray(R"({"settings":{"density":"compact"}})"));
+    }
+
+    void failedPutKeepsTheLocalValue()
+    {
+        localsuite::FaultRule rule;
+        rule.method = QStringLiteral("PUT");
+        rule.path = QStringLiteral("/api/v1/settings");
+        rule.status = 503;
+        suite_->addFault(rule);
+        UserSettingsCubit cubit(repository_);
+        int emitted = 0;
+        connect(&cubit, &kit::CubitBase::changed, this, [&] { ++emitted; });
+        QCoro::waitFor(cubit.setValue(QStringLiteral("density"), QStringLiteral("compact")));
+        QCOMPARE(emitted, 1);
+        QCOMPARE(cubit.state().density(), QStringLiteral("compact"));
+    }
+
+    void noEmitAfterClose()
+    {
+        UserSettingsCubit cubit(repository_);
+        cubit.close();
+        int emitted = 0;
+        connect(&cubit, &kit::CubitBase::changed, this, [&] { ++emitted; });
+        QCoro::waitFor(cubit.setValue(QStringLiteral("density"), QStringLiteral("compact")));
+        QCOMPARE(emitted, 0);
+        QCOMPARE(cubit.state().density(), QStringLiteral("default"));
+    }
+};
+
+QTEST_GUILESS_MAIN(UserSettingsCubitTest)
+#include "user_settings_cubit_test.moc"
