@@ -133,7 +133,7 @@ void AppL10nCatalogueTest::everyKeyGivesItsDataText()
             expected.replace(u'{' + p.name + u'}', p.value);
         }
         QVERIFY2(!call.text.isEmpty(), qPrintable(call.key));
-        QVERIFY2(call.text == expected, qPrintable(QStringLiteral("%1: %2 != %3").arg(call.key, call.text, expected)));
+        QVERIFY2(call.text == expected, qPrintable(QStringLiteral("%1: \"%2\" != \"%3\"").arg(call.key, call.text, expected)));
     }
 }
 
