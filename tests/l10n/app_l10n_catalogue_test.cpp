@@ -137,7 +137,7 @@ void AppL10nCatalogueTest::everyKeyGivesItsDataText()
     }
 }
 
-// The counts the catalogue is specified with, which a lost or duplicated row would change.
+// The catalogue's known size: a lost or duplicated key changes these counts.
 void AppL10nCatalogueTest::catalogueShape()
 {
     const QList<AppL10nKeyCall> calls = callEveryAppL10nKey(AppL10nEn(), 2);
