@@ -48,6 +48,9 @@ QCoro::Task<KeychainAccess::Result> runJob(QKeychain::Job *job, std::chrono::mil
 
 } // namespace
 
+// The operations below are named before being handed to the gate: g++ 12 destroys a lambda
+// (or any aggregate) created inside a co_await expression twice.
+
 KeychainAccess::KeychainAccess(QString service, std::chrono::milliseconds timeout)
     : service_(std::move(service)), timeout_(timeout)
 {
@@ -57,37 +60,40 @@ QCoro::Task<KeychainAccess::Result> KeychainAccess::read(QString key) const
 {
     const QString service = service_;
     const auto timeout = timeout_;
-    co_return co_await SecureStoreGate::run([service, key, timeout]() {
+    const auto operation = [service, key, timeout]() {
         auto *job = new QKeychain::ReadPasswordJob(service);
         job->setInsecureFallback(false);
         job->setKey(key);
         return runJob(job, timeout);
-    });
+    };
+    co_return co_await SecureStoreGate::run(operation);
 }
 
 QCoro::Task<KeychainAccess::Result> KeychainAccess::write(QString key, QString value) const
 {
     const QString service = service_;
     const auto timeout = timeout_;
-    co_return co_await SecureStoreGate::run([service, key, value, timeout]() {
+    const auto operation = [service, key, value, timeout]() {
         auto *job = new QKeychain::WritePasswordJob(service);
         job->setInsecureFallback(false);
         job->setKey(key);
         job->setTextData(value);
         return runJob(job, timeout);
-    });
+    };
+    co_return co_await SecureStoreGate::run(operation);
 }
 
 QCoro::Task<KeychainAccess::Result> KeychainAccess::remove(QString key) const
 {
     const QString service = service_;
     const auto timeout = timeout_;
-    auto result = co_await SecureStoreGate::run([service, key, timeout]() {
+    const auto operation = [service, key, timeout]() {
         auto *job = new QKeychain::DeletePasswordJob(service);
         job->setInsecureFallback(false);
         job->setKey(key);
         return runJob(job, timeout);
-    });
+    };
+    auto result = co_await SecureStoreGate::run(operation);
     if (result.status == Status::NotFound)
         result.status = Status::Ok;
     co_return result;

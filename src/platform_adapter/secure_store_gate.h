@@ -14,13 +14,16 @@ public:
 
     // Runs `action` (a callable returning a QCoro::Task) once every operation queued before
     // it has finished, successfully or not; gives back the action's result or failure.
+    // Pass a named callable: g++ 12 destroys a lambda created inside the co_await expression
+    // twice.
     template <class Action>
     static auto run(Action action) -> decltype(action())
     {
         auto &gate = instance();
         co_await gate.enter();
         Turn turn(gate);
-        co_return co_await action();
+        auto operation = action();
+        co_return co_await std::move(operation);
     }
 
     // Whether an operation holds the gate or waits for it (for tests).

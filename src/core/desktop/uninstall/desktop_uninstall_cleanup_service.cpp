@@ -1,12 +1,12 @@
 #include "core/desktop/uninstall/desktop_uninstall_cleanup_service.h"
 
 #include "core/auth/secure_token_storage.h"
+#include "kit/preferences/settings_preferences.h"
 #include "platform_adapter/secure_store.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QSettings>
 #include <QStandardPaths>
 
 #include <stdexcept>
@@ -26,15 +26,14 @@ QString errorText()
     }
 }
 
-// The local preferences store (QSettings, INI, user scope, named after the application).
+// Opened only now, after the support folder is gone: where the preferences file lived inside
+// it, there is nothing left to clear and nothing is written back.
 void clearLocalPreferences()
 {
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope,
-                       QCoreApplication::organizationName(), QCoreApplication::applicationName());
-    settings.clear();
-    settings.sync();
-    if (settings.status() != QSettings::NoError)
-        throw std::runtime_error("ecriture de " + settings.fileName().toStdString() + " impossible");
+    kit::SettingsPreferences preferences;
+    preferences.clear();
+    if (!preferences.keys().isEmpty())
+        throw std::runtime_error("ecriture de " + preferences.filePath().toStdString() + " impossible");
 }
 
 } // namespace
@@ -63,7 +62,12 @@ DesktopUninstallCleanupService::Environment DesktopUninstallCleanupService::defa
     return environment;
 }
 
-QCoro::Task<> DesktopUninstallCleanupService::run() { co_await run(defaultEnvironment()); }
+QCoro::Task<> DesktopUninstallCleanupService::run()
+{
+    // Named first: g++ 12 destroys an aggregate made inside a co_await expression twice.
+    const Environment environment = defaultEnvironment();
+    co_await run(environment);
+}
 
 QCoro::Task<> DesktopUninstallCleanupService::run(Environment environment)
 {
