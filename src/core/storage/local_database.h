@@ -69,6 +69,15 @@ public:
         co_return rows;
     }
 
+    // The raw values of the selected rows, for callers that decode row by row and skip
+    // the rows they cannot read.
+    template <class Row>
+    QCoro::Task<QList<QVariantList>> selectValues(SqlQuery query)
+    {
+        SqlResult result = co_await execute(selectStatement(Row::table(), query));
+        co_return std::move(result.rows);
+    }
+
     template <class Row>
     QCoro::Task<QList<Row>> getAll()
     {

@@ -14,6 +14,14 @@ public:
     }
     const QString &text() const { return text_; }
 
+    // The text of any caught failure, for log lines.
+    static QString textOf(const std::exception &e)
+    {
+        if (const auto *db = dynamic_cast<const LocalDatabaseError *>(&e))
+            return db->text();
+        return QString::fromUtf8(e.what());
+    }
+
 private:
     QString text_;
 };

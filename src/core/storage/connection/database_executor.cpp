@@ -65,6 +65,15 @@ public:
     }
 
 private:
+    // The driver binds a null QString as SQL NULL; only a null QVariant should mean NULL,
+    // so an empty text stays an empty text.
+    static QVariant bindable(const QVariant &value)
+    {
+        if (!value.isNull() && value.metaType() == QMetaType::fromType<QString>() && value.toString().isNull())
+            return QVariant(QString::fromLatin1(""));
+        return value;
+    }
+
     static QString execute(QSqlDatabase &db, const SqlStatement &statement, SqlResult *out)
     {
         QSqlQuery query(db);
@@ -72,7 +81,7 @@ private:
         if (!query.prepare(statement.sql))
             return query.lastError().text();
         for (const QVariant &value : statement.binds)
-            query.addBindValue(value);
+            query.addBindValue(bindable(value));
         if (!query.exec())
             return query.lastError().text();
         if (out) {

@@ -1,0 +1,84 @@
+#include "core/storage/outbox_message.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+
+#include <stdexcept>
+
+namespace {
+
+kit::OrderedJson addresses(const QStringList &list)
+{
+    kit::OrderedJson array = kit::OrderedJson::array();
+    for (const QString &address : list)
+        array.append(address);
+    return array;
+}
+
+kit::OrderedJson orNull(const std::optional<QString> &value)
+{
+    return value ? kit::OrderedJson(*value) : kit::OrderedJson();
+}
+
+// The string items of the array; other items are dropped, a missing or null key is empty.
+QStringList stringItems(const QJsonObject &object, const QString &key)
+{
+    QStringList out;
+    for (const QJsonValue &item : object.value(key).toArray()) {
+        if (item.isString())
+            out.append(item.toString());
+    }
+    return out;
+}
+
+std::optional<QString> optionalString(const QJsonObject &object, const QString &key)
+{
+    const QJsonValue value = object.value(key);
+    if (!value.isString())
+        return std::nullopt;
+    return value.toString();
+}
+
+} // namespace
+
+kit::OrderedJson OutboxMessage::toJson() const
+{
+    kit::OrderedJson json = kit::OrderedJson::object();
+    json.insert(QStringLiteral("to"), addresses(to));
+    json.insert(QStringLiteral("cc"), addresses(cc));
+    json.insert(QStringLiteral("bcc"), addresses(bcc));
+    json.insert(QStringLiteral("subject"), orNull(subject));
+    json.insert(QStringLiteral("bodyHtml"), orNull(bodyHtml));
+    json.insert(QStringLiteral("bodyText"), orNull(bodyText));
+    json.insert(QStringLiteral("importance"), orNull(importance));
+    return json;
+}
+
+OutboxMessage OutboxMessage::fromRow(const OutboxMessageRow &row)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(row.payload.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError)
+        throw std::runtime_error("payload is not JSON: " + error.errorString().toStdString());
+    if (!doc.isObject())
+        throw std::runtime_error("payload is not a JSON object");
+    const QJsonObject payload = doc.object();
+
+    OutboxMessage m;
+    m.id = row.id;
+    m.accountId = row.accountId;
+    m.idempotencyKey = row.idempotencyKey;
+    m.to = stringItems(payload, QStringLiteral("to"));
+    m.cc = stringItems(payload, QStringLiteral("cc"));
+    m.bcc = stringItems(payload, QStringLiteral("bcc"));
+    m.subject = optionalString(payload, QStringLiteral("subject"));
+    m.bodyHtml = optionalString(payload, QStringLiteral("bodyHtml"));
+    m.bodyText = optionalString(payload, QStringLiteral("bodyText"));
+    m.importance = optionalString(payload, QStringLiteral("importance"));
+    m.createdAt = QDateTime::fromMSecsSinceEpoch(row.createdAtMs, Qt::UTC);
+    m.status = row.status;
+    m.lastError = row.lastError;
+    return m;
+}

@@ -1,0 +1,225 @@
+// The outbox store: payload format, queue order, status changes, refused duplicates and
+// rows that cannot be read.
+#include "core/storage/mail_outbox_store.h"
+#include "core/storage/outbox_messages_companion.h"
+#include "core/storage/storage_test_support.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+OutboxMessage message(const QString &key, qint64 createdAtMs, const QString &account = QStringLiteral("acc-1"))
+{
+    OutboxMessage m;
+    m.id = QStringLiteral("outbox-") + key;
+    m.accountId = account;
+    m.idempotencyKey = key;
+    m.to = {QStringLiteral("bob@example.test"), QStringLiteral("carol@example.test")};
+    m.bodyText = QStringLiteral("Hello");
+    m.createdAt = QDateTime::fromMSecsSinceEpoch(createdAtMs, Qt::UTC);
+    return m;
+}
+
+QStringList ids(const QList<OutboxMessage> &list)
+{
+    QStringList out;
+    for (const OutboxMessage &m : list)
+        out << m.id;
+    return out;
+}
+
+} // namespace
+
+class MailOutboxStoreTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void payloadHasFixedMembersAndReadsBack();
+    void payloadItemsOfOtherTypesAreDropped();
+    void pendingAndAccountOrders();
+    void failedThenPendingKeepsQueuePlaceAndAttempts();
+    void duplicateIdIsRefused();
+    void unreadableRowDoesNotHideOthers();
+    void removeAndClear();
+    void unopenableDatabase();
+
+private:
+    QList<OutboxMessageRow> rows() { return await(db_->getAll<OutboxMessageRow>()); }
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::shared_ptr<LocalDatabase> db_;
+    std::unique_ptr<MailOutboxStore> store_;
+};
+
+void MailOutboxStoreTest::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    const QString folder = dir_->path();
+    db_ = LocalDatabase::open([folder] { return folder; });
+    store_ = std::make_unique<MailOutboxStore>(db_);
+}
+
+void MailOutboxStoreTest::cleanup()
+{
+    store_.reset();
+    db_.reset();
+    dir_.reset();
+}
+
+void MailOutboxStoreTest::payloadHasFixedMembersAndReadsBack()
+{
+    OutboxMessage m = message(QStringLiteral("k1"), 1000);
+    m.to = {QStringLiteral("bob@example.test")};
+    await(store_->enqueue(m));
+    const QList<OutboxMessageRow> stored = rows();
+    QCOMPARE(stored.size(), 1);
+    QCOMPARE(stored.first().payload,
+             QStringLiteral(R"({"to":["bob@example.test"],"cc":[],"bcc":[],"subject":null,"bodyHtml":null,)"
+                            R"("bodyText":"Hello","importance":null})"));
+    QCOMPARE(stored.first().createdAtMs, 1000);
+    QCOMPARE(stored.first().status, QStringLiteral("PENDING"));
+    QCOMPARE(stored.first().attempts, 0);
+    QCOMPARE(stored.first().lastError, std::nullopt);
+
+    const QList<OutboxMessage> read = await(store_->pending());
+    QCOMPARE(read.size(), 1);
+    QCOMPARE(read.first(), m);
+    QCOMPARE(read.first().toSummary(), QStringLiteral("bob@example.test"));
+    QVERIFY(!read.first().isFailed());
+}
+
+void MailOutboxStoreTest::payloadItemsOfOtherTypesAreDropped()
+{
+    await(db_->insert(OutboxMessagesCompanion::insert(
+        QStringLiteral("outbox-k"), QStringLiteral("acc-1"), QStringLiteral("k"),
+        QStringLiteral(R"({"to":["a@example.test",5,null,"b@example.test"],"cc":null,"subject":7,"bodyHtml":"<p>x</p>"})"),
+        5, QStringLiteral("PENDING"))));
+    const QList<OutboxMessage> read = await(store_->pending());
+    QCOMPARE(read.size(), 1);
+    QCOMPARE(read.first().to, (QStringList{QStringLiteral("a@example.test"), QStringLiteral("b@example.test")}));
+    QVERIFY(read.first().cc.isEmpty());
+    QVERIFY(read.first().bcc.isEmpty());
+    QCOMPARE(read.first().subject, std::nullopt);
+    QCOMPARE(read.first().bodyHtml, std::optional<QString>(QStringLiteral("<p>x</p>")));
+    QCOMPARE(read.first().bodyText, std::nullopt);
+}
+
+void MailOutboxStoreTest::pendingAndAccountOrders()
+{
+    await(store_->enqueue(message(QStringLiteral("c"), 3000)));
+    await(store_->enqueue(message(QStringLiteral("a"), 1000)));
+    await(store_->enqueue(message(QStringLiteral("b"), 2000)));
+    await(store_->enqueue(message(QStringLiteral("z"), 500, QStringLiteral("acc-2"))));
+    await(store_->markFailed(QStringLiteral("outbox-b"), QStringLiteral("Refuse")));
+
+    QCOMPARE(ids(await(store_->pending())),
+             (QStringList{QStringLiteral("outbox-z"), QStringLiteral("outbox-a"), QStringLiteral("outbox-c")}));
+    const QList<OutboxMessage> mine = await(store_->forAccount(QStringLiteral("acc-1")));
+    QCOMPARE(ids(mine), (QStringList{QStringLiteral("outbox-c"), QStringLiteral("outbox-b"), QStringLiteral("outbox-a")}));
+    QVERIFY(mine.at(1).isFailed());
+    QCOMPARE(mine.at(1).lastError, std::optional<QString>(QStringLiteral("Refuse")));
+    QVERIFY(await(store_->forAccount(QStringLiteral("acc-3"))).isEmpty());
+}
+
+void MailOutboxStoreTest::failedThenPendingKeepsQueuePlaceAndAttempts()
+{
+    await(store_->enqueue(message(QStringLiteral("k"), 1000)));
+    await(store_->incrementAttempts(QStringLiteral("outbox-k")));
+    await(store_->incrementAttempts(QStringLiteral("outbox-k")));
+    await(store_->markFailed(QStringLiteral("outbox-k"), QStringLiteral("Destinataire inconnu")));
+    QCOMPARE(rows().first().status, QStringLiteral("FAILED"));
+    await(store_->markPending(QStringLiteral("outbox-k")));
+
+    const OutboxMessageRow row = rows().first();
+    QCOMPARE(row.status, QStringLiteral("PENDING"));
+    QCOMPARE(row.lastError, std::nullopt);
+    QCOMPARE(row.createdAtMs, 1000);
+    QCOMPARE(row.attempts, 2);
+}
+
+void MailOutboxStoreTest::duplicateIdIsRefused()
+{
+    await(store_->enqueue(message(QStringLiteral("k"), 1000)));
+    OutboxMessage again = message(QStringLiteral("k"), 9000);
+    again.subject = QStringLiteral("Changed");
+    QVERIFY(!failureOf(store_->enqueue(again)).isEmpty());
+    const QList<OutboxMessage> read = await(store_->pending());
+    QCOMPARE(read.size(), 1);
+    QCOMPARE(read.first(), message(QStringLiteral("k"), 1000));
+}
+
+void MailOutboxStoreTest::unreadableRowDoesNotHideOthers()
+{
+    await(store_->enqueue(message(QStringLiteral("a"), 1000)));
+    await(db_->insert(OutboxMessagesCompanion::insert(QStringLiteral("outbox-bad"), QStringLiteral("acc-1"),
+                                                      QStringLiteral("bad"), QStringLiteral("[\"not an object\"]"),
+                                                      1500, QStringLiteral("PENDING"))));
+    await(store_->enqueue(message(QStringLiteral("b"), 2000)));
+
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^Ligne outbox outbox-bad illisible, ignoree : ")));
+    QCOMPARE(ids(await(store_->pending())), (QStringList{QStringLiteral("outbox-a"), QStringLiteral("outbox-b")}));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^Ligne outbox outbox-bad illisible, ignoree : ")));
+    QCOMPARE(await(store_->forAccount(QStringLiteral("acc-1"))).size(), 2);
+    QCOMPARE(rows().size(), 3); // left in place for the user to see it go
+}
+
+void MailOutboxStoreTest::removeAndClear()
+{
+    await(store_->enqueue(message(QStringLiteral("a"), 1000)));
+    await(store_->enqueue(message(QStringLiteral("b"), 2000)));
+    await(store_->enqueue(message(QStringLiteral("c"), 3000, QStringLiteral("acc-2"))));
+    await(store_->remove(QStringLiteral("outbox-a")));
+    await(store_->remove(QStringLiteral("outbox-missing")));
+    QCOMPARE(ids(await(store_->pending())), (QStringList{QStringLiteral("outbox-b"), QStringLiteral("outbox-c")}));
+    await(store_->clearAccount(QStringLiteral("acc-1")));
+    QCOMPARE(ids(await(store_->pending())), QStringList{QStringLiteral("outbox-c")});
+    await(store_->clearAll());
+    QVERIFY(rows().isEmpty());
+}
+
+void MailOutboxStoreTest::unopenableDatabase()
+{
+    QFile blocker(dir_->filePath(QStringLiteral("plain-file")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString folder = dir_->filePath(QStringLiteral("plain-file/support"));
+    MailOutboxStore store(LocalDatabase::open([folder] { return folder; }));
+
+    QVERIFY(!failureOf(store.enqueue(message(QStringLiteral("k"), 1))).isEmpty());
+    const struct {
+        const char *pattern;
+        QtMsgType type;
+    } expected[] = {
+        {"^Lecture outbox echouee : ", QtWarningMsg},
+        {"^Lecture outbox compte acc-1 echouee : ", QtWarningMsg},
+        {"^Comptage tentative outbox outbox-k echoue : ", QtDebugMsg},
+        {"^Marquage echec outbox outbox-k echoue : ", QtWarningMsg},
+        {"^Remise en attente outbox outbox-k echouee : ", QtWarningMsg},
+        {"^Retrait outbox outbox-k echoue : ", QtWarningMsg},
+        {"^Purge outbox du compte acc-1 echouee : ", QtWarningMsg},
+        {"^Purge outbox echouee : ", QtWarningMsg},
+    };
+    for (const auto &e : expected)
+        QTest::ignoreMessage(e.type, QRegularExpression(QString::fromLatin1(e.pattern)));
+    QVERIFY(await(store.pending()).isEmpty());
+    QVERIFY(await(store.forAccount(QStringLiteral("acc-1"))).isEmpty());
+    await(store.incrementAttempts(QStringLiteral("outbox-k")));
+    await(store.markFailed(QStringLiteral("outbox-k"), QStringLiteral("x")));
+    await(store.markPending(QStringLiteral("outbox-k")));
+    await(store.remove(QStringLiteral("outbox-k")));
+    await(store.clearAccount(QStringLiteral("acc-1")));
+    await(store.clearAll());
+}
+
+int runMailOutboxStoreTest(int argc, char **argv)
+{
+    MailOutboxStoreTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "mail_outbox_store_test.moc"
