@@ -26,7 +26,8 @@
 // Every navigation runs the redirect (then the matched route's own redirect) on the
 // location it resolved to; a returned location is resolved and redirected again, up to a
 // limit. A navigation started later always wins: the result of an older, slower redirect
-// is dropped. Page widgets belong to the router, which deletes them (deleteLater) once no
+// is dropped. A redirect that throws, or redirects more than kRedirectLimit times, ends
+// on the unknown-route page with RouteMatch::error set. Page widgets belong to the router, which deletes them (deleteLater) once no
 // stack entry shows them any more.
 #pragma once
 
