@@ -40,10 +40,19 @@ std::shared_ptr<void> ServiceRegistry::lookup(const std::type_info &type, const 
         return entry.make();
     case Kind::LazySingleton:
         if (!entry.value) {
+            if (entry.building)
+                throw std::logic_error(std::string("service looks itself up while being made: ") + type.name());
             // The maker may look up other services, which may insert into the map; the
             // entry itself stays put (std::map nodes are stable).
-            auto made = entry.make();
-            entry.value = std::move(made);
+            entry.building = true;
+            try {
+                auto made = entry.make();
+                entry.value = std::move(made);
+            } catch (...) {
+                entry.building = false;
+                throw;
+            }
+            entry.building = false;
         }
         return entry.value;
     }

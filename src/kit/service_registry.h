@@ -55,6 +55,8 @@ public:
     std::shared_ptr<T> get(const QString &name = {})
     {
         auto value = lookup(typeid(T), name);
+        if (!value && isRegistered<T>(name))
+            throw std::logic_error(std::string("service maker gave nothing: ") + typeid(T).name());
         if (!value)
             throw ServiceNotRegistered(std::string("service not registered: ") + typeid(T).name()
                                        + (name.isEmpty() ? "" : " named " + name.toStdString()));
@@ -85,6 +87,7 @@ private:
         Kind kind;
         Maker make;
         std::shared_ptr<void> value;
+        bool building = false; // a lazy maker that looks itself up would recurse forever
     };
 
     template <class T>

@@ -12,6 +12,8 @@ struct Mailer {
     std::shared_ptr<Store> store;
 };
 struct Unregistered {};
+struct Alpha {};
+struct Beta {};
 } // namespace
 
 class ServiceRegistryTest : public QObject {
@@ -103,6 +105,22 @@ private Q_SLOTS:
         const auto mailer = kit::di<Mailer>();
         QCOMPARE(mailer->store, kit::di<Store>());
         QCOMPARE(mailer->store->id, 9);
+    }
+
+    void faultyMakersFailClearly()
+    {
+        auto &registry = kit::ServiceRegistry::instance();
+        registry.registerLazySingleton<Alpha>([]() -> std::shared_ptr<Alpha> { return nullptr; });
+        // Registered, so not "not registered": the maker is at fault.
+        try {
+            kit::di<Alpha>();
+            QFAIL("a maker that gives nothing must fail");
+        } catch (const kit::ServiceNotRegistered &) {
+            QFAIL("reported as not registered");
+        } catch (const std::logic_error &) {
+        }
+        registry.registerLazySingleton<Beta>([] { kit::di<Beta>(); return std::make_shared<Beta>(); });
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, kit::di<Beta>());
     }
 
     void registrationOrderIsRecorded()
