@@ -1,12 +1,13 @@
 // Building REST paths with ids placed safely: each id is percent-encoded as one path
-// segment, so "/", "?", "#", "%" or ".." inside an id cannot change the path.
+// segment, so "/", "?", "#" or "%" inside an id cannot change the path.
 #pragma once
 
 #include <QString>
 #include <QStringList>
 
 // The id encoded for one path segment: everything but A-Z a-z 0-9 - . _ ~ is
-// percent-encoded (UTF-8), and "." and ".." are written "%2E" and "%2E%2E".
+// percent-encoded (UTF-8). "", "." and ".." throw std::invalid_argument (no encoding keeps
+// them from acting as dot segments).
 QString pathSegment(const QString &id);
 
 // Fills %1 .. %9 of `pattern` with the encoded ids, in one pass (an id holding "%2" is

@@ -150,9 +150,9 @@ QByteArray HttpClient::encodeQuery(const QueryParams &query)
     for (const auto &[name, value] : query) {
         if (!out.isEmpty())
             out += '&';
-        out += name.toUtf8().toPercentEncoding(QByteArray(), QByteArrayLiteral("~ ")).replace(' ', '+');
+        out += name.toUtf8().toPercentEncoding(QByteArrayLiteral(" ")).replace(' ', '+');
         out += '=';
-        out += value.toUtf8().toPercentEncoding(QByteArray(), QByteArrayLiteral("~ ")).replace(' ', '+');
+        out += value.toUtf8().toPercentEncoding(QByteArrayLiteral(" ")).replace(' ', '+');
     }
     return out;
 }
@@ -313,6 +313,8 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
 
     const std::shared_ptr<QIODevice> sink = request.sink;
     auto drain = [raw, watch, sink] {
+        if (!raw->isOpen())
+            return; // aborted
         const QByteArray chunk = raw->readAll();
         if (chunk.isEmpty())
             return;

@@ -5,8 +5,9 @@
 namespace kit {
 
 // `id` encoded as one URL path segment: everything but A-Z a-z 0-9 - . _ ~ is
-// percent-encoded (UTF-8), and "." and ".." are written "%2E" and "%2E%2E" so they can
-// never act as dot segments.
+// percent-encoded (UTF-8), so "/", "?", "#" or "%" inside an id cannot change the path.
+// "", "." and ".." cannot be one safe segment (QUrl turns "%2E" back into "."), so they
+// throw std::invalid_argument instead of producing a path that points elsewhere.
 QString encodePathSegment(const QString &id);
 
 } // namespace kit

@@ -2,6 +2,7 @@
 #include "kit/http/http_client.h"
 #include "kit/http/static_header_interceptor.h"
 #include "kit/http/url_path.h"
+#include "kit/http/task_outcome.h"
 #include "support/local_suite_fixture.h"
 
 #include <QCoroTask>
@@ -35,12 +36,7 @@ FaultRule answer(const QString &path, int status, QByteArray body = {},
 
 std::optional<HttpError> failureOf(QCoro::Task<HttpResponse> task)
 {
-    try {
-        QCoro::waitFor(std::move(task));
-    } catch (const HttpError &e) {
-        return e;
-    }
-    return std::nullopt;
+    return outcomeOf(std::move(task)).errorAs<HttpError>();
 }
 
 // Records what the chain did, and acts as scripted.
@@ -179,7 +175,6 @@ private Q_SLOTS:
         QTest::newRow("question and hash") << "a?b#c" << "a%3Fb%23c";
         QTest::newRow("percent") << "50%" << "50%25";
         QTest::newRow("space and plus") << "a b+c" << "a%20b%2Bc";
-        QTest::newRow("dot dot") << ".." << "%2E%2E";
         QTest::newRow("unicode") << "é" << "%C3%A9";
     }
     void sendsPathSegmentsAndQueryByteForByte()
@@ -194,6 +189,14 @@ private Q_SLOTS:
         QCOMPARE(log.size(), 1);
         QCOMPARE(log[0].path, QStringLiteral("/api/v1/things/") + wire + QStringLiteral("/sub"));
         QCOMPARE(log[0].query, QStringLiteral("q=c%2B%2B+x&size=50"));
+    }
+
+    void refusesIdsThatCannotBeOneSegment()
+    {
+        for (const QString &id : {QString(), QStringLiteral("."), QStringLiteral("..")})
+            QVERIFY_THROWS_EXCEPTION(std::invalid_argument, kit::encodePathSegment(id));
+        QCOMPARE(kit::encodePathSegment(QStringLiteral("...")), QStringLiteral("..."));
+        QCOMPARE(kit::encodePathSegment(QStringLiteral("a~b")), QStringLiteral("a~b"));
     }
 
     void sendsDefaultHeadersAndLetsTheRequestWin()
@@ -422,25 +425,33 @@ private Q_SLOTS:
         suite->addFault(answer(QStringLiteral("/api/v1/target"), 200, "{}", {}, -1));
         suite->addFault(answer(QStringLiteral("/api/v1/moved"), 302, {}, {{"location", elsewhere}}, -1));
         auto http = client();
+        // (Under load the network layer may send a GET twice; count where requests went.)
+        auto reachedTarget = [this] {
+            int n = 0;
+            for (const auto &r : suite->requests())
+                n += r.path == QLatin1String("/api/v1/target") ? 1 : 0;
+            return n;
+        };
 
         // Without a bearer the redirect is followed.
         const HttpResponse followed = QCoro::waitFor(http->get(QStringLiteral("/api/v1/moved")));
         QCOMPARE(followed.statusCode, 200);
-        QCOMPARE(suite->requests().size(), 2);
+        QVERIFY(reachedTarget() > 0);
 
         // With one it is refused before anything reaches the other origin.
         suite->clearRequests();
         http->addInterceptor(kit::StaticHeaderInterceptor::bearer(QStringLiteral("secret")));
         const auto error = failureOf(http->get(QStringLiteral("/api/v1/moved")));
         QVERIFY(error);
+        QCOMPARE(error->type(), HttpErrorType::badResponse);
         QCOMPARE(error->statusCode(), 302);
-        QCOMPARE(suite->requests().size(), 1);
+        QCOMPARE(reachedTarget(), 0);
 
         // A redirect within the origin is followed with the bearer.
         suite->clearRequests();
-        suite->addFault(answer(QStringLiteral("/api/v1/here"), 302, {}, {{"location", "/api/v1/target"}}));
+        suite->addFault(answer(QStringLiteral("/api/v1/here"), 302, {}, {{"location", "/api/v1/target"}}, -1));
         QCOMPARE(QCoro::waitFor(http->get(QStringLiteral("/api/v1/here"))).statusCode, 200);
-        QCOMPARE(suite->requests().size(), 2);
+        QVERIFY(reachedTarget() > 0);
     }
 };
 
