@@ -1,0 +1,132 @@
+#include "core/auth/refresh_coordinator.h"
+
+#include "auth_session/app_token_client.h"
+#include "auth_session/app_token_policy_denied_exception.h"
+#include "auth_session/app_token_rejected_exception.h"
+#include "core/auth/refresh_token_unreadable_exception.h"
+#include "core/auth/secure_token_storage.h"
+#include "core/auth/workspace_change_guard.h"
+#include "core/error/app_error.h"
+#include "kit/clock.h"
+#include "kit/http/http_client.h"
+
+#include <QJsonObject>
+
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(lcRefresh, "RezadAzedRefresh")
+
+namespace {
+constexpr int kDefaultThrottleSeconds = 2;
+constexpr int kMinThrottleSeconds = 1;
+constexpr int kMaxThrottleSeconds = 300;
+
+std::optional<QString> textMember(const QJsonObject &object, const QString &name)
+{
+    const auto value = object.value(name);
+    return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
+}
+} // namespace
+
+RefreshCoordinator::RefreshCoordinator(std::shared_ptr<SecureTokenStorage> storage,
+                                       std::shared_ptr<kit::HttpClient> refreshClient,
+                                       std::shared_ptr<AppTokenClient> appTokens,
+                                       std::shared_ptr<WorkspaceChangeGuard> workspaceGuard)
+    : storage_(std::move(storage)), refreshClient_(std::move(refreshClient)),
+      appTokens_(std::move(appTokens)), workspaceGuard_(std::move(workspaceGuard))
+{
+}
+
+QCoro::Task<std::optional<QString>> RefreshCoordinator::refresh()
+{
+    if (!isRenewing()) {
+        const auto clock = kit::Clock::current();
+        if (throttledUntilMs_ && clock->monotonicMs() < *throttledUntilMs_) {
+            kit::HttpRequest request;
+            request.method = "POST";
+            request.path = QString::fromLatin1(kRefreshPath);
+            request.baseUrl = refreshClient_->baseUrl();
+            request.url = refreshClient_->resolve(request.path);
+            throw kit::HttpError(
+                kit::HttpErrorType::connectionError, request, std::nullopt,
+                QStringLiteral("Renouvellement differe : un 429 recent impose un espacement jusqu a ")
+                    + throttledUntilWall_.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+        }
+        throttledUntilMs_.reset();
+        running_ = kit::SharedTask<std::optional<QString>>::start([this]() { return renew(); });
+    }
+    const auto attempt = running_;
+    co_return co_await attempt.get();
+}
+
+QCoro::Task<std::optional<QString>> RefreshCoordinator::renew()
+{
+    const auto appToken = co_await storage_->readAppToken();
+    if (appToken && !appToken->isEmpty()) {
+        QString accessToken;
+        try {
+            const auto exchanged = co_await appTokens_->exchange(*appToken);
+            accessToken = exchanged.accessToken;
+        } catch (const AppTokenRejectedException &) {
+            qCWarning(lcRefresh).noquote() << QStringLiteral("App Token rejete par identity : session morte.");
+            co_return std::nullopt;
+        }
+        co_await storage_->writeAccessToken(accessToken);
+        co_await workspaceGuard_->observe(accessToken);
+        co_return accessToken;
+    }
+    const auto refreshToken = co_await storage_->readRefreshToken();
+    if (refreshToken && !refreshToken->isEmpty())
+        co_return co_await renewWithRefreshToken(*refreshToken);
+    throw RefreshTokenUnreadableException();
+}
+
+QCoro::Task<std::optional<QString>> RefreshCoordinator::renewWithRefreshToken(QString refreshToken)
+{
+    kit::HttpResponse response;
+    try {
+        auto body = kit::OrderedJson::object();
+        body.insert(QStringLiteral("refresh_token"), refreshToken);
+        response = co_await refreshClient_->request("POST", QString::fromLatin1(kRefreshPath), body);
+    } catch (const kit::HttpError &error) {
+        const auto status = error.statusCode();
+        if (status == 403) {
+            if (const auto code = accessPolicyDenialCodeOf(error.response()->data))
+                throw kit::HttpError(error.type(), error.request(), error.response(), error.message(),
+                                     std::make_exception_ptr(AppTokenPolicyDeniedException(*code)));
+        } else if (status == 401) {
+            qCWarning(lcRefresh).noquote()
+                << QStringLiteral("Refresh token rejete par identity (401) : session morte.");
+            co_return std::nullopt;
+        } else if (status == 429) {
+            const int seconds = std::clamp(AppError::from(error).retryAfterSeconds().value_or(kDefaultThrottleSeconds),
+                                           kMinThrottleSeconds, kMaxThrottleSeconds);
+            throttle(seconds);
+            qCWarning(lcRefresh).noquote()
+                << QStringLiteral("Refresh 429 : espacement de %1s avant nouvel essai (session conservee).")
+                       .arg(seconds);
+        }
+        throw;
+    }
+    // The answer's "data" object when it has one, else the answer itself; an empty answer
+    // has no members.
+    QJsonObject answer = response.data.toObject();
+    if (answer.value(QStringLiteral("data")).isObject())
+        answer = answer.value(QStringLiteral("data")).toObject();
+    const auto accessToken = textMember(answer, QStringLiteral("access_token"));
+    const auto newRefreshToken = textMember(answer, QStringLiteral("refresh_token"));
+    if (newRefreshToken)
+        co_await storage_->writeRefreshToken(*newRefreshToken);
+    if (accessToken) {
+        co_await storage_->writeAccessToken(*accessToken);
+        co_await workspaceGuard_->observe(*accessToken);
+    }
+    co_return accessToken;
+}
+
+void RefreshCoordinator::throttle(int seconds)
+{
+    const auto clock = kit::Clock::current();
+    throttledUntilMs_ = clock->monotonicMs() + qint64(seconds) * 1000;
+    throttledUntilWall_ = clock->now().addSecs(seconds);
+}
