@@ -137,6 +137,8 @@ private Q_SLOTS:
     {
         const QString token = fx->accessTokenFor();
         store->set(SecureTokenStorage::kAccessTokenKey, token);
+        // With an app token, a renewal would be possible: it still must not happen below.
+        store->set(SecureTokenStorage::kAppTokenKey, auth().issueAppToken(userId, "test device").token);
         QCOMPARE(awaitResult(service->get(kSettings)).statusCode, 200);
         QCOMPARE(requestsTo(kSettings).last().header("authorization"), "Bearer " + token.toUtf8());
 

@@ -3,6 +3,7 @@
 #include "platform_adapter/device_credential_store.h"
 #include "platform_adapter/in_memory_secure_store.h"
 
+#include <QCoroTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QtTest>
@@ -40,6 +41,27 @@ public:
     QStringList calls;
     bool failing = false;
 };
+
+// A store whose reads answer after a short wait, so that a write can overtake them.
+class SlowReadStore : public InMemorySecureStore {
+public:
+    QCoro::Task<std::optional<QString>> read(QString key) override
+    {
+        const auto value = this->value(key); // what the store holds when the read is made
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(20);
+        co_await timer;
+        co_return value;
+    }
+};
+
+QCoro::Task<std::optional<QString>> readWhileWriting(SecureTokenStorage *storage)
+{
+    auto pending = storage->readAccessToken();
+    co_await storage->writeAccessToken(QStringLiteral("new"));
+    co_return co_await std::move(pending);
+}
 
 QString b64url(const QByteArray &bytes)
 {
@@ -351,6 +373,17 @@ private Q_SLOTS:
         write("workspace", "ws-2");
         QCOMPARE(store->calls(), QStringList({"write mail.workspace_id", "read mail.workspace_id"}));
         QCOMPARE(store->value(SecureTokenStorage::kWorkspaceIdKey), QStringLiteral("ws-2"));
+    }
+
+    // A read that was overtaken by a write must not put the store's older value in memory.
+    void writeDuringReadWins()
+    {
+        auto slow = std::make_shared<SlowReadStore>();
+        slow->set(SecureTokenStorage::kAccessTokenKey, "old");
+        SecureTokenStorage overlapping(slow);
+        QCOMPARE(QCoro::waitFor(readWhileWriting(&overlapping)), QStringLiteral("new"));
+        QCOMPARE(QCoro::waitFor(overlapping.readAccessToken()), QStringLiteral("new"));
+        QCOMPARE(slow->value(SecureTokenStorage::kAccessTokenKey), QStringLiteral("new"));
     }
 
     void sharedEntryIsWrittenInOrder()
