@@ -83,7 +83,7 @@ QString decodePathSegment(QStringView text)
     return percentDecoded(text.toUtf8());
 }
 
-QString encodePathSegment(const QString &text)
+QString encodeLocationSegment(const QString &text)
 {
     return QString::fromLatin1(QUrl::toPercentEncoding(text));
 }

@@ -42,9 +42,10 @@ QMap<QString, QString> decodeQuery(QStringView query);
 QString decodeQueryComponent(QStringView text);
 // One path segment: %XX sequences only ("+" stays).
 QString decodePathSegment(QStringView text);
-// Text for one path segment or one query value: everything but unreserved characters
+// Text for one segment of an in-app location, or one query value: everything but unreserved characters
 // percent-encoded, so "/", "?", "&", "+", "#" and spaces cannot change the location.
-QString encodePathSegment(const QString &text);
+// (API paths use kit::encodePathSegment of kit/http/url_path.h, which also refuses "." and "..".)
+QString encodeLocationSegment(const QString &text);
 QString encodeQueryComponent(const QString &text);
 
 } // namespace kit

@@ -218,7 +218,7 @@ private Q_SLOTS:
     void encodedComponentsRoundTrip()
     {
         QFETCH(QString, text);
-        const QString location = QStringLiteral("/mail/") + kit::encodePathSegment(text) + QStringLiteral("?q=")
+        const QString location = QStringLiteral("/mail/") + kit::encodeLocationSegment(text) + QStringLiteral("?q=")
                                  + kit::encodeQueryComponent(text) + QStringLiteral("&scope=x");
         const RouteMatch m = h->router.match(location);
         QCOMPARE(m.name, QStringLiteral("mail"));

@@ -15,6 +15,7 @@
 #include "core/realtime/mail_realtime_service.h"
 #include "core/realtime/mail_refresh_bus.h"
 #include "core/realtime/mail_stomp_client.h"
+#include "core/realtime/ws_url_from_http_base.h"
 #include "core/storage/local_database.h"
 #include "core/storage/mail_cache_store.h"
 #include "core/storage/mail_desired_state_store.h"
@@ -152,7 +153,7 @@ QCoro::Task<> configureDependencies()
     r.registerLazySingleton<MailRealtimeService>([] {
         return std::make_shared<MailRealtimeService>(di<AuthEvents>(), std::make_shared<MailStompClient>(),
                                                      di<SecureTokenStorage>(),
-                                                     wsUrlFromHttpBase(BuildSettings::apiOrigin()));
+                                                     wsUrlFromHttpBase());
     });
     // 25-27
     r.registerLazySingleton<ComposeSessionController>([] { return std::make_shared<ComposeSessionController>(); });
