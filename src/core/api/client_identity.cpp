@@ -12,8 +12,13 @@ namespace {
 
 const QString kUnknownVersion = QStringLiteral("0.0.0");
 
-// Hands the reader's version to the promise unless the time limit settled it first.
-QCoro::Task<> settleVersion(PackageInfoReader reader, std::shared_ptr<QPromise<QString>> promise)
+// Whichever comes first settles it: the reader's answer or the time limit.
+struct VersionRace {
+    QPromise<void> settled;
+    QString version;
+};
+
+QCoro::Task<> settleVersion(PackageInfoReader reader, std::shared_ptr<VersionRace> race)
 {
     QString version;
     try {
@@ -21,9 +26,9 @@ QCoro::Task<> settleVersion(PackageInfoReader reader, std::shared_ptr<QPromise<Q
     } catch (...) {
         version.clear();
     }
-    if (!promise->future().isFinished()) {
-        promise->addResult(version);
-        promise->finish();
+    if (!race->settled.future().isFinished()) {
+        race->version = version;
+        race->settled.finish();
     }
 }
 
@@ -55,18 +60,18 @@ QCoro::Task<ClientIdentity> ClientIdentity::resolve(PackageInfoReader reader,
                                                     std::optional<QString> hostName,
                                                     std::chrono::milliseconds limit)
 {
-    auto promise = std::make_shared<QPromise<QString>>();
-    promise->start();
-    QFuture<QString> future = promise->future();
-    QTimer::singleShot(limit, [promise] {
-        if (!promise->future().isFinished())
-            promise->finish();
+    auto race = std::make_shared<VersionRace>();
+    race->settled.start();
+    QFuture<void> settled = race->settled.future();
+    QTimer::singleShot(limit, [race] {
+        if (!race->settled.future().isFinished())
+            race->settled.finish();
     });
     // Not awaited: a reader that never answers must not hold the start-up.
-    settleVersion(std::move(reader), promise);
-    co_await future;
+    settleVersion(std::move(reader), race);
+    co_await settled;
 
-    QString version = future.resultCount() > 0 ? future.result().trimmed() : QString();
+    QString version = race->version.trimmed();
     if (version.isEmpty())
         version = kUnknownVersion;
     if (hostName && hostName->trimmed().isEmpty())
