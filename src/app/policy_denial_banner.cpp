@@ -1,13 +1,17 @@
 #include "app/policy_denial_banner.h"
 
+#include "app/theme/mail_theme.h"
 #include "core/error/app_error.h"
 #include "features/auth/application/session_cubit.h"
 #include "kit/icons.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 PolicyDenialBanner::PolicyDenialBanner(SessionCubit *session, QWidget *child, QWidget *parent)
     : QWidget(parent), session_(session)
@@ -23,40 +27,64 @@ PolicyDenialBanner::PolicyDenialBanner(SessionCubit *session, QWidget *child, QW
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(12);
     icon_ = new QLabel(strip_);
+    icon_->setFixedSize(20, 20);
     text_ = new QLabel(strip_);
     text_->setObjectName(QStringLiteral("policyDenialMessage"));
     text_->setTextFormat(Qt::PlainText);
     text_->setWordWrap(true);
-    retry_ = new QPushButton(QStringLiteral("Réessayer"), strip_);
+    retry_ = new QPushButton(kRetryText, strip_);
     retry_->setObjectName(QStringLiteral("policyDenialRetry"));
-    retry_->setFlat(true);
-    row->addWidget(icon_);
+    retry_->setProperty("variant", QStringLiteral("text"));
+    retry_->setCursor(Qt::PointingHandCursor);
+    row->addWidget(icon_, 0, Qt::AlignVCenter);
     row->addWidget(text_, 1);
-    row->addWidget(retry_);
+    row->addWidget(retry_, 0, Qt::AlignVCenter);
     column->addWidget(strip_);
     if (child)
         column->addWidget(child, 1);
+    else
+        column->addStretch(1);
 
-    connect(retry_, &QPushButton::clicked, this, [this] {
-        [](SessionCubit *s) -> QCoro::Task<> {
-            try {
-                co_await s->checkSession();
-            } catch (...) {
-            }
-        }(session_);
-    });
+    colorAnimation_ = new QVariantAnimation(this);
+    colorAnimation_->setDuration(MailTheme::kAnimationMs);
+    connect(colorAnimation_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { paintStrip(value.value<QColor>()); });
+
+    connect(retry_, &QPushButton::clicked, this, &PolicyDenialBanner::retry);
     connect(session_, &kit::CubitBase::changed, this, &PolicyDenialBanner::render);
     render();
+}
+
+void PolicyDenialBanner::retry()
+{
+    [](QPointer<PolicyDenialBanner> self, QPointer<SessionCubit> session) -> QCoro::Task<> {
+        try {
+            if (session)
+                co_await session->checkSession();
+        } catch (...) {
+            // The check failed for another reason than the policy: the strip stays as it is.
+        }
+        // A new refusal keeps the state, so no change is announced: show its text anyway.
+        if (self)
+            self->render();
+    }(this, session_);
 }
 
 bool PolicyDenialBanner::isStripShown() const { return !strip_->isHidden(); }
 
 QString PolicyDenialBanner::message() const
 {
-    const std::exception_ptr denial = session_->lastPolicyDenial();
+    const auto &denial = session_->lastPolicyDenial();
     if (!denial)
         return kFallback;
-    return mailErrorMessage(AppError::from(denial), kFallback);
+    return mailErrorMessage(AppError::from(std::make_exception_ptr(*denial)), kFallback);
+}
+
+void PolicyDenialBanner::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && !strip_->isHidden())
+        render();
 }
 
 void PolicyDenialBanner::render()
@@ -65,15 +93,34 @@ void PolicyDenialBanner::render()
     strip_->setVisible(denied);
     if (!denied)
         return;
-    const QPalette pal = palette();
-    QPalette stripPalette = strip_->palette();
-    const QColor container(0xF9, 0xDE, 0xDC);
-    const QColor onContainer(0x41, 0x0E, 0x0B);
-    stripPalette.setColor(QPalette::Window, container);
-    stripPalette.setColor(QPalette::WindowText, onContainer);
-    stripPalette.setColor(QPalette::ButtonText, onContainer);
-    strip_->setPalette(stripPalette);
-    icon_->setPixmap(kit::Icons::icon(QStringLiteral("gpp_maybe"), onContainer, 20).pixmap(20, 20));
+    const MailColorScheme &colors = MailTheme::current().colors();
+    const QColor background = colors.errorContainer.isValid() ? colors.errorContainer : colors.error;
+    foreground_ = colors.onErrorContainer.isValid() ? colors.onErrorContainer : colors.onError;
     text_->setText(message());
-    Q_UNUSED(pal);
+    icon_->setPixmap(kit::Icons::icon(QStringLiteral("gpp_maybe"), foreground_, 20).pixmap(20, 20));
+
+    if (background == targetColor_ && stripColor_.isValid()) {
+        paintStrip(stripColor_);
+        return;
+    }
+    targetColor_ = background;
+    if (!stripColor_.isValid()) {
+        colorAnimation_->stop();
+        paintStrip(background);
+        return;
+    }
+    colorAnimation_->stop();
+    colorAnimation_->setStartValue(stripColor_);
+    colorAnimation_->setEndValue(background);
+    colorAnimation_->start();
+}
+
+void PolicyDenialBanner::paintStrip(const QColor &background)
+{
+    stripColor_ = background;
+    QPalette p = strip_->palette();
+    p.setColor(QPalette::Window, background);
+    p.setColor(QPalette::WindowText, foreground_);
+    strip_->setPalette(p);
+    text_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(foreground_.name()));
 }

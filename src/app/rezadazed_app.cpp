@@ -62,7 +62,8 @@ RezadazedApp::RezadazedApp(QWidget *parent) : QWidget(parent)
     l10n_ = new L10n(this);
     router_ = AppRouter::config();
 
-    session_ = std::make_unique<SessionCubit>(kit::di<SessionRepository>(), &stopRealtime, purgeHook());
+    // A child of the root view: the pages below find it there.
+    session_ = std::make_unique<SessionCubit>(kit::di<SessionRepository>(), &stopRealtime, purgeHook(), this);
     startDetached(session_->checkSession());
 
     userSettings_ = kit::di<UserSettingsCubit>();

@@ -6,6 +6,7 @@
 #include "core/auth/auth_events.h"
 #include "core/auth/secure_token_storage.h"
 #include "features/account/application/onboarding_gate.h"
+#include "features/auth/presentation/login_screen.h"
 #include "kit/service_registry.h"
 
 #include <QLabel>
@@ -80,7 +81,7 @@ std::unique_ptr<kit::Router> AppRouter::config()
     router->setStartLocation(QString::fromLatin1(kStartLocation));
 
     router->addRoute({.path = QStringLiteral("/login"), .name = QStringLiteral("login"),
-                      .builder = placeholder(QStringLiteral("loginScreen"), QStringLiteral("Connexion"))});
+                      .builder = [r](const kit::RouteMatch &) -> QWidget * { return new LoginScreen(r); }});
     router->addShellRoute({
         .build = [](const kit::RouteMatch &m) -> QWidget * { return new MailShell(shellInputsFrom(m)); },
         .update = [](QWidget *shell, const kit::RouteMatch &m) {

@@ -1,42 +1,170 @@
 #include "app/theme/mail_theme.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QEvent>
 
-QPalette MailTheme::light()
+namespace {
+
+QString css(const QColor &c)
+{
+    if (c.alpha() == 255)
+        return c.name(QColor::HexRgb);
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
+
+QColor withOpacity(QColor c, double opacity)
+{
+    c.setAlphaF(opacity);
+    return c;
+}
+
+QPalette buildPalette(const MailColorScheme &s)
 {
     QPalette p;
-    p.setColor(QPalette::Window, QColor(0xF5, 0xF6, 0xF8));
-    p.setColor(QPalette::WindowText, QColor(0x1B, 0x1C, 0x1F));
-    p.setColor(QPalette::Base, Qt::white);
-    p.setColor(QPalette::AlternateBase, QColor(0xEE, 0xF0, 0xF3));
-    p.setColor(QPalette::Text, QColor(0x1B, 0x1C, 0x1F));
-    p.setColor(QPalette::PlaceholderText, QColor(0x5F, 0x63, 0x68));
-    p.setColor(QPalette::Button, QColor(0xEE, 0xF0, 0xF3));
-    p.setColor(QPalette::ButtonText, QColor(0x1B, 0x1C, 0x1F));
-    p.setColor(QPalette::Highlight, QColor(0x0F, 0x6C, 0xBD));
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::Link, QColor(0x0F, 0x6C, 0xBD));
+    p.setColor(QPalette::Window, s.surface);
+    p.setColor(QPalette::WindowText, s.onSurface);
+    p.setColor(QPalette::Base, s.surface);
+    p.setColor(QPalette::AlternateBase, s.surfaceContainerLow);
+    p.setColor(QPalette::Text, s.onSurface);
+    p.setColor(QPalette::PlaceholderText, s.onSurfaceVariant);
+    p.setColor(QPalette::Button, s.surface);
+    p.setColor(QPalette::ButtonText, s.onSurface);
+    p.setColor(QPalette::BrightText, s.onError);
+    p.setColor(QPalette::Highlight, s.primary);
+    p.setColor(QPalette::HighlightedText, s.onPrimary);
+    p.setColor(QPalette::Link, s.primary);
+    p.setColor(QPalette::LinkVisited, s.primary);
+    p.setColor(QPalette::ToolTipBase, s.inverseSurface);
+    p.setColor(QPalette::ToolTipText, s.onInverseSurface);
+    p.setColor(QPalette::Light, s.surfaceContainerLowest);
+    p.setColor(QPalette::Midlight, s.outlineVariant);
+    p.setColor(QPalette::Mid, s.outline);
+    p.setColor(QPalette::Dark, s.onSurfaceVariant);
+    p.setColor(QPalette::Shadow, s.shadow);
+    const QColor disabledText = withOpacity(s.onSurface, 0.38);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, disabledText);
+    p.setColor(QPalette::Disabled, QPalette::Highlight, withOpacity(s.onSurface, 0.12));
     return p;
 }
 
-QPalette MailTheme::dark()
+QString buildStyleSheet(const MailColorScheme &s, const QColor &icon)
 {
-    QPalette p;
-    p.setColor(QPalette::Window, QColor(0x1F, 0x1F, 0x23));
-    p.setColor(QPalette::WindowText, QColor(0xE6, 0xE6, 0xEA));
-    p.setColor(QPalette::Base, QColor(0x29, 0x29, 0x2E));
-    p.setColor(QPalette::AlternateBase, QColor(0x30, 0x30, 0x36));
-    p.setColor(QPalette::Text, QColor(0xE6, 0xE6, 0xEA));
-    p.setColor(QPalette::PlaceholderText, QColor(0xA0, 0xA3, 0xA8));
-    p.setColor(QPalette::Button, QColor(0x30, 0x30, 0x36));
-    p.setColor(QPalette::ButtonText, QColor(0xE6, 0xE6, 0xEA));
-    p.setColor(QPalette::Highlight, QColor(0x47, 0x9E, 0xF5));
-    p.setColor(QPalette::HighlightedText, QColor(0x10, 0x10, 0x12));
-    p.setColor(QPalette::Link, QColor(0x47, 0x9E, 0xF5));
-    return p;
+    const QString disabledText = css(withOpacity(s.onSurface, 0.38));
+    const QString disabledFill = css(withOpacity(s.onSurface, 0.12));
+    const QString hoverOverlay = css(withOpacity(s.primary, 0.08));
+    QString sheet = QStringLiteral(R"(
+QToolTip { background: @inverseSurface; color: @onInverseSurface; border: none; padding: 4px 8px; }
+QMenu { background: @surface; border: 1px solid @outlineVariant; border-radius: 6px; padding: 4px 0px; }
+QMenu::item { color: @onSurface; font-size: 13px; font-weight: 400; padding: 6px 16px; background: transparent; }
+QMenu::item:selected { background: @surfaceContainerHigh; }
+QMenu::item:disabled { color: @disabledText; }
+QMenu::separator { height: 1px; background: @outlineVariant; margin: 4px 0px; }
+QLineEdit, QPlainTextEdit, QTextEdit, QSpinBox, QComboBox {
+  background: @surface; color: @onSurface; border: 1px solid @outline; border-radius: 4px; padding: 12px;
+  selection-background-color: @primary; selection-color: @onPrimary; }
+QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QSpinBox:focus, QComboBox:focus {
+  border: 2px solid @primary; padding: 11px; }
+QLineEdit[error="true"] { border: 1px solid @error; }
+QLineEdit[error="true"]:focus { border: 2px solid @error; }
+QLineEdit:disabled, QPlainTextEdit:disabled, QTextEdit:disabled { color: @disabledText; }
+QPushButton { min-height: 44px; border-radius: 4px; padding: 0px 16px; background: transparent;
+  color: @primary; border: 1px solid @outline; }
+QPushButton:hover { background: @hoverOverlay; }
+QPushButton:disabled { color: @disabledText; border-color: @disabledFill; }
+QPushButton[variant="filled"] { background: @primary; color: @onPrimary; border: none; font-weight: 600; font-size: 14px; }
+QPushButton[variant="filled"]:hover { background: @secondary; }
+QPushButton[variant="filled"]:disabled { background: @disabledFill; color: @disabledText; }
+QPushButton[variant="text"] { border: none; background: transparent; }
+QPushButton[variant="text"]:hover { background: @hoverOverlay; }
+QFrame[role="card"] { background: @surface; border: 1px solid @outlineVariant; border-radius: 8px; }
+QFrame[role="chip"] { border: 1px solid @outlineVariant; border-radius: 4px; }
+QFrame[role="topBar"] { background: @surface; color: @onSurface; border: none; border-bottom: 1px solid @outlineVariant; }
+QLabel[role="topBarTitle"] { font-size: 16px; font-weight: 600; color: @onSurface; }
+QFrame[role="bottomSheet"] { background: @surface; border-top-left-radius: 8px; border-top-right-radius: 8px; }
+QFrame[role="divider"] { background: @outlineVariant; border: none; min-height: 1px; max-height: 1px; }
+QLabel[role="errorBanner"] { background: @errorContainer; color: @onErrorContainer; border-radius: 4px; padding: 12px; }
+QLabel[role="infoBanner"] { background: @primaryContainer; color: @onPrimaryContainer; border-radius: 4px; padding: 12px; }
+QPushButton#noticeAction { color: @inversePrimary; border: none; background: transparent; min-height: 36px; }
+QListView::item, QTreeView::item { border-radius: 4px; padding: 4px 16px; }
+QListView::item:selected, QTreeView::item:selected { background: @primaryContainer; color: @onPrimaryContainer; }
+)");
+    const std::pair<const char *, QString> roles[] = {
+        {"@inverseSurface", css(s.inverseSurface)}, {"@onInverseSurface", css(s.onInverseSurface)},
+        {"@surfaceContainerHigh", css(s.surfaceContainerHigh)}, {"@surface", css(s.surface)},
+        {"@onSurface", css(s.onSurface)}, {"@outlineVariant", css(s.outlineVariant)},
+        {"@outline", css(s.outline)}, {"@inversePrimary", css(s.inversePrimary)}, {"@onPrimaryContainer", css(s.onPrimaryContainer)},
+        {"@primaryContainer", css(s.primaryContainer)}, {"@onPrimary", css(s.onPrimary)},
+        {"@primary", css(s.primary)}, {"@secondary", css(s.secondary)}, {"@errorContainer", css(s.errorContainer)},
+        {"@onErrorContainer", css(s.onErrorContainer)}, {"@error", css(s.error)},
+        {"@disabledText", disabledText}, {"@disabledFill", disabledFill}, {"@hoverOverlay", hoverOverlay},
+        {"@icon", css(icon)},
+    };
+    // Longer names first where one is a prefix of another ("@surfaceContainerHigh" before
+    // "@surface"): the table is ordered that way.
+    for (const auto &[name, value] : roles)
+        sheet.replace(QLatin1String(name), value);
+    return sheet;
 }
 
-QPalette MailTheme::forMode(const QString &themeMode)
+// Keeps the application's style sheet in step with its palette, so that whoever installs
+// a theme's palette gets the matching component styles too.
+class PaletteFollower : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange)
+            sync();
+        return false;
+    }
+
+public:
+    void sync()
+    {
+        const QPalette palette = QGuiApplication::palette();
+        const MailTheme *theme = nullptr;
+        for (const MailTheme *candidate : {&MailTheme::light(), &MailTheme::dark()})
+            if (candidate->palette().color(QPalette::Window) == palette.color(QPalette::Window)
+                && candidate->palette().color(QPalette::Highlight) == palette.color(QPalette::Highlight))
+                theme = candidate;
+        if (!theme || theme == applied_)
+            return;
+        applied_ = theme;
+        if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
+            app->setStyleSheet(theme->styleSheet());
+    }
+
+private:
+    const MailTheme *applied_ = nullptr;
+};
+
+PaletteFollower *follower = nullptr;
+
+} // namespace
+
+MailTheme::MailTheme(Brightness brightness)
+    : brightness_(brightness),
+      colors_(brightness == Brightness::light ? MailColorScheme::light() : MailColorScheme::dark()),
+      palette_(buildPalette(colors_)), styleSheet_(buildStyleSheet(colors_, iconColor()))
+{
+}
+
+const MailTheme &MailTheme::light()
+{
+    static const MailTheme theme(Brightness::light);
+    return theme;
+}
+
+const MailTheme &MailTheme::dark()
+{
+    static const MailTheme theme(Brightness::dark);
+    return theme;
+}
+
+const MailTheme &MailTheme::forSetting(const QString &themeMode)
 {
     if (themeMode == QLatin1String("light"))
         return light();
@@ -47,3 +175,44 @@ QPalette MailTheme::forMode(const QString &themeMode)
     static const bool systemDark = QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
     return systemDark ? dark() : light();
 }
+
+QPalette MailTheme::forMode(const QString &themeMode)
+{
+    const MailTheme &theme = forSetting(themeMode);
+    followApplicationPalette();
+    return theme.palette();
+}
+
+const MailTheme &MailTheme::current()
+{
+    const QPalette palette = QGuiApplication::palette();
+    const QPalette darkPalette = dark().palette();
+    const bool isDark = palette.color(QPalette::Window) == darkPalette.color(QPalette::Window)
+                        && palette.color(QPalette::Highlight) == darkPalette.color(QPalette::Highlight);
+    return isDark ? dark() : light();
+}
+
+void MailTheme::apply(const MailTheme &theme)
+{
+    followApplicationPalette();
+    QApplication::setPalette(theme.palette());
+    follower->sync();
+}
+
+void MailTheme::followApplicationPalette()
+{
+    if (follower || !qApp)
+        return;
+    follower = new PaletteFollower(qApp);
+    qApp->installEventFilter(follower);
+    QObject::connect(qApp, &QObject::destroyed, [] { follower = nullptr; });
+}
+
+QColor MailTheme::iconColor() const
+{
+    return brightness_ == Brightness::light ? QColor::fromRgba(0xFF424242) : QColor::fromRgba(0xFFE0E0E0);
+}
+
+QPalette MailTheme::palette() const { return palette_; }
+
+QString MailTheme::styleSheet() const { return styleSheet_; }

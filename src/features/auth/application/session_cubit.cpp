@@ -1,51 +1,74 @@
 #include "features/auth/application/session_cubit.h"
 
+#include "core/error/app_error.h"
 #include "features/auth/data/session_repository.h"
 
 #include <QPointer>
 
-SessionCubit::SessionCubit(std::shared_ptr<SessionRepository> repository, Hook stopRealtime, Hook purgeLocal)
-    : kit::Cubit<SessionStatus>(SessionStatus::unknown), repository_(std::move(repository)),
+namespace {
+
+// The text of the exception being handled (call inside a catch block).
+QString currentErrorText()
+{
+    try {
+        throw;
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("erreur inconnue");
+    }
+}
+
+} // namespace
+
+SessionCubit::SessionCubit(std::shared_ptr<SessionRepository> repository, Hook stopRealtime, Hook purgeLocal,
+                           QObject *parent)
+    : kit::Cubit<SessionStatus>(SessionStatus::unknown, parent), repository_(std::move(repository)),
       stopRealtime_(std::move(stopRealtime)), purgeLocal_(std::move(purgeLocal))
 {
 }
-
-bool SessionCubit::isPolicyDenial(std::exception_ptr) const { return false; }
 
 QCoro::Task<> SessionCubit::checkSession()
 {
     QPointer<SessionCubit> self(this);
     auto repository = repository_;
-    std::exception_ptr failure;
-    bool ok = false;
+    std::optional<AppTokenPolicyDeniedException> denial;
+    bool restored = false;
     try {
-        ok = co_await repository->restoreSession();
-    } catch (...) {
-        failure = std::current_exception();
+        restored = co_await repository->restoreSession();
+    } catch (const AppTokenPolicyDeniedException &e) {
+        denial = e;
     }
     if (!self)
         co_return;
-    if (failure) {
-        if (!isPolicyDenial(failure))
-            std::rethrow_exception(failure);
-        lastPolicyDenial_ = failure;
+    if (denial) {
+        qCWarning(lcSession).noquote()
+            << QStringLiteral("Session refusee par la politique d acces (%1) : jetons conserves, motif affiche a "
+                              "l utilisateur.")
+                   .arg(denial->error());
+        lastPolicyDenial_ = std::move(denial);
         emitIfChanged(SessionStatus::policyDenied);
         co_return;
     }
-    lastPolicyDenial_ = nullptr;
-    emitIfChanged(ok ? SessionStatus::authenticated : SessionStatus::unauthenticated);
+    lastPolicyDenial_.reset();
+    emitIfChanged(restored ? SessionStatus::authenticated : SessionStatus::unauthenticated);
 }
 
 QCoro::Task<> SessionCubit::login(QString email, QString password, std::optional<QString> mfaCode)
 {
     QPointer<SessionCubit> self(this);
     auto repository = repository_;
+    std::optional<AppError> failure;
     try {
         co_await repository->login(email, password, mfaCode);
     } catch (...) {
+        failure = AppError::fromCurrent();
+    }
+    if (failure) {
+        qCWarning(lcSession).noquote() << QStringLiteral("Echec login : ") + failure->logSummary();
         if (self)
             emitIfChanged(SessionStatus::unauthenticated);
-        throw;
+        throw *failure;
     }
     if (self)
         emitIfChanged(SessionStatus::authenticated);
@@ -55,18 +78,23 @@ QCoro::Task<> SessionCubit::logout()
 {
     QPointer<SessionCubit> self(this);
     auto repository = repository_;
-    auto stop = stopRealtime_;
-    auto purge = purgeLocal_;
+    const Hook stop = stopRealtime_;
+    const Hook purge = purgeLocal_;
+
     try {
         if (stop)
             co_await stop();
     } catch (...) {
+        qCWarning(lcSession).noquote() << QStringLiteral("Fermeture du temps reel a la deconnexion echouee : ")
+                                              + currentErrorText();
     }
     co_await repository->logout();
     try {
         if (purge)
             co_await purge();
     } catch (...) {
+        qCWarning(lcSession).noquote() << QStringLiteral("Purge du cache local a la deconnexion echouee : ")
+                                              + currentErrorText();
     }
     if (self)
         emitIfChanged(SessionStatus::unauthenticated);

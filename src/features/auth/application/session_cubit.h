@@ -1,12 +1,13 @@
 // The application-wide session state: restored at start, changed by sign-in and sign-out.
+// The root view owns it as a child, which is how the views below it find it.
 #pragma once
 
+#include "auth_session/app_token_policy_denied_exception.h"
 #include "features/auth/application/session_status.h"
 #include "kit/cubit.h"
 
 #include <QCoroTask>
 
-#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,25 +15,29 @@
 class SessionRepository;
 
 class SessionCubit : public kit::Cubit<SessionStatus> {
+    Q_OBJECT
 public:
     using Hook = std::function<QCoro::Task<>()>;
 
-    SessionCubit(std::shared_ptr<SessionRepository> repository, Hook stopRealtime, Hook purgeLocal = {});
+    // `stopRealtime` and `purgeLocal` are awaited on sign-out; either may be empty.
+    SessionCubit(std::shared_ptr<SessionRepository> repository, Hook stopRealtime, Hook purgeLocal = {},
+                 QObject *parent = nullptr);
 
+    // Restores the session. A policy refusal becomes the `policyDenied` state; any other
+    // failure reaches the caller and leaves the state as it was.
     QCoro::Task<> checkSession();
+    // Fails with the AppError of the failure (the server's machine code included).
     QCoro::Task<> login(QString email, QString password, std::optional<QString> mfaCode = std::nullopt);
+    // Completes once the local session is gone; only a failure to clear the secrets reaches
+    // the caller.
     QCoro::Task<> logout();
 
     // The access-policy refusal of the last check, if any.
-    std::exception_ptr lastPolicyDenial() const { return lastPolicyDenial_; }
-
-protected:
-    // Whether a failure of restoreSession() is an access-policy refusal.
-    virtual bool isPolicyDenial(std::exception_ptr error) const;
+    const std::optional<AppTokenPolicyDeniedException> &lastPolicyDenial() const { return lastPolicyDenial_; }
 
 private:
     std::shared_ptr<SessionRepository> repository_;
     Hook stopRealtime_;
     Hook purgeLocal_;
-    std::exception_ptr lastPolicyDenial_;
+    std::optional<AppTokenPolicyDeniedException> lastPolicyDenial_;
 };

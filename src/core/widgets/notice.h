@@ -1,0 +1,16 @@
+// One notice (snack bar): a short text, optionally with one action.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+struct Notice {
+    static constexpr int kDefaultDurationMs = 4000;
+
+    QString text;
+    QString actionLabel;           // empty: no action
+    std::function<void()> action;  // run when the action is pressed; the notice then hides
+    int durationMs = kDefaultDurationMs;
+    bool persistent = false;       // stays until hidden or replaced
+};

@@ -1,0 +1,101 @@
+#include "core/widgets/sender_avatar.h"
+
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTextBoundaryFinder>
+
+namespace {
+
+// White space as a Unicode-aware trim knows it, U+FEFF included (QString::trimmed keeps it).
+bool isBlank(QChar c) { return c.isSpace() || c == QChar(0xFEFF); }
+
+QString trimmedAll(const QString &text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && isBlank(text.at(start)))
+        ++start;
+    while (end > start && isBlank(text.at(end - 1)))
+        --end;
+    return text.mid(start, end - start);
+}
+
+// The first `count` user-perceived characters (a letter with its combining marks is one).
+QString firstGraphemes(const QString &text, int count)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype end = 0;
+    for (int i = 0; i < count; ++i) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next < 0)
+            break;
+        end = next;
+    }
+    return text.left(end);
+}
+
+} // namespace
+
+SenderAvatar::SenderAvatar(const QString &text, int diameter, QWidget *parent)
+    : QWidget(parent), diameter_(diameter)
+{
+    setObjectName(QStringLiteral("senderAvatar"));
+    setFixedSize(diameter, diameter);
+    setText(text);
+}
+
+void SenderAvatar::setText(const QString &text)
+{
+    text_ = text;
+    // Screen readers hear who it is; the painted initials are not exposed to them.
+    setAccessibleName(QStringLiteral("Avatar de ") + text);
+    update();
+}
+
+QString SenderAvatar::initialsFrom(const QString &text)
+{
+    QString t = trimmedAll(text);
+    if (t.isEmpty())
+        return QStringLiteral("?");
+    // An address: its local part. A leading "@" is not a separator of that kind.
+    const qsizetype at = t.indexOf(QLatin1Char('@'));
+    if (at > 0)
+        t = t.left(at);
+    static const QRegularExpression separators(QStringLiteral("[\\s._\\-\\x{FEFF}]+"),
+                                               QRegularExpression::UseUnicodePropertiesOption);
+    const QStringList pieces = t.split(separators, Qt::SkipEmptyParts);
+    if (pieces.isEmpty())
+        return QStringLiteral("?");
+    if (pieces.size() == 1)
+        return firstGraphemes(pieces.first(), 2).toUpper();
+    return (firstGraphemes(pieces.first(), 1) + firstGraphemes(pieces.last(), 1)).toUpper();
+}
+
+QColor SenderAvatar::colorFor(const QString &text)
+{
+    if (text.isEmpty())
+        return QColor::fromRgba(kEmptyColor);
+    qint64 h = 0;
+    for (const QChar unit : text)
+        h = (h * 31 + unit.unicode()) & 0x7FFFFFFF;
+    return QColor::fromRgba(kPalette[h % std::size(kPalette)]);
+}
+
+QSize SenderAvatar::sizeHint() const { return QSize(diameter_, diameter_); }
+
+void SenderAvatar::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colorFor(text_));
+    p.drawEllipse(QRectF(0, 0, diameter_, diameter_));
+
+    QFont font = this->font();
+    font.setPixelSize(qMax(1, qRound(diameter_ * 0.4)));
+    font.setWeight(QFont::DemiBold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(0, 0, diameter_, diameter_), Qt::AlignCenter, initialsFrom(text_));
+}

@@ -1,0 +1,234 @@
+#include "kit/dialogs/app_dialog_route.h"
+
+#include "kit/dialogs/motion.h"
+
+#include <QApplication>
+#include <QEasingCurve>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVariantAnimation>
+
+namespace kit {
+
+namespace {
+// Space kept free around the page, as a dialog never touches the window's edges.
+constexpr int kInsetH = 40;
+constexpr int kInsetV = 24;
+} // namespace
+
+AppDialogRoute::AppDialogRoute(QWidget *window) : QWidget(window)
+{
+    setObjectName(QStringLiteral("appDialogRoute"));
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QCoreApplication::translate("kit::AppDialogRoute", "Dismiss"));
+    if (window) {
+        setGeometry(window->rect());
+        window->installEventFilter(this);
+    }
+    animation_ = new QVariantAnimation(this);
+    animation_->setStartValue(0.0);
+    animation_->setEndValue(1.0);
+    connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        const double t = value.toDouble();
+        // One curve forwards, its mirror backwards, as the exit retraces the entrance.
+        eased_ = entering_ ? QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t)
+                           : QEasingCurve(QEasingCurve::InCubic).valueForProgress(1.0 - t);
+        update();
+    });
+    connect(animation_, &QVariantAnimation::finished, this, &AppDialogRoute::transitionEnded);
+}
+
+AppDialogRoute::~AppDialogRoute()
+{
+    // Whoever awaits the dialog must hear of it even when the window takes it down.
+    if (!finished_) {
+        finished_ = true;
+        Q_EMIT finished(QVariant());
+    }
+}
+
+AppDialogRoute *AppDialogRoute::of(const QWidget *widget)
+{
+    for (QObject *o = const_cast<QWidget *>(widget); o; o = o->parent())
+        if (auto *route = qobject_cast<AppDialogRoute *>(o))
+            return route;
+    return nullptr;
+}
+
+void AppDialogRoute::open(QWidget *page)
+{
+    if (closing_ || finished_ || page_) {
+        delete page;
+        return;
+    }
+    page_ = page ? page : new QWidget;
+    page_->setParent(this);
+    page_->setAutoFillBackground(false);
+    previousFocus_ = QApplication::focusWidget();
+    layoutPage();
+    raise();
+    show();
+    runTransition(true);
+}
+
+void AppDialogRoute::close(const QVariant &result)
+{
+    if (closing_)
+        return;
+    closing_ = true;
+    result_ = result;
+    runTransition(false);
+}
+
+void AppDialogRoute::runTransition(bool entering)
+{
+    animation_->stop();
+    entering_ = entering;
+    const int duration = Motion::duration(kTransitionMs);
+    if (duration == 0) {
+        eased_ = entering ? 1.0 : 0.0;
+        transitionEnded();
+        return;
+    }
+    // While moving, the page is drawn from a snapshot so it can fade and scale as one.
+    if (page_) {
+        page_->show();
+        snapshot_ = page_->grab();
+        page_->hide();
+    }
+    animation_->setDuration(duration);
+    animation_->start();
+}
+
+void AppDialogRoute::transitionEnded()
+{
+    snapshot_ = QPixmap();
+    if (!entering_) {
+        if (page_)
+            page_->hide();
+        finish();
+        return;
+    }
+    if (page_) {
+        page_->show();
+        QWidget *first = page_;
+        if (!(first->focusPolicy() & Qt::TabFocus))
+            for (QWidget *w : page_->findChildren<QWidget *>())
+                if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(page_) && w->isEnabled()) {
+                    first = w;
+                    break;
+                }
+        if (first == page_)
+            setFocus(Qt::PopupFocusReason);
+        else
+            first->setFocus(Qt::PopupFocusReason);
+    }
+    update();
+}
+
+void AppDialogRoute::finish()
+{
+    if (finished_)
+        return;
+    finished_ = true;
+    hide();
+    if (previousFocus_)
+        previousFocus_->setFocus(Qt::OtherFocusReason);
+    Q_EMIT finished(result_);
+    deleteLater();
+}
+
+QRect AppDialogRoute::pageRect() const
+{
+    if (!page_)
+        return {};
+    const QSize room(qMax(0, width() - 2 * kInsetH), qMax(0, height() - 2 * kInsetV));
+    QSize size = page_->sizeHint().expandedTo(page_->minimumSizeHint()).boundedTo(room);
+    size = size.expandedTo(page_->minimumSize()).boundedTo(page_->maximumSize());
+    QRect r(QPoint(0, 0), size);
+    r.moveCenter(rect().center());
+    return r;
+}
+
+void AppDialogRoute::layoutPage()
+{
+    if (page_)
+        page_->setGeometry(pageRect());
+}
+
+bool AppDialogRoute::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        setGeometry(parentWidget()->rect());
+        layoutPage();
+    }
+    if (watched == page_ && event->type() == QEvent::LayoutRequest)
+        layoutPage();
+    return false;
+}
+
+void AppDialogRoute::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor barrier = QColor::fromRgba(kBarrierColor);
+    barrier.setAlphaF(barrier.alphaF() * eased_);
+    p.fillRect(rect(), barrier);
+    if (!page_)
+        return;
+
+    const QRect target = page_->geometry();
+    p.save();
+    if (!snapshot_.isNull()) {
+        const double scale = kStartScale + (1.0 - kStartScale) * eased_;
+        const QPointF centre = QRectF(target).center();
+        p.translate(centre);
+        p.scale(scale, scale);
+        p.translate(-centre);
+        p.setOpacity(eased_);
+    }
+    QPainterPath panel;
+    panel.addRoundedRect(QRectF(target), kCornerRadius, kCornerRadius);
+    p.fillPath(panel, palette().window());
+    if (!snapshot_.isNull())
+        p.drawPixmap(target.topLeft(), snapshot_);
+    p.restore();
+}
+
+void AppDialogRoute::mousePressEvent(QMouseEvent *event)
+{
+    if (page_ && !page_->geometry().contains(event->position().toPoint()))
+        close();
+    event->accept();
+}
+
+void AppDialogRoute::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    event->accept(); // keys never leak to the page below
+}
+
+bool AppDialogRoute::focusNextPrevChild(bool next)
+{
+    // Keep keyboard focus inside the dialog: cycle through the page's own controls.
+    if (!page_)
+        return true;
+    QList<QWidget *> chain;
+    for (QWidget *w : page_->findChildren<QWidget *>())
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(page_) && w->isEnabled())
+            chain << w;
+    if (chain.isEmpty())
+        return true;
+    int index = chain.indexOf(QApplication::focusWidget());
+    index = index < 0 ? 0 : (index + (next ? 1 : chain.size() - 1)) % chain.size();
+    chain.at(index)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+} // namespace kit

@@ -1,0 +1,72 @@
+// The application's modal dialog: an overlay over the whole window with a dimming barrier
+// and the dialog page in its centre, entering with a fade and a slight zoom. Made by
+// showAppDialog(); a page closes it with AppDialogRoute::of(this)->close(value).
+#pragma once
+
+#include <QPixmap>
+#include <QPointer>
+#include <QVariant>
+#include <QWidget>
+
+class QVariantAnimation;
+
+namespace kit {
+
+class AppDialogRoute : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kTransitionMs = 200;
+    static constexpr QRgb kBarrierColor = 0x8A000000; // black at 54 %
+    static constexpr double kStartScale = 0.96;
+    static constexpr int kCornerRadius = 8;
+
+    // Covers `window` (a top-level widget) until closed; deletes itself afterwards.
+    explicit AppDialogRoute(QWidget *window);
+    ~AppDialogRoute() override;
+
+    // The route that `widget` is shown in, or null.
+    static AppDialogRoute *of(const QWidget *widget);
+
+    // Takes the page (the route owns it) and runs the entrance.
+    void open(QWidget *page);
+    // Runs the exit, then announces `result`. Later calls do nothing.
+    void close(const QVariant &result = {});
+
+    QWidget *page() const { return page_; }
+    bool isClosing() const { return closing_; }
+    bool isFinished() const { return finished_; }
+    // The value the route closed with (invalid when dismissed).
+    QVariant result() const { return result_; }
+    // 0 while entering from nothing, 1 when fully shown.
+    double progress() const { return eased_; }
+
+Q_SIGNALS:
+    // Once, when the exit ends (or when the route goes away without one).
+    void finished(const QVariant &result);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    void layoutPage();
+    QRect pageRect() const;
+    void runTransition(bool entering);
+    void transitionEnded();
+    void finish();
+
+    QPointer<QWidget> page_;
+    QPointer<QWidget> previousFocus_;
+    QVariantAnimation *animation_ = nullptr;
+    QPixmap snapshot_;
+    double eased_ = 0.0;
+    bool entering_ = false;
+    bool closing_ = false;
+    bool finished_ = false;
+    QVariant result_;
+};
+
+} // namespace kit

@@ -1,0 +1,139 @@
+#include "core/widgets/notice_host.h"
+#include "core/widgets/snack_bar_sink.h"
+#include "kit/dialogs/motion.h"
+#include "kit/dialogs/show_app_dialog.h"
+
+#include <QCoroTask>
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+class SnackBarSinkTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        kit::Motion::setAnimationsEnabled(false);
+        window_ = std::make_unique<QWidget>();
+        window_->resize(800, 600);
+        content_ = new QWidget(window_.get());
+        content_->setGeometry(window_->rect());
+        window_->show();
+    }
+    void cleanup()
+    {
+        window_.reset();
+        kit::Motion::setAnimationsEnabled(true);
+    }
+
+    // Without a host of its own, a view's notices go to its window's host, made on first use.
+    void windowHostIsMadeOnce()
+    {
+        auto *button = new QPushButton(content_);
+        const SnackBarSink sink = SnackBarSink::of(button);
+        sink.show(QStringLiteral("Enregistré"));
+        NoticeHost *host = NoticeHost::ofWindow(button);
+        QCOMPARE(host->parentWidget(), window_.get());
+        QCOMPARE(host->currentText(), QStringLiteral("Enregistré"));
+        QVERIFY(host->isVisible());
+        QCOMPARE(window_->findChildren<NoticeHost *>().size(), 1);
+        QCOMPARE(NoticeHost::ofWindow(content_), host);
+    }
+
+    // The scenario the sink exists for: the action ends after its dialog was closed.
+    void noticeOutlivesItsDialog_data()
+    {
+        QTest::addColumn<bool>("closeFirst");
+        QTest::newRow("dialog still open: its own host") << false;
+        QTest::newRow("dialog closed: the window's host") << true;
+    }
+    void noticeOutlivesItsDialog()
+    {
+        QFETCH(bool, closeFirst);
+        QPointer<NoticeHost> dialogHost;
+        std::optional<SnackBarSink> sink;
+        QPointer<kit::AppDialogRoute> route;
+        QPointer<QPushButton> inner;
+        auto task = kit::showAppDialog(content_, [&](kit::AppDialogRoute &r) {
+            auto *page = new QWidget;
+            page->setMinimumSize(300, 200);
+            dialogHost = new NoticeHost(page);
+            inner = new QPushButton(QStringLiteral("Tester"), page);
+            route = &r;
+            return page;
+        });
+        QVERIFY(route);
+        // As an action started from the dialog would: once its page is in the window.
+        sink = SnackBarSink::of(inner);
+        if (closeFirst) {
+            route->close();
+            QCoro::waitFor(task);
+            QTRY_VERIFY(!dialogHost);
+        }
+        sink->show(QStringLiteral("Connexion vérifiée"));
+        NoticeHost *windowHost = NoticeHost::ofWindow(content_);
+        if (closeFirst) {
+            QCOMPARE(windowHost->currentText(), QStringLiteral("Connexion vérifiée"));
+        } else {
+            QVERIFY(dialogHost);
+            QCOMPARE(dialogHost->currentText(), QStringLiteral("Connexion vérifiée"));
+            QVERIFY(!windowHost->isShowingNotice());
+            route->close();
+            QCoro::waitFor(task);
+        }
+    }
+
+    // One notice at a time: the next waits its turn, a timed notice leaves by itself, an
+    // action runs and hides its notice.
+    void noticesTakeTurns()
+    {
+        NoticeHost host(content_);
+        QSignalSpy shown(&host, &NoticeHost::noticeShown);
+        Notice first;
+        first.text = QStringLiteral("Premier");
+        first.durationMs = 60;
+        Notice second;
+        second.text = QStringLiteral("Second");
+        second.persistent = true;
+        bool undone = false;
+        second.actionLabel = QStringLiteral("Annuler");
+        second.action = [&undone] { undone = true; };
+        host.showNotice(first);
+        host.showNotice(second);
+        QCOMPARE(host.currentText(), QStringLiteral("Premier"));
+        QCOMPARE(host.waitingCount(), 1);
+        QTRY_COMPARE(host.currentText(), QStringLiteral("Second"));
+        QCOMPARE(shown.size(), 2);
+        auto *action = host.findChild<QPushButton *>(QStringLiteral("noticeAction"));
+        QVERIFY(action->isVisible());
+        QCOMPARE(action->text(), QStringLiteral("Annuler"));
+        QTest::qWait(120); // persistent: still there
+        QCOMPARE(host.currentText(), QStringLiteral("Second"));
+        action->click();
+        QVERIFY(undone);
+        QVERIFY(!host.isShowingNotice());
+        QVERIFY(host.isHidden());
+    }
+
+    void noticeSitsAtTheBottomOfItsTarget()
+    {
+        NoticeHost host(content_);
+        Notice notice;
+        notice.text = QStringLiteral("Message envoyé");
+        host.showNotice(notice);
+        QCOMPARE(host.geometry().bottom(), content_->height() - NoticeHost::kMargin - 1);
+        QVERIFY(host.width() <= NoticeHost::kMaxWidth);
+        window_->resize(500, 400);
+        content_->setGeometry(window_->rect());
+        QCOMPARE(host.width(), 500 - 2 * NoticeHost::kMargin);
+        QCOMPARE(host.geometry().bottom(), 400 - NoticeHost::kMargin - 1);
+        QCOMPARE(host.findChild<QLabel *>(QStringLiteral("noticeText"))->textFormat(), Qt::PlainText);
+    }
+
+private:
+    std::unique_ptr<QWidget> window_;
+    QWidget *content_ = nullptr;
+};
+
+QTEST_MAIN(SnackBarSinkTest)
+#include "snack_bar_sink_test.moc"

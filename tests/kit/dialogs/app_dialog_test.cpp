@@ -1,0 +1,182 @@
+#include "kit/dialogs/motion.h"
+#include "kit/dialogs/show_app_dialog.h"
+
+#include <QCoroTask>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+namespace {
+
+// A page with a field and an OK button that closes the dialog with the field's text.
+QWidget *formPage(kit::AppDialogRoute &route)
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("formPage"));
+    auto *layout = new QVBoxLayout(page);
+    auto *field = new QLineEdit(page);
+    field->setObjectName(QStringLiteral("field"));
+    auto *ok = new QPushButton(QStringLiteral("OK"), page);
+    ok->setObjectName(QStringLiteral("ok"));
+    layout->addWidget(field);
+    layout->addWidget(ok);
+    page->setMinimumSize(320, 160);
+    QObject::connect(ok, &QPushButton::clicked, &route, [&route, field] { route.close(field->text()); });
+    return page;
+}
+
+} // namespace
+
+class AppDialogTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        window_ = std::make_unique<QWidget>();
+        window_->resize(900, 700);
+        auto *below = new QLineEdit(window_.get());
+        below->setObjectName(QStringLiteral("below"));
+        below->setGeometry(10, 10, 200, 30);
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        below->setFocus();
+    }
+    void cleanup()
+    {
+        window_.reset();
+        kit::Motion::setAnimationsEnabled(true);
+    }
+
+    // How the dialog ends decides what the caller receives, with or without animations.
+    void result_data()
+    {
+        QTest::addColumn<bool>("animations");
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<QVariant>("expected");
+        for (bool animations : {true, false}) {
+            const char *tag = animations ? "animated" : "still";
+            QTest::addRow("%s: confirmed", tag) << animations << "ok" << QVariant(QStringLiteral("Projet X"));
+            QTest::addRow("%s: barrier click", tag) << animations << "barrier" << QVariant();
+            QTest::addRow("%s: escape", tag) << animations << "escape" << QVariant();
+        }
+    }
+    void result()
+    {
+        QFETCH(bool, animations);
+        QFETCH(QString, ending);
+        QFETCH(QVariant, expected);
+        kit::Motion::setAnimationsEnabled(animations);
+        auto task = kit::showAppDialog(window_->findChild<QWidget *>(QStringLiteral("below")), &formPage);
+        auto *route = window_->findChild<kit::AppDialogRoute *>();
+        QVERIFY(route);
+        QCOMPARE(route->geometry(), window_->rect());
+        QTRY_COMPARE(route->progress(), 1.0);
+        auto *field = route->findChild<QLineEdit *>(QStringLiteral("field"));
+        QTRY_VERIFY(field->hasFocus());
+        QTest::keyClicks(field, QStringLiteral("Projet X"));
+
+        if (ending == QLatin1String("ok"))
+            route->findChild<QPushButton *>(QStringLiteral("ok"))->click();
+        else if (ending == QLatin1String("barrier"))
+            QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(5, route->height() - 5));
+        else
+            QTest::keyClick(field, Qt::Key_Escape);
+
+        const QVariant value = QCoro::waitFor(task);
+        QCOMPARE(value, expected);
+        QTRY_VERIFY(!window_->findChild<kit::AppDialogRoute *>());
+        // Focus goes back where it was.
+        QTRY_VERIFY(window_->findChild<QWidget *>(QStringLiteral("below"))->hasFocus());
+    }
+
+    // With animations off the dialog is there at once and gone at once; with them on, the
+    // entrance takes its 200 ms, during which the page is only a picture.
+    void entranceTiming_data()
+    {
+        QTest::addColumn<bool>("animations");
+        QTest::newRow("animations off") << false;
+        QTest::newRow("animations on") << true;
+    }
+    void entranceTiming()
+    {
+        QFETCH(bool, animations);
+        kit::Motion::setAnimationsEnabled(animations);
+        QElapsedTimer clock;
+        clock.start();
+        auto task = kit::showAppDialog(window_.get(), &formPage);
+        auto *route = window_->findChild<kit::AppDialogRoute *>();
+        QVERIFY(route);
+        auto *page = route->page();
+        if (!animations) {
+            QCOMPARE(route->progress(), 1.0);
+            QVERIFY(page->isVisible());
+            route->close(42);
+            QVERIFY(route->isFinished());
+            QCOMPARE(QCoro::waitFor(task), QVariant(42));
+            return;
+        }
+        QVERIFY(route->progress() < 1.0);
+        QVERIFY(!page->isVisible());
+        QTRY_VERIFY(page->isVisible());
+        QVERIFY2(clock.elapsed() >= kit::AppDialogRoute::kTransitionMs - 20, qPrintable(QString::number(clock.elapsed())));
+        route->close(42);
+        QVERIFY(!route->isFinished());
+        QVERIFY(!page->isVisible());
+        QCOMPARE(QCoro::waitFor(task), QVariant(42));
+    }
+
+    // A click on the page itself is not a click on the barrier.
+    void clickInsidePageKeepsDialog()
+    {
+        kit::Motion::setAnimationsEnabled(false);
+        auto task = kit::showAppDialog(window_.get(), &formPage);
+        auto *route = window_->findChild<kit::AppDialogRoute *>();
+        auto *page = route->page();
+        QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(2, page->height() - 2));
+        QVERIFY(!route->isClosing());
+        route->close();
+        QCOMPARE(QCoro::waitFor(task), QVariant());
+    }
+
+    // Tab cycles inside the dialog instead of reaching the field beneath it.
+    void keyboardFocusStaysInside()
+    {
+        kit::Motion::setAnimationsEnabled(false);
+        auto task = kit::showAppDialog(window_.get(), &formPage);
+        auto *route = window_->findChild<kit::AppDialogRoute *>();
+        auto *field = route->findChild<QLineEdit *>(QStringLiteral("field"));
+        QTRY_VERIFY(field->hasFocus());
+        for (int i = 0; i < 5; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY(route->isAncestorOf(QApplication::focusWidget()));
+        }
+        route->close();
+        QCoro::waitFor(task);
+    }
+
+    // The caller is not left waiting when the window takes the dialog down with it.
+    void windowGoneCompletesWithNothing()
+    {
+        kit::Motion::setAnimationsEnabled(false);
+        auto task = kit::showAppDialog(window_.get(), &formPage);
+        window_.reset();
+        QCOMPARE(QCoro::waitFor(task), QVariant());
+    }
+
+    // A page may close its route while it is being built.
+    void closedWhileBuilt()
+    {
+        auto task = kit::showAppDialog(window_.get(), [](kit::AppDialogRoute &route) {
+            route.close(QStringLiteral("tôt"));
+            return new QWidget;
+        });
+        QCOMPARE(QCoro::waitFor(task), QVariant(QStringLiteral("tôt")));
+    }
+
+private:
+    std::unique_ptr<QWidget> window_;
+};
+
+QTEST_MAIN(AppDialogTest)
+#include "app_dialog_test.moc"
