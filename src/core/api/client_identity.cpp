@@ -22,7 +22,8 @@ QCoro::Task<> settleVersion(PackageInfoReader reader, std::shared_ptr<VersionRac
 {
     QString version;
     try {
-        version = (co_await reader()).version;
+        const PackageInfo info = co_await reader();
+        version = info.version;
     } catch (...) {
         version.clear();
     }

@@ -79,7 +79,8 @@ QCoro::Task<bool> SuiteLinks::essayer(QUrl uri)
 
 QCoro::Task<bool> SuiteLinks::natifPuisHub(QUrl native, QUrl hub)
 {
-    if (co_await essayer(native))
+    const bool opened = co_await essayer(native);
+    if (opened)
         co_return true;
     co_return co_await lancer(hub);
 }

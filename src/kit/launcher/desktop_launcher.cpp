@@ -169,8 +169,12 @@ QCoro::Task<bool> DesktopLauncher::openUrl(QUrl url, LaunchMode mode)
     Q_UNUSED(mode); // the desktop services always hand the address to another application
     if (!url.isValid() || url.scheme().isEmpty())
         co_return false;
-    if (needsHandlerCheck(url) && !co_await hasSchemeHandler(url.scheme()))
-        co_return false;
+    if (needsHandlerCheck(url)) {
+        // (Awaited in its own statement: g++ 12 leaks an awaited temporary inside && or ?:.)
+        const bool handled = co_await hasSchemeHandler(url.scheme());
+        if (!handled)
+            co_return false;
+    }
     co_return QDesktopServices::openUrl(url);
 }
 
