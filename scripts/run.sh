@@ -22,8 +22,8 @@ export REZADAZED_MANIFEST_URL="http://127.0.0.1:$port/dozozadove-releases/deskto
 export REZADAZED_HUB_ORIGIN="http://127.0.0.1:$port/hub"
 echo "run: local suite server on $REZADAZED_API_ORIGIN (demo login: demo@example.test / demo1234)"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "run: no display found, starting the client under Xvfb"
-  xvfb-run -a -s "-screen 0 1400x900x24" build/src/app/rezadazed "$@"
+  echo "run: no display found, starting the client under Xvfb (with a private D-Bus session and keyring)"
+  dbus-run-session -- scripts/with-keyring.sh xvfb-run -a -s "-screen 0 1400x900x24" build/src/app/rezadazed "$@"
 else
   build/src/app/rezadazed "$@"
 fi
