@@ -3,6 +3,7 @@
 
 #include "account_routes.h"
 #include "auth_routes.h"
+#include "realtime_routes.h"
 #include "release_routes.h"
 #include "settings_routes.h"
 #include "test_control_routes.h"
@@ -15,6 +16,7 @@ void registerModules(LocalSuiteServer &server)
     registerAuthRoutes(server);
     registerSettingsRoutes(server);
     registerAccountRoutes(server);
+    registerRealtimeRoutes(server);
     registerReleaseRoutes(server);
 }
 

@@ -20,7 +20,7 @@ std::optional<DesiredKind> parseDesiredKind(const QString &wire)
     return std::nullopt;
 }
 
-QString toString(DesiredKind kind)
+QString desiredKindName(DesiredKind kind)
 {
     switch (kind) {
     case DesiredKind::read: return QStringLiteral("DesiredKind.read");

@@ -12,4 +12,4 @@ QString desiredKindWire(DesiredKind kind);
 // The member of an exact wire text (upper case, untrimmed); any other text gives nothing.
 std::optional<DesiredKind> parseDesiredKind(const QString &wire);
 // "DesiredKind." + the member name, as log lines write a kind.
-QString toString(DesiredKind kind);
+QString desiredKindName(DesiredKind kind);

@@ -79,7 +79,7 @@ QCoro::Task<> MailDesiredStateStore::remove(QString messageId, DesiredKind kind)
         co_await db_->remove<DesiredStateRow>(kByKey, binds);
     } catch (const std::exception &e) {
         qCWarning(lcMailDesiredStateStore).noquote()
-            << QStringLiteral("Retrait etat desire ") + messageId + QLatin1Char('/') + toString(kind)
+            << QStringLiteral("Retrait etat desire ") + messageId + QLatin1Char('/') + desiredKindName(kind)
                    + QStringLiteral(" echoue : ") + LocalDatabaseError::textOf(e);
     }
 }
@@ -93,7 +93,7 @@ QCoro::Task<> MailDesiredStateStore::incrementAttempts(QString messageId, Desire
         co_await db_->customStatement(sql, binds);
     } catch (const std::exception &e) {
         qCDebug(lcMailDesiredStateStore).noquote()
-            << QStringLiteral("Comptage tentative ") + messageId + QLatin1Char('/') + toString(kind)
+            << QStringLiteral("Comptage tentative ") + messageId + QLatin1Char('/') + desiredKindName(kind)
                    + QStringLiteral(" echoue : ") + LocalDatabaseError::textOf(e);
     }
 }

@@ -85,7 +85,7 @@ void MailDesiredStateStoreTest::wireTexts()
     }
     QCOMPARE(parsed, std::optional<DesiredKind>(DesiredKind(kind)));
     QCOMPARE(desiredKindWire(*parsed), wire);
-    QCOMPARE(toString(*parsed), name);
+    QCOMPARE(desiredKindName(*parsed), name);
 }
 
 void MailDesiredStateStoreTest::laterChangeOfAKindReplacesEarlier()

@@ -1,0 +1,86 @@
+// Keeps one STOMP connection to the realtime endpoint: a connection state with a broadcast
+// of its changes, per-destination streams of JSON frames that survive reconnections, and
+// its own reconnection with an exponential backoff and a fresh access token each time.
+// Everything runs on the UI loop.
+#pragma once
+
+#include "core/realtime/mail_stomp_connection_state.h"
+#include "core/realtime/mail_stomp_frame.h"
+#include "core/realtime/mail_stomp_stream.h"
+#include "kit/clock.h"
+#include "kit/stomp/stomp_client.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class MailStompClient : public QObject {
+    Q_OBJECT
+public:
+    // Gives the current access token, or nothing.
+    using TokenProvider = std::function<QCoro::Task<std::optional<QString>>()>;
+
+    static constexpr std::chrono::milliseconds kHeartBeat{15000};
+    static constexpr std::chrono::milliseconds kConnectTimeout{30000};
+    // Seconds before reconnection attempt n (n clamped to the last entry).
+    static constexpr int kBackoffSeconds[] = {1, 2, 4, 8, 16, 30, 60};
+
+    // Timers run on `clock`'s scale (the process clock when none is given).
+    explicit MailStompClient(std::shared_ptr<kit::Clock> clock = {}, QObject *parent = nullptr);
+    ~MailStompClient() override;
+
+    MailStompConnectionState state() const { return state_; }
+
+    // Opens the connection (ignored while connected or connecting, unless forced). A token
+    // provider, when given, replaces the one kept for reconnections.
+    QCoro::Task<> connect(QString token, QString url, bool force = false, TokenProvider tokenProvider = {});
+    // Stops on the user's behalf: no reconnection follows until the next connect.
+    QCoro::Task<> disconnect();
+
+    // The destination's frames, from now on and across reconnections. The stream belongs
+    // to the client; it is closed (then deleted) by unsubscribe.
+    MailStompStream *subscribe(const QString &destination);
+    void unsubscribe(const QString &destination);
+
+Q_SIGNALS:
+    // Every change of state (the current state is not repeated to new listeners).
+    void stateChanged(MailStompConnectionState state);
+    // A reconnection was planned after `delay` (nominal time).
+    void reconnectScheduled(std::chrono::milliseconds delay);
+
+private:
+    void emitState(MailStompConnectionState next);
+    void onConnect(quint64 generation);
+    void onEnded(quint64 generation, kit::StompClient::End reason, const QString &detail,
+                 const kit::StompFrame &frame);
+    void onMessage(quint64 generation, const QString &subscriptionId, const kit::StompFrame &frame);
+    void scheduleReconnect();
+    std::chrono::milliseconds nextBackoff();
+    QCoro::Task<> reconnect(quint64 plan);
+    void subscribeBackend(const QString &destination);
+    void dropConnection();
+
+    std::shared_ptr<kit::Clock> clock_;
+    MailStompConnectionState state_ = MailStompConnectionState::offline;
+    QHash<QString, QPointer<MailStompStream>> streams_;
+    // destination -> subscription id on the current connection
+    QHash<QString, QString> serverSubscriptions_;
+    kit::StompClient *connection_ = nullptr;
+    // Tags the current connection: events of a replaced one are ignored.
+    quint64 generation_ = 0;
+    // Tags the pending reconnection: a stop or a newer plan makes an older one do nothing.
+    quint64 reconnectPlan_ = 0;
+    int attempt_ = 0;
+    bool stopped_ = false;
+    QTimer reconnectTimer_;
+    QString url_;
+    QString token_;
+    TokenProvider tokenProvider_;
+};

@@ -1,0 +1,485 @@
+// The realtime client and service against the local suite server's "/ws/mail" endpoint,
+// in scaled time (ScaledClock): CONNECT headers, subscriptions, events, the reconnection
+// backoff, fresh tokens, session expiry and time-outs.
+#include "core/auth/auth_events.h"
+#include "core/auth/secure_token_storage.h"
+#include "core/realtime/mail_realtime_service.h"
+#include "core/realtime/mail_refresh_bus.h"
+#include "core/realtime/ws_url_from_http_base.h"
+#include "localsuite/realtime_hub.h"
+#include "platform_adapter/in_memory_secure_store.h"
+#include "support/local_suite_fixture.h"
+
+#include <QCoroTimer>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+using localsuite::RealtimeHub;
+
+namespace {
+
+constexpr double kScale = 50; // 1 s of the client's time is 20 ms
+
+// Records everything a test looks at.
+struct Probe {
+    QList<MailStompConnectionState> states;
+    QList<std::chrono::milliseconds> delays;
+    QList<qint64> delayStartedAt; // elapsed ms when each delay was planned
+    QList<qint64> connectingAt;   // elapsed ms of each "connecting"
+    QList<MailRealtimeEvent> events;
+    QElapsedTimer clock;
+};
+
+QString header(const QList<QPair<QString, QString>> &headers, const QString &name)
+{
+    for (const auto &h : headers)
+        if (h.first == name)
+            return h.second;
+    return {};
+}
+
+} // namespace
+
+namespace QTest {
+template <>
+char *toString(const MailStompConnectionState &state)
+{
+    return qstrdup(qPrintable(connectionStateName(state)));
+}
+} // namespace QTest
+
+class MailRealtimeTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void wsUrl_data();
+    void wsUrl();
+    void eventDerivedValues();
+    void refreshBusWithoutListener();
+    void connectCarriesVersionHeartBeatAndBearer();
+    void subscribesAfterEveryConnected();
+    void depositGivesExactlyOneEvent();
+    void framesThatGiveNoEvent_data();
+    void framesThatGiveNoEvent();
+    void eventTypeFromHeaderOrUnknown();
+    void backoffDoublesAndResetsOnSuccess();
+    void backoffStaysAtSixtySeconds();
+    void reconnectUsesTokenRewrittenInStorage();
+    void sessionExpiryStopsTheService();
+    void startWithoutTokenThenOnce();
+    void stopWhileStartReadsTokenWins();
+    void secondConnectIgnoredUnlessForced();
+    void serverThatNeverAnswersConnectIsLeft();
+    void silentServerIsLeft();
+    void errorFrameReconnects();
+
+private:
+    void build(MailStompClient::TokenProvider provider = {});
+    QString writeToken();
+    RealtimeHub *hub() { return RealtimeHub::of(server_->server()); }
+    bool waitState(MailStompConnectionState state, int timeoutMs = 5000)
+    {
+        return QTest::qWaitFor([&] { return client_->state() == state; }, timeoutMs);
+    }
+    int subscriptionsSeen() const { return subscribed_; }
+
+    std::unique_ptr<LocalSuiteFixture> server_;
+    std::shared_ptr<kit::ScaledClock> clock_;
+    std::shared_ptr<AuthEvents> authEvents_;
+    std::shared_ptr<SecureTokenStorage> tokens_;
+    std::shared_ptr<MailStompClient> client_;
+    std::unique_ptr<MailRealtimeService> service_;
+    std::unique_ptr<Probe> probe_;
+    int subscribed_ = 0;
+};
+
+void MailRealtimeTest::init()
+{
+    server_ = std::make_unique<LocalSuiteFixture>();
+    // The server's heart-beat on the same scale as the client's 15 s.
+    hub()->setHeartBeatMs(int(15000 / kScale));
+    subscribed_ = 0;
+    connect(hub(), &RealtimeHub::subscribed, this, [this](const QString &, const QString &destination) {
+        if (destination == RealtimeHub::kMailQueue)
+            ++subscribed_;
+    });
+    clock_ = std::make_shared<kit::ScaledClock>(kScale);
+    authEvents_ = std::make_shared<AuthEvents>();
+    tokens_ = std::make_shared<SecureTokenStorage>(std::make_shared<InMemorySecureStore>());
+}
+
+void MailRealtimeTest::build(MailStompClient::TokenProvider provider)
+{
+    client_ = std::make_shared<MailStompClient>(clock_);
+    const QString url = wsUrlFromHttpBase(server_->origin().toString());
+    if (provider)
+        service_ = std::make_unique<MailRealtimeService>(authEvents_, client_, provider, url);
+    else
+        service_ = std::make_unique<MailRealtimeService>(authEvents_, client_, tokens_, url);
+    probe_ = std::make_unique<Probe>();
+    probe_->clock.start();
+    Probe *p = probe_.get();
+    connect(client_.get(), &MailStompClient::stateChanged, this, [p](MailStompConnectionState s) {
+        p->states.append(s);
+        if (s == MailStompConnectionState::connecting)
+            p->connectingAt.append(p->clock.elapsed());
+    });
+    connect(client_.get(), &MailStompClient::reconnectScheduled, this, [p](std::chrono::milliseconds d) {
+        p->delays.append(d);
+        p->delayStartedAt.append(p->clock.elapsed());
+    });
+    connect(service_.get(), &MailRealtimeService::events, this,
+            [p](const MailRealtimeEvent &e) { p->events.append(e); });
+}
+
+QString MailRealtimeTest::writeToken()
+{
+    const QString token = server_->accessTokenFor();
+    QCoro::waitFor(tokens_->writeAccessToken(token));
+    return token;
+}
+
+void MailRealtimeTest::cleanup()
+{
+    if (service_)
+        QCoro::waitFor(service_->stop());
+    service_.reset();
+    client_.reset();
+    probe_.reset();
+    tokens_.reset();
+    authEvents_.reset();
+    server_.reset();
+}
+
+void MailRealtimeTest::wsUrl_data()
+{
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QString>("url");
+    QTest::newRow("secure, trailing slash") << "https://api.example.test/" << "wss://api.example.test/ws/mail";
+    QTest::newRow("plain with port") << "http://127.0.0.1:5000" << "ws://127.0.0.1:5000/ws/mail";
+    QTest::newRow("only one slash removed") << "http://h//" << "ws://h//ws/mail";
+}
+
+void MailRealtimeTest::wsUrl()
+{
+    QFETCH(QString, base);
+    QFETCH(QString, url);
+    QCOMPARE(wsUrlFromHttpBase(base), url);
+}
+
+void MailRealtimeTest::eventDerivedValues()
+{
+    const MailRealtimeEvent deposited{QStringLiteral("v1.mail.deposited"),
+                                      QJsonObject{{QStringLiteral("accountId"), QStringLiteral("acc-1")},
+                                                  {QStringLiteral("fromAddress"), QStringLiteral("a@example.test")},
+                                                  {QStringLiteral("subject"), 5}}};
+    QVERIFY(deposited.isDeposited());
+    QVERIFY(!deposited.isAccountConnected());
+    QCOMPARE(deposited.accountId(), std::optional<QString>(QStringLiteral("acc-1")));
+    QCOMPARE(deposited.fromAddress(), std::optional<QString>(QStringLiteral("a@example.test")));
+    QCOMPARE(deposited.subject(), std::nullopt);
+    const MailRealtimeEvent connected{QStringLiteral("v1.mail.account_connected"), {}};
+    QVERIFY(connected.isAccountConnected());
+    QCOMPARE(connected.accountId(), std::nullopt);
+}
+
+void MailRealtimeTest::refreshBusWithoutListener()
+{
+    MailRefreshBus bus;
+    bus.notifyListeners();
+    int heard = 0;
+    connect(&bus, &MailRefreshBus::notified, this, [&] { ++heard; });
+    bus.notifyListeners();
+    QCOMPARE(heard, 1);
+}
+
+void MailRealtimeTest::connectCarriesVersionHeartBeatAndBearer()
+{
+    const QString token = writeToken();
+    build();
+    QCoro::waitFor(service_->start());
+    QVERIFY(waitState(MailStompConnectionState::connected));
+    QCOMPARE(hub()->connectFrames().size(), 1);
+    const auto headers = hub()->connectFrames().first();
+    QCOMPARE(header(headers, QStringLiteral("accept-version")), QStringLiteral("1.0,1.1,1.2"));
+    QCOMPARE(header(headers, QStringLiteral("heart-beat")), QStringLiteral("15000,15000"));
+    QCOMPARE(header(headers, QStringLiteral("Authorization")), QStringLiteral("Bearer ") + token);
+    QCOMPARE(probe_->states, (QList<MailStompConnectionState>{MailStompConnectionState::connecting,
+                                                              MailStompConnectionState::connected}));
+}
+
+void MailRealtimeTest::subscribesAfterEveryConnected()
+{
+    writeToken();
+    build();
+    QCoro::waitFor(service_->start());
+    QVERIFY(QTest::qWaitFor([&] { return subscriptionsSeen() == 1; }, 5000));
+    for (int round = 2; round <= 3; ++round) {
+        hub()->drop(QStringLiteral("close"));
+        QVERIFY(QTest::qWaitFor([&] { return subscriptionsSeen() == round; }, 5000));
+        QCOMPARE(hub()->connections().size(), 1);
+        QCOMPARE(hub()->connections().first()->subscriptions.size(), 1);
+    }
+}
+
+void MailRealtimeTest::depositGivesExactlyOneEvent()
+{
+    writeToken();
+    build();
+    QCoro::waitFor(service_->start());
+    QVERIFY(QTest::qWaitFor([&] { return subscriptionsSeen() == 1; }, 5000));
+
+    // What the server does for every new inbound message of the user.
+    server_->server().publishUserEvent(QStringLiteral("u-1"),
+                                       QJsonObject{{QStringLiteral("eventType"), QStringLiteral("v1.mail.deposited")},
+                                                   {QStringLiteral("accountId"), QStringLiteral("acc-1")},
+                                                   {QStringLiteral("fromAddress"), QStringLiteral("alice@example.test")},
+                                                   {QStringLiteral("subject"), QStringLiteral("Hello")}});
+    // Another user's event never reaches this connection.
+    server_->server().publishUserEvent(QStringLiteral("u-3"),
+                                       QJsonObject{{QStringLiteral("eventType"), QStringLiteral("v1.mail.deposited")}});
+
+    QVERIFY(QTest::qWaitFor([&] { return !probe_->events.isEmpty(); }, 5000));
+    QTest::qWait(200);
+    QCOMPARE(probe_->events.size(), 1);
+    const MailRealtimeEvent &event = probe_->events.first();
+    QVERIFY(event.isDeposited());
+    QCOMPARE(event.accountId(), std::optional<QString>(QStringLiteral("acc-1")));
+    QCOMPARE(event.fromAddress(), std::optional<QString>(QStringLiteral("alice@example.test")));
+    QCOMPARE(event.subject(), std::optional<QString>(QStringLiteral("Hello")));
+}
+
+void MailRealtimeTest::framesThatGiveNoEvent_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("array") << QByteArray("[1,2]");
+    QTest::newRow("not JSON") << QByteArray("hello");
+    QTest::newRow("a JSON text") << QByteArray("\"v1.mail.deposited\"");
+    QTest::newRow("empty") << QByteArray();
+}
+
+// Each bad frame is followed by a good one: only the good one becomes an event, and the
+// connection stays up.
+void MailRealtimeTest::framesThatGiveNoEvent()
+{
+    QFETCH(QByteArray, body);
+    writeToken();
+    build();
+    QCoro::waitFor(service_->start());
+    QVERIFY(QTest::qWaitFor([&] { return subscriptionsSeen() == 1; }, 5000));
+    QCOMPARE(hub()->push({}, {}, body), 1);
+    QCOMPARE(hub()->push({}, {}, QByteArray(R"({"eventType":"v1.mail.account_connected"})")), 1);
+    QVERIFY(QTest::qWaitFor([&] { return !probe_->events.isEmpty(); }, 5000));
+    QTest::qWait(100);
+    QCOMPARE(probe_->events.size(), 1);
+    QVERIFY(probe_->events.first().isAccountConnected());
+    QCOMPARE(client_->state(), MailStompConnectionState::connected);
+}
+
+void MailRealtimeTest::eventTypeFromHeaderOrUnknown()
+{
+    writeToken();
+    build();
+    QCoro::waitFor(service_->start());
+    QVERIFY(QTest::qWaitFor([&] { return subscriptionsSeen() == 1; }, 5000));
+    hub()->push({}, {{QStringLiteral("eventType"), QStringLiteral("from-header")}},
+                QByteArray(R"({"eventType":"from-body"})"));
+    hub()->push({}, {{QStringLiteral("eventType"), QStringLiteral("from-header")}}, QByteArray("{}"));
+    hub()->push({}, {}, QByteArray(R"({"accountId":"acc-1"})"));
+    QVERIFY(QTest::qWaitFor([&] { return probe_->events.size() == 3; }, 5000));
+    QCOMPARE(probe_->events[0].eventType, QStringLiteral("from-body"));
+    QCOMPARE(probe_->events[1].eventType, QStringLiteral("from-header"));
+    QCOMPARE(probe_->events[2].eventType, QStringLiteral("unknown"));
+    QCOMPARE(probe_->events[2].accountId(), std::optional<QString>(QStringLiteral("acc-1")));
+}
+
+void MailRealtimeTest::backoffDoublesAndResetsOnSuccess()
+{
+    writeToken();
+    build();
+    QCoro::waitFor(service_->start());
+    QVERIFY(waitState(MailStompConnectionState::connected));
+
+    // The drop, then four refused attempts: five failures in a row.
+    hub()->refuse(4, QStringLiteral("http"));
+    hub()->drop(QStringLiteral("close"));
+    QVERIFY(QTest::qWaitFor([&] { return probe_->delays.size() == 5 && client_->state() == MailStompConnectionState::connected; },
+                            10000));
+    QCOMPARE(probe_->delays, (QList<std::chrono::milliseconds>{1s, 2s, 4s, 8s, 16s}));
+    // Each attempt waited its delay (in scaled time), measured from its planning.
+    for (qsizetype i = 0; i < probe_->delays.size(); ++i) {
+        const qint64 planned = probe_->delayStartedAt[i];
+        const qint64 started = probe_->connectingAt[i + 1];
+        QVERIFY2(started - planned >= qint64(0.9 * probe_->delays[i].count() / kScale),
+                 qPrintable(QStringLiteral("attempt %1 after %2 ms").arg(i).arg(started - planned)));
+    }
+    // A success resets the backoff.
+    hub()->drop(QStringLiteral("abort"));
+    QVERIFY(QTest::qWaitFor([&] { return probe_->delays.size() == 6; }, 5000));
+    QCOMPARE(probe_->delays.last(), 1s);
+    QVERIFY(waitState(MailStompConnectionState::connected));
+}
+
+void MailRealtimeTest::backoffStaysAtSixtySeconds()
+{
+    clock_ = std::make_shared<kit::ScaledClock>(400);
+    writeToken();
+    build();
+    hub()->refuse(1000, QStringLiteral("http"));
+    QCoro::waitFor(service_->start());
+    QVERIFY(QTest::qWaitFor([&] { return probe_->delays.size() == 9; }, 10000));
+    QCOMPARE(probe_->delays, (QList<std::chrono::milliseconds>{1s, 2s, 4s, 8s, 16s, 30s, 60s, 60s, 60s}));
+    QCOMPARE(client_->state(), MailStompConnectionState::reconnecting);
+}
+
+void MailRealtimeTest::reconnectUsesTokenRewrittenInStorage()
+{
+    const QString first = writeToken();
+    build();
+    QCoro::waitFor(service_->start());
+    QVERIFY(waitState(MailStompConnectionState::connected));
+    const QString renewed = writeToken();
+    QVERIFY(renewed != first);
+    hub()->drop(QStringLiteral("close"));
+    QVERIFY(QTest::qWaitFor([&] { return hub()->connectFrames().size() == 2; }, 5000));
+    QCOMPARE(header(hub()->connectFrames().last(), QStringLiteral("Authorization")), QStringLiteral("Bearer ") + renewed);
+    QVERIFY(waitState(MailStompConnectionState::connected));
+
+    // An empty stored token keeps the last one in use.
+    QCoro::waitFor(tokens_->writeAccessToken(QString()));
+    hub()->drop(QStringLiteral("close"));
+    QVERIFY(QTest::qWaitFor([&] { return hub()->connectFrames().size() == 3; }, 5000));
+    QCOMPARE(header(hub()->connectFrames().last(), QStringLiteral("Authorization")), QStringLiteral("Bearer ") + renewed);
+}
+
+void MailRealtimeTest::sessionExpiryStopsTheService()
+{
+    writeToken();
+    build();
+    QCoro::waitFor(service_->start());
+    QVERIFY(waitState(MailStompConnectionState::connected));
+    QTest::ignoreMessage(QtInfoMsg, "Session expiree : arret du temps reel");
+    authEvents_->sessionExpired();
+    QVERIFY(waitState(MailStompConnectionState::offline));
+    QVERIFY(!service_->isStarted());
+    QVERIFY(QTest::qWaitFor([&] { return hub()->connections().isEmpty(); }, 5000));
+    // Well past several backoff delays: nothing comes back.
+    QTest::qWait(int(4000 / kScale) + 200);
+    QCOMPARE(client_->state(), MailStompConnectionState::offline);
+    QCOMPARE(hub()->connectFrames().size(), 1);
+    QVERIFY(probe_->delays.isEmpty());
+
+    // The next start connects again.
+    QCoro::waitFor(service_->start());
+    QVERIFY(waitState(MailStompConnectionState::connected));
+}
+
+void MailRealtimeTest::startWithoutTokenThenOnce()
+{
+    build();
+    QTest::ignoreMessage(QtDebugMsg, "start() ignore : aucun token (non connecte)");
+    QCoro::waitFor(service_->start());
+    QVERIFY(!service_->isStarted());
+    QTest::qWait(100);
+    QVERIFY(hub()->connectFrames().isEmpty());
+    QCOMPARE(client_->state(), MailStompConnectionState::offline);
+
+    writeToken();
+    QCoro::waitFor(service_->start());
+    QCoro::waitFor(service_->start());
+    QVERIFY(waitState(MailStompConnectionState::connected));
+    QTest::qWait(100);
+    QCOMPARE(hub()->connectFrames().size(), 1);
+}
+
+void MailRealtimeTest::stopWhileStartReadsTokenWins()
+{
+    const QString token = server_->accessTokenFor();
+    build([token]() -> QCoro::Task<std::optional<QString>> {
+        const QString kept = token;
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(50);
+        co_await timer;
+        co_return kept;
+    });
+    auto starting = service_->start();
+    QCoro::waitFor(service_->stop());
+    QCoro::waitFor(std::move(starting));
+    QTest::qWait(150);
+    QVERIFY(!service_->isStarted());
+    QCOMPARE(client_->state(), MailStompConnectionState::offline);
+    QVERIFY(hub()->connectFrames().isEmpty());
+}
+
+void MailRealtimeTest::secondConnectIgnoredUnlessForced()
+{
+    client_ = std::make_shared<MailStompClient>(clock_);
+    const QString url = wsUrlFromHttpBase(server_->origin().toString());
+    const QString first = server_->accessTokenFor();
+    const QString second = server_->accessTokenFor();
+    QCoro::waitFor(client_->connect(first, url));
+    QCOMPARE(client_->state(), MailStompConnectionState::connecting);
+    QTest::ignoreMessage(QtInfoMsg, "connect() ignore (etat=MailStompConnectionState.connecting)");
+    QCoro::waitFor(client_->connect(second, url));
+    QVERIFY(waitState(MailStompConnectionState::connected));
+    QCOMPARE(hub()->connectFrames().size(), 1);
+    QCOMPARE(header(hub()->connectFrames().last(), QStringLiteral("Authorization")), QStringLiteral("Bearer ") + first);
+
+    QCoro::waitFor(client_->connect(second, url, true));
+    QVERIFY(waitState(MailStompConnectionState::connected));
+    QVERIFY(QTest::qWaitFor([&] { return hub()->connections().size() == 1; }, 5000));
+    QCOMPARE(hub()->connectFrames().size(), 2);
+    QCOMPARE(header(hub()->connectFrames().last(), QStringLiteral("Authorization")), QStringLiteral("Bearer ") + second);
+    QCoro::waitFor(client_->disconnect());
+    QCOMPARE(client_->state(), MailStompConnectionState::offline);
+}
+
+void MailRealtimeTest::serverThatNeverAnswersConnectIsLeft()
+{
+    writeToken();
+    build();
+    hub()->refuse(1, QStringLiteral("ignore"));
+    QCoro::waitFor(service_->start());
+    QVERIFY(QTest::qWaitFor([&] { return !probe_->delays.isEmpty(); }, 5000));
+    // Left 30 s (scaled) after it started connecting.
+    QVERIFY(probe_->delayStartedAt.first() - probe_->connectingAt.first() >= qint64(0.9 * 30000 / kScale));
+    QCOMPARE(probe_->delays.first(), 1s);
+    QVERIFY(waitState(MailStompConnectionState::connected));
+    QCOMPARE(hub()->connectFrames().size(), 2);
+}
+
+void MailRealtimeTest::silentServerIsLeft()
+{
+    writeToken();
+    build();
+    QCoro::waitFor(service_->start());
+    QVERIFY(waitState(MailStompConnectionState::connected));
+    hub()->setSilent(true);
+    QVERIFY(QTest::qWaitFor([&] { return !probe_->delays.isEmpty(); }, 5000));
+    hub()->setSilent(false);
+    QVERIFY(waitState(MailStompConnectionState::connected));
+    QCOMPARE(hub()->connectFrames().size(), 2);
+}
+
+void MailRealtimeTest::errorFrameReconnects()
+{
+    writeToken();
+    build();
+    QCoro::waitFor(service_->start());
+    QVERIFY(waitState(MailStompConnectionState::connected));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Frame ERROR STOMP \\(going_away\\)")));
+    hub()->drop(QStringLiteral("error"), QStringLiteral("going_away"));
+    QVERIFY(QTest::qWaitFor([&] { return probe_->delays.size() == 1; }, 5000));
+    QVERIFY(waitState(MailStompConnectionState::connected));
+    QTest::qWait(100);
+    // One terminal event per connection: the ERROR and the close that follows count once.
+    QCOMPARE(probe_->delays.size(), 1);
+}
+
+QTEST_MAIN(MailRealtimeTest)
+#include "mail_realtime_test.moc"
