@@ -35,6 +35,7 @@ struct SessionFixture {
     std::shared_ptr<SecureTokenStorage> storage = std::make_shared<SecureTokenStorage>(store);
     std::shared_ptr<AuthEvents> events = std::make_shared<AuthEvents>();
     int purges = 0;
+    bool purgeFails = false; // the message-cache purge of a workspace change fails
     int expiries = 0;
     std::shared_ptr<WorkspaceChangeGuard> guard;
     std::shared_ptr<RefreshCoordinator> coordinator;
@@ -44,6 +45,8 @@ struct SessionFixture {
     {
         guard = std::make_shared<WorkspaceChangeGuard>(storage, [this]() -> QCoro::Task<> {
             ++purges;
+            if (purgeFails)
+                throw std::runtime_error("cache store unavailable");
             co_return;
         });
         coordinator = std::make_shared<RefreshCoordinator>(
