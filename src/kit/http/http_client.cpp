@@ -138,7 +138,7 @@ QNetworkAccessManager &HttpClient::manager()
 {
     if (!manager_) {
         manager_ = std::make_unique<QNetworkAccessManager>();
-        // Redirects are checked one by one (see send()); no cookies are kept.
+        // Redirects are checked one by one (see send()).
         manager_->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
     }
     return *manager_;
@@ -259,6 +259,9 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     qrequest.setTransferTimeout(0);
     qrequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                           QNetworkRequest::UserVerifiedRedirectPolicy);
+    // The API authenticates with bearers only: no cookie is kept or sent.
+    qrequest.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    qrequest.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     for (const auto &[name, value] : request.headers.entries())
         qrequest.setRawHeader(name.toUtf8(), value.toUtf8());
 
