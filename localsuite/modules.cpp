@@ -3,6 +3,7 @@
 
 #include "account_routes.h"
 #include "auth_routes.h"
+#include "mailbox_routes.h"
 #include "realtime_routes.h"
 #include "release_routes.h"
 #include "settings_routes.h"
@@ -16,6 +17,7 @@ void registerModules(LocalSuiteServer &server)
     registerAuthRoutes(server);
     registerSettingsRoutes(server);
     registerAccountRoutes(server);
+    registerMailboxRoutes(server);
     registerRealtimeRoutes(server);
     registerReleaseRoutes(server);
 }
