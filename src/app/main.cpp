@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCoroTask>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -22,11 +23,11 @@ QCoro::Task<> start(DesktopWindowController *controller, QWidget *window)
     controller->revealAfterFirstFrame();
 }
 
-QCoro::Task<int> cleanUp(QCoreApplication *application)
+QCoro::Task<> cleanUp(QCoreApplication *application)
 {
     co_await DesktopUninstallCleanupService::run();
-    application->exit(0);
-    co_return 0;
+    // Queued, so the loop is running whether run() finished at once or later.
+    QTimer::singleShot(0, application, [application] { application->exit(0); });
 }
 
 } // namespace
@@ -45,7 +46,7 @@ int main(int argc, char **argv)
     if (DesktopUninstallCleanupService::isUninstallInvocation(arguments)) {
         // No window, no registry: clean up and leave with 0 whatever happened.
         QCoreApplication application(argc, argv);
-        cleanUp(&application);
+        QTimer::singleShot(0, &application, [&application] { cleanUp(&application); });
         application.exec();
         return 0;
     }
