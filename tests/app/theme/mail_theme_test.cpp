@@ -1,0 +1,133 @@
+#include "app/theme/mail_theme.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+class MailThemeTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void colourRoles_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<uint>("expected");
+        const auto row = [](bool dark, const char *role, uint value) {
+            QTest::addRow("%s %s", dark ? "dark" : "light", role) << dark << QString::fromLatin1(role) << value;
+        };
+        row(false, "primary", 0xFF2564CB);
+        row(true, "primary", 0xFF87B4F5);
+        row(false, "surface", 0xFFFFFFFF);
+        row(true, "surface", 0xFF292929);
+        row(false, "errorContainer", 0xFFFDE7EA);
+        row(true, "errorContainer", 0xFF8A1B30);
+        row(false, "onErrorContainer", 0xFF6E0A1E);
+        row(true, "onErrorContainer", 0xFFFDE7EA);
+        row(false, "outlineVariant", 0xFFE0E0E0);
+        row(true, "inverseSurface", 0xFFF5F5F5);
+        row(true, "surfaceTint", 0xFF9EA2FF);
+        row(false, "tertiary", 0xFF13A10E);
+    }
+    void colourRoles()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QString, role);
+        QFETCH(uint, expected);
+        const MailColorScheme &c = (dark ? MailTheme::dark() : MailTheme::light()).colors();
+        const QHash<QString, QColor> roles{{"primary", c.primary},
+                                           {"surface", c.surface},
+                                           {"errorContainer", c.errorContainer},
+                                           {"onErrorContainer", c.onErrorContainer},
+                                           {"outlineVariant", c.outlineVariant},
+                                           {"inverseSurface", c.inverseSurface},
+                                           {"surfaceTint", c.surfaceTint},
+                                           {"tertiary", c.tertiary}};
+        QCOMPARE(roles.value(role).rgba(), QRgb(expected));
+    }
+
+    // The palette carries the roles Qt widgets know; disabled text is faded to 38 %.
+    void paletteFromScheme_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void paletteFromScheme()
+    {
+        QFETCH(bool, dark);
+        const MailTheme &theme = dark ? MailTheme::dark() : MailTheme::light();
+        const QPalette p = theme.palette();
+        QCOMPARE(p.color(QPalette::Highlight), theme.colors().primary);
+        QCOMPARE(p.color(QPalette::Window), theme.colors().surface);
+        QCOMPARE(p.color(QPalette::Text), theme.colors().onSurface);
+        QCOMPARE(p.color(QPalette::ToolTipBase), theme.colors().inverseSurface);
+        QCOMPARE(p.color(QPalette::Disabled, QPalette::Text).alpha(), qRound(0.38 * 255));
+        QCOMPARE(theme.iconColor().rgba(), dark ? 0xFFE0E0E0u : 0xFF424242u);
+        QCOMPARE(theme.brightness(), dark ? MailTheme::Brightness::dark : MailTheme::Brightness::light);
+        QVERIFY(theme.styleSheet().contains(theme.colors().primary.name()));
+        QVERIFY(!theme.styleSheet().contains(QLatin1Char('@')));
+    }
+
+    void forSetting_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << "light" << false;
+        QTest::newRow("dark") << "dark" << true;
+        // The offscreen platform's own palette is a light one.
+        QTest::newRow("system") << "system" << false;
+        QTest::newRow("absent") << "" << false;
+        QTest::newRow("anything else") << "Dark" << false;
+    }
+    void forSetting()
+    {
+        QFETCH(QString, setting);
+        QFETCH(bool, dark);
+        QCOMPARE(&MailTheme::forSetting(setting), dark ? &MailTheme::dark() : &MailTheme::light());
+        QCOMPARE(MailTheme::forMode(setting), (dark ? MailTheme::dark() : MailTheme::light()).palette());
+    }
+
+    // Whoever installs a theme's palette gets its component styles too, and a switch from
+    // light to dark repaints with the dark accent.
+    void styleSheetFollowsThePalette()
+    {
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *filled = new QPushButton(QStringLiteral("Envoyer"));
+        filled->setProperty("variant", QStringLiteral("filled"));
+        layout->addWidget(filled);
+        auto *banner = new QLabel(QStringLiteral("Erreur"));
+        banner->setProperty("role", QStringLiteral("errorBanner"));
+        layout->addWidget(banner);
+        window.resize(300, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QApplication::setPalette(MailTheme::forMode(QStringLiteral("light")));
+        QCOMPARE(&MailTheme::current(), &MailTheme::light());
+        QCOMPARE(qApp->styleSheet(), MailTheme::light().styleSheet());
+        QVERIFY(filled->height() >= 44);
+        const QImage light = filled->grab().toImage();
+        QCOMPARE(light.pixelColor(light.width() / 2, 3).rgb(), QColor::fromRgba(0xFF2564CB).rgb());
+
+        QApplication::setPalette(MailTheme::forMode(QStringLiteral("dark")));
+        QCOMPARE(&MailTheme::current(), &MailTheme::dark());
+        QCOMPARE(qApp->styleSheet(), MailTheme::dark().styleSheet());
+        const QImage dark = filled->grab().toImage();
+        QCOMPARE(dark.pixelColor(dark.width() / 2, 3).rgb(), QColor::fromRgba(0xFF87B4F5).rgb());
+        const QImage error = banner->grab().toImage();
+        QCOMPARE(error.pixelColor(error.width() / 2, 2).rgb(), QColor::fromRgba(0xFF8A1B30).rgb());
+
+        // A palette that is neither theme's leaves the style sheet as it was.
+        QApplication::setPalette(QPalette(Qt::darkGreen));
+        QCOMPARE(qApp->styleSheet(), MailTheme::dark().styleSheet());
+        MailTheme::apply(MailTheme::light());
+        QCOMPARE(QApplication::palette().color(QPalette::Highlight), QColor::fromRgba(0xFF2564CB));
+        QCOMPARE(qApp->styleSheet(), MailTheme::light().styleSheet());
+    }
+};
+
+QTEST_MAIN(MailThemeTest)
+#include "mail_theme_test.moc"
