@@ -595,9 +595,13 @@ QString MailboxStore::plainText(const QString &bodyHtml, const QString &bodyText
     static const QRegularExpression hidden(QStringLiteral("<(script|style)\\b[^>]*>.*?</\\1\\s*>"),
                                            QRegularExpression::CaseInsensitiveOption
                                                | QRegularExpression::DotMatchesEverythingOption);
+    // Inline tags join their text ("<b>8h</b>." reads "8h."); any other tag separates words.
+    static const QRegularExpression inlineTags(QStringLiteral("</?(a|b|i|u|em|strong|span|font|small|big|sub|sup)\\b[^>]*>"),
+                                               QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
     QString text = bodyHtml;
     text.remove(hidden);
+    text.remove(inlineTags);
     text.replace(tags, QStringLiteral(" "));
     text.replace(QLatin1String("&nbsp;"), QLatin1String(" "))
         .replace(QLatin1String("&lt;"), QLatin1String("<"))
