@@ -721,6 +721,34 @@ void registerTestControls(LocalSuiteServer &server)
                                              {QStringLiteral("elapsedMs"), timer.elapsed()}});
     }, Access::TestControl);
 
+    // A new message arrives in an account's inbox, as a delivery from outside would bring it:
+    // stored, then announced on the realtime channel.
+    server.route(QStringLiteral("POST"), QStringLiteral("/__test/deposit"), [&server](Request &request) {
+        const JsonBody body = request.json();
+        MessageGenerationSpec spec;
+        spec.accountId = body.string(QStringLiteral("accountId"));
+        const auto account = server.db().one(QStringLiteral("SELECT id, user_id FROM accounts WHERE id = ?"),
+                                             {spec.accountId});
+        if (!account)
+            throw HttpError::notFound(QStringLiteral("No such account"));
+        spec.count = 1;
+        spec.from = body.optString(QStringLiteral("fromAddress")).value_or(QStringLiteral("news@example.org"));
+        spec.threadRatio = 0;
+        spec.newest = server.now();
+        spec.randomSeed = quint32(server.now().toMSecsSinceEpoch());
+        MailboxGenerator(server).generate(spec);
+        const auto row = server.db().one(
+            QStringLiteral("SELECT id, subject FROM messages WHERE account_id = ? ORDER BY rowid DESC LIMIT 1"),
+            {spec.accountId});
+        const QJsonObject event{{QStringLiteral("eventType"), QStringLiteral("v1.mail.deposited")},
+                                {QStringLiteral("accountId"), spec.accountId},
+                                {QStringLiteral("fromAddress"), spec.from},
+                                {QStringLiteral("subject"), row ? row->value(QStringLiteral("subject")).toString() : QString()}};
+        server.publishUserEvent(account->value(QStringLiteral("user_id")).toString(), event);
+        return Response::created(QJsonObject{{QStringLiteral("messageId"),
+                                              row ? row->value(QStringLiteral("id")).toString() : QString()}});
+    }, Access::TestControl);
+
     server.route(QStringLiteral("POST"), QStringLiteral("/__test/locks"), [&server](Request &request) {
         MailboxStore(server).lock(request.json().stringList(QStringLiteral("messageIds")));
         return Response::noContent();

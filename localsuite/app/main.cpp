@@ -1,7 +1,8 @@
 // localsuite --port N --db FILE --demo [--test-controls] [--access-ttl S]
-//            [--release-version V] [--release-build N]
+//            [--release-version V] [--release-build N] [--generate COUNT]
 // Serves the local suite on 127.0.0.1 and prints its origin.
 #include "localsuite/local_suite_server.h"
+#include "localsuite/mailbox_generator.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -26,7 +27,10 @@ int main(int argc, char **argv)
                                             QStringLiteral("V"));
     const QCommandLineOption releaseBuild(QStringLiteral("release-build"), QStringLiteral("Build number in the release manifest."),
                                           QStringLiteral("N"), QStringLiteral("0"));
-    parser.addOptions({port, db, demo, testControls, accessTtl, releaseVersion, releaseBuild});
+    const QCommandLineOption generate(QStringLiteral("generate"),
+                                      QStringLiteral("Add COUNT generated messages to the demo user's inbox."),
+                                      QStringLiteral("COUNT"), QStringLiteral("0"));
+    parser.addOptions({port, db, demo, testControls, accessTtl, releaseVersion, releaseBuild, generate});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -56,6 +60,18 @@ int main(int argc, char **argv)
     if (!server.start()) {
         err << "localsuite: cannot listen on 127.0.0.1:" << options.port << "\n";
         return 1;
+    }
+    const int extra = parser.value(generate).toInt(&ok);
+    if (!ok || extra < 0) {
+        err << "localsuite: --generate needs a count\n";
+        return 2;
+    }
+    if (extra > 0) {
+        localsuite::MessageGenerationSpec spec;
+        spec.accountId = QStringLiteral("acc-1");
+        spec.count = extra;
+        spec.htmlBodies = true;
+        localsuite::MailboxGenerator(server).generate(spec);
     }
     QTextStream(stdout) << server.origin().toString() << Qt::endl;
     return app.exec();

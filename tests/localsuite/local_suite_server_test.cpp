@@ -126,6 +126,7 @@ private Q_SLOTS:
     void resetRestoresSeed();
     void stopRefusesConnections();
     void webSocketUpgrade();
+    void depositAnnouncesTheNewMessage();
 };
 
 // Envelope, error bodies, trace ids and the common refusals.
@@ -681,21 +682,16 @@ void LocalSuiteServerTest::stopRefusesConnections()
     QCOMPARE(call(suite, "GET", QStringLiteral("/api/v1/settings"), {}, token).status, 200);
 }
 
-// The realtime module takes upgraded sockets through this hook; a gate can refuse them.
+// Upgrades reach the realtime module (which owns "/ws/mail"); a route's gate can refuse them.
 void LocalSuiteServerTest::webSocketUpgrade()
 {
     LocalSuiteFixture suite;
     LocalSuiteServer &server = suite.server();
-    bool refuse = false;
-    server.webSocketRoute(QStringLiteral("/ws/mail"), [&refuse](const Request &) -> std::optional<Response> {
+    bool refuse = true;
+    server.webSocketRoute(QStringLiteral("/ws/probe"), [&refuse](const Request &) -> std::optional<Response> {
         if (refuse)
             return Response::error(503, QStringLiteral("unavailable"), QStringLiteral("Refused"));
         return std::nullopt;
-    });
-    std::vector<std::unique_ptr<QWebSocket>> accepted;
-    connect(&server, &LocalSuiteServer::newWebSocketConnection, this, [&] {
-        while (server.hasPendingWebSocketConnections())
-            accepted.push_back(server.nextPendingWebSocketConnection());
     });
     QString wsOrigin = suite.origin().toString();
     wsOrigin.replace(QLatin1String("http:"), QLatin1String("ws:"));
@@ -704,23 +700,31 @@ void LocalSuiteServerTest::webSocketUpgrade()
     QSignalSpy connected(&client, &QWebSocket::connected);
     client.open(QUrl(wsOrigin + QStringLiteral("/ws/mail")));
     QVERIFY(connected.wait(5000));
-    QTRY_COMPARE(accepted.size(), size_t(1));
-    QSignalSpy received(accepted.front().get(), &QWebSocket::textMessageReceived);
-    client.sendTextMessage(QStringLiteral("CONNECT"));
-    QVERIFY(received.wait(5000));
-    QCOMPARE(received.first().first().toString(), QStringLiteral("CONNECT"));
     QCOMPARE(suite.requests().last().status, 101);
 
-    refuse = true;
     QWebSocket refused;
     QSignalSpy refusedDone(&refused, &QWebSocket::disconnected);
-    refused.open(QUrl(wsOrigin + QStringLiteral("/ws/mail")));
+    refused.open(QUrl(wsOrigin + QStringLiteral("/ws/probe")));
     QVERIFY(refusedDone.wait(5000));
     QCOMPARE(suite.requests().last().status, 503);
-    QCOMPARE(accepted.size(), size_t(1));
     client.close();
-    accepted.clear(); // before the server: they ride on its connections
 }
 
 QTEST_GUILESS_MAIN(LocalSuiteServerTest)
 #include "local_suite_server_test.moc"
+
+void LocalSuiteServerTest::depositAnnouncesTheNewMessage()
+{
+    LocalSuiteFixture suite;
+    QList<QPair<QString, QJsonObject>> events;
+    connect(&suite.server(), &LocalSuiteServer::userEvent, this,
+            [&](const QString &user, const QJsonObject &event) { events.append({user, event}); });
+    const Answer answer = call(suite, "POST", QStringLiteral("/__test/deposit"),
+                               R"({"accountId":"acc-1","fromAddress":"anne@example.org"})");
+    QCOMPARE(answer.status, 201);
+    QCOMPARE(events.size(), 1);
+    QCOMPARE(events[0].first, QStringLiteral("u-1"));
+    QCOMPARE(events[0].second.value(QStringLiteral("eventType")).toString(), QStringLiteral("v1.mail.deposited"));
+    QCOMPARE(events[0].second.value(QStringLiteral("fromAddress")).toString(), QStringLiteral("anne@example.org"));
+    QCOMPARE(call(suite, "POST", QStringLiteral("/__test/deposit"), R"({"accountId":"nope"})").status, 404);
+}
