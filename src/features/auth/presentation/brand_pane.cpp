@@ -36,7 +36,9 @@ BrandPane::BrandPane(QWidget *parent) : BrandBackdrop(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    layout->addWidget(new BrandMark(64, column), 0, Qt::AlignLeft);
+    auto *mark = new BrandMark(64, column);
+    layout->addWidget(mark);
+    layout->setAlignment(mark, Qt::AlignLeft);
     layout->addSpacing(24);
     title_ = whiteLabel(column, 32, QFont::Bold);
     title_->setObjectName(QStringLiteral("loginBrandTitle"));
@@ -62,8 +64,14 @@ BrandPane::BrandPane(QWidget *parent) : BrandBackdrop(parent)
         layout->addSpacing(16);
     }
 
+    // No alignment flags: an aligned widget gets its plain size hint, which ignores the
+    // height its wrapped texts need at the width they get.
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(column, 100);
+    row->addStretch(1);
     outer->addStretch(1);
-    outer->addWidget(column, 0, Qt::AlignHCenter);
+    outer->addLayout(row);
     outer->addStretch(1);
 }
 
