@@ -10,6 +10,14 @@ set(RZ_PCH_HEADERS
   <QtCore/QVariant> <QtCore/QJsonObject> <QtCore/QJsonArray> <QtCore/QJsonDocument>
   <QtCore/QDateTime> <QtCore/QUrl> <QtCore/QPointer> <memory> <optional> <functional> <variant>)
 
+# One precompiled header for every library and test (a header per target would cost
+# about 150 MB of disk each). It holds Qt Core and standard headers only, so the Qt
+# module defines of the targets that reuse it (QT_WIDGETS_LIB...) do not affect it.
+add_library(rz_pch OBJECT ${CMAKE_CURRENT_LIST_DIR}/pch_anchor.cpp)
+target_link_libraries(rz_pch PRIVATE Qt6::Core)
+target_compile_options(rz_pch PRIVATE -Wall -Wextra -Werror)
+target_precompile_headers(rz_pch PRIVATE ${RZ_PCH_HEADERS})
+
 # Adds every folder below DIR that holds a CMakeLists.txt, at any depth. A folder's
 # CMakeLists.txt never adds its sub-folders itself, so each owner keeps to its own folder.
 function(rz_add_subdirectories_with_lists dir)
@@ -37,7 +45,7 @@ function(rz_library name)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   rz_warnings(${name})
-  target_precompile_headers(${name} PRIVATE ${RZ_PCH_HEADERS})
+  target_precompile_headers(${name} REUSE_FROM rz_pch)
 endfunction()
 
 # rz_test(name SOURCES a_test.cpp ... DEPS rz_kit ... [KEYRING] [TIMEOUT s])
@@ -51,7 +59,7 @@ function(rz_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} Qt6::Test)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
   rz_warnings(${name})
-  target_precompile_headers(${name} PRIVATE ${RZ_PCH_HEADERS} <QtTest/QtTest>)
+  target_precompile_headers(${name} REUSE_FROM rz_pch)
   add_test(NAME ${name} COMMAND ${name})
   set(env "QT_QPA_PLATFORM=offscreen;QTEST_DISABLE_STACK_DUMP=1;TZ=Europe/Paris;LC_ALL=C.UTF-8;REZADAZED_AUTOMATED_TEST=1")
   if(ARG_KEYRING)
