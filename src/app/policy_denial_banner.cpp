@@ -1,6 +1,8 @@
 #include "app/policy_denial_banner.h"
 
 #include "app/theme/mail_theme.h"
+#include "core/desktop/desktop_window_chrome.h"
+#include "core/desktop/shell_chrome.h"
 #include "core/error/app_error.h"
 #include "features/auth/application/session_cubit.h"
 #include "kit/icons.h"
@@ -24,7 +26,9 @@ PolicyDenialBanner::PolicyDenialBanner(SessionCubit *session, QWidget *child, QW
     strip_->setObjectName(QStringLiteral("policyDenialBanner"));
     strip_->setAutoFillBackground(true);
     auto *row = new QHBoxLayout(strip_);
-    row->setContentsMargins(16, 12, 16, 12);
+    // The window buttons sit over the top right corner of every page.
+    const int buttonsRoom = isDesktopWindowChrome() ? DesktopWindowChrome::kButtonsWidth : 0;
+    row->setContentsMargins(16, 12, 16 + buttonsRoom, 12);
     row->setSpacing(12);
     icon_ = new QLabel(strip_);
     icon_->setFixedSize(20, 20);

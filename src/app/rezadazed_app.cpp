@@ -107,7 +107,7 @@ void RezadazedApp::followSettings()
 
 void RezadazedApp::applyAppearance()
 {
-    qApp->setPalette(MailTheme::forMode(themeMode_));
+    MailTheme::apply(MailTheme::forSetting(themeMode_));
     l10n_->setDisplayLanguage(displayLanguage_);
     window()->setWindowTitle(l10n_->current().appTitle());
 }
