@@ -1,11 +1,8 @@
 // The settings holder against the local suite server: optimistic values, the server's map
 // replacing them, failures swallowed.
-#include "core/api/mail_api_client.h"
 #include "features/account/data/account_repository.h"
 #include "features/settings/application/user_settings_cubit.h"
-#include "kit/http/http_client.h"
-#include "kit/http/static_header_interceptor.h"
-#include "support/local_suite_fixture.h"
+#include "support/api_client_for.h"
 
 #include <QtTest>
 
@@ -19,9 +16,7 @@ private Q_SLOTS:
     void init()
     {
         suite_ = std::make_unique<LocalSuiteFixture>();
-        auto http = std::make_shared<kit::HttpClient>(suite_->origin());
-        http->addInterceptor(kit::StaticHeaderInterceptor::bearer(suite_->accessTokenFor()));
-        repository_ = std::make_shared<AccountRepository>(std::make_shared<MailApiClient>(http));
+        repository_ = std::make_shared<AccountRepository>(apiClientFor(*suite_));
     }
     void cleanup()
     {

@@ -1,10 +1,7 @@
 // The welcome screen is due once for a user with only the suite's own mailbox.
-#include "core/api/mail_api_client.h"
 #include "features/account/application/onboarding_gate.h"
 #include "features/account/data/account_repository.h"
-#include "kit/http/http_client.h"
-#include "kit/http/static_header_interceptor.h"
-#include "support/local_suite_fixture.h"
+#include "support/api_client_for.h"
 
 #include <QtTest>
 
@@ -26,9 +23,7 @@ private Q_SLOTS:
     void init()
     {
         suite_ = std::make_unique<LocalSuiteFixture>();
-        auto http = std::make_shared<kit::HttpClient>(suite_->origin());
-        http->addInterceptor(kit::StaticHeaderInterceptor::bearer(suite_->accessTokenFor()));
-        repository_ = std::make_shared<AccountRepository>(std::make_shared<MailApiClient>(http));
+        repository_ = std::make_shared<AccountRepository>(apiClientFor(*suite_));
     }
     void cleanup()
     {
