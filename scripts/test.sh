@@ -14,8 +14,16 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 unset DISPLAY
 
 status=0
-(cd "$dir" && ctest --output-on-failure -j "$(nproc)" -LE keyring) || status=1
+log=$(mktemp)
+(cd "$dir" && ctest --output-on-failure -j "$(nproc)" -LE keyring) 2>&1 | tee "$log" || status=1
 if (cd "$dir" && ctest -N -L keyring | grep -q "Total Tests: [1-9]"); then
-  dbus-run-session -- scripts/with-keyring.sh bash -c "cd '$dir' && ctest --output-on-failure -L keyring" || status=1
+  dbus-run-session -- scripts/with-keyring.sh bash -c "cd '$dir' && ctest --output-on-failure -L keyring" 2>&1 \
+    | tee -a "$log" || status=1
 fi
+# One closing line for both runs: "N passed, N failed".
+read -r passed failed < <(sed -n 's/.*tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\).*/\1 \2/p' "$log" \
+  | awk '{ f += $1; t += $2 } END { print t - f, f + 0 }')
+rm -f "$log"
+[ "${failed:-1}" = "0" ] || status=1
+echo "ctest: ${passed:-0} passed, ${failed:-0} failed"
 exit $status
