@@ -39,4 +39,7 @@ import -window root "$out/01-login.png"
 xdotool type --delay 20 "demo@example.test"; xdotool key Return; sleep 1
 xdotool type --delay 20 "demo1234"; xdotool key Return; sleep 3
 import -window root "$out/02-after-sign-in.png"
+# A new user with only the suite's mailbox is welcomed once; skip to the mail window.
+xdotool key Tab Tab space; sleep 2
+import -window root "$out/03-mail.png"
 echo "gui-smoke: screenshots in $out"

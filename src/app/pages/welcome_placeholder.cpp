@@ -1,5 +1,9 @@
 #include "app/pages/welcome_placeholder.h"
 
+#include "core/widgets/provided.h"
+#include "l10n/l10n.h"
+
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -7,19 +11,36 @@
 WelcomePlaceholder::WelcomePlaceholder(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("welcomeScreen"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 48, 24, 24);
-    auto *address = new QLineEdit(this);
+    auto *outer = new QVBoxLayout(this);
+    auto *column = new QWidget(this);
+    column->setMaximumWidth(460);
+    outer->addStretch(1);
+    outer->addWidget(column, 0, Qt::AlignHCenter);
+    outer->addStretch(2);
+    auto *layout = new QVBoxLayout(column);
+    title_ = new QLabel(column);
+    title_->setTextFormat(Qt::PlainText);
+    QFont f = title_->font();
+    f.setPointSizeF(f.pointSizeF() * 1.5);
+    f.setBold(true);
+    title_->setFont(f);
+    subtitle_ = new QLabel(column);
+    subtitle_->setTextFormat(Qt::PlainText);
+    subtitle_->setWordWrap(true);
+    auto *address = new QLineEdit(column);
     address->setObjectName(QStringLiteral("welcomeEmailField"));
-    auto *next = new QPushButton(QStringLiteral("Continuer"), this);
+    address->setPlaceholderText(QStringLiteral("nom@example.com"));
+    auto *next = new QPushButton(QStringLiteral("Continuer"), column);
     next->setObjectName(QStringLiteral("welcomeContinueButton"));
-    auto *skip = new QPushButton(QStringLiteral("Ignorer"), this);
-    skip->setObjectName(QStringLiteral("welcomeSkipButton"));
-    skip->setFlat(true);
+    skip_ = new QPushButton(QStringLiteral("Ignorer"), column);
+    skip_->setObjectName(QStringLiteral("welcomeSkipButton"));
+    skip_->setFlat(true);
+    layout->addWidget(title_);
+    layout->addWidget(subtitle_);
+    layout->addSpacing(12);
     layout->addWidget(address);
     layout->addWidget(next);
-    layout->addWidget(skip);
-    layout->addStretch(1);
+    layout->addWidget(skip_);
     auto submit = [this, address] {
         const QString text = address->text().trimmed();
         if (text.contains(u'@') && !text.startsWith(u'@') && !text.endsWith(u'@') && onContinue)
@@ -27,8 +48,26 @@ WelcomePlaceholder::WelcomePlaceholder(QWidget *parent) : QWidget(parent)
     };
     connect(next, &QPushButton::clicked, this, submit);
     connect(address, &QLineEdit::returnPressed, this, submit);
-    connect(skip, &QPushButton::clicked, this, [this] {
+    connect(skip_, &QPushButton::clicked, this, [this] {
         if (onSkip)
             onSkip();
     });
+}
+
+void WelcomePlaceholder::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    readTexts();
+}
+
+void WelcomePlaceholder::readTexts()
+{
+    // The catalogue is provided by the root view; without it (tests) the fixed texts stay.
+    const L10n *l10n = provided<L10n>(this);
+    if (!l10n)
+        return;
+    const AppL10n &t = l10n->current();
+    title_->setText(t.welcomeTitle());
+    subtitle_->setText(t.welcomeSubtitle());
+    skip_->setText(t.welcomeSkip());
 }

@@ -6,6 +6,9 @@
 
 #include <functional>
 
+class QLabel;
+class QPushButton;
+
 class WelcomePlaceholder : public QWidget {
     Q_OBJECT
 public:
@@ -13,4 +16,14 @@ public:
 
     std::function<void(const QString &address)> onContinue;
     std::function<void()> onSkip;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void readTexts();
+
+    QLabel *title_;
+    QLabel *subtitle_;
+    QPushButton *skip_;
 };
