@@ -1,6 +1,7 @@
 #include "core/desktop/uninstall/desktop_uninstall_cleanup_service.h"
 
 #include "core/auth/secure_token_storage.h"
+#include "kit/exception_text.h"
 #include "kit/preferences/settings_preferences.h"
 #include "platform_adapter/secure_store.h"
 
@@ -14,17 +15,6 @@
 Q_LOGGING_CATEGORY(lcUninstall, "uninstall")
 
 namespace {
-
-QString errorText()
-{
-    try {
-        throw;
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("erreur inconnue");
-    }
-}
 
 // Opened only now, after the support folder is gone: where the preferences file lived inside
 // it, there is nothing left to clear and nothing is written back.
@@ -86,7 +76,7 @@ QCoro::Task<> DesktopUninstallCleanupService::wipeSecrets(Environment environmen
         qCInfo(lcUninstall).noquote() << QStringLiteral("tokens effaces");
     } catch (...) {
         qCWarning(lcUninstall).noquote()
-            << QStringLiteral("effacement tokens echoue (best-effort): ") + errorText();
+            << QStringLiteral("effacement tokens echoue (best-effort): ") + kit::currentExceptionText();
     }
 }
 
@@ -130,7 +120,7 @@ void DesktopUninstallCleanupService::deleteSupportDirectory(const Environment &e
         qCInfo(lcUninstall).noquote() << QStringLiteral("repertoire support supprime: ") + path;
     } catch (...) {
         qCWarning(lcUninstall).noquote()
-            << QStringLiteral("suppression support echouee (best-effort): ") + errorText();
+            << QStringLiteral("suppression support echouee (best-effort): ") + kit::currentExceptionText();
     }
 }
 
@@ -140,6 +130,6 @@ void DesktopUninstallCleanupService::clearPreferences(const Environment &environ
         environment.clearPreferences();
     } catch (...) {
         qCWarning(lcUninstall).noquote()
-            << QStringLiteral("purge des preferences echouee (best-effort): ") + errorText();
+            << QStringLiteral("purge des preferences echouee (best-effort): ") + kit::currentExceptionText();
     }
 }

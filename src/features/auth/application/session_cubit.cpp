@@ -2,24 +2,9 @@
 
 #include "core/error/app_error.h"
 #include "features/auth/data/session_repository.h"
+#include "kit/exception_text.h"
 
 #include <QPointer>
-
-namespace {
-
-// The text of the exception being handled (call inside a catch block).
-QString currentErrorText()
-{
-    try {
-        throw;
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("erreur inconnue");
-    }
-}
-
-} // namespace
 
 SessionCubit::SessionCubit(std::shared_ptr<SessionRepository> repository, Hook stopRealtime, Hook purgeLocal,
                            QObject *parent)
@@ -86,7 +71,7 @@ QCoro::Task<> SessionCubit::logout()
             co_await stop();
     } catch (...) {
         qCWarning(lcSession).noquote() << QStringLiteral("Fermeture du temps reel a la deconnexion echouee : ")
-                                              + currentErrorText();
+                                              + kit::currentExceptionText();
     }
     co_await repository->logout();
     try {
@@ -94,7 +79,7 @@ QCoro::Task<> SessionCubit::logout()
             co_await purge();
     } catch (...) {
         qCWarning(lcSession).noquote() << QStringLiteral("Purge du cache local a la deconnexion echouee : ")
-                                              + currentErrorText();
+                                              + kit::currentExceptionText();
     }
     if (self)
         emitIfChanged(SessionStatus::unauthenticated);
