@@ -264,7 +264,8 @@ QString MailboxStore::trashFolderId(const QString &accountId)
     return folderOf(accountId, QStringLiteral("TRASH"));
 }
 
-QJsonObject MailboxStore::summaryJson(const QVariantMap &row, qint64 threadCount)
+// The members a summary and a detail share (QJsonObject keeps no order of its own).
+QJsonObject MailboxStore::commonJson(const QVariantMap &row)
 {
     QJsonObject o;
     o.insert(QStringLiteral("id"), row.value(QStringLiteral("id")).toString());
@@ -274,8 +275,6 @@ QJsonObject MailboxStore::summaryJson(const QVariantMap &row, qint64 threadCount
     o.insert(QStringLiteral("subject"), row.value(QStringLiteral("subject")).toString());
     o.insert(QStringLiteral("fromAddress"), row.value(QStringLiteral("from_address")).toString());
     o.insert(QStringLiteral("fromName"), textOrNull(row.value(QStringLiteral("from_name"))));
-    o.insert(QStringLiteral("toSummary"), textOrNull(row.value(QStringLiteral("to_summary"))));
-    o.insert(QStringLiteral("preview"), row.value(QStringLiteral("preview")).toString());
     o.insert(QStringLiteral("importance"), row.value(QStringLiteral("importance")).toString());
     o.insert(QStringLiteral("isRead"), row.value(QStringLiteral("is_read")).toBool());
     o.insert(QStringLiteral("isFlagged"), row.value(QStringLiteral("is_flagged")).toBool());
@@ -283,11 +282,19 @@ QJsonObject MailboxStore::summaryJson(const QVariantMap &row, qint64 threadCount
     o.insert(QStringLiteral("sizeBytes"), row.value(QStringLiteral("size_bytes")).toLongLong());
     o.insert(QStringLiteral("receivedAt"), instantFromMs(row.value(QStringLiteral("received_at"))));
     o.insert(QStringLiteral("sentAt"), instantFromMs(row.value(QStringLiteral("sent_at"))));
-    o.insert(QStringLiteral("hasAttachments"), row.value(QStringLiteral("has_attachments")).toBool());
     o.insert(QStringLiteral("followUpAt"), instantFromMs(row.value(QStringLiteral("follow_up_at"))));
     o.insert(QStringLiteral("scheduledAt"), instantFromMs(row.value(QStringLiteral("scheduled_at"))));
     o.insert(QStringLiteral("snoozedUntil"), instantFromMs(row.value(QStringLiteral("snoozed_until"))));
     o.insert(QStringLiteral("categories"), categoriesOf(row.value(QStringLiteral("categories"))));
+    return o;
+}
+
+QJsonObject MailboxStore::summaryJson(const QVariantMap &row, qint64 threadCount)
+{
+    QJsonObject o = commonJson(row);
+    o.insert(QStringLiteral("toSummary"), textOrNull(row.value(QStringLiteral("to_summary"))));
+    o.insert(QStringLiteral("preview"), row.value(QStringLiteral("preview")).toString());
+    o.insert(QStringLiteral("hasAttachments"), row.value(QStringLiteral("has_attachments")).toBool());
     o.insert(QStringLiteral("isPinned"), row.value(QStringLiteral("is_pinned")).toBool());
     o.insert(QStringLiteral("category"), textOrNull(row.value(QStringLiteral("category"))));
     o.insert(QStringLiteral("threadMessageCount"), threadCount);
@@ -343,29 +350,11 @@ QJsonObject MailboxStore::detailJson(const QString &messageId)
         });
     }
     const bool html = !row.value(QStringLiteral("body_html")).isNull();
-    QJsonObject o;
-    o.insert(QStringLiteral("id"), row.value(QStringLiteral("id")).toString());
-    o.insert(QStringLiteral("accountId"), row.value(QStringLiteral("account_id")).toString());
-    o.insert(QStringLiteral("folderId"), row.value(QStringLiteral("folder_id")).toString());
-    o.insert(QStringLiteral("threadId"), row.value(QStringLiteral("thread_id")).toString());
-    o.insert(QStringLiteral("subject"), row.value(QStringLiteral("subject")).toString());
-    o.insert(QStringLiteral("fromAddress"), row.value(QStringLiteral("from_address")).toString());
-    o.insert(QStringLiteral("fromName"), textOrNull(row.value(QStringLiteral("from_name"))));
+    QJsonObject o = commonJson(row);
     o.insert(QStringLiteral("direction"), row.value(QStringLiteral("direction")).toString());
     o.insert(QStringLiteral("bodyType"), html ? QStringLiteral("HTML") : QStringLiteral("TEXT"));
     o.insert(QStringLiteral("bodyHtml"), textOrNull(row.value(QStringLiteral("body_html"))));
     o.insert(QStringLiteral("bodyText"), textOrNull(row.value(QStringLiteral("body_text"))));
-    o.insert(QStringLiteral("importance"), row.value(QStringLiteral("importance")).toString());
-    o.insert(QStringLiteral("isRead"), row.value(QStringLiteral("is_read")).toBool());
-    o.insert(QStringLiteral("isFlagged"), row.value(QStringLiteral("is_flagged")).toBool());
-    o.insert(QStringLiteral("isDraft"), row.value(QStringLiteral("is_draft")).toBool());
-    o.insert(QStringLiteral("sizeBytes"), row.value(QStringLiteral("size_bytes")).toLongLong());
-    o.insert(QStringLiteral("receivedAt"), instantFromMs(row.value(QStringLiteral("received_at"))));
-    o.insert(QStringLiteral("sentAt"), instantFromMs(row.value(QStringLiteral("sent_at"))));
-    o.insert(QStringLiteral("followUpAt"), instantFromMs(row.value(QStringLiteral("follow_up_at"))));
-    o.insert(QStringLiteral("snoozedUntil"), instantFromMs(row.value(QStringLiteral("snoozed_until"))));
-    o.insert(QStringLiteral("scheduledAt"), instantFromMs(row.value(QStringLiteral("scheduled_at"))));
-    o.insert(QStringLiteral("categories"), categoriesOf(row.value(QStringLiteral("categories"))));
     o.insert(QStringLiteral("recipients"), recipients);
     return o;
 }

@@ -128,6 +128,7 @@ public:
     static QString blockRemoteImages(const QString &html);
 
 private:
+    static QJsonObject commonJson(const QVariantMap &row);
     QJsonObject summaryJson(const QVariantMap &row, qint64 threadCount);
     QSqlQuery &prepared(std::shared_ptr<QSqlQuery> &slot, const QString &sql);
 
