@@ -3,6 +3,7 @@
 // message it is given, and the realtime reader keeps its memory bounded.
 #include "support/local_suite_fixture.h"
 
+#include "localsuite/database.h"
 #include "localsuite/mailbox_store.h"
 
 #include <QEventLoop>
@@ -73,6 +74,8 @@ private:
 private Q_SLOTS:
     void eventsFollowTheCommit_data();
     void eventsFollowTheCommit();
+    void trashWithoutTrashFolderKeepsTheMessage_data();
+    void trashWithoutTrashFolderKeepsTheMessage();
 };
 
 // A message sent to another account of this server announces the copy to its owner, but only
@@ -129,6 +132,58 @@ void LocalSuiteMailboxTest::eventsFollowTheCommit()
         QCOMPARE(events[0].second.value(QStringLiteral("accountId")).toString(), QStringLiteral("acc-o1"));
         QCOMPARE(events[0].second.value(QStringLiteral("subject")).toString(), QStringLiteral("Bonjour"));
     }
+}
+
+// An account that has no trash (some outside servers offer none) gets one on the first delete;
+// the message stays restorable instead of vanishing.
+void LocalSuiteMailboxTest::trashWithoutTrashFolderKeepsTheMessage_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path"); // %1: the message id
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("single delete") << QByteArray("DELETE") << "/api/v1/accounts/acc-1/messages/%1" << QByteArray();
+    QTest::newRow("bulk trash") << QByteArray("POST") << "/api/v1/accounts/acc-1/messages/trash"
+                                << QByteArray(R"({"messageIds":["%1"]})");
+}
+
+void LocalSuiteMailboxTest::trashWithoutTrashFolderKeepsTheMessage()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    QFETCH(QByteArray, body);
+    LocalSuiteFixture suite;
+    Database &db = suite.server().db();
+    db.exec(QStringLiteral("DELETE FROM messages WHERE folder_id = 'acc-1-trash'"));
+    db.exec(QStringLiteral("DELETE FROM folders WHERE id = 'acc-1-trash'"));
+    const QString id =
+        db.scalar(QStringLiteral("SELECT id FROM messages WHERE folder_id = 'acc-1-inbox' ORDER BY id LIMIT 1")).toString();
+    QVERIFY(!id.isEmpty());
+    const QString token = suite.accessTokenFor();
+
+    const Answer deleted = call(suite, method, path.arg(id), QString::fromUtf8(body).arg(id).toUtf8(), token);
+    QVERIFY2(deleted.status == 200 || deleted.status == 204, qPrintable(QString::number(deleted.status)));
+
+    const Answer trash = call(suite, "GET", QStringLiteral("/api/v1/accounts/acc-1/trash"), {}, token);
+    QCOMPARE(trash.status, 200);
+    QCOMPARE(trash.list().size(), 1);
+    const QJsonObject inTrash = trash.list().at(0).toObject();
+    QCOMPARE(inTrash.value(QStringLiteral("id")).toString(), id);
+    const QString trashId = inTrash.value(QStringLiteral("folderId")).toString();
+    QJsonObject folder;
+    for (const QJsonValue &account : call(suite, "GET", QStringLiteral("/api/v1/accounts"), {}, token).list())
+        for (const QJsonValue &f : account.toObject().value(QStringLiteral("folders")).toArray())
+            if (f.toObject().value(QStringLiteral("id")).toString() == trashId)
+                folder = f.toObject();
+    QCOMPARE(folder.value(QStringLiteral("type")).toString(), QStringLiteral("TRASH"));
+    QCOMPARE(folder.value(QStringLiteral("totalCount")).toInt(), 1);
+
+    const Answer restored = call(suite, "POST", QStringLiteral("/api/v1/accounts/acc-1/messages/%1/restore").arg(id), "{}", token);
+    QCOMPARE(restored.status, 200);
+    QCOMPARE(restored.data().value(QStringLiteral("folderId")).toString(), QStringLiteral("acc-1-inbox"));
+
+    // A second delete reuses the folder made by the first.
+    call(suite, method, path.arg(id), QString::fromUtf8(body).arg(id).toUtf8(), token);
+    QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM folders WHERE account_id = 'acc-1' AND type = 'TRASH'")).toInt(), 1);
 }
 
 QTEST_GUILESS_MAIN(LocalSuiteMailboxTest)
