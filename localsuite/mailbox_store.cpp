@@ -5,6 +5,7 @@
 #include "dates.h"
 #include "http_error.h"
 #include "local_suite_server.h"
+#include "mailbox_rules.h"
 
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -133,6 +134,7 @@ void MailboxStore::declareTables(Database &db)
                 QStringLiteral("account_id TEXT NOT NULL, idempotency_key TEXT NOT NULL, message_id TEXT NOT NULL, "
                                "PRIMARY KEY (account_id, idempotency_key)"));
     db.addTable(QStringLiteral("message_locks"), QStringLiteral("message_id TEXT PRIMARY KEY"));
+    MailboxRules::declareTable(db);
 }
 
 QString MailboxStore::insert(NewMessage m)
