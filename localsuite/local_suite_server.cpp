@@ -6,6 +6,7 @@
 
 #include "build_config.h"
 
+#include <QPointer>
 #include <QHttpServerRequest>
 #include <QJsonDocument>
 #include <QTcpServer>
@@ -342,6 +343,14 @@ bool LocalSuiteServer::handleRequest(const QHttpServerRequest &httpRequest, QTcp
         exchange->faultId = fault->id;
         updateLog(exchange->logSeq, 0, fault->id);
         const FaultRule &rule = fault->rule;
+        if (rule.drop) {
+            QPointer<QTcpSocket> dropped(socket);
+            QTimer::singleShot(rule.delayMs, this, [dropped] {
+                if (dropped)
+                    dropped->abort();
+            });
+            return true;
+        }
         if (rule.status != 0) {
             Response answer = Response::raw(rule.body, rule.body.isEmpty() ? QByteArray() : QByteArray("application/json; charset=utf-8"),
                                             rule.status);

@@ -60,7 +60,7 @@ Ptr<kit::HttpClient> buildMailClient(const ClientIdentity &identity, Ptr<SecureT
                                      Ptr<AuthEvents> events, Ptr<RefreshCoordinator> coordinator)
 {
     std::vector<Ptr<kit::HttpInterceptor>> layers{
-        std::make_shared<AuthInterceptor>(storage),
+        std::make_shared<AuthInterceptor>(storage, coordinator),
         std::make_shared<AuthRefreshInterceptor>(coordinator, storage, events, buildBareClient()),
     };
     return buildServiceClient(identity, std::move(layers));
@@ -110,7 +110,6 @@ QCoro::Task<> configureDependencies()
         SessionRepository::Dependencies deps;
         deps.authClient = di<kit::HttpClient>(QStringLiteral("authClient"));
         deps.storage = di<SecureTokenStorage>();
-        deps.exchangeClient = std::make_shared<AppTokenClient>(buildAuthClient(id));
         deps.serviceClient = std::make_shared<AppTokenClient>(newServiceClient(id));
         deps.deviceName = id.deviceName();
         deps.onSessionExpired = [] { di<AuthEvents>()->sessionExpired(); };
