@@ -6,12 +6,13 @@
 
 #include "build_config.h"
 
-#include <QPointer>
 #include <QHttpServerRequest>
 #include <QJsonDocument>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace localsuite {
 
@@ -188,11 +189,7 @@ QString LocalSuiteServer::mintId(const QString &prefix)
 
 void LocalSuiteServer::publishUserEvent(const QString &userId, const QJsonObject &event)
 {
-    QPointer<LocalSuiteServer> self(this);
-    db_->afterCommit([self, userId, event] {
-        if (self)
-            Q_EMIT self->userEvent(userId, event);
-    });
+    Q_EMIT userEvent(userId, event);
 }
 
 QByteArray LocalSuiteServer::releaseManifest() const
@@ -344,10 +341,10 @@ bool LocalSuiteServer::handleRequest(const QHttpServerRequest &httpRequest, QTcp
         updateLog(exchange->logSeq, 0, fault->id);
         const FaultRule &rule = fault->rule;
         if (rule.drop) {
-            QPointer<QTcpSocket> dropped(socket);
-            QTimer::singleShot(rule.delayMs, this, [dropped] {
-                if (dropped)
-                    dropped->abort();
+            QTimer::singleShot(rule.delayMs, this, [exchange] {
+                exchange->answered = true;
+                if (exchange->socket)
+                    exchange->socket->abort();
             });
             return true;
         }
@@ -393,6 +390,11 @@ std::optional<LocalSuiteServer::ActiveFault> LocalSuiteServer::takeFault(const R
             if (retried != *rule.retried)
                 continue;
         }
+        const bool headersMatch = std::all_of(rule.whenHeaders.begin(), rule.whenHeaders.end(), [&](const auto &h) {
+            return request.header(h.first) == h.second;
+        });
+        if (!headersMatch)
+            continue;
         if (fault.rule.count > 0)
             --fault.rule.count;
         ++fault.hits;

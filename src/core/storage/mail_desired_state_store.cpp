@@ -84,6 +84,43 @@ QCoro::Task<> MailDesiredStateStore::remove(QString messageId, DesiredKind kind)
     }
 }
 
+QCoro::Task<QList<RecordedDesiredState>> MailDesiredStateStore::pendingRecorded()
+{
+    QList<RecordedDesiredState> out;
+    try {
+        const QString sql = QStringLiteral("SELECT rowid, message_id, kind, account_id, value, updated_at_ms "
+                                           "FROM desired_states ORDER BY updated_at_ms ASC, rowid ASC");
+        const SqlResult result = co_await db_->customStatement(sql);
+        for (const QVariantList &values : result.rows) {
+            const auto kind = parseDesiredKind(values.value(2).toString());
+            if (!kind)
+                continue;
+            DesiredState state{values.value(1).toString(), values.value(3).toString(), *kind,
+                               values.value(4).toString()};
+            out.append(RecordedDesiredState{std::move(state), values.value(5).toLongLong(),
+                                            values.value(0).toLongLong()});
+        }
+    } catch (const std::exception &e) {
+        qCWarning(lcMailDesiredStateStore).noquote()
+            << QStringLiteral("Lecture etats desires echouee : ") + LocalDatabaseError::textOf(e);
+        out.clear();
+    }
+    co_return out;
+}
+
+QCoro::Task<> MailDesiredStateStore::removeIfUnchanged(RecordedDesiredState recorded)
+{
+    const DesiredState &s = recorded.state;
+    try {
+        const QVariantList binds{s.messageId, desiredKindWire(s.kind), recorded.updatedAtMs, recorded.rowId};
+        co_await db_->remove<DesiredStateRow>(kByKey + QStringLiteral(" AND updated_at_ms = ? AND rowid = ?"), binds);
+    } catch (const std::exception &e) {
+        qCWarning(lcMailDesiredStateStore).noquote()
+            << QStringLiteral("Retrait etat desire ") + s.messageId + QLatin1Char('/') + desiredKindName(s.kind)
+                   + QStringLiteral(" echoue : ") + LocalDatabaseError::textOf(e);
+    }
+}
+
 QCoro::Task<> MailDesiredStateStore::incrementAttempts(QString messageId, DesiredKind kind)
 {
     try {
