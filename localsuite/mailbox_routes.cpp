@@ -463,6 +463,12 @@ NewMessage outgoing(const QVariantMap &account, const JsonBody &body, LocalSuite
 
 void requireSendable(const NewMessage &m, const QVariantMap &account)
 {
+    if (!account.value(QStringLiteral("has_submission_server")).toBool())
+        throw HttpError(422, QStringLiteral("ACCOUNT_NO_SUBMISSION_SERVER"),
+                        QStringLiteral("The account has no outgoing mail server"));
+    if (!account.value(QStringLiteral("has_credentials")).toBool())
+        throw HttpError(422, QStringLiteral("ACCOUNT_MISSING_CREDENTIALS"),
+                        QStringLiteral("The account has no credentials to send with"));
     if (m.recipients.isEmpty())
         throw HttpError::badRequest(QStringLiteral("no_recipients"), QStringLiteral("The message has no recipient"));
     const qint64 size = m.subject.toUtf8().size() + m.bodyHtml.toUtf8().size() + m.bodyText.toUtf8().size();
