@@ -92,7 +92,7 @@ std::unique_ptr<kit::Router> AppRouter::config()
     router->addRoute({.path = QStringLiteral("/login"), .name = QStringLiteral("login"),
                       .builder = [r](const kit::RouteMatch &) -> QWidget * { return new LoginScreen(r); }});
     router->addShellRoute({
-        .build = [](const kit::RouteMatch &m) -> QWidget * { return new MailShell(shellInputsFrom(m)); },
+        .build = [r](const kit::RouteMatch &m) -> QWidget * { return new MailShell(shellInputsFrom(m), r); },
         .update = [](QWidget *shell, const kit::RouteMatch &m) {
             static_cast<MailShell *>(shell)->setInputs(shellInputsFrom(m));
         },
