@@ -14,10 +14,14 @@
 #include "kit/router.h"
 #include "kit/router_view.h"
 #include "kit/service_registry.h"
+#include "kit/start_detached.h"
 #include "l10n/l10n.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcRezadazedApp, "RezadazedApp")
 
 namespace {
 
@@ -41,14 +45,6 @@ SessionCubit::Hook purgeHook()
     };
 }
 
-QCoro::Task<> startDetached(QCoro::Task<> task)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-    }
-}
-
 QString orSystem(const std::optional<QString> &value)
 {
     return value.value_or(QStringLiteral("system"));
@@ -64,10 +60,10 @@ RezadazedApp::RezadazedApp(QWidget *parent) : QWidget(parent)
 
     // A child of the root view: the pages below find it there.
     session_ = std::make_unique<SessionCubit>(kit::di<SessionRepository>(), &stopRealtime, purgeHook(), this);
-    startDetached(session_->checkSession());
+    kit::startDetached(session_->checkSession(), lcRezadazedApp());
 
     userSettings_ = kit::di<UserSettingsCubit>();
-    startDetached(userSettings_->load());
+    kit::startDetached(userSettings_->load(), lcRezadazedApp());
 
     view_ = new kit::RouterView(router_.get());
     banner_ = new PolicyDenialBanner(session_.get(), view_);

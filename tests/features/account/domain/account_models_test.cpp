@@ -1,6 +1,6 @@
 #include "features/account/domain/folder.h"
-#include "features/account/domain/iso_date_time.h"
-#include "features/account/domain/json_type_error.h"
+#include "kit/json/iso_date_time.h"
+#include "kit/json/json_type_error.h"
 #include "features/account/domain/mail_account.h"
 
 #include <QJsonDocument>
