@@ -19,6 +19,7 @@ struct FaultRule {
     int delayMs = 0;
     int count = 1;     // requests the rule takes; -1 = every request
     std::optional<bool> retried; // when set, matches only requests whose "x-auth-retried: true" is (not) there
+    bool drop = false; // close the connection after delayMs without answering (status is then unused)
 };
 
 } // namespace localsuite

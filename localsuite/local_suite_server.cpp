@@ -6,6 +6,7 @@
 
 #include "build_config.h"
 
+#include <QPointer>
 #include <QHttpServerRequest>
 #include <QJsonDocument>
 #include <QTcpServer>
@@ -187,7 +188,11 @@ QString LocalSuiteServer::mintId(const QString &prefix)
 
 void LocalSuiteServer::publishUserEvent(const QString &userId, const QJsonObject &event)
 {
-    Q_EMIT userEvent(userId, event);
+    QPointer<LocalSuiteServer> self(this);
+    db_->afterCommit([self, userId, event] {
+        if (self)
+            Q_EMIT self->userEvent(userId, event);
+    });
 }
 
 QByteArray LocalSuiteServer::releaseManifest() const
@@ -338,6 +343,14 @@ bool LocalSuiteServer::handleRequest(const QHttpServerRequest &httpRequest, QTcp
         exchange->faultId = fault->id;
         updateLog(exchange->logSeq, 0, fault->id);
         const FaultRule &rule = fault->rule;
+        if (rule.drop) {
+            QPointer<QTcpSocket> dropped(socket);
+            QTimer::singleShot(rule.delayMs, this, [dropped] {
+                if (dropped)
+                    dropped->abort();
+            });
+            return true;
+        }
         if (rule.status != 0) {
             Response answer = Response::raw(rule.body, rule.body.isEmpty() ? QByteArray() : QByteArray("application/json; charset=utf-8"),
                                             rule.status);

@@ -57,6 +57,8 @@ QJsonObject faultJson(const LocalSuiteServer::ActiveFault &fault)
                   {QStringLiteral("hits"), fault.hits}};
     if (fault.rule.retried)
         o.insert(QStringLiteral("retried"), *fault.rule.retried);
+    if (fault.rule.drop)
+        o.insert(QStringLiteral("drop"), true);
     return o;
 }
 
@@ -83,6 +85,7 @@ FaultRule faultFromJson(const JsonBody &body)
     if (rule.count == 0)
         rule.count = -1;
     rule.retried = body.optBoolean(QStringLiteral("retried"));
+    rule.drop = body.optBoolean(QStringLiteral("drop")).value_or(false);
     if (const auto when = body.optObject(QStringLiteral("whenHeader")); when && when->contains(QStringLiteral("x-auth-retried")))
         rule.retried = when->value(QStringLiteral("x-auth-retried")).toVariant().toString().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
     return rule;

@@ -3,6 +3,7 @@
 #include "app/policy_denial_banner.h"
 #include "app/router/app_router.h"
 #include "app/theme/mail_theme.h"
+#include "core/auth/auth_events.h"
 #include "core/desktop/desktop_window_chrome.h"
 #include "core/realtime/mail_realtime_service.h"
 #include "core/storage/mail_cache_store.h"
@@ -60,10 +61,16 @@ RezadazedApp::RezadazedApp(QWidget *parent) : QWidget(parent)
 
     // A child of the root view: the pages below find it there.
     session_ = std::make_unique<SessionCubit>(kit::di<SessionRepository>(), &stopRealtime, purgeHook(), this);
-    kit::startDetached(session_->checkSession(), lcRezadazedApp());
-
     userSettings_ = kit::di<UserSettingsCubit>();
-    kit::startDetached(userSettings_->load(), lcRezadazedApp());
+    // The user's settings are asked for only once there is a session, and again each time
+    // one begins, so the user who signs in gets their own theme and language at once.
+    connect(session_.get(), &SessionCubit::sessionBegan, this, [settings = userSettings_] {
+        kit::startDetached(settings->load(), lcRezadazedApp());
+    });
+    if (auto events = kit::diOrNull<AuthEvents>())
+        connect(events.get(), &AuthEvents::policyDenied, session_.get(), &SessionCubit::renewalPolicyDenied);
+    // Started before anything else can call the service: those calls wait for its outcome.
+    kit::startDetached(session_->checkSession(), lcRezadazedApp());
 
     view_ = new kit::RouterView(router_.get());
     banner_ = new PolicyDenialBanner(session_.get(), view_);

@@ -58,7 +58,7 @@ Ptr<kit::HttpClient> buildMailClient(const ClientIdentity &identity, Ptr<SecureT
                                      Ptr<AuthEvents> events, Ptr<RefreshCoordinator> coordinator)
 {
     std::vector<Ptr<kit::HttpInterceptor>> layers{
-        std::make_shared<AuthInterceptor>(storage),
+        std::make_shared<AuthInterceptor>(storage, coordinator),
         std::make_shared<AuthRefreshInterceptor>(coordinator, storage, events, buildBareClient()),
     };
     return buildServiceClient(identity, std::move(layers));
@@ -104,7 +104,6 @@ void registerSessionRepository(Registry &r, const ClientIdentity &id)
         SessionRepository::Dependencies deps;
         deps.authClient = di<kit::HttpClient>(QStringLiteral("authClient"));
         deps.storage = di<SecureTokenStorage>();
-        deps.exchangeClient = std::make_shared<AppTokenClient>(buildAuthClient(id));
         deps.serviceClient = std::make_shared<AppTokenClient>(newServiceClient(id));
         deps.deviceName = id.deviceName();
         deps.onSessionExpired = [] { di<AuthEvents>()->sessionExpired(); };

@@ -4,6 +4,7 @@
 #include "app/pages/welcome_placeholder.h"
 #include "app/scaffold/mail_shell.h"
 #include "core/auth/auth_events.h"
+#include "core/auth/refresh_coordinator.h"
 #include "core/auth/secure_token_storage.h"
 #include "features/account/application/onboarding_gate.h"
 #include "features/auth/presentation/login_screen.h"
@@ -59,7 +60,15 @@ QCoro::Task<std::optional<QString>> AppRouter::redirect(const kit::RouteMatch &m
 {
     const QString path = match.path;
     auto storage = kit::di<SecureTokenStorage>();
-    const std::optional<QString> token = co_await storage->readAccessToken();
+    std::optional<QString> token = co_await storage->readAccessToken();
+    // The onboarding gate asks the server: not before the start-up check has decided whether
+    // the stored session still stands.
+    if (token && !token->isEmpty() && path.startsWith(QLatin1String("/mail"))) {
+        if (auto coordinator = kit::diOrNull<RefreshCoordinator>(); coordinator && coordinator->isRestoring()) {
+            co_await coordinator->waitForRestore();
+            token = co_await storage->readAccessToken();
+        }
+    }
     const bool session = token && !token->isEmpty();
     if (path == QLatin1String("/login"))
         co_return session ? std::optional<QString>(QString::fromLatin1(kStartLocation)) : std::nullopt;

@@ -62,6 +62,14 @@ QCoro::Task<QList<MailAccount>> AccountRepository::fetchAccounts()
 
 QCoro::Task<AccountRepository::SettingsMap> AccountRepository::loadUserSettings()
 {
+    if (!inFlightSettings_.isValid() || inFlightSettings_.isFinished())
+        inFlightSettings_ = kit::SharedTask<SettingsMap>::start([this] { return fetchUserSettings(); });
+    auto shared = inFlightSettings_;
+    co_return co_await shared.get();
+}
+
+QCoro::Task<AccountRepository::SettingsMap> AccountRepository::fetchUserSettings()
+{
     auto api = api_;
     const QJsonObject body = co_await api->getJson(QStringLiteral("/api/v1/settings"));
     co_return settingsOf(dataMapOrEmpty(body));

@@ -23,12 +23,15 @@ public:
     // Single-flight: callers that arrive while a request runs share its outcome.
     QCoro::Task<QList<MailAccount>> loadAccounts();
 
+    // Single-flight too: the settings holder and the onboarding gate ask at the same start.
     QCoro::Task<SettingsMap> loadUserSettings();
     QCoro::Task<SettingsMap> updateUserSettings(SettingsMap settings);
 
 private:
     QCoro::Task<QList<MailAccount>> fetchAccounts();
+    QCoro::Task<SettingsMap> fetchUserSettings();
 
     std::shared_ptr<MailApiClient> api_;
     kit::SharedTask<QList<MailAccount>> inFlightAccounts_;
+    kit::SharedTask<SettingsMap> inFlightSettings_;
 };
