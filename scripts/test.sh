@@ -5,8 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+scripts/check-layers.sh
 dir=${REZADAZED_TEST_BUILD:-build-test}
-scripts/build.sh "$dir" -DCMAKE_BUILD_TYPE=Debug -DRZ_SANITIZE=ON -DRZ_BUILD_TESTS=ON
+scripts/build.sh "$dir" -DCMAKE_BUILD_TYPE=Debug -DRZ_SANITIZE=ON -DRZ_SANITIZE_DEBUG_INFO=-g1 -DRZ_BUILD_TESTS=ON
 
 export QT_QPA_PLATFORM=offscreen QTEST_DISABLE_STACK_DUMP=1
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}

@@ -15,10 +15,14 @@
 #include "kit/router.h"
 #include "kit/router_view.h"
 #include "kit/service_registry.h"
+#include "kit/start_detached.h"
 #include "l10n/l10n.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcRezadazedApp, "RezadazedApp")
 
 namespace {
 
@@ -42,14 +46,6 @@ SessionCubit::Hook purgeHook()
     };
 }
 
-QCoro::Task<> startDetached(QCoro::Task<> task)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-    }
-}
-
 QString orSystem(const std::optional<QString> &value)
 {
     return value.value_or(QStringLiteral("system"));
@@ -69,12 +65,12 @@ RezadazedApp::RezadazedApp(QWidget *parent) : QWidget(parent)
     // The user's settings are asked for only once there is a session, and again each time
     // one begins, so the user who signs in gets their own theme and language at once.
     connect(session_.get(), &SessionCubit::sessionBegan, this, [settings = userSettings_] {
-        startDetached(settings->load());
+        kit::startDetached(settings->load(), lcRezadazedApp());
     });
     if (auto events = kit::diOrNull<AuthEvents>())
         connect(events.get(), &AuthEvents::policyDenied, session_.get(), &SessionCubit::renewalPolicyDenied);
     // Started before anything else can call the service: those calls wait for its outcome.
-    startDetached(session_->checkSession());
+    kit::startDetached(session_->checkSession(), lcRezadazedApp());
 
     view_ = new kit::RouterView(router_.get());
     banner_ = new PolicyDenialBanner(session_.get(), view_);

@@ -206,5 +206,6 @@ void L10nLocaleTest::changesAreAnnounced()
     QCOMPARE(spy.count(), 3);
 }
 
-QTEST_GUILESS_MAIN(L10nLocaleTest)
+RZ_TEST_CLASS(L10nLocaleTest)
 #include "l10n_locale_test.moc"
+#include "support/test_group.h"

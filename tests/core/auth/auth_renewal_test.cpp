@@ -15,7 +15,8 @@
 #include "platform_adapter/in_memory_secure_store.h"
 #include "support/local_suite_fixture.h"
 
-#include "platform_adapter/await_result.h"
+#include "support/task_outcome.h"
+#include "support/test_group.h"
 
 #include <QtTest>
 
@@ -528,5 +529,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(AuthRenewalTest)
+RZ_TEST_CLASS(AuthRenewalTest)
 #include "auth_renewal_test.moc"

@@ -7,8 +7,9 @@
 #include "kit/router.h"
 #include "kit/service_registry.h"
 #include "l10n/l10n.h"
-#include "platform_adapter/await_result.h"
-#include "session_fixture.h"
+#include "support/task_outcome.h"
+#include "support/session_fixture.h"
+#include "support/test_group.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -467,5 +468,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(LoginScreenTest)
+RZ_TEST_CLASS(LoginScreenTest)
 #include "login_screen_test.moc"

@@ -1,8 +1,9 @@
 // The session holder over the real repository and the in-process local server.
 #include "core/error/app_error.h"
 #include "features/auth/application/session_cubit.h"
-#include "platform_adapter/await_result.h"
-#include "session_fixture.h"
+#include "support/task_outcome.h"
+#include "support/session_fixture.h"
+#include "support/test_group.h"
 
 #include <QtTest>
 
@@ -233,5 +234,5 @@ private Q_SLOTS:
 
 };
 
-QTEST_MAIN(SessionCubitTest)
+RZ_TEST_CLASS(SessionCubitTest)
 #include "session_cubit_test.moc"

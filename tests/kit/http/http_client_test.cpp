@@ -2,7 +2,7 @@
 #include "kit/http/http_client.h"
 #include "kit/http/static_header_interceptor.h"
 #include "kit/http/url_path.h"
-#include "kit/http/task_outcome.h"
+#include "support/task_outcome.h"
 #include "support/local_suite_fixture.h"
 
 #include <QCoroTask>
