@@ -204,6 +204,13 @@ void L10nLocaleTest::changesAreAnnounced()
     system = QStringList{"fr-CA"};
     l10n.refreshSystemLanguages();
     QCOMPARE(spy.count(), 3);
+
+    // The system saying its languages changed is enough: nobody has to ask.
+    system = QStringList{"en-US"};
+    QEvent localeChange(QEvent::LocaleChange);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &localeChange);
+    QCOMPARE(spy.count(), 4);
+    QCOMPARE(l10n.current().localeName(), QStringLiteral("en"));
 }
 
 RZ_TEST_CLASS(L10nLocaleTest)

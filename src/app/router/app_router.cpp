@@ -8,11 +8,16 @@
 #include "core/auth/secure_token_storage.h"
 #include "features/account/application/onboarding_gate.h"
 #include "features/auth/presentation/login_screen.h"
+#include "core/widgets/notice_host.h"
+#include "core/widgets/provided.h"
 #include "kit/service_registry.h"
+#include "l10n/l10n.h"
+#include "platform_adapter/secure_store_error.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QPointer>
+#include <QTimer>
 
 namespace {
 
@@ -37,6 +42,26 @@ QCoro::Task<> skipWelcome(kit::Router *router, QPointer<QWidget> page)
         router->go(QString::fromLatin1(AppRouter::kStartLocation));
 }
 
+// Said on the page the navigation ends on, once it is in place.
+void tellSecureStoreNotAnswering(kit::Router *router)
+{
+    if (!router)
+        return;
+    QTimer::singleShot(0, router, [router] {
+        QWidget *page = router->currentPage();
+        if (!page)
+            return;
+        Notice notice;
+        if (const L10n *l10n = provided<L10n>(page)) {
+            notice.text = l10n->current().secureStoreNotAnswering();
+        } else {
+            const L10n system;
+            notice.text = system.current().secureStoreNotAnswering();
+        }
+        NoticeHost::ofWindow(page)->showNotice(std::move(notice));
+    });
+}
+
 } // namespace
 
 MailShellInputs AppRouter::shellInputsFrom(const kit::RouteMatch &match)
@@ -56,18 +81,26 @@ QString AppRouter::unknownRouteText(const QString &location)
     return QStringLiteral("Route inconnue : ") + location;
 }
 
-QCoro::Task<std::optional<QString>> AppRouter::redirect(const kit::RouteMatch &match)
+QCoro::Task<std::optional<QString>> AppRouter::redirect(const kit::RouteMatch &match, kit::Router *router)
 {
     const QString path = match.path;
     auto storage = kit::di<SecureTokenStorage>();
-    std::optional<QString> token = co_await storage->readAccessToken();
-    // The onboarding gate asks the server: not before the start-up check has decided whether
-    // the stored session still stands.
-    if (token && !token->isEmpty() && path.startsWith(QLatin1String("/mail"))) {
-        if (auto coordinator = kit::diOrNull<RefreshCoordinator>(); coordinator && coordinator->isRestoring()) {
-            co_await coordinator->waitForRestore();
-            token = co_await storage->readAccessToken();
+    std::optional<QString> token;
+    try {
+        token = co_await storage->readAccessToken();
+        // The onboarding gate asks the server: not before the start-up check has decided whether
+        // the stored session still stands.
+        if (token && !token->isEmpty() && path.startsWith(QLatin1String("/mail"))) {
+            if (auto coordinator = kit::diOrNull<RefreshCoordinator>(); coordinator && coordinator->isRestoring()) {
+                co_await coordinator->waitForRestore();
+                token = co_await storage->readAccessToken();
+            }
         }
+    } catch (const SecureStoreUnavailable &) {
+        // Nothing is known about the session: it is kept, and the user is told why the next
+        // steps may fail.
+        tellSecureStoreNotAnswering(router);
+        co_return std::nullopt;
     }
     const bool session = token && !token->isEmpty();
     if (path == QLatin1String("/login"))
@@ -142,6 +175,6 @@ std::unique_ptr<kit::Router> AppRouter::config()
         layout->addWidget(label);
         return page;
     });
-    router->setRedirect(&AppRouter::redirect);
+    router->setRedirect([r](const kit::RouteMatch &match) { return AppRouter::redirect(match, r); });
     return router;
 }

@@ -16,6 +16,10 @@
 
 #include <atomic>
 
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 const QString kFile = QStringLiteral("rezadazed_cache.sqlite");
@@ -95,6 +99,7 @@ class LocalDatabaseTest : public QObject {
 private Q_SLOTS:
     void buildingTouchesNoFile();
     void newFileGetsSchemaInFreshFolder();
+    void folderAndFilesAreTheOwnersAlone();
     void migratesOldFiles_data();
     void migratesOldFiles();
     void failedMigrationLeavesFileAsItWas();
@@ -145,6 +150,35 @@ void LocalDatabaseTest::newFileGetsSchemaInFreshFolder()
 
 // Files left by earlier versions, made here with the statements of those versions.
 // Version 0 is a file whose creation was interrupted before the version was written.
+// Cached mail bodies are for the user alone: folder 0700, the file and SQLite's companions
+// 0600, a file left readable by an earlier version included.
+void LocalDatabaseTest::folderAndFilesAreTheOwnersAlone()
+{
+#ifdef Q_OS_WIN
+    QSKIP("file modes are a matter for POSIX systems");
+#else
+    const auto mode = [](const QString &path) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
+    };
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("support"));
+    const QString file = folder + QLatin1Char('/') + kFile;
+    for (const bool leftOpenByOlderVersion : {false, true}) {
+        if (leftOpenByOlderVersion) {
+            QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+            QVERIFY(::chmod(QFile::encodeName(file).constData(), 0644) == 0);
+        }
+        auto db = LocalDatabase::open([folder] { return folder; });
+        await(db->insert(outboxRow(leftOpenByOlderVersion ? QStringLiteral("outbox-2") : QStringLiteral("outbox-1"))));
+        QCOMPARE(mode(folder), 0700);
+        QCOMPARE(mode(file), 0600);
+        QCOMPARE(mode(file + QStringLiteral("-wal")), 0600);
+        QCOMPARE(mode(file + QStringLiteral("-shm")), 0600);
+    }
+#endif
+}
+
 void LocalDatabaseTest::migratesOldFiles_data()
 {
     QTest::addColumn<int>("version");
