@@ -1,4 +1,5 @@
 #include "kit/change_notifier.h"
+#include "support/test_group.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -81,4 +82,3 @@ private Q_SLOTS:
 
 RZ_TEST_CLASS(ChangeNotifierTest)
 #include "change_notifier_test.moc"
-#include "support/test_group.h"

@@ -1,4 +1,5 @@
 #include "kit/clock.h"
+#include "support/test_group.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>
@@ -91,4 +92,3 @@ private Q_SLOTS:
 
 RZ_TEST_CLASS(ClockTest)
 #include "clock_test.moc"
-#include "support/test_group.h"

@@ -1,4 +1,5 @@
 #include "kit/cubit.h"
+#include "support/test_group.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -84,4 +85,3 @@ private Q_SLOTS:
 
 RZ_TEST_CLASS(CubitTest)
 #include "cubit_test.moc"
-#include "support/test_group.h"

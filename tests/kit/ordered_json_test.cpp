@@ -1,4 +1,5 @@
 #include "kit/ordered_json.h"
+#include "support/test_group.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -124,4 +125,3 @@ private Q_SLOTS:
 
 RZ_TEST_CLASS(OrderedJsonTest)
 #include "ordered_json_test.moc"
-#include "support/test_group.h"

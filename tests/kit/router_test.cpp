@@ -2,6 +2,7 @@
 #include "kit/route_match.h"
 #include "kit/router.h"
 #include "kit/router_view.h"
+#include "support/test_group.h"
 
 #include <QCoroSignal>
 #include <QCoroTask>
@@ -530,4 +531,3 @@ private:
 
 RZ_TEST_CLASS(RouterTest)
 #include "router_test.moc"
-#include "support/test_group.h"

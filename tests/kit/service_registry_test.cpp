@@ -1,4 +1,5 @@
 #include "kit/service_registry.h"
+#include "support/test_group.h"
 
 #include <QtTest>
 
@@ -155,4 +156,3 @@ private Q_SLOTS:
 
 RZ_TEST_CLASS(ServiceRegistryTest)
 #include "service_registry_test.moc"
-#include "support/test_group.h"

@@ -5,6 +5,7 @@
 #include "l10n/app_l10n_probe.h"
 #include "l10n/l10n_placeholders.h"
 #include "l10n/l10n_plural.h"
+#include "support/test_group.h"
 
 namespace {
 
@@ -327,4 +328,3 @@ void AppL10nCatalogueTest::copiesKeepTheirLocale()
 
 RZ_TEST_CLASS(AppL10nCatalogueTest)
 #include "app_l10n_catalogue_test.moc"
-#include "support/test_group.h"

@@ -6,6 +6,7 @@
 #include "l10n/app_l10n_lookup.h"
 #include "l10n/l10n.h"
 #include "l10n/l10n_locale.h"
+#include "support/test_group.h"
 
 class L10nLocaleTest : public QObject {
     Q_OBJECT
@@ -215,4 +216,3 @@ void L10nLocaleTest::changesAreAnnounced()
 
 RZ_TEST_CLASS(L10nLocaleTest)
 #include "l10n_locale_test.moc"
-#include "support/test_group.h"

@@ -3,6 +3,7 @@
 #include "core/auth/workspace_change_guard.h"
 #include "kit/clock.h"
 #include "platform_adapter/in_memory_secure_store.h"
+#include "support/test_group.h"
 
 #include <QtTest>
 
@@ -138,4 +139,3 @@ private Q_SLOTS:
 
 RZ_TEST_CLASS(JwtClaimsTest)
 #include "jwt_claims_test.moc"
-#include "support/test_group.h"

@@ -2,6 +2,7 @@
 #include "platform_adapter/device_credential_error.h"
 #include "platform_adapter/device_credential_store.h"
 #include "platform_adapter/in_memory_secure_store.h"
+#include "support/test_group.h"
 
 #include <QCoroTimer>
 #include <QJsonArray>
@@ -457,4 +458,3 @@ private Q_SLOTS:
 
 RZ_TEST_CLASS(SecureTokenStorageTest)
 #include "secure_token_storage_test.moc"
-#include "support/test_group.h"

@@ -1,4 +1,5 @@
 #include "features/settings/application/user_settings.h"
+#include "support/test_group.h"
 
 #include <QtTest>
 
@@ -113,4 +114,3 @@ private Q_SLOTS:
 
 RZ_TEST_CLASS(UserSettingsTest)
 #include "user_settings_test.moc"
-#include "support/test_group.h"

@@ -7,6 +7,7 @@
 #include "features/messages/data/message_cache.h"
 #include "features/messages/application/read_message_cubit.h"
 #include "support/co_test.h"
+#include "support/test_group.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -541,5 +542,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ReadMessageCubitTest)
+RZ_TEST_CLASS(ReadMessageCubitTest)
 #include "read_message_cubit_test.moc"
