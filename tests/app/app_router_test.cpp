@@ -123,11 +123,12 @@ private Q_SLOTS:
         QCOMPARE(shell->inputs().folder, QStringLiteral("SENT"));
         QVERIFY(!shell->inputs().messageId);
         QVERIFY(!shell->inputs().searchText);
-        QVERIFY(shell->inputs().openSettings);
-
-        navigate(QStringLiteral("/mail/SENT?parametres=true&ajouterCompte=1"));
-        QVERIFY(!shell->inputs().openSettings);
-        QVERIFY(shell->inputs().openAddAccount);
+        // The shell consumes its dialog requests at once, so the flags are read from the route.
+        QVERIFY(AppRouter::shellInputsFrom(router_->match(QStringLiteral("/mail/SENT?parametres=1"))).openSettings);
+        const MailShellInputs both =
+            AppRouter::shellInputsFrom(router_->match(QStringLiteral("/mail/SENT?parametres=true&ajouterCompte=1")));
+        QVERIFY(!both.openSettings);
+        QVERIFY(both.openAddAccount);
     }
 
     void unknownRoute()

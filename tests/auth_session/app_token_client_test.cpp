@@ -3,7 +3,7 @@
 #include "auth_session/app_token_policy_denied_exception.h"
 #include "auth_session/app_token_rejected_exception.h"
 #include "kit/http/static_header_interceptor.h"
-#include "kit/http/task_outcome.h"
+#include "support/task_outcome.h"
 #include "support/local_suite_fixture.h"
 
 #include <QtTest>

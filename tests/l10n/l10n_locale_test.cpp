@@ -213,5 +213,6 @@ void L10nLocaleTest::changesAreAnnounced()
     QCOMPARE(l10n.current().localeName(), QStringLiteral("en"));
 }
 
-QTEST_GUILESS_MAIN(L10nLocaleTest)
+RZ_TEST_CLASS(L10nLocaleTest)
 #include "l10n_locale_test.moc"
+#include "support/test_group.h"

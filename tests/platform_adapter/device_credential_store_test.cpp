@@ -2,7 +2,8 @@
 #include "platform_adapter/file_device_credential_store.h"
 #include "platform_adapter/sodium_data_protector.h"
 
-#include "platform_adapter/await_result.h"
+#include "support/task_outcome.h"
+#include "support/test_group.h"
 
 #include <QCoroTimer>
 #include <QElapsedTimer>
@@ -407,5 +408,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(DeviceCredentialStoreTest)
+RZ_TEST_CLASS(DeviceCredentialStoreTest)
 #include "device_credential_store_test.moc"

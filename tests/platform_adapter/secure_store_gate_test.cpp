@@ -2,7 +2,8 @@
 #include "platform_adapter/secure_store_error.h"
 #include "platform_adapter/secure_store_gate.h"
 
-#include "platform_adapter/await_result.h"
+#include "support/task_outcome.h"
+#include "support/test_group.h"
 
 #include <QCoroTimer>
 #include <QTimer>
@@ -118,5 +119,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(SecureStoreGateTest)
+RZ_TEST_CLASS(SecureStoreGateTest)
 #include "secure_store_gate_test.moc"

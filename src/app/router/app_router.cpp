@@ -4,6 +4,7 @@
 #include "app/pages/welcome_placeholder.h"
 #include "app/scaffold/mail_shell.h"
 #include "core/auth/auth_events.h"
+#include "core/auth/refresh_coordinator.h"
 #include "core/auth/secure_token_storage.h"
 #include "features/account/application/onboarding_gate.h"
 #include "features/auth/presentation/login_screen.h"
@@ -87,6 +88,14 @@ QCoro::Task<std::optional<QString>> AppRouter::redirect(const kit::RouteMatch &m
     std::optional<QString> token;
     try {
         token = co_await storage->readAccessToken();
+        // The onboarding gate asks the server: not before the start-up check has decided whether
+        // the stored session still stands.
+        if (token && !token->isEmpty() && path.startsWith(QLatin1String("/mail"))) {
+            if (auto coordinator = kit::diOrNull<RefreshCoordinator>(); coordinator && coordinator->isRestoring()) {
+                co_await coordinator->waitForRestore();
+                token = co_await storage->readAccessToken();
+            }
+        }
     } catch (const SecureStoreUnavailable &) {
         // Nothing is known about the session: it is kept, and the user is told why the next
         // steps may fail.
@@ -116,7 +125,7 @@ std::unique_ptr<kit::Router> AppRouter::config()
     router->addRoute({.path = QStringLiteral("/login"), .name = QStringLiteral("login"),
                       .builder = [r](const kit::RouteMatch &) -> QWidget * { return new LoginScreen(r); }});
     router->addShellRoute({
-        .build = [](const kit::RouteMatch &m) -> QWidget * { return new MailShell(shellInputsFrom(m)); },
+        .build = [r](const kit::RouteMatch &m) -> QWidget * { return new MailShell(shellInputsFrom(m), r); },
         .update = [](QWidget *shell, const kit::RouteMatch &m) {
             static_cast<MailShell *>(shell)->setInputs(shellInputsFrom(m));
         },

@@ -3,8 +3,9 @@
 #include "core/api/client_identity.h"
 #include "core/api/package_info.h"
 #include "core/api/http_client_builders.h"
-#include "kit/http/task_outcome.h"
+#include "support/task_outcome.h"
 #include "support/local_suite_fixture.h"
+#include "support/test_group.h"
 
 #include <QCoroTimer>
 #include <QElapsedTimer>
@@ -176,5 +177,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ClientIdentityTest)
+RZ_TEST_CLASS(ClientIdentityTest)
 #include "client_identity_test.moc"

@@ -2,7 +2,7 @@
 #include "core/error/app_error.h"
 #include "kit/http/cancel_token.h"
 #include "kit/http/http_client.h"
-#include "kit/http/task_outcome.h"
+#include "support/task_outcome.h"
 #include "support/local_suite_fixture.h"
 
 #include <QTimer>

@@ -51,8 +51,9 @@ public:
 
     void setSetup(DatabaseExecutor::Setup setup) { setup_ = std::move(setup); }
 
-    SqlResult run(const QList<SqlStatement> &statements, bool inTransaction)
+    SqlResult run(const QList<SqlStatement> &statements, DatabaseExecutor::Grouping grouping)
     {
+        const bool inTransaction = grouping == DatabaseExecutor::Grouping::oneTransaction;
         SqlResult result;
         result.error = ensureOpen();
         if (!result.ok())
@@ -208,15 +209,15 @@ void DatabaseExecutor::setSetup(Setup setup)
         Qt::QueuedConnection);
 }
 
-QFuture<SqlResult> DatabaseExecutor::run(QList<SqlStatement> statements, bool inTransaction)
+QFuture<SqlResult> DatabaseExecutor::run(QList<SqlStatement> statements, Grouping grouping)
 {
     auto promise = std::make_shared<QPromise<SqlResult>>();
     QFuture<SqlResult> future = promise->future();
     promise->start();
     QMetaObject::invokeMethod(
         worker_,
-        [w = worker_, promise, statements = std::move(statements), inTransaction] {
-            promise->addResult(w->run(statements, inTransaction));
+        [w = worker_, promise, statements = std::move(statements), grouping] {
+            promise->addResult(w->run(statements, grouping));
             promise->finish();
         },
         Qt::QueuedConnection);

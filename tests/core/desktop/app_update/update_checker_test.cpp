@@ -2,7 +2,7 @@
 #include "core/api/http_client_builders.h"
 #include "core/desktop/app_update/update_checker.h"
 #include "kit/clock.h"
-#include "kit/http/task_outcome.h"
+#include "support/task_outcome.h"
 #include "kit/preferences/memory_preferences.h"
 #include "support/local_suite_fixture.h"
 
