@@ -3,6 +3,7 @@
 #include "app/policy_denial_banner.h"
 #include "app/router/app_router.h"
 #include "app/theme/mail_theme.h"
+#include "app/theme/theme_cross_fade.h"
 #include "core/auth/auth_events.h"
 #include "core/desktop/desktop_window_chrome.h"
 #include "core/realtime/mail_realtime_service.h"
@@ -110,7 +111,11 @@ void RezadazedApp::followSettings()
 
 void RezadazedApp::applyAppearance()
 {
-    MailTheme::apply(MailTheme::forSetting(themeMode_));
+    const QString mode = themeMode_;
+    if (&MailTheme::forSetting(mode) == &MailTheme::current())
+        MailTheme::applySetting(mode); // the look stays: nothing to fade
+    else
+        ThemeCrossFade::run(window(), [mode] { MailTheme::applySetting(mode); });
     l10n_->setDisplayLanguage(displayLanguage_);
     window()->setWindowTitle(l10n_->current().appTitle());
 }

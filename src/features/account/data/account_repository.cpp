@@ -2,7 +2,7 @@
 
 #include "core/api/api_path.h"
 #include "core/api/mail_api_client.h"
-#include "features/account/domain/json_type_error.h"
+#include "kit/json/json_type_error.h"
 
 #include <QJsonArray>
 
