@@ -5,6 +5,7 @@
 #include <QSqlRecord>
 
 #include <stdexcept>
+#include <utility>
 
 namespace localsuite {
 
@@ -99,6 +100,14 @@ qint64 Database::nextValue(const QString &counter)
     });
 }
 
+void Database::afterCommit(std::function<void()> fn)
+{
+    if (depth_ == 0)
+        fn();
+    else
+        afterCommit_.append(std::move(fn));
+}
+
 Database::Guard::Guard(Database &db) : db_(db)
 {
     outer_ = db_.depth_ == 0;
@@ -110,16 +119,31 @@ Database::Guard::Guard(Database &db) : db_(db)
 Database::Guard::~Guard()
 {
     --db_.depth_;
-    if (outer_ && !done_)
+    if (!outer_)
+        return;
+    if (!done_) {
         db_.db_.rollback();
+        db_.afterCommit_.clear();
+        return;
+    }
+    // Outside the transaction now: the work may open transactions of its own.
+    const QList<std::function<void()>> pending = std::exchange(db_.afterCommit_, {});
+    for (const auto &fn : pending) {
+        try {
+            fn();
+        } catch (const std::exception &e) {
+            qWarning("localsuite: after commit: %s", e.what());
+        }
+    }
 }
 
 void Database::Guard::commit()
 {
-    if (outer_) {
-        db_.db_.commit();
-        done_ = true;
-    }
+    if (!outer_)
+        return;
+    if (!db_.db_.commit())
+        throw std::runtime_error("localsuite: cannot commit: " + db_.db_.lastError().text().toStdString());
+    done_ = true;
 }
 
 } // namespace localsuite

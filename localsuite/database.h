@@ -10,6 +10,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <functional>
 #include <optional>
 
 namespace localsuite {
@@ -52,6 +53,11 @@ public:
         }
     }
 
+    // Runs fn once the outer transaction commits, at once when none is open; a rollback
+    // drops it. Side effects seen outside the store (realtime events) go through here, so
+    // a change that is undone is never announced.
+    void afterCommit(std::function<void()> fn);
+
     QSqlDatabase &connection() { return db_; }
 
 private:
@@ -71,6 +77,7 @@ private:
     QSqlDatabase db_;
     QStringList tables_;
     int depth_ = 0;
+    QList<std::function<void()>> afterCommit_;
 };
 
 } // namespace localsuite

@@ -75,7 +75,8 @@ public:
     void setClockOffsetMs(qint64 offsetMs) { clockOffsetMs_ = offsetMs; }
     // A fresh id "<prefix>-<n>" (ids use [A-Za-z0-9_-] only).
     QString mintId(const QString &prefix);
-    // Delivers a realtime event to the user's connections (through userEvent()).
+    // Delivers a realtime event to the user's connections (through userEvent()) once the
+    // change it announces is committed; never when that change is rolled back.
     void publishUserEvent(const QString &userId, const QJsonObject &event);
 
     // Release manifest served at the fixed path; empty = the default one.

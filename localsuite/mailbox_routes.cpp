@@ -6,6 +6,7 @@
 #include "local_suite_server.h"
 #include "mailbox_generator.h"
 #include "mailbox_mime.h"
+#include "mailbox_rules.h"
 #include "mailbox_search.h"
 #include "mailbox_store.h"
 
@@ -685,6 +686,78 @@ void seedQuickSteps(Database &db)
     }
 }
 
+// The attachments a deposit declares: names, types and sizes only (no bytes are kept).
+QList<NewAttachment> declaredAttachments(const JsonBody &body)
+{
+    QList<NewAttachment> out;
+    for (const QJsonValue &value : body.optArray(QStringLiteral("attachments")).value_or(QJsonArray())) {
+        if (!value.isObject())
+            throw HttpError::invalidBody(QStringLiteral("\"attachments\" must hold objects"));
+        const JsonBody file(value.toObject());
+        NewAttachment a;
+        a.filename = file.string(QStringLiteral("filename"));
+        a.contentType = file.optString(QStringLiteral("contentType")).value_or(QStringLiteral("application/octet-stream"));
+        a.sizeBytes = qMax<qint64>(0, file.optInteger(QStringLiteral("sizeBytes")).value_or(0));
+        out.append(a);
+    }
+    return out;
+}
+
+// A new inbound message, as a delivery from outside would bring it: stored in the given
+// folder (the inbox by default), run through the account's rules, then announced to its
+// owner once stored. Answers the message's summary.
+Response deposit(LocalSuiteServer &server, const JsonBody &body)
+{
+    const QString accountId = body.string(QStringLiteral("accountId"));
+    const auto account = server.db().one(QStringLiteral("SELECT id, user_id, email_address FROM accounts WHERE id = ?"),
+                                         {accountId});
+    if (!account)
+        throw HttpError::notFound(QStringLiteral("No such account"));
+    MailboxStore store(server);
+    NewMessage m;
+    m.accountId = accountId;
+    if (const auto folderId = body.optString(QStringLiteral("folderId")))
+        m.folderId = idOf(requireFolder(server, accountId, *folderId));
+    else
+        m.folderId = store.folderOf(accountId, QStringLiteral("INBOX"));
+    if (m.folderId.isEmpty())
+        throw HttpError::conflict(QStringLiteral("no_inbox"), QStringLiteral("The account has no inbox; give \"folderId\""));
+    m.fromAddress = body.optString(QStringLiteral("fromAddress")).value_or(QStringLiteral("news@example.org"));
+    m.fromName = body.optString(QStringLiteral("fromName")).value_or(QString());
+    m.subject = body.optString(QStringLiteral("subject")).value_or(QString());
+    m.bodyText = body.optString(QStringLiteral("bodyText")).value_or(QString());
+    m.bodyHtml = body.optString(QStringLiteral("bodyHtml")).value_or(QString());
+    m.recipients = recipientsOf(body);
+    if (m.recipients.isEmpty())
+        m.recipients.append(recipient(QStringLiteral("TO"), account->value(QStringLiteral("email_address")).toString()));
+    if (const auto receivedAt = body.optString(QStringLiteral("receivedAt")))
+        m.receivedAt = requireInstant(*receivedAt);
+    else
+        m.receivedAt = server.now();
+    m.sentAt = m.receivedAt;
+    if (const auto category = body.optString(QStringLiteral("category")); category && !category->isEmpty())
+        m.category = category->toUpper();
+    m.attachments = declaredAttachments(body);
+    const bool applyRules = body.optBoolean(QStringLiteral("applyRules")).value_or(true);
+    const bool notify = body.optBoolean(QStringLiteral("notify")).value_or(true);
+
+    const QJsonObject summary = server.db().transaction([&] {
+        const QString id = store.insert(m);
+        if (applyRules)
+            MailboxRules::apply(server.db(), store, accountId, id);
+        store.refreshCounts(accountId);
+        if (notify)
+            server.publishUserEvent(account->value(QStringLiteral("user_id")).toString(),
+                                    QJsonObject{{QStringLiteral("eventType"), QStringLiteral("v1.mail.deposited")},
+                                                {QStringLiteral("accountId"), accountId},
+                                                {QStringLiteral("fromAddress"), m.fromAddress},
+                                                {QStringLiteral("subject"), m.subject}});
+        const QVariantMap row = *server.db().one(QStringLiteral("SELECT * FROM messages WHERE id = ?"), {id});
+        return store.summariesJson({row}, accountId).at(0).toObject();
+    });
+    return Response::created(summary);
+}
+
 void registerTestControls(LocalSuiteServer &server)
 {
     if (!server.options().testControls)
@@ -721,32 +794,8 @@ void registerTestControls(LocalSuiteServer &server)
                                              {QStringLiteral("elapsedMs"), timer.elapsed()}});
     }, Access::TestControl);
 
-    // A new message arrives in an account's inbox, as a delivery from outside would bring it:
-    // stored, then announced on the realtime channel.
     server.route(QStringLiteral("POST"), QStringLiteral("/__test/deposit"), [&server](Request &request) {
-        const JsonBody body = request.json();
-        MessageGenerationSpec spec;
-        spec.accountId = body.string(QStringLiteral("accountId"));
-        const auto account = server.db().one(QStringLiteral("SELECT id, user_id FROM accounts WHERE id = ?"),
-                                             {spec.accountId});
-        if (!account)
-            throw HttpError::notFound(QStringLiteral("No such account"));
-        spec.count = 1;
-        spec.from = body.optString(QStringLiteral("fromAddress")).value_or(QStringLiteral("news@example.org"));
-        spec.threadRatio = 0;
-        spec.newest = server.now();
-        spec.randomSeed = quint32(server.now().toMSecsSinceEpoch());
-        MailboxGenerator(server).generate(spec);
-        const auto row = server.db().one(
-            QStringLiteral("SELECT id, subject FROM messages WHERE account_id = ? ORDER BY rowid DESC LIMIT 1"),
-            {spec.accountId});
-        const QJsonObject event{{QStringLiteral("eventType"), QStringLiteral("v1.mail.deposited")},
-                                {QStringLiteral("accountId"), spec.accountId},
-                                {QStringLiteral("fromAddress"), spec.from},
-                                {QStringLiteral("subject"), row ? row->value(QStringLiteral("subject")).toString() : QString()}};
-        server.publishUserEvent(account->value(QStringLiteral("user_id")).toString(), event);
-        return Response::created(QJsonObject{{QStringLiteral("messageId"),
-                                              row ? row->value(QStringLiteral("id")).toString() : QString()}});
+        return deposit(server, request.json());
     }, Access::TestControl);
 
     server.route(QStringLiteral("POST"), QStringLiteral("/__test/locks"), [&server](Request &request) {

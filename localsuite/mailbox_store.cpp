@@ -5,6 +5,7 @@
 #include "dates.h"
 #include "http_error.h"
 #include "local_suite_server.h"
+#include "mailbox_rules.h"
 
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -133,6 +134,7 @@ void MailboxStore::declareTables(Database &db)
                 QStringLiteral("account_id TEXT NOT NULL, idempotency_key TEXT NOT NULL, message_id TEXT NOT NULL, "
                                "PRIMARY KEY (account_id, idempotency_key)"));
     db.addTable(QStringLiteral("message_locks"), QStringLiteral("message_id TEXT PRIMARY KEY"));
+    MailboxRules::declareTable(db);
 }
 
 QString MailboxStore::insert(NewMessage m)
@@ -387,12 +389,24 @@ void MailboxStore::moveTo(const QVariantMap &row, const QString &folderId)
 
 void MailboxStore::trash(const QVariantMap &row)
 {
-    const QString trash = trashFolderId(row.value(QStringLiteral("account_id")).toString());
-    if (trash.isEmpty()) {
-        purge(row);
-        return;
-    }
-    moveTo(row, trash);
+    moveTo(row, requireTrashFolder(row.value(QStringLiteral("account_id")).toString()));
+}
+
+QString MailboxStore::requireTrashFolder(const QString &accountId)
+{
+    const QString existing = trashFolderId(accountId);
+    if (!existing.isEmpty())
+        return existing;
+    QString id = accountId + QStringLiteral("-trash");
+    if (db_.scalar(QStringLiteral("SELECT 1 FROM folders WHERE id = ?"), {id}).isValid())
+        id = server_.mintId(QStringLiteral("f"));
+    const qint64 position =
+        db_.scalar(QStringLiteral("SELECT IFNULL(MAX(position), -1) + 1 FROM folders WHERE account_id = ?"), {accountId})
+            .toLongLong();
+    db_.exec(QStringLiteral("INSERT INTO folders (id, account_id, type, name, position, is_system) "
+                            "VALUES (?, ?, 'TRASH', 'Trash', ?, 1)"),
+             {id, accountId, position});
+    return id;
 }
 
 void MailboxStore::purge(const QVariantMap &row)

@@ -98,8 +98,10 @@ public:
     // Moves into a folder; into the trash it remembers where the message came from, out of
     // it the origin is forgotten. Counts of both folders are refreshed.
     void moveTo(const QVariantMap &row, const QString &folderId);
-    // To the trash (a message already there stays), or for good when the account has none.
+    // To the trash (a message already there stays). An account without a trash gets one:
+    // a delete never destroys a message the user could still want back.
     void trash(const QVariantMap &row);
+    QString requireTrashFolder(const QString &accountId);
     void purge(const QVariantMap &row);
     // Back to the origin folder, or to the inbox when it is gone.
     void restore(const QVariantMap &row);

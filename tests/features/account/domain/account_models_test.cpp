@@ -1,7 +1,12 @@
+#include "features/account/domain/auto_reply_settings.h"
 #include "features/account/domain/folder.h"
+#include "features/account/domain/history_import.h"
 #include "features/account/domain/iso_date_time.h"
 #include "features/account/domain/json_type_error.h"
+#include "features/account/domain/last_sync_label.h"
 #include "features/account/domain/mail_account.h"
+#include "features/account/domain/server_drift_verdict.h"
+#include "l10n/app_l10n_lookup.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -202,7 +207,127 @@ private Q_SLOTS:
             QCOMPARE(IsoDateTime::write(*parsed), utc);
         }
     }
+    void autoReplyReads_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QString>("start"); // written back in UTC, "" = absent
+        QTest::addColumn<QString>("end");
+        QTest::newRow("empty object") << QByteArray("{}") << false << "" << "";
+        QTest::newRow("empty start is absent")
+            << QByteArray(R"({"enabled":true,"start":"","end":"2025-03-01T10:00:00Z"})") << true << ""
+            << "2025-03-01T10:00:00.000Z";
+        QTest::newRow("offset kept as the same instant")
+            << QByteArray(R"({"start":"2025-03-01T10:00:00+02:00"})") << false << "2025-03-01T08:00:00.000Z" << "";
+        QTest::newRow("unreadable and non-text dates are absent")
+            << QByteArray(R"({"start":"tomorrow","end":17})") << false << "" << "";
+    }
+    void autoReplyReads()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, enabled);
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        const AutoReplySettings s = AutoReplySettings::fromJson(QJsonDocument::fromJson(json).object());
+        QCOMPARE(s.enabled, enabled);
+        QCOMPARE(s.start ? IsoDateTime::write(*s.start) : QString(), start);
+        QCOMPARE(s.end ? IsoDateTime::write(*s.end) : QString(), end);
+    }
+
+    void autoReplyWritesOnlyWhatIsSet()
+    {
+        QCOMPARE(AutoReplySettings{}.toJson().toJson(), QByteArray(R"({"enabled":false})"));
+        AutoReplySettings s;
+        s.enabled = true;
+        s.message = QStringLiteral("Away");
+        s.start = QDateTime(QDate(2025, 3, 1), QTime(12, 0), Qt::OffsetFromUTC, 3600);
+        s.end = QDateTime(QDate(2025, 3, 2), QTime(8, 30, 0, 250), Qt::UTC);
+        QCOMPARE(s.toJson().toJson(),
+                 QByteArray(R"({"enabled":true,"message":"Away","start":"2025-03-01T11:00:00.000Z","end":"2025-03-02T08:30:00.250Z"})"));
+        QVERIFY_THROWS_EXCEPTION(JsonTypeError, AutoReplySettings::fromJson(obj(R"({"enabled":"yes"})")));
+    }
+
+    void historyImportStatus_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("paused");
+        QTest::addColumn<bool>("active");
+        QTest::newRow("no status is running") << QByteArray("{}") << false << true;
+        QTest::newRow("null status is running") << QByteArray(R"({"status":null})") << false << true;
+        QTest::newRow("paused") << QByteArray(R"({"status":"PAUSED_BUDGET"})") << true << true;
+        QTest::newRow("lower-case paused is neither") << QByteArray(R"({"status":"paused_budget"})") << false << false;
+        QTest::newRow("done") << QByteArray(R"({"status":"DONE"})") << false << false;
+    }
+    void historyImportStatus()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, paused);
+        QFETCH(bool, active);
+        const HistoryImport h = HistoryImport::fromJson(QJsonDocument::fromJson(json).object());
+        QCOMPARE(h.isPausedForBudget(), paused);
+        QCOMPARE(h.isActive(), active);
+    }
+
+    void historyImportCountsAndDrift()
+    {
+        const HistoryImport h = HistoryImport::fromJson(
+            obj(R"({"status":"FAILED","importedCount":12.9,"dailyBudgetBytes":1e9,"lastError":"quota"})"));
+        QCOMPARE(h.importedCount, 12);
+        QCOMPARE(h.dailyBudgetBytes, 1000000000);
+        QCOMPARE(h.lastError, std::optional<QString>(QStringLiteral("quota")));
+        QVERIFY_THROWS_EXCEPTION(JsonTypeError, HistoryImport::fromJson(obj(R"({"importedBytes":"5"})")));
+
+        const ServerDriftVerdict v = ServerDriftVerdict::fromJson(
+            obj(R"({"drift":true,"storedImapHost":"imap.old.test","detectedProvider":"M365"})"));
+        QVERIFY(v.drift);
+        QVERIFY(!v.adopted);
+        QVERIFY(!v.oauthConsentRequired);
+        QCOMPARE(v.storedImapHost, std::optional<QString>(QStringLiteral("imap.old.test")));
+        QVERIFY(!v.detectedImapHost);
+        QVERIFY_THROWS_EXCEPTION(JsonTypeError, ServerDriftVerdict::fromJson(obj(R"({"drift":"yes"})")));
+    }
+
+    void lastSyncLabels_data()
+    {
+        QTest::addColumn<qint64>("msAgo"); // -1 = never synced
+        QTest::addColumn<QString>("label");
+        QTest::newRow("never") << qint64(-1) << "never";
+        QTest::newRow("59.9 s") << qint64(59'900) << "now";
+        QTest::newRow("in the future") << qint64(-5'000'000) << "now";
+        QTest::newRow("60 s") << qint64(60'000) << "min 1";
+        QTest::newRow("59 min 59 s") << qint64(3'599'000) << "min 59";
+        QTest::newRow("1 h") << qint64(3'600'000) << "h 1";
+        QTest::newRow("23 h 59 min") << qint64((23 * 60 + 59) * 60'000LL) << "h 23";
+        QTest::newRow("24 h") << qint64(24 * 3'600'000LL) << "at 02/02 09:05";
+    }
+    void lastSyncLabels()
+    {
+        QFETCH(qint64, msAgo);
+        QFETCH(QString, label);
+        const LastSyncLabels labels{
+            QStringLiteral("never"), QStringLiteral("now"),
+            [](int n) { return QStringLiteral("min %1").arg(n); },
+            [](int n) { return QStringLiteral("h %1").arg(n); },
+            [](const QString &d, const QString &t) { return QStringLiteral("at %1 %2").arg(d, t); }};
+        const QDateTime now(QDate(2025, 2, 3), QTime(9, 5), Qt::LocalTime);
+        std::optional<QDateTime> at;
+        if (msAgo != -1)
+            at = now.addMSecs(-msAgo);
+        QCOMPARE(lastSyncLabel(at, labels, now), label);
+    }
+
+    void lastSyncLabelFromTheCatalogue()
+    {
+        const QDateTime now(QDate(2025, 2, 10), QTime(12, 0), Qt::LocalTime);
+        const AppL10n en = lookupAppL10n(L10nLocale(QStringLiteral("en")));
+        QCOMPARE(lastSyncLabelL10n(std::nullopt, en, now), QStringLiteral("never synced"));
+        QCOMPARE(lastSyncLabelL10n(now.addSecs(-300), en, now), QStringLiteral("synced 5 min ago"));
+        QCOMPARE(lastSyncLabelL10n(now.addSecs(-7200), en, now), QStringLiteral("synced 2 h ago"));
+        const QDateTime feb3(QDate(2025, 2, 3), QTime(9, 5), Qt::LocalTime);
+        QCOMPARE(lastSyncLabelL10n(feb3.toUTC(), en, now), QStringLiteral("synced on 03/02 at 09:05"));
+    }
 };
+
 
 QTEST_GUILESS_MAIN(AccountModelsTest)
 #include "account_models_test.moc"

@@ -1,0 +1,28 @@
+#include "features/account/domain/auto_reply_settings.h"
+
+#include "features/account/domain/iso_date_time.h"
+#include "features/account/domain/json_reader.h"
+
+AutoReplySettings AutoReplySettings::fromJson(const QJsonObject &json)
+{
+    const JsonReader r(json, "AutoReplySettings");
+    AutoReplySettings s;
+    s.enabled = r.boolean(QStringLiteral("enabled"));
+    s.message = r.optionalText(QStringLiteral("message"));
+    s.start = r.lenientDate(QStringLiteral("start"));
+    s.end = r.lenientDate(QStringLiteral("end"));
+    return s;
+}
+
+kit::OrderedJson AutoReplySettings::toJson() const
+{
+    kit::OrderedJson json = kit::OrderedJson::object();
+    json.insert(QStringLiteral("enabled"), enabled);
+    if (message)
+        json.insert(QStringLiteral("message"), *message);
+    if (start)
+        json.insert(QStringLiteral("start"), IsoDateTime::write(*start));
+    if (end)
+        json.insert(QStringLiteral("end"), IsoDateTime::write(*end));
+    return json;
+}

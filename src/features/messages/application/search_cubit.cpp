@@ -1,0 +1,190 @@
+#include "features/messages/application/search_cubit.h"
+
+#include "features/messages/data/message_repository.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QSet>
+
+namespace {
+Q_LOGGING_CATEGORY(lcSearch, "RezadAzedSearch")
+
+template <typename T>
+QCoro::Task<> dropAnswer(QCoro::Task<T> task)
+{
+    co_await std::move(task);
+}
+} // namespace
+
+SearchCubit::SearchCubit(std::shared_ptr<MessageRepository> repository, QString accountId,
+                         std::optional<QString> folderId, QObject *parent)
+    : kit::Cubit<SearchState>(SearchLoading{}, parent), repository_(std::move(repository)),
+      accountId_(std::move(accountId)), folderId_(std::move(folderId))
+{
+}
+
+QCoro::Task<> SearchCubit::run(QString query)
+{
+    const int generation = ++generation_;
+    emitState(SearchLoading{});
+    QPointer<SearchCubit> self(this);
+    const auto repository = repository_;
+    std::optional<QList<MessageSummary>> rows;
+    std::optional<AppError> failure;
+    try {
+        rows = co_await repository->search(accountId_, query, folderId_, pageSize, 0);
+    } catch (...) {
+        failure = AppError::fromCurrent();
+    }
+    if (!self || generation != generation_)
+        co_return;
+    if (failure)
+        emitState(SearchError{*failure});
+    else
+        emitState(SearchLoaded{query, *rows, rows->size() >= pageSize, false});
+}
+
+QCoro::Task<> SearchCubit::loadMore()
+{
+    const auto *loaded = std::get_if<SearchLoaded>(&state());
+    if (!loaded || !loaded->hasMore || loaded->loadingMore)
+        co_return;
+    const int generation = generation_;
+    const QString query = loaded->query;
+    const int offset = int(loaded->results.size());
+    SearchLoaded next = *loaded;
+    next.loadingMore = true;
+    emitState(std::move(next));
+
+    QPointer<SearchCubit> self(this);
+    const auto repository = repository_;
+    std::optional<QList<MessageSummary>> page;
+    try {
+        page = co_await repository->search(accountId_, query, folderId_, pageSize, offset);
+    } catch (...) {
+        qCDebug(lcSearch) << "next page not loaded:" << AppError::fromCurrent().logSummary();
+    }
+    if (!self || generation != generation_)
+        co_return;
+    const auto *current = std::get_if<SearchLoaded>(&state());
+    if (!current)
+        co_return;
+    SearchLoaded after = *current;
+    after.loadingMore = false;
+    if (page) {
+        // Rows move between pages when mail arrives or leaves meanwhile.
+        QSet<QString> held;
+        for (const auto &m : after.results)
+            held.insert(m.id);
+        for (const auto &m : *page) {
+            if (!held.contains(m.id)) {
+                held.insert(m.id);
+                after.results.append(m);
+            }
+        }
+        after.hasMore = page->size() >= pageSize;
+    } else {
+        after.hasMore = true; // so that the user can try again
+    }
+    emitState(std::move(after));
+}
+
+QCoro::Task<> SearchCubit::updateOptimistically(QString id, RowChange change, RowRequest request)
+{
+    const auto *loaded = std::get_if<SearchLoaded>(&state());
+    if (!loaded)
+        co_return;
+    const int generation = generation_;
+    const QList<MessageSummary> before = loaded->results;
+    SearchLoaded changed = *loaded;
+    for (auto &m : changed.results) {
+        if (m.id == id)
+            m = change(m);
+    }
+    emitState(std::move(changed));
+
+    QPointer<SearchCubit> self(this);
+    const auto repository = repository_;
+    bool failed = false;
+    try {
+        co_await request(*repository, accountId_, id);
+    } catch (...) {
+        qCDebug(lcSearch) << "row change refused:" << AppError::fromCurrent().logSummary();
+        failed = true;
+    }
+    if (!failed || !self || generation != generation_)
+        co_return;
+    if (const auto *current = std::get_if<SearchLoaded>(&state())) {
+        SearchLoaded restored = *current;
+        restored.results = before;
+        emitState(std::move(restored));
+    }
+}
+
+// Plain functions handing back the helper's task: their lambdas stay out of co_await
+// expressions, whose temporaries g++ 12 may destroy twice.
+
+QCoro::Task<> SearchCubit::categorizeOne(QString id, QStringList categories)
+{
+    return updateOptimistically(
+        id,
+        [categories](const MessageSummary &m) { return m.copyWith({.categories = categories}); },
+        [categories](MessageRepository &repo, QString account, QString messageId) {
+            return dropAnswer(repo.setCategories(std::move(account), std::move(messageId), categories));
+        });
+}
+
+QCoro::Task<> SearchCubit::setRead(QString id, bool read)
+{
+    return updateFlags(std::move(id), read, std::nullopt);
+}
+
+QCoro::Task<> SearchCubit::setFlagged(QString id, bool flagged)
+{
+    return updateFlags(std::move(id), std::nullopt, flagged);
+}
+
+QCoro::Task<> SearchCubit::updateFlags(QString id, std::optional<bool> read, std::optional<bool> flagged)
+{
+    return updateOptimistically(
+        id,
+        [read, flagged](const MessageSummary &m) { return m.copyWith({.isRead = read, .isFlagged = flagged}); },
+        [read, flagged](MessageRepository &repo, QString account, QString messageId) {
+            return dropAnswer(repo.updateFlags(std::move(account), std::move(messageId), read, flagged));
+        });
+}
+
+QCoro::Task<> SearchCubit::moveOne(QString id, QString folderId)
+{
+    return removeVia(id, [folderId](MessageRepository &repo, QString account, QString messageId) {
+        return dropAnswer(repo.move(std::move(account), std::move(messageId), folderId));
+    });
+}
+
+QCoro::Task<> SearchCubit::trashOne(QString id)
+{
+    return removeVia(id, [](MessageRepository &repo, QString account, QString messageId) {
+        return repo.trash(std::move(account), std::move(messageId));
+    });
+}
+
+QCoro::Task<> SearchCubit::removeVia(QString id, RowRequest request)
+{
+    if (!std::holds_alternative<SearchLoaded>(state()))
+        co_return;
+    QPointer<SearchCubit> self(this);
+    const auto repository = repository_;
+    try {
+        co_await request(*repository, accountId_, id);
+    } catch (...) {
+        qCDebug(lcSearch) << "row not removed:" << AppError::fromCurrent().logSummary();
+        co_return;
+    }
+    if (!self)
+        co_return;
+    if (const auto *current = std::get_if<SearchLoaded>(&state())) {
+        SearchLoaded after = *current;
+        after.results.removeIf([&id](const MessageSummary &m) { return m.id == id; });
+        emitState(std::move(after));
+    }
+}
