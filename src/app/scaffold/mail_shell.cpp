@@ -7,6 +7,7 @@
 #include "app/scaffold/module_rail.h"
 #include "app/scaffold/shell_dialogs.h"
 #include "app/scaffold/shell_folder_list.h"
+#include "app/scaffold/startup_probe.h"
 #include "app/theme/mail_theme.h"
 #include "core/desktop/app_update/update_checker.h"
 #include "core/desktop/shell_chrome.h"
@@ -284,6 +285,7 @@ void MailShell::runStartupActions()
     if (startupRan_)
         return;
     startupRan_ = true;
+    announceFirstMailFrame();
     if (inputs_.openSettings)
         consumeRequest(QStringLiteral("parametres"), openSettings);
     if (inputs_.openAddAccount)
