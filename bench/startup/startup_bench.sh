@@ -20,7 +20,7 @@ fi
 
 client=$build/src/app/rezadazed
 bare=$build/bench/bench_bare_list_window
-suite=$build/localsuite/app/localsuite
+suite=$build/localsuite/localsuite
 for f in "$client" "$bare" "$suite"; do
   [ -x "$f" ] || { echo "startup_bench: $f is missing (build with -DRZ_BUILD_BENCH=ON)" >&2; exit 2; }
 done

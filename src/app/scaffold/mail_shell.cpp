@@ -293,7 +293,6 @@ void MailShell::runStartupActions()
     mountShellChrome();
     chromeMounted_ = true;
     startDetached(showUpdateNotice());
-    startDrains();
     Q_EMIT startupActionsDone();
 }
 
@@ -328,8 +327,4 @@ QCoro::Task<> MailShell::showUpdateNotice()
     notice.text = textsFor(self).shellUpdateAvailable(update->manifest.version);
     if (NoticeHost *host = NoticeHost::ofWindow(self))
         host->showNotice(notice);
-}
-
-void MailShell::startDrains()
-{
 }
