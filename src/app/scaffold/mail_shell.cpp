@@ -7,6 +7,7 @@
 #include "app/scaffold/module_rail.h"
 #include "app/scaffold/shell_dialogs.h"
 #include "app/scaffold/shell_folder_list.h"
+#include "app/scaffold/startup_probe.h"
 #include "app/theme/mail_theme.h"
 #include "core/desktop/app_update/update_checker.h"
 #include "core/desktop/shell_chrome.h"
@@ -284,6 +285,7 @@ void MailShell::runStartupActions()
     if (startupRan_)
         return;
     startupRan_ = true;
+    announceFirstMailFrame();
     if (inputs_.openSettings)
         consumeRequest(QStringLiteral("parametres"), openSettings);
     if (inputs_.openAddAccount)
@@ -291,7 +293,6 @@ void MailShell::runStartupActions()
     mountShellChrome();
     chromeMounted_ = true;
     startDetached(showUpdateNotice());
-    startDrains();
     Q_EMIT startupActionsDone();
 }
 
@@ -326,8 +327,4 @@ QCoro::Task<> MailShell::showUpdateNotice()
     notice.text = textsFor(self).shellUpdateAvailable(update->manifest.version);
     if (NoticeHost *host = NoticeHost::ofWindow(self))
         host->showNotice(notice);
-}
-
-void MailShell::startDrains()
-{
 }

@@ -69,7 +69,6 @@ private:
     void runStartupActions();
     void consumeRequest(const QString &key, const std::function<void(QWidget *)> &open);
     QCoro::Task<> showUpdateNotice();
-    void startDrains();
     void updateBody();
     void updateComposeBar();
     QString readingPanePosition() const;

@@ -146,9 +146,7 @@ void ModuleRail::build()
     column->addWidget(launcher_);
     column->addStretch(1);
 
-    l10n_ = provided<L10n>(parentWidget());
-    if (l10n_)
-        connect(l10n_, &L10n::changed, this, &ModuleRail::retranslate);
+    followLanguage();
     retranslate();
     restyle();
 }
@@ -179,10 +177,27 @@ QWidget *ModuleRail::cell(Button &button, std::function<void()> action)
     return cell;
 }
 
+void ModuleRail::followLanguage()
+{
+    if (l10n_)
+        return;
+    l10n_ = provided<L10n>(this);
+    if (l10n_)
+        connect(l10n_, &L10n::changed, this, &ModuleRail::retranslate);
+}
+
+void ModuleRail::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Built before it joined the window, it may only now reach the window's catalogue.
+    if (!l10n_) {
+        followLanguage();
+        retranslate();
+    }
+}
+
 void ModuleRail::retranslate()
 {
-    if (!l10n_)
-        l10n_ = provided<L10n>(this);
     const AppL10n &t = l10n_ ? l10n_->current() : fallbackTexts();
     const QString labels[] = {t.navMail(), t.railCalendar(), t.navContacts(), t.railBoard(),
                               t.railDocs(), t.railOrganisation(), t.railFiles()};

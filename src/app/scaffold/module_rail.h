@@ -4,6 +4,7 @@
 
 #include "app/scaffold/module_rail_target.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -47,6 +48,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     struct Button {
@@ -57,6 +59,7 @@ private:
     };
 
     void build();
+    void followLanguage();
     void retranslate();
     void restyle();
     QWidget *cell(Button &button, std::function<void()> action);
@@ -64,7 +67,7 @@ private:
     ModuleRailTarget target_;
     int unreadCount_ = 0;
     Actions actions_;
-    L10n *l10n_ = nullptr;
+    QPointer<L10n> l10n_;
     std::vector<Button> buttons_;
     QLabel *badge_ = nullptr;
     QToolButton *launcher_ = nullptr;
