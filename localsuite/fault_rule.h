@@ -19,6 +19,8 @@ struct FaultRule {
     int delayMs = 0;
     int count = 1;     // requests the rule takes; -1 = every request
     std::optional<bool> retried; // when set, matches only requests whose "x-auth-retried: true" is (not) there
+    QList<QPair<QByteArray, QByteArray>> whenHeaders; // each (lower-case name, exact value) must be on the request
+    bool drop = false; // after delayMs, close the connection without answering (the request is not handled)
 };
 
 } // namespace localsuite

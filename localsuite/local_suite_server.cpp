@@ -12,6 +12,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace localsuite {
 
 namespace {
@@ -187,11 +189,7 @@ QString LocalSuiteServer::mintId(const QString &prefix)
 
 void LocalSuiteServer::publishUserEvent(const QString &userId, const QJsonObject &event)
 {
-    QPointer<LocalSuiteServer> self(this);
-    db_->afterCommit([self, userId, event] {
-        if (self)
-            Q_EMIT self->userEvent(userId, event);
-    });
+    Q_EMIT userEvent(userId, event);
 }
 
 QByteArray LocalSuiteServer::releaseManifest() const
@@ -342,6 +340,14 @@ bool LocalSuiteServer::handleRequest(const QHttpServerRequest &httpRequest, QTcp
         exchange->faultId = fault->id;
         updateLog(exchange->logSeq, 0, fault->id);
         const FaultRule &rule = fault->rule;
+        if (rule.drop) {
+            QTimer::singleShot(rule.delayMs, this, [exchange] {
+                exchange->answered = true;
+                if (exchange->socket)
+                    exchange->socket->abort();
+            });
+            return true;
+        }
         if (rule.status != 0) {
             Response answer = Response::raw(rule.body, rule.body.isEmpty() ? QByteArray() : QByteArray("application/json; charset=utf-8"),
                                             rule.status);
@@ -384,6 +390,11 @@ std::optional<LocalSuiteServer::ActiveFault> LocalSuiteServer::takeFault(const R
             if (retried != *rule.retried)
                 continue;
         }
+        const bool headersMatch = std::all_of(rule.whenHeaders.begin(), rule.whenHeaders.end(), [&](const auto &h) {
+            return request.header(h.first) == h.second;
+        });
+        if (!headersMatch)
+            continue;
         if (fault.rule.count > 0)
             --fault.rule.count;
         ++fault.hits;

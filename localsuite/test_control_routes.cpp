@@ -57,6 +57,8 @@ QJsonObject faultJson(const LocalSuiteServer::ActiveFault &fault)
                   {QStringLiteral("hits"), fault.hits}};
     if (fault.rule.retried)
         o.insert(QStringLiteral("retried"), *fault.rule.retried);
+    if (fault.rule.drop)
+        o.insert(QStringLiteral("drop"), true);
     return o;
 }
 
@@ -85,6 +87,11 @@ FaultRule faultFromJson(const JsonBody &body)
     rule.retried = body.optBoolean(QStringLiteral("retried"));
     if (const auto when = body.optObject(QStringLiteral("whenHeader")); when && when->contains(QStringLiteral("x-auth-retried")))
         rule.retried = when->value(QStringLiteral("x-auth-retried")).toVariant().toString().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    if (const auto when = body.optObject(QStringLiteral("whenHeader")))
+        for (auto it = when->begin(); it != when->end(); ++it)
+            if (it.key().compare(QLatin1String("x-auth-retried"), Qt::CaseInsensitive) != 0)
+                rule.whenHeaders.append({it.key().toLower().toLatin1(), it.value().toVariant().toString().toUtf8()});
+    rule.drop = body.optBoolean(QStringLiteral("drop")).value_or(false);
     return rule;
 }
 

@@ -79,5 +79,6 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ChangeNotifierTest)
+RZ_TEST_CLASS(ChangeNotifierTest)
 #include "change_notifier_test.moc"
+#include "support/test_group.h"

@@ -89,5 +89,6 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ClockTest)
+RZ_TEST_CLASS(ClockTest)
 #include "clock_test.moc"
+#include "support/test_group.h"

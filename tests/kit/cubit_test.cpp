@@ -82,5 +82,6 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(CubitTest)
+RZ_TEST_CLASS(CubitTest)
 #include "cubit_test.moc"
+#include "support/test_group.h"

@@ -122,5 +122,6 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(OrderedJsonTest)
+RZ_TEST_CLASS(OrderedJsonTest)
 #include "ordered_json_test.moc"
+#include "support/test_group.h"

@@ -528,5 +528,6 @@ private:
     std::unique_ptr<Harness> h;
 };
 
-QTEST_MAIN(RouterTest)
+RZ_TEST_CLASS(RouterTest)
 #include "router_test.moc"
+#include "support/test_group.h"

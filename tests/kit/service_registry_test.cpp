@@ -153,5 +153,6 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ServiceRegistryTest)
+RZ_TEST_CLASS(ServiceRegistryTest)
 #include "service_registry_test.moc"
+#include "support/test_group.h"

@@ -325,5 +325,6 @@ void AppL10nCatalogueTest::copiesKeepTheirLocale()
     QCOMPARE(l10n.ribbonHome(), QStringLiteral("Home"));
 }
 
-QTEST_GUILESS_MAIN(AppL10nCatalogueTest)
+RZ_TEST_CLASS(AppL10nCatalogueTest)
 #include "app_l10n_catalogue_test.moc"
+#include "support/test_group.h"

@@ -204,7 +204,15 @@ void L10nLocaleTest::changesAreAnnounced()
     system = QStringList{"fr-CA"};
     l10n.refreshSystemLanguages();
     QCOMPARE(spy.count(), 3);
+
+    // The system saying its languages changed is enough: nobody has to ask.
+    system = QStringList{"en-US"};
+    QEvent localeChange(QEvent::LocaleChange);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &localeChange);
+    QCOMPARE(spy.count(), 4);
+    QCOMPARE(l10n.current().localeName(), QStringLiteral("en"));
 }
 
-QTEST_GUILESS_MAIN(L10nLocaleTest)
+RZ_TEST_CLASS(L10nLocaleTest)
 #include "l10n_locale_test.moc"
+#include "support/test_group.h"

@@ -1,6 +1,7 @@
 #include "core/storage/mail_desired_state_store.h"
 
 #include "core/storage/desired_states_companion.h"
+#include "kit/injected_clock.h"
 
 #include <QLoggingCategory>
 
@@ -18,7 +19,7 @@ MailDesiredStateStore::MailDesiredStateStore(std::shared_ptr<LocalDatabase> db, 
 QCoro::Task<> MailDesiredStateStore::record(QString accountId, QString messageId, DesiredKind kind,
                                             QString value)
 {
-    const auto clock = clock_ ? clock_ : kit::Clock::current();
+    const auto clock = kit::injectedOrCurrent(clock_);
     DesiredStatesCompanion row = DesiredStatesCompanion::insert(
         messageId, desiredKindWire(kind), accountId, value, clock->now().toMSecsSinceEpoch());
     co_await db_->insert(std::move(row), LocalDatabase::InsertMode::replace);
@@ -80,6 +81,43 @@ QCoro::Task<> MailDesiredStateStore::remove(QString messageId, DesiredKind kind)
     } catch (const std::exception &e) {
         qCWarning(lcMailDesiredStateStore).noquote()
             << QStringLiteral("Retrait etat desire ") + messageId + QLatin1Char('/') + desiredKindName(kind)
+                   + QStringLiteral(" echoue : ") + LocalDatabaseError::textOf(e);
+    }
+}
+
+QCoro::Task<QList<RecordedDesiredState>> MailDesiredStateStore::pendingRecorded()
+{
+    QList<RecordedDesiredState> out;
+    try {
+        const QString sql = QStringLiteral("SELECT rowid, message_id, kind, account_id, value, updated_at_ms "
+                                           "FROM desired_states ORDER BY updated_at_ms ASC, rowid ASC");
+        const SqlResult result = co_await db_->customStatement(sql);
+        for (const QVariantList &values : result.rows) {
+            const auto kind = parseDesiredKind(values.value(2).toString());
+            if (!kind)
+                continue;
+            DesiredState state{values.value(1).toString(), values.value(3).toString(), *kind,
+                               values.value(4).toString()};
+            out.append(RecordedDesiredState{std::move(state), values.value(5).toLongLong(),
+                                            values.value(0).toLongLong()});
+        }
+    } catch (const std::exception &e) {
+        qCWarning(lcMailDesiredStateStore).noquote()
+            << QStringLiteral("Lecture etats desires echouee : ") + LocalDatabaseError::textOf(e);
+        out.clear();
+    }
+    co_return out;
+}
+
+QCoro::Task<> MailDesiredStateStore::removeIfUnchanged(RecordedDesiredState recorded)
+{
+    const DesiredState &s = recorded.state;
+    try {
+        const QVariantList binds{s.messageId, desiredKindWire(s.kind), recorded.updatedAtMs, recorded.rowId};
+        co_await db_->remove<DesiredStateRow>(kByKey + QStringLiteral(" AND updated_at_ms = ? AND rowid = ?"), binds);
+    } catch (const std::exception &e) {
+        qCWarning(lcMailDesiredStateStore).noquote()
+            << QStringLiteral("Retrait etat desire ") + s.messageId + QLatin1Char('/') + desiredKindName(s.kind)
                    + QStringLiteral(" echoue : ") + LocalDatabaseError::textOf(e);
     }
 }

@@ -10,6 +10,14 @@
 
 #include <memory>
 
+// A change as it stands in the queue: its recording time and row tell a later recording of
+// the same message and kind apart from it.
+struct RecordedDesiredState {
+    DesiredState state;
+    qint64 updatedAtMs = 0;
+    qint64 rowId = 0;
+};
+
 class MailDesiredStateStore {
 public:
     explicit MailDesiredStateStore(std::shared_ptr<LocalDatabase> db, std::shared_ptr<kit::Clock> clock = {});
@@ -21,6 +29,10 @@ public:
     QCoro::Task<QList<DesiredState>> pending();
     QCoro::Task<QList<DesiredState>> forAccount(QString accountId);
     QCoro::Task<> remove(QString messageId, DesiredKind kind);
+    // `pending` with the recording of each change.
+    QCoro::Task<QList<RecordedDesiredState>> pendingRecorded();
+    // Removes the change only while it is still that recording (not replaced meanwhile).
+    QCoro::Task<> removeIfUnchanged(RecordedDesiredState recorded);
     QCoro::Task<> incrementAttempts(QString messageId, DesiredKind kind);
     QCoro::Task<> clearAccount(QString accountId);
     QCoro::Task<> clearAll();

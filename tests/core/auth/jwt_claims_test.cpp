@@ -136,5 +136,6 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(JwtClaimsTest)
+RZ_TEST_CLASS(JwtClaimsTest)
 #include "jwt_claims_test.moc"
+#include "support/test_group.h"

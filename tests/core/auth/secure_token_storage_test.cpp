@@ -455,5 +455,6 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(SecureTokenStorageTest)
+RZ_TEST_CLASS(SecureTokenStorageTest)
 #include "secure_token_storage_test.moc"
+#include "support/test_group.h"

@@ -111,5 +111,6 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(UserSettingsTest)
+RZ_TEST_CLASS(UserSettingsTest)
 #include "user_settings_test.moc"
+#include "support/test_group.h"

@@ -115,25 +115,16 @@ AccountRepository::AccountRepository(std::shared_ptr<MailApiClient> api) : api_(
 QCoro::Task<QList<MailAccount>> AccountRepository::loadAccounts()
 {
     if (!inFlightAccounts_.isValid() || inFlightAccounts_.isFinished())
-        inFlightAccounts_ = kit::SharedTask<AccountsOutcome>::start([this] { return fetchAccounts(); });
+        inFlightAccounts_ = kit::SharedTask<QList<MailAccount>>::start([this] { return fetchAccounts(); });
     auto shared = inFlightAccounts_;
-    AccountsOutcome outcome = co_await shared.get();
-    if (outcome.failure)
-        std::rethrow_exception(outcome.failure);
-    co_return outcome.accounts;
+    co_return co_await shared.get();
 }
 
-QCoro::Task<AccountRepository::AccountsOutcome> AccountRepository::fetchAccounts()
+QCoro::Task<QList<MailAccount>> AccountRepository::fetchAccounts()
 {
     auto api = api_;
-    AccountsOutcome outcome;
-    try {
-        const QJsonObject body = co_await api->getJson(QStringLiteral("/api/v1/accounts"));
-        outcome.accounts = modelsOf<MailAccount>(dataList(body));
-    } catch (...) {
-        outcome.failure = std::current_exception();
-    }
-    co_return outcome;
+    const QJsonObject body = co_await api->getJson(QStringLiteral("/api/v1/accounts"));
+    co_return modelsOf<MailAccount>(dataList(body));
 }
 
 QCoro::Task<QJsonObject> AccountRepository::discoverProvider(QString emailAddress)
@@ -293,6 +284,14 @@ QCoro::Task<Folder> AccountRepository::setFolderFavorite(QString accountId, QStr
 }
 
 QCoro::Task<AccountRepository::SettingsMap> AccountRepository::loadUserSettings()
+{
+    if (!inFlightSettings_.isValid() || inFlightSettings_.isFinished())
+        inFlightSettings_ = kit::SharedTask<SettingsMap>::start([this] { return fetchUserSettings(); });
+    auto shared = inFlightSettings_;
+    co_return co_await shared.get();
+}
+
+QCoro::Task<AccountRepository::SettingsMap> AccountRepository::fetchUserSettings()
 {
     auto api = api_;
     const QJsonObject body = co_await api->getJson(QStringLiteral("/api/v1/settings"));

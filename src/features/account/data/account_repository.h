@@ -64,6 +64,7 @@ public:
     QCoro::Task<Folder> setFolderFavorite(QString accountId, QString folderId, bool favorite);
 
     // User settings: every value in its text form; a null value is left out of the map.
+    // Single-flight too: the settings holder and the onboarding gate ask at the same start.
     QCoro::Task<SettingsMap> loadUserSettings();
     QCoro::Task<SettingsMap> updateUserSettings(SettingsMap settings);
 
@@ -97,14 +98,10 @@ public:
     QCoro::Task<QJsonObject> importPst(std::optional<QString> accountId, QByteArray bytes);
 
 private:
-    // The failure travels as a value: a QFuture awaited through a watcher never wakes its
-    // awaiters once an exception was set on it.
-    struct AccountsOutcome {
-        QList<MailAccount> accounts;
-        std::exception_ptr failure;
-    };
-    QCoro::Task<AccountsOutcome> fetchAccounts();
+    QCoro::Task<QList<MailAccount>> fetchAccounts();
+    QCoro::Task<SettingsMap> fetchUserSettings();
 
     std::shared_ptr<MailApiClient> api_;
-    kit::SharedTask<AccountsOutcome> inFlightAccounts_;
+    kit::SharedTask<QList<MailAccount>> inFlightAccounts_;
+    kit::SharedTask<SettingsMap> inFlightSettings_;
 };

@@ -1,4 +1,4 @@
-#include "features/account/domain/json_type_error.h"
+#include "kit/json/json_type_error.h"
 #include "features/messages/domain/attachment_meta.h"
 #include "features/messages/domain/mark_read_result.h"
 #include "features/messages/domain/message_detail.h"
