@@ -59,6 +59,14 @@ private Q_SLOTS:
     void offlineFallbackOnlyForTheListAsOpened();
     void staleAnswerAfterFilterChangeIsDropped();
     void refreshBusReloadsSilentlyUntilClosed();
+    void bulkTrashKeepsRefusedSelected();
+    void bulkSetReadReportsUnreadDelta();
+    void bulkPurgeIsBestEffort();
+    void rangeSelectionFromAnchor();
+    void pinAndUnpinKeepNewestFirst();
+    void singleActionsReportUnread();
+    void cachedListRecordsOfflineChanges();
+    void categorizeIsOptimistic();
 
 private:
     // Messages in the inbox, the newest first: "m1" is the newest. Returns their ids.
@@ -440,6 +448,209 @@ void MessageListCubitTest::refreshBusReloadsSilentlyUntilClosed()
     fx_->bus->notifyListeners();
     QTest::qWait(100);
     QCOMPARE(listingQueries().size(), before + 1);
+}
+
+namespace {
+
+QSet<QString> idSet(std::initializer_list<const char *> ids)
+{
+    QSet<QString> out;
+    for (const char *id : ids)
+        out.insert(QString::fromLatin1(id));
+    return out;
+}
+
+} // namespace
+
+void MessageListCubitTest::bulkTrashKeepsRefusedSelected()
+{
+    seedInbox(4); // all unread
+    QList<int> deltas;
+    MessageListOptions options;
+    options.onUnreadDelta = [&](int d) { deltas << d; };
+    auto list = makeList(options);
+    await(list->load());
+    for (const char *id : {"m1", "m2", "m3"})
+        list->toggleSelection(QString::fromLatin1(id));
+    localsuite::MailboxStore(fx_->server()).lock({QStringLiteral("m2")});
+
+    QCOMPARE(await(list->bulkTrash()), 2);
+
+    const auto &s = std::get<MessageListLoaded>(list->state());
+    QCOMPARE(idsOf(s.messages), QStringList({QStringLiteral("m2"), QStringLiteral("m4")}));
+    QCOMPARE(s.selectedIds, idSet({"m2"}));
+    QVERIFY(!s.bulkBusy);
+    QCOMPARE(deltas, QList<int>({-2}));
+    QCOMPARE(fx_->serverDb().scalar(QStringLiteral("SELECT folder_id FROM messages WHERE id = 'm1'")).toString(),
+             MailFixture::trash);
+}
+
+void MessageListCubitTest::bulkSetReadReportsUnreadDelta()
+{
+    seedInbox(4, [](int i, localsuite::NewMessage &m) { m.isRead = i == 1; });
+    QList<int> deltas;
+    MessageListOptions options;
+    options.onUnreadDelta = [&](int d) { deltas << d; };
+    auto list = makeList(options);
+    await(list->load());
+    list->selectAll();
+    list->toggleSelection(QStringLiteral("m4"));
+    fx_->suite.clearRequests();
+
+    QCOMPARE(await(list->bulkSetRead(true)), 2);
+
+    const auto requests = fx_->suite.requests();
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests.first().body, QByteArray(R"({"messageIds":["m2","m3"],"read":true})"));
+    const auto &s = std::get<MessageListLoaded>(list->state());
+    QVERIFY(s.selectedIds.isEmpty());
+    QVERIFY(s.messages.at(1).isRead && s.messages.at(2).isRead && !s.messages.at(3).isRead);
+    QCOMPARE(deltas, QList<int>({-2}));
+
+    // Nothing to change: the selection goes, nothing is asked.
+    list->toggleSelection(QStringLiteral("m1"));
+    QCOMPARE(await(list->bulkSetRead(true)), 0);
+    QVERIFY(std::get<MessageListLoaded>(list->state()).selectedIds.isEmpty());
+    QCOMPARE(fx_->suite.requests().size(), 1);
+}
+
+void MessageListCubitTest::bulkPurgeIsBestEffort()
+{
+    seedInbox(2);
+    auto list = makeList();
+    await(list->load());
+    list->selectAll();
+    FaultRule refused;
+    refused.method = QStringLiteral("DELETE");
+    refused.path = QStringLiteral("/api/v1/accounts/acc-1/messages/m1");
+    refused.status = 403;
+    fx_->suite.addFault(refused);
+
+    QCOMPARE(await(list->bulkPurge()), 1);
+    QCOMPARE(idsOf(std::get<MessageListLoaded>(list->state()).messages), QStringList({QStringLiteral("m1")}));
+}
+
+void MessageListCubitTest::rangeSelectionFromAnchor()
+{
+    seedInbox(6, [](int i, localsuite::NewMessage &m) { m.isPinned = i == 6; });
+    auto list = makeList();
+    await(list->load());
+    // Display order: the pinned m6, then m1..m5.
+    list->toggleSelectionAnchored(QStringLiteral("m1"));
+    list->toggleSelectionAnchored(QStringLiteral("m1")); // anchored, nothing selected
+    list->selectRangeTo(QStringLiteral("m4"));
+    QCOMPARE(std::get<MessageListLoaded>(list->state()).selectedIds, idSet({"m1", "m2", "m3", "m4"}));
+    QCOMPARE(list->selectionAnchor(), std::optional<QString>(QStringLiteral("m1")));
+    list->selectRangeTo(QStringLiteral("m6"));
+    QCOMPARE(std::get<MessageListLoaded>(list->state()).selectedIds, idSet({"m6", "m1", "m2", "m3", "m4"}));
+    list->selectRangeTo(QStringLiteral("nowhere"));
+    QCOMPARE(std::get<MessageListLoaded>(list->state()).selectionCount(), 5);
+
+    list->selectAll();
+    QCOMPARE(std::get<MessageListLoaded>(list->state()).selectedIds, idSet({"m1", "m2", "m3", "m4", "m5"}));
+    list->clearSelection();
+    QVERIFY(!std::get<MessageListLoaded>(list->state()).selectionActive());
+}
+
+void MessageListCubitTest::pinAndUnpinKeepNewestFirst()
+{
+    seedInbox(5, [](int i, localsuite::NewMessage &m) { m.isPinned = i == 2 || i == 5; });
+    auto list = makeList();
+    await(list->load());
+    QVERIFY(await(list->pinOne(QStringLiteral("m3"))));
+    auto s = std::get<MessageListLoaded>(list->state());
+    QCOMPARE(idsOf(s.pinned), QStringList({QStringLiteral("m2"), QStringLiteral("m3"), QStringLiteral("m5")}));
+    QVERIFY(s.pinned.at(1).isPinned);
+    QVERIFY(!idsOf(s.messages).contains(QStringLiteral("m3")));
+
+    QVERIFY(await(list->unpinOne(QStringLiteral("m2"))));
+    s = std::get<MessageListLoaded>(list->state());
+    QCOMPARE(idsOf(s.pinned), QStringList({QStringLiteral("m3"), QStringLiteral("m5")}));
+    QCOMPARE(idsOf(s.messages).indexOf(QStringLiteral("m2")), idsOf(s.messages).indexOf(QStringLiteral("m1")) + 1);
+    QVERIFY(!await(list->unpinOne(QStringLiteral("m1")))); // not pinned
+}
+
+void MessageListCubitTest::singleActionsReportUnread()
+{
+    seedInbox(3, [](int i, localsuite::NewMessage &m) { m.isRead = i == 3; });
+    QList<int> deltas;
+    MessageListOptions options;
+    options.onUnreadDelta = [&](int d) { deltas << d; };
+    auto list = makeList(options);
+    await(list->load());
+    fx_->suite.clearRequests();
+
+    QVERIFY(!await(list->setRead(QStringLiteral("m3"), true))); // already read
+    QVERIFY(fx_->suite.requests().isEmpty());
+    QVERIFY(await(list->setRead(QStringLiteral("m1"), true)));
+    QVERIFY(await(list->setRead(QStringLiteral("m1"), false)));
+    QVERIFY(await(list->trashOne(QStringLiteral("m2"))));
+    QVERIFY(await(list->trashOne(QStringLiteral("m3"))));
+    QCOMPARE(deltas, QList<int>({-1, 1, -1}));
+    QCOMPARE(idsOf(std::get<MessageListLoaded>(list->state()).messages), QStringList({QStringLiteral("m1")}));
+
+    FaultRule refused;
+    refused.method = QStringLiteral("PATCH");
+    refused.path = QStringLiteral("/api/v1/accounts/acc-1/messages/m1/flags");
+    refused.status = 403;
+    fx_->suite.addFault(refused);
+    QVERIFY(!await(list->setFlagged(QStringLiteral("m1"), true)));
+    QVERIFY(!std::get<MessageListLoaded>(list->state()).messages.first().isFlagged);
+}
+
+void MessageListCubitTest::cachedListRecordsOfflineChanges()
+{
+    seedInbox(3);
+    auto list = makeList(cached());
+    await(list->load());
+    fx_->suite.stop();
+    await(list->load());
+    QVERIFY(std::get<MessageListLoaded>(list->state()).fromCache);
+
+    QVERIFY(await(list->trashOne(QStringLiteral("m1"))));
+    QVERIFY(await(list->setFlagged(QStringLiteral("m2"), true)));
+    QVERIFY(!await(list->pinOne(QStringLiteral("m2"))));
+    QVERIFY(!await(list->snoozeOne(QStringLiteral("m2"), QDateTime::currentDateTimeUtc().addDays(1))));
+    list->selectAll();
+    QCOMPARE(await(list->bulkTrash()), 0);
+    const auto &s = std::get<MessageListLoaded>(list->state());
+    QCOMPARE(idsOf(s.messages), QStringList({QStringLiteral("m2"), QStringLiteral("m3")}));
+    QVERIFY(s.messages.first().isFlagged);
+    QCOMPARE(await(desired_->forAccount(MailFixture::account)).size(), 2);
+
+    // Without a place to record it, the change is refused and the row stays as it was.
+    MessageListOptions bare = cached();
+    bare.desiredStates = nullptr;
+    auto other = makeList(bare);
+    await(other->load());
+    QVERIFY(!await(other->setFlagged(QStringLiteral("m3"), true)));
+    QVERIFY(!std::get<MessageListLoaded>(other->state()).messages.last().isFlagged);
+
+    // The server is back: the replay applies what was recorded.
+    QVERIFY(fx_->server().resumeListening());
+    await(desired_->drain());
+    QCOMPARE(fx_->serverDb().scalar(QStringLiteral("SELECT folder_id FROM messages WHERE id = 'm1'")).toString(),
+             MailFixture::trash);
+    QCOMPARE(fx_->serverDb().scalar(QStringLiteral("SELECT is_flagged FROM messages WHERE id = 'm2'")).toInt(), 1);
+    QVERIFY(await(desired_->forAccount(MailFixture::account)).isEmpty());
+}
+
+void MessageListCubitTest::categorizeIsOptimistic()
+{
+    seedInbox(1, [](int, localsuite::NewMessage &m) { m.categories = {QStringLiteral("Old")}; });
+    auto list = makeList();
+    await(list->load());
+    FaultRule slowRefusal;
+    slowRefusal.method = QStringLiteral("PUT");
+    slowRefusal.path = QStringLiteral("/api/v1/accounts/acc-1/messages/m1/categories");
+    slowRefusal.status = 409;
+    slowRefusal.delayMs = 100;
+    fx_->suite.addFault(slowRefusal);
+
+    QCoro::Task<> task = list->categorizeOne(QStringLiteral("m1"), {QStringLiteral("New")});
+    QCOMPARE(std::get<MessageListLoaded>(list->state()).messages.first().categories, QStringList({QStringLiteral("New")}));
+    await(std::move(task));
+    QCOMPARE(std::get<MessageListLoaded>(list->state()).messages.first().categories, QStringList({QStringLiteral("Old")}));
 }
 
 QTEST_GUILESS_MAIN(MessageListCubitTest)
