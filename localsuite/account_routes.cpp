@@ -43,7 +43,10 @@ void registerAccountRoutes(LocalSuiteServer &server)
                                "status TEXT NOT NULL DEFAULT 'CONNECTED', last_sync_at TEXT, "
                                "delivers_externally INTEGER NOT NULL DEFAULT 1, "
                                "max_attachment_bytes INTEGER NOT NULL DEFAULT 26214400, "
-                               "provider_config TEXT, position INTEGER NOT NULL DEFAULT 0"));
+                               "provider_config TEXT, position INTEGER NOT NULL DEFAULT 0, "
+                               "has_submission_server INTEGER NOT NULL DEFAULT 1, "
+                               "has_credentials INTEGER NOT NULL DEFAULT 1, credentials_ok INTEGER NOT NULL DEFAULT 1, "
+                               "imap_host TEXT, detected_imap_host TEXT, detected_provider TEXT"));
     db.addTable(QStringLiteral("folders"),
                 QStringLiteral("id TEXT PRIMARY KEY, account_id TEXT NOT NULL, type TEXT NOT NULL, name TEXT NOT NULL, "
                                "parent_id TEXT, position INTEGER NOT NULL DEFAULT 0, is_system INTEGER NOT NULL DEFAULT 0, "
@@ -60,6 +63,8 @@ void registerAccountRoutes(LocalSuiteServer &server)
         // 88 % of the quota used.
         insertInternalAccount(db, QStringLiteral("acc-1"), userId("demo@example.test"), QStringLiteral("demo@example.test"),
                               QStringLiteral("Demo User"), 1073741824, 943718400);
+        if (seed == QLatin1String("demo"))
+            seedDemoAccounts(server);
         insertInternalAccount(db, QStringLiteral("acc-m1"), userId("mfa@example.test"), QStringLiteral("mfa@example.test"),
                               QStringLiteral("Mfa User"), 1073741824, 0);
         insertInternalAccount(db, QStringLiteral("acc-o1"), userId("other@example.test"), QStringLiteral("other@example.test"),
@@ -75,6 +80,9 @@ void registerAccountRoutes(LocalSuiteServer &server)
             list.append(accountJson(server.db(), row));
         return Response::data(list);
     });
+
+    registerAccountLevelRoutes(server);
+    registerFolderRoutes(server);
 }
 
 QVariantMap requireAccount(LocalSuiteServer &server, const Request &request, const QString &accountId)

@@ -13,6 +13,11 @@ class LocalSuiteServer;
 struct Request;
 
 void registerAccountRoutes(LocalSuiteServer &server);
+// Adding, checking, synchronising and removing accounts, and their account-level state.
+void registerAccountLevelRoutes(LocalSuiteServer &server);
+void registerFolderRoutes(LocalSuiteServer &server);
+// acc-2 .. acc-5 of the demo user: each one shows a state the client must handle.
+void seedDemoAccounts(LocalSuiteServer &server);
 
 // The account row when it belongs to the request's user; otherwise 404 not_found.
 QVariantMap requireAccount(LocalSuiteServer &server, const Request &request, const QString &accountId);

@@ -5,6 +5,7 @@
 #include "local_suite_server.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -112,6 +113,17 @@ std::optional<AuthService::User> AuthService::checkPassword(const QString &email
     return userOf(*row);
 }
 
+void AuthService::noteIssued(const QString &token)
+{
+    const QString path = server_.options().issuedTokensFile;
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        throw std::runtime_error("localsuite: cannot write the issued tokens file");
+    file.write(token.toLatin1() + '\n');
+}
+
 QString AuthService::issueAccessToken(const QString &userId)
 {
     const auto user = userById(userId);
@@ -130,6 +142,7 @@ QString AuthService::issueAccessToken(const QString &userId)
         + ",\"jti\":" + text(jti) + "}";
     const QString token = QString::fromLatin1(base64Url(header) + '.' + base64Url(payload) + '.')
         + randomText(32); // the signature is random: tokens are known by their jti
+    noteIssued(token);
     server_.db().exec(QStringLiteral("INSERT INTO access_tokens (jti, seq, user_id, token_hash, expires_at) "
                                      "VALUES (?, ?, ?, ?, ?)"),
                       {jti, seq, userId, hash(token), expiresAt});
@@ -139,6 +152,7 @@ QString AuthService::issueAccessToken(const QString &userId)
 QString AuthService::issueRefreshToken(const QString &userId)
 {
     const QString token = QStringLiteral("rt-") + randomText(24);
+    noteIssued(token);
     server_.db().exec(QStringLiteral("INSERT INTO refresh_tokens (token_hash, user_id) VALUES (?, ?)"),
                       {hash(token), userId});
     return token;
@@ -147,6 +161,7 @@ QString AuthService::issueRefreshToken(const QString &userId)
 AuthService::AppToken AuthService::issueAppToken(const QString &userId, const QString &deviceName)
 {
     AppToken t{server_.mintId(QStringLiteral("tok")), QStringLiteral("at-") + randomText(24), deviceName, server_.now()};
+    noteIssued(t.token);
     server_.db().exec(QStringLiteral("INSERT INTO app_tokens (id, user_id, token_hash, device_name, created_at) "
                                      "VALUES (?, ?, ?, ?, ?)"),
                       {t.id, userId, hash(t.token), deviceName, instantText(t.createdAt)});

@@ -78,6 +78,8 @@ public:
     static QString hash(const QString &secret);
 
 private:
+    void noteIssued(const QString &token);
+
     LocalSuiteServer &server_;
     int accessTtlSeconds_;
     qint64 expiredUpToSeq_ = 0;

@@ -22,7 +22,7 @@ namespace localsuite {
 
 namespace {
 
-const QString A = QStringLiteral("/api/v1/accounts/{accountId}");
+const QString kAccountPath = QStringLiteral("/api/v1/accounts/{accountId}");
 constexpr qint64 kDefaultSizeLimit = 25LL * 1024 * 1024;
 
 using MailHandler = std::function<Response(Request &, MailboxStore &, const QVariantMap &account)>;
@@ -182,208 +182,265 @@ QJsonArray summaries(LocalSuiteServer &server, MailboxStore &store, const QStrin
     return store.summariesJson(rows, accountId);
 }
 
+// The named handlers of the message routes, each answering one call of one account.
+using AccountHandler = Response (*)(LocalSuiteServer &, Request &, MailboxStore &, const QVariantMap &account);
+
+void accountRoute(LocalSuiteServer &server, const QString &method, const QString &suffix, AccountHandler handler)
+{
+    mailRoute(server, method, kAccountPath + suffix,
+              [&server, handler](Request &request, MailboxStore &store, const QVariantMap &account) {
+                  return handler(server, request, store, account);
+              });
+}
+
+Response listFolderPage(LocalSuiteServer &server, Request &request, MailboxStore &store, const QVariantMap &account)
+{
+    return folderPage(request, store, account, server);
+}
+
+Response listPinned(LocalSuiteServer &server, Request &request, MailboxStore &store, const QVariantMap &account)
+{
+    const QString folderId = idOf(requireFolder(server, idOf(account), request.param(QStringLiteral("folderId"))));
+    return Response::data(summaries(server, store, idOf(account),
+                                    QStringLiteral("folder_id = ? AND is_pinned = 1 AND snoozed_until IS NULL "
+                                                   "ORDER BY received_at DESC, id DESC"),
+                                    {folderId}));
+}
+
+Response listOutbox(LocalSuiteServer &server, Request &, MailboxStore &store, const QVariantMap &account)
+{
+    return Response::data(summaries(
+        server, store, idOf(account),
+        QStringLiteral("account_id = ? AND ((is_draft = 1 AND scheduled_at IS NOT NULL) OR (is_draft = 0 AND "
+                       "direction = 'OUTBOUND' AND EXISTS (SELECT 1 FROM message_recipients r WHERE "
+                       "r.message_id = messages.id AND upper(r.delivery_status) = 'PENDING'))) "
+                       "ORDER BY received_at DESC, id DESC"),
+        {idOf(account)}));
+}
+
+Response listSnoozed(LocalSuiteServer &server, Request &, MailboxStore &store, const QVariantMap &account)
+{
+    return Response::data(summaries(server, store, idOf(account),
+                                    QStringLiteral("account_id = ? AND snoozed_until > ? "
+                                                   "ORDER BY snoozed_until ASC, id ASC"),
+                                    {idOf(account), server.now().toMSecsSinceEpoch()}));
+}
+
+Response listTrash(LocalSuiteServer &server, Request &, MailboxStore &store, const QVariantMap &account)
+{
+    return Response::data(summaries(server, store, idOf(account),
+                                    QStringLiteral("folder_id = ? ORDER BY received_at DESC, id DESC"),
+                                    {store.trashFolderId(idOf(account))}));
+}
+
+Response emptyTrash(LocalSuiteServer &server, Request &, MailboxStore &store, const QVariantMap &account)
+{
+    const QString trash = store.trashFolderId(idOf(account));
+    server.db().exec(QStringLiteral("DELETE FROM message_send_keys WHERE message_id IN "
+                                    "(SELECT id FROM messages WHERE folder_id = ?)"),
+                     {trash});
+    server.db().exec(QStringLiteral("DELETE FROM messages WHERE folder_id = ? AND account_id = ?"), {trash, idOf(account)});
+    store.refreshCounts(idOf(account), {trash});
+    return Response::noContent();
+}
+
+Response listThread(LocalSuiteServer &server, Request &request, MailboxStore &store, const QVariantMap &account)
+{
+    return Response::data(summaries(server, store, idOf(account),
+                                    QStringLiteral("account_id = ? AND thread_id = ? AND folder_id != ? "
+                                                   "ORDER BY received_at ASC, id ASC"),
+                                    {idOf(account), request.param(QStringLiteral("threadId")),
+                                     store.trashFolderId(idOf(account))}));
+}
+
+Response messageDetail(LocalSuiteServer &, Request &request, MailboxStore &store, const QVariantMap &account)
+{
+    return detail(store, idOf(store.requireMessage(idOf(account), request.param(QStringLiteral("id")))));
+}
+
+// "read" and "flagged" of a flags body; at least one is required.
+struct FlagChange {
+    std::optional<bool> read;
+    std::optional<bool> flagged;
+
+    static FlagChange from(const JsonBody &body)
+    {
+        FlagChange change{body.optBoolean(QStringLiteral("read")), body.optBoolean(QStringLiteral("flagged"))};
+        if (!change.read && !change.flagged)
+            throw HttpError::invalidBody(QStringLiteral("Give \"read\" or \"flagged\""));
+        return change;
+    }
+
+    void applyTo(Database &db, const QString &messageId) const
+    {
+        if (read)
+            db.exec(QStringLiteral("UPDATE messages SET is_read = ? WHERE id = ?"), {*read ? 1 : 0, messageId});
+        if (flagged)
+            db.exec(QStringLiteral("UPDATE messages SET is_flagged = ? WHERE id = ?"), {*flagged ? 1 : 0, messageId});
+    }
+};
+
+Response setFlags(LocalSuiteServer &server, Request &request, MailboxStore &store, const QVariantMap &account)
+{
+    const QVariantMap row = store.requireMessage(idOf(account), request.param(QStringLiteral("id")));
+    const FlagChange change = FlagChange::from(request.json());
+    store.requireUnlocked(idOf(row));
+    change.applyTo(server.db(), idOf(row));
+    store.refreshCounts(idOf(account), {row.value(QStringLiteral("folder_id")).toString()});
+    return detail(store, idOf(row));
+}
+
+Response setFlagsInBulk(LocalSuiteServer &server, Request &request, MailboxStore &store, const QVariantMap &account)
+{
+    const JsonBody body = request.json();
+    const QStringList ids = body.stringList(QStringLiteral("messageIds"));
+    const FlagChange change = FlagChange::from(body);
+    const auto rows = changeableRows(server, store, idOf(account), ids);
+    for (const QVariantMap &row : rows)
+        change.applyTo(server.db(), idOf(row));
+    if (!rows.isEmpty())
+        store.refreshCounts(idOf(account), folderIdsOf(rows));
+    return succeeded(rows);
+}
+
+Response moveMessage(LocalSuiteServer &server, Request &request, MailboxStore &store, const QVariantMap &account)
+{
+    const QVariantMap row = store.requireMessage(idOf(account), request.param(QStringLiteral("id")));
+    const QString folderId = idOf(requireFolder(server, idOf(account), request.json().string(QStringLiteral("folderId"))));
+    store.requireUnlocked(idOf(row));
+    store.moveTo(row, folderId);
+    return detail(store, idOf(row));
+}
+
+Response moveMessages(LocalSuiteServer &server, Request &request, MailboxStore &store, const QVariantMap &account)
+{
+    const JsonBody body = request.json();
+    const QStringList ids = body.stringList(QStringLiteral("messageIds"));
+    const QString folderId = idOf(requireFolder(server, idOf(account), body.string(QStringLiteral("folderId"))));
+    const auto rows = changeableRows(server, store, idOf(account), ids);
+    for (const QVariantMap &row : rows)
+        store.moveTo(row, folderId);
+    return succeeded(rows);
+}
+
+Response deleteMessage(LocalSuiteServer &, Request &request, MailboxStore &store, const QVariantMap &account)
+{
+    const QVariantMap row = store.requireMessage(idOf(account), request.param(QStringLiteral("id")));
+    store.requireUnlocked(idOf(row));
+    if (request.queryFlag(QStringLiteral("permanent")))
+        store.purge(row);
+    else
+        store.trash(row);
+    return Response::noContent();
+}
+
+Response trashMessages(LocalSuiteServer &server, Request &request, MailboxStore &store, const QVariantMap &account)
+{
+    const auto rows =
+        changeableRows(server, store, idOf(account), request.json().stringList(QStringLiteral("messageIds")));
+    for (const QVariantMap &row : rows)
+        store.trash(row);
+    return succeeded(rows);
+}
+
+Response restoreMessage(LocalSuiteServer &, Request &request, MailboxStore &store, const QVariantMap &account)
+{
+    const QVariantMap row = store.requireMessage(idOf(account), request.param(QStringLiteral("id")));
+    store.requireUnlocked(idOf(row));
+    store.restore(row);
+    return detail(store, idOf(row));
+}
+
+// The calls that set one column of a message from the body (or clear it), then answer the detail.
+using ColumnValue = QVariant (*)(LocalSuiteServer &, Request &);
+
+void columnRoute(LocalSuiteServer &server, const QString &method, const QString &suffix, ColumnValue value,
+                 const char *column)
+{
+    mailRoute(server, method, kAccountPath + QStringLiteral("/messages/{id}") + suffix,
+              [&server, value, column](Request &request, MailboxStore &store, const QVariantMap &account) {
+                  const QVariantMap row = store.requireMessage(idOf(account), request.param(QStringLiteral("id")));
+                  const QVariant v = value(server, request);
+                  store.requireUnlocked(idOf(row));
+                  server.db().exec(QStringLiteral("UPDATE messages SET %1 = ? WHERE id = ?").arg(QLatin1String(column)),
+                                   {v, idOf(row)});
+                  return detail(store, idOf(row));
+              });
+}
+
+QVariant noTime(LocalSuiteServer &, Request &)
+{
+    return QVariant(QMetaType::fromType<qlonglong>());
+}
+
+QVariant snoozeUntil(LocalSuiteServer &server, Request &request)
+{
+    const QDateTime until = requireInstant(request.json().string(QStringLiteral("snoozedUntil")));
+    if (until <= server.now())
+        throw HttpError::badRequest(QStringLiteral("invalid_date"), QStringLiteral("The time must be in the future"));
+    return QVariant(until.toMSecsSinceEpoch());
+}
+
+QVariant pinned(LocalSuiteServer &, Request &)
+{
+    return QVariant(1);
+}
+
+QVariant unpinned(LocalSuiteServer &, Request &)
+{
+    return QVariant(0);
+}
+
+QVariant categoriesText(LocalSuiteServer &, Request &request)
+{
+    const QStringList categories = request.json().stringList(QStringLiteral("categories"));
+    return QVariant(QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(categories)).toJson(QJsonDocument::Compact)));
+}
+
+QVariant followUpAt(LocalSuiteServer &, Request &request)
+{
+    return QVariant(requireInstant(request.json().string(QStringLiteral("followUpAt"))).toMSecsSinceEpoch());
+}
+
+Response markFolderRead(LocalSuiteServer &server, Request &request, MailboxStore &store, const QVariantMap &account)
+{
+    const QString folderId = idOf(requireFolder(server, idOf(account), request.param(QStringLiteral("folderId"))));
+    const QSqlQuery update = server.db().exec(
+        QStringLiteral("UPDATE messages SET is_read = 1 WHERE folder_id = ? AND is_read = 0"), {folderId});
+    const int marked = update.numRowsAffected();
+    store.refreshCounts(idOf(account), {folderId});
+    return Response::data(QJsonObject{{QStringLiteral("folderId"), folderId},
+                                      {QStringLiteral("marked"), marked},
+                                      {QStringLiteral("unreadCount"), 0}});
+}
+
 void registerMessageRoutes(LocalSuiteServer &server)
 {
-    mailRoute(server, QStringLiteral("GET"), A + QStringLiteral("/folders/{folderId}/messages"),
-              [&server](Request &request, MailboxStore &store, const QVariantMap &account) {
-                  return folderPage(request, store, account, server);
-              });
-
-    mailRoute(server, QStringLiteral("GET"), A + QStringLiteral("/folders/{folderId}/pinned"),
-              [&server](Request &request, MailboxStore &store, const QVariantMap &account) {
-                  const QString folderId = idOf(requireFolder(server, idOf(account), request.param(QStringLiteral("folderId"))));
-                  return Response::data(summaries(server, store, idOf(account),
-                                                  QStringLiteral("folder_id = ? AND is_pinned = 1 AND snoozed_until IS NULL "
-                                                                 "ORDER BY received_at DESC, id DESC"),
-                                                  {folderId}));
-              });
-
-    mailRoute(server, QStringLiteral("GET"), A + QStringLiteral("/outbox"),
-              [&server](Request &, MailboxStore &store, const QVariantMap &account) {
-                  return Response::data(summaries(
-                      server, store, idOf(account),
-                      QStringLiteral("account_id = ? AND ((is_draft = 1 AND scheduled_at IS NOT NULL) OR (is_draft = 0 AND "
-                                     "direction = 'OUTBOUND' AND EXISTS (SELECT 1 FROM message_recipients r WHERE "
-                                     "r.message_id = messages.id AND upper(r.delivery_status) = 'PENDING'))) "
-                                     "ORDER BY received_at DESC, id DESC"),
-                      {idOf(account)}));
-              });
-
-    mailRoute(server, QStringLiteral("GET"), A + QStringLiteral("/snoozed"),
-              [&server](Request &, MailboxStore &store, const QVariantMap &account) {
-                  return Response::data(summaries(server, store, idOf(account),
-                                                  QStringLiteral("account_id = ? AND snoozed_until > ? "
-                                                                 "ORDER BY snoozed_until ASC, id ASC"),
-                                                  {idOf(account), server.now().toMSecsSinceEpoch()}));
-              });
-
-    mailRoute(server, QStringLiteral("GET"), A + QStringLiteral("/trash"),
-              [&server](Request &, MailboxStore &store, const QVariantMap &account) {
-                  return Response::data(summaries(server, store, idOf(account),
-                                                  QStringLiteral("folder_id = ? ORDER BY received_at DESC, id DESC"),
-                                                  {store.trashFolderId(idOf(account))}));
-              });
-
-    mailRoute(server, QStringLiteral("DELETE"), A + QStringLiteral("/trash"),
-              [&server](Request &, MailboxStore &store, const QVariantMap &account) {
-                  const QString trash = store.trashFolderId(idOf(account));
-                  server.db().exec(QStringLiteral("DELETE FROM message_send_keys WHERE message_id IN "
-                                                  "(SELECT id FROM messages WHERE folder_id = ?)"),
-                                   {trash});
-                  server.db().exec(QStringLiteral("DELETE FROM messages WHERE folder_id = ? AND account_id = ?"),
-                                   {trash, idOf(account)});
-                  store.refreshCounts(idOf(account), {trash});
-                  return Response::noContent();
-              });
-
-    mailRoute(server, QStringLiteral("GET"), A + QStringLiteral("/threads/{threadId}/messages"),
-              [&server](Request &request, MailboxStore &store, const QVariantMap &account) {
-                  return Response::data(summaries(server, store, idOf(account),
-                                                  QStringLiteral("account_id = ? AND thread_id = ? AND folder_id != ? "
-                                                                 "ORDER BY received_at ASC, id ASC"),
-                                                  {idOf(account), request.param(QStringLiteral("threadId")),
-                                                   store.trashFolderId(idOf(account))}));
-              });
-
-    mailRoute(server, QStringLiteral("GET"), A + QStringLiteral("/messages/{id}"),
-              [](Request &request, MailboxStore &store, const QVariantMap &account) {
-                  return detail(store, idOf(store.requireMessage(idOf(account), request.param(QStringLiteral("id")))));
-              });
-
-    mailRoute(server, QStringLiteral("PATCH"), A + QStringLiteral("/messages/{id}/flags"),
-              [&server](Request &request, MailboxStore &store, const QVariantMap &account) {
-                  const QVariantMap row = store.requireMessage(idOf(account), request.param(QStringLiteral("id")));
-                  const JsonBody body = request.json();
-                  const auto read = body.optBoolean(QStringLiteral("read"));
-                  const auto flagged = body.optBoolean(QStringLiteral("flagged"));
-                  if (!read && !flagged)
-                      throw HttpError::invalidBody(QStringLiteral("Give \"read\" or \"flagged\""));
-                  store.requireUnlocked(idOf(row));
-                  if (read)
-                      server.db().exec(QStringLiteral("UPDATE messages SET is_read = ? WHERE id = ?"), {*read ? 1 : 0, idOf(row)});
-                  if (flagged)
-                      server.db().exec(QStringLiteral("UPDATE messages SET is_flagged = ? WHERE id = ?"),
-                                       {*flagged ? 1 : 0, idOf(row)});
-                  store.refreshCounts(idOf(account), {row.value(QStringLiteral("folder_id")).toString()});
-                  return detail(store, idOf(row));
-              });
-
-    mailRoute(server, QStringLiteral("PATCH"), A + QStringLiteral("/messages/flags"),
-              [&server](Request &request, MailboxStore &store, const QVariantMap &account) {
-                  const JsonBody body = request.json();
-                  const QStringList ids = body.stringList(QStringLiteral("messageIds"));
-                  const auto read = body.optBoolean(QStringLiteral("read"));
-                  const auto flagged = body.optBoolean(QStringLiteral("flagged"));
-                  if (!read && !flagged)
-                      throw HttpError::invalidBody(QStringLiteral("Give \"read\" or \"flagged\""));
-                  const auto rows = changeableRows(server, store, idOf(account), ids);
-                  for (const QVariantMap &row : rows) {
-                      if (read)
-                          server.db().exec(QStringLiteral("UPDATE messages SET is_read = ? WHERE id = ?"), {*read ? 1 : 0, idOf(row)});
-                      if (flagged)
-                          server.db().exec(QStringLiteral("UPDATE messages SET is_flagged = ? WHERE id = ?"),
-                                           {*flagged ? 1 : 0, idOf(row)});
-                  }
-                  if (!rows.isEmpty())
-                      store.refreshCounts(idOf(account), folderIdsOf(rows));
-                  return succeeded(rows);
-              });
-
-    mailRoute(server, QStringLiteral("POST"), A + QStringLiteral("/messages/{id}/move"),
-              [&server](Request &request, MailboxStore &store, const QVariantMap &account) {
-                  const QVariantMap row = store.requireMessage(idOf(account), request.param(QStringLiteral("id")));
-                  const QString folderId =
-                      idOf(requireFolder(server, idOf(account), request.json().string(QStringLiteral("folderId"))));
-                  store.requireUnlocked(idOf(row));
-                  store.moveTo(row, folderId);
-                  return detail(store, idOf(row));
-              });
-
-    mailRoute(server, QStringLiteral("POST"), A + QStringLiteral("/messages/move"),
-              [&server](Request &request, MailboxStore &store, const QVariantMap &account) {
-                  const JsonBody body = request.json();
-                  const QStringList ids = body.stringList(QStringLiteral("messageIds"));
-                  const QString folderId = idOf(requireFolder(server, idOf(account), body.string(QStringLiteral("folderId"))));
-                  const auto rows = changeableRows(server, store, idOf(account), ids);
-                  for (const QVariantMap &row : rows)
-                      store.moveTo(row, folderId);
-                  return succeeded(rows);
-              });
-
-    mailRoute(server, QStringLiteral("DELETE"), A + QStringLiteral("/messages/{id}"),
-              [](Request &request, MailboxStore &store, const QVariantMap &account) {
-                  const QVariantMap row = store.requireMessage(idOf(account), request.param(QStringLiteral("id")));
-                  store.requireUnlocked(idOf(row));
-                  if (request.queryFlag(QStringLiteral("permanent")))
-                      store.purge(row);
-                  else
-                      store.trash(row);
-                  return Response::noContent();
-              });
-
-    mailRoute(server, QStringLiteral("POST"), A + QStringLiteral("/messages/trash"),
-              [&server](Request &request, MailboxStore &store, const QVariantMap &account) {
-                  const auto rows = changeableRows(server, store, idOf(account),
-                                                   request.json().stringList(QStringLiteral("messageIds")));
-                  for (const QVariantMap &row : rows)
-                      store.trash(row);
-                  return succeeded(rows);
-              });
-
-    mailRoute(server, QStringLiteral("POST"), A + QStringLiteral("/messages/{id}/restore"),
-              [](Request &request, MailboxStore &store, const QVariantMap &account) {
-                  const QVariantMap row = store.requireMessage(idOf(account), request.param(QStringLiteral("id")));
-                  store.requireUnlocked(idOf(row));
-                  store.restore(row);
-                  return detail(store, idOf(row));
-              });
-
-    // One column set from the body (or cleared), then the detail.
-    const auto columnRoute = [&server](const QString &method, const QString &suffix,
-                                       std::function<QVariant(Request &, LocalSuiteServer &)> value, const char *column) {
-        mailRoute(server, method, A + QStringLiteral("/messages/{id}") + suffix,
-                  [&server, value, column](Request &request, MailboxStore &store, const QVariantMap &account) {
-                      const QVariantMap row = store.requireMessage(idOf(account), request.param(QStringLiteral("id")));
-                      const QVariant v = value(request, server);
-                      store.requireUnlocked(idOf(row));
-                      server.db().exec(QStringLiteral("UPDATE messages SET %1 = ? WHERE id = ?").arg(QLatin1String(column)),
-                                       {v, idOf(row)});
-                      return detail(store, idOf(row));
-                  });
-    };
-    const auto nullValue = [](Request &, LocalSuiteServer &) { return QVariant(QMetaType::fromType<qlonglong>()); };
-    columnRoute(QStringLiteral("PUT"), QStringLiteral("/snooze"), [](Request &request, LocalSuiteServer &s) {
-        const QDateTime until = requireInstant(request.json().string(QStringLiteral("snoozedUntil")));
-        if (until <= s.now())
-            throw HttpError::badRequest(QStringLiteral("invalid_date"), QStringLiteral("The time must be in the future"));
-        return QVariant(until.toMSecsSinceEpoch());
-    }, "snoozed_until");
-    columnRoute(QStringLiteral("DELETE"), QStringLiteral("/snooze"), nullValue, "snoozed_until");
-    columnRoute(QStringLiteral("PUT"), QStringLiteral("/pin"), [](Request &, LocalSuiteServer &) { return QVariant(1); },
-                "is_pinned");
-    columnRoute(QStringLiteral("DELETE"), QStringLiteral("/pin"), [](Request &, LocalSuiteServer &) { return QVariant(0); },
-                "is_pinned");
-    columnRoute(QStringLiteral("PUT"), QStringLiteral("/categories"), [](Request &request, LocalSuiteServer &) {
-        const QStringList categories = request.json().stringList(QStringLiteral("categories"));
-        return QVariant(QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(categories)).toJson(QJsonDocument::Compact)));
-    }, "categories");
-    columnRoute(QStringLiteral("PUT"), QStringLiteral("/follow-up"), [](Request &request, LocalSuiteServer &) {
-        return QVariant(requireInstant(request.json().string(QStringLiteral("followUpAt"))).toMSecsSinceEpoch());
-    }, "follow_up_at");
-    columnRoute(QStringLiteral("DELETE"), QStringLiteral("/follow-up"), nullValue, "follow_up_at");
-
-    mailRoute(server, QStringLiteral("POST"), A + QStringLiteral("/folders/{folderId}/mark-read"),
-              [&server](Request &request, MailboxStore &store, const QVariantMap &account) {
-                  const QString folderId = idOf(requireFolder(server, idOf(account), request.param(QStringLiteral("folderId"))));
-                  const QSqlQuery update =
-                      server.db().exec(QStringLiteral("UPDATE messages SET is_read = 1 WHERE folder_id = ? AND is_read = 0"),
-                                       {folderId});
-                  const int marked = update.numRowsAffected();
-                  store.refreshCounts(idOf(account), {folderId});
-                  return Response::data(QJsonObject{{QStringLiteral("folderId"), folderId},
-                                                    {QStringLiteral("marked"), marked},
-                                                    {QStringLiteral("unreadCount"), 0}});
-              });
+    const QString get = QStringLiteral("GET"), post = QStringLiteral("POST"), put = QStringLiteral("PUT"),
+                  patch = QStringLiteral("PATCH"), del = QStringLiteral("DELETE");
+    accountRoute(server, get, QStringLiteral("/folders/{folderId}/messages"), listFolderPage);
+    accountRoute(server, get, QStringLiteral("/folders/{folderId}/pinned"), listPinned);
+    accountRoute(server, get, QStringLiteral("/outbox"), listOutbox);
+    accountRoute(server, get, QStringLiteral("/snoozed"), listSnoozed);
+    accountRoute(server, get, QStringLiteral("/trash"), listTrash);
+    accountRoute(server, del, QStringLiteral("/trash"), emptyTrash);
+    accountRoute(server, get, QStringLiteral("/threads/{threadId}/messages"), listThread);
+    accountRoute(server, get, QStringLiteral("/messages/{id}"), messageDetail);
+    accountRoute(server, patch, QStringLiteral("/messages/{id}/flags"), setFlags);
+    accountRoute(server, patch, QStringLiteral("/messages/flags"), setFlagsInBulk);
+    accountRoute(server, post, QStringLiteral("/messages/{id}/move"), moveMessage);
+    accountRoute(server, post, QStringLiteral("/messages/move"), moveMessages);
+    accountRoute(server, del, QStringLiteral("/messages/{id}"), deleteMessage);
+    accountRoute(server, post, QStringLiteral("/messages/trash"), trashMessages);
+    accountRoute(server, post, QStringLiteral("/messages/{id}/restore"), restoreMessage);
+    columnRoute(server, put, QStringLiteral("/snooze"), snoozeUntil, "snoozed_until");
+    columnRoute(server, del, QStringLiteral("/snooze"), noTime, "snoozed_until");
+    columnRoute(server, put, QStringLiteral("/pin"), pinned, "is_pinned");
+    columnRoute(server, del, QStringLiteral("/pin"), unpinned, "is_pinned");
+    columnRoute(server, put, QStringLiteral("/categories"), categoriesText, "categories");
+    columnRoute(server, put, QStringLiteral("/follow-up"), followUpAt, "follow_up_at");
+    columnRoute(server, del, QStringLiteral("/follow-up"), noTime, "follow_up_at");
+    accountRoute(server, post, QStringLiteral("/folders/{folderId}/mark-read"), markFolderRead);
 }
 
 // A draft or an outgoing message from a request body, in the account's name.
@@ -406,6 +463,12 @@ NewMessage outgoing(const QVariantMap &account, const JsonBody &body, LocalSuite
 
 void requireSendable(const NewMessage &m, const QVariantMap &account)
 {
+    if (!account.value(QStringLiteral("has_submission_server")).toBool())
+        throw HttpError(422, QStringLiteral("ACCOUNT_NO_SUBMISSION_SERVER"),
+                        QStringLiteral("The account has no outgoing mail server"));
+    if (!account.value(QStringLiteral("has_credentials")).toBool())
+        throw HttpError(422, QStringLiteral("ACCOUNT_MISSING_CREDENTIALS"),
+                        QStringLiteral("The account has no credentials to send with"));
     if (m.recipients.isEmpty())
         throw HttpError::badRequest(QStringLiteral("no_recipients"), QStringLiteral("The message has no recipient"));
     const qint64 size = m.subject.toUtf8().size() + m.bodyHtml.toUtf8().size() + m.bodyText.toUtf8().size();
@@ -423,7 +486,7 @@ QVariantMap requireDraft(MailboxStore &store, const QVariantMap &account, const 
 
 void registerSendRoutes(LocalSuiteServer &server)
 {
-    mailRoute(server, QStringLiteral("POST"), A + QStringLiteral("/messages"),
+    mailRoute(server, QStringLiteral("POST"), kAccountPath + QStringLiteral("/messages"),
               [&server](Request &request, MailboxStore &store, const QVariantMap &account) {
                   // A repeated key answers the message it created, whatever the body.
                   const QString key = QString::fromUtf8(request.header("idempotency-key")).trimmed();
@@ -448,7 +511,7 @@ void registerSendRoutes(LocalSuiteServer &server)
                   return detail(store, id, 201);
               });
 
-    mailRoute(server, QStringLiteral("POST"), A + QStringLiteral("/drafts"),
+    mailRoute(server, QStringLiteral("POST"), kAccountPath + QStringLiteral("/drafts"),
               [&server](Request &request, MailboxStore &store, const QVariantMap &account) {
                   NewMessage m = outgoing(account, request.json(), server);
                   m.folderId = store.folderOf(idOf(account), QStringLiteral("DRAFTS"));
@@ -459,7 +522,7 @@ void registerSendRoutes(LocalSuiteServer &server)
               });
 
     // A missing member clears that field.
-    mailRoute(server, QStringLiteral("PUT"), A + QStringLiteral("/drafts/{draftId}"),
+    mailRoute(server, QStringLiteral("PUT"), kAccountPath + QStringLiteral("/drafts/{draftId}"),
               [&server](Request &request, MailboxStore &store, const QVariantMap &account) {
                   const QVariantMap row = requireDraft(store, account, request.param(QStringLiteral("draftId")));
                   store.requireUnlocked(idOf(row));
@@ -471,7 +534,7 @@ void registerSendRoutes(LocalSuiteServer &server)
                   return detail(store, idOf(row));
               });
 
-    mailRoute(server, QStringLiteral("POST"), A + QStringLiteral("/drafts/{draftId}/send"),
+    mailRoute(server, QStringLiteral("POST"), kAccountPath + QStringLiteral("/drafts/{draftId}/send"),
               [&server](Request &request, MailboxStore &store, const QVariantMap &account) {
                   const QVariantMap row = requireDraft(store, account, request.param(QStringLiteral("draftId")));
                   store.requireUnlocked(idOf(row));
@@ -482,7 +545,7 @@ void registerSendRoutes(LocalSuiteServer &server)
                   return detail(store, idOf(row));
               });
 
-    mailRoute(server, QStringLiteral("PUT"), A + QStringLiteral("/messages/{id}/schedule"),
+    mailRoute(server, QStringLiteral("PUT"), kAccountPath + QStringLiteral("/messages/{id}/schedule"),
               [&server](Request &request, MailboxStore &store, const QVariantMap &account) {
                   const QVariantMap row = requireDraft(store, account, request.param(QStringLiteral("id")));
                   const QDateTime at = requireInstant(request.json().string(QStringLiteral("scheduledAt")));
@@ -494,7 +557,7 @@ void registerSendRoutes(LocalSuiteServer &server)
                   return detail(store, idOf(row));
               });
 
-    mailRoute(server, QStringLiteral("DELETE"), A + QStringLiteral("/messages/{id}/schedule"),
+    mailRoute(server, QStringLiteral("DELETE"), kAccountPath + QStringLiteral("/messages/{id}/schedule"),
               [&server](Request &request, MailboxStore &store, const QVariantMap &account) {
                   const QVariantMap row = requireDraft(store, account, request.param(QStringLiteral("id")));
                   store.requireUnlocked(idOf(row));
@@ -505,7 +568,7 @@ void registerSendRoutes(LocalSuiteServer &server)
 
 void registerAttachmentRoutes(LocalSuiteServer &server)
 {
-    mailRoute(server, QStringLiteral("POST"), A + QStringLiteral("/messages/{id}/attachments"),
+    mailRoute(server, QStringLiteral("POST"), kAccountPath + QStringLiteral("/messages/{id}/attachments"),
               [&server](Request &request, MailboxStore &store, const QVariantMap &account) {
                   const QVariantMap row = store.requireMessage(idOf(account), request.param(QStringLiteral("id")));
                   const auto file = MailboxMime::formFile(request.header("content-type"), request.body);
@@ -525,7 +588,7 @@ void registerAttachmentRoutes(LocalSuiteServer &server)
                       *server.db().one(QStringLiteral("SELECT * FROM message_attachments WHERE id = ?"), {id})));
               });
 
-    mailRoute(server, QStringLiteral("GET"), A + QStringLiteral("/messages/{id}/attachments"),
+    mailRoute(server, QStringLiteral("GET"), kAccountPath + QStringLiteral("/messages/{id}/attachments"),
               [&server](Request &request, MailboxStore &store, const QVariantMap &account) {
                   const QVariantMap row = store.requireMessage(idOf(account), request.param(QStringLiteral("id")));
                   QJsonArray list;
@@ -546,7 +609,7 @@ void registerAttachmentRoutes(LocalSuiteServer &server)
         return *attachment;
     };
 
-    mailRoute(server, QStringLiteral("GET"), A + QStringLiteral("/messages/{id}/attachments/{attachmentId}"),
+    mailRoute(server, QStringLiteral("GET"), kAccountPath + QStringLiteral("/messages/{id}/attachments/{attachmentId}"),
               [requireAttachment](Request &request, MailboxStore &store, const QVariantMap &account) {
                   const QVariantMap a = requireAttachment(store, account, request);
                   Response response = Response::raw(a.value(QStringLiteral("bytes")).toByteArray(),
@@ -556,7 +619,7 @@ void registerAttachmentRoutes(LocalSuiteServer &server)
                   return response;
               });
 
-    mailRoute(server, QStringLiteral("DELETE"), A + QStringLiteral("/messages/{id}/attachments/{attachmentId}"),
+    mailRoute(server, QStringLiteral("DELETE"), kAccountPath + QStringLiteral("/messages/{id}/attachments/{attachmentId}"),
               [&server, requireAttachment](Request &request, MailboxStore &store, const QVariantMap &account) {
                   const QVariantMap a = requireAttachment(store, account, request);
                   const QString messageId = a.value(QStringLiteral("message_id")).toString();
@@ -566,7 +629,7 @@ void registerAttachmentRoutes(LocalSuiteServer &server)
                   return Response::noContent();
               });
 
-    mailRoute(server, QStringLiteral("GET"), A + QStringLiteral("/messages/{id}/source"),
+    mailRoute(server, QStringLiteral("GET"), kAccountPath + QStringLiteral("/messages/{id}/source"),
               [&server](Request &request, MailboxStore &store, const QVariantMap &account) {
                   const QVariantMap row = store.requireMessage(idOf(account), request.param(QStringLiteral("id")));
                   QList<NewAttachment> files;
@@ -587,7 +650,7 @@ void registerAttachmentRoutes(LocalSuiteServer &server)
 
 void registerSearchRoutes(LocalSuiteServer &server)
 {
-    mailRoute(server, QStringLiteral("GET"), A + QStringLiteral("/messages/search"),
+    mailRoute(server, QStringLiteral("GET"), kAccountPath + QStringLiteral("/messages/search"),
               [&server](Request &request, MailboxStore &store, const QVariantMap &account) {
                   const QString q = request.queryOr(QStringLiteral("q"));
                   const int size = request.querySize(QStringLiteral("size"), 50);
@@ -615,7 +678,7 @@ void registerSearchRoutes(LocalSuiteServer &server)
 
     // Correspondents of the account, most frequent first; an empty query gives the most
     // frequent ones. Matching is done here rather than in SQL, whose lower() knows ASCII only.
-    mailRoute(server, QStringLiteral("GET"), A + QStringLiteral("/recipients/suggest"),
+    mailRoute(server, QStringLiteral("GET"), kAccountPath + QStringLiteral("/recipients/suggest"),
               [&server](Request &request, MailboxStore &, const QVariantMap &account) {
                   const QString q = request.queryOr(QStringLiteral("q")).trimmed();
                   const int limit = request.querySize(QStringLiteral("limit"), 10);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 namespace localsuite {
 
@@ -13,6 +14,9 @@ struct Options {
     int accessTtlSeconds = 900;  // lifetime of new access tokens
     QString releaseVersion;      // version in the default release manifest; empty = the client's own
     int releaseBuild = 0;
+    // Every token issued is appended to this file, one a line, so a test run can check that
+    // none of them ended up in a log or a file. Empty = not written.
+    QString issuedTokensFile = qEnvironmentVariable("LOCALSUITE_ISSUED_TOKENS_FILE");
 };
 
 } // namespace localsuite

@@ -108,6 +108,8 @@ void RealtimeHub::accept()
         connection->socket = socket.release();
         connection->socket->setParent(this);
         connection->lastHeard.start();
+        // One WebSocket message may carry a few frames, never much more than one large one.
+        connection->socket->setMaxAllowedIncomingMessageSize(quint64(2 * RealtimeStompReader::kMaxFrameBytes));
         connections_.append(connection);
         connect(connection->socket, &QWebSocket::textMessageReceived, this,
                 [this, connection](const QString &text) { onBytes(connection, text.toUtf8()); });
@@ -128,7 +130,9 @@ void RealtimeHub::onBytes(Connection *connection, const QByteArray &bytes)
         if (!connections_.contains(connection))
             return;
     }
-    if (!ok)
+    if (!ok && connection->reader.frameTooLarge())
+        sendError(connection, QStringLiteral("frame_too_large"), QStringLiteral("The frame is too large"));
+    else if (!ok)
         sendError(connection, QStringLiteral("bad_frame"), QStringLiteral("Not a STOMP frame"));
 }
 
@@ -136,6 +140,8 @@ void RealtimeHub::onFrame(Connection *connection, const RealtimeStompFrame &fram
 {
     if (frame.command == QLatin1String("CONNECT") || frame.command == QLatin1String("STOMP")) {
         connectFrames_.append(frame.headers);
+        if (connectFrames_.size() > kKeptConnectFrames)
+            connectFrames_.remove(0, connectFrames_.size() - kKeptConnectFrames);
         connection->connectHeaders = frame.headers;
         Q_EMIT connectReceived(connection->id);
         if (takeRefusal(QStringLiteral("ignore")))

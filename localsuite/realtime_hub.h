@@ -47,7 +47,9 @@ public:
 
     QList<const Connection *> connections() const;
     QJsonArray connectionsJson() const;
-    // Every CONNECT frame received so far, with its headers (also of refused ones).
+    // The newest CONNECT frames received, with their headers (also of refused ones), at
+    // most kKeptConnectFrames of them.
+    static constexpr qsizetype kKeptConnectFrames = 100;
     QList<QList<QPair<QString, QString>>> connectFrames() const { return connectFrames_; }
 
     // Ends every connection: "close" (WebSocket close), "error" (ERROR then close) or

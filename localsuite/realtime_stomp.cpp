@@ -64,7 +64,27 @@ std::optional<QString> RealtimeStompFrame::header(const QString &name) const
 
 bool RealtimeStompReader::feed(const QByteArray &bytes, QList<RealtimeStompFrame> &frames)
 {
+    if (tooLarge_)
+        return false;
     buffer_ += bytes;
+    if (!parse(frames))
+        return refuse(false);
+    // What is left is the start of a frame: it may not outgrow the cap while it waits.
+    if (buffer_.size() > kMaxFrameBytes)
+        return refuse(true);
+    return true;
+}
+
+bool RealtimeStompReader::refuse(bool tooLarge)
+{
+    tooLarge_ = tooLarge_ || tooLarge;
+    buffer_.clear();
+    buffer_.squeeze();
+    return false;
+}
+
+bool RealtimeStompReader::parse(QList<RealtimeStompFrame> &frames)
+{
     for (;;) {
         qsizetype pos = 0;
         while (pos < buffer_.size() && (buffer_[pos] == '\n' || buffer_[pos] == '\r'))
@@ -106,6 +126,10 @@ bool RealtimeStompReader::feed(const QByteArray &bytes, QList<RealtimeStompFrame
                 length = value.toLongLong(&ok);
                 if (!ok || length < 0)
                     return false;
+                if (length > kMaxFrameBytes) {
+                    tooLarge_ = true;
+                    return false;
+                }
             }
             frame.headers.append({name, value});
         }
@@ -122,6 +146,10 @@ bool RealtimeStompReader::feed(const QByteArray &bytes, QList<RealtimeStompFrame
             nul = buffer_.indexOf('\0', cursor);
             if (nul < 0)
                 return true;
+        }
+        if (nul + 1 > kMaxFrameBytes) {
+            tooLarge_ = true;
+            return false;
         }
         frame.body = buffer_.mid(cursor, nul - cursor);
         buffer_.remove(0, nul + 1);

@@ -21,12 +21,23 @@ struct RealtimeStompFrame {
 
 class RealtimeStompReader {
 public:
+    // The largest frame taken, as on the client's side: a peer cannot make the server
+    // hold more than this for one connection.
+    static constexpr qsizetype kMaxFrameBytes = 8 * 1024 * 1024;
+
     // Appends bytes and adds the whole frames they complete to `frames` (heart-beat
-    // end-of-lines are skipped). Returns false when the input is not STOMP.
+    // end-of-lines are skipped). Returns false when the input is not STOMP or a frame
+    // grows past kMaxFrameBytes; what was buffered is then dropped.
     bool feed(const QByteArray &bytes, QList<RealtimeStompFrame> &frames);
+    bool frameTooLarge() const { return tooLarge_; }
+    qsizetype bufferedBytes() const { return buffer_.size(); }
 
 private:
+    bool parse(QList<RealtimeStompFrame> &frames);
+    bool refuse(bool tooLarge);
+
     QByteArray buffer_;
+    bool tooLarge_ = false;
 };
 
 // Header values are escaped except in CONNECTED; a body gets its content-length.

@@ -57,6 +57,8 @@ QJsonObject faultJson(const LocalSuiteServer::ActiveFault &fault)
                   {QStringLiteral("hits"), fault.hits}};
     if (fault.rule.retried)
         o.insert(QStringLiteral("retried"), *fault.rule.retried);
+    if (fault.rule.drop)
+        o.insert(QStringLiteral("drop"), true);
     return o;
 }
 

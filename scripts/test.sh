@@ -5,13 +5,20 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+scripts/check-layers.sh
 dir=${REZADAZED_TEST_BUILD:-build-test}
-scripts/build.sh "$dir" -DCMAKE_BUILD_TYPE=Debug -DRZ_SANITIZE=ON -DRZ_BUILD_TESTS=ON
+scripts/build.sh "$dir" -DCMAKE_BUILD_TYPE=Debug -DRZ_SANITIZE=ON -DRZ_SANITIZE_DEBUG_INFO=-g1 -DRZ_BUILD_TESTS=ON
 
 export QT_QPA_PLATFORM=offscreen QTEST_DISABLE_STACK_DUMP=1
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 unset DISPLAY
+
+# Secrets check: the local server lists every token it issues; once the tests ran, no file
+# written during the run (their TMPDIR and the build's logs included) may hold one.
+run_dir=$(realpath -m "$dir")/test-run
+rm -rf "$run_dir" && mkdir -p "$run_dir/tmp" && touch "$run_dir/started"
+export TMPDIR=$run_dir/tmp LOCALSUITE_ISSUED_TOKENS_FILE=$run_dir/issued-tokens
 
 status=0
 log=$(mktemp)
@@ -20,6 +27,8 @@ if (cd "$dir" && ctest -N -L keyring | grep -q "Total Tests: [1-9]"); then
   dbus-run-session -- scripts/with-keyring.sh bash -c "cd '$dir' && ctest --output-on-failure -L keyring" 2>&1 \
     | tee -a "$log" || status=1
 fi
+scripts/check-secrets.sh "$LOCALSUITE_ISSUED_TOKENS_FILE" "$run_dir/started" "$dir" \
+  "$HOME/.config" "$HOME/.local/share" "$HOME/.cache" "$HOME/.qttest" || status=1
 # One closing line for both runs: "N passed, N failed".
 read -r passed failed < <(sed -n 's/.*tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\).*/\1 \2/p' "$log" \
   | awk '{ f += $1; t += $2 } END { print t - f, f + 0 }')

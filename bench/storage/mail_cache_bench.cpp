@@ -4,6 +4,7 @@
 //
 //   bench_storage_cache [pages=400]
 #include "core/storage/mail_cache_store.h"
+#include "features/messages/data/message_cache.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -84,7 +85,7 @@ int main(int argc, char **argv)
     const QString folder = dir.path();
     auto db = LocalDatabase::open([folder] { return folder; });
     auto clock = std::make_shared<kit::FakeClock>(kStart);
-    MailCacheStore store(db, clock);
+    MessageCache store(std::make_shared<MailCacheStore>(db, clock));
 
     Stats writes, readsPage, readsFull, bodyWrites, bodyReads;
     // Ten folders of one account; every page replaces its folder's rows, and past 500 rows

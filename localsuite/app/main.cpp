@@ -30,7 +30,10 @@ int main(int argc, char **argv)
     const QCommandLineOption generate(QStringLiteral("generate"),
                                       QStringLiteral("Add COUNT generated messages to the demo user's inbox."),
                                       QStringLiteral("COUNT"), QStringLiteral("0"));
-    parser.addOptions({port, db, demo, testControls, accessTtl, releaseVersion, releaseBuild, generate});
+    const QCommandLineOption issuedTokens(QStringLiteral("issued-tokens-file"),
+                                          QStringLiteral("Append every token issued to FILE (default: $LOCALSUITE_ISSUED_TOKENS_FILE)."),
+                                          QStringLiteral("FILE"));
+    parser.addOptions({port, db, demo, testControls, accessTtl, releaseVersion, releaseBuild, generate, issuedTokens});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -55,6 +58,8 @@ int main(int argc, char **argv)
     options.testControls = parser.isSet(testControls);
     options.seed = parser.isSet(demo) ? QStringLiteral("demo") : QStringLiteral("empty");
     options.releaseVersion = parser.value(releaseVersion);
+    if (parser.isSet(issuedTokens))
+        options.issuedTokensFile = parser.value(issuedTokens);
 
     localsuite::LocalSuiteServer server(options);
     if (!server.start()) {

@@ -2,14 +2,21 @@
 // hidden, fills the service registry, starts the root view and reveals the window.
 #include "app/di/configure_dependencies.h"
 #include "app/rezadazed_app.h"
+#include "app/theme/mail_theme.h"
+#include "core/api/build_settings.h"
 #include "core/desktop/uninstall/desktop_uninstall_cleanup_service.h"
 #include "core/desktop/desktop_window_controller.h"
+#include "core/desktop/window_buttons.h"
 #include "kit/icons.h"
+#include "kit/service_registry.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCoroTask>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <cstdio>
 
 namespace {
 
@@ -28,6 +35,22 @@ QCoro::Task<> cleanUp(QCoreApplication *application)
     co_await DesktopUninstallCleanupService::run();
     // Queued, so the loop is running whether run() finished at once or later.
     QTimer::singleShot(0, application, [application] { application->exit(0); });
+}
+
+// For the process tests: presses the window's close button, as a person would, some time
+// after the start (REZADAZED_TEST_CLOSE_AFTER_MS).
+void pressCloseButtonLater(QWidget *window)
+{
+    bool ok = false;
+    const int afterMs = qEnvironmentVariableIntValue("REZADAZED_TEST_CLOSE_AFTER_MS", &ok);
+    if (!ok || afterMs < 0)
+        return;
+    QTimer::singleShot(afterMs, window, [window] {
+        if (auto *close = window->findChild<QAbstractButton *>(QStringLiteral("windowCloseButton")))
+            close->click();
+        else
+            std::fputs("REZADAZED_TEST_CLOSE_AFTER_MS: no close button on the window\n", stderr);
+    });
 }
 
 } // namespace
@@ -51,12 +74,25 @@ int main(int argc, char **argv)
         return 0;
     }
 
+    for (const QString &line : BuildSettings::refusedOverrides())
+        std::fprintf(stderr, "%s\n", qPrintable(line));
+
     QApplication application(argc, argv);
-    kit::Icons::ensureLoaded();
-    QWidget window;
-    auto *layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    DesktopWindowController controller(&window);
-    start(&controller, &window);
-    return application.exec();
+    WindowButtons::setErrorColor([] { return MailTheme::current().colors().error; });
+    int code = 0;
+    {
+        kit::Icons::ensureLoaded();
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        DesktopWindowController controller(&window);
+        start(&controller, &window);
+        pressCloseButtonLater(&window);
+        code = application.exec();
+    }
+    // The services (HTTP managers, the database worker, the holders) go while the application
+    // object still exists, and what they left for later deletion with them.
+    kit::ServiceRegistry::instance().reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return code;
 }

@@ -3,6 +3,8 @@
 #include "app/policy_denial_banner.h"
 #include "app/router/app_router.h"
 #include "app/theme/mail_theme.h"
+#include "app/theme/theme_cross_fade.h"
+#include "core/auth/auth_events.h"
 #include "core/desktop/desktop_window_chrome.h"
 #include "core/realtime/mail_realtime_service.h"
 #include "core/storage/mail_cache_store.h"
@@ -14,10 +16,14 @@
 #include "kit/router.h"
 #include "kit/router_view.h"
 #include "kit/service_registry.h"
+#include "kit/start_detached.h"
 #include "l10n/l10n.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcRezadazedApp, "RezadazedApp")
 
 namespace {
 
@@ -41,14 +47,6 @@ SessionCubit::Hook purgeHook()
     };
 }
 
-QCoro::Task<> startDetached(QCoro::Task<> task)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-    }
-}
-
 QString orSystem(const std::optional<QString> &value)
 {
     return value.value_or(QStringLiteral("system"));
@@ -64,10 +62,16 @@ RezadazedApp::RezadazedApp(QWidget *parent) : QWidget(parent)
 
     // A child of the root view: the pages below find it there.
     session_ = std::make_unique<SessionCubit>(kit::di<SessionRepository>(), &stopRealtime, purgeHook(), this);
-    startDetached(session_->checkSession());
-
     userSettings_ = kit::di<UserSettingsCubit>();
-    startDetached(userSettings_->load());
+    // The user's settings are asked for only once there is a session, and again each time
+    // one begins, so the user who signs in gets their own theme and language at once.
+    connect(session_.get(), &SessionCubit::sessionBegan, this, [settings = userSettings_] {
+        kit::startDetached(settings->load(), lcRezadazedApp());
+    });
+    if (auto events = kit::diOrNull<AuthEvents>())
+        connect(events.get(), &AuthEvents::policyDenied, session_.get(), &SessionCubit::renewalPolicyDenied);
+    // Started before anything else can call the service: those calls wait for its outcome.
+    kit::startDetached(session_->checkSession(), lcRezadazedApp());
 
     view_ = new kit::RouterView(router_.get());
     banner_ = new PolicyDenialBanner(session_.get(), view_);
@@ -107,7 +111,11 @@ void RezadazedApp::followSettings()
 
 void RezadazedApp::applyAppearance()
 {
-    MailTheme::apply(MailTheme::forSetting(themeMode_));
+    const QString mode = themeMode_;
+    if (&MailTheme::forSetting(mode) == &MailTheme::current())
+        MailTheme::applySetting(mode); // the look stays: nothing to fade
+    else
+        ThemeCrossFade::run(window(), [mode] { MailTheme::applySetting(mode); });
     l10n_->setDisplayLanguage(displayLanguage_);
     window()->setWindowTitle(l10n_->current().appTitle());
 }

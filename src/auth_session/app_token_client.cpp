@@ -74,12 +74,11 @@ QCoro::Task<CreatedAppToken> AppTokenClient::create(QString deviceName)
             throw AuthFlowException(QStringLiteral("Reponse de creation d'App Token illisible : ")
                                     + QLatin1String(key));
     }
-    for (const char *key : {"scopes", "createdAt", "expiresAt"}) {
-        const QJsonValue v = payload.value(QLatin1String(key));
-        if (!v.isUndefined() && !v.isNull() && !v.isString())
-            throw AuthFlowException(QStringLiteral("Reponse de creation d'App Token illisible : ")
-                                    + QLatin1String(key));
-    }
+    // "createdAt" and "expiresAt" are not kept, and a date that cannot be read counts as
+    // absent: whatever their shape, they never refuse the answer.
+    const QJsonValue scopes = payload.value(QStringLiteral("scopes"));
+    if (!scopes.isUndefined() && !scopes.isNull() && !scopes.isString())
+        throw AuthFlowException(QStringLiteral("Reponse de creation d'App Token illisible : scopes"));
     co_return CreatedAppToken{payload.value(QStringLiteral("id")).toString(),
                               payload.value(QStringLiteral("token")).toString()};
 }

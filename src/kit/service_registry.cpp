@@ -10,10 +10,22 @@ ServiceRegistry &ServiceRegistry::instance()
 
 void ServiceRegistry::reset()
 {
-    // Values may look up others while being destroyed: release them outside the map.
+    // Values may look up others while being destroyed: release them outside the map, the
+    // last registered first (those made later may use those made before).
     auto entries = std::move(entries_);
+    auto order = std::move(order_);
     entries_.clear();
     order_.clear();
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        auto found = entries.find({it->type, it->name});
+        if (found == entries.end())
+            continue;
+        auto value = std::move(found->second.value);
+        auto make = std::move(found->second.make);
+        entries.erase(found);
+        value.reset();
+        make = nullptr;
+    }
     entries.clear();
 }
 

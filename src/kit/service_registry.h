@@ -78,7 +78,8 @@ public:
     // Registrations in the order they were made.
     const std::vector<Registration> &registrations() const { return order_; }
 
-    // Empties the registry. Only tests do this; the program fills it once.
+    // Empties the registry, releasing the last registered first. The program does this once,
+    // before its application object goes; tests do it between cases.
     void reset();
 
 private:

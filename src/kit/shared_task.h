@@ -10,11 +10,19 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 
 namespace kit {
 
 template <class T>
 class SharedTask {
+    // The failure travels as a value: a QFuture awaited through a watcher never wakes its
+    // awaiters once an exception was set on it.
+    struct Outcome {
+        std::optional<T> value;
+        std::exception_ptr failure;
+    };
+
 public:
     SharedTask() = default;
 
@@ -23,7 +31,7 @@ public:
     static SharedTask start(Work work)
     {
         SharedTask shared;
-        auto promise = std::make_shared<QPromise<T>>();
+        auto promise = std::make_shared<QPromise<Outcome>>();
         promise->start();
         shared.future_ = promise->future();
         run(std::move(work), promise);
@@ -34,9 +42,9 @@ public:
     static SharedTask ready(T value)
     {
         SharedTask shared;
-        QPromise<T> promise;
+        QPromise<Outcome> promise;
         promise.start();
-        promise.addResult(std::move(value));
+        promise.addResult(Outcome{std::move(value), nullptr});
         promise.finish();
         shared.future_ = promise.future();
         return shared;
@@ -49,23 +57,27 @@ public:
     {
         auto future = future_;
         co_await future;
-        co_return future.result(); // rethrows a shared failure
+        Outcome outcome = future.result();
+        if (outcome.failure)
+            std::rethrow_exception(outcome.failure);
+        co_return std::move(*outcome.value);
     }
 
 private:
     template <class Work>
-    static QCoro::Task<> run(Work work, std::shared_ptr<QPromise<T>> promise)
+    static QCoro::Task<> run(Work work, std::shared_ptr<QPromise<Outcome>> promise)
     {
+        Outcome outcome;
         try {
-            T value = co_await work();
-            promise->addResult(std::move(value));
+            outcome.value = co_await work();
         } catch (...) {
-            promise->setException(std::current_exception());
+            outcome.failure = std::current_exception();
         }
+        promise->addResult(std::move(outcome));
         promise->finish();
     }
 
-    QFuture<T> future_;
+    QFuture<Outcome> future_;
 };
 
 } // namespace kit

@@ -1,5 +1,7 @@
 #include "l10n/l10n.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QEvent>
 #include <QtCore/QLocale>
 
 #include "l10n/app_l10n_lookup.h"
@@ -16,6 +18,16 @@ L10n::L10n(SystemLanguages systemLanguages, QObject *parent)
       locale_(chooseLocale(std::nullopt, systemLanguageList_)),
       current_(lookupAppL10n(locale_))
 {
+    // The system announces a change of its languages to the application object.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->installEventFilter(this);
+}
+
+bool L10n::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::LocaleChange && watched == QCoreApplication::instance())
+        refreshSystemLanguages();
+    return QObject::eventFilter(watched, event);
 }
 
 void L10n::setDisplayLanguage(const QString &setting)

@@ -27,7 +27,8 @@ public:
     // Takes the display-language setting as stored: "system", "en", "fr"; an empty
     // (absent) value or a language that is not offered follows the system.
     void setDisplayLanguage(const QString &setting);
-    // Reads the system's languages again, after the system told us they changed.
+    // Reads the system's languages again. Done on its own when the application object is
+    // told the system's locale changed (QEvent::LocaleChange).
     void refreshSystemLanguages();
 
     // The locale the setting asks for explicitly, if any: only an offered language code,
@@ -41,6 +42,9 @@ public:
 Q_SIGNALS:
     // The catalogue changed language; views read their texts again.
     void changed();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void update();

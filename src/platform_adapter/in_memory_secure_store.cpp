@@ -5,12 +5,16 @@
 QCoro::Task<std::optional<QString>> InMemorySecureStore::read(QString key)
 {
     calls_.append(QStringLiteral("read ") + key);
+    if (!answering_)
+        throw SecureStoreUnavailable("read of " + key.toStdString() + " not answered");
     co_return value(key);
 }
 
 QCoro::Task<> InMemorySecureStore::write(QString key, QString value)
 {
     calls_.append(QStringLiteral("write ") + key);
+    if (!answering_)
+        throw SecureStoreUnavailable("write of " + key.toStdString() + " not answered");
     switch (writeMode_) {
     case WriteMode::Store:
         values_.insert(key, value);

@@ -20,6 +20,8 @@ public:
     QCoro::Task<> remove(QString key) override;
 
     void setWriteMode(WriteMode mode) { writeMode_ = mode; }
+    // A store that does not answer: reads and writes fail with SecureStoreUnavailable.
+    void setAnswering(bool answering) { answering_ = answering; }
 
     // Direct access to the entries, bypassing the call log.
     void set(const QString &key, const QString &value) { values_.insert(key, value); }
@@ -35,4 +37,5 @@ private:
     QMap<QString, QString> values_;
     QStringList calls_;
     WriteMode writeMode_ = WriteMode::Store;
+    bool answering_ = true;
 };

@@ -3,29 +3,14 @@
 #include "platform_adapter/secure_store_gate.h"
 
 #include <QCoroSignal>
-#include <QPointer>
 
 #include <qt6keychain/keychain.h>
 
 namespace {
 
-// Starts the job and waits for it, at most `timeout`. A job that overruns is left to finish
-// on its own and delete itself; its outcome is no longer wanted.
-QCoro::Task<KeychainAccess::Result> runJob(QKeychain::Job *job, std::chrono::milliseconds timeout)
+KeychainAccess::Result outcomeOf(QKeychain::Job *job)
 {
-    job->setAutoDelete(false);
-    QPointer<QKeychain::Job> guard(job);
-    auto finished = qCoro(job, &QKeychain::Job::finished, timeout);
-    job->start();
-    const auto signalled = co_await std::move(finished);
     KeychainAccess::Result result;
-    if (!signalled || !guard) {
-        if (guard)
-            guard->setAutoDelete(true);
-        result.status = KeychainAccess::Status::Failed;
-        result.error = QStringLiteral("time-out after %1 ms").arg(timeout.count());
-        co_return result;
-    }
     switch (job->error()) {
     case QKeychain::NoError:
         result.status = KeychainAccess::Status::Ok;
@@ -42,6 +27,17 @@ QCoro::Task<KeychainAccess::Result> runJob(QKeychain::Job *job, std::chrono::mil
             result.error = QStringLiteral("keychain error %1").arg(int(job->error()));
         break;
     }
+    return result;
+}
+
+// No time-out here: the job keeps the gate until the store has really answered.
+QCoro::Task<KeychainAccess::Result> runToEnd(QKeychain::Job *job)
+{
+    job->setAutoDelete(false);
+    auto finished = qCoro(job, &QKeychain::Job::finished);
+    job->start();
+    co_await std::move(finished);
+    const auto result = outcomeOf(job);
     job->deleteLater();
     co_return result;
 }
@@ -56,44 +52,52 @@ KeychainAccess::KeychainAccess(QString service, std::chrono::milliseconds timeou
 {
 }
 
+QCoro::Task<KeychainAccess::Result> KeychainAccess::perform(std::function<QKeychain::Job *()> makeJob) const
+{
+    const auto operation = [makeJob]() { return runToEnd(makeJob()); };
+    if (auto answered = co_await SecureStoreGate::runWithin(operation, timeout_))
+        co_return *answered;
+    Result result;
+    result.status = Status::TimedOut;
+    result.error = QStringLiteral("no answer after %1 ms").arg(timeout_.count());
+    co_return result;
+}
+
 QCoro::Task<KeychainAccess::Result> KeychainAccess::read(QString key) const
 {
     const QString service = service_;
-    const auto timeout = timeout_;
-    const auto operation = [service, key, timeout]() {
+    const auto make = [service, key]() -> QKeychain::Job * {
         auto *job = new QKeychain::ReadPasswordJob(service);
         job->setInsecureFallback(false);
         job->setKey(key);
-        return runJob(job, timeout);
+        return job;
     };
-    co_return co_await SecureStoreGate::run(operation);
+    co_return co_await perform(make);
 }
 
 QCoro::Task<KeychainAccess::Result> KeychainAccess::write(QString key, QString value) const
 {
     const QString service = service_;
-    const auto timeout = timeout_;
-    const auto operation = [service, key, value, timeout]() {
+    const auto make = [service, key, value]() -> QKeychain::Job * {
         auto *job = new QKeychain::WritePasswordJob(service);
         job->setInsecureFallback(false);
         job->setKey(key);
         job->setTextData(value);
-        return runJob(job, timeout);
+        return job;
     };
-    co_return co_await SecureStoreGate::run(operation);
+    co_return co_await perform(make);
 }
 
 QCoro::Task<KeychainAccess::Result> KeychainAccess::remove(QString key) const
 {
     const QString service = service_;
-    const auto timeout = timeout_;
-    const auto operation = [service, key, timeout]() {
+    const auto make = [service, key]() -> QKeychain::Job * {
         auto *job = new QKeychain::DeletePasswordJob(service);
         job->setInsecureFallback(false);
         job->setKey(key);
-        return runJob(job, timeout);
+        return job;
     };
-    auto result = co_await SecureStoreGate::run(operation);
+    auto result = co_await perform(make);
     if (result.status == Status::NotFound)
         result.status = Status::Ok;
     co_return result;

@@ -1,6 +1,6 @@
 // Calls into the operating system's secret storage (qtkeychain), each one queued on the
-// process-wide gate and bounded by a time-out, with the outcome told apart: found, missing
-// or failed.
+// process-wide gate, with the outcome told apart: found, missing, failed or not answered in
+// time.
 #pragma once
 
 #include <QString>
@@ -8,10 +8,18 @@
 #include <QCoroTask>
 
 #include <chrono>
+#include <functional>
+
+namespace QKeychain {
+class Job;
+}
 
 class KeychainAccess {
 public:
-    enum class Status { Ok, NotFound, Failed };
+    // TimedOut: the store gave no answer within the time-out, counted from the call (waiting
+    // behind earlier calls included). The call itself still runs to its end, and the gate stays
+    // shut until it has, so no later call overtakes it.
+    enum class Status { Ok, NotFound, Failed, TimedOut };
 
     struct Result {
         Status status = Status::Failed;
@@ -30,6 +38,8 @@ public:
     QCoro::Task<Result> remove(QString key) const;
 
 private:
+    QCoro::Task<Result> perform(std::function<QKeychain::Job *()> makeJob) const;
+
     QString service_;
     std::chrono::milliseconds timeout_;
 };

@@ -21,6 +21,9 @@ QCoro::Task<std::optional<QString>> PlatformSecureStore::read(QString key)
         co_return result.value;
     case KeychainAccess::Status::NotFound:
         co_return std::nullopt;
+    case KeychainAccess::Status::TimedOut:
+        qInfo().noquote() << QStringLiteral(">>>>> [SECSTORE] read NOT ANSWERED key=%1 error=%2").arg(key, result.error);
+        throw SecureStoreUnavailable(QStringLiteral("read of %1 not answered: %2").arg(key, result.error).toStdString());
     case KeychainAccess::Status::Failed:
         break;
     }
@@ -37,13 +40,15 @@ QCoro::Task<> PlatformSecureStore::write(QString key, QString value)
     qInfo().noquote() << QStringLiteral(">>>>> [SECSTORE] write FAILED key=%1 error=%2\n%3")
                              .arg(key, result.error,
                                   QStringLiteral("    at PlatformSecureStore::write(%1)").arg(key));
+    if (result.status == KeychainAccess::Status::TimedOut)
+        throw SecureStoreUnavailable(QStringLiteral("write of %1 not answered: %2").arg(key, result.error).toStdString());
     throw SecureStoreError(QStringLiteral("write of %1 failed: %2").arg(key, result.error).toStdString());
 }
 
 QCoro::Task<> PlatformSecureStore::remove(QString key)
 {
     const auto result = co_await keychain_.remove(key);
-    if (result.status == KeychainAccess::Status::Failed)
+    if (result.status == KeychainAccess::Status::Failed || result.status == KeychainAccess::Status::TimedOut)
         qInfo().noquote() << QStringLiteral(">>>>> [SECSTORE] delete FAILED key=%1 error=%2")
                                  .arg(key, result.error);
 }

@@ -1,5 +1,6 @@
 // The protected store over the operating system's secret storage. Read failures read as
-// absent and removal failures are ignored; write failures reach the caller.
+// absent and removal failures are ignored; write failures reach the caller. A store that does
+// not answer in time fails reads and writes with SecureStoreUnavailable.
 #pragma once
 
 #include "platform_adapter/keychain_access.h"

@@ -8,3 +8,10 @@ class SecureStoreError : public std::runtime_error {
 public:
     explicit SecureStoreError(const std::string &what) : std::runtime_error(what) {}
 };
+
+// The store gave no answer in time. Nothing is known about the value, which may well be
+// there: a caller must not take it for missing.
+class SecureStoreUnavailable : public SecureStoreError {
+public:
+    using SecureStoreError::SecureStoreError;
+};

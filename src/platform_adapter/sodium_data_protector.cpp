@@ -1,9 +1,19 @@
 #include "platform_adapter/sodium_data_protector.h"
 
 #include "platform_adapter/device_credential_error.h"
+#include "platform_adapter/exclusive_file_lock.h"
+#include "platform_adapter/file_device_credential_store.h"
 #include "platform_adapter/keychain_access.h"
 
+#include <QCoroTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+
 #include <sodium.h>
+
+#include <memory>
 
 namespace {
 
@@ -89,29 +99,87 @@ QCoro::Task<QByteArray> SodiumDataProtector::unprotect(QByteArray sealed)
     co_return plain;
 }
 
-SodiumDataProtector::KeySource SodiumDataProtector::keychainKeySource(QString service, QString entry)
+QString SodiumDataProtector::defaultKeyLockPath()
 {
-    return [service, entry](bool create) -> QCoro::Task<QByteArray> {
-        const KeychainAccess keychain(service);
-        const char *function = create ? kSeal : kOpen;
-        const auto found = co_await keychain.read(entry);
-        if (found.status == KeychainAccess::Status::Ok) {
-            const auto decoded = QByteArray::fromBase64Encoding(
-                found.value.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-            if (!decoded)
-                fail(function, CodeKeyInvalid);
-            co_return *decoded;
+    const QString directory = FileDeviceCredentialStore::defaultDirectory();
+    if (directory.isEmpty())
+        return {};
+    return QDir::toNativeSeparators(QDir(directory).filePath(QStringLiteral("device_credentials.key.lock")));
+}
+
+SodiumDataProtector::KeySource SodiumDataProtector::keychainKeySource(QString service, QString entry,
+                                                                      QString lockPath)
+{
+    KeyVault vault;
+    vault.read = [service, entry]() { return KeychainAccess(service).read(entry); };
+    vault.write = [service, entry](QString value) { return KeychainAccess(service).write(entry, value); };
+    return sharedKeySource(std::move(vault), lockPath.isEmpty() ? defaultKeyLockPath() : lockPath);
+}
+
+namespace {
+
+// What the vault holds: the key, or absent when it surely holds none.
+QCoro::Task<std::optional<QByteArray>> storedKey(const SodiumDataProtector::KeyVault &vault, const char *function)
+{
+    const auto found = co_await vault.read();
+    if (found.status == KeychainAccess::Status::Ok) {
+        const auto decoded =
+            QByteArray::fromBase64Encoding(found.value.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded)
+            fail(function, CodeKeyInvalid);
+        co_return *decoded;
+    }
+    // Only a confirmed absence may lead to a new key: replacing a key that merely could not
+    // be read (or was not answered in time) would make every stored value unreadable.
+    if (found.status != KeychainAccess::Status::NotFound)
+        fail(function, CodeKeyUnavailable);
+    co_return std::nullopt;
+}
+
+// The lock fails at once when held elsewhere: it is tried again for a while.
+QCoro::Task<std::unique_ptr<ExclusiveFileLock>> takeLock(QString path, const char *function)
+{
+    constexpr int kAttempts = 100;
+    constexpr auto kPause = std::chrono::milliseconds(50);
+    const QString directory = QFileInfo(path).absolutePath();
+    if (path.isEmpty() || !QDir().mkpath(directory))
+        fail(function, CodeKeyUnavailable);
+#ifndef _WIN32
+    QFile::setPermissions(directory, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+#endif
+    for (int attempt = 1;; ++attempt) {
+        try {
+            co_return std::make_unique<ExclusiveFileLock>(path);
+        } catch (const DeviceCredentialError &) {
+            if (attempt >= kAttempts)
+                fail(function, CodeKeyUnavailable);
         }
-        // Only a confirmed absence may lead to a new key: replacing a key that merely could
-        // not be read would make every stored value unreadable.
-        if (found.status == KeychainAccess::Status::Failed)
-            fail(function, CodeKeyUnavailable);
+        QTimer pause;
+        pause.setSingleShot(true);
+        pause.start(kPause);
+        co_await pause;
+    }
+}
+
+} // namespace
+
+SodiumDataProtector::KeySource SodiumDataProtector::sharedKeySource(KeyVault vault, QString lockPath)
+{
+    return [vault, lockPath](bool create) -> QCoro::Task<QByteArray> {
+        const char *function = create ? kSeal : kOpen;
+        if (auto key = co_await storedKey(vault, function))
+            co_return *key;
         if (!create)
             fail(function, CodeKeyMissing);
+        // Another program, or another first use in this one, may be making the key right now:
+        // the one that holds the lock makes it, the others find it once they hold it.
+        const auto lock = co_await takeLock(lockPath, function);
+        if (auto key = co_await storedKey(vault, function))
+            co_return *key;
         ensureSodium(function);
         QByteArray key(crypto_secretbox_KEYBYTES, Qt::Uninitialized);
         crypto_secretbox_keygen(reinterpret_cast<unsigned char *>(key.data()));
-        const auto written = co_await keychain.write(entry, QString::fromLatin1(key.toBase64()));
+        const auto written = co_await vault.write(QString::fromLatin1(key.toBase64()));
         if (written.status != KeychainAccess::Status::Ok)
             fail(function, CodeKeyUnavailable);
         co_return key;

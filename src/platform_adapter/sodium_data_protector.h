@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform_adapter/data_protector.h"
+#include "platform_adapter/keychain_access.h"
 
 #include <QString>
 
@@ -24,8 +25,21 @@ public:
     QCoro::Task<QByteArray> unprotect(QByteArray sealed) override;
 
     // The key kept in the secret storage under (service, entry), shared by the suite's apps.
+    // A missing key is made once: under an exclusive lock on `lockPath` (default: beside the
+    // device credential file), taken by every program and every first use, and looked for
+    // again once the lock is held.
     static KeySource keychainKeySource(QString service = QStringLiteral("Corvane VelboID"),
-                                       QString entry = QStringLiteral("device_credentials.key"));
+                                       QString entry = QStringLiteral("device_credentials.key"),
+                                       QString lockPath = {});
+
+    // Where a key is kept, as text (base64); read gives Ok, NotFound, Failed or TimedOut.
+    struct KeyVault {
+        std::function<QCoro::Task<KeychainAccess::Result>()> read;
+        std::function<QCoro::Task<KeychainAccess::Result>(QString)> write;
+    };
+    // The rules of keychainKeySource over any vault.
+    static KeySource sharedKeySource(KeyVault vault, QString lockPath);
+    static QString defaultKeyLockPath();
 
 private:
     QCoro::Task<QByteArray> key(bool create);

@@ -1,9 +1,12 @@
+#include "app/pages/welcome_placeholder.h"
 #include "app/router/app_router.h"
 #include "app/scaffold/mail_shell.h"
 #include "core/auth/auth_events.h"
 #include "core/auth/secure_token_storage.h"
 #include "features/account/application/onboarding_gate.h"
+#include "core/widgets/notice_host.h"
 #include "kit/service_registry.h"
+#include "l10n/l10n.h"
 #include "platform_adapter/in_memory_secure_store.h"
 
 #include <QLabel>
@@ -120,11 +123,12 @@ private Q_SLOTS:
         QCOMPARE(shell->inputs().folder, QStringLiteral("SENT"));
         QVERIFY(!shell->inputs().messageId);
         QVERIFY(!shell->inputs().searchText);
-        QVERIFY(shell->inputs().openSettings);
-
-        navigate(QStringLiteral("/mail/SENT?parametres=true&ajouterCompte=1"));
-        QVERIFY(!shell->inputs().openSettings);
-        QVERIFY(shell->inputs().openAddAccount);
+        // The shell consumes its dialog requests at once, so the flags are read from the route.
+        QVERIFY(AppRouter::shellInputsFrom(router_->match(QStringLiteral("/mail/SENT?parametres=1"))).openSettings);
+        const MailShellInputs both =
+            AppRouter::shellInputsFrom(router_->match(QStringLiteral("/mail/SENT?parametres=true&ajouterCompte=1")));
+        QVERIFY(!both.openSettings);
+        QVERIFY(both.openAddAccount);
     }
 
     void unknownRoute()
@@ -134,6 +138,44 @@ private Q_SLOTS:
         auto *label = router_->currentPage()->findChild<QLabel *>(QStringLiteral("unknownRouteText"));
         QVERIFY(label);
         QCOMPARE(label->text(), QStringLiteral("Route inconnue : /nowhere/at/all"));
+    }
+
+    // A secure store that does not answer says nothing about the session: it is kept, and
+    // the user is told.
+    void silentSecureStoreKeepsTheSession_data()
+    {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("mail") << "/mail/INBOX" << "/mail/INBOX";
+        QTest::newRow("start") << "/" << "/mail/INBOX";
+        QTest::newRow("login stays") << "/login" << "/login";
+    }
+    void silentSecureStoreKeepsTheSession()
+    {
+        QFETCH(QString, location);
+        QFETCH(QString, expected);
+        // A fresh start: nothing is known in memory yet.
+        store_->set(SecureTokenStorage::kAccessTokenKey, QStringLiteral("header.payload.signature"));
+        store_->setAnswering(false);
+        router_.reset();
+        auto &registry = kit::ServiceRegistry::instance();
+        registry.reset();
+        registry.registerSingleton<SecureTokenStorage>(std::make_shared<SecureTokenStorage>(store_));
+        registry.registerSingleton<AuthEvents>(events_);
+        registry.registerSingleton<OnboardingGate>(gate_);
+        router_ = AppRouter::config();
+
+        QCOMPARE(navigate(location), expected);
+        QVERIFY(store_->contains(SecureTokenStorage::kAccessTokenKey));
+        QWidget *page = router_->currentPage();
+        QVERIFY(page);
+        QTRY_VERIFY(page->findChild<NoticeHost *>() && page->findChild<NoticeHost *>()->isShowingNotice());
+        const L10n l10n;
+        const QString said = l10n.current().secureStoreNotAnswering();
+        bool shown = false;
+        for (const QLabel *label : page->findChild<NoticeHost *>()->findChildren<QLabel *>())
+            shown = shown || label->text() == said;
+        QVERIFY2(shown, qPrintable(said));
     }
 
     void sessionExpiryMovesToLogin()
@@ -155,6 +197,22 @@ private Q_SLOTS:
         skip->click();
         QTRY_COMPARE(router_->currentLocation(), QStringLiteral("/mail/INBOX"));
         QCOMPARE(gate_->marked, 1);
+    }
+
+    // The page re-reads its texts when the language changes while it is on screen.
+    void welcomeTextsFollowTheLanguage()
+    {
+        QWidget root;
+        auto *l10n = new L10n([] { return QStringList{QStringLiteral("fr-FR")}; }, &root);
+        auto *page = new WelcomePlaceholder(&root);
+        root.show();
+        auto *skip = page->findChild<QPushButton *>(QStringLiteral("welcomeSkipButton"));
+        QVERIFY(skip);
+        QCOMPARE(skip->text(), l10n->current().welcomeSkip());
+        const QString french = skip->text();
+        l10n->setDisplayLanguage(QStringLiteral("en"));
+        QVERIFY(l10n->current().welcomeSkip() != french);
+        QCOMPARE(skip->text(), l10n->current().welcomeSkip());
     }
 
     void rulesWithoutFrom()

@@ -3,7 +3,7 @@
 #include "auth_session/app_token_policy_denied_exception.h"
 #include "auth_session/app_token_rejected_exception.h"
 #include "kit/http/static_header_interceptor.h"
-#include "kit/http/task_outcome.h"
+#include "support/task_outcome.h"
 #include "support/local_suite_fixture.h"
 
 #include <QtTest>
@@ -152,6 +152,8 @@ private Q_SLOTS:
         QTest::newRow("top level") << QByteArray(R"({"id":"tok-1","deviceName":"d","token":"at-1"})") << true;
         QTest::newRow("no deviceName") << QByteArray(R"({"data":{"id":"tok-1","token":"at-1"}})") << false;
         QTest::newRow("id not text") << QByteArray(R"({"data":{"id":1,"deviceName":"d","token":"at-1"}})") << false;
+        QTest::newRow("numeric dates") << QByteArray(R"({"data":{"id":"tok-1","deviceName":"d","token":"at-1","createdAt":1765700000,"expiresAt":1797236000}})") << true;
+        QTest::newRow("dates of other shapes") << QByteArray(R"({"data":{"id":"tok-1","deviceName":"d","token":"at-1","createdAt":{"at":"2026-12-14T10:00:00Z"},"expiresAt":[],"scopes":null}})") << true;
         QTest::newRow("scopes not text") << QByteArray(R"({"data":{"id":"tok-1","deviceName":"d","token":"at-1","scopes":[]}})") << false;
         QTest::newRow("empty") << QByteArray() << false;
     }

@@ -1,4 +1,5 @@
 #include "kit/change_notifier.h"
+#include "support/test_group.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -79,5 +80,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ChangeNotifierTest)
+RZ_TEST_CLASS(ChangeNotifierTest)
 #include "change_notifier_test.moc"

@@ -1,4 +1,5 @@
 #include "kit/clock.h"
+#include "support/test_group.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>
@@ -89,5 +90,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ClockTest)
+RZ_TEST_CLASS(ClockTest)
 #include "clock_test.moc"

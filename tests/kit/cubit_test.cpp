@@ -1,4 +1,5 @@
 #include "kit/cubit.h"
+#include "support/test_group.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -82,5 +83,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(CubitTest)
+RZ_TEST_CLASS(CubitTest)
 #include "cubit_test.moc"

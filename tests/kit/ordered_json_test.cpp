@@ -1,4 +1,5 @@
 #include "kit/ordered_json.h"
+#include "support/test_group.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -122,5 +123,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(OrderedJsonTest)
+RZ_TEST_CLASS(OrderedJsonTest)
 #include "ordered_json_test.moc"

@@ -2,6 +2,7 @@
 #include "kit/route_match.h"
 #include "kit/router.h"
 #include "kit/router_view.h"
+#include "support/test_group.h"
 
 #include <QCoroSignal>
 #include <QCoroTask>
@@ -528,5 +529,5 @@ private:
     std::unique_ptr<Harness> h;
 };
 
-QTEST_MAIN(RouterTest)
+RZ_TEST_CLASS(RouterTest)
 #include "router_test.moc"

@@ -1,4 +1,5 @@
 #include "kit/service_registry.h"
+#include "support/test_group.h"
 
 #include <QtTest>
 
@@ -153,5 +154,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ServiceRegistryTest)
+RZ_TEST_CLASS(ServiceRegistryTest)
 #include "service_registry_test.moc"

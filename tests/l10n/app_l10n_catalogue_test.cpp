@@ -5,6 +5,7 @@
 #include "l10n/app_l10n_probe.h"
 #include "l10n/l10n_placeholders.h"
 #include "l10n/l10n_plural.h"
+#include "support/test_group.h"
 
 namespace {
 
@@ -325,5 +326,5 @@ void AppL10nCatalogueTest::copiesKeepTheirLocale()
     QCOMPARE(l10n.ribbonHome(), QStringLiteral("Home"));
 }
 
-QTEST_GUILESS_MAIN(AppL10nCatalogueTest)
+RZ_TEST_CLASS(AppL10nCatalogueTest)
 #include "app_l10n_catalogue_test.moc"

@@ -6,6 +6,7 @@
 #include "l10n/app_l10n_lookup.h"
 #include "l10n/l10n.h"
 #include "l10n/l10n_locale.h"
+#include "support/test_group.h"
 
 class L10nLocaleTest : public QObject {
     Q_OBJECT
@@ -204,7 +205,14 @@ void L10nLocaleTest::changesAreAnnounced()
     system = QStringList{"fr-CA"};
     l10n.refreshSystemLanguages();
     QCOMPARE(spy.count(), 3);
+
+    // The system saying its languages changed is enough: nobody has to ask.
+    system = QStringList{"en-US"};
+    QEvent localeChange(QEvent::LocaleChange);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &localeChange);
+    QCOMPARE(spy.count(), 4);
+    QCOMPARE(l10n.current().localeName(), QStringLiteral("en"));
 }
 
-QTEST_GUILESS_MAIN(L10nLocaleTest)
+RZ_TEST_CLASS(L10nLocaleTest)
 #include "l10n_locale_test.moc"

@@ -5,6 +5,8 @@
 
 #include "localsuite/database.h"
 #include "localsuite/mailbox_store.h"
+#include "localsuite/realtime_hub.h"
+#include "localsuite/realtime_stomp.h"
 
 #include <QEventLoop>
 #include <QJsonArray>
@@ -12,6 +14,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTimer>
+#include <QWebSocket>
 #include <QtTest>
 
 #include <stdexcept>
@@ -78,6 +81,9 @@ private Q_SLOTS:
     void trashWithoutTrashFolderKeepsTheMessage();
     void depositBuildsTheGivenMessage_data();
     void depositBuildsTheGivenMessage();
+    void stompReaderCapsTheFrameSize_data();
+    void stompReaderCapsTheFrameSize();
+    void realtimeHubKeepsItsMemoryBounded();
 };
 
 // A message sent to another account of this server announces the copy to its owner, but only
@@ -289,6 +295,89 @@ void LocalSuiteMailboxTest::depositBuildsTheGivenMessage()
         QCOMPARE(events[0].first, QStringLiteral("u-1"));
         QCOMPARE(events[0].second.value(QStringLiteral("subject")), summary.value(QStringLiteral("subject")));
     }
+}
+
+// A peer may not make the server buffer more than one client-sized frame per connection.
+void LocalSuiteMailboxTest::stompReaderCapsTheFrameSize_data()
+{
+    QTest::addColumn<QByteArrayList>("chunks");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<int>("frames");
+
+    const qsizetype cap = RealtimeStompReader::kMaxFrameBytes;
+    const QByteArray head("SEND\ndestination:/app/x\n\n");
+    QTest::newRow("a frame of exactly the cap") << QByteArrayList{head + QByteArray(cap - head.size() - 1, 'x') + '\0'}
+                                                << true << 1;
+    QTest::newRow("a body one byte past the cap") << QByteArrayList{head + QByteArray(cap - head.size(), 'x') + '\0'}
+                                                  << false << 0;
+    QTest::newRow("a declared length past the cap")
+        << QByteArrayList{"SEND\ncontent-length:" + QByteArray::number(cap + 1) + "\n\nabc"} << false << 0;
+    QByteArrayList pieces{head};
+    for (int i = 0; i < 9; ++i)
+        pieces.append(QByteArray(1024 * 1024, 'x'));
+    QTest::newRow("an unterminated frame fed in pieces") << pieces << false << 0;
+    QByteArrayList headers{"SEND\n"};
+    for (int i = 0; i < 9; ++i)
+        headers.append(QByteArray("h:") + QByteArray(1024 * 1024, 'v') + '\n');
+    QTest::newRow("header lines that never end") << headers << false << 0;
+    QTest::newRow("small frames after a large one")
+        << QByteArrayList{head + QByteArray(cap / 2, 'x') + '\0' + head + "y" + '\0' + "\n" + head + "z" + '\0'} << true << 3;
+}
+
+void LocalSuiteMailboxTest::stompReaderCapsTheFrameSize()
+{
+    QFETCH(QByteArrayList, chunks);
+    QFETCH(bool, accepted);
+    QFETCH(int, frames);
+    RealtimeStompReader reader;
+    QList<RealtimeStompFrame> read;
+    bool ok = true;
+    for (const QByteArray &chunk : chunks)
+        ok = reader.feed(chunk, read) && ok;
+    QCOMPARE(ok, accepted);
+    QCOMPARE(read.size(), frames);
+    QCOMPARE(reader.frameTooLarge(), !accepted);
+    if (!accepted) {
+        QCOMPARE(reader.bufferedBytes(), 0); // nothing kept once refused
+        QVERIFY(!reader.feed("SEND\n\nok\0", read));
+    }
+}
+
+// Over a real socket: CONNECT frames are remembered only up to a bound, and a frame past the
+// cap ends the connection with an ERROR that says why.
+void LocalSuiteMailboxTest::realtimeHubKeepsItsMemoryBounded()
+{
+    LocalSuiteFixture suite;
+    RealtimeHub *hub = RealtimeHub::of(suite.server());
+    QVERIFY(hub);
+    QString wsOrigin = suite.origin().toString();
+    wsOrigin.replace(QLatin1String("http:"), QLatin1String("ws:"));
+    const QByteArray token = suite.accessTokenFor().toLatin1();
+
+    QWebSocket socket;
+    QByteArrayList received;
+    connect(&socket, &QWebSocket::textMessageReceived, this, [&](const QString &text) { received.append(text.toUtf8()); });
+    connect(&socket, &QWebSocket::binaryMessageReceived, this, [&](const QByteArray &bytes) { received.append(bytes); });
+    QSignalSpy opened(&socket, &QWebSocket::connected);
+    socket.open(QUrl(wsOrigin + QStringLiteral("/ws/mail")));
+    QVERIFY(opened.wait(5000));
+
+    const int sent = int(RealtimeHub::kKeptConnectFrames) + 50;
+    QByteArray connects;
+    for (int i = 0; i < sent; ++i)
+        connects += "CONNECT\naccept-version:1.2\nhost:h" + QByteArray::number(i) + "\nAuthorization:Bearer " + token
+                    + "\n\n" + '\0';
+    socket.sendTextMessage(QString::fromUtf8(connects));
+    QTRY_VERIFY_WITH_TIMEOUT(received.join().count("CONNECTED\n") == sent, 10000);
+    const auto kept = hub->connectFrames();
+    QCOMPARE(kept.size(), RealtimeHub::kKeptConnectFrames);
+    QVERIFY(kept.last().contains(qMakePair(QStringLiteral("host"), QStringLiteral("h%1").arg(sent - 1))));
+
+    received.clear();
+    QSignalSpy closed(&socket, &QWebSocket::disconnected);
+    socket.sendBinaryMessage("SEND\ndestination:/app/x\n\n" + QByteArray(RealtimeStompReader::kMaxFrameBytes + 1, 'x'));
+    QVERIFY(closed.wait(10000));
+    QVERIFY2(received.join().contains("message:frame_too_large"), received.join().left(200).constData());
 }
 
 QTEST_GUILESS_MAIN(LocalSuiteMailboxTest)

@@ -2,18 +2,69 @@
 #include "platform_adapter/file_device_credential_store.h"
 #include "platform_adapter/sodium_data_protector.h"
 
-#include "platform_adapter/await_result.h"
+#include "support/task_outcome.h"
+#include "support/test_group.h"
 
+#include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+Q_DECLARE_METATYPE(KeychainAccess::Status)
 
 namespace {
 
 SodiumDataProtector::KeySource fixedKey(char fill)
 {
     return [fill](bool) -> QCoro::Task<QByteArray> { co_return QByteArray(32, fill); };
+}
+
+// A key vault in memory that answers a little later, so that two first uses overlap.
+struct HeldKey {
+    std::optional<QString> value;
+    KeychainAccess::Status readStatus = KeychainAccess::Status::Ok; // used while a value is held
+    int writes = 0;
+};
+
+QCoro::Task<> pause(int ms)
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(ms);
+    co_await timer;
+}
+
+SodiumDataProtector::KeyVault slowVault(std::shared_ptr<HeldKey> held)
+{
+    SodiumDataProtector::KeyVault vault;
+    vault.read = [held]() -> QCoro::Task<KeychainAccess::Result> {
+        co_await pause(20);
+        KeychainAccess::Result result;
+        result.status = held->value ? held->readStatus : KeychainAccess::Status::NotFound;
+        if (result.status == KeychainAccess::Status::Ok)
+            result.value = *held->value;
+        co_return result;
+    };
+    vault.write = [held](QString value) -> QCoro::Task<KeychainAccess::Result> {
+        co_await pause(20);
+        held->value = value;
+        ++held->writes;
+        KeychainAccess::Result result;
+        result.status = KeychainAccess::Status::Ok;
+        co_return result;
+    };
+    return vault;
+}
+
+QCoro::Task<QList<QByteArray>> sealBoth(SodiumDataProtector *a, SodiumDataProtector *b)
+{
+    auto first = a->protect("from a");
+    auto second = b->protect("from b");
+    QList<QByteArray> sealed;
+    sealed.append(co_await std::move(first));
+    sealed.append(co_await std::move(second));
+    co_return sealed;
 }
 
 QByteArray readAll(const QString &path)
@@ -301,6 +352,39 @@ private Q_SLOTS:
         }
     }
 
+    // Two first uses at once (two protectors, as two programs would have) make one key
+    // between them: each opens what the other sealed.
+    void overlappingFirstUsesMakeOneKey()
+    {
+        auto held = std::make_shared<HeldKey>();
+        const QString lock = temp->filePath("Corvane/VelboID/device_credentials.key.lock");
+        SodiumDataProtector a(SodiumDataProtector::sharedKeySource(slowVault(held), lock));
+        SodiumDataProtector b(SodiumDataProtector::sharedKeySource(slowVault(held), lock));
+        const auto sealed = awaitResult(sealBoth(&a, &b));
+        QCOMPARE(held->writes, 1);
+        QCOMPARE(awaitResult(b.unprotect(sealed.at(0))), QByteArray("from a"));
+        QCOMPARE(awaitResult(a.unprotect(sealed.at(1))), QByteArray("from b"));
+    }
+
+    // A key that is there but not readable (failed, or not answered in time) is never replaced.
+    void unreadableKeyIsNeverReplaced_data()
+    {
+        QTest::addColumn<KeychainAccess::Status>("status");
+        QTest::newRow("failed") << KeychainAccess::Status::Failed;
+        QTest::newRow("not answered") << KeychainAccess::Status::TimedOut;
+    }
+    void unreadableKeyIsNeverReplaced()
+    {
+        QFETCH(KeychainAccess::Status, status);
+        auto held = std::make_shared<HeldKey>();
+        held->value = QStringLiteral("a-key-we-cannot-read");
+        held->readStatus = status;
+        SodiumDataProtector protector(
+            SodiumDataProtector::sharedKeySource(slowVault(held), temp->filePath("key.lock")));
+        QVERIFY_THROWS_EXCEPTION(DeviceCredentialError, awaitResult(protector.protect("v")));
+        QCOMPARE(held->writes, 0);
+    }
+
     void protectorNeedsItsKeyToOpen()
     {
         SodiumDataProtector protector([](bool create) -> QCoro::Task<QByteArray> {
@@ -324,5 +408,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(DeviceCredentialStoreTest)
+RZ_TEST_CLASS(DeviceCredentialStoreTest)
 #include "device_credential_store_test.moc"

@@ -2,7 +2,8 @@
 #include "platform_adapter/secure_store_error.h"
 #include "platform_adapter/secure_store_gate.h"
 
-#include "platform_adapter/await_result.h"
+#include "support/task_outcome.h"
+#include "support/test_group.h"
 
 #include <QCoroTimer>
 #include <QTimer>
@@ -44,6 +45,26 @@ QCoro::Task<> all(QStringList *log, QList<int> *results)
     results->append(co_await std::move(c));
 }
 
+QCoro::Task<std::optional<int>> gatedWithin(QStringList *log, QString name, int delayMs, int timeoutMs)
+{
+    const auto operation = [log, name, delayMs]() { return step(log, name, delayMs, false); };
+    auto answer = co_await SecureStoreGate::runWithin(operation, std::chrono::milliseconds(timeoutMs));
+    log->append(name + (answer ? " answered" : " not answered"));
+    co_return answer;
+}
+
+QCoro::Task<> overrun(QStringList *log, QList<std::optional<int>> *answers)
+{
+    // "a" outlasts its caller's patience; "c" gives up while still queued behind it; "b" waits
+    // long enough.
+    auto a = gatedWithin(log, "a", 600, 50);
+    auto c = gatedWithin(log, "c", 1, 200);
+    auto b = gatedWithin(log, "b", 10, 5000);
+    answers->append(co_await std::move(a));
+    answers->append(co_await std::move(c));
+    answers->append(co_await std::move(b));
+}
+
 } // namespace
 
 class SecureStoreGateTest : public QObject {
@@ -59,6 +80,19 @@ private Q_SLOTS:
         // A failed operation gives its failure to its caller and does not block the next one.
         QCOMPARE(results, QList<int>({60, -1, 20}));
         QVERIFY(!SecureStoreGate::instance().isBusy());
+    }
+
+    // A caller that stops waiting is told so (absent, not a value), but the operation keeps
+    // the gate until it really ends: nothing queued after it overtakes it.
+    void aTimedOutOperationKeepsTheGateUntilItEnds()
+    {
+        QStringList log;
+        QList<std::optional<int>> answers;
+        awaitResult(overrun(&log, &answers));
+        QCOMPARE(log, QStringList({"a start", "a not answered", "c not answered", "a end", "c start", "c end",
+                                   "b start", "b end", "b answered"}));
+        QCOMPARE(answers, QList<std::optional<int>>({std::nullopt, std::nullopt, 10}));
+        QTRY_VERIFY(!SecureStoreGate::instance().isBusy());
     }
 
     // Without a secret service (no session bus in this test): reads are absent, removals
@@ -85,5 +119,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(SecureStoreGateTest)
+RZ_TEST_CLASS(SecureStoreGateTest)
 #include "secure_store_gate_test.moc"

@@ -47,9 +47,7 @@
 #include "platform_adapter/device_credential_store.h"
 #include "platform_adapter/platform_secure_store.h"
 
-
 namespace {
-
 
 template <class T>
 using Ptr = std::shared_ptr<T>;
@@ -60,7 +58,7 @@ Ptr<kit::HttpClient> buildMailClient(const ClientIdentity &identity, Ptr<SecureT
                                      Ptr<AuthEvents> events, Ptr<RefreshCoordinator> coordinator)
 {
     std::vector<Ptr<kit::HttpInterceptor>> layers{
-        std::make_shared<AuthInterceptor>(storage),
+        std::make_shared<AuthInterceptor>(storage, coordinator),
         std::make_shared<AuthRefreshInterceptor>(coordinator, storage, events, buildBareClient()),
     };
     return buildServiceClient(identity, std::move(layers));
@@ -71,46 +69,41 @@ Ptr<kit::HttpClient> newServiceClient(const ClientIdentity &identity)
     return buildMailClient(identity, di<SecureTokenStorage>(), di<AuthEvents>(), di<RefreshCoordinator>());
 }
 
-} // namespace
+using Registry = kit::ServiceRegistry;
 
-QCoro::Task<> configureDependencies()
+// The session: protected token storage, its events, the sign-in client, the renewal
+// coordinator and the service client with the bearer and renewal layers.
+void registerSession(Registry &r, const ClientIdentity &id)
 {
-    auto &r = kit::ServiceRegistry::instance();
-    const QString authClient = QStringLiteral("authClient");
-
-    // 1
-    auto identity = std::make_shared<ClientIdentity>(co_await ClientIdentity::resolve());
-    r.registerSingleton<ClientIdentity>(identity);
-    const ClientIdentity id = *identity;
-    // 2
     r.registerLazySingleton<SecureTokenStorage>([] {
         return std::make_shared<SecureTokenStorage>(std::make_shared<PlatformSecureStore>(),
                                                     createDeviceCredentialStore());
     });
-    // 3
     r.registerLazySingleton<AuthEvents>([] { return std::make_shared<AuthEvents>(); });
-    // 4
-    r.registerLazySingleton<kit::HttpClient>([id] { return buildAuthClient(id); }, authClient);
-    // 5
+    r.registerLazySingleton<kit::HttpClient>([id] { return buildAuthClient(id); }, QStringLiteral("authClient"));
     r.registerLazySingleton<RefreshCoordinator>([id] {
         return std::make_shared<RefreshCoordinator>(di<SecureTokenStorage>(), buildAuthClient(id),
                                                     std::make_shared<AppTokenClient>(buildAuthClient(id)),
                                                     di<WorkspaceChangeGuard>());
     });
-    // 6
     r.registerLazySingleton<kit::HttpClient>([id] { return newServiceClient(id); });
-    // 7
     r.registerLazySingleton<MailApiClient>([] { return std::make_shared<MailApiClient>(di<kit::HttpClient>()); });
-    // 8: made at once, with the local preferences store.
+}
+
+// Made at once, with the local preferences store.
+void registerUpdateChecker(Registry &r, const ClientIdentity &id)
+{
     auto preferences = std::make_shared<kit::SettingsPreferences>();
     r.registerSingleton<UpdateChecker>(
         std::make_shared<UpdateChecker>(buildUpdateClient(id), preferences, BuildSettings::manifestUrl()));
-    // 9
+}
+
+void registerSessionRepository(Registry &r, const ClientIdentity &id)
+{
     r.registerLazySingleton<SessionRepository>([id] {
         SessionRepository::Dependencies deps;
         deps.authClient = di<kit::HttpClient>(QStringLiteral("authClient"));
         deps.storage = di<SecureTokenStorage>();
-        deps.exchangeClient = std::make_shared<AppTokenClient>(buildAuthClient(id));
         deps.serviceClient = std::make_shared<AppTokenClient>(newServiceClient(id));
         deps.deviceName = id.deviceName();
         deps.onSessionExpired = [] { di<AuthEvents>()->sessionExpired(); };
@@ -118,27 +111,38 @@ QCoro::Task<> configureDependencies()
         deps.workspaceGuard = di<WorkspaceChangeGuard>();
         return std::make_shared<SessionRepository>(std::move(deps));
     });
-    // 10-14
+}
+
+void registerMailRepositories(Registry &r)
+{
     r.registerLazySingleton<AccountRepository>([] { return std::make_shared<AccountRepository>(di<MailApiClient>()); });
     r.registerLazySingleton<TalkShareRepository>([] { return std::make_shared<TalkShareRepository>(di<MailApiClient>()); });
     r.registerLazySingleton<MessageRepository>([] { return std::make_shared<MessageRepository>(di<MailApiClient>()); });
     r.registerLazySingleton<MailTemplateRepository>(
         [] { return std::make_shared<MailTemplateRepository>(di<MailApiClient>()); });
     r.registerLazySingleton<QuickStepRepository>([] { return std::make_shared<QuickStepRepository>(di<MailApiClient>()); });
-    // 15-18
+}
+
+// The local database and its stores, then the guard that purges the message cache when the
+// workspace changes.
+void registerLocalStores(Registry &r)
+{
     r.registerLazySingleton<LocalDatabase>([] { return LocalDatabase::open(); });
     r.registerLazySingleton<MailCacheStore>([] { return std::make_shared<MailCacheStore>(di<LocalDatabase>()); });
     r.registerLazySingleton<MailOutboxStore>([] { return std::make_shared<MailOutboxStore>(di<LocalDatabase>()); });
     r.registerLazySingleton<MailDesiredStateStore>(
         [] { return std::make_shared<MailDesiredStateStore>(di<LocalDatabase>()); });
-    // 19
     r.registerLazySingleton<WorkspaceChangeGuard>([] {
         return std::make_shared<WorkspaceChangeGuard>(di<SecureTokenStorage>(), []() -> QCoro::Task<> {
             if (auto cache = kit::diOrNull<MailCacheStore>())
                 co_await cache->clearAll();
         });
     });
-    // 20-22
+}
+
+// What replays local changes to the server, and the onboarding gate and realtime channel.
+void registerMailServices(Registry &r)
+{
     r.registerLazySingleton<MailRefreshBus>([] { return std::make_shared<MailRefreshBus>(); });
     r.registerLazySingleton<MailOutboxService>([] {
         return std::make_shared<MailOutboxService>(di<MailOutboxStore>(), di<MessageRepository>(), di<MailRefreshBus>());
@@ -147,15 +151,15 @@ QCoro::Task<> configureDependencies()
         return std::make_shared<MailDesiredStateService>(di<MailDesiredStateStore>(), di<MessageRepository>(),
                                                          di<MailRefreshBus>());
     });
-    // 23
     r.registerLazySingleton<OnboardingGate>([] { return std::make_shared<OnboardingGate>(di<AccountRepository>()); });
-    // 24
     r.registerLazySingleton<MailRealtimeService>([] {
         return std::make_shared<MailRealtimeService>(di<AuthEvents>(), std::make_shared<MailStompClient>(),
-                                                     di<SecureTokenStorage>(),
-                                                     wsUrlFromHttpBase());
+                                                     di<SecureTokenStorage>(), wsUrlFromHttpBase());
     });
-    // 25-27
+}
+
+void registerAccountState(Registry &r)
+{
     r.registerLazySingleton<ComposeSessionController>([] { return std::make_shared<ComposeSessionController>(); });
     r.registerLazySingleton<AccountSelectionStore>([] { return std::make_shared<AccountSelectionStore>(); });
     r.registerLazySingleton<AccountDisconnectService>([] {
@@ -163,7 +167,11 @@ QCoro::Task<> configureDependencies()
                                                           di<MailCacheStore>(), di<MailDesiredStateStore>(),
                                                           di<MailOutboxStore>());
     });
-    // 28-31
+}
+
+// The state holders of the views; factories make a new one for each view.
+void registerViewHolders(Registry &r)
+{
     r.registerFactory<FolderListCubit>([] {
         return std::make_shared<FolderListCubit>(di<AccountRepository>(), di<AccountSelectionStore>(),
                                                  di<AccountDisconnectService>());
@@ -172,16 +180,38 @@ QCoro::Task<> configureDependencies()
     r.registerFactory<ContactsCubit>([] { return std::make_shared<ContactsCubit>(di<AccountRepository>()); });
     r.registerFactory<OrgExplorerCubit>(
         [] { return std::make_shared<OrgExplorerCubit>(di<AccountRepository>(), di<MessageRepository>()); });
-    // 32-34
     r.registerLazySingleton<FilesRepository>([] { return std::make_shared<FilesRepository>(di<MailApiClient>()); });
     r.registerFactory<FilesCubit>([] { return std::make_shared<FilesCubit>(di<FilesRepository>()); });
     r.registerFactory<RulesCubit>([] { return std::make_shared<RulesCubit>(di<AccountRepository>()); });
-    // 35
     r.registerLazySingleton<UserSettingsCubit>([] { return std::make_shared<UserSettingsCubit>(di<AccountRepository>()); });
-    // 36: a MailApiClient of its own on a new service client (same storage, notifier, coordinator).
+}
+
+// The calendar has a REST client of its own on a new service client (same storage, events
+// and coordinator).
+void registerCalendar(Registry &r, const ClientIdentity &id)
+{
     r.registerLazySingleton<CalendarRepository>([id] {
         return std::make_shared<CalendarRepository>(std::make_shared<MailApiClient>(newServiceClient(id)));
     });
-    // 37
     r.registerFactory<CalendarCubit>([] { return std::make_shared<CalendarCubit>(di<CalendarRepository>()); });
+}
+
+} // namespace
+
+QCoro::Task<> configureDependencies()
+{
+    auto &r = Registry::instance();
+    auto identity = std::make_shared<ClientIdentity>(co_await ClientIdentity::resolve());
+    r.registerSingleton<ClientIdentity>(identity);
+    const ClientIdentity id = *identity;
+
+    registerSession(r, id);
+    registerUpdateChecker(r, id);
+    registerSessionRepository(r, id);
+    registerMailRepositories(r);
+    registerLocalStores(r);
+    registerMailServices(r);
+    registerAccountState(r);
+    registerViewHolders(r);
+    registerCalendar(r, id);
 }

@@ -63,9 +63,12 @@ void WelcomePlaceholder::showEvent(QShowEvent *event)
 void WelcomePlaceholder::readTexts()
 {
     // The catalogue is provided by the root view; without it (tests) the fixed texts stay.
+    // Found once the page is in place, it is followed from then on, as the page may be on
+    // screen when the language changes.
     const L10n *l10n = provided<L10n>(this);
     if (!l10n)
         return;
+    connect(l10n, &L10n::changed, this, &WelcomePlaceholder::readTexts, Qt::UniqueConnection);
     const AppL10n &t = l10n->current();
     title_->setText(t.welcomeTitle());
     subtitle_->setText(t.welcomeSubtitle());

@@ -4,14 +4,20 @@
 #include "app/pages/welcome_placeholder.h"
 #include "app/scaffold/mail_shell.h"
 #include "core/auth/auth_events.h"
+#include "core/auth/refresh_coordinator.h"
 #include "core/auth/secure_token_storage.h"
 #include "features/account/application/onboarding_gate.h"
 #include "features/auth/presentation/login_screen.h"
+#include "core/widgets/notice_host.h"
+#include "core/widgets/provided.h"
 #include "kit/service_registry.h"
+#include "l10n/l10n.h"
+#include "platform_adapter/secure_store_error.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QPointer>
+#include <QTimer>
 
 namespace {
 
@@ -36,6 +42,26 @@ QCoro::Task<> skipWelcome(kit::Router *router, QPointer<QWidget> page)
         router->go(QString::fromLatin1(AppRouter::kStartLocation));
 }
 
+// Said on the page the navigation ends on, once it is in place.
+void tellSecureStoreNotAnswering(kit::Router *router)
+{
+    if (!router)
+        return;
+    QTimer::singleShot(0, router, [router] {
+        QWidget *page = router->currentPage();
+        if (!page)
+            return;
+        Notice notice;
+        if (const L10n *l10n = provided<L10n>(page)) {
+            notice.text = l10n->current().secureStoreNotAnswering();
+        } else {
+            const L10n system;
+            notice.text = system.current().secureStoreNotAnswering();
+        }
+        NoticeHost::ofWindow(page)->showNotice(std::move(notice));
+    });
+}
+
 } // namespace
 
 MailShellInputs AppRouter::shellInputsFrom(const kit::RouteMatch &match)
@@ -55,11 +81,27 @@ QString AppRouter::unknownRouteText(const QString &location)
     return QStringLiteral("Route inconnue : ") + location;
 }
 
-QCoro::Task<std::optional<QString>> AppRouter::redirect(const kit::RouteMatch &match)
+QCoro::Task<std::optional<QString>> AppRouter::redirect(const kit::RouteMatch &match, kit::Router *router)
 {
     const QString path = match.path;
     auto storage = kit::di<SecureTokenStorage>();
-    const std::optional<QString> token = co_await storage->readAccessToken();
+    std::optional<QString> token;
+    try {
+        token = co_await storage->readAccessToken();
+        // The onboarding gate asks the server: not before the start-up check has decided whether
+        // the stored session still stands.
+        if (token && !token->isEmpty() && path.startsWith(QLatin1String("/mail"))) {
+            if (auto coordinator = kit::diOrNull<RefreshCoordinator>(); coordinator && coordinator->isRestoring()) {
+                co_await coordinator->waitForRestore();
+                token = co_await storage->readAccessToken();
+            }
+        }
+    } catch (const SecureStoreUnavailable &) {
+        // Nothing is known about the session: it is kept, and the user is told why the next
+        // steps may fail.
+        tellSecureStoreNotAnswering(router);
+        co_return std::nullopt;
+    }
     const bool session = token && !token->isEmpty();
     if (path == QLatin1String("/login"))
         co_return session ? std::optional<QString>(QString::fromLatin1(kStartLocation)) : std::nullopt;
@@ -83,7 +125,7 @@ std::unique_ptr<kit::Router> AppRouter::config()
     router->addRoute({.path = QStringLiteral("/login"), .name = QStringLiteral("login"),
                       .builder = [r](const kit::RouteMatch &) -> QWidget * { return new LoginScreen(r); }});
     router->addShellRoute({
-        .build = [](const kit::RouteMatch &m) -> QWidget * { return new MailShell(shellInputsFrom(m)); },
+        .build = [r](const kit::RouteMatch &m) -> QWidget * { return new MailShell(shellInputsFrom(m), r); },
         .update = [](QWidget *shell, const kit::RouteMatch &m) {
             static_cast<MailShell *>(shell)->setInputs(shellInputsFrom(m));
         },
@@ -133,6 +175,6 @@ std::unique_ptr<kit::Router> AppRouter::config()
         layout->addWidget(label);
         return page;
     });
-    router->setRedirect(&AppRouter::redirect);
+    router->setRedirect([r](const kit::RouteMatch &match) { return AppRouter::redirect(match, r); });
     return router;
 }

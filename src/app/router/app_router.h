@@ -17,7 +17,9 @@ public:
     static std::unique_ptr<kit::Router> config();
 
     // The redirect: no session keeps the user on "/login"; a new user sees "/welcome".
-    static QCoro::Task<std::optional<QString>> redirect(const kit::RouteMatch &match);
+    // A secure store that does not answer keeps the location asked for and says so on
+    // `router`'s page.
+    static QCoro::Task<std::optional<QString>> redirect(const kit::RouteMatch &match, kit::Router *router = nullptr);
 
     static MailShellInputs shellInputsFrom(const kit::RouteMatch &match);
     static QString unknownRouteText(const QString &location);

@@ -1,41 +1,330 @@
 #include "app/scaffold/mail_shell.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
+#include "app/scaffold/compose_tabs_bar.h"
+#include "app/scaffold/mail_body.h"
+#include "app/scaffold/mail_focus_regions.h"
+#include "app/scaffold/mail_realtime_bridge.h"
+#include "app/scaffold/module_rail.h"
+#include "app/scaffold/shell_dialogs.h"
+#include "app/scaffold/shell_folder_list.h"
+#include "app/scaffold/startup_probe.h"
+#include "app/theme/mail_theme.h"
+#include "core/desktop/app_update/update_checker.h"
+#include "core/desktop/shell_chrome.h"
+#include "core/desktop/desktop_window_chrome.h"
+#include "core/realtime/mail_refresh_bus.h"
+#include "core/widgets/notice_host.h"
+#include "core/widgets/provided.h"
+#include "features/account/application/folder_list_cubit.h"
+#include "features/messages/application/compose_session_controller.h"
+#include "features/messages/data/message_repository.h"
+#include "features/settings/application/user_settings_cubit.h"
+#include "kit/router.h"
+#include "kit/service_registry.h"
+#include "l10n/l10n.h"
 
-MailShell::MailShell(MailShellInputs inputs, QWidget *parent) : QWidget(parent), inputs_(std::move(inputs))
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace {
+
+constexpr int kTitleBarHeight = 40;
+
+AppL10n textsFor(const QWidget *widget)
+{
+    if (L10n *l10n = provided<L10n>(widget))
+        return l10n->current();
+    static L10n *fallback = new L10n;
+    return fallback->current();
+}
+
+// The title bar's search, account menu and commands come with the title bar itself; until
+// then the bar names the application and moves the window.
+class ShellTitleBar : public QWidget {
+public:
+    explicit ShellTitleBar(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("mailTitleBar"));
+        setFixedHeight(kTitleBarHeight);
+        setAttribute(Qt::WA_OpaquePaintEvent, false);
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(16, 0, isDesktopWindowChrome() ? DesktopWindowChrome::kButtonsWidth : 16, 0);
+        title_ = new QLabel(this);
+        title_->setTextFormat(Qt::PlainText);
+        QFont font = title_->font();
+        font.setPixelSize(14);
+        font.setWeight(QFont::DemiBold);
+        title_->setFont(font);
+        row->addWidget(title_);
+        row->addStretch(1);
+        setAutoFillBackground(true);
+        setBackgroundRole(QPalette::AlternateBase);
+    }
+
+    void retranslate() { title_->setText(textsFor(this).appTitle()); }
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QWidget::showEvent(event);
+        retranslate();
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && isDesktopWindowChrome() && window()->windowHandle())
+            window()->windowHandle()->startSystemMove();
+    }
+
+private:
+    QLabel *title_;
+};
+
+QCoro::Task<> startDetached(QCoro::Task<> task)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+MailShell::MailShell(MailShellInputs inputs, kit::Router *router, QWidget *parent)
+    : QWidget(parent), inputs_(std::move(inputs)), router_(router), regions_(new MailFocusRegions(this))
 {
     setObjectName(QStringLiteral("mailShell"));
+    openSettings = &showSettingsDialog;
+    openAddAccount = &showAddAccountDialog;
+    messages_ = kit::diOrNull<MessageRepository>();
+    refreshBus_ = kit::diOrNull<MailRefreshBus>();
+    compose_ = kit::diOrNull<ComposeSessionController>();
+    folders_ = new ShellFolderList(kit::diOrNull<FolderListCubit>(), this);
+    folders_->load();
+
+    MailRealtimeBridge::FolderList hooks;
+    QPointer<ShellFolderList> folders(folders_);
+    hooks.loadedAccountId = [folders] { return folders ? folders->loadedAccountId() : std::nullopt; };
+    hooks.load = [folders] {
+        if (folders)
+            folders->load();
+    };
+    hooks.refreshFolders = [folders] {
+        if (folders)
+            folders->refreshFolders();
+    };
+    bridge_ = new MailRealtimeBridge(buildPage(), refreshBus_, std::move(hooks), nullptr, this);
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 48, 24, 24);
-    summary_ = new QLabel(this);
-    summary_->setObjectName(QStringLiteral("mailShellSummary"));
-    summary_->setTextFormat(Qt::PlainText);
-    summary_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(summary_);
-    render();
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(bridge_);
+
+    connect(folders_, &ShellFolderList::changed, this, [this] {
+        rail_->setUnreadCount(folders_->inboxUnreadCount());
+        updateBody();
+    });
+    if (auto settings = kit::diOrNull<UserSettingsCubit>())
+        connect(settings.get(), &kit::CubitBase::changed, this, &MailShell::updateBody);
+    if (compose_)
+        connect(compose_.get(), &kit::ChangeNotifier::notified, this, &MailShell::updateComposeBar);
+    updateBody();
+    updateComposeBar();
+}
+
+MailShell::~MailShell()
+{
+    if (chromeMounted_) {
+        // Withdrawn after the frame that follows the shell's removal.
+        QTimer::singleShot(0, qApp, [] { unmountShellChrome(); });
+    }
+}
+
+QWidget *MailShell::buildPage()
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("mailShellPage"));
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildTitleBar());
+
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    rail_ = new ModuleRail(ModuleRailTarget::mail, 0, ModuleRail::defaultActions(router_, this), page);
+    row->addWidget(rail_);
+    auto *line = new QFrame(page);
+    line->setFixedWidth(1);
+    line->setAutoFillBackground(true);
+    line->setBackgroundRole(QPalette::Midlight);
+    row->addWidget(line);
+
+    auto *cycler = new MailFocusRegionCycler(regions_, page);
+    body_ = new MailBody(regions_, MailBody::defaultPanes(messages_));
+    QPointer<MailShell> self(this);
+    body_->navigate = [self](const QString &location) {
+        if (self)
+            self->navigate(location);
+    };
+    // The ribbon comes with its own commands; the body fills the content until then.
+    cycler->setContent(body_);
+    row->addWidget(cycler, 1);
+    column->addLayout(row, 1);
+    return page;
+}
+
+QWidget *MailShell::buildTitleBar()
+{
+    return new ShellTitleBar(this);
+}
+
+std::optional<QString> MailShell::effectiveQuery(const MailShellInputs &inputs)
+{
+    if (!inputs.searchText)
+        return std::nullopt;
+    const QString trimmed = inputs.searchText->trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    return trimmed;
+}
+
+std::optional<QString> MailShell::effectiveScope(const MailShellInputs &inputs)
+{
+    if (!effectiveQuery(inputs) || !inputs.searchScope)
+        return std::nullopt;
+    const QString trimmed = inputs.searchScope->trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    return trimmed;
+}
+
+QString MailShell::readingPanePosition() const
+{
+    if (auto settings = kit::diOrNull<UserSettingsCubit>())
+        return settings->state().readingPanePosition();
+    return QStringLiteral("right");
+}
+
+void MailShell::updateBody()
+{
+    MailBodyInputs in;
+    in.folderToken = inputs_.folder;
+    in.messageId = inputs_.messageId;
+    in.query = effectiveQuery(inputs_);
+    in.scope = effectiveScope(inputs_);
+    in.foldersPane = foldersPane_;
+    in.readingPanePosition = readingPanePosition();
+    in.folder = folders_->resolve(inputs_.folder);
+    body_->setInputs(in);
+}
+
+void MailShell::updateComposeBar()
+{
+    const bool show = compose_ && compose_->hasSessions();
+    if (!show) {
+        delete composeBar_;
+        composeBar_ = nullptr;
+        return;
+    }
+    if (!composeBar_) {
+        QPointer<MailShell> self(this);
+        composeBar_ = new ComposeTabsBar(compose_, [self](const QString &location) {
+            if (self)
+                self->navigate(location);
+        }, this);
+        static_cast<QVBoxLayout *>(layout())->addWidget(composeBar_);
+    } else {
+        composeBar_->rebuild();
+    }
+}
+
+void MailShell::toggleFoldersPane()
+{
+    foldersPane_ = !foldersPane_;
+    updateBody();
 }
 
 void MailShell::setInputs(const MailShellInputs &inputs)
 {
     if (inputs == inputs_)
         return;
+    const MailShellInputs previous = inputs_;
     inputs_ = inputs;
-    render();
+    updateBody();
+    if (inputs_.openSettings && !previous.openSettings)
+        QTimer::singleShot(0, this, [this] { consumeRequest(QStringLiteral("parametres"), openSettings); });
+    if (inputs_.openAddAccount && !previous.openAddAccount)
+        QTimer::singleShot(0, this, [this] { consumeRequest(QStringLiteral("ajouterCompte"), openAddAccount); });
     Q_EMIT inputsChanged();
 }
 
-void MailShell::render()
+void MailShell::navigate(const QString &location)
 {
-    // The mail window's panes come with the shell itself; until then it states its inputs.
-    QStringList lines;
-    lines << QStringLiteral("Courrier") << QString()
-          << QStringLiteral("folder: %1").arg(inputs_.folder)
-          << QStringLiteral("messageId: %1").arg(inputs_.messageId.value_or(QStringLiteral("-")))
-          << QStringLiteral("q: %1").arg(inputs_.searchText.value_or(QStringLiteral("-")))
-          << QStringLiteral("scope: %1").arg(inputs_.searchScope.value_or(QStringLiteral("-")))
-          << QStringLiteral("parametres: %1").arg(inputs_.openSettings ? QStringLiteral("1") : QStringLiteral("0"))
-          << QStringLiteral("ajouterCompte: %1").arg(inputs_.openAddAccount ? QStringLiteral("1") : QStringLiteral("0"));
-    summary_->setText(lines.join(u'\n'));
+    if (router_)
+        router_->go(location);
+}
+
+void MailShell::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    if (!firstPaint_)
+        return;
+    firstPaint_ = false;
+    // After the first frame: the window shows before anything else is asked of the server.
+    QTimer::singleShot(0, this, &MailShell::runStartupActions);
+}
+
+void MailShell::runStartupActions()
+{
+    if (startupRan_)
+        return;
+    startupRan_ = true;
+    announceFirstMailFrame();
+    if (inputs_.openSettings)
+        consumeRequest(QStringLiteral("parametres"), openSettings);
+    if (inputs_.openAddAccount)
+        consumeRequest(QStringLiteral("ajouterCompte"), openAddAccount);
+    mountShellChrome();
+    chromeMounted_ = true;
+    startDetached(showUpdateNotice());
+    Q_EMIT startupActionsDone();
+}
+
+void MailShell::consumeRequest(const QString &key, const std::function<void(QWidget *)> &open)
+{
+    if (!router_)
+        return;
+    const QString location = router_->currentLocation();
+    if (location.isEmpty())
+        return;
+    const QUrl url(location);
+    QUrlQuery query(url.query(QUrl::FullyEncoded));
+    if (query.queryItemValue(key, QUrl::FullyEncoded) != QLatin1String("1"))
+        return;
+    query.removeAllQueryItems(key);
+    const QString rest = query.query(QUrl::FullyEncoded);
+    router_->go(url.path(QUrl::FullyEncoded) + (rest.isEmpty() ? QString() : QStringLiteral("?") + rest));
+    if (open)
+        open(this);
+}
+
+QCoro::Task<> MailShell::showUpdateNotice()
+{
+    auto checker = kit::diOrNull<UpdateChecker>();
+    if (!checker)
+        co_return;
+    QPointer<MailShell> self(this);
+    const std::optional<UpdateAvailable> update = co_await checker->checkThrottled();
+    if (!update || !self)
+        co_return;
+    Notice notice;
+    notice.text = textsFor(self).shellUpdateAvailable(update->manifest.version);
+    if (NoticeHost *host = NoticeHost::ofWindow(self))
+        host->showNotice(notice);
 }

@@ -6,10 +6,10 @@
 #include <optional>
 
 struct MailShellInputs {
-    QString folder;                      // a folder token such as "INBOX"
-    std::optional<QString> messageId;    // absent on "/mail/:folder"
-    std::optional<QString> searchText;   // query "q"
-    std::optional<QString> searchScope;  // query "scope"
+    QString folder = {};                      // a folder token such as "INBOX"
+    std::optional<QString> messageId = {};    // absent on "/mail/:folder"
+    std::optional<QString> searchText = {};   // query "q"
+    std::optional<QString> searchScope = {};  // query "scope"
     bool openSettings = false;           // query "parametres" == "1"
     bool openAddAccount = false;         // query "ajouterCompte" == "1"
 

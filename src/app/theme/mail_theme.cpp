@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QTimer>
+
+#include <optional>
 
 namespace {
 
@@ -118,6 +121,14 @@ protected:
     {
         if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange)
             sync();
+        // Every window and widget is told; one look at the system is enough.
+        if (event->type() == QEvent::ThemeChange && !systemCheckQueued_) {
+            systemCheckQueued_ = true;
+            QTimer::singleShot(0, this, [this] {
+                systemCheckQueued_ = false;
+                MailTheme::followSystemChange();
+            });
+        }
         return false;
     }
 
@@ -139,9 +150,19 @@ public:
 
 private:
     const MailTheme *applied_ = nullptr;
+    bool systemCheckQueued_ = false;
 };
 
 PaletteFollower *follower = nullptr;
+
+// The setting last applied through applySetting(), and the system's brightness as last judged.
+QString appliedSetting;
+std::optional<bool> systemDark;
+
+bool isSystemSetting(const QString &themeMode)
+{
+    return themeMode != QLatin1String("light") && themeMode != QLatin1String("dark");
+}
 
 } // namespace
 
@@ -171,9 +192,27 @@ const MailTheme &MailTheme::forSetting(const QString &themeMode)
     if (themeMode == QLatin1String("dark"))
         return dark();
     // Qt 6.4 has no colour-scheme hint: judge the platform's own window colour, read
-    // before the application installs a palette of its own.
-    static const bool systemDark = QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
-    return systemDark ? dark() : light();
+    // before the application installs a palette of its own (and again on a system change).
+    if (!systemDark)
+        systemDark = QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+    return *systemDark ? dark() : light();
+}
+
+void MailTheme::applySetting(const QString &themeMode)
+{
+    appliedSetting = themeMode;
+    apply(forSetting(themeMode));
+}
+
+void MailTheme::followSystemChange()
+{
+    if (appliedSetting.isNull() || !isSystemSetting(appliedSetting) || !qApp)
+        return;
+    // The palette in use is ours and hides the platform's: an empty one lets it show
+    // through for a moment, within this turn of the event loop (nothing is painted meanwhile).
+    QApplication::setPalette(QPalette());
+    systemDark = QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+    apply(forSetting(appliedSetting));
 }
 
 QPalette MailTheme::forMode(const QString &themeMode)

@@ -34,6 +34,12 @@ public:
     static const MailTheme &current();
     // Puts the theme's palette and style sheet on the application.
     static void apply(const MailTheme &theme);
+    // Applies forSetting(themeMode) and keeps the setting: with "system", a change of the
+    // platform's theme (QEvent::ThemeChange) is followed.
+    static void applySetting(const QString &themeMode);
+    // Judges the system's brightness again and re-applies a "system" setting (called on a
+    // platform theme change).
+    static void followSystemChange();
 
     Brightness brightness() const { return brightness_; }
     const MailColorScheme &colors() const { return colors_; }

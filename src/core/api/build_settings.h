@@ -1,8 +1,11 @@
 // Settings of the build, each with an environment override read at run time:
-// REZADAZED_API_ORIGIN, REZADAZED_HUB_ORIGIN, REZADAZED_MANIFEST_URL.
+// REZADAZED_API_ORIGIN, REZADAZED_HUB_ORIGIN, REZADAZED_MANIFEST_URL. The password and the
+// tokens go where these point, so an override is taken only over https, or over plain http to
+// this machine (127.0.0.0/8, ::1, localhost); any other is refused and the build's value kept.
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 class BuildSettings {
@@ -15,4 +18,9 @@ public:
     static QString hubOrigin();
     // Full URL of the release manifest.
     static QUrl manifestUrl();
+
+    // Whether `url` may replace a build setting: https with a host, or http to this machine.
+    static bool isAcceptedOverride(const QUrl &url);
+    // One line per override refused, naming the variable and why (for the console at start).
+    static QStringList refusedOverrides();
 };

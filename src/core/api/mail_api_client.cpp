@@ -167,12 +167,12 @@ QJsonObject dataMapOrEmpty(const QJsonObject &body)
     return dataMapOrNull(body).value_or(QJsonObject());
 }
 
-QJsonArray dataList(const QJsonObject &body, bool orEmpty)
+QJsonArray dataList(const QJsonObject &body, AbsentList absent)
 {
     const QJsonValue data = body.value(QStringLiteral("data"));
     if (data.isArray())
         return data.toArray();
-    if (orEmpty && (data.isUndefined() || data.isNull()))
+    if (absent == AbsentList::empty && (data.isUndefined() || data.isNull()))
         return {};
     throw AppError::malformedResponse();
 }

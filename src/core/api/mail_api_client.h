@@ -63,4 +63,9 @@ private:
 QJsonObject dataMap(const QJsonObject &body);
 std::optional<QJsonObject> dataMapOrNull(const QJsonObject &body);
 QJsonObject dataMapOrEmpty(const QJsonObject &body);
-QJsonArray dataList(const QJsonObject &body, bool orEmpty = false);
+// What dataList() makes of a body whose "data" is absent or null.
+enum class AbsentList {
+    malformed, // the answer is malformed
+    empty,     // an empty list
+};
+QJsonArray dataList(const QJsonObject &body, AbsentList absent = AbsentList::malformed);

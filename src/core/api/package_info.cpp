@@ -4,5 +4,5 @@
 
 QCoro::Task<PackageInfo> PackageInfo::read()
 {
-    co_return PackageInfo{QStringLiteral(RZ_BUILD_VERSION), QStringLiteral("0")};
+    co_return PackageInfo{QStringLiteral(RZ_BUILD_VERSION), QStringLiteral(RZ_BUILD_NUMBER)};
 }

@@ -10,7 +10,8 @@ struct PackageInfo {
     QString version;
     QString buildNumber;
 
-    // This build's values (from the build settings).
+    // This build's values, set when it was configured: the project version and the build
+    // number ("0" when unknown).
     static QCoro::Task<PackageInfo> read();
 };
 

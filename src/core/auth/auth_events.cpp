@@ -9,3 +9,5 @@ void AuthEvents::sessionExpired()
 }
 
 bool AuthEvents::takeExpiredFlag() { return std::exchange(expired_, false); }
+
+void AuthEvents::renewalPolicyDenied(const QString &error) { Q_EMIT policyDenied(error); }

@@ -1,12 +1,14 @@
 #include "core/auth/auth_interceptor.h"
 
+#include "core/auth/refresh_coordinator.h"
 #include "core/auth/secure_token_storage.h"
 #include "kit/http/http_client.h"
 
 Q_LOGGING_CATEGORY(lcAuthHttp, "RezadAzedHTTP")
 
-AuthInterceptor::AuthInterceptor(std::shared_ptr<SecureTokenStorage> storage)
-    : storage_(std::move(storage))
+AuthInterceptor::AuthInterceptor(std::shared_ptr<SecureTokenStorage> storage,
+                                 std::shared_ptr<RefreshCoordinator> coordinator)
+    : storage_(std::move(storage)), coordinator_(std::move(coordinator))
 {
 }
 
@@ -28,6 +30,8 @@ QString AuthInterceptor::originText(const QUrl &url)
 QCoro::Task<kit::RequestStep> AuthInterceptor::onRequest(kit::HttpRequest request)
 {
     if (targetsService(request)) {
+        if (coordinator_)
+            co_await coordinator_->waitForRestore();
         const auto token = co_await storage_->readAccessToken();
         if (token)
             request.headers.set(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + *token);

@@ -8,13 +8,17 @@
 
 #include <memory>
 
+class RefreshCoordinator;
 class SecureTokenStorage;
 
 Q_DECLARE_LOGGING_CATEGORY(lcAuthHttp)
 
 class AuthInterceptor : public kit::HttpInterceptor {
 public:
-    explicit AuthInterceptor(std::shared_ptr<SecureTokenStorage> storage);
+    // With a coordinator, a request for the service waits while the session's start-up check
+    // runs, so it never leaves with a token that the check is about to replace.
+    explicit AuthInterceptor(std::shared_ptr<SecureTokenStorage> storage,
+                             std::shared_ptr<RefreshCoordinator> coordinator = nullptr);
 
     QCoro::Task<kit::RequestStep> onRequest(kit::HttpRequest request) override;
     QCoro::Task<kit::ErrorStep> onError(kit::HttpError error) override;
@@ -27,4 +31,5 @@ public:
 
 private:
     std::shared_ptr<SecureTokenStorage> storage_;
+    std::shared_ptr<RefreshCoordinator> coordinator_;
 };

@@ -11,16 +11,16 @@ namespace {
 
 const QString kRetriedHeader = QStringLiteral("x-auth-retried");
 
-bool isPolicyDenial(std::exception_ptr error)
+std::optional<AppTokenPolicyDeniedException> policyDenialIn(std::exception_ptr error)
 {
     if (!error)
-        return false;
+        return std::nullopt;
     try {
         std::rethrow_exception(error);
-    } catch (const AppTokenPolicyDeniedException &) {
-        return true;
+    } catch (const AppTokenPolicyDeniedException &denial) {
+        return denial;
     } catch (...) {
-        return false;
+        return std::nullopt;
     }
 }
 
@@ -56,10 +56,13 @@ QCoro::Task<kit::ErrorStep> AuthRefreshInterceptor::onError(kit::HttpError error
     try {
         token = co_await coordinator_->refresh();
     } catch (const AppTokenPolicyDeniedException &denial) {
+        events_->renewalPolicyDenied(denial.error());
         throw asPolicyTransportError(error, denial);
     } catch (const kit::HttpError &failure) {
-        if (isPolicyDenial(failure.inner()))
+        if (const auto denial = policyDenialIn(failure.inner())) {
+            events_->renewalPolicyDenied(denial->error());
             throw;
+        }
         co_return kit::ErrorStep(std::move(error)); // renewal undecided: the tokens stay
     } catch (...) {
         co_return kit::ErrorStep(std::move(error));

@@ -39,46 +39,92 @@ RefreshCoordinator::RefreshCoordinator(std::shared_ptr<SecureTokenStorage> stora
 
 QCoro::Task<std::optional<QString>> RefreshCoordinator::refresh()
 {
-    if (!isRenewing()) {
-        const auto clock = kit::Clock::current();
-        if (throttledUntilMs_ && clock->monotonicMs() < *throttledUntilMs_) {
-            kit::HttpRequest request;
-            request.method = "POST";
-            request.path = QString::fromLatin1(kRefreshPath);
-            request.baseUrl = refreshClient_->baseUrl();
-            request.url = refreshClient_->resolve(request.path);
-            throw kit::HttpError(
-                kit::HttpErrorType::connectionError, request, std::nullopt,
-                QStringLiteral("Renouvellement differe : un 429 recent impose un espacement jusqu a ")
-                    + throttledUntilWall_.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+    for (;;) {
+        if (!isRenewing()) {
+            const auto clock = kit::Clock::current();
+            if (throttledUntilMs_ && clock->monotonicMs() < *throttledUntilMs_) {
+                kit::HttpRequest request;
+                request.method = "POST";
+                request.path = QString::fromLatin1(kRefreshPath);
+                request.baseUrl = refreshClient_->baseUrl();
+                request.url = refreshClient_->resolve(request.path);
+                throw kit::HttpError(
+                    kit::HttpErrorType::connectionError, request, std::nullopt,
+                    QStringLiteral("Renouvellement differe : un 429 recent impose un espacement jusqu a ")
+                        + throttledUntilWall_.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+            }
+            throttledUntilMs_.reset();
+            running_ = kit::SharedTask<Attempt>::start([this]() { return renew(); });
         }
-        throttledUntilMs_.reset();
-        running_ = kit::SharedTask<std::optional<QString>>::start([this]() { return renew(); });
+        const auto attempt = running_;
+        const Attempt outcome = co_await attempt.get();
+        // A start-up check without an app token renewed nothing: renew now.
+        if (outcome.kind != Restore::noAppToken)
+            co_return outcome.token;
     }
-    const auto attempt = running_;
-    co_return co_await attempt.get();
 }
 
-QCoro::Task<std::optional<QString>> RefreshCoordinator::renew()
+QCoro::Task<RefreshCoordinator::Restore> RefreshCoordinator::restore()
+{
+    // Set before the first await, so nothing started after this call can miss the flight.
+    if (!isRenewing()) {
+        throttledUntilMs_.reset();
+        running_ = kit::SharedTask<Attempt>::start([this]() { return exchangeAtStart(); });
+    }
+    restoring_ = running_;
+    const auto attempt = running_;
+    const Attempt outcome = co_await attempt.get();
+    if (outcome.kind == Restore::noAppToken)
+        co_return Restore::noAppToken;
+    co_return outcome.token ? Restore::renewed : Restore::ended;
+}
+
+QCoro::Task<> RefreshCoordinator::waitForRestore()
+{
+    if (!isRestoring())
+        co_return;
+    const auto attempt = restoring_;
+    try {
+        co_await attempt.get();
+    } catch (...) {
+        // The check's failure is its caller's to handle; the request goes on either way.
+    }
+}
+
+QCoro::Task<RefreshCoordinator::Attempt> RefreshCoordinator::exchangeAtStart()
 {
     const auto appToken = co_await storage_->readAppToken();
-    if (appToken && !appToken->isEmpty()) {
-        QString accessToken;
-        try {
-            const auto exchanged = co_await appTokens_->exchange(*appToken);
-            accessToken = exchanged.accessToken;
-        } catch (const AppTokenRejectedException &) {
-            qCWarning(lcRefresh).noquote() << QStringLiteral("App Token rejete par identity : session morte.");
-            co_return std::nullopt;
-        }
-        co_await storage_->writeAccessToken(accessToken);
-        co_await workspaceGuard_->observe(accessToken);
-        co_return accessToken;
-    }
+    if (!appToken || appToken->isEmpty())
+        co_return Attempt{Restore::noAppToken, std::nullopt};
+    co_return co_await exchange(*appToken);
+}
+
+QCoro::Task<RefreshCoordinator::Attempt> RefreshCoordinator::renew()
+{
+    const auto appToken = co_await storage_->readAppToken();
+    if (appToken && !appToken->isEmpty())
+        co_return co_await exchange(*appToken);
     const auto refreshToken = co_await storage_->readRefreshToken();
-    if (refreshToken && !refreshToken->isEmpty())
-        co_return co_await renewWithRefreshToken(*refreshToken);
+    if (refreshToken && !refreshToken->isEmpty()) {
+        const auto token = co_await renewWithRefreshToken(*refreshToken);
+        co_return Attempt{token ? Restore::renewed : Restore::ended, token};
+    }
     throw RefreshTokenUnreadableException();
+}
+
+QCoro::Task<RefreshCoordinator::Attempt> RefreshCoordinator::exchange(QString appToken)
+{
+    QString accessToken;
+    try {
+        const auto exchanged = co_await appTokens_->exchange(appToken);
+        accessToken = exchanged.accessToken;
+    } catch (const AppTokenRejectedException &) {
+        qCWarning(lcRefresh).noquote() << QStringLiteral("App Token rejete par identity : session morte.");
+        co_return Attempt{Restore::ended, std::nullopt};
+    }
+    co_await storage_->writeAccessToken(accessToken);
+    co_await workspaceGuard_->observe(accessToken);
+    co_return Attempt{Restore::renewed, accessToken};
 }
 
 QCoro::Task<std::optional<QString>> RefreshCoordinator::renewWithRefreshToken(QString refreshToken)

@@ -23,6 +23,12 @@ QToolButton *makeButton(QWidget *parent, const QString &key)
     return button;
 }
 
+WindowButtons::ErrorColor &errorColorSource()
+{
+    static WindowButtons::ErrorColor source;
+    return source;
+}
+
 QColor withAlpha(QColor c, double alpha)
 {
     c.setAlphaF(alpha);
@@ -55,6 +61,11 @@ WindowButtons::WindowButtons(QWidget *parent) : QWidget(parent)
     });
     connect(close_, &QToolButton::clicked, this, [this] { window()->close(); });
     refresh();
+}
+
+void WindowButtons::setErrorColor(ErrorColor errorColor)
+{
+    errorColorSource() = std::move(errorColor);
 }
 
 void WindowButtons::showEvent(QShowEvent *event)
@@ -102,14 +113,14 @@ void WindowButtons::refresh()
     const QPalette pal = palette();
     const QColor muted = pal.color(QPalette::PlaceholderText);
     const QColor text = pal.color(QPalette::WindowText);
-    const QColor error = QColor(0xB3, 0x26, 0x1E);
+    const QColor error = errorColorSource() ? errorColorSource()() : pal.color(QPalette::WindowText);
     minimize_->setIcon(kit::Icons::icon(QStringLiteral("minimize"), muted));
     maximize_->setIcon(kit::Icons::icon(maximized_ ? QStringLiteral("filter_none") : QStringLiteral("crop_square"), muted));
     maximize_->setAccessibleName(maximized_ ? QStringLiteral("Restaurer la fenêtre")
                                             : QStringLiteral("Agrandir la fenêtre"));
     close_->setIcon(kit::Icons::icon(QStringLiteral("close"), error));
     const QString hover = withAlpha(text, 0.05).name(QColor::HexArgb);
-    const QString red = withAlpha(QColor(Qt::red), 0.15).name(QColor::HexArgb);
+    const QString red = withAlpha(error, 0.15).name(QColor::HexArgb);
     const QString base = QStringLiteral("QToolButton { border: none; padding: 0; border-radius: 4px; background: transparent; }");
     minimize_->setStyleSheet(base + QStringLiteral("QToolButton:hover { background: %1; }").arg(hover));
     maximize_->setStyleSheet(base + QStringLiteral("QToolButton:hover { background: %1; }").arg(hover));

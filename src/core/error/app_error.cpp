@@ -114,14 +114,29 @@ AppErrorKind kindOfTransport(const kit::HttpError &error)
     return AppErrorKind::unknown;
 }
 
-const AppTokenPolicyDeniedException *policyDenialIn(std::exception_ptr inner)
+// The denial's code, copied while it is caught: the runtime may hand the catch a copy that
+// ends with it.
+std::optional<QString> policyDenialIn(std::exception_ptr inner)
 {
     if (!inner)
-        return nullptr;
+        return std::nullopt;
     try {
         std::rethrow_exception(inner);
     } catch (const AppTokenPolicyDeniedException &denial) {
-        return &denial;
+        return denial.error();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::shared_ptr<const kit::HttpError> httpErrorIn(std::exception_ptr cause)
+{
+    if (!cause)
+        return nullptr;
+    try {
+        std::rethrow_exception(cause);
+    } catch (const kit::HttpError &e) {
+        return std::make_shared<const kit::HttpError>(e);
     } catch (...) {
         return nullptr;
     }
@@ -153,21 +168,8 @@ AppError::AppError(AppErrorKind kind, std::optional<QString> code, std::optional
                    std::optional<QString> traceId, std::optional<int> retryAfterSeconds,
                    std::exception_ptr cause)
     : kind_(kind), code_(std::move(code)), statusCode_(statusCode), traceId_(std::move(traceId)),
-      retryAfterSeconds_(retryAfterSeconds), cause_(std::move(cause))
+      retryAfterSeconds_(retryAfterSeconds), cause_(std::move(cause)), httpCause_(httpErrorIn(cause_))
 {
-}
-
-const kit::HttpError *AppError::httpCause() const
-{
-    if (!cause_)
-        return nullptr;
-    try {
-        std::rethrow_exception(cause_);
-    } catch (const kit::HttpError &e) {
-        return &e;
-    } catch (...) {
-        return nullptr;
-    }
 }
 
 AppError AppError::from(std::exception_ptr error)
@@ -192,8 +194,8 @@ AppError AppError::from(const kit::HttpError &error)
     const std::exception_ptr cause = std::make_exception_ptr(error);
     const auto &response = error.response();
     const std::optional<QString> traceId = response ? traceIdOf(*response) : std::nullopt;
-    if (const auto *denial = policyDenialIn(error.inner())) {
-        return AppError(AppErrorKind::forbidden, denial->error(), error.statusCode().value_or(403), traceId,
+    if (auto denial = policyDenialIn(error.inner())) {
+        return AppError(AppErrorKind::forbidden, std::move(denial), error.statusCode().value_or(403), traceId,
                         std::nullopt, cause);
     }
     return AppError(kindOfTransport(error), response ? machineCodeOf(response->data) : std::nullopt,
@@ -221,7 +223,7 @@ QString AppError::logSummary() const
         out += QStringLiteral(", traceId=") + *traceId_;
     if (retryAfterSeconds_)
         out += QStringLiteral(", retryAfter=") + QString::number(*retryAfterSeconds_) + QLatin1Char('s');
-    if (const kit::HttpError *http = httpCause()) {
+    if (const auto http = httpCause()) {
         out += QStringLiteral(", method=") + QString::fromLatin1(http->request().method);
         // The query is left out: it can hold what the user searched for.
         out += QStringLiteral(", path=") + http->request().path.section(QLatin1Char('?'), 0, 0);

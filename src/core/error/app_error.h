@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -47,8 +48,9 @@ public:
     std::optional<int> retryAfterSeconds() const { return retryAfterSeconds_; }
     std::exception_ptr cause() const { return cause_; }
 
-    // The cause as a transport error, or null.
-    const kit::HttpError *httpCause() const;
+    // The cause as a transport error, or null. A copy taken when the error was made: it stays
+    // valid however long the caller keeps it.
+    std::shared_ptr<const kit::HttpError> httpCause() const { return httpCause_; }
 
     // Any thrown object. An AppError comes back unchanged.
     static AppError from(std::exception_ptr error);
@@ -73,6 +75,7 @@ private:
     std::optional<QString> traceId_;
     std::optional<int> retryAfterSeconds_;
     std::exception_ptr cause_;
+    std::shared_ptr<const kit::HttpError> httpCause_;
     mutable std::string what_;
 };
 

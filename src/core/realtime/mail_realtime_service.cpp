@@ -57,7 +57,7 @@ QCoro::Task<> MailRealtimeService::start()
         frames_ = client_->subscribe(kMailQueue);
         QObject::connect(frames_, &MailStompStream::frame, this, &MailRealtimeService::onFrame);
     }
-    co_await client_->connect(*token, url_, false, readToken_);
+    co_await client_->open(*token, url_, MailStompClient::WhenOpen::keep, readToken_);
 }
 
 QCoro::Task<> MailRealtimeService::stop()
@@ -66,7 +66,7 @@ QCoro::Task<> MailRealtimeService::stop()
     if (!started_)
         co_return;
     started_ = false;
-    co_await client_->disconnect();
+    co_await client_->close();
 }
 
 void MailRealtimeService::onFrame(const MailStompFrame &frame)

@@ -1,5 +1,7 @@
 #include "core/realtime/mail_stomp_client.h"
 
+#include "kit/injected_clock.h"
+
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QLoggingCategory>
@@ -44,7 +46,7 @@ void MailStompClient::dropConnection()
     serverSubscriptions_.clear();
 }
 
-QCoro::Task<> MailStompClient::connect(QString token, QString url, bool force, TokenProvider tokenProvider)
+QCoro::Task<> MailStompClient::open(QString token, QString url, WhenOpen whenOpen, TokenProvider tokenProvider)
 {
     stopped_ = false;
     url_ = url;
@@ -52,11 +54,12 @@ QCoro::Task<> MailStompClient::connect(QString token, QString url, bool force, T
     if (tokenProvider)
         tokenProvider_ = std::move(tokenProvider);
 
-    if (!force && (state_ == MailStompConnectionState::connected || state_ == MailStompConnectionState::connecting)) {
+    const bool replace = whenOpen == WhenOpen::replace;
+    if (!replace && (state_ == MailStompConnectionState::connected || state_ == MailStompConnectionState::connecting)) {
         qCInfo(lcMailStompClient).noquote() << QStringLiteral("connect() ignore (etat=") + connectionStateName(state_) + QLatin1Char(')');
         co_return;
     }
-    if (force)
+    if (replace)
         dropConnection();
     // A connection made now supersedes any reconnection still planned.
     ++reconnectPlan_;
@@ -71,7 +74,7 @@ QCoro::Task<> MailStompClient::connect(QString token, QString url, bool force, T
     config.heartBeatOutgoing = kHeartBeat;
     config.heartBeatIncoming = kHeartBeat;
     config.connectTimeout = kConnectTimeout;
-    const auto clock = clock_ ? clock_ : kit::Clock::current();
+    const auto clock = kit::injectedOrCurrent(clock_);
     config.scale = [clock](std::chrono::milliseconds nominal) { return clock->scaled(nominal); };
 
     const quint64 generation = ++generation_;
@@ -88,7 +91,7 @@ QCoro::Task<> MailStompClient::connect(QString token, QString url, bool force, T
     connection_->activate();
 }
 
-QCoro::Task<> MailStompClient::disconnect()
+QCoro::Task<> MailStompClient::close()
 {
     stopped_ = true;
     ++reconnectPlan_;
@@ -182,7 +185,7 @@ void MailStompClient::scheduleReconnect()
     const std::chrono::milliseconds delay = nextBackoff();
     ++reconnectPlan_;
     reconnectTimer_.stop();
-    const auto clock = clock_ ? clock_ : kit::Clock::current();
+    const auto clock = kit::injectedOrCurrent(clock_);
     reconnectTimer_.start(clock->scaled(delay));
     Q_EMIT reconnectScheduled(delay);
 }
@@ -202,7 +205,7 @@ QCoro::Task<> MailStompClient::reconnect(quint64 plan)
                 token_ = *fresh;
         }
         if (!url_.isEmpty() && !token_.isEmpty())
-            co_await connect(token_, url_, true);
+            co_await open(token_, url_, WhenOpen::replace);
     } catch (const std::exception &e) {
         if (!self)
             co_return;

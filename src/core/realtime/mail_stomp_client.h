@@ -36,13 +36,20 @@ public:
     explicit MailStompClient(std::shared_ptr<kit::Clock> clock = {}, QObject *parent = nullptr);
     ~MailStompClient() override;
 
+    // What open() does while a connection is already up or being made.
+    enum class WhenOpen {
+        keep,    // the call is ignored
+        replace, // the current connection is dropped for a new one
+    };
+
     MailStompConnectionState state() const { return state_; }
 
-    // Opens the connection (ignored while connected or connecting, unless forced). A token
-    // provider, when given, replaces the one kept for reconnections.
-    QCoro::Task<> connect(QString token, QString url, bool force = false, TokenProvider tokenProvider = {});
-    // Stops on the user's behalf: no reconnection follows until the next connect.
-    QCoro::Task<> disconnect();
+    // Opens the connection. A token provider, when given, replaces the one kept for
+    // reconnections.
+    QCoro::Task<> open(QString token, QString url, WhenOpen whenOpen = WhenOpen::keep,
+                       TokenProvider tokenProvider = {});
+    // Stops on the user's behalf: no reconnection follows until the next open().
+    QCoro::Task<> close();
 
     // The destination's frames, from now on and across reconnections. The stream belongs
     // to the client; it is closed (then deleted) by unsubscribe.

@@ -84,7 +84,7 @@ SqlStatement LocalDatabase::deleteStatement(const SqlTable &table, const QString
 QCoro::Task<SqlResult> LocalDatabase::execute(SqlStatement statement)
 {
     QList<SqlStatement> statements{std::move(statement)};
-    SqlResult result = co_await executor_->run(std::move(statements), false);
+    SqlResult result = co_await executor_->run(std::move(statements), DatabaseExecutor::Grouping::eachAlone);
     if (!result.ok())
         throw LocalDatabaseError(result.error);
     co_return result;
@@ -94,7 +94,8 @@ QCoro::Task<> LocalDatabase::batch(QList<SqlStatement> statements)
 {
     if (statements.isEmpty())
         co_return;
-    const SqlResult result = co_await executor_->run(std::move(statements), true);
+    const SqlResult result =
+        co_await executor_->run(std::move(statements), DatabaseExecutor::Grouping::oneTransaction);
     if (!result.ok())
         throw LocalDatabaseError(result.error);
 }

@@ -2,38 +2,13 @@
 
 #include "core/storage/cached_bodies_companion.h"
 #include "core/storage/cached_summaries_companion.h"
+#include "kit/injected_clock.h"
 
-#include <QJsonDocument>
-#include <QJsonParseError>
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcMailCacheStore, "MailCacheStore")
 
 namespace {
-
-// A payload that is not a JSON object, or not a readable model, gives nothing.
-template <class Model>
-std::optional<Model> decode(const QString &payload)
-{
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(payload.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        return std::nullopt;
-    try {
-        return Model::fromJson(doc.object());
-    } catch (...) {
-        return std::nullopt;
-    }
-}
-
-qint64 receivedOrSentMs(const MessageSummary &summary)
-{
-    if (summary.receivedAt && summary.receivedAt->isValid())
-        return summary.receivedAt->toMSecsSinceEpoch();
-    if (summary.sentAt && summary.sentAt->isValid())
-        return summary.sentAt->toMSecsSinceEpoch();
-    return 0;
-}
 
 // Keeps the account's newest rows (by the given order) and deletes the rest, in one
 // statement.
@@ -56,26 +31,25 @@ MailCacheStore::MailCacheStore(std::shared_ptr<LocalDatabase> db, std::shared_pt
 
 qint64 MailCacheStore::nowMs() const
 {
-    const auto clock = clock_ ? clock_ : kit::Clock::current();
+    const auto clock = kit::injectedOrCurrent(clock_);
     return clock->now().toMSecsSinceEpoch();
 }
 
-QCoro::Task<> MailCacheStore::cacheSummaries(QString accountId, QString folderId,
-                                             QList<MessageSummary> summaries)
+QCoro::Task<> MailCacheStore::cacheSummaries(QString accountId, QString folderId, QList<SummaryRow> rows)
 {
-    if (summaries.isEmpty())
+    if (rows.isEmpty())
         co_return;
     try {
         const qint64 now = nowMs();
         QList<SqlStatement> statements;
-        statements.reserve(summaries.size() + 1);
+        statements.reserve(rows.size() + 1);
         statements.append(LocalDatabase::deleteStatement(LocalDatabase::cachedSummaries(),
                                                          QStringLiteral("account_id = ? AND folder_id = ?"),
                                                          {accountId, folderId}));
-        for (const MessageSummary &summary : summaries) {
+        for (const SummaryRow &row : rows) {
             statements.append(LocalDatabase::insertStatement(
-                CachedSummariesCompanion::insert(summary.id, accountId, folderId, receivedOrSentMs(summary),
-                                                 now, QString::fromUtf8(summary.toJson().toJson())),
+                CachedSummariesCompanion::insert(row.messageId, accountId, folderId, row.receivedAtMs, now,
+                                                 row.payload),
                 LocalDatabase::InsertMode::replace));
         }
         co_await db_->batch(std::move(statements));
@@ -89,9 +63,9 @@ QCoro::Task<> MailCacheStore::cacheSummaries(QString accountId, QString folderId
     }
 }
 
-QCoro::Task<QList<MessageSummary>> MailCacheStore::cachedSummaries(QString accountId, QString folderId)
+QCoro::Task<QStringList> MailCacheStore::cachedSummaries(QString accountId, QString folderId)
 {
-    QList<MessageSummary> out;
+    QStringList out;
     try {
         SqlQuery query{QStringLiteral("account_id = ? AND folder_id = ?"),
                        {accountId, folderId},
@@ -99,10 +73,8 @@ QCoro::Task<QList<MessageSummary>> MailCacheStore::cachedSummaries(QString accou
                        maxRowsPerAccount};
         const QList<CachedSummary> rows = co_await db_->select<CachedSummary>(std::move(query));
         out.reserve(rows.size());
-        for (const CachedSummary &row : rows) {
-            if (auto summary = decode<MessageSummary>(row.payload))
-                out.append(std::move(*summary));
-        }
+        for (const CachedSummary &row : rows)
+            out.append(row.payload);
     } catch (const std::exception &e) {
         qCWarning(lcMailCacheStore).noquote()
             << QStringLiteral("Lecture cache resumes ") + accountId + QLatin1Char('/') + folderId
@@ -131,29 +103,28 @@ QCoro::Task<std::optional<QDateTime>> MailCacheStore::summariesCachedAt(QString 
     co_return std::nullopt;
 }
 
-QCoro::Task<> MailCacheStore::cacheBody(QString accountId, MessageDetail detail)
+QCoro::Task<> MailCacheStore::cacheBody(QString accountId, QString messageId, QString payload)
 {
     try {
-        CachedBodiesCompanion row = CachedBodiesCompanion::insert(detail.id, accountId, nowMs(),
-                                                                  QString::fromUtf8(detail.toJson().toJson()));
+        CachedBodiesCompanion row = CachedBodiesCompanion::insert(messageId, accountId, nowMs(), payload);
         co_await db_->insert(std::move(row), LocalDatabase::InsertMode::replace);
         SqlStatement trim = trimStatement(LocalDatabase::cachedBodies(), QStringLiteral("consulted_at_ms DESC"),
                                           accountId);
         co_await db_->customStatement(trim.sql, trim.binds);
     } catch (const std::exception &e) {
         qCWarning(lcMailCacheStore).noquote()
-            << QStringLiteral("Ecriture cache corps ") + detail.id + QStringLiteral(" echouee : ") + LocalDatabaseError::textOf(e);
+            << QStringLiteral("Ecriture cache corps ") + messageId + QStringLiteral(" echouee : ") + LocalDatabaseError::textOf(e);
     }
 }
 
-QCoro::Task<std::optional<MessageDetail>> MailCacheStore::cachedBody(QString messageId)
+QCoro::Task<std::optional<QString>> MailCacheStore::cachedBody(QString messageId)
 {
     try {
         SqlQuery query{QStringLiteral("id = ?"), {messageId}, {}, 1};
         const QList<CachedBody> rows = co_await db_->select<CachedBody>(std::move(query));
         if (rows.isEmpty())
             co_return std::nullopt;
-        co_return decode<MessageDetail>(rows.first().payload);
+        co_return rows.first().payload;
     } catch (const std::exception &e) {
         qCDebug(lcMailCacheStore).noquote()
             << QStringLiteral("Lecture cache corps ") + messageId + QStringLiteral(" echouee : ") + LocalDatabaseError::textOf(e);

@@ -1,6 +1,7 @@
 #include "core/storage/mail_desired_state_store.h"
 
 #include "core/storage/desired_states_companion.h"
+#include "kit/injected_clock.h"
 
 #include <QLoggingCategory>
 
@@ -18,7 +19,7 @@ MailDesiredStateStore::MailDesiredStateStore(std::shared_ptr<LocalDatabase> db, 
 QCoro::Task<> MailDesiredStateStore::record(QString accountId, QString messageId, DesiredKind kind,
                                             QString value)
 {
-    const auto clock = clock_ ? clock_ : kit::Clock::current();
+    const auto clock = kit::injectedOrCurrent(clock_);
     DesiredStatesCompanion row = DesiredStatesCompanion::insert(
         messageId, desiredKindWire(kind), accountId, value, clock->now().toMSecsSinceEpoch());
     co_await db_->insert(std::move(row), LocalDatabase::InsertMode::replace);

@@ -1,5 +1,7 @@
 #include "core/storage/outbox_message.h"
 
+#include "kit/json/json_values.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -8,19 +10,6 @@
 #include <stdexcept>
 
 namespace {
-
-kit::OrderedJson addresses(const QStringList &list)
-{
-    kit::OrderedJson array = kit::OrderedJson::array();
-    for (const QString &address : list)
-        array.append(address);
-    return array;
-}
-
-kit::OrderedJson orNull(const std::optional<QString> &value)
-{
-    return value ? kit::OrderedJson(*value) : kit::OrderedJson();
-}
 
 // The string items of the array; other items are dropped, a missing or null key is empty.
 QStringList stringItems(const QJsonObject &object, const QString &key)
@@ -46,13 +35,13 @@ std::optional<QString> optionalString(const QJsonObject &object, const QString &
 kit::OrderedJson OutboxMessage::toJson() const
 {
     kit::OrderedJson json = kit::OrderedJson::object();
-    json.insert(QStringLiteral("to"), addresses(to));
-    json.insert(QStringLiteral("cc"), addresses(cc));
-    json.insert(QStringLiteral("bcc"), addresses(bcc));
-    json.insert(QStringLiteral("subject"), orNull(subject));
-    json.insert(QStringLiteral("bodyHtml"), orNull(bodyHtml));
-    json.insert(QStringLiteral("bodyText"), orNull(bodyText));
-    json.insert(QStringLiteral("importance"), orNull(importance));
+    json.insert(QStringLiteral("to"), kit::stringArray(to));
+    json.insert(QStringLiteral("cc"), kit::stringArray(cc));
+    json.insert(QStringLiteral("bcc"), kit::stringArray(bcc));
+    json.insert(QStringLiteral("subject"), kit::orNull(subject));
+    json.insert(QStringLiteral("bodyHtml"), kit::orNull(bodyHtml));
+    json.insert(QStringLiteral("bodyText"), kit::orNull(bodyText));
+    json.insert(QStringLiteral("importance"), kit::orNull(importance));
     return json;
 }
 

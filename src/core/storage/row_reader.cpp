@@ -12,22 +12,22 @@ RowReader::RowReader(const SqlTable &table, const QVariantList &values)
                                      .arg(values.size()));
 }
 
-const QVariant &RowReader::next(bool nullable)
+const QVariant &RowReader::next(IfNull ifNull)
 {
     const QVariant &value = values_.at(index_);
-    if (!nullable && value.isNull())
+    if (ifNull == IfNull::fail && value.isNull())
         throw LocalDatabaseError(QStringLiteral("%1.%2 is NULL").arg(table_.name, table_.columns.at(index_)));
     ++index_;
     return value;
 }
 
-QString RowReader::text() { return next(false).toString(); }
+QString RowReader::text() { return next(IfNull::fail).toString(); }
 
-qint64 RowReader::integer() { return next(false).toLongLong(); }
+qint64 RowReader::integer() { return next(IfNull::fail).toLongLong(); }
 
 std::optional<QString> RowReader::optionalText()
 {
-    const QVariant &value = next(true);
+    const QVariant &value = next(IfNull::accept);
     if (value.isNull())
         return std::nullopt;
     return value.toString();

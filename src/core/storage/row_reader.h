@@ -17,7 +17,8 @@ public:
     std::optional<QString> optionalText();
 
 private:
-    const QVariant &next(bool nullable);
+    enum class IfNull { fail, accept };
+    const QVariant &next(IfNull ifNull);
 
     const SqlTable &table_;
     const QVariantList &values_;

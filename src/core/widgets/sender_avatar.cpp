@@ -1,21 +1,21 @@
 #include "core/widgets/sender_avatar.h"
 
+#include "kit/blank_text.h"
+
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
 
 namespace {
 
-// White space as a Unicode-aware trim knows it, U+FEFF included (QString::trimmed keeps it).
-bool isBlank(QChar c) { return c.isSpace() || c == QChar(0xFEFF); }
-
+// QString::trimmed() keeps U+FEFF; this drops it too.
 QString trimmedAll(const QString &text)
 {
     qsizetype start = 0;
     qsizetype end = text.size();
-    while (start < end && isBlank(text.at(start)))
+    while (start < end && kit::isBlank(text.at(start)))
         ++start;
-    while (end > start && isBlank(text.at(end - 1)))
+    while (end > start && kit::isBlank(text.at(end - 1)))
         --end;
     return text.mid(start, end - start);
 }

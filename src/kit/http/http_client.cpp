@@ -3,7 +3,6 @@
 #include "kit/http/cancel_token.h"
 
 #include <QCoroNetworkReply>
-#include <QHttpMultiPart>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
@@ -11,7 +10,12 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QTimer>
+
+#include <cstring>
+#include <functional>
+#include <memory>
 
 namespace kit {
 
@@ -63,6 +67,9 @@ HttpErrorType typeOfNetworkError(QNetworkReply::NetworkError error)
         return HttpErrorType::badCertificate;
     if (error == QNetworkReply::OperationCanceledError)
         return HttpErrorType::cancelled;
+    // The connection closed before any answer and the request was not sent again (OneShotBody).
+    if (error == QNetworkReply::ContentReSendError)
+        return HttpErrorType::connectionError;
     // 1..99 are connection-level failures, 101..199 proxy failures.
     if (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
         return HttpErrorType::connectionError;
@@ -82,33 +89,268 @@ QString quotedFormValue(const QString &value)
     return QLatin1Char('"') + v + QLatin1Char('"');
 }
 
-QHttpMultiPart *buildMultipart(const MultipartForm &form)
+// The form as "multipart/form-data" bytes under `boundary`. Written here rather than by
+// QHttpMultiPart so that the body can go through OneShotBody like any other.
+QByteArray encodeMultipart(const MultipartForm &form, const QByteArray &boundary)
 {
-    auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    QByteArray out;
     for (const auto &p : form.parts) {
-        QHttpPart part;
         QString disposition = QStringLiteral("form-data; name=") + quotedFormValue(p.name);
         if (p.fileName)
             disposition += QStringLiteral("; filename=") + quotedFormValue(*p.fileName);
-        part.setRawHeader("Content-Disposition", disposition.toUtf8());
+        out += "--" + boundary + "\r\n";
+        out += "Content-Disposition: " + disposition.toUtf8() + "\r\n";
         if (p.contentType)
-            part.setRawHeader("Content-Type", p.contentType->toUtf8());
-        part.setBody(p.bytes);
-        multi->append(part);
+            out += "Content-Type: " + p.contentType->toUtf8() + "\r\n";
+        out += "\r\n";
+        out += p.bytes;
+        out += "\r\n";
     }
-    return multi;
+    out += "--" + boundary + "--\r\n";
+    return out;
 }
 
-// What happened to a reply besides its own error code.
+QByteArray newBoundary()
+{
+    static const char alphabet[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    QByteArray boundary("boundary_.oOo._");
+    for (int i = 0; i < 32; ++i)
+        boundary += alphabet[QRandomGenerator::global()->bounded(int(sizeof(alphabet) - 1))];
+    return boundary;
+}
+
+// POST and PATCH may create or change something twice when sent twice. Qt's HTTP layer sends
+// a request again by itself when its connection closes before any answer (after rewinding
+// the body); a request whose "Idempotency-Key" lets the server recognise a repeat can stand
+// that, the others must fail instead and be left to the caller's own retry policy.
+bool mustNotBeResent(const HttpRequest &request)
+{
+    const bool idempotentMethod = request.method != "POST" && request.method != "PATCH";
+    return !idempotentMethod && !request.headers.contains(QStringLiteral("Idempotency-Key"));
+}
+
+// A request body that refuses to rewind: the only way to stop the re-send above, which Qt
+// makes only after rewinding the body successfully. The request then fails with
+// ContentReSendError. (Qt also rewinds to follow a 307 or 308 answer; the API does not
+// answer these calls so.)
+class OneShotBody : public QIODevice {
+public:
+    OneShotBody(QByteArray bytes, QObject *parent) : QIODevice(parent), bytes_(std::move(bytes))
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return bytes_.size(); }
+    bool reset() override { return false; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 n = qMax<qint64>(0, qMin(maxSize, qint64(bytes_.size()) - pos()));
+        if (n > 0)
+            memcpy(data, bytes_.constData() + pos(), size_t(n));
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray bytes_;
+};
+
+bool isSuccessStatus(int status) { return status >= 200 && status < 300; }
+
+// Watches one reply for what its own error code does not tell: the connect and receive
+// time-outs, a refused redirect, the caller's cancel and a failing sink. It also collects the
+// answer's bytes (into the sink for a success when there is one). Its slots live on the reply
+// and hold it by shared pointer, so they can never outlive what they touch.
 struct ReplyWatch {
     std::optional<HttpErrorType> timeout;
     bool cancelled = false;
     std::optional<QUrl> refusedRedirect;
     QString sinkError;
     QByteArray buffer;
+
+    QTimer *connectTimer = nullptr;
+    QTimer *receiveTimer = nullptr;
+    std::function<void()> drain;
+
+    // Stops the timers and takes the last bytes, once the reply finished.
+    void settle()
+    {
+        connectTimer->stop();
+        receiveTimer->stop();
+        drain();
+    }
 };
 
-bool isSuccessStatus(int status) { return status >= 200 && status < 300; }
+void armTimers(QNetworkReply *raw, const std::shared_ptr<ReplyWatch> &watch, std::chrono::milliseconds connectMs,
+               std::chrono::milliseconds receiveMs)
+{
+    auto *connectTimer = new QTimer(raw);
+    auto *receiveTimer = new QTimer(raw);
+    connectTimer->setSingleShot(true);
+    receiveTimer->setSingleShot(true);
+    watch->connectTimer = connectTimer;
+    watch->receiveTimer = receiveTimer;
+
+    // Mark a time-out before aborting, so it is not taken for a cancel.
+    QObject::connect(connectTimer, &QTimer::timeout, raw, [raw, watch] {
+        if (!raw->isFinished()) {
+            watch->timeout = HttpErrorType::connectionTimeout;
+            raw->abort();
+        }
+    });
+    QObject::connect(receiveTimer, &QTimer::timeout, raw, [raw, watch] {
+        if (!raw->isFinished()) {
+            watch->timeout = HttpErrorType::receiveTimeout;
+            raw->abort();
+        }
+    });
+    auto activity = [connectTimer, receiveTimer, receiveMs] {
+        connectTimer->stop();
+        if (receiveMs.count() > 0)
+            receiveTimer->start(receiveMs);
+    };
+    QObject::connect(raw, &QNetworkReply::requestSent, raw, activity);
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, activity);
+    QObject::connect(raw, &QNetworkReply::uploadProgress, raw, [activity](qint64 sent, qint64) {
+        if (sent > 0)
+            activity();
+    });
+    QObject::connect(raw, &QNetworkReply::readyRead, raw, activity);
+    if (connectMs.count() > 0)
+        connectTimer->start(connectMs);
+}
+
+void collectAnswer(QNetworkReply *raw, const std::shared_ptr<ReplyWatch> &watch, std::shared_ptr<QIODevice> sink)
+{
+    watch->drain = [raw, watch = std::weak_ptr<ReplyWatch>(watch), sink] {
+        const auto w = watch.lock();
+        if (!w || !raw->isOpen())
+            return; // aborted
+        const QByteArray chunk = raw->readAll();
+        if (chunk.isEmpty())
+            return;
+        const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (sink && isSuccessStatus(status)) {
+            if (!w->sinkError.isEmpty())
+                return;
+            if (sink->write(chunk) != chunk.size()) {
+                w->sinkError = sink->errorString();
+                raw->abort();
+            }
+        } else {
+            w->buffer += chunk;
+        }
+    };
+    QObject::connect(raw, &QNetworkReply::readyRead, raw, [watch] { watch->drain(); });
+}
+
+// Redirects are followed one by one, and only where nothing leaks: never from https to
+// anything else, never out of http(s), and a bearer never to another origin.
+void checkRedirects(QNetworkReply *raw, const std::shared_ptr<ReplyWatch> &watch, const HttpRequest &request)
+{
+    const QUrl origin = request.url;
+    const bool carriesBearer = request.headers.contains(QStringLiteral("Authorization"));
+    QObject::connect(raw, &QNetworkReply::redirected, raw, [raw, watch, origin, carriesBearer](const QUrl &target) {
+        const bool downgrade = origin.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
+            && target.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0;
+        const bool httpTarget = isAbsoluteHttp(target.toString());
+        if (downgrade || !httpTarget || (carriesBearer && !sameOrigin(origin, target))) {
+            watch->refusedRedirect = target;
+            raw->abort();
+            return;
+        }
+        Q_EMIT raw->redirectAllowed();
+    });
+}
+
+void followCancel(QNetworkReply *raw, const std::shared_ptr<ReplyWatch> &watch,
+                  const std::shared_ptr<CancelToken> &cancelToken)
+{
+    if (!cancelToken)
+        return;
+    QObject::connect(cancelToken.get(), &CancelToken::cancelled, raw, [raw, watch] {
+        if (!raw->isFinished()) {
+            watch->cancelled = true;
+            raw->abort();
+        }
+    });
+}
+
+std::shared_ptr<ReplyWatch> watchReply(QNetworkReply *raw, const HttpRequest &request,
+                                       std::chrono::milliseconds connectMs, std::chrono::milliseconds receiveMs)
+{
+    auto watch = std::make_shared<ReplyWatch>();
+    armTimers(raw, watch, connectMs, receiveMs);
+    collectAnswer(raw, watch, request.sink);
+    checkRedirects(raw, watch, request);
+    followCancel(raw, watch, request.cancelToken);
+    return watch;
+}
+
+QNetworkRequest networkRequestFor(const HttpRequest &request)
+{
+    QNetworkRequest qrequest(request.url);
+    qrequest.setTransferTimeout(0);
+    qrequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    // The API authenticates with bearers only: no cookie is kept or sent.
+    qrequest.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    qrequest.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    for (const auto &[name, value] : request.headers.entries())
+        qrequest.setRawHeader(name.toUtf8(), value.toUtf8());
+    return qrequest;
+}
+
+// The answer as the reply holds it, when there was one (a status line).
+std::optional<HttpResponse> responseOf(QNetworkReply &reply, const ReplyWatch &watch, ResponseType type)
+{
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        return std::nullopt;
+    HttpResponse r;
+    r.statusCode = status.toInt();
+    for (const auto &[name, value] : reply.rawHeaderPairs())
+        r.headers.add(QString::fromLatin1(name), QString::fromUtf8(value));
+    r.url = reply.url();
+    r.body = watch.buffer;
+    r.data = decodeBody(r.body, type, isSuccessStatus(r.statusCode));
+    return r;
+}
+
+// The success, or the failure to throw: what the watch saw first, then the answer's
+// status, then the transport's own error.
+HttpResponse outcomeOf(QNetworkReply &reply, const ReplyWatch &watch, const HttpRequest &request,
+                       std::chrono::milliseconds connectMs, std::chrono::milliseconds receiveMs)
+{
+    std::optional<HttpResponse> response = responseOf(reply, watch, request.responseType);
+    const QNetworkReply::NetworkError error = reply.error();
+    if (watch.timeout)
+        throw HttpError(*watch.timeout, request, std::nullopt,
+                        *watch.timeout == HttpErrorType::connectionTimeout
+                            ? QStringLiteral("No connection within %1 ms").arg(connectMs.count())
+                            : QStringLiteral("No answer within %1 ms").arg(receiveMs.count()));
+    if (watch.cancelled)
+        throw HttpError(HttpErrorType::cancelled, request, std::nullopt, QStringLiteral("The request was cancelled"));
+    if (watch.refusedRedirect)
+        throw HttpError(HttpErrorType::badResponse, request, response,
+                        QStringLiteral("Redirect refused to ")
+                            + watch.refusedRedirect->adjusted(QUrl::RemoveQuery | QUrl::RemovePath | QUrl::RemoveUserInfo)
+                                  .toString());
+    if (!watch.sinkError.isEmpty())
+        throw HttpError(HttpErrorType::other, request, response,
+                        QStringLiteral("Could not write the answer: ") + watch.sinkError);
+
+    if (response && !(isSuccessStatus(response->statusCode) && isTransportFailure(error))) {
+        if (isSuccessStatus(response->statusCode))
+            return std::move(*response);
+        throw HttpError(HttpErrorType::badResponse, request, response,
+                        QStringLiteral("Status %1").arg(response->statusCode));
+    }
+    if (error == QNetworkReply::NoError && response)
+        return std::move(*response);
+    throw HttpError(typeOfNetworkError(error), request, std::nullopt, reply.errorString());
+}
 
 } // namespace
 
@@ -246,6 +488,33 @@ QCoro::Task<HttpResponse> HttpClient::fetch(HttpRequest request)
     throw error;
 }
 
+namespace {
+
+QNetworkReply *startReply(QNetworkAccessManager &manager, const HttpRequest &request)
+{
+    QNetworkRequest qrequest = networkRequestFor(request);
+    QByteArray bytes = request.body;
+    if (request.multipart) {
+        const QByteArray boundary = newBoundary();
+        bytes = encodeMultipart(*request.multipart, boundary);
+        if (!request.headers.contains(QStringLiteral("Content-Type")))
+            qrequest.setRawHeader("Content-Type", "multipart/form-data; boundary=\"" + boundary + '"');
+        if (!request.headers.contains(QStringLiteral("MIME-Version")))
+            qrequest.setRawHeader("MIME-Version", "1.0");
+    }
+    if (mustNotBeResent(request)) {
+        auto *body = new OneShotBody(bytes, nullptr);
+        QNetworkReply *raw = manager.sendCustomRequest(qrequest, request.method, body);
+        body->setParent(raw);
+        return raw;
+    }
+    if (!bytes.isEmpty() || request.method == "POST" || request.method == "PUT" || request.method == "PATCH")
+        return manager.sendCustomRequest(qrequest, request.method, bytes);
+    return manager.sendCustomRequest(qrequest, request.method);
+}
+
+} // namespace
+
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
 {
     if (request.cancelToken && request.cancelToken->isCancelled())
@@ -255,163 +524,19 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
         throw HttpError(HttpErrorType::other, request, std::nullopt,
                         QStringLiteral("Not an http(s) URL: ") + request.url.toString(QUrl::RemoveQuery));
 
-    QNetworkRequest qrequest(request.url);
-    qrequest.setTransferTimeout(0);
-    qrequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                          QNetworkRequest::UserVerifiedRedirectPolicy);
-    // The API authenticates with bearers only: no cookie is kept or sent.
-    qrequest.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    qrequest.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    for (const auto &[name, value] : request.headers.entries())
-        qrequest.setRawHeader(name.toUtf8(), value.toUtf8());
-
-    QNetworkReply *raw = nullptr;
-    if (request.multipart) {
-        QHttpMultiPart *multi = buildMultipart(*request.multipart);
-        raw = manager().sendCustomRequest(qrequest, request.method, multi);
-        multi->setParent(raw);
-    } else if (!request.body.isEmpty() || request.method == "POST" || request.method == "PUT"
-               || request.method == "PATCH") {
-        raw = manager().sendCustomRequest(qrequest, request.method, request.body);
-    } else {
-        raw = manager().sendCustomRequest(qrequest, request.method);
-    }
+    QNetworkReply *raw = startReply(manager(), request);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(raw, [](QNetworkReply *r) {
         r->disconnect();
         r->deleteLater();
     });
-
-    auto watch = std::make_shared<ReplyWatch>();
-    auto *connectTimer = new QTimer(raw);
-    auto *receiveTimer = new QTimer(raw);
-    connectTimer->setSingleShot(true);
-    receiveTimer->setSingleShot(true);
     const auto connectMs = request.connectTimeout.value_or(connectTimeout_);
     const auto receiveMs = request.receiveTimeout.value_or(receiveTimeout_);
-
-    // Mark a time-out before aborting, so it is not taken for a cancel.
-    QObject::connect(connectTimer, &QTimer::timeout, raw, [raw, watch] {
-        if (!raw->isFinished()) {
-            watch->timeout = HttpErrorType::connectionTimeout;
-            raw->abort();
-        }
-    });
-    QObject::connect(receiveTimer, &QTimer::timeout, raw, [raw, watch] {
-        if (!raw->isFinished()) {
-            watch->timeout = HttpErrorType::receiveTimeout;
-            raw->abort();
-        }
-    });
-    auto activity = [connectTimer, receiveTimer, receiveMs] {
-        connectTimer->stop();
-        if (receiveMs.count() > 0)
-            receiveTimer->start(receiveMs);
-    };
-    QObject::connect(raw, &QNetworkReply::requestSent, raw, activity);
-    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, activity);
-    QObject::connect(raw, &QNetworkReply::uploadProgress, raw, [activity](qint64 sent, qint64) {
-        if (sent > 0)
-            activity();
-    });
-
-    const std::shared_ptr<QIODevice> sink = request.sink;
-    auto drain = [raw, watch, sink] {
-        if (!raw->isOpen())
-            return; // aborted
-        const QByteArray chunk = raw->readAll();
-        if (chunk.isEmpty())
-            return;
-        const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (sink && isSuccessStatus(status)) {
-            if (!watch->sinkError.isEmpty())
-                return;
-            if (sink->write(chunk) != chunk.size()) {
-                watch->sinkError = sink->errorString();
-                raw->abort();
-            }
-        } else {
-            watch->buffer += chunk;
-        }
-    };
-    QObject::connect(raw, &QNetworkReply::readyRead, raw, [activity, drain] {
-        activity();
-        drain();
-    });
-
-    const QUrl origin = request.url;
-    const bool carriesBearer = request.headers.contains(QStringLiteral("Authorization"));
-    QObject::connect(raw, &QNetworkReply::redirected, raw, [raw, watch, origin, carriesBearer](const QUrl &target) {
-        const bool downgrade = origin.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
-            && target.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0;
-        const bool httpTarget = isAbsoluteHttp(target.toString());
-        // A bearer never follows a redirect to another origin.
-        if (downgrade || !httpTarget || (carriesBearer && !sameOrigin(origin, target))) {
-            watch->refusedRedirect = target;
-            raw->abort();
-            return;
-        }
-        Q_EMIT raw->redirectAllowed();
-    });
-
-    if (request.cancelToken) {
-        QObject::connect(request.cancelToken.get(), &CancelToken::cancelled, raw, [raw, watch] {
-            if (!raw->isFinished()) {
-                watch->cancelled = true;
-                raw->abort();
-            }
-        });
-    }
-
-    if (connectMs.count() > 0)
-        connectTimer->start(connectMs);
+    const auto watch = watchReply(raw, request, connectMs, receiveMs);
 
     if (!raw->isFinished())
         co_await qCoro(raw).waitForFinished();
-    connectTimer->stop();
-    receiveTimer->stop();
-    drain();
-
-    const QVariant statusAttr = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    std::optional<HttpResponse> response;
-    if (statusAttr.isValid()) {
-        HttpResponse r;
-        r.statusCode = statusAttr.toInt();
-        for (const auto &[name, value] : raw->rawHeaderPairs())
-            r.headers.add(QString::fromLatin1(name), QString::fromUtf8(value));
-        r.url = raw->url();
-        r.body = watch->buffer;
-        r.data = decodeBody(r.body, request.responseType, isSuccessStatus(r.statusCode));
-        response = std::move(r);
-    }
-
-    const QNetworkReply::NetworkError error = raw->error();
-    if (watch->timeout)
-        throw HttpError(*watch->timeout, request, std::nullopt,
-                        *watch->timeout == HttpErrorType::connectionTimeout
-                            ? QStringLiteral("No connection within %1 ms").arg(connectMs.count())
-                            : QStringLiteral("No answer within %1 ms").arg(receiveMs.count()));
-    if (watch->cancelled)
-        throw HttpError(HttpErrorType::cancelled, request, std::nullopt,
-                        QStringLiteral("The request was cancelled"));
-    if (watch->refusedRedirect)
-        throw HttpError(HttpErrorType::badResponse, request, response,
-                        QStringLiteral("Redirect refused to ")
-                            + watch->refusedRedirect->adjusted(QUrl::RemoveQuery | QUrl::RemovePath
-                                                               | QUrl::RemoveUserInfo)
-                                  .toString());
-    if (!watch->sinkError.isEmpty())
-        throw HttpError(HttpErrorType::other, request, response,
-                        QStringLiteral("Could not write the answer: ") + watch->sinkError);
-
-    if (response && !(isSuccessStatus(response->statusCode) && isTransportFailure(error))) {
-        if (isSuccessStatus(response->statusCode))
-            co_return std::move(*response);
-        throw HttpError(HttpErrorType::badResponse, request, response,
-                        QStringLiteral("Status %1").arg(response->statusCode));
-    }
-    if (error == QNetworkReply::NoError && response)
-        co_return std::move(*response);
-    throw HttpError(typeOfNetworkError(error), request, std::nullopt, raw->errorString());
+    watch->settle();
+    co_return outcomeOf(*raw, *watch, request, connectMs, receiveMs);
 }
 
 } // namespace kit

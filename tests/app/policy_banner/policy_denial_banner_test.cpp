@@ -2,8 +2,8 @@
 #include "app/policy_denial_banner.h"
 #include "app/theme/mail_theme.h"
 #include "features/auth/application/session_cubit.h"
-#include "features/auth/session_fixture.h"
-#include "platform_adapter/await_result.h"
+#include "support/session_fixture.h"
+#include "support/task_outcome.h"
 
 #include <QApplication>
 #include <QLabel>

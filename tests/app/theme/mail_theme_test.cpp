@@ -1,9 +1,13 @@
 #include "app/theme/mail_theme.h"
+#include "app/theme/theme_cross_fade.h"
+#include "kit/dialogs/motion.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QtTest>
 
 class MailThemeTest : public QObject {
@@ -125,6 +129,100 @@ private Q_SLOTS:
         QCOMPARE(qApp->styleSheet(), MailTheme::dark().styleSheet());
         MailTheme::apply(MailTheme::light());
         QCOMPARE(QApplication::palette().color(QPalette::Highlight), QColor::fromRgba(0xFF2564CB));
+        QCOMPARE(qApp->styleSheet(), MailTheme::light().styleSheet());
+    }
+
+    // The old look fades out over the new one in the standard time; with animations off
+    // (the program's switch, the platform's, an automated run) the look changes at once.
+    void themeChangeCrossFades_data()
+    {
+        QTest::addColumn<bool>("automated");
+        QTest::addColumn<bool>("platformEffects");
+        QTest::addColumn<bool>("programAnimations");
+        QTest::addColumn<bool>("fades");
+        QTest::newRow("animations on") << false << true << true << true;
+        QTest::newRow("automated run") << true << true << true << false;
+        QTest::newRow("platform says no") << false << false << true << false;
+        QTest::newRow("program says no") << false << true << false << false;
+    }
+    void themeChangeCrossFades()
+    {
+        QFETCH(bool, automated);
+        QFETCH(bool, platformEffects);
+        QFETCH(bool, programAnimations);
+        QFETCH(bool, fades);
+        const QByteArray wasAutomated = qgetenv("REZADAZED_AUTOMATED_TEST");
+        if (!automated)
+            qunsetenv("REZADAZED_AUTOMATED_TEST");
+        else
+            qputenv("REZADAZED_AUTOMATED_TEST", "1");
+        const bool wasEffects = QApplication::isEffectEnabled(Qt::UI_General);
+        QApplication::setEffectEnabled(Qt::UI_General, platformEffects);
+        kit::Motion::setAnimationsEnabled(programAnimations);
+        const auto restore = qScopeGuard([&] {
+            qputenv("REZADAZED_AUTOMATED_TEST", wasAutomated);
+            QApplication::setEffectEnabled(Qt::UI_General, wasEffects);
+            kit::Motion::setAnimationsEnabled(true);
+        });
+
+        MailTheme::apply(MailTheme::light());
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *filled = new QPushButton(QStringLiteral("Envoyer"));
+        filled->setProperty("variant", QStringLiteral("filled"));
+        layout->addWidget(filled);
+        layout->addWidget(new QLabel(QStringLiteral("Boîte de réception")));
+        window.resize(320, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(ThemeCrossFade::durationMs(), fades ? MailTheme::kAnimationMs : 0);
+
+        // RZ_FADE_SHOTS=<folder> keeps pictures of the change for a person to look at.
+        const QString shots = qEnvironmentVariable("RZ_FADE_SHOTS");
+        const auto shoot = [&](const char *name) {
+            if (!shots.isEmpty())
+                window.grab().save(shots + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
+        };
+        const QRgb lightWindow = QApplication::palette().color(QPalette::Window).rgb();
+        if (fades)
+            shoot("fade-0ms");
+        ThemeCrossFade::run(&window, [] { MailTheme::apply(MailTheme::dark()); });
+        // The new look is in place at once; only the picture of the old one fades.
+        QCOMPARE(&MailTheme::current(), &MailTheme::dark());
+        const QPointer<ThemeCrossFade> fade = ThemeCrossFade::over(&window);
+        QCOMPARE(fade != nullptr, fades);
+        if (!fades)
+            return;
+        QCOMPARE(fade->geometry(), window.rect());
+        QVERIFY(fade->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QTest::qWait(100);
+        // A loaded machine may be past the end by now; the midpoint is looked at when seen.
+        if (fade && fade->opacity() > 0.05 && fade->opacity() < 0.95) {
+            // Mid-change, the window's background is a blend of the two looks.
+            const QImage mid = window.grab().toImage();
+            shoot("fade-100ms");
+            const int between = qGray(mid.pixel(2, mid.height() - 3));
+            const int darkWindow = qGray(MailTheme::dark().palette().color(QPalette::Window).rgb());
+            QVERIFY2(between > darkWindow && between < qGray(lightWindow), qPrintable(QString::number(between)));
+        }
+        QTRY_VERIFY(!ThemeCrossFade::over(&window));
+        shoot("fade-end");
+    }
+
+    // A "system" setting follows a change of the platform's theme; an explicit one does not.
+    // (The offscreen platform's own look is light.)
+    void systemSettingFollowsThePlatform()
+    {
+        QEvent change(QEvent::ThemeChange);
+        MailTheme::applySetting(QStringLiteral("dark"));
+        QCoreApplication::sendEvent(qApp, &change);
+        QTest::qWait(50);
+        QCOMPARE(&MailTheme::current(), &MailTheme::dark());
+
+        MailTheme::applySetting(QStringLiteral("system"));
+        MailTheme::apply(MailTheme::dark()); // as judged while the system was dark
+        QCoreApplication::sendEvent(qApp, &change);
+        QTRY_COMPARE(&MailTheme::current(), &MailTheme::light());
         QCOMPARE(qApp->styleSheet(), MailTheme::light().styleSheet());
     }
 };

@@ -7,10 +7,10 @@
 #include "features/account/data/account_repository.h"
 #include "features/auth/application/session_cubit.h"
 #include "features/settings/application/user_settings_cubit.h"
-#include "features/auth/session_fixture.h"
+#include "support/session_fixture.h"
 #include "kit/router.h"
 #include "kit/service_registry.h"
-#include "platform_adapter/await_result.h"
+#include "support/task_outcome.h"
 
 #include <QApplication>
 #include <QVBoxLayout>

@@ -1,9 +1,11 @@
 #include "build_config.h"
 #include "core/api/build_settings.h"
 #include "core/api/client_identity.h"
+#include "core/api/package_info.h"
 #include "core/api/http_client_builders.h"
-#include "kit/http/task_outcome.h"
+#include "support/task_outcome.h"
 #include "support/local_suite_fixture.h"
+#include "support/test_group.h"
 
 #include <QCoroTimer>
 #include <QElapsedTimer>
@@ -62,6 +64,15 @@ class ClientIdentityTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The running build tells the version and build number it was configured with, so that
+    // a manifest of the same version and build never reads as newer.
+    void packageInfoIsTheConfiguredBuild()
+    {
+        const PackageInfo info = QCoro::waitFor(PackageInfo::read());
+        QCOMPARE(info.version, QStringLiteral(RZ_EXPECTED_VERSION));
+        QCOMPARE(info.buildNumber, QStringLiteral(RZ_EXPECTED_BUILD_NUMBER));
+    }
+
     void headerAndDeviceName()
     {
         const ClientIdentity withHost(QStringLiteral("1.4.2"), QStringLiteral("windows"), QStringLiteral("PC-42"));
@@ -166,5 +177,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ClientIdentityTest)
+RZ_TEST_CLASS(ClientIdentityTest)
 #include "client_identity_test.moc"

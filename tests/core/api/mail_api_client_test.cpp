@@ -2,8 +2,10 @@
 #include "core/api/mail_api_client.h"
 #include "core/error/app_error.h"
 #include "kit/http/static_header_interceptor.h"
-#include "kit/http/task_outcome.h"
+#include "support/api_client_for.h"
 #include "support/local_suite_fixture.h"
+#include "support/task_outcome.h"
+#include "support/test_group.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,7 +51,7 @@ class MailApiClientTest : public QObject {
 
 private:
     std::unique_ptr<LocalSuiteFixture> suite;
-    std::unique_ptr<MailApiClient> api;
+    std::shared_ptr<MailApiClient> api;
 
     localsuite::LoggedRequest onlyRequest()
     {
@@ -63,9 +65,7 @@ private Q_SLOTS:
     void init()
     {
         suite = std::make_unique<LocalSuiteFixture>();
-        auto http = std::make_shared<kit::HttpClient>(suite->origin());
-        http->addInterceptor(kit::StaticHeaderInterceptor::bearer(suite->accessTokenFor()));
-        api = std::make_unique<MailApiClient>(http);
+        api = apiClientFor(*suite);
     }
     void cleanup()
     {
@@ -116,7 +116,7 @@ private Q_SLOTS:
             }
             case Helper::mapOrEmpty: got = QJsonDocument(dataMapOrEmpty(object)).toJson(QJsonDocument::Compact); break;
             case Helper::list: got = QJsonDocument(dataList(object)).toJson(QJsonDocument::Compact); break;
-            case Helper::listOrEmpty: got = QJsonDocument(dataList(object, true)).toJson(QJsonDocument::Compact); break;
+            case Helper::listOrEmpty: got = QJsonDocument(dataList(object, AbsentList::empty)).toJson(QJsonDocument::Compact); break;
             }
         } catch (const AppError &e) {
             QVERIFY(e.isMalformedResponse());
@@ -343,5 +343,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(MailApiClientTest)
+RZ_TEST_CLASS(MailApiClientTest)
 #include "mail_api_client_test.moc"

@@ -15,7 +15,8 @@
 #include "platform_adapter/in_memory_secure_store.h"
 #include "support/local_suite_fixture.h"
 
-#include "platform_adapter/await_result.h"
+#include "support/task_outcome.h"
+#include "support/test_group.h"
 
 #include <QtTest>
 
@@ -205,6 +206,76 @@ private Q_SLOTS:
         QCOMPARE(notifications, 0);
     }
 
+    // The start-up exchange is the process's renewal flight: 401s of calls that left before
+    // it wait for it and replay with its token, and no second exchange races it to the store.
+    void callsAlreadyOutJoinTheStartUpExchange()
+    {
+        const QString old = seedSession("app");
+        auth().setRenewalDelayMs(300);
+        fx->clearRequests();
+
+        auto calls = concurrently(service.get(), kSettings, 3);
+        auto restore = coordinator->restore();
+        QVERIFY(coordinator->isRestoring());
+        QCOMPARE(awaitResult(std::move(restore)), RefreshCoordinator::Restore::renewed);
+        const auto outcomes = awaitResult(std::move(calls));
+        for (const auto &o : outcomes)
+            QCOMPARE(o.status, 200);
+
+        QCOMPARE(requestsTo(kExchange).size(), 1);
+        const auto stored = awaitResult(storage->readAccessToken());
+        QVERIFY(stored && *stored != old);
+        int replays = 0;
+        for (const auto &r : requestsTo(kSettings)) {
+            if (r.header("x-auth-retried") == "true") {
+                ++replays;
+                QCOMPARE(r.header("authorization"), "Bearer " + stored->toUtf8());
+            } else {
+                QCOMPARE(r.status, 401);
+            }
+        }
+        QCOMPARE(replays, 3);
+        QVERIFY(!coordinator->isRestoring());
+    }
+
+    // A service client that knows the coordinator holds its calls while the start-up check
+    // runs: they leave once, with the exchanged token.
+    void callsWaitForTheStartUpCheck()
+    {
+        const QString old = seedSession("app");
+        auth().setRenewalDelayMs(200);
+        auto held = std::make_shared<kit::HttpClient>(fx->origin());
+        held->addInterceptor(std::make_shared<AuthInterceptor>(storage, coordinator));
+        held->addInterceptor(std::make_shared<AuthRefreshInterceptor>(coordinator, storage, events,
+                                                                      std::make_shared<kit::HttpClient>()));
+        fx->clearRequests();
+
+        auto restore = coordinator->restore();
+        const auto outcomes = awaitResult(concurrently(held.get(), kSettings, 3));
+        for (const auto &o : outcomes)
+            QCOMPARE(o.status, 200);
+        QCOMPARE(awaitResult(std::move(restore)), RefreshCoordinator::Restore::renewed);
+        const auto stored = awaitResult(storage->readAccessToken());
+        QVERIFY(stored && *stored != old);
+        const auto settings = requestsTo(kSettings);
+        QCOMPARE(settings.size(), 3);
+        for (const auto &r : settings) {
+            QCOMPARE(r.header("authorization"), "Bearer " + stored->toUtf8());
+            QVERIFY(r.seq > requestsTo(kExchange).first().seq);
+        }
+    }
+
+    // Without an app token the start-up check renews nothing; a 401 waiting on it renews
+    // afterwards with the refresh token.
+    void startUpCheckWithoutAppToken()
+    {
+        seedSession("refresh");
+        QCOMPARE(awaitResult(coordinator->restore()), RefreshCoordinator::Restore::noAppToken);
+        QVERIFY(requestsTo(kExchange).isEmpty());
+        QCOMPARE(awaitResult(service->get(kSettings)).statusCode, 200);
+        QCOMPARE(requestsTo(kRefresh).size(), 1);
+    }
+
     void replayAnswered401IsFinal()
     {
         seedSession("app");
@@ -313,7 +384,11 @@ private Q_SLOTS:
         QFETCH(QString, code);
         const QString old = seedSession(mode);
         auth().setPolicyDenial(code);
+        QSignalSpy denials(events.get(), &AuthEvents::policyDenied);
         const auto error = failureOf(service->get(kSettings));
+        // The session holder hears of it, whichever renewal path met it.
+        QCOMPARE(denials.size(), 1);
+        QCOMPARE(denials.first().first().toString(), code);
         const AppError converted = AppError::from(error);
         QCOMPARE(converted.kind(), AppErrorKind::forbidden);
         QCOMPARE(converted.code(), code);
@@ -454,5 +529,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(AuthRenewalTest)
+RZ_TEST_CLASS(AuthRenewalTest)
 #include "auth_renewal_test.moc"

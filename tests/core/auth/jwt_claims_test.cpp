@@ -3,6 +3,7 @@
 #include "core/auth/workspace_change_guard.h"
 #include "kit/clock.h"
 #include "platform_adapter/in_memory_secure_store.h"
+#include "support/test_group.h"
 
 #include <QtTest>
 
@@ -136,5 +137,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(JwtClaimsTest)
+RZ_TEST_CLASS(JwtClaimsTest)
 #include "jwt_claims_test.moc"

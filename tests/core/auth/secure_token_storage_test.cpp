@@ -2,6 +2,7 @@
 #include "platform_adapter/device_credential_error.h"
 #include "platform_adapter/device_credential_store.h"
 #include "platform_adapter/in_memory_secure_store.h"
+#include "support/test_group.h"
 
 #include <QCoroTimer>
 #include <QJsonArray>
@@ -455,5 +456,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(SecureTokenStorageTest)
+RZ_TEST_CLASS(SecureTokenStorageTest)
 #include "secure_token_storage_test.moc"

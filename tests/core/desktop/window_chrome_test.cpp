@@ -4,6 +4,7 @@
 #include "core/desktop/window_buttons.h"
 #include "kit/clock.h"
 
+#include <QApplication>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
@@ -104,6 +105,37 @@ private Q_SLOTS:
         QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(100, 20));
         QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(100, 2));
         QCOMPARE(clicks, 2);
+    }
+
+    // The close button is drawn in the error colour the application gives for the look in
+    // use, light or dark, and follows a change of look.
+    void closeButtonTakesTheErrorColourOfTheLook()
+    {
+        const QColor lightError = QColor::fromRgb(0xC4314B);
+        const QColor darkError = QColor::fromRgb(0xF1707F);
+        WindowButtons::setErrorColor([=] {
+            return QApplication::palette().color(QPalette::Window).lightness() < 128 ? darkError : lightError;
+        });
+        const QPalette before = QApplication::palette();
+        QWidget window;
+        auto *buttons = new WindowButtons(&window);
+        window.show();
+        auto *close = buttons->findChild<QToolButton *>(QStringLiteral("windowCloseButton"));
+        QVERIFY(close);
+        const auto drawnIn = [close] {
+            const QImage image = close->icon().pixmap(QSize(16, 16)).toImage();
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (image.pixelColor(x, y).alpha() == 255)
+                        return image.pixelColor(x, y).rgb();
+            return QRgb(0);
+        };
+        for (const bool dark : {false, true, false}) {
+            QApplication::setPalette(QPalette(dark ? QColor(0x29, 0x29, 0x29) : QColor(0xFA, 0xFA, 0xFA)));
+            QTRY_COMPARE(drawnIn(), (dark ? darkError : lightError).rgb());
+        }
+        WindowButtons::setErrorColor({});
+        QApplication::setPalette(before);
     }
 
     void maximizeSwitchesTheMiddleButton()

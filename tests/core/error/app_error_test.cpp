@@ -2,7 +2,7 @@
 #include "core/error/app_error.h"
 #include "kit/http/cancel_token.h"
 #include "kit/http/http_client.h"
-#include "kit/http/task_outcome.h"
+#include "support/task_outcome.h"
 #include "support/local_suite_fixture.h"
 
 #include <QTimer>
@@ -206,6 +206,31 @@ private Q_SLOTS:
         const HttpError noAnswer(HttpErrorType::connectionError, requestFor(QStringLiteral("/x")), std::nullopt, {},
                                  std::make_exception_ptr(denial));
         QCOMPARE(AppError::from(noAnswer).statusCode(), 403);
+    }
+
+    // What the error reads from the thrown object is copied out while it is caught: nothing
+    // may point into an object that the runtime is free to copy and drop after the catch.
+    void readsNothingFromTheThrownObjectAfterTheCatch()
+    {
+        kit::HttpHeaders headers;
+        headers.set(QStringLiteral("x-request-id"), QStringLiteral("req-7"));
+        const auto cause = AppError::from(std::make_exception_ptr(answered(503, R"({"code":"BUSY"})", headers))).httpCause();
+        QVERIFY(cause);
+        QCOMPARE(cause->statusCode(), 503);
+        QCOMPARE(cause->type(), HttpErrorType::badResponse);
+
+        std::optional<AppError> kept;
+        {
+            const HttpError wrapped(HttpErrorType::badResponse, requestFor(QStringLiteral("/api/v1/auth/refresh")),
+                                    answered(401, {}, headers).response(), {},
+                                    std::make_exception_ptr(AppTokenPolicyDeniedException(QStringLiteral("access_policy_denied"))));
+            kept = AppError::from(std::make_exception_ptr(wrapped));
+        }
+        QCOMPARE(kept->kind(), AppErrorKind::forbidden);
+        QCOMPARE(kept->code(), QStringLiteral("access_policy_denied"));
+        QCOMPARE(kept->statusCode(), 401);
+        QCOMPARE(kept->traceId(), QStringLiteral("req-7"));
+        QVERIFY(kept->logSummary().contains(QStringLiteral("path=/api/v1/auth/refresh")));
     }
 
     void anythingElseIsUnknownAndKeptAsCause()

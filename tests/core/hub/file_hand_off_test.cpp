@@ -1,6 +1,7 @@
 #include "core/hub/file_hand_off.h"
 #include "core/hub/file_hand_off_exception.h"
-#include "kit/http/task_outcome.h"
+#include "support/task_outcome.h"
+#include "support/test_group.h"
 #include "kit/launcher/fake_launcher.h"
 
 #include <QDir>
@@ -131,5 +132,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(FileHandOffTest)
+RZ_TEST_CLASS(FileHandOffTest)
 #include "file_hand_off_test.moc"

@@ -1,6 +1,7 @@
 #include "core/hub/hub_links.h"
 #include "core/hub/suite_links.h"
-#include "kit/http/task_outcome.h"
+#include "support/task_outcome.h"
+#include "support/test_group.h"
 #include "kit/launcher/fake_launcher.h"
 
 #include <QtTest>
@@ -166,5 +167,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(SuiteLinksTest)
+RZ_TEST_CLASS(SuiteLinksTest)
 #include "suite_links_test.moc"

@@ -422,20 +422,20 @@ void MailRealtimeTest::secondConnectIgnoredUnlessForced()
     const QString url = wsUrlFromHttpBase(server_->origin().toString());
     const QString first = server_->accessTokenFor();
     const QString second = server_->accessTokenFor();
-    QCoro::waitFor(client_->connect(first, url));
+    QCoro::waitFor(client_->open(first, url));
     QCOMPARE(client_->state(), MailStompConnectionState::connecting);
     QTest::ignoreMessage(QtInfoMsg, "connect() ignore (etat=MailStompConnectionState.connecting)");
-    QCoro::waitFor(client_->connect(second, url));
+    QCoro::waitFor(client_->open(second, url));
     QVERIFY(waitState(MailStompConnectionState::connected));
     QCOMPARE(hub()->connectFrames().size(), 1);
     QCOMPARE(header(hub()->connectFrames().last(), QStringLiteral("Authorization")), QStringLiteral("Bearer ") + first);
 
-    QCoro::waitFor(client_->connect(second, url, true));
+    QCoro::waitFor(client_->open(second, url, MailStompClient::WhenOpen::replace));
     QVERIFY(waitState(MailStompConnectionState::connected));
     QVERIFY(QTest::qWaitFor([&] { return hub()->connections().size() == 1; }, 5000));
     QCOMPARE(hub()->connectFrames().size(), 2);
     QCOMPARE(header(hub()->connectFrames().last(), QStringLiteral("Authorization")), QStringLiteral("Bearer ") + second);
-    QCoro::waitFor(client_->disconnect());
+    QCoro::waitFor(client_->close());
     QCOMPARE(client_->state(), MailStompConnectionState::offline);
 }
 

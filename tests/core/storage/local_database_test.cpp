@@ -4,7 +4,8 @@
 #include "core/storage/desired_states_companion.h"
 #include "core/storage/local_database.h"
 #include "core/storage/outbox_messages_companion.h"
-#include "core/storage/storage_test_support.h"
+#include "support/storage_test_support.h"
+#include "support/test_group.h"
 
 #include <QCoroTask>
 #include <QSqlDatabase>
@@ -14,6 +15,10 @@
 #include <QtTest>
 
 #include <atomic>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -94,6 +99,7 @@ class LocalDatabaseTest : public QObject {
 private Q_SLOTS:
     void buildingTouchesNoFile();
     void newFileGetsSchemaInFreshFolder();
+    void folderAndFilesAreTheOwnersAlone();
     void migratesOldFiles_data();
     void migratesOldFiles();
     void failedMigrationLeavesFileAsItWas();
@@ -120,8 +126,8 @@ void LocalDatabaseTest::buildingTouchesNoFile()
         QTest::qWait(20);
         QCOMPARE(asked.load(), 0);
         QVERIFY(!QFileInfo::exists(folder));
-        await(db->getAll<CachedSummary>());
-        await(db->getAll<CachedSummary>());
+        awaitResult(db->getAll<CachedSummary>());
+        awaitResult(db->getAll<CachedSummary>());
     }
     QCOMPARE(asked.load(), 1);
     QVERIFY(QFileInfo::exists(folder + QLatin1Char('/') + kFile));
@@ -133,7 +139,7 @@ void LocalDatabaseTest::newFileGetsSchemaInFreshFolder()
     const QString folder = dir.filePath(QStringLiteral("a/b/c"));
     {
         auto db = LocalDatabase::open([folder] { return folder; });
-        QCOMPARE(await(db->getAll<DesiredStateRow>()).size(), 0);
+        QCOMPARE(awaitResult(db->getAll<DesiredStateRow>()).size(), 0);
     }
     RawFile raw(folder + QLatin1Char('/') + kFile);
     QCOMPARE(raw.scalar(QStringLiteral("PRAGMA user_version")).toInt(), 3);
@@ -144,6 +150,35 @@ void LocalDatabaseTest::newFileGetsSchemaInFreshFolder()
 
 // Files left by earlier versions, made here with the statements of those versions.
 // Version 0 is a file whose creation was interrupted before the version was written.
+// Cached mail bodies are for the user alone: folder 0700, the file and SQLite's companions
+// 0600, a file left readable by an earlier version included.
+void LocalDatabaseTest::folderAndFilesAreTheOwnersAlone()
+{
+#ifdef Q_OS_WIN
+    QSKIP("file modes are a matter for POSIX systems");
+#else
+    const auto mode = [](const QString &path) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
+    };
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("support"));
+    const QString file = folder + QLatin1Char('/') + kFile;
+    for (const bool leftOpenByOlderVersion : {false, true}) {
+        if (leftOpenByOlderVersion) {
+            QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+            QVERIFY(::chmod(QFile::encodeName(file).constData(), 0644) == 0);
+        }
+        auto db = LocalDatabase::open([folder] { return folder; });
+        await(db->insert(outboxRow(leftOpenByOlderVersion ? QStringLiteral("outbox-2") : QStringLiteral("outbox-1"))));
+        QCOMPARE(mode(folder), 0700);
+        QCOMPARE(mode(file), 0600);
+        QCOMPARE(mode(file + QStringLiteral("-wal")), 0600);
+        QCOMPARE(mode(file + QStringLiteral("-shm")), 0600);
+    }
+#endif
+}
+
 void LocalDatabaseTest::migratesOldFiles_data()
 {
     QTest::addColumn<int>("version");
@@ -193,16 +228,16 @@ void LocalDatabaseTest::migratesOldFiles()
     }
     {
         auto db = LocalDatabase::open([&] { return dir.path(); });
-        const QList<CachedSummary> rows = await(db->getAll<CachedSummary>());
+        const QList<CachedSummary> rows = awaitResult(db->getAll<CachedSummary>());
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first(), (CachedSummary{QStringLiteral("m-old"), QStringLiteral("acc-1"),
                                               QStringLiteral("INBOX"), 5, 6, QStringLiteral("{}")}));
-        const QList<OutboxMessageRow> outbox = await(db->getAll<OutboxMessageRow>());
+        const QList<OutboxMessageRow> outbox = awaitResult(db->getAll<OutboxMessageRow>());
         QCOMPARE(outbox.size(), tables.contains(QStringLiteral("outbox_messages")) ? 1 : 0);
         if (!outbox.isEmpty())
             QCOMPARE(outbox.first().attempts, 2);
         // The new table is usable.
-        await(db->insert(DesiredStatesCompanion::insert(QStringLiteral("m-old"), QStringLiteral("READ"),
+        awaitResult(db->insert(DesiredStatesCompanion::insert(QStringLiteral("m-old"), QStringLiteral("READ"),
                                                         QStringLiteral("acc-1"), QStringLiteral("true"), 9)));
     }
     RawFile raw(path);
@@ -260,8 +295,8 @@ void LocalDatabaseTest::insertTakesDefaultsAndChecksRequiredColumns()
 {
     QTemporaryDir dir;
     auto db = LocalDatabase::open([&] { return dir.path(); });
-    await(db->insert(outboxRow(QStringLiteral("outbox-1"))));
-    const QList<OutboxMessageRow> rows = await(db->getAll<OutboxMessageRow>());
+    awaitResult(db->insert(outboxRow(QStringLiteral("outbox-1"))));
+    const QList<OutboxMessageRow> rows = awaitResult(db->getAll<OutboxMessageRow>());
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.first().attempts, 0);
     QCOMPARE(rows.first().lastError, std::nullopt);
@@ -270,7 +305,7 @@ void LocalDatabaseTest::insertTakesDefaultsAndChecksRequiredColumns()
     missing.status.reset();
     QCOMPARE(failureOf(db->insert(missing)),
              QStringLiteral("outbox_messages: the column status is required for an insert"));
-    QCOMPARE(await(db->getAll<OutboxMessageRow>()).size(), 1);
+    QCOMPARE(awaitResult(db->getAll<OutboxMessageRow>()).size(), 1);
 }
 
 void LocalDatabaseTest::primaryKeyConflictAndReplace()
@@ -281,10 +316,10 @@ void LocalDatabaseTest::primaryKeyConflictAndReplace()
         return DesiredStatesCompanion::insert(QStringLiteral("m-1"), QStringLiteral("READ"),
                                               QStringLiteral("acc-1"), value, at);
     };
-    await(db->insert(change(QStringLiteral("true"), 1)));
+    awaitResult(db->insert(change(QStringLiteral("true"), 1)));
     QVERIFY(failureOf(db->insert(change(QStringLiteral("false"), 2))).contains(QStringLiteral("UNIQUE")));
-    await(db->insert(change(QStringLiteral("false"), 3), LocalDatabase::InsertMode::replace));
-    const QList<DesiredStateRow> rows = await(db->getAll<DesiredStateRow>());
+    awaitResult(db->insert(change(QStringLiteral("false"), 3), LocalDatabase::InsertMode::replace));
+    const QList<DesiredStateRow> rows = awaitResult(db->getAll<DesiredStateRow>());
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.first().value, QStringLiteral("false"));
     QCOMPARE(rows.first().updatedAtMs, 3);
@@ -294,28 +329,28 @@ void LocalDatabaseTest::updateAndDeleteWithWhereClause()
 {
     QTemporaryDir dir;
     auto db = LocalDatabase::open([&] { return dir.path(); });
-    await(db->insert(outboxRow(QStringLiteral("outbox-1"), 1)));
-    await(db->insert(outboxRow(QStringLiteral("outbox-2"), 2)));
+    awaitResult(db->insert(outboxRow(QStringLiteral("outbox-1"), 1)));
+    awaitResult(db->insert(outboxRow(QStringLiteral("outbox-2"), 2)));
 
     OutboxMessagesCompanion failed;
     failed.status = QStringLiteral("FAILED");
     failed.lastError = std::optional<QString>(QStringLiteral("refused"));
-    QCOMPARE(await(db->update(failed, QStringLiteral("id = ?"), {QStringLiteral("outbox-1")})), 1);
+    QCOMPARE(awaitResult(db->update(failed, QStringLiteral("id = ?"), {QStringLiteral("outbox-1")})), 1);
     OutboxMessagesCompanion cleared;
     cleared.lastError = std::optional<QString>();
-    QCOMPARE(await(db->update(cleared, QStringLiteral("id = ?"), {QStringLiteral("outbox-1")})), 1);
+    QCOMPARE(awaitResult(db->update(cleared, QStringLiteral("id = ?"), {QStringLiteral("outbox-1")})), 1);
 
-    await(db->customStatement(QStringLiteral("UPDATE outbox_messages SET attempts = attempts + 1 WHERE id = ?"),
+    awaitResult(db->customStatement(QStringLiteral("UPDATE outbox_messages SET attempts = attempts + 1 WHERE id = ?"),
                               {QStringLiteral("outbox-1")}));
-    const QList<OutboxMessageRow> rows = await(db->select<OutboxMessageRow>(
+    const QList<OutboxMessageRow> rows = awaitResult(db->select<OutboxMessageRow>(
         SqlQuery{QStringLiteral("status = ?"), {QStringLiteral("FAILED")}, QStringLiteral("created_at_ms"), 10}));
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.first().id, QStringLiteral("outbox-1"));
     QCOMPARE(rows.first().lastError, std::nullopt);
     QCOMPARE(rows.first().attempts, 1);
 
-    QCOMPARE(await(db->remove<OutboxMessageRow>(QStringLiteral("id = ?"), {QStringLiteral("outbox-9")})), 0);
-    QCOMPARE(await(db->remove<OutboxMessageRow>()), 2);
+    QCOMPARE(awaitResult(db->remove<OutboxMessageRow>(QStringLiteral("id = ?"), {QStringLiteral("outbox-9")})), 0);
+    QCOMPARE(awaitResult(db->remove<OutboxMessageRow>()), 2);
 }
 
 void LocalDatabaseTest::batchIsAllOrNothing()
@@ -329,26 +364,26 @@ void LocalDatabaseTest::batchIsAllOrNothing()
         LocalDatabase::insertStatement(outboxRow(QStringLiteral("outbox-1"))),
     };
     QVERIFY(!failureOf(db->batch(statements)).isEmpty());
-    QCOMPARE(await(db->getAll<CachedSummary>()).size(), 0);
-    QCOMPARE(await(db->getAll<OutboxMessageRow>()).size(), 0);
+    QCOMPARE(awaitResult(db->getAll<CachedSummary>()).size(), 0);
+    QCOMPARE(awaitResult(db->getAll<OutboxMessageRow>()).size(), 0);
 
     statements.removeLast();
     QCOMPARE(failureOf(db->batch(statements)), QString());
-    QCOMPARE(await(db->getAll<CachedSummary>()).size(), 1);
-    QCOMPARE(await(db->getAll<OutboxMessageRow>()).size(), 1);
+    QCOMPARE(awaitResult(db->getAll<CachedSummary>()).size(), 1);
+    QCOMPARE(awaitResult(db->getAll<OutboxMessageRow>()).size(), 1);
 }
 
 void LocalDatabaseTest::getSingleOrNull()
 {
     QTemporaryDir dir;
     auto db = LocalDatabase::open([&] { return dir.path(); });
-    await(db->insert(outboxRow(QStringLiteral("outbox-1"), 1)));
-    await(db->insert(outboxRow(QStringLiteral("outbox-2"), 2)));
-    const auto one = await(db->getSingleOrNull<OutboxMessageRow>(
+    awaitResult(db->insert(outboxRow(QStringLiteral("outbox-1"), 1)));
+    awaitResult(db->insert(outboxRow(QStringLiteral("outbox-2"), 2)));
+    const auto one = awaitResult(db->getSingleOrNull<OutboxMessageRow>(
         SqlQuery{QStringLiteral("id = ?"), {QStringLiteral("outbox-2")}, {}, -1}));
     QVERIFY(one);
     QCOMPARE(one->createdAtMs, 2);
-    QVERIFY(!await(db->getSingleOrNull<OutboxMessageRow>(
+    QVERIFY(!awaitResult(db->getSingleOrNull<OutboxMessageRow>(
         SqlQuery{QStringLiteral("id = ?"), {QStringLiteral("nope")}, {}, -1})));
     QVERIFY(!failureOf(db->getSingleOrNull<OutboxMessageRow>(SqlQuery{})).isEmpty());
 }
@@ -388,5 +423,5 @@ void LocalDatabaseTest::rowAndValueSetForms()
                             "attempts: absent, rowid: absent)"));
 }
 
-QTEST_GUILESS_MAIN(LocalDatabaseTest)
+RZ_TEST_CLASS(LocalDatabaseTest)
 #include "local_database_test.moc"

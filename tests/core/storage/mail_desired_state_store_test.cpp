@@ -1,7 +1,8 @@
 // The offline-change queue: one row per message and kind, replay order, unknown kinds.
 #include "core/storage/desired_states_companion.h"
 #include "core/storage/mail_desired_state_store.h"
-#include "core/storage/storage_test_support.h"
+#include "support/storage_test_support.h"
+#include "support/test_group.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -90,19 +91,19 @@ void MailDesiredStateStoreTest::wireTexts()
 
 void MailDesiredStateStoreTest::laterChangeOfAKindReplacesEarlier()
 {
-    await(record(change(QStringLiteral("m-1"), DesiredKind::read, QStringLiteral("true"))));
-    await(record(change(QStringLiteral("m-1"), DesiredKind::flagged, QStringLiteral("true"))));
-    await(store_->incrementAttempts(QStringLiteral("m-1"), DesiredKind::read));
+    awaitResult(record(change(QStringLiteral("m-1"), DesiredKind::read, QStringLiteral("true"))));
+    awaitResult(record(change(QStringLiteral("m-1"), DesiredKind::flagged, QStringLiteral("true"))));
+    awaitResult(store_->incrementAttempts(QStringLiteral("m-1"), DesiredKind::read));
     clock_->advance(std::chrono::seconds(1));
-    await(record(change(QStringLiteral("m-1"), DesiredKind::read, QStringLiteral("false"))));
+    awaitResult(record(change(QStringLiteral("m-1"), DesiredKind::read, QStringLiteral("false"))));
 
-    const QList<DesiredStateRow> rows = await(db_->select<DesiredStateRow>(
+    const QList<DesiredStateRow> rows = awaitResult(db_->select<DesiredStateRow>(
         SqlQuery{QStringLiteral("kind = ?"), {QStringLiteral("READ")}, {}, -1}));
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.first().value, QStringLiteral("false"));
     QCOMPARE(rows.first().attempts, 0);
     QCOMPARE(rows.first().updatedAtMs, clock_->now().toMSecsSinceEpoch());
-    QCOMPARE(await(store_->pending()),
+    QCOMPARE(awaitResult(store_->pending()),
              (QList<DesiredState>{change(QStringLiteral("m-1"), DesiredKind::flagged, QStringLiteral("true")),
                                   change(QStringLiteral("m-1"), DesiredKind::read, QStringLiteral("false"))}));
 }
@@ -110,11 +111,11 @@ void MailDesiredStateStoreTest::laterChangeOfAKindReplacesEarlier()
 void MailDesiredStateStoreTest::replayOrderFollowsRecording()
 {
     // All in the same millisecond: order of recording decides.
-    await(record(change(QStringLiteral("m-1"), DesiredKind::folder, QStringLiteral("A"))));
-    await(record(change(QStringLiteral("m-2"), DesiredKind::read, QStringLiteral("true"))));
-    await(record(change(QStringLiteral("m-1"), DesiredKind::trash, QString())));
-    await(record(change(QStringLiteral("m-1"), DesiredKind::folder, QStringLiteral("B"))));
-    QCOMPARE(await(store_->pending()),
+    awaitResult(record(change(QStringLiteral("m-1"), DesiredKind::folder, QStringLiteral("A"))));
+    awaitResult(record(change(QStringLiteral("m-2"), DesiredKind::read, QStringLiteral("true"))));
+    awaitResult(record(change(QStringLiteral("m-1"), DesiredKind::trash, QString())));
+    awaitResult(record(change(QStringLiteral("m-1"), DesiredKind::folder, QStringLiteral("B"))));
+    QCOMPARE(awaitResult(store_->pending()),
              (QList<DesiredState>{change(QStringLiteral("m-2"), DesiredKind::read, QStringLiteral("true")),
                                   change(QStringLiteral("m-1"), DesiredKind::trash, QString()),
                                   change(QStringLiteral("m-1"), DesiredKind::folder, QStringLiteral("B"))}));
@@ -122,35 +123,35 @@ void MailDesiredStateStoreTest::replayOrderFollowsRecording()
 
 void MailDesiredStateStoreTest::unknownKindsAreLeftOut()
 {
-    await(record(change(QStringLiteral("m-1"), DesiredKind::read, QStringLiteral("true"))));
+    awaitResult(record(change(QStringLiteral("m-1"), DesiredKind::read, QStringLiteral("true"))));
     for (const QString &kind : {QStringLiteral("read"), QStringLiteral("ARCHIVE")})
-        await(db_->insert(DesiredStatesCompanion::insert(QStringLiteral("m-2"), kind, QStringLiteral("acc-1"),
+        awaitResult(db_->insert(DesiredStatesCompanion::insert(QStringLiteral("m-2"), kind, QStringLiteral("acc-1"),
                                                          QStringLiteral("true"), 1)));
     const QList<DesiredState> expected{change(QStringLiteral("m-1"), DesiredKind::read, QStringLiteral("true"))};
-    QCOMPARE(await(store_->pending()), expected);
-    QCOMPARE(await(store_->forAccount(QStringLiteral("acc-1"))), expected);
-    QVERIFY(await(store_->forAccount(QStringLiteral("acc-9"))).isEmpty());
-    QCOMPARE(await(db_->getAll<DesiredStateRow>()).size(), 3);
+    QCOMPARE(awaitResult(store_->pending()), expected);
+    QCOMPARE(awaitResult(store_->forAccount(QStringLiteral("acc-1"))), expected);
+    QVERIFY(awaitResult(store_->forAccount(QStringLiteral("acc-9"))).isEmpty());
+    QCOMPARE(awaitResult(db_->getAll<DesiredStateRow>()).size(), 3);
 }
 
 void MailDesiredStateStoreTest::removeIncrementAndClear()
 {
-    await(record(change(QStringLiteral("m-1"), DesiredKind::read, QStringLiteral("true"))));
-    await(record(change(QStringLiteral("m-1"), DesiredKind::flagged, QStringLiteral("true"))));
-    await(record(change(QStringLiteral("m-2"), DesiredKind::read, QStringLiteral("true"), QStringLiteral("acc-2"))));
+    awaitResult(record(change(QStringLiteral("m-1"), DesiredKind::read, QStringLiteral("true"))));
+    awaitResult(record(change(QStringLiteral("m-1"), DesiredKind::flagged, QStringLiteral("true"))));
+    awaitResult(record(change(QStringLiteral("m-2"), DesiredKind::read, QStringLiteral("true"), QStringLiteral("acc-2"))));
 
-    await(store_->incrementAttempts(QStringLiteral("m-1"), DesiredKind::flagged));
-    const auto flagged = await(db_->getSingleOrNull<DesiredStateRow>(
+    awaitResult(store_->incrementAttempts(QStringLiteral("m-1"), DesiredKind::flagged));
+    const auto flagged = awaitResult(db_->getSingleOrNull<DesiredStateRow>(
         SqlQuery{QStringLiteral("message_id = ? AND kind = ?"), {QStringLiteral("m-1"), QStringLiteral("FLAGGED")}, {}, -1}));
     QCOMPARE(flagged->attempts, 1);
 
-    await(store_->remove(QStringLiteral("m-1"), DesiredKind::read));
-    QCOMPARE(await(store_->forAccount(QStringLiteral("acc-1"))),
+    awaitResult(store_->remove(QStringLiteral("m-1"), DesiredKind::read));
+    QCOMPARE(awaitResult(store_->forAccount(QStringLiteral("acc-1"))),
              (QList<DesiredState>{change(QStringLiteral("m-1"), DesiredKind::flagged, QStringLiteral("true"))}));
-    await(store_->clearAccount(QStringLiteral("acc-1")));
-    QCOMPARE(await(store_->pending()).size(), 1);
-    await(store_->clearAll());
-    QVERIFY(await(store_->pending()).isEmpty());
+    awaitResult(store_->clearAccount(QStringLiteral("acc-1")));
+    QCOMPARE(awaitResult(store_->pending()).size(), 1);
+    awaitResult(store_->clearAll());
+    QVERIFY(awaitResult(store_->pending()).isEmpty());
 }
 
 void MailDesiredStateStoreTest::unopenableDatabase()
@@ -177,18 +178,14 @@ void MailDesiredStateStoreTest::unopenableDatabase()
     };
     for (const auto &e : expected)
         QTest::ignoreMessage(e.type, QRegularExpression(QString::fromLatin1(e.pattern)));
-    QVERIFY(await(store.pending()).isEmpty());
-    QVERIFY(await(store.forAccount(QStringLiteral("acc-1"))).isEmpty());
-    await(store.remove(QStringLiteral("m-1"), DesiredKind::read));
-    await(store.incrementAttempts(QStringLiteral("m-1"), DesiredKind::flagged));
-    await(store.clearAccount(QStringLiteral("acc-1")));
-    await(store.clearAll());
+    QVERIFY(awaitResult(store.pending()).isEmpty());
+    QVERIFY(awaitResult(store.forAccount(QStringLiteral("acc-1"))).isEmpty());
+    awaitResult(store.remove(QStringLiteral("m-1"), DesiredKind::read));
+    awaitResult(store.incrementAttempts(QStringLiteral("m-1"), DesiredKind::flagged));
+    awaitResult(store.clearAccount(QStringLiteral("acc-1")));
+    awaitResult(store.clearAll());
 }
 
-int runMailDesiredStateStoreTest(int argc, char **argv)
-{
-    MailDesiredStateStoreTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+RZ_TEST_CLASS(MailDesiredStateStoreTest)
 
 #include "mail_desired_state_store_test.moc"

@@ -2,7 +2,8 @@
 // rows that cannot be read.
 #include "core/storage/mail_outbox_store.h"
 #include "core/storage/outbox_messages_companion.h"
-#include "core/storage/storage_test_support.h"
+#include "support/storage_test_support.h"
+#include "support/test_group.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -47,7 +48,7 @@ private Q_SLOTS:
     void unopenableDatabase();
 
 private:
-    QList<OutboxMessageRow> rows() { return await(db_->getAll<OutboxMessageRow>()); }
+    QList<OutboxMessageRow> rows() { return awaitResult(db_->getAll<OutboxMessageRow>()); }
 
     std::unique_ptr<QTemporaryDir> dir_;
     std::shared_ptr<LocalDatabase> db_;
@@ -73,7 +74,7 @@ void MailOutboxStoreTest::payloadHasFixedMembersAndReadsBack()
 {
     OutboxMessage m = message(QStringLiteral("k1"), 1000);
     m.to = {QStringLiteral("bob@example.test")};
-    await(store_->enqueue(m));
+    awaitResult(store_->enqueue(m));
     const QList<OutboxMessageRow> stored = rows();
     QCOMPARE(stored.size(), 1);
     QCOMPARE(stored.first().payload,
@@ -84,7 +85,7 @@ void MailOutboxStoreTest::payloadHasFixedMembersAndReadsBack()
     QCOMPARE(stored.first().attempts, 0);
     QCOMPARE(stored.first().lastError, std::nullopt);
 
-    const QList<OutboxMessage> read = await(store_->pending());
+    const QList<OutboxMessage> read = awaitResult(store_->pending());
     QCOMPARE(read.size(), 1);
     QCOMPARE(read.first(), m);
     QCOMPARE(read.first().toSummary(), QStringLiteral("bob@example.test"));
@@ -93,11 +94,11 @@ void MailOutboxStoreTest::payloadHasFixedMembersAndReadsBack()
 
 void MailOutboxStoreTest::payloadItemsOfOtherTypesAreDropped()
 {
-    await(db_->insert(OutboxMessagesCompanion::insert(
+    awaitResult(db_->insert(OutboxMessagesCompanion::insert(
         QStringLiteral("outbox-k"), QStringLiteral("acc-1"), QStringLiteral("k"),
         QStringLiteral(R"({"to":["a@example.test",5,null,"b@example.test"],"cc":null,"subject":7,"bodyHtml":"<p>x</p>"})"),
         5, QStringLiteral("PENDING"))));
-    const QList<OutboxMessage> read = await(store_->pending());
+    const QList<OutboxMessage> read = awaitResult(store_->pending());
     QCOMPARE(read.size(), 1);
     QCOMPARE(read.first().to, (QStringList{QStringLiteral("a@example.test"), QStringLiteral("b@example.test")}));
     QVERIFY(read.first().cc.isEmpty());
@@ -109,29 +110,29 @@ void MailOutboxStoreTest::payloadItemsOfOtherTypesAreDropped()
 
 void MailOutboxStoreTest::pendingAndAccountOrders()
 {
-    await(store_->enqueue(message(QStringLiteral("c"), 3000)));
-    await(store_->enqueue(message(QStringLiteral("a"), 1000)));
-    await(store_->enqueue(message(QStringLiteral("b"), 2000)));
-    await(store_->enqueue(message(QStringLiteral("z"), 500, QStringLiteral("acc-2"))));
-    await(store_->markFailed(QStringLiteral("outbox-b"), QStringLiteral("Refuse")));
+    awaitResult(store_->enqueue(message(QStringLiteral("c"), 3000)));
+    awaitResult(store_->enqueue(message(QStringLiteral("a"), 1000)));
+    awaitResult(store_->enqueue(message(QStringLiteral("b"), 2000)));
+    awaitResult(store_->enqueue(message(QStringLiteral("z"), 500, QStringLiteral("acc-2"))));
+    awaitResult(store_->markFailed(QStringLiteral("outbox-b"), QStringLiteral("Refuse")));
 
-    QCOMPARE(ids(await(store_->pending())),
+    QCOMPARE(ids(awaitResult(store_->pending())),
              (QStringList{QStringLiteral("outbox-z"), QStringLiteral("outbox-a"), QStringLiteral("outbox-c")}));
-    const QList<OutboxMessage> mine = await(store_->forAccount(QStringLiteral("acc-1")));
+    const QList<OutboxMessage> mine = awaitResult(store_->forAccount(QStringLiteral("acc-1")));
     QCOMPARE(ids(mine), (QStringList{QStringLiteral("outbox-c"), QStringLiteral("outbox-b"), QStringLiteral("outbox-a")}));
     QVERIFY(mine.at(1).isFailed());
     QCOMPARE(mine.at(1).lastError, std::optional<QString>(QStringLiteral("Refuse")));
-    QVERIFY(await(store_->forAccount(QStringLiteral("acc-3"))).isEmpty());
+    QVERIFY(awaitResult(store_->forAccount(QStringLiteral("acc-3"))).isEmpty());
 }
 
 void MailOutboxStoreTest::failedThenPendingKeepsQueuePlaceAndAttempts()
 {
-    await(store_->enqueue(message(QStringLiteral("k"), 1000)));
-    await(store_->incrementAttempts(QStringLiteral("outbox-k")));
-    await(store_->incrementAttempts(QStringLiteral("outbox-k")));
-    await(store_->markFailed(QStringLiteral("outbox-k"), QStringLiteral("Destinataire inconnu")));
+    awaitResult(store_->enqueue(message(QStringLiteral("k"), 1000)));
+    awaitResult(store_->incrementAttempts(QStringLiteral("outbox-k")));
+    awaitResult(store_->incrementAttempts(QStringLiteral("outbox-k")));
+    awaitResult(store_->markFailed(QStringLiteral("outbox-k"), QStringLiteral("Destinataire inconnu")));
     QCOMPARE(rows().first().status, QStringLiteral("FAILED"));
-    await(store_->markPending(QStringLiteral("outbox-k")));
+    awaitResult(store_->markPending(QStringLiteral("outbox-k")));
 
     const OutboxMessageRow row = rows().first();
     QCOMPARE(row.status, QStringLiteral("PENDING"));
@@ -142,43 +143,43 @@ void MailOutboxStoreTest::failedThenPendingKeepsQueuePlaceAndAttempts()
 
 void MailOutboxStoreTest::duplicateIdIsRefused()
 {
-    await(store_->enqueue(message(QStringLiteral("k"), 1000)));
+    awaitResult(store_->enqueue(message(QStringLiteral("k"), 1000)));
     OutboxMessage again = message(QStringLiteral("k"), 9000);
     again.subject = QStringLiteral("Changed");
     QVERIFY(!failureOf(store_->enqueue(again)).isEmpty());
-    const QList<OutboxMessage> read = await(store_->pending());
+    const QList<OutboxMessage> read = awaitResult(store_->pending());
     QCOMPARE(read.size(), 1);
     QCOMPARE(read.first(), message(QStringLiteral("k"), 1000));
 }
 
 void MailOutboxStoreTest::unreadableRowDoesNotHideOthers()
 {
-    await(store_->enqueue(message(QStringLiteral("a"), 1000)));
-    await(db_->insert(OutboxMessagesCompanion::insert(QStringLiteral("outbox-bad"), QStringLiteral("acc-1"),
+    awaitResult(store_->enqueue(message(QStringLiteral("a"), 1000)));
+    awaitResult(db_->insert(OutboxMessagesCompanion::insert(QStringLiteral("outbox-bad"), QStringLiteral("acc-1"),
                                                       QStringLiteral("bad"), QStringLiteral("[\"not an object\"]"),
                                                       1500, QStringLiteral("PENDING"))));
-    await(store_->enqueue(message(QStringLiteral("b"), 2000)));
+    awaitResult(store_->enqueue(message(QStringLiteral("b"), 2000)));
 
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression(QStringLiteral("^Ligne outbox outbox-bad illisible, ignoree : ")));
-    QCOMPARE(ids(await(store_->pending())), (QStringList{QStringLiteral("outbox-a"), QStringLiteral("outbox-b")}));
+    QCOMPARE(ids(awaitResult(store_->pending())), (QStringList{QStringLiteral("outbox-a"), QStringLiteral("outbox-b")}));
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression(QStringLiteral("^Ligne outbox outbox-bad illisible, ignoree : ")));
-    QCOMPARE(await(store_->forAccount(QStringLiteral("acc-1"))).size(), 2);
+    QCOMPARE(awaitResult(store_->forAccount(QStringLiteral("acc-1"))).size(), 2);
     QCOMPARE(rows().size(), 3); // left in place for the user to see it go
 }
 
 void MailOutboxStoreTest::removeAndClear()
 {
-    await(store_->enqueue(message(QStringLiteral("a"), 1000)));
-    await(store_->enqueue(message(QStringLiteral("b"), 2000)));
-    await(store_->enqueue(message(QStringLiteral("c"), 3000, QStringLiteral("acc-2"))));
-    await(store_->remove(QStringLiteral("outbox-a")));
-    await(store_->remove(QStringLiteral("outbox-missing")));
-    QCOMPARE(ids(await(store_->pending())), (QStringList{QStringLiteral("outbox-b"), QStringLiteral("outbox-c")}));
-    await(store_->clearAccount(QStringLiteral("acc-1")));
-    QCOMPARE(ids(await(store_->pending())), QStringList{QStringLiteral("outbox-c")});
-    await(store_->clearAll());
+    awaitResult(store_->enqueue(message(QStringLiteral("a"), 1000)));
+    awaitResult(store_->enqueue(message(QStringLiteral("b"), 2000)));
+    awaitResult(store_->enqueue(message(QStringLiteral("c"), 3000, QStringLiteral("acc-2"))));
+    awaitResult(store_->remove(QStringLiteral("outbox-a")));
+    awaitResult(store_->remove(QStringLiteral("outbox-missing")));
+    QCOMPARE(ids(awaitResult(store_->pending())), (QStringList{QStringLiteral("outbox-b"), QStringLiteral("outbox-c")}));
+    awaitResult(store_->clearAccount(QStringLiteral("acc-1")));
+    QCOMPARE(ids(awaitResult(store_->pending())), QStringList{QStringLiteral("outbox-c")});
+    awaitResult(store_->clearAll());
     QVERIFY(rows().isEmpty());
 }
 
@@ -206,20 +207,16 @@ void MailOutboxStoreTest::unopenableDatabase()
     };
     for (const auto &e : expected)
         QTest::ignoreMessage(e.type, QRegularExpression(QString::fromLatin1(e.pattern)));
-    QVERIFY(await(store.pending()).isEmpty());
-    QVERIFY(await(store.forAccount(QStringLiteral("acc-1"))).isEmpty());
-    await(store.incrementAttempts(QStringLiteral("outbox-k")));
-    await(store.markFailed(QStringLiteral("outbox-k"), QStringLiteral("x")));
-    await(store.markPending(QStringLiteral("outbox-k")));
-    await(store.remove(QStringLiteral("outbox-k")));
-    await(store.clearAccount(QStringLiteral("acc-1")));
-    await(store.clearAll());
+    QVERIFY(awaitResult(store.pending()).isEmpty());
+    QVERIFY(awaitResult(store.forAccount(QStringLiteral("acc-1"))).isEmpty());
+    awaitResult(store.incrementAttempts(QStringLiteral("outbox-k")));
+    awaitResult(store.markFailed(QStringLiteral("outbox-k"), QStringLiteral("x")));
+    awaitResult(store.markPending(QStringLiteral("outbox-k")));
+    awaitResult(store.remove(QStringLiteral("outbox-k")));
+    awaitResult(store.clearAccount(QStringLiteral("acc-1")));
+    awaitResult(store.clearAll());
 }
 
-int runMailOutboxStoreTest(int argc, char **argv)
-{
-    MailOutboxStoreTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+RZ_TEST_CLASS(MailOutboxStoreTest)
 
 #include "mail_outbox_store_test.moc"

@@ -7,9 +7,11 @@
 #include "kit/router.h"
 #include "kit/service_registry.h"
 #include "l10n/l10n.h"
-#include "platform_adapter/await_result.h"
-#include "session_fixture.h"
+#include "support/task_outcome.h"
+#include "support/session_fixture.h"
+#include "support/test_group.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -65,7 +67,7 @@ class LoginScreenTest : public QObject {
     {
         field("loginEmailField")->setText(email);
         button("loginContinueButton")->click();
-        QCOMPARE(screen->step(), 1);
+        QCOMPARE(screen->step(), LoginScreen::Step::password);
     }
     // Submits and waits for the submission's end.
     void submit(const QString &password)
@@ -148,12 +150,12 @@ private Q_SLOTS:
         QTRY_VERIFY(field("loginEmailField")->hasFocus());
         field("loginEmailField")->setText(QStringLiteral("   "));
         QTest::keyClick(field("loginEmailField"), Qt::Key_Return);
-        QCOMPARE(screen->step(), 0);
+        QCOMPARE(screen->step(), LoginScreen::Step::email);
         QCOMPARE(errorBanner(), t().loginEmailRequired());
 
         field("loginEmailField")->setText(QStringLiteral("  demo@example.test "));
         QTest::keyClick(field("loginEmailField"), Qt::Key_Return);
-        QCOMPARE(screen->step(), 1);
+        QCOMPARE(screen->step(), LoginScreen::Step::password);
         QCOMPARE(errorBanner(), QString());
         QCOMPARE(child<QLabel>("loginStepSubtitle")->text(), QStringLiteral("demo@example.test"));
         QVERIFY(child<QWidget>("loginEmailBlock")->isHidden());
@@ -190,7 +192,7 @@ private Q_SLOTS:
                          .value("password").toString(), sentPassword);
         }
         QCOMPARE(loginRequests(), requests);
-        QCOMPARE(screen->step(), 1);
+        QCOMPARE(screen->step(), LoginScreen::Step::password);
     }
 
     // Each failure of the server ends in one banner text and a usable form.
@@ -269,6 +271,48 @@ private Q_SLOTS:
         QCOMPARE(cubit->state(), SessionStatus::authenticated);
     }
 
+    // After a failed sign-in the field in error has the focus with its text selected: typing
+    // replaces it and Return submits again.
+    void focusReturnsToTheFieldInError_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("fieldInError");
+        QTest::addColumn<QString>("typedBeforeFailure");
+        QTest::newRow("wrong password") << SessionFixture::kDemo << "loginPasswordField" << "wrong";
+        QTest::newRow("code asked") << SessionFixture::kMfaUser << "loginMfaField" << "";
+        QTest::newRow("wrong code") << SessionFixture::kMfaUser << "loginMfaField" << "0000";
+    }
+    void focusReturnsToTheFieldInError()
+    {
+        QFETCH(QString, email);
+        QFETCH(QString, fieldInError);
+        QFETCH(QString, typedBeforeFailure);
+        makeScreen();
+        QApplication::setActiveWindow(screen.get());
+        QVERIFY(QTest::qWaitForWindowActive(screen.get()));
+        toPasswordStep(email);
+        const bool codeRow = fieldInError == QLatin1String("loginMfaField");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Echec login"));
+        submit(codeRow ? SessionFixture::kPassword : typedBeforeFailure);
+        if (codeRow && !typedBeforeFailure.isEmpty()) {
+            field("loginMfaField")->setText(typedBeforeFailure);
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Echec login.*mfa_invalid"));
+            submit(SessionFixture::kPassword);
+        }
+        QLineEdit *inError = field(qPrintable(fieldInError));
+        QTRY_VERIFY(inError->hasFocus());
+        QCOMPARE(inError->selectedText(), inError->text());
+
+        const int before = loginRequests();
+        QSignalSpy finished(screen.get(), &LoginScreen::submissionFinished);
+        QTest::keyClicks(QApplication::focusWidget(), codeRow ? QStringLiteral("123456") : SessionFixture::kPassword);
+        QCOMPARE(inError->text(), codeRow ? QStringLiteral("123456") : SessionFixture::kPassword);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(loginRequests(), before + 1);
+        QTRY_COMPARE(router->currentLocation(), QStringLiteral("/mail/INBOX"));
+    }
+
     // Back to the e-mail step: the code field goes, typed values stay.
     void changeEmailKeepsTypedValues()
     {
@@ -277,7 +321,7 @@ private Q_SLOTS:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Echec login"));
         submit(QStringLiteral("secret"));
         button("loginChangeEmailButton")->click();
-        QCOMPARE(screen->step(), 0);
+        QCOMPARE(screen->step(), LoginScreen::Step::email);
         QCOMPARE(errorBanner(), QString());
         QVERIFY(!screen->isCodeFieldShown());
         QVERIFY(child<QWidget>("loginPasswordBlock")->isHidden());
@@ -352,7 +396,7 @@ private Q_SLOTS:
         makeScreen();
         button("loginAddOtherProvider")->click();
         QCOMPARE(infoBanner(), t().loginAddOtherAccountInfo());
-        QCOMPARE(screen->step(), 0);
+        QCOMPARE(screen->step(), LoginScreen::Step::email);
         toPasswordStep(SessionFixture::kDemo);
         submit(SessionFixture::kPassword);
         QTRY_COMPARE(router->currentLocation(), QStringLiteral("/mail/INBOX?ajouterCompte=1"));
@@ -405,13 +449,13 @@ private Q_SLOTS:
         QCOMPARE(child<QLabel>("loginAppTitle")->text(), t().appTitle());
         QVERIFY(!child<QLabel>("loginTitle")->isVisible());
         QVERIFY(child<LoginCard>("loginCard")->isRaised());
-        QCOMPARE(screen->step(), 1);
+        QCOMPARE(screen->step(), LoginScreen::Step::password);
         QCOMPARE(field("loginPasswordField")->text(), QStringLiteral("half typed"));
 
         screen->resize(900, 700);
         QVERIFY(screen->isWide());
         QCOMPARE(field("loginPasswordField")->text(), QStringLiteral("half typed"));
-        QCOMPARE(screen->step(), 1);
+        QCOMPARE(screen->step(), LoginScreen::Step::password);
     }
 
     // Texts follow the display language.
@@ -424,5 +468,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(LoginScreenTest)
+RZ_TEST_CLASS(LoginScreenTest)
 #include "login_screen_test.moc"

@@ -1,12 +1,31 @@
 // The session holder over the real repository and the in-process local server.
 #include "core/error/app_error.h"
 #include "features/auth/application/session_cubit.h"
-#include "platform_adapter/await_result.h"
-#include "session_fixture.h"
+#include "support/task_outcome.h"
+#include "support/session_fixture.h"
+#include "support/test_group.h"
 
 #include <QtTest>
 
 using Keys = SecureTokenStorage;
+
+namespace {
+
+// What a row puts in place before the check.
+using Arrange = std::function<void(SessionFixture &)>;
+
+void seedSignedInSession(SessionFixture &s)
+{
+    const QString user = s.userId(SessionFixture::kDemo);
+    const auto appToken = s.auth().issueAppToken(user, SessionFixture::kDeviceName);
+    s.store->set(Keys::kAccessTokenKey, s.auth().issueAccessToken(user));
+    s.store->set(Keys::kAppTokenKey, appToken.token);
+    s.store->set(Keys::kAppTokenIdKey, appToken.id);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Arrange)
 
 class SessionCubitTest : public QObject {
     Q_OBJECT
@@ -14,14 +33,7 @@ class SessionCubitTest : public QObject {
     std::unique_ptr<SessionFixture> s;
     QStringList hookCalls;
 
-    void seedSignedIn()
-    {
-        const QString user = s->userId(SessionFixture::kDemo);
-        const auto appToken = s->auth().issueAppToken(user, SessionFixture::kDeviceName);
-        s->store->set(Keys::kAccessTokenKey, s->auth().issueAccessToken(user));
-        s->store->set(Keys::kAppTokenKey, appToken.token);
-        s->store->set(Keys::kAppTokenIdKey, appToken.id);
-    }
+    void seedSignedIn() { seedSignedInSession(*s); }
 
     SessionCubit::Hook hook(const QString &name, bool fails)
     {
@@ -43,37 +55,39 @@ private Q_SLOTS:
 
     void checkSession_data()
     {
-        QTest::addColumn<QString>("situation");
+        QTest::addColumn<Arrange>("arrange");
         QTest::addColumn<SessionStatus>("expected");
-        QTest::newRow("nothing stored") << "empty" << SessionStatus::unauthenticated;
-        QTest::newRow("valid app token") << "signedIn" << SessionStatus::authenticated;
-        QTest::newRow("revoked app token") << "revoked" << SessionStatus::unauthenticated;
-        QTest::newRow("refused by policy") << "policy" << SessionStatus::policyDenied;
+        QTest::newRow("nothing stored") << Arrange([](SessionFixture &) {}) << SessionStatus::unauthenticated;
+        QTest::newRow("valid app token") << Arrange(seedSignedInSession) << SessionStatus::authenticated;
+        QTest::newRow("revoked app token") << Arrange([](SessionFixture &s) {
+            seedSignedInSession(s);
+            s.auth().revokeAllAppTokens();
+        }) << SessionStatus::unauthenticated;
+        QTest::newRow("refused by policy") << Arrange([](SessionFixture &s) {
+            seedSignedInSession(s);
+            s.auth().setPolicyDenial(QStringLiteral("access_policy_denied"));
+        }) << SessionStatus::policyDenied;
     }
     void checkSession()
     {
-        QFETCH(QString, situation);
+        QFETCH(Arrange, arrange);
         QFETCH(SessionStatus, expected);
-        if (situation != "empty")
-            seedSignedIn();
-        if (situation == "revoked")
-            s->auth().revokeAllAppTokens();
-        if (situation == "policy")
-            s->auth().setPolicyDenial(QStringLiteral("access_policy_denied"));
+        arrange(*s);
+        const bool refused = expected == SessionStatus::policyDenied;
         SessionCubit cubit(s->repository, {});
         QCOMPARE(cubit.state(), SessionStatus::unknown);
         QSignalSpy changes(&cubit, &kit::CubitBase::changed);
-        if (situation == "policy")
+        if (refused)
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Session refusee par la politique d acces "
                                                                   "\\(access_policy_denied\\)"));
         awaitResult(cubit.checkSession());
         QCOMPARE(cubit.state(), expected);
         QCOMPARE(changes.size(), 1);
-        QCOMPARE(cubit.lastPolicyDenial().has_value(), situation == "policy");
-        if (situation == "policy")
+        QCOMPARE(cubit.lastPolicyDenial().has_value(), refused);
+        if (refused)
             QVERIFY(s->store->contains(Keys::kAccessTokenKey)); // the tokens stay
         // The same answer again is not announced again.
-        if (situation == "policy")
+        if (refused)
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Session refusee"));
         awaitResult(cubit.checkSession());
         QCOMPARE(changes.size(), 1);
@@ -93,6 +107,36 @@ private Q_SLOTS:
         awaitResult(cubit.checkSession());
         QCOMPARE(cubit.state(), SessionStatus::authenticated);
         QVERIFY(!cubit.lastPolicyDenial());
+    }
+
+    // A refusal met by a renewal during normal work (here the refresh call's) puts the holder
+    // in the refused state; its retry renews again rather than only looking at the stored
+    // tokens, and a success begins the session again.
+    void policyRefusalMetByARenewal()
+    {
+        const QString user = s->userId(SessionFixture::kDemo);
+        s->store->set(Keys::kAccessTokenKey, s->auth().issueAccessToken(user));
+        s->store->set(Keys::kRefreshTokenKey, s->auth().issueRefreshToken(user));
+        s->auth().setPolicyDenial(QStringLiteral("access_policy_denied"));
+        SessionCubit cubit(s->repository, {});
+        QSignalSpy began(&cubit, &SessionCubit::sessionBegan);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Session refusee"));
+        cubit.renewalPolicyDenied(QStringLiteral("access_policy_denied"));
+        QCOMPARE(cubit.state(), SessionStatus::policyDenied);
+        QCOMPARE(cubit.lastPolicyDenial()->error(), QStringLiteral("access_policy_denied"));
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Session refusee"));
+        awaitResult(cubit.checkSession());
+        QCOMPARE(cubit.state(), SessionStatus::policyDenied);
+        QCOMPARE(s->requests("POST", QStringLiteral("/api/v1/auth/refresh")).size(), 1);
+
+        s->auth().setPolicyDenial(QString());
+        awaitResult(cubit.checkSession());
+        QCOMPARE(cubit.state(), SessionStatus::authenticated);
+        QVERIFY(!cubit.lastPolicyDenial());
+        QCOMPARE(s->requests("POST", QStringLiteral("/api/v1/auth/refresh")).size(), 2);
+        QCOMPARE(began.size(), 1);
+        QVERIFY(s->store->contains(Keys::kRefreshTokenKey));
     }
 
     // A failure that is not the policy's reaches the caller and keeps the state.
@@ -190,5 +234,5 @@ private Q_SLOTS:
 
 };
 
-QTEST_MAIN(SessionCubitTest)
+RZ_TEST_CLASS(SessionCubitTest)
 #include "session_cubit_test.moc"

@@ -2,8 +2,9 @@
 #include "auth_session/app_token_policy_denied_exception.h"
 #include "core/auth/jwt_claims.h"
 #include "features/auth/data/session_state_error.h"
-#include "platform_adapter/await_result.h"
-#include "session_fixture.h"
+#include "support/task_outcome.h"
+#include "support/session_fixture.h"
+#include "support/test_group.h"
 
 #include <QtTest>
 
@@ -391,5 +392,5 @@ private:
     }
 };
 
-QTEST_MAIN(SessionRepositoryTest)
+RZ_TEST_CLASS(SessionRepositoryTest)
 #include "session_repository_test.moc"

@@ -3,6 +3,7 @@
 #include "features/account/data/account_repository.h"
 #include "features/settings/application/user_settings_cubit.h"
 #include "support/api_client_for.h"
+#include "support/test_group.h"
 
 #include <QtTest>
 
@@ -102,5 +103,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(UserSettingsCubitTest)
+RZ_TEST_CLASS(UserSettingsCubitTest)
 #include "user_settings_cubit_test.moc"

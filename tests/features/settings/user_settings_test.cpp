@@ -1,4 +1,5 @@
 #include "features/settings/application/user_settings.h"
+#include "support/test_group.h"
 
 #include <QtTest>
 
@@ -111,5 +112,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(UserSettingsTest)
+RZ_TEST_CLASS(UserSettingsTest)
 #include "user_settings_test.moc"

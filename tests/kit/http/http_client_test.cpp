@@ -2,7 +2,7 @@
 #include "kit/http/http_client.h"
 #include "kit/http/static_header_interceptor.h"
 #include "kit/http/url_path.h"
-#include "kit/http/task_outcome.h"
+#include "support/task_outcome.h"
 #include "support/local_suite_fixture.h"
 
 #include <QCoroTask>
@@ -271,6 +271,72 @@ private Q_SLOTS:
         QVERIFY(error);
         QCOMPARE(error->type(), HttpErrorType::connectionError);
         QVERIFY(!error->response());
+    }
+
+    // The server closes the connection after reading the request, before any answer. Qt
+    // sends such a request again on a fresh connection by itself; only a request that is
+    // safe to repeat may go twice, the others fail as a lost connection after one sending.
+    void aDroppedConnectionResendsOnlyWhatIsSafeToRepeat_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("withIdempotencyKey");
+        QTest::addColumn<bool>("asForm"); // the body goes as the one file of a multipart form
+        QTest::addColumn<int>("sendings");
+        const QByteArray json(R"({"name":"x"})");
+        QTest::newRow("POST creating something") << QByteArray("POST") << json << false << false << 1;
+        QTest::newRow("POST without body") << QByteArray("POST") << QByteArray() << false << false << 1;
+        QTest::newRow("POST of a form") << QByteArray("POST") << QByteArray("From: a@b\r\n\r\nhi") << false << true << 1;
+        QTest::newRow("PATCH") << QByteArray("PATCH") << json << false << false << 1;
+        QTest::newRow("POST with an idempotency key") << QByteArray("POST") << json << true << false << 2;
+        QTest::newRow("PUT") << QByteArray("PUT") << json << false << false << 2;
+        QTest::newRow("GET") << QByteArray("GET") << QByteArray() << false << false << 2;
+    }
+    void aDroppedConnectionResendsOnlyWhatIsSafeToRepeat()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, withIdempotencyKey);
+        QFETCH(bool, asForm);
+        QFETCH(int, sendings);
+        const QString path = QStringLiteral("/api/v1/things");
+        FaultRule drop = answer(path, 0, {}, {}, 1);
+        drop.drop = true;
+        suite->addFault(drop);
+        suite->addFault(answer(path, 201, R"({"data":{"id":"t-1"}})", {}, -1));
+
+        HttpRequest request;
+        request.method = method;
+        request.path = path;
+        if (asForm) {
+            request.multipart = kit::MultipartForm{{{QStringLiteral("file"), body, QStringLiteral("m.eml"),
+                                                     QStringLiteral("message/rfc822")}}};
+        } else {
+            request.body = body;
+            if (!body.isEmpty())
+                request.headers.set(QStringLiteral("Content-Type"), QStringLiteral("application/json"));
+        }
+        if (withIdempotencyKey)
+            request.headers.set(QStringLiteral("Idempotency-Key"), QStringLiteral("k-1"));
+        auto outcome = outcomeOf(client()->fetch(request));
+
+        int seen = 0;
+        for (const auto &r : suite->requests())
+            if (r.path == path) {
+                ++seen;
+                QCOMPARE(r.method, QString::fromLatin1(method));
+                QVERIFY(asForm ? r.body.contains(body) : r.body == body);
+            }
+        QCOMPARE(seen, sendings);
+        if (sendings == 1) {
+            const auto error = outcome.errorAs<HttpError>();
+            QVERIFY(error);
+            QCOMPARE(error->type(), HttpErrorType::connectionError);
+            QVERIFY(!error->response());
+        } else {
+            QVERIFY(outcome.ok());
+            QCOMPARE(outcome.value->statusCode, 201);
+        }
     }
 
     void aSlowAnswerIsAReceiveTimeoutNotACancel()

@@ -2,6 +2,7 @@
 
 #include <QAtomicInteger>
 #include <QDir>
+#include <QFile>
 #include <QObject>
 #include <QPromise>
 #include <QSqlDatabase>
@@ -9,6 +10,33 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QThread>
+
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// The cache holds mail bodies: its folder is the user's alone, and so is the file, which
+// SQLite's journal and shared-memory files copy their mode from.
+void restrictToOwner([[maybe_unused]] const QString &folder, [[maybe_unused]] const QString &file)
+{
+#ifndef Q_OS_WIN
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
+    const QByteArray path = QFile::encodeName(file);
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::fchmod(fd, 0600);
+        ::close(fd);
+    }
+    for (const char *suffix : {"-wal", "-shm", "-journal"})
+        ::chmod((path + suffix).constData(), 0600);
+#endif
+}
+
+} // namespace
 
 // Owns the QSqlDatabase connection: created, used and removed on the worker thread only
 // (a connection is bound to the thread that made it).
@@ -23,8 +51,9 @@ public:
 
     void setSetup(DatabaseExecutor::Setup setup) { setup_ = std::move(setup); }
 
-    SqlResult run(const QList<SqlStatement> &statements, bool inTransaction)
+    SqlResult run(const QList<SqlStatement> &statements, DatabaseExecutor::Grouping grouping)
     {
+        const bool inTransaction = grouping == DatabaseExecutor::Grouping::oneTransaction;
         SqlResult result;
         result.error = ensureOpen();
         if (!result.ok())
@@ -109,6 +138,7 @@ private:
             return QStringLiteral("no application data folder");
         if (!QDir().mkpath(folder))
             return QStringLiteral("cannot create the folder %1").arg(folder);
+        restrictToOwner(folder, QDir(folder).filePath(fileName_));
         QString error;
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
@@ -179,15 +209,15 @@ void DatabaseExecutor::setSetup(Setup setup)
         Qt::QueuedConnection);
 }
 
-QFuture<SqlResult> DatabaseExecutor::run(QList<SqlStatement> statements, bool inTransaction)
+QFuture<SqlResult> DatabaseExecutor::run(QList<SqlStatement> statements, Grouping grouping)
 {
     auto promise = std::make_shared<QPromise<SqlResult>>();
     QFuture<SqlResult> future = promise->future();
     promise->start();
     QMetaObject::invokeMethod(
         worker_,
-        [w = worker_, promise, statements = std::move(statements), inTransaction] {
-            promise->addResult(w->run(statements, inTransaction));
+        [w = worker_, promise, statements = std::move(statements), grouping] {
+            promise->addResult(w->run(statements, grouping));
             promise->finish();
         },
         Qt::QueuedConnection);

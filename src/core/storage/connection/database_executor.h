@@ -32,10 +32,14 @@ public:
     // Must be called before the first statement.
     void setSetup(Setup setup);
 
-    // Queues the statements; they run one at a time, in the order queued. With
-    // inTransaction, all of them run in one transaction that is rolled back on the first
-    // failure. The result holds the rows of the last statement.
-    QFuture<SqlResult> run(QList<SqlStatement> statements, bool inTransaction);
+    enum class Grouping {
+        eachAlone,      // each statement stands on its own
+        oneTransaction, // all in one transaction, rolled back on the first failure
+    };
+
+    // Queues the statements; they run one at a time, in the order queued. The result holds
+    // the rows of the last statement.
+    QFuture<SqlResult> run(QList<SqlStatement> statements, Grouping grouping);
 
 private:
     std::unique_ptr<QThread> thread_;

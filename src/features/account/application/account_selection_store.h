@@ -1,4 +1,4 @@
-// The account the user chose, kept in memory for the run.
+// The account the user last chose in the sidebar, kept in memory for the life of the process.
 #pragma once
 
 #include <QString>

@@ -1,15 +1,26 @@
-// The gateway for every account-level call of the REST API.
+// The gateway for every account-level call of the REST API: accounts and their folders,
+// adding an account, account-level state, user settings, and the account-scoped calls whose
+// models other features own (those are handed the answer's objects as they came).
 #pragma once
 
+#include "features/account/domain/auto_reply_settings.h"
+#include "features/account/domain/history_import.h"
 #include "features/account/domain/mail_account.h"
+#include "features/account/domain/server_drift_verdict.h"
+#include "kit/ordered_json.h"
 #include "kit/shared_task.h"
 
+#include <QByteArray>
 #include <QCoroTask>
+#include <QJsonObject>
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QUrl>
 
+#include <exception>
 #include <memory>
+#include <optional>
 
 class MailApiClient;
 
@@ -23,12 +34,74 @@ public:
     // Single-flight: callers that arrive while a request runs share its outcome.
     QCoro::Task<QList<MailAccount>> loadAccounts();
 
+    // Adding an account and account-level state.
+    QCoro::Task<QJsonObject> discoverProvider(QString emailAddress);
+    // `providerConfig` travels as one JSON text, not as a nested object.
+    QCoro::Task<MailAccount> connectAccount(QString accountType, QString authType, QString emailAddress,
+                                            kit::OrderedJson providerConfig, QString transportType);
+    // A blank user name or SMTP password is left out; the values sent are never trimmed.
+    QCoro::Task<> storeImapCredentials(QString accountId, QString password,
+                                       std::optional<QString> username = std::nullopt,
+                                       std::optional<QString> smtpPassword = std::nullopt);
+    QCoro::Task<QJsonObject> testConnection(QString accountId);
+    QCoro::Task<QUrl> startOAuth(QString accountId);
+    QCoro::Task<QList<Folder>> syncFolders(QString accountId);
+    QCoro::Task<> deleteAccount(QString accountId);
+    QCoro::Task<MailAccount> connectSharedMailbox(QString parentId, QString emailAddress,
+                                                  std::optional<QString> displayName = std::nullopt);
+    QCoro::Task<ServerDriftVerdict> adoptDetectedServer(QString accountId, bool apply);
+    QCoro::Task<HistoryImport> startHistoryImport(QString accountId);
+    // Nothing when the server knows no import.
+    QCoro::Task<std::optional<HistoryImport>> historyImportProgress(QString accountId);
+    QCoro::Task<> cancelHistoryImport(QString accountId);
+
+    // Folders.
+    QCoro::Task<QList<Folder>> loadFolders(QString accountId);
+    QCoro::Task<Folder> loadFolder(QString accountId, QString folderId);
+    QCoro::Task<Folder> createFolder(QString accountId, QString name, std::optional<QString> parentId = std::nullopt);
+    QCoro::Task<Folder> renameFolder(QString accountId, QString folderId, QString name);
+    QCoro::Task<> deleteFolder(QString accountId, QString folderId);
+    QCoro::Task<Folder> setFolderFavorite(QString accountId, QString folderId, bool favorite);
+
+    // User settings: every value in its text form; a null value is left out of the map.
+    // Single-flight too: the settings holder and the onboarding gate ask at the same start.
     QCoro::Task<SettingsMap> loadUserSettings();
     QCoro::Task<SettingsMap> updateUserSettings(SettingsMap settings);
 
+    QCoro::Task<AutoReplySettings> loadAutoReply(QString accountId);
+    QCoro::Task<AutoReplySettings> updateAutoReply(QString accountId, AutoReplySettings settings);
+    // Nothing when there is no data or no signature.
+    QCoro::Task<std::optional<QString>> loadSignature(QString accountId);
+    // Nothing clears the signature.
+    QCoro::Task<std::optional<QString>> updateSignature(QString accountId, std::optional<QString> signatureHtml);
+    QCoro::Task<QList<QJsonObject>> listApps(QString accountId);
+
+    // Contacts and rules.
+    QCoro::Task<QList<QJsonObject>> listContacts(QString accountId, std::optional<QString> scope = std::nullopt);
+    // With a card, its request JSON is sent as it is; without, only the address.
+    QCoro::Task<QJsonObject> createContact(QString accountId, QString emailAddress,
+                                           std::optional<kit::OrderedJson> fiche = std::nullopt);
+    QCoro::Task<QJsonObject> updateContact(QString accountId, QString contactId, kit::OrderedJson contact);
+    QCoro::Task<QJsonObject> setContactFavorite(QString accountId, QString contactId, bool value);
+    QCoro::Task<> deleteContact(QString accountId, QString contactId);
+    QCoro::Task<QJsonObject> restoreContact(QString accountId, QString contactId);
+    QCoro::Task<QList<QJsonObject>> listRules(QString accountId);
+    QCoro::Task<QJsonObject> createRule(QString accountId, kit::OrderedJson rule);
+    QCoro::Task<QJsonObject> updateRule(QString accountId, QString ruleId, kit::OrderedJson rule);
+    QCoro::Task<> deleteRule(QString accountId, QString ruleId);
+
+    // Trusted senders and mail import.
+    QCoro::Task<QList<QJsonObject>> listTrustedSenders();
+    QCoro::Task<QJsonObject> addTrustedSender(QString kind, QString value);
+    QCoro::Task<> removeTrustedSender(QString trustedSenderId);
+    QCoro::Task<> importEml(std::optional<QString> accountId, QByteArray bytes, QString fileName);
+    QCoro::Task<QJsonObject> importPst(std::optional<QString> accountId, QByteArray bytes);
+
 private:
     QCoro::Task<QList<MailAccount>> fetchAccounts();
+    QCoro::Task<SettingsMap> fetchUserSettings();
 
     std::shared_ptr<MailApiClient> api_;
     kit::SharedTask<QList<MailAccount>> inFlightAccounts_;
+    kit::SharedTask<SettingsMap> inFlightSettings_;
 };

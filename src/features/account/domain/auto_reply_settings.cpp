@@ -1,7 +1,7 @@
 #include "features/account/domain/auto_reply_settings.h"
 
-#include "features/account/domain/iso_date_time.h"
-#include "features/account/domain/json_reader.h"
+#include "kit/json/iso_date_time.h"
+#include "kit/json/json_reader.h"
 
 AutoReplySettings AutoReplySettings::fromJson(const QJsonObject &json)
 {

@@ -1,6 +1,6 @@
 #include "features/account/domain/folder.h"
 
-#include "features/account/domain/json_reader.h"
+#include "kit/json/json_reader.h"
 
 Folder Folder::fromJson(const QJsonObject &json)
 {

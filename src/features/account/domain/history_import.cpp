@@ -1,6 +1,6 @@
 #include "features/account/domain/history_import.h"
 
-#include "features/account/domain/json_reader.h"
+#include "kit/json/json_reader.h"
 
 HistoryImport HistoryImport::fromJson(const QJsonObject &json)
 {

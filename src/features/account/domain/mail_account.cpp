@@ -1,6 +1,6 @@
 #include "features/account/domain/mail_account.h"
 
-#include "features/account/domain/json_reader.h"
+#include "kit/json/json_reader.h"
 
 #include <QJsonArray>
 

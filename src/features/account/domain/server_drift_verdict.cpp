@@ -1,6 +1,6 @@
 #include "features/account/domain/server_drift_verdict.h"
 
-#include "features/account/domain/json_reader.h"
+#include "kit/json/json_reader.h"
 
 ServerDriftVerdict ServerDriftVerdict::fromJson(const QJsonObject &json)
 {

@@ -1,6 +1,6 @@
 #include "features/account/domain/transport_capabilities.h"
 
-#include "features/account/domain/json_reader.h"
+#include "kit/json/json_reader.h"
 
 TransportCapabilities TransportCapabilities::fromJson(const QJsonObject &json)
 {

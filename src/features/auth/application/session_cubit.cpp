@@ -18,25 +18,38 @@ QCoro::Task<> SessionCubit::checkSession()
     QPointer<SessionCubit> self(this);
     auto repository = repository_;
     std::optional<AppTokenPolicyDeniedException> denial;
+    const bool retrying = lastPolicyDenial_.has_value();
     bool restored = false;
     try {
-        restored = co_await repository->restoreSession();
+        restored = retrying ? co_await repository->renewSession() : co_await repository->restoreSession();
     } catch (const AppTokenPolicyDeniedException &e) {
         denial = e;
     }
     if (!self)
         co_return;
     if (denial) {
-        qCWarning(lcSession).noquote()
-            << QStringLiteral("Session refusee par la politique d acces (%1) : jetons conserves, motif affiche a "
-                              "l utilisateur.")
-                   .arg(denial->error());
-        lastPolicyDenial_ = std::move(denial);
-        emitIfChanged(SessionStatus::policyDenied);
+        enterPolicyDenied(std::move(*denial));
         co_return;
     }
     lastPolicyDenial_.reset();
     emitIfChanged(restored ? SessionStatus::authenticated : SessionStatus::unauthenticated);
+    if (restored)
+        Q_EMIT sessionBegan();
+}
+
+void SessionCubit::renewalPolicyDenied(const QString &error)
+{
+    enterPolicyDenied(AppTokenPolicyDeniedException(error));
+}
+
+void SessionCubit::enterPolicyDenied(AppTokenPolicyDeniedException denial)
+{
+    qCWarning(lcSession).noquote()
+        << QStringLiteral("Session refusee par la politique d acces (%1) : jetons conserves, motif affiche a "
+                          "l utilisateur.")
+               .arg(denial.error());
+    lastPolicyDenial_ = std::move(denial);
+    emitIfChanged(SessionStatus::policyDenied);
 }
 
 QCoro::Task<> SessionCubit::login(QString email, QString password, std::optional<QString> mfaCode)
@@ -55,8 +68,11 @@ QCoro::Task<> SessionCubit::login(QString email, QString password, std::optional
             emitIfChanged(SessionStatus::unauthenticated);
         throw *failure;
     }
-    if (self)
-        emitIfChanged(SessionStatus::authenticated);
+    if (!self)
+        co_return;
+    lastPolicyDenial_.reset();
+    emitIfChanged(SessionStatus::authenticated);
+    Q_EMIT sessionBegan();
 }
 
 QCoro::Task<> SessionCubit::logout()
@@ -81,6 +97,8 @@ QCoro::Task<> SessionCubit::logout()
         qCWarning(lcSession).noquote() << QStringLiteral("Purge du cache local a la deconnexion echouee : ")
                                               + kit::currentExceptionText();
     }
-    if (self)
-        emitIfChanged(SessionStatus::unauthenticated);
+    if (!self)
+        co_return;
+    lastPolicyDenial_.reset();
+    emitIfChanged(SessionStatus::unauthenticated);
 }

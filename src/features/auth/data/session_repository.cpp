@@ -25,6 +25,19 @@ std::optional<QString> textMember(const QJsonObject &object, const QString &key)
     return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
 }
 
+std::optional<AppTokenPolicyDeniedException> policyDenialIn(std::exception_ptr error)
+{
+    if (!error)
+        return std::nullopt;
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppTokenPolicyDeniedException &denial) {
+        return denial;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 QString statusText(std::optional<int> status)
 {
     return status ? QString::number(*status) : QStringLiteral("null");
@@ -44,20 +57,11 @@ QCoro::Task<bool> SessionRepository::hasSession()
 QCoro::Task<bool> SessionRepository::restoreSession()
 {
     auto storage = deps_.storage;
-    auto exchangeClient = deps_.exchangeClient;
-    auto guard = deps_.workspaceGuard;
     auto expired = deps_.onSessionExpired;
 
-    const std::optional<QString> appToken = co_await storage->readAppToken();
-    if (!appToken || appToken->isEmpty())
-        co_return co_await hasSession();
-
-    std::optional<QString> accessToken;
+    RefreshCoordinator::Restore outcome = RefreshCoordinator::Restore::noAppToken;
     try {
-        const WorkspaceAccessToken fresh = co_await exchangeClient->exchange(*appToken);
-        accessToken = fresh.accessToken;
-    } catch (const AppTokenRejectedException &) {
-        // Handled below: the clean-up awaits, which a handler cannot.
+        outcome = co_await deps_.refreshCoordinator->restore();
     } catch (const AppTokenExchangeUnavailableException &unavailable) {
         qCInfo(lcSession).noquote()
             << QStringLiteral("Echange App Token indisponible (status=%1) : session conservee, nouvel essai "
@@ -71,18 +75,44 @@ QCoro::Task<bool> SessionRepository::restoreSession()
         throw;
     }
 
-    if (!accessToken) {
-        qCWarning(lcSession).noquote() << QStringLiteral("App Token rejete au demarrage : purge de la session.");
-        co_await storage->clear();
-        if (expired)
-            expired();
-        co_return false;
+    switch (outcome) {
+    case RefreshCoordinator::Restore::noAppToken:
+        co_return co_await hasSession();
+    case RefreshCoordinator::Restore::renewed:
+        co_return true;
+    case RefreshCoordinator::Restore::ended:
+        break;
     }
+    qCWarning(lcSession).noquote() << QStringLiteral("App Token rejete au demarrage : purge de la session.");
+    co_await storage->clear();
+    if (expired)
+        expired();
+    co_return false;
+}
 
-    co_await storage->writeAccessToken(*accessToken);
-    if (guard)
-        co_await guard->observe(*accessToken);
-    co_return true;
+QCoro::Task<bool> SessionRepository::renewSession()
+{
+    auto storage = deps_.storage;
+    auto coordinator = deps_.refreshCoordinator;
+    auto expired = deps_.onSessionExpired;
+
+    std::optional<QString> token;
+    try {
+        token = co_await coordinator->refresh();
+    } catch (const AppTokenExchangeUnavailableException &) {
+        co_return true; // undecided: the session stays, as at start
+    } catch (const kit::HttpError &failure) {
+        // A refusal of the refresh call arrives inside the transport error.
+        if (const auto denial = policyDenialIn(failure.inner()))
+            throw *denial;
+        throw;
+    }
+    if (token)
+        co_return true;
+    co_await storage->clear();
+    if (expired)
+        expired();
+    co_return false;
 }
 
 QCoro::Task<> SessionRepository::login(QString email, QString password, std::optional<QString> mfaCode)

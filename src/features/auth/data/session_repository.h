@@ -28,10 +28,10 @@ public:
     struct Dependencies {
         std::shared_ptr<kit::HttpClient> authClient;     // no bearer, no renewal
         std::shared_ptr<SecureTokenStorage> storage;
-        std::shared_ptr<AppTokenClient> exchangeClient;  // app-token exchange, on an auth client
         std::shared_ptr<AppTokenClient> serviceClient;   // app-token creation and revocation
         QString deviceName;
         std::function<void()> onSessionExpired;
+        // Also runs the start-up exchange, so that it and any renewal share one flight.
         std::shared_ptr<RefreshCoordinator> refreshCoordinator;
         std::shared_ptr<WorkspaceChangeGuard> workspaceGuard;
     };
@@ -39,8 +39,13 @@ public:
     explicit SessionRepository(Dependencies deps);
 
     // True when the user may stay signed in. Fails with AppTokenPolicyDeniedException when
-    // the organisation's policy refuses the device (the tokens are kept).
+    // the organisation's policy refuses the device (the tokens are kept). Call it before
+    // anything else uses the service: requests made while it runs wait for its outcome.
     QCoro::Task<bool> restoreSession();
+    // Renews the session now (after a policy refusal met on any renewal path): true when the
+    // user may stay signed in, false when the server ended the session; fails with
+    // AppTokenPolicyDeniedException while the policy still refuses.
+    QCoro::Task<bool> renewSession();
     // True when a non-empty access token is stored.
     QCoro::Task<bool> hasSession();
     // Fails with the login call's transport error (kit::HttpError, carrying the server's

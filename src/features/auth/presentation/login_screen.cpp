@@ -100,10 +100,31 @@ LoginScreen::~LoginScreen() = default;
 void LoginScreen::build()
 {
     setStyleSheet(QString::fromLatin1(kLocalStyle));
-
     backdrop_ = new BrandBackdrop(this);
     brandPane_ = new BrandPane(this);
+    buildScrollingCard();
 
+    auto *form = new QVBoxLayout(card_);
+    form->setSpacing(12);
+    form->setContentsMargins(0, 0, 0, 0);
+    form->addWidget(buildHeading());
+    form->addWidget(title_);
+    form->addWidget(subtitle_);
+    form->addSpacing(4);
+    form->addWidget(infoBanner_);
+    form->addWidget(errorBanner_);
+    form->addWidget(buildEmailStep());
+    form->addWidget(buildPasswordStep());
+    form->addStretch(1);
+
+    connectControls();
+    emailField_->setFocus();
+    applyLayout();
+}
+
+// The form sits on a card, centred in an area that scrolls when the window is too short.
+void LoginScreen::buildScrollingCard()
+{
     scroll_ = new QScrollArea(this);
     scroll_->setObjectName(QStringLiteral("loginScroll"));
     scroll_->setFrameShape(QFrame::NoFrame);
@@ -120,13 +141,13 @@ void LoginScreen::build()
     card_ = new LoginCard(centre);
     centreLayout->addWidget(card_, 0, 0, Qt::AlignCenter);
     scroll_->setWidget(centre);
+}
 
-    auto *form = new QVBoxLayout(card_);
-    form->setSpacing(12);
-    form->setContentsMargins(0, 0, 0, 0);
-
-    // Headings: the narrow layout shows the brand mark and the application's name, the wide
-    // one (whose brand pane already shows them) a plain title.
+// Headings: the narrow layout shows the brand mark and the application's name, the wide one
+// (whose brand pane already shows them) a plain title; then the step's subtitle and the two
+// banners. Returns the brand heading; the others are kept in their members.
+QWidget *LoginScreen::buildHeading()
+{
     brandHeading_ = new QWidget(card_);
     brandHeading_->setObjectName(QStringLiteral("loginBrandHeading"));
     auto *brandColumn = new QVBoxLayout(brandHeading_);
@@ -140,30 +161,28 @@ void LoginScreen::build()
     appFont.setWeight(QFont::Bold);
     appTitle_->setFont(appFont);
     brandColumn->addWidget(appTitle_);
-    form->addWidget(brandHeading_);
 
     title_ = plainLabel(card_, QStringLiteral("loginTitle"));
     QFont titleFont = title_->font();
     titleFont.setPixelSize(24);
     titleFont.setWeight(QFont::DemiBold);
     title_->setFont(titleFont);
-    form->addWidget(title_);
 
     subtitle_ = plainLabel(card_, QStringLiteral("loginStepSubtitle"));
     subtitle_->setStyleSheet(QStringLiteral("color: palette(dark);"));
-    form->addWidget(subtitle_);
-    form->addSpacing(4);
 
     infoBanner_ = plainLabel(card_, QStringLiteral("loginInfoBanner"));
     infoBanner_->setProperty("role", QStringLiteral("infoBanner"));
     infoBanner_->hide();
-    form->addWidget(infoBanner_);
     errorBanner_ = plainLabel(card_, QStringLiteral("loginErrorBanner"));
     errorBanner_->setProperty("role", QStringLiteral("errorBanner"));
     errorBanner_->hide();
-    form->addWidget(errorBanner_);
+    return brandHeading_;
+}
 
-    // Step 0: the e-mail block. It stays in the view on step 1, hidden.
+// The e-mail step. It stays in the view on the password step, hidden.
+QWidget *LoginScreen::buildEmailStep()
+{
     emailBlock_ = new QWidget(card_);
     emailBlock_->setObjectName(QStringLiteral("loginEmailBlock"));
     auto *email = new QVBoxLayout(emailBlock_);
@@ -189,9 +208,11 @@ void LoginScreen::build()
     email->addLayout(separator);
     addOtherButton_ = button(emailBlock_, QStringLiteral("loginAddOtherProvider"), "outlined");
     email->addWidget(addOtherButton_);
-    form->addWidget(emailBlock_);
+    return emailBlock_;
+}
 
-    // Step 1: the password block.
+QWidget *LoginScreen::buildPasswordStep()
+{
     passwordBlock_ = new QWidget(card_);
     passwordBlock_->setObjectName(QStringLiteral("loginPasswordBlock"));
     auto *password = new QVBoxLayout(passwordBlock_);
@@ -222,8 +243,24 @@ void LoginScreen::build()
     password->addWidget(passwordRow);
     forgotButton_ = button(passwordBlock_, QStringLiteral("loginForgotPassword"), "text");
     password->addWidget(forgotButton_, 0, Qt::AlignRight);
+    password->addWidget(buildCodeBlock(passwordBlock_));
 
-    mfaBlock_ = new QWidget(passwordBlock_);
+    password->addSpacing(8);
+    submitButton_ = button(passwordBlock_, QStringLiteral("loginSubmitButton"), "filled");
+    auto *submitLayout = new QHBoxLayout(submitButton_);
+    submitLayout->setContentsMargins(0, 0, 0, 0);
+    submitProgress_ = new BusyIndicator(20, submitButton_);
+    submitLayout->addWidget(submitProgress_, 0, Qt::AlignCenter);
+    submitProgress_->hide();
+    password->addWidget(submitButton_);
+    passwordBlock_->hide();
+    return passwordBlock_;
+}
+
+// The second-factor code, shown once the server asks for one.
+QWidget *LoginScreen::buildCodeBlock(QWidget *parent)
+{
+    mfaBlock_ = new QWidget(parent);
     mfaBlock_->setObjectName(QStringLiteral("loginMfaBlock"));
     auto *mfa = new QVBoxLayout(mfaBlock_);
     mfa->setContentsMargins(0, 0, 0, 0);
@@ -238,20 +275,11 @@ void LoginScreen::build()
     mfaHelper_ = plainLabel(mfaBlock_, QStringLiteral("loginMfaHelperText"));
     mfa->addWidget(mfaHelper_);
     mfaBlock_->hide();
-    password->addWidget(mfaBlock_);
+    return mfaBlock_;
+}
 
-    password->addSpacing(8);
-    submitButton_ = button(passwordBlock_, QStringLiteral("loginSubmitButton"), "filled");
-    auto *submitLayout = new QHBoxLayout(submitButton_);
-    submitLayout->setContentsMargins(0, 0, 0, 0);
-    submitProgress_ = new BusyIndicator(20, submitButton_);
-    submitLayout->addWidget(submitProgress_, 0, Qt::AlignCenter);
-    submitProgress_->hide();
-    password->addWidget(submitButton_);
-    passwordBlock_->hide();
-    form->addWidget(passwordBlock_);
-    form->addStretch(1);
-
+void LoginScreen::connectControls()
+{
     connect(emailField_, &QLineEdit::returnPressed, this, [this] {
         if (!busy_)
             continueToPassword();
@@ -272,8 +300,6 @@ void LoginScreen::build()
     connect(passwordField_, &QLineEdit::returnPressed, this, submitUnlessBusy);
     connect(mfaField_, &QLineEdit::returnPressed, this, submitUnlessBusy);
     connect(submitButton_, &QPushButton::clicked, this, submitUnlessBusy);
-    emailField_->setFocus();
-    applyLayout();
 }
 
 void LoginScreen::ensureDependencies()
@@ -373,7 +399,7 @@ void LoginScreen::retranslate()
     mfaHelper_->setText(t.loginMfaHelper());
     submitButton_->setText(busy_ ? QString() : t.loginSubmit());
     submitButton_->setAccessibleName(t.loginSubmit());
-    subtitle_->setText(step_ == 0 ? t.loginAddAccountSubtitle() : emailField_->text().trimmed());
+    subtitle_->setText(step_ == Step::email ? t.loginAddAccountSubtitle() : emailField_->text().trimmed());
     updatePasswordToggle();
 }
 
@@ -385,12 +411,12 @@ void LoginScreen::updatePasswordToggle()
     passwordToggle_->setToolTip(passwordHidden_ ? texts().loginShowPassword() : texts().loginHidePassword());
 }
 
-void LoginScreen::setStep(int step)
+void LoginScreen::setStep(Step step)
 {
     step_ = step;
-    emailBlock_->setVisible(step == 0);
-    passwordBlock_->setVisible(step == 1);
-    subtitle_->setText(step == 0 ? texts().loginAddAccountSubtitle() : emailField_->text().trimmed());
+    emailBlock_->setVisible(step == Step::email);
+    passwordBlock_->setVisible(step == Step::password);
+    subtitle_->setText(step == Step::email ? texts().loginAddAccountSubtitle() : emailField_->text().trimmed());
 }
 
 void LoginScreen::setBusy(bool busy)
@@ -420,11 +446,17 @@ void LoginScreen::setInfo(std::optional<QString> message)
 
 void LoginScreen::showCodeField()
 {
-    const bool wasShown = codeShown_;
     codeShown_ = true;
     mfaBlock_->show();
-    if (!wasShown)
-        QTimer::singleShot(0, mfaField_, [field = mfaField_] { field->setFocus(); });
+}
+
+// The busy state disabled the fields, which took the focus away: give it back to the field
+// the error is about, its text selected, so the user can type the correction at once.
+void LoginScreen::focusFieldInError()
+{
+    QLineEdit *field = codeShown_ ? mfaField_ : passwordField_;
+    field->setFocus(Qt::OtherFocusReason);
+    field->selectAll();
 }
 
 void LoginScreen::hideCodeField()
@@ -440,13 +472,13 @@ void LoginScreen::continueToPassword()
         return;
     }
     setError(std::nullopt);
-    setStep(1);
+    setStep(Step::password);
     QTimer::singleShot(0, passwordField_, [field = passwordField_] { field->setFocus(); });
 }
 
 void LoginScreen::changeEmail()
 {
-    setStep(0);
+    setStep(Step::email);
     setError(std::nullopt);
     hideCodeField();
     emailField_->setFocus();
@@ -505,6 +537,8 @@ QCoro::Task<> LoginScreen::submit()
         setError(texts().loginFailed());
     }
     setBusy(false);
+    if (failure || otherFailure)
+        focusFieldInError();
     Q_EMIT submissionFinished();
     // Leave on the completed call, not only on a status change: after an expiry in the
     // middle of a session the status may still read authenticated, so none would come.

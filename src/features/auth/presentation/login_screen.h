@@ -38,6 +38,8 @@ public:
     static constexpr const char *kMailLocation = "/mail/INBOX";
     static constexpr const char *kMailAddAccountLocation = "/mail/INBOX?ajouterCompte=1";
 
+    enum class Step { email, password };
+
     // Opens a path of the web hub in the browser.
     using HubOpener = std::function<QCoro::Task<bool>(QString path)>;
 
@@ -52,7 +54,7 @@ public:
 
     void setHubOpener(HubOpener opener) { hubOpener_ = std::move(opener); }
 
-    int step() const { return step_; }
+    Step step() const { return step_; }
     bool isBusy() const { return busy_; }
     bool isWide() const { return wide_; }
     bool isCodeFieldShown() const { return codeShown_; }
@@ -70,16 +72,23 @@ protected:
 
 private:
     void build();
+    void buildScrollingCard();
+    QWidget *buildHeading();
+    QWidget *buildEmailStep();
+    QWidget *buildPasswordStep();
+    QWidget *buildCodeBlock(QWidget *parent);
+    void connectControls();
     void ensureDependencies();
     const AppL10n &texts() const;
     void retranslate();
     void applyLayout();
-    void setStep(int step);
+    void setStep(Step step);
     void setBusy(bool busy);
     void setError(std::optional<QString> message);
     void setInfo(std::optional<QString> message);
     void showCodeField();
     void hideCodeField();
+    void focusFieldInError();
     void updatePasswordToggle();
     void continueToPassword();
     void changeEmail();
@@ -99,7 +108,7 @@ private:
     bool busy_ = false;
     bool passwordHidden_ = true;
     bool codeShown_ = false;
-    int step_ = 0;
+    Step step_ = Step::email;
     bool addOtherAccount_ = false;
     bool wide_ = false;
     bool layoutApplied_ = false;

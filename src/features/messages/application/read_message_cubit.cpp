@@ -1,6 +1,6 @@
 #include "features/messages/application/read_message_cubit.h"
 
-#include "core/storage/mail_cache_store.h"
+#include "features/messages/data/message_cache.h"
 #include "features/messages/data/message_repository.h"
 
 #include <QLoggingCategory>
@@ -21,7 +21,7 @@ QCoro::Task<> nothing()
 } // namespace
 
 ReadMessageCubit::ReadMessageCubit(std::shared_ptr<MessageRepository> repository, QString accountId,
-                                   QString messageId, std::shared_ptr<MailCacheStore> cache, bool markReadOnOpen,
+                                   QString messageId, std::shared_ptr<MessageCache> cache, bool markReadOnOpen,
                                    ReadMessageCallbacks callbacks, QObject *parent)
     : kit::Cubit<ReadMessageState>(ReadMessageLoading{}, parent), repository_(std::move(repository)),
       accountId_(std::move(accountId)), messageId_(std::move(messageId)), cache_(std::move(cache)),

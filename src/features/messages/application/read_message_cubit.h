@@ -15,7 +15,7 @@
 #include <memory>
 #include <optional>
 
-class MailCacheStore;
+class MessageCache;
 class MessageRepository;
 
 struct ReadMessageCallbacks {
@@ -32,7 +32,7 @@ class ReadMessageCubit : public kit::Cubit<ReadMessageState> {
 public:
     // Starts in the loading state without a request; `cache` may be null (no offline copy).
     ReadMessageCubit(std::shared_ptr<MessageRepository> repository, QString accountId, QString messageId,
-                     std::shared_ptr<MailCacheStore> cache, bool markReadOnOpen,
+                     std::shared_ptr<MessageCache> cache, bool markReadOnOpen,
                      ReadMessageCallbacks callbacks = {}, QObject *parent = nullptr);
 
     const QString &messageId() const { return messageId_; }
@@ -74,7 +74,7 @@ private:
     std::shared_ptr<MessageRepository> repository_;
     QString accountId_;
     QString messageId_;
-    std::shared_ptr<MailCacheStore> cache_;
+    std::shared_ptr<MessageCache> cache_;
     bool markReadOnOpen_;
     ReadMessageCallbacks callbacks_;
     int generation_ = 0;

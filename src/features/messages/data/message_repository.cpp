@@ -2,8 +2,10 @@
 
 #include "core/api/api_path.h"
 #include "core/api/mail_api_client.h"
-#include "features/account/domain/iso_date_time.h"
-#include "features/account/domain/json_type_error.h"
+#include "kit/blank_text.h"
+#include "kit/json/iso_date_time.h"
+#include "kit/json/json_type_error.h"
+#include "kit/json/json_values.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -66,23 +68,6 @@ QSet<QString> succeededIds(const QJsonObject &body)
     return ids;
 }
 
-kit::OrderedJson textArray(const QStringList &texts)
-{
-    kit::OrderedJson a = kit::OrderedJson::array();
-    for (const QString &t : texts)
-        a.append(t);
-    return a;
-}
-
-bool isBlank(const QString &text)
-{
-    for (const QChar c : text) {
-        if (!c.isSpace() && c != QChar(0xFEFF))
-            return false;
-    }
-    return true;
-}
-
 MessageDetail detailOf(const QJsonObject &body)
 {
     return MessageDetail::fromJson(dataMap(body));
@@ -120,7 +105,7 @@ QCoro::Task<MessagePage> MessageRepository::listFolderMessages(QString accountId
 QCoro::Task<QList<MessageSummary>> MessageRepository::listPinned(QString accountId, QString folderId)
 {
     const QJsonObject body = co_await api_->getJson(path("/folders/%2/pinned", accountId, folderId));
-    co_return readList<MessageSummary>(dataList(body, true));
+    co_return readList<MessageSummary>(dataList(body, AbsentList::empty));
 }
 
 QCoro::Task<QList<MessageSummary>> MessageRepository::listOutbox(QString accountId)
@@ -144,7 +129,7 @@ QCoro::Task<QList<MessageSummary>> MessageRepository::listTrash(QString accountI
 QCoro::Task<QList<MessageSummary>> MessageRepository::listThreadMessages(QString accountId, QString threadId)
 {
     const QJsonObject body = co_await api_->getJson(path("/threads/%2/messages", accountId, threadId));
-    co_return readList<MessageSummary>(dataList(body, true));
+    co_return readList<MessageSummary>(dataList(body, AbsentList::empty));
 }
 
 QCoro::Task<MessageDetail> MessageRepository::getMessage(QString accountId, QString messageId)
@@ -171,7 +156,7 @@ QCoro::Task<QSet<QString>> MessageRepository::bulkUpdateFlags(QString accountId,
                                                               std::optional<bool> flagged)
 {
     kit::OrderedJson request = kit::OrderedJson::object();
-    request.insert(QStringLiteral("messageIds"), textArray(messageIds));
+    request.insert(QStringLiteral("messageIds"), kit::stringArray(messageIds));
     if (read)
         request.insert(QStringLiteral("read"), *read);
     if (flagged)
@@ -192,7 +177,7 @@ QCoro::Task<MessageDetail> MessageRepository::move(QString accountId, QString me
 QCoro::Task<QSet<QString>> MessageRepository::bulkMove(QString accountId, QStringList messageIds, QString folderId)
 {
     kit::OrderedJson request = kit::OrderedJson::object();
-    request.insert(QStringLiteral("messageIds"), textArray(messageIds));
+    request.insert(QStringLiteral("messageIds"), kit::stringArray(messageIds));
     request.insert(QStringLiteral("folderId"), folderId);
     const QJsonObject body = co_await api_->postJson(path("/messages/move", accountId), std::move(request));
     co_return succeededIds(body);
@@ -206,7 +191,7 @@ QCoro::Task<> MessageRepository::trash(QString accountId, QString messageId)
 QCoro::Task<QSet<QString>> MessageRepository::bulkTrash(QString accountId, QStringList messageIds)
 {
     kit::OrderedJson request = kit::OrderedJson::object();
-    request.insert(QStringLiteral("messageIds"), textArray(messageIds));
+    request.insert(QStringLiteral("messageIds"), kit::stringArray(messageIds));
     const QJsonObject body = co_await api_->postJson(path("/messages/trash", accountId), std::move(request));
     co_return succeededIds(body);
 }
@@ -261,7 +246,7 @@ QCoro::Task<MessageDetail> MessageRepository::setCategories(QString accountId, Q
                                                            QStringList categories)
 {
     kit::OrderedJson request = kit::OrderedJson::object();
-    request.insert(QStringLiteral("categories"), textArray(categories));
+    request.insert(QStringLiteral("categories"), kit::stringArray(categories));
     const QJsonObject body =
         co_await api_->putJson(path("/messages/%2/categories", accountId, messageId), std::move(request));
     co_return detailOf(body);
@@ -293,11 +278,11 @@ QCoro::Task<MessageDetail> MessageRepository::send(QString accountId, OutgoingMe
                                                   std::optional<QString> idempotencyKey)
 {
     kit::OrderedJson request = kit::OrderedJson::object();
-    request.insert(QStringLiteral("to"), textArray(message.to));
+    request.insert(QStringLiteral("to"), kit::stringArray(message.to));
     if (!message.cc.isEmpty())
-        request.insert(QStringLiteral("cc"), textArray(message.cc));
+        request.insert(QStringLiteral("cc"), kit::stringArray(message.cc));
     if (!message.bcc.isEmpty())
-        request.insert(QStringLiteral("bcc"), textArray(message.bcc));
+        request.insert(QStringLiteral("bcc"), kit::stringArray(message.bcc));
     if (message.subject)
         request.insert(QStringLiteral("subject"), *message.subject);
     if (message.bodyHtml)
@@ -316,11 +301,11 @@ kit::OrderedJson draftBody(const OutgoingMessage &draft, bool withImportance)
 {
     kit::OrderedJson request = kit::OrderedJson::object();
     if (!draft.to.isEmpty())
-        request.insert(QStringLiteral("to"), textArray(draft.to));
+        request.insert(QStringLiteral("to"), kit::stringArray(draft.to));
     if (!draft.cc.isEmpty())
-        request.insert(QStringLiteral("cc"), textArray(draft.cc));
+        request.insert(QStringLiteral("cc"), kit::stringArray(draft.cc));
     if (!draft.bcc.isEmpty())
-        request.insert(QStringLiteral("bcc"), textArray(draft.bcc));
+        request.insert(QStringLiteral("bcc"), kit::stringArray(draft.bcc));
     if (draft.subject)
         request.insert(QStringLiteral("subject"), *draft.subject);
     if (draft.bodyHtml)
@@ -378,7 +363,7 @@ QCoro::Task<AttachmentMeta> MessageRepository::uploadAttachment(QString accountI
 QCoro::Task<QList<AttachmentMeta>> MessageRepository::listAttachments(QString accountId, QString messageId)
 {
     const QJsonObject body = co_await api_->getJson(path("/messages/%2/attachments", accountId, messageId));
-    co_return readList<AttachmentMeta>(dataList(body, true));
+    co_return readList<AttachmentMeta>(dataList(body, AbsentList::empty));
 }
 
 QCoro::Task<> MessageRepository::deleteAttachment(QString accountId, QString messageId, QString attachmentId)
@@ -419,16 +404,16 @@ QCoro::Task<QList<MessageSummary>> MessageRepository::search(QString accountId, 
 
 QCoro::Task<QList<RecipientSuggestion>> MessageRepository::suggestRecipients(QString accountId, QString query)
 {
-    if (isBlank(query))
+    if (kit::isBlank(query))
         co_return QList<RecipientSuggestion>();
     QueryParams params{{QStringLiteral("q"), query}, {QStringLiteral("limit"), QStringLiteral("10")}};
     const QJsonObject body = co_await api_->getJson(path("/recipients/suggest", accountId), std::move(params));
-    co_return readList<RecipientSuggestion>(dataList(body, true));
+    co_return readList<RecipientSuggestion>(dataList(body, AbsentList::empty));
 }
 
 QCoro::Task<QList<RecipientSuggestion>> MessageRepository::frequentCorrespondents(QString accountId)
 {
     QueryParams params{{QStringLiteral("q"), QString()}, {QStringLiteral("limit"), QStringLiteral("12")}};
     const QJsonObject body = co_await api_->getJson(path("/recipients/suggest", accountId), std::move(params));
-    co_return readList<RecipientSuggestion>(dataList(body, true));
+    co_return readList<RecipientSuggestion>(dataList(body, AbsentList::empty));
 }

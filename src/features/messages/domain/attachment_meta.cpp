@@ -1,6 +1,6 @@
 #include "features/messages/domain/attachment_meta.h"
 
-#include "features/account/domain/json_reader.h"
+#include "kit/json/json_reader.h"
 
 AttachmentMeta AttachmentMeta::fromJson(const QJsonObject &json)
 {

@@ -2,6 +2,7 @@
 
 #include "kit/clock.h"
 
+#include <QMap>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -243,14 +244,25 @@ std::optional<QDateTime> resolveWeekday(const Context &ctx, const QRegularExpres
 
 using Resolver = std::optional<QDateTime> (*)(const Context &, const QRegularExpressionMatch &, QTime);
 
-bool overlapsAny(const QList<DetectedDate> &accepted, int start, int end)
-{
-    for (const auto &d : accepted) {
-        if (start < d.end && d.start < end)
+// The accepted ranges by start, never overlapping one another, so only the neighbours of
+// a new range can overlap it (a long newsletter holds thousands of dates).
+class TakenRanges {
+public:
+    bool overlaps(int start, int end) const
+    {
+        auto next = ends_.lowerBound(start);
+        if (next != ends_.end() && next.key() < end)
             return true;
+        if (next == ends_.begin())
+            return false;
+        --next;
+        return next.value() > start;
     }
-    return false;
-}
+    void take(int start, int end) { ends_.insert(start, end); }
+
+private:
+    QMap<int, int> ends_; // start -> end
+};
 
 } // namespace
 
@@ -282,6 +294,7 @@ QList<DetectedDate> detectDates(const QString &text, const QDateTime &now)
     };
 
     QList<DetectedDate> accepted;
+    TakenRanges taken;
     for (const auto &[re, resolve] : expressions) {
         auto it = re->globalMatch(folded);
         while (it.hasNext()) {
@@ -291,8 +304,9 @@ QList<DetectedDate> detectDates(const QString &text, const QDateTime &now)
             bool hasTime = false;
             const QTime time = timeOf(m, hasTime);
             const auto date = resolve(ctx, m, time);
-            if (!date || overlapsAny(accepted, start, end))
+            if (!date || taken.overlaps(start, end))
                 continue;
+            taken.take(start, end);
             accepted.append(DetectedDate{*date, hasTime, start, end, text.mid(start, end - start)});
         }
     }

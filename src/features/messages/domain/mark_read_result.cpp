@@ -1,6 +1,6 @@
 #include "features/messages/domain/mark_read_result.h"
 
-#include "features/account/domain/json_reader.h"
+#include "kit/json/json_reader.h"
 
 MarkReadResult MarkReadResult::fromJson(const QJsonObject &json)
 {

@@ -1,16 +1,10 @@
 #include "features/messages/domain/message_detail.h"
 
-#include "features/account/domain/iso_date_time.h"
-#include "features/account/domain/json_reader.h"
+#include "kit/json/iso_date_time.h"
+#include "kit/json/json_reader.h"
+#include "kit/json/json_values.h"
 
 #include <QJsonArray>
-
-namespace {
-kit::OrderedJson orNull(const std::optional<QString> &v)
-{
-    return v ? kit::OrderedJson(*v) : kit::OrderedJson();
-}
-} // namespace
 
 MessageDetail MessageDetail::fromJson(const QJsonObject &json)
 {
@@ -52,9 +46,6 @@ MessageDetail MessageDetail::fromJson(const QJsonObject &json)
 
 kit::OrderedJson MessageDetail::toJson() const
 {
-    kit::OrderedJson categoriesJson = kit::OrderedJson::array();
-    for (const QString &c : categories)
-        categoriesJson.append(c);
     kit::OrderedJson recipientsJson = kit::OrderedJson::array();
     for (const MessageRecipient &rcpt : recipients)
         recipientsJson.append(rcpt.toJson());
@@ -63,14 +54,14 @@ kit::OrderedJson MessageDetail::toJson() const
     o.insert(QStringLiteral("id"), id);
     o.insert(QStringLiteral("accountId"), accountId);
     o.insert(QStringLiteral("folderId"), folderId);
-    o.insert(QStringLiteral("threadId"), orNull(threadId));
+    o.insert(QStringLiteral("threadId"), kit::orNull(threadId));
     o.insert(QStringLiteral("subject"), subject);
     o.insert(QStringLiteral("fromAddress"), fromAddress);
-    o.insert(QStringLiteral("fromName"), orNull(fromName));
+    o.insert(QStringLiteral("fromName"), kit::orNull(fromName));
     o.insert(QStringLiteral("direction"), direction);
     o.insert(QStringLiteral("bodyType"), bodyType);
-    o.insert(QStringLiteral("bodyHtml"), orNull(bodyHtml));
-    o.insert(QStringLiteral("bodyText"), orNull(bodyText));
+    o.insert(QStringLiteral("bodyHtml"), kit::orNull(bodyHtml));
+    o.insert(QStringLiteral("bodyText"), kit::orNull(bodyText));
     o.insert(QStringLiteral("importance"), importance);
     o.insert(QStringLiteral("isRead"), isRead);
     o.insert(QStringLiteral("isFlagged"), isFlagged);
@@ -81,7 +72,7 @@ kit::OrderedJson MessageDetail::toJson() const
     o.insert(QStringLiteral("followUpAt"), IsoDateTime::toJson(followUpAt));
     o.insert(QStringLiteral("snoozedUntil"), IsoDateTime::toJson(snoozedUntil));
     o.insert(QStringLiteral("scheduledAt"), IsoDateTime::toJson(scheduledAt));
-    o.insert(QStringLiteral("categories"), std::move(categoriesJson));
+    o.insert(QStringLiteral("categories"), kit::stringArray(categories));
     o.insert(QStringLiteral("recipients"), std::move(recipientsJson));
     return o;
 }

@@ -1,15 +1,8 @@
 #include "features/messages/domain/message_recipient.h"
 
-#include "features/account/domain/iso_date_time.h"
-#include "features/account/domain/json_reader.h"
-
-
-namespace {
-kit::OrderedJson orNull(const std::optional<QString> &v)
-{
-    return v ? kit::OrderedJson(*v) : kit::OrderedJson();
-}
-} // namespace
+#include "kit/json/iso_date_time.h"
+#include "kit/json/json_reader.h"
+#include "kit/json/json_values.h"
 
 MessageRecipient MessageRecipient::fromJson(const QJsonObject &json)
 {
@@ -31,10 +24,10 @@ kit::OrderedJson MessageRecipient::toJson() const
     kit::OrderedJson o = kit::OrderedJson::object();
     o.insert(QStringLiteral("type"), type);
     o.insert(QStringLiteral("address"), address);
-    o.insert(QStringLiteral("displayName"), orNull(displayName));
-    o.insert(QStringLiteral("resolvedUserId"), orNull(resolvedUserId));
-    o.insert(QStringLiteral("deliveryStatus"), orNull(deliveryStatus));
-    o.insert(QStringLiteral("deliveryCode"), orNull(deliveryCode));
+    o.insert(QStringLiteral("displayName"), kit::orNull(displayName));
+    o.insert(QStringLiteral("resolvedUserId"), kit::orNull(resolvedUserId));
+    o.insert(QStringLiteral("deliveryStatus"), kit::orNull(deliveryStatus));
+    o.insert(QStringLiteral("deliveryCode"), kit::orNull(deliveryCode));
     o.insert(QStringLiteral("nextAttemptAt"), IsoDateTime::toJson(nextAttemptAt));
     o.insert(QStringLiteral("attemptsRemaining"),
              attemptsRemaining ? kit::OrderedJson(*attemptsRemaining) : kit::OrderedJson());

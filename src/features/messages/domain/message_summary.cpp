@@ -1,16 +1,12 @@
 #include "features/messages/domain/message_summary.h"
 
-#include "features/account/domain/iso_date_time.h"
-#include "features/account/domain/json_reader.h"
+#include "kit/json/iso_date_time.h"
+#include "kit/json/json_reader.h"
+#include "kit/json/json_values.h"
 
 #include <QJsonArray>
 
-
 namespace {
-kit::OrderedJson orNull(const std::optional<QString> &v)
-{
-    return v ? kit::OrderedJson(*v) : kit::OrderedJson();
-}
 
 // Lenient on purpose: a list row must not be lost over a bad label.
 QStringList readCategoriesLeniently(const QJsonValue &value)
@@ -59,19 +55,15 @@ MessageSummary MessageSummary::fromJson(const QJsonObject &json)
 
 kit::OrderedJson MessageSummary::toJson() const
 {
-    kit::OrderedJson categoriesJson = kit::OrderedJson::array();
-    for (const QString &c : categories)
-        categoriesJson.append(c);
-
     kit::OrderedJson o = kit::OrderedJson::object();
     o.insert(QStringLiteral("id"), id);
     o.insert(QStringLiteral("accountId"), accountId);
     o.insert(QStringLiteral("folderId"), folderId);
-    o.insert(QStringLiteral("threadId"), orNull(threadId));
+    o.insert(QStringLiteral("threadId"), kit::orNull(threadId));
     o.insert(QStringLiteral("subject"), subject);
     o.insert(QStringLiteral("fromAddress"), fromAddress);
-    o.insert(QStringLiteral("fromName"), orNull(fromName));
-    o.insert(QStringLiteral("toSummary"), orNull(toSummary));
+    o.insert(QStringLiteral("fromName"), kit::orNull(fromName));
+    o.insert(QStringLiteral("toSummary"), kit::orNull(toSummary));
     o.insert(QStringLiteral("preview"), preview);
     o.insert(QStringLiteral("importance"), importance);
     o.insert(QStringLiteral("isRead"), isRead);
@@ -84,9 +76,9 @@ kit::OrderedJson MessageSummary::toJson() const
     o.insert(QStringLiteral("followUpAt"), IsoDateTime::toJson(followUpAt));
     o.insert(QStringLiteral("scheduledAt"), IsoDateTime::toJson(scheduledAt));
     o.insert(QStringLiteral("snoozedUntil"), IsoDateTime::toJson(snoozedUntil));
-    o.insert(QStringLiteral("categories"), std::move(categoriesJson));
+    o.insert(QStringLiteral("categories"), kit::stringArray(categories));
     o.insert(QStringLiteral("isPinned"), isPinned);
-    o.insert(QStringLiteral("category"), orNull(category));
+    o.insert(QStringLiteral("category"), kit::orNull(category));
     o.insert(QStringLiteral("threadMessageCount"),
              threadMessageCount ? kit::OrderedJson(*threadMessageCount) : kit::OrderedJson());
     return o;

@@ -1,6 +1,6 @@
 #include "features/messages/domain/quick_step_action.h"
 
-#include "features/account/domain/json_reader.h"
+#include "kit/json/json_reader.h"
 
 QuickStepAction QuickStepAction::fromJson(const QJsonObject &json)
 {

@@ -1,6 +1,6 @@
 #include "features/messages/domain/recipient_suggestion.h"
 
-#include "features/account/domain/json_reader.h"
+#include "kit/json/json_reader.h"
 
 RecipientSuggestion RecipientSuggestion::fromJson(const QJsonObject &json)
 {

@@ -2,7 +2,7 @@
 #include "core/api/http_client_builders.h"
 #include "core/desktop/app_update/update_checker.h"
 #include "kit/clock.h"
-#include "kit/http/task_outcome.h"
+#include "support/task_outcome.h"
 #include "kit/preferences/memory_preferences.h"
 #include "support/local_suite_fixture.h"
 
@@ -78,6 +78,8 @@ private Q_SLOTS:
         QTest::newRow("numbers not text") << "1.3.10" << 0 << "1.3.9" << 0 << true;
         QTest::newRow("older") << "1.3.9" << 9 << "1.4.0" << 0 << false;
         QTest::newRow("missing part is zero, build decides") << "1.3" << 5 << "1.3.0" << 4 << true;
+        QTest::newRow("same version, manifest without build") << "1.3.0" << 0 << "1.3.0" << 57 << false;
+        QTest::newRow("same version, later build") << "1.3.0" << 57 << "1.3.0" << 56 << true;
         QTest::newRow("same everything") << "1.3" << 4 << "1.3.0" << 4 << false;
         QTest::newRow("suffix reads as zero") << "1.2.3-beta" << 1 << "1.2.0" << 0 << true;
         QTest::newRow("fourth part ignored") << "1.2.3.9" << 0 << "1.2.3" << 0 << false;

@@ -2,7 +2,7 @@
 #include "core/desktop/uninstall/desktop_uninstall_cleanup_service.h"
 #include "platform_adapter/in_memory_secure_store.h"
 
-#include "platform_adapter/await_result.h"
+#include "support/task_outcome.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

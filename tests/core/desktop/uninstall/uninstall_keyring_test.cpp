@@ -6,7 +6,7 @@
 #include "platform_adapter/device_credential_store.h"
 #include "platform_adapter/platform_secure_store.h"
 
-#include "platform_adapter/await_result.h"
+#include "support/task_outcome.h"
 
 #include <QStandardPaths>
 #include <QTemporaryDir>

@@ -22,7 +22,10 @@ class OnboardingGateTest : public QObject {
 private Q_SLOTS:
     void init()
     {
-        suite_ = std::make_unique<LocalSuiteFixture>();
+        // The demo seed gives the demo user external accounts; here the user has only the suite's.
+        localsuite::Options options;
+        options.seed = QStringLiteral("minimal");
+        suite_ = std::make_unique<LocalSuiteFixture>(options);
         repository_ = std::make_shared<AccountRepository>(apiClientFor(*suite_));
     }
     void cleanup()

@@ -1,11 +1,11 @@
 #include "features/account/domain/auto_reply_settings.h"
 #include "features/account/domain/folder.h"
 #include "features/account/domain/history_import.h"
-#include "features/account/domain/iso_date_time.h"
-#include "features/account/domain/json_type_error.h"
 #include "features/account/domain/last_sync_label.h"
 #include "features/account/domain/mail_account.h"
 #include "features/account/domain/server_drift_verdict.h"
+#include "kit/json/iso_date_time.h"
+#include "kit/json/json_type_error.h"
 #include "l10n/app_l10n_lookup.h"
 
 #include <QJsonDocument>

@@ -4,8 +4,10 @@
 
 #include "core/storage/local_database.h"
 #include "core/storage/mail_cache_store.h"
+#include "features/messages/data/message_cache.h"
 #include "features/messages/application/read_message_cubit.h"
 #include "support/co_test.h"
+#include "support/test_group.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -127,7 +129,7 @@ class ReadMessageCubitTest : public QObject {
 private:
     std::unique_ptr<MailboxFixture> box_;
     std::unique_ptr<QTemporaryDir> dir_;
-    std::shared_ptr<MailCacheStore> cache_;
+    std::shared_ptr<MessageCache> cache_;
 
     std::unique_ptr<ReadMessageCubit> cubitFor(const QString &id, Recorder &rec, bool markReadOnOpen = false,
                                                bool withCache = true)
@@ -154,7 +156,8 @@ private Q_SLOTS:
         box_ = std::make_unique<MailboxFixture>();
         dir_ = std::make_unique<QTemporaryDir>();
         const QString path = dir_->path();
-        cache_ = std::make_shared<MailCacheStore>(LocalDatabase::open([path] { return path; }));
+        cache_ = std::make_shared<MessageCache>(
+            std::make_shared<MailCacheStore>(LocalDatabase::open([path] { return path; })));
     }
 
     void cleanup()
@@ -539,5 +542,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ReadMessageCubitTest)
+RZ_TEST_CLASS(ReadMessageCubitTest)
 #include "read_message_cubit_test.moc"

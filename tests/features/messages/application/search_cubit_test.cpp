@@ -3,6 +3,7 @@
 #include "mailbox_fixture.h"
 
 #include "features/messages/application/search_cubit.h"
+#include "support/test_group.h"
 
 #include <QUrlQuery>
 #include <QtTest>
@@ -319,5 +320,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(SearchCubitTest)
+RZ_TEST_CLASS(SearchCubitTest)
 #include "search_cubit_test.moc"

@@ -2,6 +2,7 @@
 #include "mailbox_fixture.h"
 
 #include "features/messages/application/thread_cubit.h"
+#include "support/test_group.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -155,5 +156,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ThreadCubitTest)
+RZ_TEST_CLASS(ThreadCubitTest)
 #include "thread_cubit_test.moc"

@@ -2,11 +2,13 @@
 // what goes on the wire (from the server's request log), how answers are unwrapped, and
 // what the mailbox really does with the calls.
 #include "support/local_suite_fixture.h"
+#include "support/task_outcome.h"
+#include "support/test_group.h"
 
 #include "core/api/mail_api_client.h"
 #include "core/error/app_error.h"
-#include "features/account/domain/iso_date_time.h"
-#include "features/account/domain/json_type_error.h"
+#include "kit/json/iso_date_time.h"
+#include "kit/json/json_type_error.h"
 #include "features/messages/data/message_repository.h"
 #include "features/messages/data/quick_step_repository.h"
 #include "kit/http/http_client.h"
@@ -24,41 +26,6 @@ using localsuite::NewMessage;
 using localsuite::NewRecipient;
 
 namespace {
-
-// QCoro's waitFor() never returns when the task throws: run the task inside one that keeps
-// its exception, then rethrow it here.
-template <typename T>
-struct Outcome {
-    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
-    std::exception_ptr error;
-};
-
-template <typename T>
-QCoro::Task<Outcome<T>> capture(QCoro::Task<T> task)
-{
-    Outcome<T> out;
-    try {
-        if constexpr (std::is_void_v<T>) {
-            co_await task;
-            out.value = true;
-        } else {
-            out.value = co_await task;
-        }
-    } catch (...) {
-        out.error = std::current_exception();
-    }
-    co_return out;
-}
-
-template <typename T>
-T await(QCoro::Task<T> task)
-{
-    Outcome<T> out = QCoro::waitFor(capture(std::move(task)));
-    if (out.error)
-        std::rethrow_exception(out.error);
-    if constexpr (!std::is_void_v<T>)
-        return std::move(*out.value);
-}
 
 // Ids that must be percent-encoded in a path segment, and their encoded forms.
 const QString kAccount = QStringLiteral("acc-1");
@@ -103,6 +70,8 @@ struct WireCase {
 
 } // namespace
 
+Q_DECLARE_METATYPE(WireCase)
+
 class MessageRepositoryTest : public QObject {
     Q_OBJECT
 
@@ -110,7 +79,6 @@ private:
     std::unique_ptr<LocalSuiteFixture> suite_;
     std::shared_ptr<kit::HttpClient> http_;
     std::unique_ptr<MessageRepository> repo_;
-    QList<WireCase> wireCases_;
 
     localsuite::LocalSuiteServer &server() { return suite_->server(); }
     localsuite::Database &db() { return server().db(); }
@@ -197,7 +165,7 @@ private:
         std::optional<QDateTime> lastTs;
         QString lastId;
         for (int guard = 0; guard < 1000; ++guard) {
-            const MessagePage page = await(repo_->listFolderMessages(kAccount, folderId, size, query));
+            const MessagePage page = awaitResult(repo_->listFolderMessages(kAccount, folderId, size, query));
             for (const MessageSummary &m : page.items) {
                 // Strictly after the previous row in the requested order.
                 if (lastTs) {
@@ -223,7 +191,7 @@ private:
     QStringList searchIds(const QString &q, std::optional<QString> folderId = std::nullopt, int size = 50, int offset = 0)
     {
         QStringList ids;
-        for (const MessageSummary &m : await(repo_->search(kAccount, q, folderId, size, offset)))
+        for (const MessageSummary &m : awaitResult(repo_->search(kAccount, q, folderId, size, offset)))
             ids.append(m.id);
         ids.sort();
         return ids;
@@ -237,125 +205,6 @@ private Q_SLOTS:
         suite_ = std::make_unique<LocalSuiteFixture>(options);
         http_ = std::make_shared<kit::HttpClient>(suite_->origin());
         repo_ = std::make_unique<MessageRepository>(std::make_shared<MailApiClient>(http_));
-
-        const QString P = prefix();
-        const QString M = P + QStringLiteral("/messages/") + kMessageEnc;
-        const QString D = P + QStringLiteral("/messages/") + kDraftEnc;
-        const QStringList ids{kMessage, QStringLiteral("x")};
-        const QByteArray idsJson = R"(["m/1 é?","x"])";
-        auto add = [this](std::function<void(MessageRepository &)> call, const char *method, const QString &path,
-                          const QString &query = {}, const QByteArray &body = {}, const QByteArray &key = "-") {
-            wireCases_.append({std::move(call), QString::fromLatin1(method), path, query, body, key});
-        };
-        using R = MessageRepository;
-        add([](R &r) { await(r.listFolderMessages(kAccount, kFolder, 50)); }, "GET",
-            P + "/folders/" + kFolderEnc + "/messages", "size=50");
-        add([](R &r) {
-            MessageListQuery q;
-            q.unreadOnly = true;
-            await(r.listFolderMessages(kAccount, kFolder, 50, q));
-        }, "GET", P + "/folders/" + kFolderEnc + "/messages", "size=50&unreadOnly=true");
-        add([](R &r) {
-            MessageListQuery q{QDateTime(QDate(2024, 3, 1), QTime(10, 0, 0, 123), Qt::OffsetFromUTC, 7200), kMessage,
-                               true, true, true, true, true, QStringLiteral("PROMOTIONS")};
-            await(r.listFolderMessages(kAccount, kFolder, 20, q));
-        }, "GET", P + "/folders/" + kFolderEnc + "/messages",
-            "size=20&cursorTs=2024-03-01T08%3A00%3A00.123Z&cursorId=m%2F1+%C3%A9%3F&unreadOnly=true&flaggedOnly=true"
-            "&hasAttachmentOnly=true&toMeOnly=true&ascending=true&category=PROMOTIONS");
-        add([](R &r) { await(r.listPinned(kAccount, kFolder)); }, "GET", P + "/folders/" + kFolderEnc + "/pinned");
-        add([](R &r) { await(r.listOutbox(kAccount)); }, "GET", P + "/outbox");
-        add([](R &r) { await(r.listSnoozed(kAccount)); }, "GET", P + "/snoozed");
-        add([](R &r) { await(r.listTrash(kAccount)); }, "GET", P + "/trash");
-        add([](R &r) { await(r.listThreadMessages(kAccount, kThread)); }, "GET", P + "/threads/t%2F1/messages");
-        add([](R &r) { await(r.getMessage(kAccount, kMessage)); }, "GET", M);
-        add([](R &r) { await(r.updateFlags(kAccount, kMessage, true)); }, "PATCH", M + "/flags", {},
-            R"({"read":true})");
-        add([](R &r) { await(r.updateFlags(kAccount, kMessage, std::nullopt, false)); }, "PATCH", M + "/flags", {},
-            R"({"flagged":false})");
-        add([ids](R &r) { await(r.bulkUpdateFlags(kAccount, ids, false, true)); }, "PATCH", P + "/messages/flags",
-            {}, R"({"messageIds":)" + idsJson + R"(,"read":false,"flagged":true})");
-        add([](R &r) { await(r.move(kAccount, kMessage, kChild)); }, "POST", M + "/move", {},
-            R"({"folderId":"f/ü 1/child"})");
-        add([ids](R &r) { await(r.bulkMove(kAccount, ids, kChild)); }, "POST", P + "/messages/move", {},
-            R"({"messageIds":)" + idsJson + R"(,"folderId":"f/ü 1/child"})");
-        add([](R &r) { await(r.trash(kAccount, kMessage)); }, "DELETE", M);
-        add([ids](R &r) { await(r.bulkTrash(kAccount, ids)); }, "POST", P + "/messages/trash", {},
-            R"({"messageIds":)" + idsJson + "}");
-        add([](R &r) { await(r.purge(kAccount, kMessage)); }, "DELETE", M, "permanent=true");
-        add([](R &r) { await(r.restore(kAccount, kMessage)); }, "POST", M + "/restore", {}, "{}");
-        add([](R &r) { await(r.emptyTrash(kAccount)); }, "DELETE", P + "/trash");
-        add([](R &r) { await(r.snooze(kAccount, kMessage, kFuture)); }, "PUT", M + "/snooze", {},
-            R"({"snoozedUntil":")" + kFutureText.toUtf8() + R"("})");
-        add([](R &r) { await(r.clearSnooze(kAccount, kMessage)); }, "DELETE", M + "/snooze");
-        add([](R &r) { await(r.pin(kAccount, kMessage)); }, "PUT", M + "/pin", {}, "{}");
-        add([](R &r) { await(r.unpin(kAccount, kMessage)); }, "DELETE", M + "/pin");
-        add([](R &r) { await(r.setCategories(kAccount, kMessage, {QStringLiteral("Work"), QStringLiteral("Café")})); },
-            "PUT", M + "/categories", {}, R"({"categories":["Work","Café"]})");
-        add([](R &r) { await(r.setFollowUp(kAccount, kMessage, kFuture)); }, "PUT", M + "/follow-up", {},
-            R"({"followUpAt":")" + kFutureText.toUtf8() + R"("})");
-        add([](R &r) { await(r.clearFollowUp(kAccount, kMessage)); }, "DELETE", M + "/follow-up");
-        add([](R &r) { await(r.markFolderRead(kAccount, kFolder)); }, "POST",
-            P + "/folders/" + kFolderEnc + "/mark-read", {}, "{}");
-        add([](R &r) {
-            OutgoingMessage m{{QStringLiteral("a@example.test")}, {QStringLiteral("c@example.test")},
-                              {QStringLiteral("b@example.test")}, QStringLiteral("Hi"), QStringLiteral("<p>Hi</p>"),
-                              QStringLiteral("Hi"), QStringLiteral("HIGH")};
-            await(r.send(kAccount, m, QStringLiteral("compose-1-ab")));
-        }, "POST", P + "/messages", {},
-            R"({"to":["a@example.test"],"cc":["c@example.test"],"bcc":["b@example.test"],"subject":"Hi",)"
-            R"("bodyHtml":"<p>Hi</p>","bodyText":"Hi","importance":"HIGH"})",
-            "compose-1-ab");
-        add([](R &r) {
-            OutgoingMessage m{{QStringLiteral("a@example.test")}, {}, {}};
-            m.bodyText = QStringLiteral("x");
-            await(r.send(kAccount, m));
-        }, "POST", P + "/messages", {}, R"({"to":["a@example.test"],"bodyText":"x"})");
-        add([](R &r) {
-            OutgoingMessage m{{}, {QStringLiteral("c@example.test")}, {}};
-            await(r.send(kAccount, m));
-        }, "POST", P + "/messages", {}, R"({"to":[],"cc":["c@example.test"]})");
-        add([](R &r) {
-            OutgoingMessage m;
-            m.importance = QStringLiteral("HIGH");
-            await(r.createDraft(kAccount, m));
-        }, "POST", P + "/drafts", {}, R"({"bodyText":""})");
-        add([](R &r) {
-            OutgoingMessage m{{QStringLiteral("a@example.test")}, {}, {QStringLiteral("b@example.test")},
-                              QStringLiteral("S"), std::nullopt, QStringLiteral("T")};
-            await(r.createDraft(kAccount, m));
-        }, "POST", P + "/drafts", {}, R"({"to":["a@example.test"],"bcc":["b@example.test"],"subject":"S","bodyText":"T"})");
-        add([](R &r) {
-            OutgoingMessage m{{}, {QStringLiteral("c@example.test")}, {}, std::nullopt, QStringLiteral("<b>x</b>"),
-                              QStringLiteral("x"), QStringLiteral("LOW")};
-            await(r.updateDraft(kAccount, kDraft, m));
-        }, "PUT", P + "/drafts/" + kDraftEnc, {},
-            R"({"cc":["c@example.test"],"bodyHtml":"<b>x</b>","bodyText":"x","importance":"LOW"})");
-        add([](R &r) { await(r.sendDraft(kAccount, kDraft)); }, "POST", P + "/drafts/" + kDraftEnc + "/send", {}, "{}");
-        add([](R &r) { await(r.scheduleSend(kAccount, kDraft, kFuture)); }, "PUT", D + "/schedule", {},
-            R"({"scheduledAt":")" + kFutureText.toUtf8() + R"("})");
-        add([](R &r) { await(r.cancelScheduledSend(kAccount, kDraft)); }, "DELETE", D + "/schedule");
-        add([](R &r) { await(r.listAttachments(kAccount, kDraft)); }, "GET", D + "/attachments");
-        add([](R &r) { await(r.deleteAttachment(kAccount, kDraft, kAttachment)); }, "DELETE",
-            D + "/attachments/a%2F1");
-        add([](R &r) {
-            QTemporaryDir dir;
-            await(r.downloadAttachment(kAccount, kDraft, kAttachment, dir.filePath(QStringLiteral("n.txt"))));
-        }, "GET", D + "/attachments/a%2F1");
-        add([](R &r) { await(r.fetchSource(kAccount, kMessage)); }, "GET", M + "/source");
-        add([](R &r) {
-            QTemporaryDir dir;
-            await(r.downloadSource(kAccount, kMessage, dir.filePath(QStringLiteral("m.eml"))));
-        }, "GET", M + "/source", "download=true");
-        add([](R &r) { await(r.search(kAccount, QStringLiteral("c++ from:alice"))); }, "GET",
-            P + "/messages/search", "q=c%2B%2B+from%3Aalice&size=50");
-        add([](R &r) { await(r.search(kAccount, QStringLiteral("x"), kFolder, 20, 50)); }, "GET",
-            P + "/messages/search", "q=x&folderId=f%2F%C3%BC+1&size=20&offset=50");
-        add([](R &r) { await(r.search(kAccount, QStringLiteral("x"), std::nullopt, 50, 0)); }, "GET",
-            P + "/messages/search", "q=x&size=50");
-        add([](R &r) { await(r.suggestRecipients(kAccount, QStringLiteral(" Ann "))); }, "GET",
-            P + "/recipients/suggest", "q=+Ann+&limit=10");
-        add([](R &r) { await(r.frequentCorrespondents(kAccount)); }, "GET", P + "/recipients/suggest",
-            "q=&limit=12");
     }
 
     void cleanupTestCase()
@@ -369,17 +218,133 @@ private Q_SLOTS:
     // idempotency header of every operation; each succeeds against the server.
     void wire_data()
     {
-        QTest::addColumn<int>("index");
-        for (int i = 0; i < wireCases_.size(); ++i) {
-            const WireCase &c = wireCases_.at(i);
-            const QString name = QStringLiteral("%1 %2 %3 %4").arg(i).arg(c.method, c.path.mid(prefix().size()), c.query);
-            QTest::newRow(qPrintable(name)) << i;
-        }
+        QTest::addColumn<WireCase>("c");
+        const QString P = prefix();
+        const QString M = P + QStringLiteral("/messages/") + kMessageEnc;
+        const QString D = P + QStringLiteral("/messages/") + kDraftEnc;
+        const QStringList ids{kMessage, QStringLiteral("x")};
+        const QByteArray idsJson = R"(["m/1 é?","x"])";
+        int row = 0;
+        auto add = [&row](std::function<void(MessageRepository &)> call, const char *method, const QString &path,
+                          const QString &query = {}, const QByteArray &body = {}, const QByteArray &key = "-") {
+            const QString name = QStringLiteral("%1 %2 %3 %4").arg(row++).arg(QString::fromLatin1(method),
+                                                                              path.mid(prefix().size()), query);
+            QTest::newRow(qPrintable(name))
+                << WireCase{std::move(call), QString::fromLatin1(method), path, query, body, key};
+        };
+        using R = MessageRepository;
+        add([](R &r) { awaitResult(r.listFolderMessages(kAccount, kFolder, 50)); }, "GET",
+            P + "/folders/" + kFolderEnc + "/messages", "size=50");
+        add([](R &r) {
+            MessageListQuery q;
+            q.unreadOnly = true;
+            awaitResult(r.listFolderMessages(kAccount, kFolder, 50, q));
+        }, "GET", P + "/folders/" + kFolderEnc + "/messages", "size=50&unreadOnly=true");
+        add([](R &r) {
+            MessageListQuery q{QDateTime(QDate(2024, 3, 1), QTime(10, 0, 0, 123), Qt::OffsetFromUTC, 7200), kMessage,
+                               true, true, true, true, true, QStringLiteral("PROMOTIONS")};
+            awaitResult(r.listFolderMessages(kAccount, kFolder, 20, q));
+        }, "GET", P + "/folders/" + kFolderEnc + "/messages",
+            "size=20&cursorTs=2024-03-01T08%3A00%3A00.123Z&cursorId=m%2F1+%C3%A9%3F&unreadOnly=true&flaggedOnly=true"
+            "&hasAttachmentOnly=true&toMeOnly=true&ascending=true&category=PROMOTIONS");
+        add([](R &r) { awaitResult(r.listPinned(kAccount, kFolder)); }, "GET", P + "/folders/" + kFolderEnc + "/pinned");
+        add([](R &r) { awaitResult(r.listOutbox(kAccount)); }, "GET", P + "/outbox");
+        add([](R &r) { awaitResult(r.listSnoozed(kAccount)); }, "GET", P + "/snoozed");
+        add([](R &r) { awaitResult(r.listTrash(kAccount)); }, "GET", P + "/trash");
+        add([](R &r) { awaitResult(r.listThreadMessages(kAccount, kThread)); }, "GET", P + "/threads/t%2F1/messages");
+        add([](R &r) { awaitResult(r.getMessage(kAccount, kMessage)); }, "GET", M);
+        add([](R &r) { awaitResult(r.updateFlags(kAccount, kMessage, true)); }, "PATCH", M + "/flags", {},
+            R"({"read":true})");
+        add([](R &r) { awaitResult(r.updateFlags(kAccount, kMessage, std::nullopt, false)); }, "PATCH", M + "/flags", {},
+            R"({"flagged":false})");
+        add([ids](R &r) { awaitResult(r.bulkUpdateFlags(kAccount, ids, false, true)); }, "PATCH", P + "/messages/flags",
+            {}, R"({"messageIds":)" + idsJson + R"(,"read":false,"flagged":true})");
+        add([](R &r) { awaitResult(r.move(kAccount, kMessage, kChild)); }, "POST", M + "/move", {},
+            R"({"folderId":"f/ü 1/child"})");
+        add([ids](R &r) { awaitResult(r.bulkMove(kAccount, ids, kChild)); }, "POST", P + "/messages/move", {},
+            R"({"messageIds":)" + idsJson + R"(,"folderId":"f/ü 1/child"})");
+        add([](R &r) { awaitResult(r.trash(kAccount, kMessage)); }, "DELETE", M);
+        add([ids](R &r) { awaitResult(r.bulkTrash(kAccount, ids)); }, "POST", P + "/messages/trash", {},
+            R"({"messageIds":)" + idsJson + "}");
+        add([](R &r) { awaitResult(r.purge(kAccount, kMessage)); }, "DELETE", M, "permanent=true");
+        add([](R &r) { awaitResult(r.restore(kAccount, kMessage)); }, "POST", M + "/restore", {}, "{}");
+        add([](R &r) { awaitResult(r.emptyTrash(kAccount)); }, "DELETE", P + "/trash");
+        add([](R &r) { awaitResult(r.snooze(kAccount, kMessage, kFuture)); }, "PUT", M + "/snooze", {},
+            R"({"snoozedUntil":")" + kFutureText.toUtf8() + R"("})");
+        add([](R &r) { awaitResult(r.clearSnooze(kAccount, kMessage)); }, "DELETE", M + "/snooze");
+        add([](R &r) { awaitResult(r.pin(kAccount, kMessage)); }, "PUT", M + "/pin", {}, "{}");
+        add([](R &r) { awaitResult(r.unpin(kAccount, kMessage)); }, "DELETE", M + "/pin");
+        add([](R &r) { awaitResult(r.setCategories(kAccount, kMessage, {QStringLiteral("Work"), QStringLiteral("Café")})); },
+            "PUT", M + "/categories", {}, R"({"categories":["Work","Café"]})");
+        add([](R &r) { awaitResult(r.setFollowUp(kAccount, kMessage, kFuture)); }, "PUT", M + "/follow-up", {},
+            R"({"followUpAt":")" + kFutureText.toUtf8() + R"("})");
+        add([](R &r) { awaitResult(r.clearFollowUp(kAccount, kMessage)); }, "DELETE", M + "/follow-up");
+        add([](R &r) { awaitResult(r.markFolderRead(kAccount, kFolder)); }, "POST",
+            P + "/folders/" + kFolderEnc + "/mark-read", {}, "{}");
+        add([](R &r) {
+            OutgoingMessage m{{QStringLiteral("a@example.test")}, {QStringLiteral("c@example.test")},
+                              {QStringLiteral("b@example.test")}, QStringLiteral("Hi"), QStringLiteral("<p>Hi</p>"),
+                              QStringLiteral("Hi"), QStringLiteral("HIGH")};
+            awaitResult(r.send(kAccount, m, QStringLiteral("compose-1-ab")));
+        }, "POST", P + "/messages", {},
+            R"({"to":["a@example.test"],"cc":["c@example.test"],"bcc":["b@example.test"],"subject":"Hi",)"
+            R"("bodyHtml":"<p>Hi</p>","bodyText":"Hi","importance":"HIGH"})",
+            "compose-1-ab");
+        add([](R &r) {
+            OutgoingMessage m{{QStringLiteral("a@example.test")}, {}, {}};
+            m.bodyText = QStringLiteral("x");
+            awaitResult(r.send(kAccount, m));
+        }, "POST", P + "/messages", {}, R"({"to":["a@example.test"],"bodyText":"x"})");
+        add([](R &r) {
+            OutgoingMessage m{{}, {QStringLiteral("c@example.test")}, {}};
+            awaitResult(r.send(kAccount, m));
+        }, "POST", P + "/messages", {}, R"({"to":[],"cc":["c@example.test"]})");
+        add([](R &r) {
+            OutgoingMessage m;
+            m.importance = QStringLiteral("HIGH");
+            awaitResult(r.createDraft(kAccount, m));
+        }, "POST", P + "/drafts", {}, R"({"bodyText":""})");
+        add([](R &r) {
+            OutgoingMessage m{{QStringLiteral("a@example.test")}, {}, {QStringLiteral("b@example.test")},
+                              QStringLiteral("S"), std::nullopt, QStringLiteral("T")};
+            awaitResult(r.createDraft(kAccount, m));
+        }, "POST", P + "/drafts", {}, R"({"to":["a@example.test"],"bcc":["b@example.test"],"subject":"S","bodyText":"T"})");
+        add([](R &r) {
+            OutgoingMessage m{{}, {QStringLiteral("c@example.test")}, {}, std::nullopt, QStringLiteral("<b>x</b>"),
+                              QStringLiteral("x"), QStringLiteral("LOW")};
+            awaitResult(r.updateDraft(kAccount, kDraft, m));
+        }, "PUT", P + "/drafts/" + kDraftEnc, {},
+            R"({"cc":["c@example.test"],"bodyHtml":"<b>x</b>","bodyText":"x","importance":"LOW"})");
+        add([](R &r) { awaitResult(r.sendDraft(kAccount, kDraft)); }, "POST", P + "/drafts/" + kDraftEnc + "/send", {}, "{}");
+        add([](R &r) { awaitResult(r.scheduleSend(kAccount, kDraft, kFuture)); }, "PUT", D + "/schedule", {},
+            R"({"scheduledAt":")" + kFutureText.toUtf8() + R"("})");
+        add([](R &r) { awaitResult(r.cancelScheduledSend(kAccount, kDraft)); }, "DELETE", D + "/schedule");
+        add([](R &r) { awaitResult(r.listAttachments(kAccount, kDraft)); }, "GET", D + "/attachments");
+        add([](R &r) { awaitResult(r.deleteAttachment(kAccount, kDraft, kAttachment)); }, "DELETE",
+            D + "/attachments/a%2F1");
+        add([](R &r) {
+            QTemporaryDir dir;
+            awaitResult(r.downloadAttachment(kAccount, kDraft, kAttachment, dir.filePath(QStringLiteral("n.txt"))));
+        }, "GET", D + "/attachments/a%2F1");
+        add([](R &r) { awaitResult(r.fetchSource(kAccount, kMessage)); }, "GET", M + "/source");
+        add([](R &r) {
+            QTemporaryDir dir;
+            awaitResult(r.downloadSource(kAccount, kMessage, dir.filePath(QStringLiteral("m.eml"))));
+        }, "GET", M + "/source", "download=true");
+        add([](R &r) { awaitResult(r.search(kAccount, QStringLiteral("c++ from:alice"))); }, "GET",
+            P + "/messages/search", "q=c%2B%2B+from%3Aalice&size=50");
+        add([](R &r) { awaitResult(r.search(kAccount, QStringLiteral("x"), kFolder, 20, 50)); }, "GET",
+            P + "/messages/search", "q=x&folderId=f%2F%C3%BC+1&size=20&offset=50");
+        add([](R &r) { awaitResult(r.search(kAccount, QStringLiteral("x"), std::nullopt, 50, 0)); }, "GET",
+            P + "/messages/search", "q=x&size=50");
+        add([](R &r) { awaitResult(r.suggestRecipients(kAccount, QStringLiteral(" Ann "))); }, "GET",
+            P + "/recipients/suggest", "q=+Ann+&limit=10");
+        add([](R &r) { awaitResult(r.frequentCorrespondents(kAccount)); }, "GET", P + "/recipients/suggest",
+            "q=&limit=12");
     }
     void wire()
     {
-        QFETCH(int, index);
-        const WireCase &c = wireCases_.at(index);
+        QFETCH(WireCase, c);
         resetMailbox();
         try {
             c.call(*repo_);
@@ -405,7 +370,7 @@ private Q_SLOTS:
         resetMailbox();
         const QByteArray bytes("%PDF-1.4 \x00\x01\xff", 12);
         const AttachmentMeta meta =
-            await(repo_->uploadAttachment(kAccount, kDraft, bytes, QStringLiteral("devis \"final\" é.pdf")));
+            awaitResult(repo_->uploadAttachment(kAccount, kDraft, bytes, QStringLiteral("devis \"final\" é.pdf")));
         QCOMPARE(meta.filename, QStringLiteral("devis \"final\" é.pdf"));
         QCOMPARE(meta.contentType, QStringLiteral("application/pdf"));
         QCOMPARE(meta.sizeBytes, 12);
@@ -422,11 +387,11 @@ private Q_SLOTS:
 
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("back.pdf"));
-        await(repo_->downloadAttachment(kAccount, kDraft, meta.id, path));
+        awaitResult(repo_->downloadAttachment(kAccount, kDraft, meta.id, path));
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), bytes);
-        const auto listed = await(repo_->listAttachments(kAccount, kDraft));
+        const auto listed = awaitResult(repo_->listAttachments(kAccount, kDraft));
         QCOMPARE(listed.size(), 2);
         QCOMPARE(listed.last(), meta);
     }
@@ -442,7 +407,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, query);
         suite_->clearRequests();
-        QVERIFY(await(repo_->suggestRecipients(kAccount, query)).isEmpty());
+        QVERIFY(awaitResult(repo_->suggestRecipients(kAccount, query)).isEmpty());
         QVERIFY(apiRequests().isEmpty());
     }
 
@@ -498,22 +463,22 @@ private Q_SLOTS:
         const AppError error = errorOf([&] {
             const QString a = kAccount;
             switch (operation) {
-            case 0: listSize = await(repo_->listPinned(a, QStringLiteral("f"))).size(); break;
-            case 1: listSize = await(repo_->listThreadMessages(a, QStringLiteral("t"))).size(); break;
-            case 2: listSize = await(repo_->listAttachments(a, QStringLiteral("m"))).size(); break;
-            case 3: listSize = await(repo_->suggestRecipients(a, QStringLiteral("x"))).size(); break;
-            case 4: listSize = await(repo_->frequentCorrespondents(a)).size(); break;
-            case 5: listSize = await(quickSteps.list()).size(); break;
-            case 6: listSize = await(repo_->listTrash(a)).size(); break;
-            case 7: listSize = await(repo_->listSnoozed(a)).size(); break;
-            case 8: listSize = await(repo_->listOutbox(a)).size(); break;
-            case 9: listSize = await(repo_->search(a, QStringLiteral("x"))).size(); break;
-            case 10: bulk = true; ids = await(repo_->bulkUpdateFlags(a, {QStringLiteral("a")}, true)); break;
-            case 11: bulk = true; ids = await(repo_->bulkMove(a, {QStringLiteral("a")}, QStringLiteral("f"))); break;
-            case 12: bulk = true; ids = await(repo_->bulkTrash(a, {QStringLiteral("a")})); break;
-            case 13: await(repo_->getMessage(a, QStringLiteral("m"))); break;
-            case 14: await(repo_->listFolderMessages(a, QStringLiteral("f"), 50)); break;
-            case 15: await(repo_->markFolderRead(a, QStringLiteral("f"))); break;
+            case 0: listSize = awaitResult(repo_->listPinned(a, QStringLiteral("f"))).size(); break;
+            case 1: listSize = awaitResult(repo_->listThreadMessages(a, QStringLiteral("t"))).size(); break;
+            case 2: listSize = awaitResult(repo_->listAttachments(a, QStringLiteral("m"))).size(); break;
+            case 3: listSize = awaitResult(repo_->suggestRecipients(a, QStringLiteral("x"))).size(); break;
+            case 4: listSize = awaitResult(repo_->frequentCorrespondents(a)).size(); break;
+            case 5: listSize = awaitResult(quickSteps.list()).size(); break;
+            case 6: listSize = awaitResult(repo_->listTrash(a)).size(); break;
+            case 7: listSize = awaitResult(repo_->listSnoozed(a)).size(); break;
+            case 8: listSize = awaitResult(repo_->listOutbox(a)).size(); break;
+            case 9: listSize = awaitResult(repo_->search(a, QStringLiteral("x"))).size(); break;
+            case 10: bulk = true; ids = awaitResult(repo_->bulkUpdateFlags(a, {QStringLiteral("a")}, true)); break;
+            case 11: bulk = true; ids = awaitResult(repo_->bulkMove(a, {QStringLiteral("a")}, QStringLiteral("f"))); break;
+            case 12: bulk = true; ids = awaitResult(repo_->bulkTrash(a, {QStringLiteral("a")})); break;
+            case 13: awaitResult(repo_->getMessage(a, QStringLiteral("m"))); break;
+            case 14: awaitResult(repo_->listFolderMessages(a, QStringLiteral("f"), 50)); break;
+            case 15: awaitResult(repo_->markFolderRead(a, QStringLiteral("f"))); break;
             }
         });
         suite_->server().clearFaults();
@@ -565,22 +530,22 @@ private Q_SLOTS:
     {
         resetMailbox();
         seed(kChild, 30);
-        const MessagePage first = await(repo_->listFolderMessages(kAccount, kChild, 10));
+        const MessagePage first = awaitResult(repo_->listFolderMessages(kAccount, kChild, 10));
         QVERIFY(first.hasMore);
         const QString pinnedId = first.items.at(0).id;
         const QString snoozedId = first.items.at(1).id;
-        QVERIFY(await(repo_->pin(kAccount, pinnedId)).id == pinnedId);
+        QVERIFY(awaitResult(repo_->pin(kAccount, pinnedId)).id == pinnedId);
         const QDateTime wake = QDateTime::fromMSecsSinceEpoch(server().now().toMSecsSinceEpoch() + 3600'000, Qt::UTC);
-        const MessageDetail snoozed = await(repo_->snooze(kAccount, snoozedId, wake));
+        const MessageDetail snoozed = awaitResult(repo_->snooze(kAccount, snoozedId, wake));
         QCOMPARE(snoozed.snoozedUntil, wake);
 
         const QStringList ids = walk(kChild, 50, {});
         QCOMPARE(ids.size(), 28);
         QVERIFY(!ids.contains(pinnedId) && !ids.contains(snoozedId));
-        const auto pinned = await(repo_->listPinned(kAccount, kChild));
+        const auto pinned = awaitResult(repo_->listPinned(kAccount, kChild));
         QCOMPARE(pinned.size(), 1);
         QVERIFY(pinned.first().isPinned);
-        const auto asleep = await(repo_->listSnoozed(kAccount));
+        const auto asleep = awaitResult(repo_->listSnoozed(kAccount));
         QCOMPARE(asleep.size(), 1);
         QCOMPARE(asleep.first().id, snoozedId);
         QCOMPARE(count(QStringLiteral("SELECT total_count FROM folders WHERE id = ?"), {kChild}), 30); // counted still
@@ -588,11 +553,11 @@ private Q_SLOTS:
         // Once its time has passed, a snoozed message is back in its folder's pages.
         shiftClock(2 * 3600'000);
         QCOMPARE(walk(kChild, 50, {}).size(), 29);
-        QVERIFY(await(repo_->listSnoozed(kAccount)).isEmpty());
-        QVERIFY(!await(repo_->getMessage(kAccount, snoozedId)).snoozedUntil);
+        QVERIFY(awaitResult(repo_->listSnoozed(kAccount)).isEmpty());
+        QVERIFY(!awaitResult(repo_->getMessage(kAccount, snoozedId)).snoozedUntil);
         shiftClock(0);
 
-        const MessageDetail unpinned = await(repo_->unpin(kAccount, pinnedId));
+        const MessageDetail unpinned = awaitResult(repo_->unpin(kAccount, pinnedId));
         QCOMPARE(unpinned.id, pinnedId);
         QCOMPARE(walk(kChild, 50, {}).size(), 30);
     }
@@ -724,7 +689,7 @@ private Q_SLOTS:
         localsuite::MailboxGenerator(server()).generate(spec);
         QStringList pages;
         for (int offset = 0; offset < 200; offset += 40) {
-            const auto page = await(repo_->search(kAccount, QStringLiteral("a"), kChild, 40, offset));
+            const auto page = awaitResult(repo_->search(kAccount, QStringLiteral("a"), kChild, 40, offset));
             for (const MessageSummary &m : page) {
                 QCOMPARE(m.folderId, kChild);
                 pages.append(m.id);
@@ -734,49 +699,49 @@ private Q_SLOTS:
         }
         QCOMPARE(pages.size(), 120);
         QCOMPARE(QSet<QString>(pages.begin(), pages.end()).size(), 120);
-        QCOMPARE(await(repo_->search(kAccount, QStringLiteral("a"))).size(), 50); // every folder but the trash
+        QCOMPARE(awaitResult(repo_->search(kAccount, QStringLiteral("a"))).size(), 50); // every folder but the trash
     }
 
     void trashRemembersTheOriginForRestore()
     {
         resetMailbox();
-        await(repo_->trash(kAccount, kMessage));
-        QCOMPARE(await(repo_->getMessage(kAccount, kMessage)).folderId, kTrash);
-        QCOMPARE(await(repo_->listTrash(kAccount)).first().id, kMessage);
+        awaitResult(repo_->trash(kAccount, kMessage));
+        QCOMPARE(awaitResult(repo_->getMessage(kAccount, kMessage)).folderId, kTrash);
+        QCOMPARE(awaitResult(repo_->listTrash(kAccount)).first().id, kMessage);
         QCOMPARE(count(QStringLiteral("SELECT total_count FROM folders WHERE id = ?"), {kFolder}), 0);
         QCOMPARE(count(QStringLiteral("SELECT unread_count FROM folders WHERE id = ?"), {kTrash}), 1);
-        await(repo_->trash(kAccount, kMessage)); // already there: stays
-        const MessageDetail back = await(repo_->restore(kAccount, kMessage));
+        awaitResult(repo_->trash(kAccount, kMessage)); // already there: stays
+        const MessageDetail back = awaitResult(repo_->restore(kAccount, kMessage));
         QCOMPARE(back.folderId, kFolder);
         QCOMPARE(count(QStringLiteral("SELECT total_count FROM folders WHERE id = ?"), {kFolder}), 1);
 
         // The origin folder is gone: back to the inbox.
-        await(repo_->move(kAccount, kMessage, kChild));
-        await(repo_->bulkTrash(kAccount, {kMessage}));
+        awaitResult(repo_->move(kAccount, kMessage, kChild));
+        awaitResult(repo_->bulkTrash(kAccount, {kMessage}));
         db().exec(QStringLiteral("DELETE FROM folders WHERE id = ?"), {kChild});
-        QCOMPARE(await(repo_->restore(kAccount, kMessage)).folderId, kInbox);
+        QCOMPARE(awaitResult(repo_->restore(kAccount, kMessage)).folderId, kInbox);
 
         // A move into the trash counts as trashing; a restore of a message not there changes nothing.
-        await(repo_->move(kAccount, kMessage, kTrash));
-        QCOMPARE(await(repo_->restore(kAccount, kMessage)).folderId, kInbox);
-        QCOMPARE(await(repo_->restore(kAccount, kMessage)).folderId, kInbox);
+        awaitResult(repo_->move(kAccount, kMessage, kTrash));
+        QCOMPARE(awaitResult(repo_->restore(kAccount, kMessage)).folderId, kInbox);
+        QCOMPARE(awaitResult(repo_->restore(kAccount, kMessage)).folderId, kInbox);
 
-        await(repo_->purge(kAccount, kMessage));
-        QCOMPARE(errorOf([&] { await(repo_->getMessage(kAccount, kMessage)); }).kind(), AppErrorKind::notFound);
+        awaitResult(repo_->purge(kAccount, kMessage));
+        QCOMPARE(errorOf([&] { awaitResult(repo_->getMessage(kAccount, kMessage)); }).kind(), AppErrorKind::notFound);
     }
 
     void emptyTrashPurgesOnlyTheTrash()
     {
         resetMailbox();
         seed(kChild, 10);
-        const MessagePage page = await(repo_->listFolderMessages(kAccount, kChild, 4));
+        const MessagePage page = awaitResult(repo_->listFolderMessages(kAccount, kChild, 4));
         QStringList ids;
         for (const auto &m : page.items)
             ids.append(m.id);
-        QCOMPARE(await(repo_->bulkTrash(kAccount, ids)).size(), 4);
-        QCOMPARE(await(repo_->listTrash(kAccount)).size(), 4);
-        await(repo_->emptyTrash(kAccount));
-        QVERIFY(await(repo_->listTrash(kAccount)).isEmpty());
+        QCOMPARE(awaitResult(repo_->bulkTrash(kAccount, ids)).size(), 4);
+        QCOMPARE(awaitResult(repo_->listTrash(kAccount)).size(), 4);
+        awaitResult(repo_->emptyTrash(kAccount));
+        QVERIFY(awaitResult(repo_->listTrash(kAccount)).isEmpty());
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM messages WHERE folder_id = ?"), {kChild}), 6);
         QCOMPARE(count(QStringLiteral("SELECT total_count FROM folders WHERE id = ?"), {kTrash}), 0);
     }
@@ -786,24 +751,24 @@ private Q_SLOTS:
         resetMailbox();
         seed(kChild, 5);
         QStringList ids;
-        for (const auto &m : await(repo_->listFolderMessages(kAccount, kChild, 5)).items)
+        for (const auto &m : awaitResult(repo_->listFolderMessages(kAccount, kChild, 5)).items)
             ids.append(m.id);
         server().db().exec(QStringLiteral("INSERT INTO message_locks (message_id) VALUES (?)"), {ids.at(1)});
         const QStringList asked = ids + QStringList{QStringLiteral("nope")};
 
         db().exec(QStringLiteral("UPDATE messages SET is_flagged = 0"));
-        const QSet<QString> flagged = await(repo_->bulkUpdateFlags(kAccount, asked, std::nullopt, true));
+        const QSet<QString> flagged = awaitResult(repo_->bulkUpdateFlags(kAccount, asked, std::nullopt, true));
         QCOMPARE(flagged, (QSet<QString>{ids.at(0), ids.at(2), ids.at(3), ids.at(4)}));
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM messages WHERE folder_id = ? AND is_flagged = 1"), {kChild}), 4);
         QCOMPARE(count(QStringLiteral("SELECT is_flagged FROM messages WHERE id = ?"), {ids.at(1)}), 0);
-        const QSet<QString> moved = await(repo_->bulkMove(kAccount, asked, kArchive));
+        const QSet<QString> moved = awaitResult(repo_->bulkMove(kAccount, asked, kArchive));
         QCOMPARE(moved.size(), 4);
         QVERIFY(!moved.contains(ids.at(1)));
         QCOMPARE(count(QStringLiteral("SELECT total_count FROM folders WHERE id = ?"), {kArchive}), 4);
         QCOMPARE(count(QStringLiteral("SELECT total_count FROM folders WHERE id = ?"), {kChild}), 1);
 
         // A single call on a locked message is refused.
-        const AppError locked = errorOf([&] { await(repo_->updateFlags(kAccount, ids.at(1), true)); });
+        const AppError locked = errorOf([&] { awaitResult(repo_->updateFlags(kAccount, ids.at(1), true)); });
         QCOMPARE(locked.kind(), AppErrorKind::conflict);
         QCOMPARE(locked.code(), QStringLiteral("message_locked"));
     }
@@ -815,16 +780,16 @@ private Q_SLOTS:
         const qint64 unread = count(QStringLiteral("SELECT COUNT(*) FROM messages WHERE folder_id = ? AND is_read = 0"), {kChild});
         QVERIFY(unread > 0);
         QCOMPARE(count(QStringLiteral("SELECT unread_count FROM folders WHERE id = ?"), {kChild}), unread);
-        const MarkReadResult result = await(repo_->markFolderRead(kAccount, kChild));
+        const MarkReadResult result = awaitResult(repo_->markFolderRead(kAccount, kChild));
         QCOMPARE(result.folderId, kChild);
         QCOMPARE(result.marked, int(unread));
         QCOMPARE(result.unreadCount, 0);
         QCOMPARE(count(QStringLiteral("SELECT unread_count FROM folders WHERE id = ?"), {kChild}), 0);
-        QCOMPARE(await(repo_->markFolderRead(kAccount, kChild)).marked, 0);
+        QCOMPARE(awaitResult(repo_->markFolderRead(kAccount, kChild)).marked, 0);
 
-        QVERIFY(await(repo_->updateFlags(kAccount, kMessage, true)).isRead);
+        QVERIFY(awaitResult(repo_->updateFlags(kAccount, kMessage, true)).isRead);
         QCOMPARE(count(QStringLiteral("SELECT unread_count FROM folders WHERE id = ?"), {kFolder}), 0);
-        const MessageDetail flagged = await(repo_->updateFlags(kAccount, kMessage, false, true));
+        const MessageDetail flagged = awaitResult(repo_->updateFlags(kAccount, kMessage, false, true));
         QVERIFY(!flagged.isRead && flagged.isFlagged);
         QCOMPARE(count(QStringLiteral("SELECT unread_count FROM folders WHERE id = ?"), {kFolder}), 1);
     }
@@ -834,9 +799,9 @@ private Q_SLOTS:
         resetMailbox();
         OutgoingMessage m{{QStringLiteral("Bob <bob@example.test>")}, {}, {}, QStringLiteral("Once"),
                           QStringLiteral("<p><img src=\"https://tracker.example/p.gif\">Hi</p>"), std::nullopt};
-        const MessageDetail first = await(repo_->send(kAccount, m, QStringLiteral("compose-1-aa")));
+        const MessageDetail first = awaitResult(repo_->send(kAccount, m, QStringLiteral("compose-1-aa")));
         m.subject = QStringLiteral("Changed body, same key");
-        const MessageDetail again = await(repo_->send(kAccount, m, QStringLiteral("compose-1-aa")));
+        const MessageDetail again = awaitResult(repo_->send(kAccount, m, QStringLiteral("compose-1-aa")));
         QCOMPARE(again.id, first.id);
         QCOMPARE(again.subject, QStringLiteral("Once"));
         QCOMPARE(count(QStringLiteral("SELECT total_count FROM folders WHERE id = 'acc-1-sent'")), 1);
@@ -849,12 +814,12 @@ private Q_SLOTS:
         QVERIFY(first.bodyHtml->contains(QLatin1String("data-velbomail-blocked-src=\"https://tracker.example/p.gif\"")));
         QVERIFY(!first.bodyHtml->contains(QLatin1String(" src=")));
 
-        await(repo_->send(kAccount, m));
-        await(repo_->send(kAccount, m));
-        await(repo_->send(kAccount, m, QStringLiteral("compose-2-bb")));
+        awaitResult(repo_->send(kAccount, m));
+        awaitResult(repo_->send(kAccount, m));
+        awaitResult(repo_->send(kAccount, m, QStringLiteral("compose-2-bb")));
         QCOMPARE(count(QStringLiteral("SELECT total_count FROM folders WHERE id = 'acc-1-sent'")), 4);
 
-        const AppError none = errorOf([&] { await(repo_->send(kAccount, OutgoingMessage{})); });
+        const AppError none = errorOf([&] { awaitResult(repo_->send(kAccount, OutgoingMessage{})); });
         QCOMPARE(none.code(), QStringLiteral("no_recipients"));
     }
 
@@ -864,7 +829,7 @@ private Q_SLOTS:
         OutgoingMessage m{{QStringLiteral("x@bounce.test"), QStringLiteral("y@slow.test")},
                           {QStringLiteral("other@example.test")}, {}, QStringLiteral("Statuts")};
         m.bodyText = QStringLiteral("Bonjour");
-        const MessageDetail sent = await(repo_->send(kAccount, m));
+        const MessageDetail sent = awaitResult(repo_->send(kAccount, m));
         QCOMPARE(sent.recipients.size(), 3);
         QVERIFY(sent.recipients.at(0).isFailed());
         QCOMPARE(sent.recipients.at(0).deliveryCode, QStringLiteral("5.1.1"));
@@ -872,7 +837,7 @@ private Q_SLOTS:
         QCOMPARE(sent.recipients.at(1).attemptsRemaining, 3);
         QVERIFY(sent.recipients.at(1).nextAttemptAt.has_value());
         QCOMPARE(sent.recipients.at(2).resolvedUserId, QStringLiteral("u-3"));
-        const auto outbox = await(repo_->listOutbox(kAccount));
+        const auto outbox = awaitResult(repo_->listOutbox(kAccount));
         QCOMPARE(outbox.size(), 1);
         QCOMPARE(outbox.first().id, sent.id);
         // The other user of this server got a copy in their inbox.
@@ -882,7 +847,7 @@ private Q_SLOTS:
         QCOMPARE(count(QStringLiteral("SELECT unread_count FROM folders WHERE id = 'acc-o1-inbox'")),
                  count(QStringLiteral("SELECT COUNT(*) FROM messages WHERE folder_id = 'acc-o1-inbox' AND is_read = 0")));
         // Suggestions know who was written to.
-        const auto suggested = await(repo_->suggestRecipients(kAccount, QStringLiteral("SLOW")));
+        const auto suggested = awaitResult(repo_->suggestRecipients(kAccount, QStringLiteral("SLOW")));
         QCOMPARE(suggested.size(), 1);
         QCOMPARE(suggested.first().address, QStringLiteral("y@slow.test"));
     }
@@ -892,7 +857,7 @@ private Q_SLOTS:
         resetMailbox();
         OutgoingMessage draft{{QStringLiteral("a@example.test")}, {QStringLiteral("c@example.test")}, {},
                               QStringLiteral("Été 2024"), std::nullopt, QStringLiteral("Première ligne\nSeconde")};
-        const MessageDetail created = await(repo_->createDraft(kAccount, draft));
+        const MessageDetail created = awaitResult(repo_->createDraft(kAccount, draft));
         QVERIFY(created.isDraft);
         QCOMPARE(created.folderId, QStringLiteral("acc-1-drafts"));
         QCOMPARE(created.recipientsOfType(QStringLiteral("CC")).size(), 1);
@@ -900,52 +865,52 @@ private Q_SLOTS:
         // A member left out clears that field.
         OutgoingMessage update{{QStringLiteral("a@example.test")}, {}, {}, std::nullopt, std::nullopt,
                                QStringLiteral("Texte"), QStringLiteral("HIGH")};
-        const MessageDetail updated = await(repo_->updateDraft(kAccount, created.id, update));
+        const MessageDetail updated = awaitResult(repo_->updateDraft(kAccount, created.id, update));
         QCOMPARE(updated.subject, QString());
         QVERIFY(updated.recipientsOfType(QStringLiteral("CC")).isEmpty());
         QCOMPARE(updated.importance, QStringLiteral("HIGH"));
 
         const AppError past = errorOf([&] {
-            await(repo_->scheduleSend(kAccount, created.id, QDateTime::currentDateTimeUtc().addDays(-1)));
+            awaitResult(repo_->scheduleSend(kAccount, created.id, QDateTime::currentDateTimeUtc().addDays(-1)));
         });
         QCOMPARE(past.kind(), AppErrorKind::business);
         QCOMPARE(past.code(), QStringLiteral("invalid_date"));
-        const AppError notDraft = errorOf([&] { await(repo_->scheduleSend(kAccount, kMessage, kFuture)); });
+        const AppError notDraft = errorOf([&] { awaitResult(repo_->scheduleSend(kAccount, kMessage, kFuture)); });
         QCOMPARE(notDraft.kind(), AppErrorKind::conflict);
 
         const QDateTime soon = QDateTime::currentDateTimeUtc().addSecs(3600);
-        const MessageDetail scheduled = await(repo_->scheduleSend(kAccount, created.id, soon));
+        const MessageDetail scheduled = awaitResult(repo_->scheduleSend(kAccount, created.id, soon));
         QCOMPARE(scheduled.scheduledAt->toMSecsSinceEpoch(), soon.toMSecsSinceEpoch());
-        QCOMPARE(await(repo_->listOutbox(kAccount)).size(), 1);
-        await(repo_->cancelScheduledSend(kAccount, created.id));
-        QVERIFY(await(repo_->listOutbox(kAccount)).isEmpty());
-        await(repo_->scheduleSend(kAccount, created.id, soon));
+        QCOMPARE(awaitResult(repo_->listOutbox(kAccount)).size(), 1);
+        awaitResult(repo_->cancelScheduledSend(kAccount, created.id));
+        QVERIFY(awaitResult(repo_->listOutbox(kAccount)).isEmpty());
+        awaitResult(repo_->scheduleSend(kAccount, created.id, soon));
         // When the server's clock passes the time, the draft goes out by itself.
         shiftClock(2 * 3600'000);
-        const MessageDetail gone = await(repo_->getMessage(kAccount, created.id));
+        const MessageDetail gone = awaitResult(repo_->getMessage(kAccount, created.id));
         shiftClock(0);
         QVERIFY(!gone.isDraft);
         QVERIFY(!gone.scheduledAt);
         QCOMPARE(gone.folderId, QStringLiteral("acc-1-sent"));
 
         // The seeded draft keeps its attachment when sent; its source is RFC 822 text.
-        const MessageDetail sent = await(repo_->sendDraft(kAccount, kDraft));
+        const MessageDetail sent = awaitResult(repo_->sendDraft(kAccount, kDraft));
         QCOMPARE(sent.folderId, QStringLiteral("acc-1-sent"));
-        QCOMPARE(await(repo_->listAttachments(kAccount, kDraft)).size(), 1);
-        const QString source = await(repo_->fetchSource(kAccount, kDraft));
+        QCOMPARE(awaitResult(repo_->listAttachments(kAccount, kDraft)).size(), 1);
+        const QString source = awaitResult(repo_->fetchSource(kAccount, kDraft));
         QVERIFY(source.contains(QLatin1String("Subject: Brouillon\r\n")));
         QVERIFY(source.contains(QLatin1String("To: bob@example.test\r\n")));
         QVERIFY(source.contains(QLatin1String("filename*=UTF-8''notes.txt")));
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("m.eml"));
-        await(repo_->downloadSource(kAccount, kDraft, path));
+        awaitResult(repo_->downloadSource(kAccount, kDraft, path));
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(file.readAll()), source);
 
-        await(repo_->deleteAttachment(kAccount, kDraft, kAttachment));
-        QVERIFY(await(repo_->listAttachments(kAccount, kDraft)).isEmpty());
-        for (const MessageSummary &m : await(repo_->listFolderMessages(kAccount, QStringLiteral("acc-1-sent"), 50)).items)
+        awaitResult(repo_->deleteAttachment(kAccount, kDraft, kAttachment));
+        QVERIFY(awaitResult(repo_->listAttachments(kAccount, kDraft)).isEmpty());
+        for (const MessageSummary &m : awaitResult(repo_->listFolderMessages(kAccount, QStringLiteral("acc-1-sent"), 50)).items)
             QVERIFY(!m.hasAttachments);
     }
 
@@ -964,31 +929,31 @@ private Q_SLOTS:
         trashed.id = QStringLiteral("m-trashed");
         trashed.folderId = kTrash;
         store.insert(trashed);
-        const auto thread = await(repo_->listThreadMessages(kAccount, kThread));
+        const auto thread = awaitResult(repo_->listThreadMessages(kAccount, kThread));
         QCOMPARE(thread.size(), 2);
         QCOMPARE(thread.at(0).id, kMessage); // oldest first
         QCOMPARE(thread.at(1).id, QStringLiteral("m-reply"));
         QCOMPARE(thread.at(0).threadMessageCount, 2);
-        QVERIFY(await(repo_->listThreadMessages(kAccount, QStringLiteral("none"))).isEmpty());
+        QVERIFY(awaitResult(repo_->listThreadMessages(kAccount, QStringLiteral("none"))).isEmpty());
 
         const MessageDetail categorised =
-            await(repo_->setCategories(kAccount, kMessage, {QStringLiteral("Travail"), QStringLiteral("Été")}));
+            awaitResult(repo_->setCategories(kAccount, kMessage, {QStringLiteral("Travail"), QStringLiteral("Été")}));
         QCOMPARE(categorised.categories, (QStringList{QStringLiteral("Travail"), QStringLiteral("Été")}));
-        const MessageDetail followed = await(repo_->setFollowUp(kAccount, kMessage, kFuture));
+        const MessageDetail followed = awaitResult(repo_->setFollowUp(kAccount, kMessage, kFuture));
         QCOMPARE(followed.followUpAt, kFuture);
-        const MessagePage page = await(repo_->listFolderMessages(kAccount, kFolder, 50));
+        const MessagePage page = awaitResult(repo_->listFolderMessages(kAccount, kFolder, 50));
         QCOMPARE(page.items.first().followUpAt, kFuture);
         QCOMPARE(page.items.first().categories, categorised.categories);
-        QVERIFY(!await(repo_->clearFollowUp(kAccount, kMessage)).followUpAt);
-        QVERIFY(!await(repo_->clearSnooze(kAccount, kMessage)).snoozedUntil);
+        QVERIFY(!awaitResult(repo_->clearFollowUp(kAccount, kMessage)).followUpAt);
+        QVERIFY(!awaitResult(repo_->clearSnooze(kAccount, kMessage)).snoozedUntil);
     }
 
     void otherUsersMessagesAreNotFound()
     {
         resetMailbox();
-        const AppError error = errorOf([&] { await(repo_->listTrash(QStringLiteral("acc-o1"))); });
+        const AppError error = errorOf([&] { awaitResult(repo_->listTrash(QStringLiteral("acc-o1"))); });
         QCOMPARE(error.kind(), AppErrorKind::notFound);
-        const AppError folder = errorOf([&] { await(repo_->listFolderMessages(kAccount, QStringLiteral("acc-o1-inbox"), 50)); });
+        const AppError folder = errorOf([&] { awaitResult(repo_->listFolderMessages(kAccount, QStringLiteral("acc-o1-inbox"), 50)); });
         QCOMPARE(folder.kind(), AppErrorKind::notFound);
     }
 
@@ -997,7 +962,7 @@ private Q_SLOTS:
         suite_->server().reset(QStringLiteral("demo"));
         http_->setHeader(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + suite_->accessTokenFor());
         QuickStepRepository quickSteps(std::make_shared<MailApiClient>(http_));
-        const QList<QuickStep> steps = await(quickSteps.list());
+        const QList<QuickStep> steps = awaitResult(quickSteps.list());
         QVERIFY(steps.size() >= 3);
         QCOMPARE(steps.first().actions.first().type, QStringLiteral("MARK_READ"));
         bool move = false;
@@ -1008,12 +973,12 @@ private Q_SLOTS:
         QVERIFY(move);
         // The demo mailbox has a few hundred messages, with pinned and snoozed rows.
         QVERIFY(count(QStringLiteral("SELECT COUNT(*) FROM messages WHERE account_id = 'acc-1'")) >= 200);
-        QVERIFY(!await(repo_->listPinned(kAccount, kInbox)).isEmpty());
-        QVERIFY(!await(repo_->listSnoozed(kAccount)).isEmpty());
+        QVERIFY(!awaitResult(repo_->listPinned(kAccount, kInbox)).isEmpty());
+        QVERIFY(!awaitResult(repo_->listSnoozed(kAccount)).isEmpty());
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM messages WHERE body_html LIKE '%<img src=\"http%'")), 0);
         suite_->server().reset(QStringLiteral("minimal"));
     }
 };
 
-QTEST_GUILESS_MAIN(MessageRepositoryTest)
+RZ_TEST_CLASS(MessageRepositoryTest)
 #include "message_repository_test.moc"

@@ -2,6 +2,7 @@
 #include "features/messages/domain/detected_date.h"
 
 #include "kit/clock.h"
+#include "support/test_group.h"
 
 #include <QtTest>
 
@@ -171,5 +172,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(DetectedDatesTest)
+RZ_TEST_CLASS(DetectedDatesTest)
 #include "detected_dates_test.moc"

@@ -7,6 +7,7 @@
 #include "features/messages/domain/tile_shortcuts.h"
 
 #include "kit/launcher/fake_launcher.h"
+#include "support/test_group.h"
 
 #include <QCoroTask>
 #include <QtTest>
@@ -359,5 +360,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(MessageHelpersTest)
+RZ_TEST_CLASS(MessageHelpersTest)
 #include "message_helpers_test.moc"

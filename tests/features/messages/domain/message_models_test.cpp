@@ -1,4 +1,4 @@
-#include "features/account/domain/json_type_error.h"
+#include "kit/json/json_type_error.h"
 #include "features/messages/domain/attachment_meta.h"
 #include "features/messages/domain/mark_read_result.h"
 #include "features/messages/domain/message_detail.h"
@@ -7,6 +7,7 @@
 #include "features/messages/domain/message_summary.h"
 #include "features/messages/domain/quick_step.h"
 #include "features/messages/domain/recipient_suggestion.h"
+#include "support/test_group.h"
 
 #include <QJsonDocument>
 #include <QMimeData>
@@ -448,5 +449,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(MessageModelsTest)
+RZ_TEST_CLASS(MessageModelsTest)
 #include "message_models_test.moc"

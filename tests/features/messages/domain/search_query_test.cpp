@@ -1,5 +1,6 @@
 // The query text the advanced search form produces.
 #include "features/messages/domain/advanced_search_criteria.h"
+#include "support/test_group.h"
 
 #include <QtTest>
 
@@ -89,5 +90,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(SearchQueryTest)
+RZ_TEST_CLASS(SearchQueryTest)
 #include "search_query_test.moc"

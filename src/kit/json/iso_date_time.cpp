@@ -1,4 +1,4 @@
-#include "features/account/domain/iso_date_time.h"
+#include "kit/json/iso_date_time.h"
 
 #include <QRegularExpression>
 #include <QTimeZone>

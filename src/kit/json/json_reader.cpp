@@ -1,7 +1,7 @@
-#include "features/account/domain/json_reader.h"
+#include "kit/json/json_reader.h"
 
-#include "features/account/domain/iso_date_time.h"
-#include "features/account/domain/json_type_error.h"
+#include "kit/json/iso_date_time.h"
+#include "kit/json/json_type_error.h"
 
 #include <algorithm>
 #include <cmath>

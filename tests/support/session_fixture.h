@@ -54,7 +54,6 @@ struct SessionFixture {
         SessionRepository::Dependencies deps;
         deps.authClient = authClient();
         deps.storage = storage;
-        deps.exchangeClient = std::make_shared<AppTokenClient>(authClient());
         deps.serviceClient = std::make_shared<AppTokenClient>(serviceClient());
         deps.deviceName = kDeviceName;
         deps.onSessionExpired = [this] {
@@ -81,7 +80,7 @@ struct SessionFixture {
     std::shared_ptr<kit::HttpClient> serviceClient() const
     {
         auto client = authClient();
-        client->addInterceptor(std::make_shared<AuthInterceptor>(storage));
+        client->addInterceptor(std::make_shared<AuthInterceptor>(storage, coordinator));
         client->addInterceptor(std::make_shared<AuthRefreshInterceptor>(coordinator, storage, events,
                                                                         std::make_shared<kit::HttpClient>()));
         return client;

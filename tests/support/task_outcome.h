@@ -1,5 +1,6 @@
 // Drives a task to its end in a test and keeps its value or its exception. QCoro 0.8's
-// waitFor() never returns when the task throws, so throwing tasks go through this.
+// waitFor() never returns when the task throws (and needs a default-constructible value),
+// so tests drive tasks through these.
 #pragma once
 
 #include <QCoroTask>
@@ -55,4 +56,15 @@ template <class T>
 TaskOutcome<T> outcomeOf(QCoro::Task<T> task)
 {
     return QCoro::waitFor(task_outcome_detail::capture(std::move(task)));
+}
+
+// The task's value; its exception is rethrown here.
+template <class T>
+T awaitResult(QCoro::Task<T> task)
+{
+    TaskOutcome<T> out = outcomeOf(std::move(task));
+    if (out.error)
+        std::rethrow_exception(out.error);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*out.value);
 }

@@ -1,9 +1,11 @@
-// The message cache: per-folder first pages, bodies, the 500-row bound per account,
-// unreadable payloads, and a database that cannot open.
+// The message cache over its store: per-folder first pages, bodies, the 500-row bound per
+// account, unreadable payloads, and a database that cannot open.
 #include "core/storage/cached_summaries_companion.h"
 #include "core/storage/cached_bodies_companion.h"
 #include "core/storage/mail_cache_store.h"
-#include "core/storage/storage_test_support.h"
+#include "support/storage_test_support.h"
+#include "support/test_group.h"
+#include "features/messages/data/message_cache.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -57,7 +59,7 @@ QStringList ids(const QList<MessageSummary> &list)
 
 } // namespace
 
-class MailCacheStoreTest : public QObject {
+class MessageCacheTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -77,26 +79,29 @@ private:
     std::unique_ptr<QTemporaryDir> dir_;
     std::shared_ptr<LocalDatabase> db_;
     std::shared_ptr<kit::FakeClock> clock_;
-    std::unique_ptr<MailCacheStore> store_;
+    std::shared_ptr<MailCacheStore> store_;
+    std::unique_ptr<MessageCache> cache_;
 };
 
-void MailCacheStoreTest::init()
+void MessageCacheTest::init()
 {
     dir_ = std::make_unique<QTemporaryDir>();
     const QString folder = dir_->path();
     db_ = LocalDatabase::open([folder] { return folder; });
     clock_ = std::make_shared<kit::FakeClock>(kStart);
-    store_ = std::make_unique<MailCacheStore>(db_, clock_);
+    store_ = std::make_shared<MailCacheStore>(db_, clock_);
+    cache_ = std::make_unique<MessageCache>(store_);
 }
 
-void MailCacheStoreTest::cleanup()
+void MessageCacheTest::cleanup()
 {
+    cache_.reset();
     store_.reset();
     db_.reset();
     dir_.reset();
 }
 
-void MailCacheStoreTest::readsNewestReceivedFirstWithUndatedLast()
+void MessageCacheTest::readsNewestReceivedFirstWithUndatedLast()
 {
     const QList<MessageSummary> written{
         summary(QStringLiteral("old"), kStart),
@@ -104,44 +109,44 @@ void MailCacheStoreTest::readsNewestReceivedFirstWithUndatedLast()
         summary(QStringLiteral("sent-only"), std::nullopt, kStart.addSecs(30)),
         summary(QStringLiteral("new"), kStart.addSecs(60)),
     };
-    await(store_->cacheSummaries(QStringLiteral("acc-1"), QStringLiteral("INBOX"), written));
-    const QList<MessageSummary> read = await(store_->cachedSummaries(QStringLiteral("acc-1"), QStringLiteral("INBOX")));
+    awaitResult(cache_->cacheSummaries(QStringLiteral("acc-1"), QStringLiteral("INBOX"), written));
+    const QList<MessageSummary> read = awaitResult(cache_->cachedSummaries(QStringLiteral("acc-1"), QStringLiteral("INBOX")));
     QCOMPARE(ids(read), (QStringList{QStringLiteral("new"), QStringLiteral("sent-only"), QStringLiteral("old"),
                                      QStringLiteral("undated")}));
     QCOMPARE(read.first(), written.last());
-    QCOMPARE(await(store_->summariesCachedAt(QStringLiteral("acc-1"), QStringLiteral("INBOX"))),
+    QCOMPARE(awaitResult(cache_->summariesCachedAt(QStringLiteral("acc-1"), QStringLiteral("INBOX"))),
              std::optional<QDateTime>(kStart));
-    QCOMPARE(await(store_->summariesCachedAt(QStringLiteral("acc-1"), QStringLiteral("SENT"))), std::nullopt);
-    QVERIFY(await(store_->cachedSummaries(QStringLiteral("acc-2"), QStringLiteral("INBOX"))).isEmpty());
+    QCOMPARE(awaitResult(cache_->summariesCachedAt(QStringLiteral("acc-1"), QStringLiteral("SENT"))), std::nullopt);
+    QVERIFY(awaitResult(cache_->cachedSummaries(QStringLiteral("acc-2"), QStringLiteral("INBOX"))).isEmpty());
 }
 
-void MailCacheStoreTest::emptyListKeepsEarlierRows()
+void MessageCacheTest::emptyListKeepsEarlierRows()
 {
-    await(store_->cacheSummaries(QStringLiteral("acc-1"), QStringLiteral("INBOX"), page(QStringLiteral("m"), 3)));
+    awaitResult(cache_->cacheSummaries(QStringLiteral("acc-1"), QStringLiteral("INBOX"), page(QStringLiteral("m"), 3)));
     clock_->advance(std::chrono::minutes(5));
-    await(store_->cacheSummaries(QStringLiteral("acc-1"), QStringLiteral("INBOX"), {}));
-    QCOMPARE(await(store_->cachedSummaries(QStringLiteral("acc-1"), QStringLiteral("INBOX"))).size(), 3);
-    QCOMPARE(await(store_->summariesCachedAt(QStringLiteral("acc-1"), QStringLiteral("INBOX"))),
+    awaitResult(cache_->cacheSummaries(QStringLiteral("acc-1"), QStringLiteral("INBOX"), {}));
+    QCOMPARE(awaitResult(cache_->cachedSummaries(QStringLiteral("acc-1"), QStringLiteral("INBOX"))).size(), 3);
+    QCOMPARE(awaitResult(cache_->summariesCachedAt(QStringLiteral("acc-1"), QStringLiteral("INBOX"))),
              std::optional<QDateTime>(kStart));
 }
 
-void MailCacheStoreTest::rewriteReplacesFolderAndMovesMessages()
+void MessageCacheTest::rewriteReplacesFolderAndMovesMessages()
 {
     const QString acc = QStringLiteral("acc-1");
-    await(store_->cacheSummaries(acc, QStringLiteral("INBOX"), page(QStringLiteral("m"), 3)));
+    awaitResult(cache_->cacheSummaries(acc, QStringLiteral("INBOX"), page(QStringLiteral("m"), 3)));
     // The new first page no longer holds m-0.
-    await(store_->cacheSummaries(acc, QStringLiteral("INBOX"), page(QStringLiteral("m"), 3).mid(1)));
-    QCOMPARE(ids(await(store_->cachedSummaries(acc, QStringLiteral("INBOX")))),
+    awaitResult(cache_->cacheSummaries(acc, QStringLiteral("INBOX"), page(QStringLiteral("m"), 3).mid(1)));
+    QCOMPARE(ids(awaitResult(cache_->cachedSummaries(acc, QStringLiteral("INBOX")))),
              (QStringList{QStringLiteral("m-2"), QStringLiteral("m-1")}));
     // A message listed in another folder moves there.
-    await(store_->cacheSummaries(acc, QStringLiteral("ARCHIVE"), {summary(QStringLiteral("m-1"), kStart)}));
-    QCOMPARE(ids(await(store_->cachedSummaries(acc, QStringLiteral("INBOX")))), QStringList{QStringLiteral("m-2")});
-    QCOMPARE(ids(await(store_->cachedSummaries(acc, QStringLiteral("ARCHIVE")))), QStringList{QStringLiteral("m-1")});
+    awaitResult(cache_->cacheSummaries(acc, QStringLiteral("ARCHIVE"), {summary(QStringLiteral("m-1"), kStart)}));
+    QCOMPARE(ids(awaitResult(cache_->cachedSummaries(acc, QStringLiteral("INBOX")))), QStringList{QStringLiteral("m-2")});
+    QCOMPARE(ids(awaitResult(cache_->cachedSummaries(acc, QStringLiteral("ARCHIVE")))), QStringList{QStringLiteral("m-1")});
 }
 
 // Each write is a (folder, page size) made a minute after the previous one; the newest
 // write survives whole and, within a write, the most recently received messages win.
-void MailCacheStoreTest::trimKeepsNewestFiveHundred_data()
+void MessageCacheTest::trimKeepsNewestFiveHundred_data()
 {
     QTest::addColumn<QStringList>("folders");
     QTest::addColumn<QList<int>>("sizes");
@@ -159,7 +164,7 @@ void MailCacheStoreTest::trimKeepsNewestFiveHundred_data()
                                             << QList<int>{500, 500} << QList<int>{500, 500} << QString();
 }
 
-void MailCacheStoreTest::trimKeepsNewestFiveHundred()
+void MessageCacheTest::trimKeepsNewestFiveHundred()
 {
     QFETCH(QStringList, folders);
     QFETCH(QList<int>, sizes);
@@ -168,14 +173,14 @@ void MailCacheStoreTest::trimKeepsNewestFiveHundred()
 
     const QString acc = QStringLiteral("acc-1");
     // Another account's rows never count against this one.
-    await(store_->cacheSummaries(QStringLiteral("acc-2"), QStringLiteral("A"), page(QStringLiteral("x"), 10)));
+    awaitResult(cache_->cacheSummaries(QStringLiteral("acc-2"), QStringLiteral("A"), page(QStringLiteral("x"), 10)));
     for (qsizetype i = 0; i < folders.size(); ++i) {
         clock_->advance(std::chrono::minutes(1));
-        await(store_->cacheSummaries(acc, folders[i], page(folders[i], sizes[i])));
+        awaitResult(cache_->cacheSummaries(acc, folders[i], page(folders[i], sizes[i])));
     }
     int total = 0;
     for (qsizetype i = 0; i < folders.size(); ++i) {
-        const QList<MessageSummary> rows = await(store_->cachedSummaries(acc, folders[i]));
+        const QList<MessageSummary> rows = awaitResult(cache_->cachedSummaries(acc, folders[i]));
         QCOMPARE(rows.size(), expectedPerFolder[i]);
         if (!droppedId.isEmpty())
             QVERIFY(!ids(rows).contains(droppedId));
@@ -183,90 +188,87 @@ void MailCacheStoreTest::trimKeepsNewestFiveHundred()
             total += rows.size();
     }
     QCOMPARE(total, 500);
-    QCOMPARE(await(store_->cachedSummaries(QStringLiteral("acc-2"), QStringLiteral("A"))).size(), 10);
+    QCOMPARE(awaitResult(cache_->cachedSummaries(QStringLiteral("acc-2"), QStringLiteral("A"))).size(), 10);
 }
 
-void MailCacheStoreTest::unreadablePayloadsAreSkipped()
+void MessageCacheTest::unreadablePayloadsAreSkipped()
 {
-    await(store_->cacheSummaries(QStringLiteral("acc-1"), QStringLiteral("INBOX"), page(QStringLiteral("m"), 2)));
+    awaitResult(cache_->cacheSummaries(QStringLiteral("acc-1"), QStringLiteral("INBOX"), page(QStringLiteral("m"), 2)));
     const QStringList bad{QStringLiteral("not json"), QStringLiteral("[1,2]"), QStringLiteral("{\"subject\":\"no id\"}"),
                           QStringLiteral("{\"id\":5,\"accountId\":\"acc-1\",\"folderId\":\"INBOX\"}")};
     for (qsizetype i = 0; i < bad.size(); ++i) {
-        await(db_->insert(CachedSummariesCompanion::insert(QStringLiteral("bad-%1").arg(i), QStringLiteral("acc-1"),
+        awaitResult(db_->insert(CachedSummariesCompanion::insert(QStringLiteral("bad-%1").arg(i), QStringLiteral("acc-1"),
                                                            QStringLiteral("INBOX"), 1, 1, bad[i])));
-        await(db_->insert(CachedBodiesCompanion::insert(QStringLiteral("bad-%1").arg(i), QStringLiteral("acc-1"),
+        awaitResult(db_->insert(CachedBodiesCompanion::insert(QStringLiteral("bad-%1").arg(i), QStringLiteral("acc-1"),
                                                         1, bad[i])));
     }
-    QCOMPARE(ids(await(store_->cachedSummaries(QStringLiteral("acc-1"), QStringLiteral("INBOX")))),
+    QCOMPARE(ids(awaitResult(cache_->cachedSummaries(QStringLiteral("acc-1"), QStringLiteral("INBOX")))),
              (QStringList{QStringLiteral("m-1"), QStringLiteral("m-0")}));
     for (qsizetype i = 0; i < bad.size(); ++i)
-        QCOMPARE(await(store_->cachedBody(QStringLiteral("bad-%1").arg(i))), std::nullopt);
+        QCOMPARE(awaitResult(cache_->cachedBody(QStringLiteral("bad-%1").arg(i))), std::nullopt);
 }
 
-void MailCacheStoreTest::bodiesAcrossAccountsAndTheirBound()
+void MessageCacheTest::bodiesAcrossAccountsAndTheirBound()
 {
     MessageDetail other = detail(QStringLiteral("other"));
     other.accountId = QStringLiteral("acc-2");
-    await(store_->cacheBody(QStringLiteral("acc-2"), other));
-    QCOMPARE(await(store_->cachedBody(QStringLiteral("other"))), std::optional<MessageDetail>(other));
-    QCOMPARE(await(store_->cachedBody(QStringLiteral("missing"))), std::nullopt);
+    awaitResult(cache_->cacheBody(QStringLiteral("acc-2"), other));
+    QCOMPARE(awaitResult(cache_->cachedBody(QStringLiteral("other"))), std::optional<MessageDetail>(other));
+    QCOMPARE(awaitResult(cache_->cachedBody(QStringLiteral("missing"))), std::nullopt);
 
     for (int i = 0; i < 501; ++i) {
         clock_->advance(std::chrono::seconds(1));
-        await(store_->cacheBody(QStringLiteral("acc-1"), detail(QStringLiteral("b-%1").arg(i))));
+        awaitResult(cache_->cacheBody(QStringLiteral("acc-1"), detail(QStringLiteral("b-%1").arg(i))));
     }
-    QCOMPARE(await(store_->cachedBody(QStringLiteral("b-0"))), std::nullopt);
-    QVERIFY(await(store_->cachedBody(QStringLiteral("b-1"))));
-    QVERIFY(await(store_->cachedBody(QStringLiteral("b-500"))));
-    QVERIFY(await(store_->cachedBody(QStringLiteral("other"))));
+    QCOMPARE(awaitResult(cache_->cachedBody(QStringLiteral("b-0"))), std::nullopt);
+    QVERIFY(awaitResult(cache_->cachedBody(QStringLiteral("b-1"))));
+    QVERIFY(awaitResult(cache_->cachedBody(QStringLiteral("b-500"))));
+    QVERIFY(awaitResult(cache_->cachedBody(QStringLiteral("other"))));
 }
 
-void MailCacheStoreTest::clearAccountAndAll()
+void MessageCacheTest::clearAccountAndAll()
 {
-    await(store_->cacheSummaries(QStringLiteral("acc-1"), QStringLiteral("INBOX"), page(QStringLiteral("m"), 2)));
-    await(store_->cacheSummaries(QStringLiteral("acc-2"), QStringLiteral("INBOX"), page(QStringLiteral("n"), 2)));
-    await(store_->cacheBody(QStringLiteral("acc-1"), detail(QStringLiteral("m-0"))));
-    await(store_->cacheBody(QStringLiteral("acc-2"), detail(QStringLiteral("n-0"))));
+    awaitResult(cache_->cacheSummaries(QStringLiteral("acc-1"), QStringLiteral("INBOX"), page(QStringLiteral("m"), 2)));
+    awaitResult(cache_->cacheSummaries(QStringLiteral("acc-2"), QStringLiteral("INBOX"), page(QStringLiteral("n"), 2)));
+    awaitResult(cache_->cacheBody(QStringLiteral("acc-1"), detail(QStringLiteral("m-0"))));
+    awaitResult(cache_->cacheBody(QStringLiteral("acc-2"), detail(QStringLiteral("n-0"))));
 
-    await(store_->clearAccount(QStringLiteral("acc-1")));
-    QVERIFY(await(store_->cachedSummaries(QStringLiteral("acc-1"), QStringLiteral("INBOX"))).isEmpty());
-    QCOMPARE(await(store_->cachedBody(QStringLiteral("m-0"))), std::nullopt);
-    QCOMPARE(await(store_->cachedSummaries(QStringLiteral("acc-2"), QStringLiteral("INBOX"))).size(), 2);
-    QVERIFY(await(store_->cachedBody(QStringLiteral("n-0"))));
+    awaitResult(store_->clearAccount(QStringLiteral("acc-1")));
+    QVERIFY(awaitResult(cache_->cachedSummaries(QStringLiteral("acc-1"), QStringLiteral("INBOX"))).isEmpty());
+    QCOMPARE(awaitResult(cache_->cachedBody(QStringLiteral("m-0"))), std::nullopt);
+    QCOMPARE(awaitResult(cache_->cachedSummaries(QStringLiteral("acc-2"), QStringLiteral("INBOX"))).size(), 2);
+    QVERIFY(awaitResult(cache_->cachedBody(QStringLiteral("n-0"))));
 
-    await(store_->clearAll());
-    QVERIFY(await(store_->cachedSummaries(QStringLiteral("acc-2"), QStringLiteral("INBOX"))).isEmpty());
-    QCOMPARE(await(store_->cachedBody(QStringLiteral("n-0"))), std::nullopt);
+    awaitResult(store_->clearAll());
+    QVERIFY(awaitResult(cache_->cachedSummaries(QStringLiteral("acc-2"), QStringLiteral("INBOX"))).isEmpty());
+    QCOMPARE(awaitResult(cache_->cachedBody(QStringLiteral("n-0"))), std::nullopt);
 }
 
-void MailCacheStoreTest::unopenableDatabaseOnlyLogs()
+void MessageCacheTest::unopenableDatabaseOnlyLogs()
 {
     QFile blocker(dir_->filePath(QStringLiteral("plain-file")));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     const QString folder = dir_->filePath(QStringLiteral("plain-file/support"));
-    MailCacheStore store(LocalDatabase::open([folder] { return folder; }), clock_);
+    auto store = std::make_shared<MailCacheStore>(LocalDatabase::open([folder] { return folder; }), clock_);
+    MessageCache cache(store);
 
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Ecriture cache resumes acc-1/INBOX echouee : cannot create")));
-    await(store.cacheSummaries(QStringLiteral("acc-1"), QStringLiteral("INBOX"), page(QStringLiteral("m"), 2)));
+    awaitResult(cache.cacheSummaries(QStringLiteral("acc-1"), QStringLiteral("INBOX"), page(QStringLiteral("m"), 2)));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Lecture cache resumes acc-1/INBOX echouee : ")));
-    QVERIFY(await(store.cachedSummaries(QStringLiteral("acc-1"), QStringLiteral("INBOX"))).isEmpty());
+    QVERIFY(awaitResult(cache.cachedSummaries(QStringLiteral("acc-1"), QStringLiteral("INBOX"))).isEmpty());
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^Lecture cachedAt acc-1/INBOX echouee : ")));
-    QCOMPARE(await(store.summariesCachedAt(QStringLiteral("acc-1"), QStringLiteral("INBOX"))), std::nullopt);
+    QCOMPARE(awaitResult(cache.summariesCachedAt(QStringLiteral("acc-1"), QStringLiteral("INBOX"))), std::nullopt);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Ecriture cache corps m-0 echouee : ")));
-    await(store.cacheBody(QStringLiteral("acc-1"), detail(QStringLiteral("m-0"))));
+    awaitResult(cache.cacheBody(QStringLiteral("acc-1"), detail(QStringLiteral("m-0"))));
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^Lecture cache corps m-0 echouee : ")));
-    QCOMPARE(await(store.cachedBody(QStringLiteral("m-0"))), std::nullopt);
+    QCOMPARE(awaitResult(cache.cachedBody(QStringLiteral("m-0"))), std::nullopt);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Purge du cache du compte acc-1 echouee : ")));
-    await(store.clearAccount(QStringLiteral("acc-1")));
+    awaitResult(store->clearAccount(QStringLiteral("acc-1")));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Purge totale du cache echouee : ")));
-    await(store.clearAll());
+    awaitResult(store->clearAll());
 }
 
-int runMailCacheStoreTest(int argc, char **argv)
-{
-    MailCacheStoreTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+RZ_TEST_CLASS(MessageCacheTest)
 
-#include "mail_cache_store_test.moc"
+#include "message_cache_test.moc"

@@ -1,0 +1,80 @@
+// The mail window's three keyboard regions (folders, list, reading), cycled by F6. Each
+// region remembers the control that last held the focus inside it.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <array>
+
+class MailFocusRegion;
+
+class MailFocusRegions : public QObject {
+    Q_OBJECT
+public:
+    enum Region { folders, list, reading };
+    static constexpr int kCount = 3;
+
+    explicit MailFocusRegions(QObject *parent = nullptr);
+
+    static QString nameOf(Region region);
+
+    // The node of each region in cycle order: folders, list, reading. A node is attached
+    // while its region widget is in the window and not hidden.
+    std::array<Region, kCount> order() const { return {folders, list, reading}; }
+    MailFocusRegion *node(Region region) const { return nodes_[region]; }
+    bool isAttached(Region region) const;
+    // The region holding the focus, if any.
+    std::optional<Region> focusedRegion() const;
+
+    // Moves the focus to the next attached region (or the previous one).
+    void cycle(bool backward = false);
+
+private:
+    friend class MailFocusRegion;
+    void bind(Region region, MailFocusRegion *node);
+
+    std::array<QPointer<MailFocusRegion>, kCount> nodes_;
+};
+
+// The container of one region's pane: focus requests on the region land inside the pane,
+// on the control it last held, else on its first focusable control, else on the region itself.
+class MailFocusRegion : public QWidget {
+    Q_OBJECT
+public:
+    MailFocusRegion(MailFocusRegions *regions, MailFocusRegions::Region region, QWidget *parent = nullptr);
+
+    MailFocusRegions::Region region() const { return region_; }
+    // Puts `pane` inside, in place of the previous one (which is only detached).
+    void setPane(QWidget *pane);
+    QWidget *pane() const { return pane_; }
+    QWidget *lastFocused() const { return lastFocused_; }
+    bool holdsFocus() const;
+    void focusRegion();
+
+private:
+    void noteFocus(QWidget *now);
+
+    MailFocusRegions::Region region_;
+    QPointer<QWidget> pane_;
+    QPointer<QWidget> lastFocused_;
+};
+
+// Binds F6, Ctrl+F6 (next region) and Shift+F6 (previous region) over its content, and
+// takes the focus when it first shows so the keys work before any region holds it.
+class MailFocusRegionCycler : public QWidget {
+    Q_OBJECT
+public:
+    MailFocusRegionCycler(MailFocusRegions *regions, QWidget *parent = nullptr);
+
+    // Fills the cycler.
+    void setContent(QWidget *content);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QPointer<MailFocusRegions> regions_;
+    bool focusedOnce_ = false;
+};

@@ -1,0 +1,75 @@
+// Connects the realtime events to the mail window: a notice when mail arrives, one reload of
+// the message lists and the folder list per burst of events (400 ms after the last one), and
+// a banner across the top while the realtime connection is reconnecting.
+#pragma once
+
+#include "core/realtime/mail_realtime_event.h"
+#include "core/realtime/mail_stomp_connection_state.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class MailRealtimeService;
+class MailRefreshBus;
+class QLabel;
+class QTimer;
+class QVariantAnimation;
+
+class MailRealtimeBridge : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kDebounceMs = 400;
+
+    // What the bridge reads and drives of the folder list above it.
+    struct FolderList {
+        // The current account of a loaded folder list; std::nullopt while it is not loaded.
+        std::function<std::optional<QString>()> loadedAccountId = {};
+        std::function<void()> load = {};
+        std::function<void()> refreshFolders = {};
+    };
+
+    // `refreshBus` null: the registry's, if any. `service` null: the registry's, if any;
+    // without one the bridge only shows its child.
+    MailRealtimeBridge(QWidget *child, std::shared_ptr<MailRefreshBus> refreshBus, FolderList folderList,
+                       std::shared_ptr<MailRealtimeService> service = nullptr, QWidget *parent = nullptr);
+    ~MailRealtimeBridge() override;
+
+    // True for an event announcing a message this client has just sent: such an event
+    // reloads like any other but shows no notice.
+    std::function<bool(const MailRealtimeEvent &)> isOwnRecentSend;
+
+    QWidget *child() const { return child_; }
+    bool isReconnecting() const { return reconnecting_; }
+    bool isRefreshPending() const;
+    // Times the banner was shown or hidden.
+    int bannerChanges() const { return bannerChanges_; }
+
+    // What the service announces, also callable by tests.
+    void onEvent(const MailRealtimeEvent &event);
+    void onConnectionState(MailStompConnectionState state);
+
+Q_SIGNALS:
+    void refreshed();
+
+private:
+    bool needsEveryAccount(const MailRealtimeEvent &event) const;
+    void showNewMailNotice(const MailRealtimeEvent &event);
+    void refresh();
+    void restyleBanner();
+
+    QWidget *child_;
+    QLabel *banner_;
+    QTimer *debounce_;
+    std::shared_ptr<MailRefreshBus> refreshBus_;
+    FolderList folderList_;
+    std::shared_ptr<MailRealtimeService> service_;
+    bool reconnecting_ = false;
+    bool fullReload_ = false;
+    // One notice per burst: set by the first deposit after a refresh.
+    bool noticeShownInBurst_ = false;
+    int bannerChanges_ = 0;
+};

@@ -1,0 +1,37 @@
+// What the mail window reads and drives of its folder-list holder: the loaded account, the
+// folder a route token stands for, the INBOX unread count, reloads and unread adjustments.
+#pragma once
+
+#include "app/scaffold/mail_body.h"
+
+#include <QObject>
+
+#include <memory>
+#include <optional>
+
+class FolderListCubit;
+
+class ShellFolderList : public QObject {
+    Q_OBJECT
+public:
+    explicit ShellFolderList(std::shared_ptr<FolderListCubit> cubit, QObject *parent = nullptr);
+    ~ShellFolderList() override;
+
+    FolderListCubit *cubit() const { return cubit_.get(); }
+
+    // The current account of a loaded list; std::nullopt while it is not loaded.
+    std::optional<QString> loadedAccountId() const;
+    // "SNOOZED" and "OUTBOX" (any case) live on the INBOX id.
+    std::optional<ResolvedFolder> resolve(const QString &token) const;
+    int inboxUnreadCount() const;
+
+    void load();
+    void refreshFolders();
+    void adjustUnread(const QString &folderId, int delta);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    std::shared_ptr<FolderListCubit> cubit_;
+};

@@ -1,0 +1,25 @@
+// White space as a Unicode-aware trim knows it: QChar::isSpace() and U+FEFF, which
+// QString::trimmed() keeps.
+#pragma once
+
+#include <QChar>
+#include <QString>
+
+namespace kit {
+
+inline bool isBlank(QChar c)
+{
+    return c.isSpace() || c == QChar(0xFEFF);
+}
+
+// True for an empty text and for one made only of blanks.
+inline bool isBlank(const QString &text)
+{
+    for (const QChar c : text) {
+        if (!isBlank(c))
+            return false;
+    }
+    return true;
+}
+
+} // namespace kit

@@ -1,0 +1,94 @@
+// The small kit helpers the models and services share: blank text, JSON builders, the
+// injected clock and detached tasks.
+#include "kit/blank_text.h"
+#include "kit/injected_clock.h"
+#include "kit/json/json_values.h"
+#include "kit/start_detached.h"
+#include "support/test_group.h"
+
+#include <QCoroTask>
+#include <QLoggingCategory>
+#include <QTimer>
+#include <QtTest>
+
+#include <stdexcept>
+
+Q_LOGGING_CATEGORY(lcSmallHelpersTest, "SmallHelpersTest")
+
+class SmallHelpersTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { kit::Clock::setCurrent(nullptr); }
+
+    void blankText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("blank");
+        QTest::newRow("empty") << QString() << true;
+        QTest::newRow("spaces, tab, line breaks") << QStringLiteral(" \t\r\n") << true;
+        QTest::newRow("no-break space") << QStringLiteral("\u00A0") << true;
+        QTest::newRow("byte order mark alone") << QStringLiteral("\uFEFF") << true;
+        QTest::newRow("byte order mark and spaces") << QStringLiteral(" \uFEFF ") << true;
+        QTest::newRow("a letter among blanks") << QStringLiteral("\uFEFF a ") << false;
+        QTest::newRow("zero-width space is not blank") << QStringLiteral("\u200B") << false;
+    }
+    void blankText()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, blank);
+        QCOMPARE(kit::isBlank(text), blank);
+    }
+
+    void jsonBuilders()
+    {
+        QCOMPARE(kit::orNull(std::nullopt).toJson(), QByteArray("null"));
+        QCOMPARE(kit::orNull(QString()).toJson(), QByteArray("\"\""));
+        QCOMPARE(kit::orNull(QStringLiteral("é")).toJson(), QStringLiteral("\"é\"").toUtf8());
+        QCOMPARE(kit::stringArray({}).toJson(), QByteArray("[]"));
+        QCOMPARE(kit::stringArray({QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("b")}).toJson(),
+                 QByteArray(R"(["b","a","b"])"));
+    }
+
+    // The process clock is read when asked, so a clock set later is still followed.
+    void injectedClockOrTheProcessOne()
+    {
+        auto injected = std::make_shared<kit::FakeClock>();
+        QVERIFY(kit::injectedOrCurrent(injected) == injected);
+        auto later = std::make_shared<kit::FakeClock>();
+        kit::Clock::setCurrent(later);
+        QVERIFY(kit::injectedOrCurrent(nullptr) == later);
+    }
+
+    void detachedTaskFailureIsLogged()
+    {
+        bool ran = false;
+        auto failing = [](bool *ran) -> QCoro::Task<> {
+            QTimer timer;
+            timer.setSingleShot(true);
+            timer.start(1);
+            co_await timer;
+            *ran = true;
+            throw std::runtime_error("disk full");
+        };
+        QTest::ignoreMessage(QtWarningMsg, "Tache detachee en echec : disk full");
+        kit::startDetached(failing(&ran), lcSmallHelpersTest());
+        QTRY_VERIFY(ran);
+    }
+
+    void detachedTaskSuccessLogsNothing()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        bool ran = false;
+        auto succeeding = [](bool *ran) -> QCoro::Task<> {
+            *ran = true;
+            co_return;
+        };
+        kit::startDetached(succeeding(&ran), lcSmallHelpersTest());
+        QVERIFY(ran);
+    }
+};
+
+RZ_TEST_CLASS(SmallHelpersTest)
+
+#include "small_helpers_test.moc"

@@ -1,0 +1,23 @@
+// Lets the QtTest classes of one folder share one program, so that the folder's tests link
+// once. A test file ends with RZ_TEST_CLASS(MyTest) instead of QTEST_MAIN(MyTest), and its
+// program is declared with rz_test(... GROUP ...): the program runs every class so declared,
+// in name order, and fails when one of them fails.
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+namespace rz_test_group {
+
+using Factory = std::function<std::unique_ptr<QObject>()>;
+bool add(const char *className, Factory factory);
+
+} // namespace rz_test_group
+
+#define RZ_TEST_CLASS(Class)                                                                                 \
+    namespace {                                                                                               \
+    const bool rzTestClassAdded##Class =                                                                      \
+        rz_test_group::add(#Class, [] { return std::unique_ptr<QObject>(std::make_unique<Class>()); });       \
+    }
