@@ -3,6 +3,7 @@
 #include "core/realtime/mail_refresh_bus.h"
 #include "core/storage/mail_cache_store.h"
 #include "features/messages/application/mail_desired_state_service.h"
+#include "features/messages/data/message_cache.h"
 #include "features/messages/data/message_repository.h"
 
 #include <QHash>
@@ -121,7 +122,7 @@ QCoro::Task<> MessageListCubit::loadList(bool silent)
         emitState(MessageListLoading{});
     QPointer<MessageListCubit> self(this);
     auto repository = repository_;
-    auto cache = options_.cacheStore;
+    auto cache = options_.cacheStore ? std::make_shared<MessageCache>(options_.cacheStore) : nullptr;
     const QString account = accountId_;
     const QString folder = folderId_;
     const LoadTicket ticket{queryGeneration_, cacheEligible()};

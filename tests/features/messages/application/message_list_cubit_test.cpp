@@ -6,6 +6,7 @@
 
 #include "features/messages/application/mail_desired_state_service.h"
 #include "features/messages/application/message_list_cubit.h"
+#include "features/messages/data/message_cache.h"
 #include "localsuite/mailbox_store.h"
 
 #include <QJsonArray>
@@ -147,7 +148,7 @@ void MessageListCubitTest::firstPageWithPinnedAndCache()
     QCOMPARE(idsOf(s->pinned), QStringList({QStringLiteral("m3"), QStringLiteral("m55")}));
     QVERIFY(!s->fromCache);
     QCOMPARE(listingQueries(), QStringList({QStringLiteral("size=50")}));
-    QCOMPARE(idsOf(await(fx_->cache->cachedSummaries(MailFixture::account, MailFixture::inbox))), idsOf(s->messages));
+    QCOMPARE(idsOf(await(MessageCache(fx_->cache).cachedSummaries(MailFixture::account, MailFixture::inbox))), idsOf(s->messages));
 }
 
 void MessageListCubitTest::loadMoreAppendsOnlyNewIds()
@@ -318,7 +319,7 @@ void MessageListCubitTest::specialListsUseTheirOwnCall()
     const auto requests = fx_->suite.requests();
     QCOMPARE(requests.size(), 1);
     QCOMPARE(requests.first().path, path);
-    QVERIFY(await(fx_->cache->cachedSummaries(MailFixture::account, MailFixture::inbox)).isEmpty());
+    QVERIFY(await(MessageCache(fx_->cache).cachedSummaries(MailFixture::account, MailFixture::inbox)).isEmpty());
 
     // Offline, a special list has no cache to fall back on.
     fx_->suite.stop();
@@ -424,7 +425,7 @@ void MessageListCubitTest::staleAnswerAfterFilterChangeIsDropped()
 
     QCOMPARE(shown, QList<QStringList>({{QStringLiteral("m1"), QStringLiteral("m3")}}));
     // The superseded answer was not written to the cache either.
-    QVERIFY(await(fx_->cache->cachedSummaries(MailFixture::account, MailFixture::inbox)).isEmpty());
+    QVERIFY(await(MessageCache(fx_->cache).cachedSummaries(MailFixture::account, MailFixture::inbox)).isEmpty());
 }
 
 void MessageListCubitTest::refreshBusReloadsSilentlyUntilClosed()
