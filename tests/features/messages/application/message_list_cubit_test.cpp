@@ -1,0 +1,658 @@
+// The message list state against the local suite server: first page with pins, keyset
+// paging, filters and order, the special lists, silent reloads on the refresh bus, the
+// cached first page with the offline changes laid over it, and answers that come after
+// the list asked for something else.
+#include "mail_fixture.h"
+
+#include "features/messages/application/mail_desired_state_service.h"
+#include "features/messages/application/message_list_cubit.h"
+#include "features/messages/data/message_cache.h"
+#include "localsuite/mailbox_store.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+
+#include <functional>
+
+using localsuite::FaultRule;
+
+namespace {
+
+const QString kListPath = QStringLiteral("/api/v1/accounts/acc-1/folders/acc-1-inbox/messages");
+
+QStringList idsOf(const QList<MessageSummary> &rows)
+{
+    QStringList out;
+    for (const MessageSummary &m : rows)
+        out << m.id;
+    return out;
+}
+
+// What a holder call does to the filters: the action, then the filters left and whether it
+// asked the server again.
+struct FilterCase {
+    std::optional<MailListFilter> initialCategory;
+    std::function<QCoro::Task<>(MessageListCubit &)> act;
+    QList<MailListFilter> filtersAfter;
+    QString queryAfter; // the listing's query after the action; empty = no new listing
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(FilterCase)
+
+class MessageListCubitTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void firstPageWithPinnedAndCache();
+    void loadMoreAppendsOnlyNewIds();
+    void failedPageOnlyClearsLoadingMore();
+    void filters_data();
+    void filters();
+    void specialListsUseTheirOwnCall_data();
+    void specialListsUseTheirOwnCall();
+    void offlineFallsBackToCacheWithPendingChanges();
+    void offlineFallbackOnlyForTheListAsOpened_data();
+    void offlineFallbackOnlyForTheListAsOpened();
+    void staleAnswerAfterFilterChangeIsDropped();
+    void refreshBusReloadsSilentlyUntilClosed();
+    void bulkTrashKeepsRefusedSelected();
+    void bulkSetReadReportsUnreadDelta();
+    void bulkPurgeIsBestEffort();
+    void rangeSelectionFromAnchor();
+    void pinAndUnpinKeepNewestFirst();
+    void singleActionsReportUnread();
+    void cachedListRecordsOfflineChanges();
+    void categorizeIsOptimistic();
+
+private:
+    // Messages in the inbox, the newest first: "m1" is the newest. Returns their ids.
+    QStringList seedInbox(int count, const std::function<void(int, localsuite::NewMessage &)> &shape = {})
+    {
+        fx_->serverDb().exec(QStringLiteral("DELETE FROM messages"));
+        localsuite::MailboxStore store(fx_->server());
+        const QDateTime base = QDateTime::currentDateTimeUtc().addDays(-1);
+        QStringList ids;
+        for (int i = 1; i <= count; ++i) {
+            localsuite::NewMessage m;
+            m.id = QStringLiteral("m%1").arg(i);
+            m.accountId = MailFixture::account;
+            m.folderId = MailFixture::inbox;
+            m.subject = QStringLiteral("Subject %1").arg(i);
+            m.fromAddress = QStringLiteral("alice@example.test");
+            m.receivedAt = base.addSecs(-60 * i);
+            if (shape)
+                shape(i, m);
+            ids << store.insert(m);
+        }
+        store.refreshCounts(MailFixture::account);
+        return ids;
+    }
+    std::unique_ptr<MessageListCubit> makeList(MessageListOptions options = {})
+    {
+        return std::make_unique<MessageListCubit>(fx_->repository, MailFixture::account, MailFixture::inbox,
+                                                  std::move(options));
+    }
+    MessageListOptions cached()
+    {
+        MessageListOptions options;
+        options.cacheStore = fx_->cache;
+        options.desiredStates = desired_;
+        options.refreshBus = fx_->bus;
+        return options;
+    }
+    QStringList listingQueries()
+    {
+        QStringList out;
+        for (const auto &r : fx_->suite.requests())
+            if (r.method == QLatin1String("GET") && r.path == kListPath)
+                out << r.query;
+        return out;
+    }
+
+    std::unique_ptr<MailFixture> fx_;
+    std::shared_ptr<MailDesiredStateService> desired_;
+};
+
+void MessageListCubitTest::init()
+{
+    fx_ = std::make_unique<MailFixture>();
+    desired_ = std::make_shared<MailDesiredStateService>(fx_->desired, fx_->repository, fx_->bus);
+}
+
+void MessageListCubitTest::cleanup()
+{
+    desired_.reset();
+    fx_.reset();
+}
+
+void MessageListCubitTest::firstPageWithPinnedAndCache()
+{
+    const QStringList ids = seedInbox(60, [](int i, localsuite::NewMessage &m) { m.isPinned = (i == 3 || i == 55); });
+    auto list = makeList(cached());
+    QVERIFY(std::holds_alternative<MessageListLoading>(list->state()));
+    QVERIFY(fx_->suite.requests().isEmpty()); // construction asks nothing
+
+    await(list->load());
+
+    const auto *s = std::get_if<MessageListLoaded>(&list->state());
+    QVERIFY(s);
+    QCOMPARE(s->messages.size(), MessageListCubit::pageSize);
+    QCOMPARE(s->messages.first().id, ids.first());
+    QVERIFY(s->hasMore);
+    QVERIFY(s->cursorId.has_value() && s->cursorTs.has_value());
+    QCOMPARE(idsOf(s->pinned), QStringList({QStringLiteral("m3"), QStringLiteral("m55")}));
+    QVERIFY(!s->fromCache);
+    QCOMPARE(listingQueries(), QStringList({QStringLiteral("size=50")}));
+    QCOMPARE(idsOf(await(MessageCache(fx_->cache).cachedSummaries(MailFixture::account, MailFixture::inbox))), idsOf(s->messages));
+}
+
+void MessageListCubitTest::loadMoreAppendsOnlyNewIds()
+{
+    seedInbox(60);
+    auto list = makeList();
+    await(list->load());
+    const MessageListLoaded first = std::get<MessageListLoaded>(list->state());
+    list->toggleSelection(QStringLiteral("m2"));
+
+    // The next page starts with two rows already shown.
+    QJsonArray items;
+    for (const QString &id : {QStringLiteral("m49"), QStringLiteral("m50"), QStringLiteral("m51"), QStringLiteral("m52")})
+    {
+        MessageSummary row;
+        row.id = id;
+        row.accountId = MailFixture::account;
+        items.append(row.toJson().toQJson());
+    }
+    const QJsonObject page{{QStringLiteral("items"), items},
+                           {QStringLiteral("nextCursorTs"), QStringLiteral("2026-01-01T00:00:00.000Z")},
+                           {QStringLiteral("nextCursorId"), QStringLiteral("m52")},
+                           {QStringLiteral("hasMore"), true}};
+    FaultRule answer;
+    answer.method = QStringLiteral("GET");
+    answer.path = kListPath;
+    answer.status = 200;
+    answer.body = QJsonDocument(QJsonObject{{QStringLiteral("data"), page}}).toJson(QJsonDocument::Compact);
+    fx_->suite.addFault(answer);
+
+    QCoro::Task<> more = list->loadMore();
+    QVERIFY(std::get<MessageListLoaded>(list->state()).loadingMore);
+    QVERIFY(list->loadMore().isReady()); // one page at a time
+    await(std::move(more));
+
+    const auto &s = std::get<MessageListLoaded>(list->state());
+    QCOMPARE(s.messages.size(), 52);
+    QCOMPARE(s.messages.at(50).id, QStringLiteral("m51"));
+    QCOMPARE(s.cursorId, std::optional<QString>(QStringLiteral("m52")));
+    QVERIFY(s.hasMore);
+    QVERIFY(!s.loadingMore);
+    QCOMPARE(s.selectedIds, QSet<QString>({QStringLiteral("m2")}));
+    const QString secondQuery = listingQueries().last();
+    QVERIFY2(secondQuery.contains(QStringLiteral("cursorId=") + *first.cursorId), qPrintable(secondQuery));
+}
+
+void MessageListCubitTest::failedPageOnlyClearsLoadingMore()
+{
+    seedInbox(60);
+    auto list = makeList();
+    await(list->load());
+    const MessageListLoaded before = std::get<MessageListLoaded>(list->state());
+    FaultRule broken;
+    broken.method = QStringLiteral("GET");
+    broken.path = kListPath;
+    broken.status = 500;
+    fx_->suite.addFault(broken);
+
+    await(list->loadMore());
+
+    const auto &s = std::get<MessageListLoaded>(list->state());
+    QVERIFY(!s.loadingMore);
+    QCOMPARE(idsOf(s.messages), idsOf(before.messages));
+    QVERIFY(s.hasMore);
+    QCOMPARE(s.cursorId, before.cursorId);
+}
+
+void MessageListCubitTest::filters_data()
+{
+    QTest::addColumn<FilterCase>("c");
+    using F = MailListFilter;
+    const auto toggle = [](F f) { return [f](MessageListCubit &l) { return l.toggleFilter(f); }; };
+    QTest::newRow("unread") << FilterCase{std::nullopt, toggle(F::unread), {F::unread}, QStringLiteral("size=50&unreadOnly=true")};
+    QTest::newRow("every flag at once")
+        << FilterCase{std::nullopt,
+                      [](MessageListCubit &l) -> QCoro::Task<> {
+                          co_await l.toggleFilter(F::flagged);
+                          co_await l.toggleFilter(F::attachments);
+                          co_await l.toggleFilter(F::toMe);
+                      },
+                      {F::flagged, F::attachments, F::toMe},
+                      QStringLiteral("size=50&flaggedOnly=true&hasAttachmentOnly=true&toMeOnly=true")};
+    QTest::newRow("promotions replaces direct")
+        << FilterCase{F::direct, toggle(F::promotions), {F::promotions}, QStringLiteral("size=50&category=PROMOTIONS")};
+    QTest::newRow("active category toggled off")
+        << FilterCase{F::others, toggle(F::others), {}, QStringLiteral("size=50")};
+    QTest::newRow("all with none active changes nothing") << FilterCase{std::nullopt, toggle(F::all), {}, QString()};
+    QTest::newRow("all clears the category") << FilterCase{F::automated, toggle(F::all), {}, QStringLiteral("size=50")};
+    QTest::newRow("clearFilters")
+        << FilterCase{std::nullopt,
+                      [](MessageListCubit &l) -> QCoro::Task<> {
+                          co_await l.toggleFilter(F::unread);
+                          co_await l.clearFilters();
+                      },
+                      {},
+                      QStringLiteral("size=50")};
+    QTest::newRow("category selected")
+        << FilterCase{F::direct, [](MessageListCubit &l) { return l.selectCategory(F::automated); }, {F::automated},
+                      QStringLiteral("size=50&category=AUTOMATED")};
+    QTest::newRow("category already active")
+        << FilterCase{F::direct, [](MessageListCubit &l) { return l.selectCategory(F::direct); }, {F::direct}, QString()};
+    QTest::newRow("selectCategory ignores other filters")
+        << FilterCase{std::nullopt, [](MessageListCubit &l) { return l.selectCategory(F::unread); }, {}, QString()};
+    QTest::newRow("category kept beside a flag filter")
+        << FilterCase{F::direct, toggle(F::unread), {F::direct, F::unread},
+                      QStringLiteral("size=50&unreadOnly=true&category=DIRECT")};
+    QTest::newRow("oldest first")
+        << FilterCase{std::nullopt, [](MessageListCubit &l) { return l.toggleSortOrder(); }, {},
+                      QStringLiteral("size=50&ascending=true")};
+    QTest::newRow("initial filter that is no category is ignored")
+        << FilterCase{F::unread, toggle(F::flagged), {F::flagged}, QStringLiteral("size=50&flaggedOnly=true")};
+}
+
+void MessageListCubitTest::filters()
+{
+    QFETCH(FilterCase, c);
+    seedInbox(3);
+    MessageListOptions options;
+    options.initialCategory = c.initialCategory;
+    auto list = makeList(options);
+    await(list->load());
+    const int before = listingQueries().size();
+
+    await(c.act(*list));
+
+    QCOMPARE(list->filters(), c.filtersAfter);
+    QCOMPARE(list->hasFilter(), !c.filtersAfter.isEmpty());
+    for (MailListFilter f : c.filtersAfter)
+        QVERIFY(list->isFilterActive(f));
+    const QStringList queries = listingQueries();
+    if (c.queryAfter.isEmpty()) {
+        QCOMPARE(queries.size(), before);
+    } else {
+        QVERIFY(queries.size() > before);
+        QCOMPARE(queries.last(), c.queryAfter);
+        QVERIFY(std::holds_alternative<MessageListLoaded>(list->state()));
+    }
+}
+
+void MessageListCubitTest::specialListsUseTheirOwnCall_data()
+{
+    QTest::addColumn<int>("which");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("trash") << 0 << QStringLiteral("/api/v1/accounts/acc-1/trash");
+    QTest::newRow("snoozed") << 1 << QStringLiteral("/api/v1/accounts/acc-1/snoozed");
+    QTest::newRow("outbox") << 2 << QStringLiteral("/api/v1/accounts/acc-1/outbox");
+}
+
+void MessageListCubitTest::specialListsUseTheirOwnCall()
+{
+    QFETCH(int, which);
+    QFETCH(QString, path);
+    seedInbox(2);
+    MessageListOptions options = cached();
+    options.isTrash = which == 0;
+    options.isSnoozed = which == 1;
+    options.isOutbox = which == 2;
+    auto list = makeList(options);
+
+    await(list->load());
+    await(list->toggleFilter(MailListFilter::unread));
+    await(list->selectCategory(MailListFilter::direct));
+    await(list->toggleSortOrder());
+
+    QVERIFY(std::holds_alternative<MessageListLoaded>(list->state()));
+    QVERIFY(!list->hasFilter());
+    QVERIFY(!list->ascending());
+    const auto requests = fx_->suite.requests();
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests.first().path, path);
+    QVERIFY(await(MessageCache(fx_->cache).cachedSummaries(MailFixture::account, MailFixture::inbox)).isEmpty());
+
+    // Offline, a special list has no cache to fall back on.
+    fx_->suite.stop();
+    await(list->load());
+    QVERIFY(std::holds_alternative<MessageListError>(list->state()));
+}
+
+void MessageListCubitTest::offlineFallsBackToCacheWithPendingChanges()
+{
+    seedInbox(5);
+    auto list = makeList(cached());
+    await(list->load());
+    await(desired_->record(MailFixture::account, QStringLiteral("m1"), DesiredKind::read, QStringLiteral("true")));
+    await(desired_->record(MailFixture::account, QStringLiteral("m2"), DesiredKind::trash, QString()));
+    await(desired_->record(MailFixture::account, QStringLiteral("m3"), DesiredKind::folder, MailFixture::archive));
+    await(desired_->record(MailFixture::account, QStringLiteral("m4"), DesiredKind::folder, MailFixture::inbox));
+    await(desired_->record(MailFixture::account, QStringLiteral("m5"), DesiredKind::flagged, QStringLiteral("true")));
+    await(desired_->record(QStringLiteral("acc-2"), QStringLiteral("m1"), DesiredKind::trash, QString()));
+    fx_->suite.stop();
+
+    await(list->load());
+
+    const auto *s = std::get_if<MessageListLoaded>(&list->state());
+    QVERIFY(s);
+    QVERIFY(s->fromCache);
+    QVERIFY(s->cachedAt.has_value());
+    QVERIFY(!s->hasMore);
+    QVERIFY(s->pinned.isEmpty());
+    QCOMPARE(idsOf(s->messages), QStringList({QStringLiteral("m1"), QStringLiteral("m4"), QStringLiteral("m5")}));
+    QVERIFY(s->messages.at(0).isRead);
+    QVERIFY(!s->messages.at(1).isRead);
+    QVERIFY(s->messages.at(2).isFlagged);
+
+    // Back online, the next silent refresh leaves the cached copy.
+    QVERIFY(fx_->server().resumeListening());
+    fx_->bus->notifyListeners();
+    QVERIFY(spinUntil([&] {
+        const auto *now = std::get_if<MessageListLoaded>(&list->state());
+        return now && !now->fromCache;
+    }));
+}
+
+void MessageListCubitTest::offlineFallbackOnlyForTheListAsOpened_data()
+{
+    QTest::addColumn<bool>("unreadFilter");
+    QTest::addColumn<bool>("oldestFirst");
+    QTest::addColumn<bool>("emptyCache");
+    QTest::addColumn<bool>("fallsBack");
+    QTest::newRow("as opened") << false << false << false << true;
+    QTest::newRow("unread filter") << true << false << false << false;
+    QTest::newRow("oldest first") << false << true << false << false;
+    QTest::newRow("nothing cached") << false << false << true << false;
+}
+
+void MessageListCubitTest::offlineFallbackOnlyForTheListAsOpened()
+{
+    QFETCH(bool, unreadFilter);
+    QFETCH(bool, oldestFirst);
+    QFETCH(bool, emptyCache);
+    QFETCH(bool, fallsBack);
+    seedInbox(3);
+    auto list = makeList(cached());
+    if (!emptyCache)
+        await(list->load());
+    fx_->suite.stop();
+
+    if (unreadFilter)
+        await(list->toggleFilter(MailListFilter::unread));
+    else if (oldestFirst)
+        await(list->toggleSortOrder());
+    else
+        await(list->load());
+
+    if (fallsBack) {
+        QVERIFY(std::get<MessageListLoaded>(list->state()).fromCache);
+    } else {
+        const auto *e = std::get_if<MessageListError>(&list->state());
+        QVERIFY(e);
+        QCOMPARE(e->error.kind(), AppErrorKind::network);
+    }
+}
+
+void MessageListCubitTest::staleAnswerAfterFilterChangeIsDropped()
+{
+    seedInbox(4, [](int i, localsuite::NewMessage &m) { m.isRead = i % 2 == 0; });
+    auto list = makeList(cached());
+    FaultRule slow;
+    slow.method = QStringLiteral("GET");
+    slow.path = kListPath;
+    slow.delayMs = 400;
+    fx_->suite.addFault(slow);
+    QList<QStringList> shown;
+    connect(list.get(), &kit::CubitBase::changed, this, [&] {
+        if (const auto *s = std::get_if<MessageListLoaded>(&list->state()))
+            shown << idsOf(s->messages);
+    });
+
+    QCoro::Task<> unfiltered = list->load();
+    QVERIFY(spinUntil([&] { return listingQueries().size() == 1; }));
+    await(list->toggleFilter(MailListFilter::unread));
+    await(std::move(unfiltered));
+    QTest::qWait(50);
+
+    QCOMPARE(shown, QList<QStringList>({{QStringLiteral("m1"), QStringLiteral("m3")}}));
+    // The superseded answer was not written to the cache either.
+    QVERIFY(await(MessageCache(fx_->cache).cachedSummaries(MailFixture::account, MailFixture::inbox)).isEmpty());
+}
+
+void MessageListCubitTest::refreshBusReloadsSilentlyUntilClosed()
+{
+    seedInbox(3);
+    auto list = makeList(cached());
+    await(list->load());
+    list->toggleSelection(QStringLiteral("m1"));
+    int loadingStates = 0;
+    connect(list.get(), &kit::CubitBase::changed, this, [&] {
+        loadingStates += std::holds_alternative<MessageListLoading>(list->state()) ? 1 : 0;
+    });
+    const int before = listingQueries().size();
+
+    fx_->bus->notifyListeners();
+    QVERIFY(spinUntil([&] { return listingQueries().size() == before + 1; }));
+    QVERIFY(spinUntil([&] { return std::get<MessageListLoaded>(list->state()).selectedIds.isEmpty(); }));
+    QCOMPARE(loadingStates, 0);
+
+    list->close();
+    fx_->bus->notifyListeners();
+    QTest::qWait(100);
+    QCOMPARE(listingQueries().size(), before + 1);
+}
+
+namespace {
+
+QSet<QString> idSet(std::initializer_list<const char *> ids)
+{
+    QSet<QString> out;
+    for (const char *id : ids)
+        out.insert(QString::fromLatin1(id));
+    return out;
+}
+
+} // namespace
+
+void MessageListCubitTest::bulkTrashKeepsRefusedSelected()
+{
+    seedInbox(4); // all unread
+    QList<int> deltas;
+    MessageListOptions options;
+    options.onUnreadDelta = [&](int d) { deltas << d; };
+    auto list = makeList(options);
+    await(list->load());
+    for (const char *id : {"m1", "m2", "m3"})
+        list->toggleSelection(QString::fromLatin1(id));
+    localsuite::MailboxStore(fx_->server()).lock({QStringLiteral("m2")});
+
+    QCOMPARE(await(list->bulkTrash()), 2);
+
+    const auto &s = std::get<MessageListLoaded>(list->state());
+    QCOMPARE(idsOf(s.messages), QStringList({QStringLiteral("m2"), QStringLiteral("m4")}));
+    QCOMPARE(s.selectedIds, idSet({"m2"}));
+    QVERIFY(!s.bulkBusy);
+    QCOMPARE(deltas, QList<int>({-2}));
+    QCOMPARE(fx_->serverDb().scalar(QStringLiteral("SELECT folder_id FROM messages WHERE id = 'm1'")).toString(),
+             MailFixture::trash);
+}
+
+void MessageListCubitTest::bulkSetReadReportsUnreadDelta()
+{
+    seedInbox(4, [](int i, localsuite::NewMessage &m) { m.isRead = i == 1; });
+    QList<int> deltas;
+    MessageListOptions options;
+    options.onUnreadDelta = [&](int d) { deltas << d; };
+    auto list = makeList(options);
+    await(list->load());
+    list->selectAll();
+    list->toggleSelection(QStringLiteral("m4"));
+    fx_->suite.clearRequests();
+
+    QCOMPARE(await(list->bulkSetRead(true)), 2);
+
+    const auto requests = fx_->suite.requests();
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests.first().body, QByteArray(R"({"messageIds":["m2","m3"],"read":true})"));
+    const auto &s = std::get<MessageListLoaded>(list->state());
+    QVERIFY(s.selectedIds.isEmpty());
+    QVERIFY(s.messages.at(1).isRead && s.messages.at(2).isRead && !s.messages.at(3).isRead);
+    QCOMPARE(deltas, QList<int>({-2}));
+
+    // Nothing to change: the selection goes, nothing is asked.
+    list->toggleSelection(QStringLiteral("m1"));
+    QCOMPARE(await(list->bulkSetRead(true)), 0);
+    QVERIFY(std::get<MessageListLoaded>(list->state()).selectedIds.isEmpty());
+    QCOMPARE(fx_->suite.requests().size(), 1);
+}
+
+void MessageListCubitTest::bulkPurgeIsBestEffort()
+{
+    seedInbox(2);
+    auto list = makeList();
+    await(list->load());
+    list->selectAll();
+    FaultRule refused;
+    refused.method = QStringLiteral("DELETE");
+    refused.path = QStringLiteral("/api/v1/accounts/acc-1/messages/m1");
+    refused.status = 403;
+    fx_->suite.addFault(refused);
+
+    QCOMPARE(await(list->bulkPurge()), 1);
+    QCOMPARE(idsOf(std::get<MessageListLoaded>(list->state()).messages), QStringList({QStringLiteral("m1")}));
+}
+
+void MessageListCubitTest::rangeSelectionFromAnchor()
+{
+    seedInbox(6, [](int i, localsuite::NewMessage &m) { m.isPinned = i == 6; });
+    auto list = makeList();
+    await(list->load());
+    // Display order: the pinned m6, then m1..m5.
+    list->toggleSelectionAnchored(QStringLiteral("m1"));
+    list->toggleSelectionAnchored(QStringLiteral("m1")); // anchored, nothing selected
+    list->selectRangeTo(QStringLiteral("m4"));
+    QCOMPARE(std::get<MessageListLoaded>(list->state()).selectedIds, idSet({"m1", "m2", "m3", "m4"}));
+    QCOMPARE(list->selectionAnchor(), std::optional<QString>(QStringLiteral("m1")));
+    list->selectRangeTo(QStringLiteral("m6"));
+    QCOMPARE(std::get<MessageListLoaded>(list->state()).selectedIds, idSet({"m6", "m1", "m2", "m3", "m4"}));
+    list->selectRangeTo(QStringLiteral("nowhere"));
+    QCOMPARE(std::get<MessageListLoaded>(list->state()).selectionCount(), 5);
+
+    list->selectAll();
+    QCOMPARE(std::get<MessageListLoaded>(list->state()).selectedIds, idSet({"m1", "m2", "m3", "m4", "m5"}));
+    list->clearSelection();
+    QVERIFY(!std::get<MessageListLoaded>(list->state()).selectionActive());
+}
+
+void MessageListCubitTest::pinAndUnpinKeepNewestFirst()
+{
+    seedInbox(5, [](int i, localsuite::NewMessage &m) { m.isPinned = i == 2 || i == 5; });
+    auto list = makeList();
+    await(list->load());
+    QVERIFY(await(list->pinOne(QStringLiteral("m3"))));
+    auto s = std::get<MessageListLoaded>(list->state());
+    QCOMPARE(idsOf(s.pinned), QStringList({QStringLiteral("m2"), QStringLiteral("m3"), QStringLiteral("m5")}));
+    QVERIFY(s.pinned.at(1).isPinned);
+    QVERIFY(!idsOf(s.messages).contains(QStringLiteral("m3")));
+
+    QVERIFY(await(list->unpinOne(QStringLiteral("m2"))));
+    s = std::get<MessageListLoaded>(list->state());
+    QCOMPARE(idsOf(s.pinned), QStringList({QStringLiteral("m3"), QStringLiteral("m5")}));
+    QCOMPARE(idsOf(s.messages).indexOf(QStringLiteral("m2")), idsOf(s.messages).indexOf(QStringLiteral("m1")) + 1);
+    QVERIFY(!await(list->unpinOne(QStringLiteral("m1")))); // not pinned
+}
+
+void MessageListCubitTest::singleActionsReportUnread()
+{
+    seedInbox(3, [](int i, localsuite::NewMessage &m) { m.isRead = i == 3; });
+    QList<int> deltas;
+    MessageListOptions options;
+    options.onUnreadDelta = [&](int d) { deltas << d; };
+    auto list = makeList(options);
+    await(list->load());
+    fx_->suite.clearRequests();
+
+    QVERIFY(!await(list->setRead(QStringLiteral("m3"), true))); // already read
+    QVERIFY(fx_->suite.requests().isEmpty());
+    QVERIFY(await(list->setRead(QStringLiteral("m1"), true)));
+    QVERIFY(await(list->setRead(QStringLiteral("m1"), false)));
+    QVERIFY(await(list->trashOne(QStringLiteral("m2"))));
+    QVERIFY(await(list->trashOne(QStringLiteral("m3"))));
+    QCOMPARE(deltas, QList<int>({-1, 1, -1}));
+    QCOMPARE(idsOf(std::get<MessageListLoaded>(list->state()).messages), QStringList({QStringLiteral("m1")}));
+
+    FaultRule refused;
+    refused.method = QStringLiteral("PATCH");
+    refused.path = QStringLiteral("/api/v1/accounts/acc-1/messages/m1/flags");
+    refused.status = 403;
+    fx_->suite.addFault(refused);
+    QVERIFY(!await(list->setFlagged(QStringLiteral("m1"), true)));
+    QVERIFY(!std::get<MessageListLoaded>(list->state()).messages.first().isFlagged);
+}
+
+void MessageListCubitTest::cachedListRecordsOfflineChanges()
+{
+    seedInbox(3);
+    auto list = makeList(cached());
+    await(list->load());
+    fx_->suite.stop();
+    await(list->load());
+    QVERIFY(std::get<MessageListLoaded>(list->state()).fromCache);
+
+    QVERIFY(await(list->trashOne(QStringLiteral("m1"))));
+    QVERIFY(await(list->setFlagged(QStringLiteral("m2"), true)));
+    QVERIFY(!await(list->pinOne(QStringLiteral("m2"))));
+    QVERIFY(!await(list->snoozeOne(QStringLiteral("m2"), QDateTime::currentDateTimeUtc().addDays(1))));
+    list->selectAll();
+    QCOMPARE(await(list->bulkTrash()), 0);
+    const auto &s = std::get<MessageListLoaded>(list->state());
+    QCOMPARE(idsOf(s.messages), QStringList({QStringLiteral("m2"), QStringLiteral("m3")}));
+    QVERIFY(s.messages.first().isFlagged);
+    QCOMPARE(await(desired_->forAccount(MailFixture::account)).size(), 2);
+
+    // Without a place to record it, the change is refused and the row stays as it was.
+    MessageListOptions bare = cached();
+    bare.desiredStates = nullptr;
+    auto other = makeList(bare);
+    await(other->load());
+    QVERIFY(!await(other->setFlagged(QStringLiteral("m3"), true)));
+    QVERIFY(!std::get<MessageListLoaded>(other->state()).messages.last().isFlagged);
+
+    // The server is back: the replay applies what was recorded.
+    QVERIFY(fx_->server().resumeListening());
+    await(desired_->drain());
+    QCOMPARE(fx_->serverDb().scalar(QStringLiteral("SELECT folder_id FROM messages WHERE id = 'm1'")).toString(),
+             MailFixture::trash);
+    QCOMPARE(fx_->serverDb().scalar(QStringLiteral("SELECT is_flagged FROM messages WHERE id = 'm2'")).toInt(), 1);
+    QVERIFY(await(desired_->forAccount(MailFixture::account)).isEmpty());
+}
+
+void MessageListCubitTest::categorizeIsOptimistic()
+{
+    seedInbox(1, [](int, localsuite::NewMessage &m) { m.categories = {QStringLiteral("Old")}; });
+    auto list = makeList();
+    await(list->load());
+    FaultRule slowRefusal;
+    slowRefusal.method = QStringLiteral("PUT");
+    slowRefusal.path = QStringLiteral("/api/v1/accounts/acc-1/messages/m1/categories");
+    slowRefusal.status = 409;
+    slowRefusal.delayMs = 100;
+    fx_->suite.addFault(slowRefusal);
+
+    QCoro::Task<> task = list->categorizeOne(QStringLiteral("m1"), {QStringLiteral("New")});
+    QCOMPARE(std::get<MessageListLoaded>(list->state()).messages.first().categories, QStringList({QStringLiteral("New")}));
+    await(std::move(task));
+    QCOMPARE(std::get<MessageListLoaded>(list->state()).messages.first().categories, QStringList({QStringLiteral("Old")}));
+}
+
+QTEST_GUILESS_MAIN(MessageListCubitTest)
+#include "message_list_cubit_test.moc"
