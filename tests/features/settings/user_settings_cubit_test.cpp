@@ -38,7 +38,7 @@ private Q_SLOTS:
         QCOMPARE(cubit.state().value(QStringLiteral("onboardingSeen")), QStringLiteral("true"));
         QCOMPARE(cubit.state().previewLines(), 3);
         QCOMPARE(cubit.state().themeMode(), QStringLiteral("dark"));
-        // The repository leaves a null value out, so the key's default stands.
+        // A null value is left out: read as "null" it would flip the setting's default.
         QVERIFY(!cubit.state().value(QStringLiteral("x")));
     }
 

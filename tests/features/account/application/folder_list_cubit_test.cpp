@@ -8,7 +8,7 @@
 #include "features/account/application/account_selection_store.h"
 #include "features/account/application/folder_list_cubit.h"
 #include "features/account/data/account_repository.h"
-#include "features/account/domain/iso_date_time.h"
+#include "kit/json/iso_date_time.h"
 #include "support/api_client_for.h"
 
 #include <QTemporaryDir>
