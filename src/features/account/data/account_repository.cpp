@@ -342,7 +342,7 @@ QCoro::Task<std::optional<QString>> AccountRepository::updateSignature(QString a
 QCoro::Task<QList<QJsonObject>> AccountRepository::listApps(QString accountId)
 {
     auto api = api_;
-    co_return objectsOf(dataList(co_await api->getJson(accountPath(accountId, QStringLiteral("/apps"))), true));
+    co_return objectsOf(dataList(co_await api->getJson(accountPath(accountId, QStringLiteral("/apps"))), AbsentList::empty));
 }
 
 QCoro::Task<QList<QJsonObject>> AccountRepository::listContacts(QString accountId, std::optional<QString> scope)
@@ -352,7 +352,7 @@ QCoro::Task<QList<QJsonObject>> AccountRepository::listContacts(QString accountI
         query.append({QStringLiteral("scope"), *scope});
     auto api = api_;
     co_return objectsOf(
-        dataList(co_await api->getJson(accountPath(accountId, QStringLiteral("/contacts")), std::move(query)), true));
+        dataList(co_await api->getJson(accountPath(accountId, QStringLiteral("/contacts")), std::move(query)), AbsentList::empty));
 }
 
 QCoro::Task<QJsonObject> AccountRepository::createContact(QString accountId, QString emailAddress,
@@ -400,7 +400,7 @@ QCoro::Task<QJsonObject> AccountRepository::restoreContact(QString accountId, QS
 QCoro::Task<QList<QJsonObject>> AccountRepository::listRules(QString accountId)
 {
     auto api = api_;
-    co_return objectsOf(dataList(co_await api->getJson(accountPath(accountId, QStringLiteral("/rules"))), true));
+    co_return objectsOf(dataList(co_await api->getJson(accountPath(accountId, QStringLiteral("/rules"))), AbsentList::empty));
 }
 
 QCoro::Task<QJsonObject> AccountRepository::createRule(QString accountId, kit::OrderedJson rule)
@@ -425,7 +425,7 @@ QCoro::Task<> AccountRepository::deleteRule(QString accountId, QString ruleId)
 QCoro::Task<QList<QJsonObject>> AccountRepository::listTrustedSenders()
 {
     auto api = api_;
-    co_return objectsOf(dataList(co_await api->getJson(QStringLiteral("/api/v1/trusted-senders")), true));
+    co_return objectsOf(dataList(co_await api->getJson(QStringLiteral("/api/v1/trusted-senders")), AbsentList::empty));
 }
 
 QCoro::Task<QJsonObject> AccountRepository::addTrustedSender(QString kind, QString value)
