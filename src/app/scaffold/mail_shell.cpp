@@ -17,6 +17,8 @@
 #include "core/widgets/provided.h"
 #include "features/account/application/folder_list_cubit.h"
 #include "features/messages/application/compose_session_controller.h"
+#include "features/messages/application/mail_desired_state_service.h"
+#include "features/messages/application/mail_outbox_service.h"
 #include "features/messages/data/message_repository.h"
 #include "features/settings/application/user_settings_cubit.h"
 #include "kit/router.h"
@@ -293,6 +295,11 @@ void MailShell::runStartupActions()
     mountShellChrome();
     chromeMounted_ = true;
     startDetached(showUpdateNotice());
+    // Not awaited: a slow update check does not hold back the replays.
+    if (auto outbox = kit::diOrNull<MailOutboxService>())
+        startDetached(outbox->drain());
+    if (auto desired = kit::diOrNull<MailDesiredStateService>())
+        startDetached(desired->drain());
     Q_EMIT startupActionsDone();
 }
 

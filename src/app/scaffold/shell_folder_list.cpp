@@ -2,6 +2,18 @@
 
 #include "features/account/application/folder_list_cubit.h"
 
+namespace {
+
+QCoro::Task<> startDetached(QCoro::Task<> task)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+    }
+}
+
+} // namespace
+
 ShellFolderList::ShellFolderList(std::shared_ptr<FolderListCubit> cubit, QObject *parent)
     : QObject(parent), cubit_(std::move(cubit))
 {
@@ -15,25 +27,51 @@ ShellFolderList::~ShellFolderList()
         cubit_->close();
 }
 
-// The folder list's loaded state comes with the accounts screen; until then the list
-// stays loading and the window shows its no-folder layout.
 std::optional<QString> ShellFolderList::loadedAccountId() const
 {
-    return std::nullopt;
+    if (!cubit_ || !cubit_->loaded())
+        return std::nullopt;
+    return cubit_->loaded()->accountId;
 }
 
-std::optional<ResolvedFolder> ShellFolderList::resolve(const QString &) const
+std::optional<ResolvedFolder> ShellFolderList::resolve(const QString &token) const
 {
-    return std::nullopt;
+    const FolderListLoaded *loaded = cubit_ ? cubit_->loaded() : nullptr;
+    if (!loaded || !loaded->accountId)
+        return std::nullopt;
+    const QString upper = token.toUpper();
+    // The snoozed and outbox lists are views of the inbox.
+    const std::optional<Folder> folder = upper == QLatin1String("SNOOZED") || upper == QLatin1String("OUTBOX")
+        ? loaded->folderByType(QStringLiteral("INBOX"))
+        : loaded->folderByToken(token);
+    if (!folder || folder->id.isEmpty())
+        return std::nullopt;
+    return ResolvedFolder{*loaded->accountId, folder->id};
 }
 
 int ShellFolderList::inboxUnreadCount() const
 {
-    return 0;
+    const FolderListLoaded *loaded = cubit_ ? cubit_->loaded() : nullptr;
+    if (!loaded)
+        return 0;
+    const std::optional<Folder> inbox = loaded->folderByType(QStringLiteral("INBOX"));
+    return inbox ? inbox->unreadCount : 0;
 }
 
-void ShellFolderList::load() {}
+void ShellFolderList::load()
+{
+    if (cubit_)
+        startDetached(cubit_->load());
+}
 
-void ShellFolderList::refreshFolders() {}
+void ShellFolderList::refreshFolders()
+{
+    if (cubit_)
+        startDetached(cubit_->refreshFolders());
+}
 
-void ShellFolderList::adjustUnread(const QString &, int) {}
+void ShellFolderList::adjustUnread(const QString &folderId, int delta)
+{
+    if (cubit_)
+        cubit_->adjustUnread(folderId, delta);
+}
