@@ -7,6 +7,7 @@
 #include "support/test_group.h"
 
 #include <QCoroTask>
+#include <QCoroTimer>
 #include <QLoggingCategory>
 #include <QTimer>
 #include <QtTest>

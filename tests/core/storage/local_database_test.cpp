@@ -170,7 +170,7 @@ void LocalDatabaseTest::folderAndFilesAreTheOwnersAlone()
             QVERIFY(::chmod(QFile::encodeName(file).constData(), 0644) == 0);
         }
         auto db = LocalDatabase::open([folder] { return folder; });
-        await(db->insert(outboxRow(leftOpenByOlderVersion ? QStringLiteral("outbox-2") : QStringLiteral("outbox-1"))));
+        awaitResult(db->insert(outboxRow(leftOpenByOlderVersion ? QStringLiteral("outbox-2") : QStringLiteral("outbox-1"))));
         QCOMPARE(mode(folder), 0700);
         QCOMPARE(mode(file), 0600);
         QCOMPARE(mode(file + QStringLiteral("-wal")), 0600);
