@@ -15,7 +15,7 @@ namespace localsuite {
 
 namespace {
 
-const QString A = QStringLiteral("/api/v1/accounts/{accountId}");
+const QString kAccountPath = QStringLiteral("/api/v1/accounts/{accountId}");
 
 QString idOf(const QVariantMap &row)
 {
@@ -163,7 +163,7 @@ void registerAddingRoutes(LocalSuiteServer &server)
         return Response::created(accountById(server, id));
     });
 
-    server.route(QStringLiteral("POST"), A + QStringLiteral("/credentials"), [&server](Request &request) {
+    server.route(QStringLiteral("POST"), kAccountPath + QStringLiteral("/credentials"), [&server](Request &request) {
         const QVariantMap account = accountOf(server, request);
         const JsonBody body = request.json();
         if (!body.has(QStringLiteral("password")))
@@ -174,7 +174,7 @@ void registerAddingRoutes(LocalSuiteServer &server)
         return Response::noContent();
     });
 
-    server.route(QStringLiteral("POST"), A + QStringLiteral("/test"), [&server](Request &request) {
+    server.route(QStringLiteral("POST"), kAccountPath + QStringLiteral("/test"), [&server](Request &request) {
         const QVariantMap account = accountOf(server, request);
         const bool ok = account.value(QStringLiteral("has_credentials")).toBool()
             && account.value(QStringLiteral("credentials_ok")).toBool();
@@ -187,7 +187,7 @@ void registerAddingRoutes(LocalSuiteServer &server)
         return Response::data(result);
     });
 
-    server.route(QStringLiteral("POST"), A + QStringLiteral("/oauth/start"), [&server](Request &request) {
+    server.route(QStringLiteral("POST"), kAccountPath + QStringLiteral("/oauth/start"), [&server](Request &request) {
         const QVariantMap account = accountOf(server, request);
         if (!isOAuth(account))
             throw HttpError::conflict(QStringLiteral("not_oauth"), QStringLiteral("The account does not use OAuth"));
@@ -200,7 +200,7 @@ void registerAddingRoutes(LocalSuiteServer &server)
 
 void registerStateRoutes(LocalSuiteServer &server)
 {
-    server.route(QStringLiteral("POST"), A + QStringLiteral("/sync"), [&server](Request &request) {
+    server.route(QStringLiteral("POST"), kAccountPath + QStringLiteral("/sync"), [&server](Request &request) {
         const QVariantMap account = accountOf(server, request);
         const QString id = idOf(account);
         if (account.value(QStringLiteral("status")).toString() == QLatin1String("PENDING_CONSENT"))
@@ -218,7 +218,7 @@ void registerStateRoutes(LocalSuiteServer &server)
         return Response::data(accountById(server, id).value(QStringLiteral("folders")));
     });
 
-    server.route(QStringLiteral("DELETE"), A, [&server](Request &request) {
+    server.route(QStringLiteral("DELETE"), kAccountPath, [&server](Request &request) {
         const QVariantMap account = accountOf(server, request);
         if (account.value(QStringLiteral("transport_type")).toString().toUpper() == QLatin1String("INTERNAL"))
             throw HttpError::forbidden(QStringLiteral("The suite mailbox cannot be removed"));
@@ -232,7 +232,7 @@ void registerStateRoutes(LocalSuiteServer &server)
         return Response::noContent();
     });
 
-    server.route(QStringLiteral("POST"), A + QStringLiteral("/shared-mailboxes"), [&server](Request &request) {
+    server.route(QStringLiteral("POST"), kAccountPath + QStringLiteral("/shared-mailboxes"), [&server](Request &request) {
         const QVariantMap parent = accountOf(server, request);
         const JsonBody body = request.json();
         const QString email = body.nonBlankString(QStringLiteral("emailAddress"));
@@ -258,7 +258,7 @@ void registerStateRoutes(LocalSuiteServer &server)
         return Response::created(accountById(server, id));
     });
 
-    server.route(QStringLiteral("POST"), A + QStringLiteral("/adopt-detected-server"), [&server](Request &request) {
+    server.route(QStringLiteral("POST"), kAccountPath + QStringLiteral("/adopt-detected-server"), [&server](Request &request) {
         const QVariantMap account = accountOf(server, request);
         const QVariant stored = account.value(QStringLiteral("imap_host"));
         const QVariant detected = account.value(QStringLiteral("detected_imap_host"));
@@ -283,7 +283,7 @@ void registerStateRoutes(LocalSuiteServer &server)
         return Response::data(verdict);
     });
 
-    server.route(QStringLiteral("POST"), A + QStringLiteral("/history-import"), [&server](Request &request) {
+    server.route(QStringLiteral("POST"), kAccountPath + QStringLiteral("/history-import"), [&server](Request &request) {
         const QVariantMap account = accountOf(server, request);
         if (account.value(QStringLiteral("transport_type")).toString().toUpper() == QLatin1String("INTERNAL"))
             throw HttpError::conflict(QStringLiteral("internal_account"), QStringLiteral("Nothing to import"));
@@ -294,14 +294,14 @@ void registerStateRoutes(LocalSuiteServer &server)
             server, *server.db().one(QStringLiteral("SELECT * FROM account_history_imports WHERE account_id = ?"), {idOf(account)})));
     });
 
-    server.route(QStringLiteral("GET"), A + QStringLiteral("/history-import"), [&server](Request &request) {
+    server.route(QStringLiteral("GET"), kAccountPath + QStringLiteral("/history-import"), [&server](Request &request) {
         const QVariantMap account = accountOf(server, request);
         const auto row = server.db().one(QStringLiteral("SELECT * FROM account_history_imports WHERE account_id = ?"),
                                          {idOf(account)});
         return row ? Response::data(historyJson(server, *row)) : Response::data(QJsonValue(QJsonValue::Null));
     });
 
-    server.route(QStringLiteral("DELETE"), A + QStringLiteral("/history-import"), [&server](Request &request) {
+    server.route(QStringLiteral("DELETE"), kAccountPath + QStringLiteral("/history-import"), [&server](Request &request) {
         const QVariantMap account = accountOf(server, request);
         server.db().exec(QStringLiteral("UPDATE account_history_imports SET status = 'CANCELLED' WHERE account_id = ?"),
                          {idOf(account)});
@@ -311,13 +311,13 @@ void registerStateRoutes(LocalSuiteServer &server)
 
 void registerPerAccountSettingRoutes(LocalSuiteServer &server)
 {
-    server.route(QStringLiteral("GET"), A + QStringLiteral("/auto-reply"), [&server](Request &request) {
+    server.route(QStringLiteral("GET"), kAccountPath + QStringLiteral("/auto-reply"), [&server](Request &request) {
         const QVariantMap account = accountOf(server, request);
         return Response::data(autoReplyJson(
             server.db().one(QStringLiteral("SELECT * FROM account_auto_replies WHERE account_id = ?"), {idOf(account)})));
     });
 
-    server.route(QStringLiteral("PUT"), A + QStringLiteral("/auto-reply"), [&server](Request &request) {
+    server.route(QStringLiteral("PUT"), kAccountPath + QStringLiteral("/auto-reply"), [&server](Request &request) {
         const QVariantMap account = accountOf(server, request);
         const JsonBody body = request.json();
         const bool enabled = body.boolean(QStringLiteral("enabled"));
@@ -350,10 +350,10 @@ void registerPerAccountSettingRoutes(LocalSuiteServer &server)
                                            html.isNull() || !html.isValid() ? QJsonValue(QJsonValue::Null)
                                                                             : QJsonValue(html.toString())}});
     };
-    server.route(QStringLiteral("GET"), A + QStringLiteral("/signature"), [&server, signatureAnswer](Request &request) {
+    server.route(QStringLiteral("GET"), kAccountPath + QStringLiteral("/signature"), [&server, signatureAnswer](Request &request) {
         return signatureAnswer(idOf(accountOf(server, request)));
     });
-    server.route(QStringLiteral("PUT"), A + QStringLiteral("/signature"), [&server, signatureAnswer](Request &request) {
+    server.route(QStringLiteral("PUT"), kAccountPath + QStringLiteral("/signature"), [&server, signatureAnswer](Request &request) {
         const QString id = idOf(accountOf(server, request));
         const auto html = request.json().optString(QStringLiteral("signatureHtml"));
         server.db().exec(QStringLiteral("INSERT OR REPLACE INTO account_signatures (account_id, signature_html) VALUES (?, ?)"),
@@ -361,7 +361,7 @@ void registerPerAccountSettingRoutes(LocalSuiteServer &server)
         return signatureAnswer(id);
     });
 
-    server.route(QStringLiteral("GET"), A + QStringLiteral("/apps"), [&server](Request &request) {
+    server.route(QStringLiteral("GET"), kAccountPath + QStringLiteral("/apps"), [&server](Request &request) {
         accountOf(server, request);
         return Response::data(QJsonArray{
             QJsonObject{{QStringLiteral("id"), QStringLiteral("talk-share")}, {QStringLiteral("name"), QStringLiteral("Talk")},

@@ -189,7 +189,11 @@ QString LocalSuiteServer::mintId(const QString &prefix)
 
 void LocalSuiteServer::publishUserEvent(const QString &userId, const QJsonObject &event)
 {
-    Q_EMIT userEvent(userId, event);
+    QPointer<LocalSuiteServer> self(this);
+    db_->afterCommit([self, userId, event] {
+        if (self)
+            Q_EMIT self->userEvent(userId, event);
+    });
 }
 
 QByteArray LocalSuiteServer::releaseManifest() const

@@ -492,7 +492,7 @@ void LocalSuiteServerTest::requestLogKeepsRawRequest()
     QCOMPARE(put.header("authorization"), "Bearer " + token.toLatin1());
     QCOMPARE(put.status, 200);
     QCOMPARE(log.at(1).path, QStringLiteral("/api/v1/accounts/a%2Fb"));
-    QCOMPARE(log.at(1).status, 404);
+    QCOMPARE(log.at(1).status, 405); // the path is known (DELETE), the method is not
     QVERIFY(log.at(1).seq > put.seq);
 
     const Answer listed = call(suite, "GET", QStringLiteral("/__test/requests?method=put"));
@@ -600,7 +600,7 @@ void LocalSuiteServerTest::accountsAndSettings()
     LocalSuiteFixture suite;
     const QString demo = suite.accessTokenFor();
     const QJsonArray accounts = call(suite, "GET", QStringLiteral("/api/v1/accounts"), {}, demo).json.value(QStringLiteral("data")).toArray();
-    QCOMPARE(accounts.size(), 1);
+    QCOMPARE(accounts.size(), 5); // acc-1 and the four external demo mailboxes
     const QJsonObject account = accounts.at(0).toObject();
     QCOMPARE(account.value(QStringLiteral("id")).toString(), QStringLiteral("acc-1"));
     QCOMPARE(account.value(QStringLiteral("transportType")).toString(), QStringLiteral("INTERNAL"));
