@@ -4,6 +4,9 @@
 
 #include "auth_session/auth_flow_exception.h"
 
+#include <exception>
+#include <optional>
+
 class AppTokenPolicyDeniedException : public AuthFlowException {
 public:
     static constexpr const char *kDefaultMessage = "Echange App Token refuse par la politique d'acces";
@@ -18,3 +21,17 @@ public:
 private:
     QString error_;
 };
+
+// The policy refusal carried by a failure, if it is one.
+inline std::optional<AppTokenPolicyDeniedException> policyDenialIn(std::exception_ptr error)
+{
+    if (!error)
+        return std::nullopt;
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppTokenPolicyDeniedException &denial) {
+        return denial;
+    } catch (...) {
+        return std::nullopt;
+    }
+}

@@ -1,4 +1,5 @@
 #include "app/scaffold/compose_tabs_bar.h"
+#include "app/scaffold/shell_texts.h"
 
 #include "app/theme/mail_theme.h"
 #include "core/widgets/provided.h"
@@ -13,18 +14,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
-
-namespace {
-
-AppL10n textsFor(const QWidget *widget)
-{
-    if (L10n *l10n = provided<L10n>(widget))
-        return l10n->current();
-    static L10n *fallback = new L10n;
-    return fallback->current();
-}
-
-} // namespace
 
 ComposeTabsBar::ComposeTabsBar(std::shared_ptr<ComposeSessionController> controller,
                                std::function<void(const QString &)> navigate, QWidget *parent)

@@ -1,4 +1,5 @@
 #include "app/scaffold/mail_realtime_bridge.h"
+#include "app/scaffold/shell_texts.h"
 
 #include "app/theme/mail_theme.h"
 #include "core/realtime/mail_realtime_service.h"
@@ -13,14 +14,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-AppL10n textsFor(const QWidget *widget)
-{
-    if (L10n *l10n = provided<L10n>(widget))
-        return l10n->current();
-    static L10n *fallback = new L10n;
-    return fallback->current();
-}
 
 QCoro::Task<> startDetached(std::shared_ptr<MailRealtimeService> service)
 {

@@ -1,4 +1,5 @@
 #include "app/scaffold/mail_shell.h"
+#include "app/scaffold/shell_texts.h"
 
 #include "app/scaffold/compose_tabs_bar.h"
 #include "app/scaffold/mail_body.h"
@@ -38,14 +39,6 @@
 namespace {
 
 constexpr int kTitleBarHeight = 40;
-
-AppL10n textsFor(const QWidget *widget)
-{
-    if (L10n *l10n = provided<L10n>(widget))
-        return l10n->current();
-    static L10n *fallback = new L10n;
-    return fallback->current();
-}
 
 // The title bar's search, account menu and commands come with the title bar itself; until
 // then the bar names the application and moves the window.

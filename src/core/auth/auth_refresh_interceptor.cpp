@@ -11,19 +11,6 @@ namespace {
 
 const QString kRetriedHeader = QStringLiteral("x-auth-retried");
 
-std::optional<AppTokenPolicyDeniedException> policyDenialIn(std::exception_ptr error)
-{
-    if (!error)
-        return std::nullopt;
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppTokenPolicyDeniedException &denial) {
-        return denial;
-    } catch (...) {
-        return std::nullopt;
-    }
-}
-
 // The denial as a transport error of the failed request, so that the caller's conversion
 // gives kind forbidden with the denial's code.
 kit::HttpError asPolicyTransportError(const kit::HttpError &failed, const AppTokenPolicyDeniedException &denial)

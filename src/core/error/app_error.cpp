@@ -114,21 +114,6 @@ AppErrorKind kindOfTransport(const kit::HttpError &error)
     return AppErrorKind::unknown;
 }
 
-// The denial's code, copied while it is caught: the runtime may hand the catch a copy that
-// ends with it.
-std::optional<QString> policyDenialIn(std::exception_ptr inner)
-{
-    if (!inner)
-        return std::nullopt;
-    try {
-        std::rethrow_exception(inner);
-    } catch (const AppTokenPolicyDeniedException &denial) {
-        return denial.error();
-    } catch (...) {
-        return std::nullopt;
-    }
-}
-
 std::shared_ptr<const kit::HttpError> httpErrorIn(std::exception_ptr cause)
 {
     if (!cause)
@@ -194,8 +179,10 @@ AppError AppError::from(const kit::HttpError &error)
     const std::exception_ptr cause = std::make_exception_ptr(error);
     const auto &response = error.response();
     const std::optional<QString> traceId = response ? traceIdOf(*response) : std::nullopt;
+    // The denial is copied out while it is caught: the runtime may hand the catch a copy that
+    // ends with it.
     if (auto denial = policyDenialIn(error.inner())) {
-        return AppError(AppErrorKind::forbidden, std::move(denial), error.statusCode().value_or(403), traceId,
+        return AppError(AppErrorKind::forbidden, denial->error(), error.statusCode().value_or(403), traceId,
                         std::nullopt, cause);
     }
     return AppError(kindOfTransport(error), response ? machineCodeOf(response->data) : std::nullopt,

@@ -25,19 +25,6 @@ std::optional<QString> textMember(const QJsonObject &object, const QString &key)
     return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
 }
 
-std::optional<AppTokenPolicyDeniedException> policyDenialIn(std::exception_ptr error)
-{
-    if (!error)
-        return std::nullopt;
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppTokenPolicyDeniedException &denial) {
-        return denial;
-    } catch (...) {
-        return std::nullopt;
-    }
-}
-
 QString statusText(std::optional<int> status)
 {
     return status ? QString::number(*status) : QStringLiteral("null");
