@@ -18,7 +18,7 @@ count=$(wc -l <"$patterns")
 
 # A compiler cache under a searched folder is no output of the tests.
 hits=$(for d in "$@"; do
-    [ -d "$d" ] && find "$d" -path '*/ccache' -prune -o -type f -newer "$marker" ! -path "$tokens" ! -path "$patterns" -print0
+    [ -d "$d" ] && find "$d" -path '*/ccache' -prune -o -type f -newer "$marker" ! -samefile "$tokens" ! -samefile "$patterns" -print0
   done | xargs -0 -r grep -lF -f "$patterns" -- 2>/dev/null | sort -u || true)
 if [ -n "$hits" ]; then
   echo "secrets check: FAILED, an issued token was found in:"
