@@ -25,19 +25,26 @@ const QStringList &sentences()
         QStringLiteral("Bonjour à toutes et à tous, voici les nouvelles de l’équipe pour ce mois-ci."),
         QStringLiteral("Notre assemblée générale aura lieu le 12 mars 2026 à 18h30 dans la grande salle."),
         QStringLiteral("Les inscriptions sont ouvertes jusqu’au vendredi 27/03 à 12:00, ne tardez pas !"),
-        QStringLiteral("La version 3.2.1 de l’application corrige plusieurs défauts signalés par les utilisateurs."),
+        QStringLiteral(
+            "La version 3.2.1 de l’application corrige plusieurs défauts signalés par les utilisateurs."),
         QStringLiteral("Prix : 12,50 € TTC, frais de port offerts dès 49 € d’achat (réf. 2024/118)."),
-        QStringLiteral("Rendez-vous demain à 9h pour la visite du nouveau bâtiment, puis après-demain pour l’inauguration."),
+        QStringLiteral("Rendez-vous demain à 9h pour la visite du nouveau bâtiment, puis après-demain pour "
+                       "l’inauguration."),
         QStringLiteral("Le marché de printemps se tiendra samedi prochain sur la place de la mairie."),
-        QStringLiteral("Pensez à consulter notre site https://exemple.test/actualites?page=2 pour le programme complet."),
-        QStringLiteral("Nous remercions chaleureusement les bénévoles, sans qui rien de tout cela ne serait possible."),
-        QStringLiteral("Fermeture exceptionnelle du 1er mai au 8 mai inclus ; réouverture le lundi 11.05.26 à 8h."),
-        QStringLiteral("Le concert initialement prévu le 14 février est reporté au 21 June, à la salle des fêtes."),
+        QStringLiteral("Pensez à consulter notre site https://exemple.test/actualites?page=2 pour le "
+                       "programme complet."),
+        QStringLiteral(
+            "Nous remercions chaleureusement les bénévoles, sans qui rien de tout cela ne serait possible."),
+        QStringLiteral(
+            "Fermeture exceptionnelle du 1er mai au 8 mai inclus ; réouverture le lundi 11.05.26 à 8h."),
+        QStringLiteral(
+            "Le concert initialement prévu le 14 février est reporté au 21 June, à la salle des fêtes."),
         QStringLiteral("Vous pouvez nous joindre au 01 23 45 67 89 du lundi au vendredi, de 9h à 17h."),
         QStringLiteral("Aujourd'hui, plus de 1 200 adhérents reçoivent cette lettre chaque semaine."),
         QStringLiteral("Les résultats du concours seront annoncés mercredi à 14:00 sur notre page."),
         QStringLiteral("Merci de vérifier vos coordonnées avant le 31/12/2026 afin de recevoir votre carte."),
-        QStringLiteral("Atelier cuisine : jeudi 16 avril, découverte des saveurs d’Asie, places limitées à 12 personnes."),
+        QStringLiteral("Atelier cuisine : jeudi 16 avril, découverte des saveurs d’Asie, places limitées à "
+                       "12 personnes."),
         QStringLiteral("Le bilan financier 2025 est disponible en pièce jointe (document v1.2, 14 pages)."),
         QStringLiteral("Pour vous désinscrire, répondez simplement à ce message avec le mot STOP."),
     };
@@ -121,9 +128,9 @@ int main(int argc, char **argv)
         found = detectDates(letter, kNow).size();
         letterMs.push_back(t.nsecsElapsed() / 1e6);
     }
-    out << "newsletter: " << letter.toUtf8().size() / 1024 << " KB (" << letter.size() << " UTF-16 units), " << found
-        << " dates; median " << median(letterMs) << " ms, min " << *std::min_element(letterMs.begin(), letterMs.end())
-        << " ms over " << runs << " runs\n";
+    out << "newsletter: " << letter.toUtf8().size() / 1024 << " KB (" << letter.size() << " UTF-16 units), "
+        << found << " dates; median " << median(letterMs) << " ms, min "
+        << *std::min_element(letterMs.begin(), letterMs.end()) << " ms over " << runs << " runs\n";
 
     const QStringList mails = bodies(bodyCount, 7);
     qsizetype totalBytes = 0;

@@ -24,7 +24,7 @@ struct Timing {
 };
 
 // Runs the call `runs` times; the first run stands apart (cold caches).
-template <typename Call>
+template<typename Call>
 Timing timeIt(int runs, Call call)
 {
     std::vector<double> ms;
@@ -115,7 +115,8 @@ int main(int argc, char **argv)
 
     MessagePage deepResult;
     const Timing deepPageTiming = timeIt(20, [&] {
-        deepResult = QCoro::waitFor(repository.listFolderMessages(spec.accountId, spec.folderId, pageSize, deep));
+        deepResult = QCoro::waitFor(
+            repository.listFolderMessages(spec.accountId, spec.folderId, pageSize, deep));
     });
     out << "deep keyset page " << pages << " (" << deepResult.items.size() << " rows, cursor "
         << (deep.cursorId ? *deep.cursorId : QStringLiteral("-")) << "): first " << deepPageTiming.firstMs

@@ -165,24 +165,27 @@ int main(int argc, char **argv)
         }
     }
     auto &sdb = server.db();
-    const int keys = sdb.scalar(QStringLiteral("SELECT COUNT(DISTINCT idempotency_key) FROM message_send_keys "
-                                               "WHERE idempotency_key LIKE 'soak-%'"))
+    const int keys = sdb.scalar(
+                            QStringLiteral("SELECT COUNT(DISTINCT idempotency_key) FROM message_send_keys "
+                                           "WHERE idempotency_key LIKE 'soak-%'"))
                          .toInt();
     const int stored = sdb.scalar(QStringLiteral("SELECT COUNT(*) FROM messages WHERE account_id = 'acc-1' "
                                                  "AND subject LIKE 'Soak %'"))
                            .toInt();
-    const int distinct = sdb.scalar(QStringLiteral("SELECT COUNT(DISTINCT subject) FROM messages WHERE account_id = "
-                                                   "'acc-1' AND subject LIKE 'Soak %'"))
+    const int distinct = sdb.scalar(QStringLiteral(
+                                        "SELECT COUNT(DISTINCT subject) FROM messages WHERE account_id = "
+                                        "'acc-1' AND subject LIKE 'Soak %'"))
                              .toInt();
     const int lost = count - distinct;
     const int duplicated = stored - distinct;
 
     out << "drained in " << drainMs << " ms: " << passes << " passes, " << rebuilds << " services built, "
         << refreshes << " refresh notices\n";
-    out << "send attempts " << attempts << " for " << keysSent.size() << " distinct keys; transient failures met "
-        << injected.total() << " (" << (attempts > 0 ? 100.0 * injected.total() / attempts : 0.0)
-        << " % of attempts: " << injected.drops << " dropped connections, " << injected.unavailable << " 503, "
-        << injected.late << " answers later than the client waited)\n";
+    out << "send attempts " << attempts << " for " << keysSent.size()
+        << " distinct keys; transient failures met " << injected.total() << " ("
+        << (attempts > 0 ? 100.0 * injected.total() / attempts : 0.0) << " % of attempts: " << injected.drops
+        << " dropped connections, " << injected.unavailable << " 503, " << injected.late
+        << " answers later than the client waited)\n";
     out << "server: " << keys << " idempotency keys, " << stored << " messages, " << distinct
         << " distinct; outbox rows left " << failed << "\n";
     out << "lost " << lost << ", duplicated " << duplicated << "\n";

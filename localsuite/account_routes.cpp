@@ -11,8 +11,8 @@ namespace localsuite {
 namespace {
 
 const char *const kSystemFolders[][2] = {
-    {"INBOX", "Inbox"}, {"DRAFTS", "Drafts"}, {"SENT", "Sent"},
-    {"ARCHIVE", "Archive"}, {"SPAM", "Spam"}, {"TRASH", "Trash"},
+    {"INBOX", "Inbox"},     {"DRAFTS", "Drafts"}, {"SENT", "Sent"},
+    {"ARCHIVE", "Archive"}, {"SPAM", "Spam"},     {"TRASH", "Trash"},
 };
 
 QJsonValue textOrNull(const QVariant &v)
@@ -36,39 +36,46 @@ void registerAccountRoutes(LocalSuiteServer &server)
 {
     Database &db = server.db();
     db.addTable(QStringLiteral("accounts"),
-                QStringLiteral("id TEXT PRIMARY KEY, user_id TEXT NOT NULL, account_type TEXT NOT NULL, "
-                               "transport_type TEXT NOT NULL, email_address TEXT NOT NULL, auth_type TEXT, "
-                               "delegated_parent_id TEXT, display_name TEXT, is_default INTEGER NOT NULL DEFAULT 0, "
-                               "quota_bytes INTEGER NOT NULL DEFAULT 0, used_bytes INTEGER NOT NULL DEFAULT 0, "
-                               "status TEXT NOT NULL DEFAULT 'CONNECTED', last_sync_at TEXT, "
-                               "delivers_externally INTEGER NOT NULL DEFAULT 1, "
-                               "max_attachment_bytes INTEGER NOT NULL DEFAULT 26214400, "
-                               "provider_config TEXT, position INTEGER NOT NULL DEFAULT 0, "
-                               "has_submission_server INTEGER NOT NULL DEFAULT 1, "
-                               "has_credentials INTEGER NOT NULL DEFAULT 1, credentials_ok INTEGER NOT NULL DEFAULT 1, "
-                               "imap_host TEXT, detected_imap_host TEXT, detected_provider TEXT"));
-    db.addTable(QStringLiteral("folders"),
-                QStringLiteral("id TEXT PRIMARY KEY, account_id TEXT NOT NULL, type TEXT NOT NULL, name TEXT NOT NULL, "
-                               "parent_id TEXT, position INTEGER NOT NULL DEFAULT 0, is_system INTEGER NOT NULL DEFAULT 0, "
-                               "is_favorite INTEGER NOT NULL DEFAULT 0, unread_count INTEGER NOT NULL DEFAULT 0, "
-                               "total_count INTEGER NOT NULL DEFAULT 0"));
+                QStringLiteral(
+                    "id TEXT PRIMARY KEY, user_id TEXT NOT NULL, account_type TEXT NOT NULL, "
+                    "transport_type TEXT NOT NULL, email_address TEXT NOT NULL, auth_type TEXT, "
+                    "delegated_parent_id TEXT, display_name TEXT, is_default INTEGER NOT NULL DEFAULT 0, "
+                    "quota_bytes INTEGER NOT NULL DEFAULT 0, used_bytes INTEGER NOT NULL DEFAULT 0, "
+                    "status TEXT NOT NULL DEFAULT 'CONNECTED', last_sync_at TEXT, "
+                    "delivers_externally INTEGER NOT NULL DEFAULT 1, "
+                    "max_attachment_bytes INTEGER NOT NULL DEFAULT 26214400, "
+                    "provider_config TEXT, position INTEGER NOT NULL DEFAULT 0, "
+                    "has_submission_server INTEGER NOT NULL DEFAULT 1, "
+                    "has_credentials INTEGER NOT NULL DEFAULT 1, credentials_ok INTEGER NOT NULL DEFAULT 1, "
+                    "imap_host TEXT, detected_imap_host TEXT, detected_provider TEXT"));
+    db.addTable(
+        QStringLiteral("folders"),
+        QStringLiteral(
+            "id TEXT PRIMARY KEY, account_id TEXT NOT NULL, type TEXT NOT NULL, name TEXT NOT NULL, "
+            "parent_id TEXT, position INTEGER NOT NULL DEFAULT 0, is_system INTEGER NOT NULL DEFAULT 0, "
+            "is_favorite INTEGER NOT NULL DEFAULT 0, unread_count INTEGER NOT NULL DEFAULT 0, "
+            "total_count INTEGER NOT NULL DEFAULT 0"));
 
     server.addSeeder([&server](const QString &seed) {
         if (seed == QLatin1String("empty"))
             return;
         Database &db = server.db();
         const auto userId = [&](const char *email) {
-            return db.scalar(QStringLiteral("SELECT id FROM users WHERE email = ?"), {QString::fromLatin1(email)}).toString();
+            return db
+                .scalar(QStringLiteral("SELECT id FROM users WHERE email = ?"), {QString::fromLatin1(email)})
+                .toString();
         };
         // 88 % of the quota used.
-        insertInternalAccount(db, QStringLiteral("acc-1"), userId("demo@example.test"), QStringLiteral("demo@example.test"),
-                              QStringLiteral("Demo User"), 1073741824, 943718400);
+        insertInternalAccount(db, QStringLiteral("acc-1"), userId("demo@example.test"),
+                              QStringLiteral("demo@example.test"), QStringLiteral("Demo User"), 1073741824,
+                              943718400);
         if (seed == QLatin1String("demo"))
             seedDemoAccounts(server);
-        insertInternalAccount(db, QStringLiteral("acc-m1"), userId("mfa@example.test"), QStringLiteral("mfa@example.test"),
-                              QStringLiteral("Mfa User"), 1073741824, 0);
-        insertInternalAccount(db, QStringLiteral("acc-o1"), userId("other@example.test"), QStringLiteral("other@example.test"),
-                              QStringLiteral("Other User"), 1073741824, 0);
+        insertInternalAccount(db, QStringLiteral("acc-m1"), userId("mfa@example.test"),
+                              QStringLiteral("mfa@example.test"), QStringLiteral("Mfa User"), 1073741824, 0);
+        insertInternalAccount(db, QStringLiteral("acc-o1"), userId("other@example.test"),
+                              QStringLiteral("other@example.test"), QStringLiteral("Other User"), 1073741824,
+                              0);
     });
 
     server.route(QStringLiteral("GET"), QStringLiteral("/api/v1/accounts"), [&server](Request &request) {
@@ -141,8 +148,10 @@ QJsonObject accountJson(Database &db, const QVariantMap &row)
         {QStringLiteral("usedBytes"), row.value(QStringLiteral("used_bytes")).toLongLong()},
         {QStringLiteral("folders"), folders},
         {QStringLiteral("capabilities"),
-         QJsonObject{{QStringLiteral("deliversExternally"), row.value(QStringLiteral("delivers_externally")).toBool()},
-                     {QStringLiteral("maxAttachmentBytes"), row.value(QStringLiteral("max_attachment_bytes")).toLongLong()}}},
+         QJsonObject{{QStringLiteral("deliversExternally"),
+                      row.value(QStringLiteral("delivers_externally")).toBool()},
+                     {QStringLiteral("maxAttachmentBytes"),
+                      row.value(QStringLiteral("max_attachment_bytes")).toLongLong()}}},
         {QStringLiteral("status"), row.value(QStringLiteral("status")).toString()},
         {QStringLiteral("lastSyncAt"), textOrNull(row.value(QStringLiteral("last_sync_at")))},
     };
@@ -155,15 +164,17 @@ void createSystemFolders(Database &db, const QString &accountId)
         const QString type = QString::fromLatin1(folder[0]);
         db.exec(QStringLiteral("INSERT INTO folders (id, account_id, type, name, position, is_system) "
                                "VALUES (?, ?, ?, ?, ?, 1)"),
-                {accountId + QLatin1Char('-') + type.toLower(), accountId, type, QString::fromLatin1(folder[1]), position++});
+                {accountId + QLatin1Char('-') + type.toLower(), accountId, type,
+                 QString::fromLatin1(folder[1]), position++});
     }
 }
 
 QString systemFolderId(Database &db, const QString &accountId, const QString &type)
 {
-    return db.scalar(QStringLiteral("SELECT id FROM folders WHERE account_id = ? AND type = ? AND is_system = 1 "
-                                    "ORDER BY position LIMIT 1"),
-                     {accountId, type})
+    return db
+        .scalar(QStringLiteral("SELECT id FROM folders WHERE account_id = ? AND type = ? AND is_system = 1 "
+                               "ORDER BY position LIMIT 1"),
+                {accountId, type})
         .toString();
 }
 

@@ -30,30 +30,36 @@ struct SeedAccount {
 
 void insertAccount(LocalSuiteServer &server, const QString &userId, const SeedAccount &a, int position)
 {
-    const auto nullable = [](const char *text) { return text ? QVariant(QString::fromUtf8(text)) : QVariant(); };
+    const auto nullable = [](const char *text) {
+        return text ? QVariant(QString::fromUtf8(text)) : QVariant();
+    };
     const QVariant lastSync = a.lastSyncMinutesAgo < 0
-        ? QVariant()
-        : QVariant(instantText(server.now().addSecs(-60LL * a.lastSyncMinutesAgo)));
+                                  ? QVariant()
+                                  : QVariant(instantText(server.now().addSecs(-60LL * a.lastSyncMinutesAgo)));
     server.db().exec(
-        QStringLiteral("INSERT INTO accounts (id, user_id, account_type, transport_type, auth_type, email_address, "
-                       "display_name, status, delegated_parent_id, last_sync_at, has_submission_server, "
-                       "has_credentials, quota_bytes, used_bytes, position) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-        {QString::fromUtf8(a.id), userId, QString::fromUtf8(a.accountType), QString::fromUtf8(a.transportType),
-         nullable(a.authType), QString::fromUtf8(a.email), nullable(a.displayName), QString::fromUtf8(a.status),
-         nullable(a.parentId), lastSync, a.submission, a.credentials, a.quota, a.used, position});
+        QStringLiteral(
+            "INSERT INTO accounts (id, user_id, account_type, transport_type, auth_type, email_address, "
+            "display_name, status, delegated_parent_id, last_sync_at, has_submission_server, "
+            "has_credentials, quota_bytes, used_bytes, position) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {QString::fromUtf8(a.id), userId, QString::fromUtf8(a.accountType),
+         QString::fromUtf8(a.transportType), nullable(a.authType), QString::fromUtf8(a.email),
+         nullable(a.displayName), QString::fromUtf8(a.status), nullable(a.parentId), lastSync, a.submission,
+         a.credentials, a.quota, a.used, position});
 }
 
-void insertFolder(Database &db, const QString &accountId, const QString &id, const QString &type, const QString &name,
-                  const QVariant &parentId, int position, bool favorite)
+void insertFolder(Database &db, const QString &accountId, const QString &id, const QString &type,
+                  const QString &name, const QVariant &parentId, int position, bool favorite)
 {
-    db.exec(QStringLiteral("INSERT INTO folders (id, account_id, type, name, parent_id, position, is_system, is_favorite) "
-                           "VALUES (?, ?, ?, ?, ?, ?, 0, ?)"),
-            {id, accountId, type, name, parentId, position, favorite});
+    db.exec(
+        QStringLiteral(
+            "INSERT INTO folders (id, account_id, type, name, parent_id, position, is_system, is_favorite) "
+            "VALUES (?, ?, ?, ?, ?, ?, 0, ?)"),
+        {id, accountId, type, name, parentId, position, favorite});
 }
 
-void fill(LocalSuiteServer &server, const QString &accountId, const QString &folderId, int count, quint32 seed,
-          double unreadRatio)
+void fill(LocalSuiteServer &server, const QString &accountId, const QString &folderId, int count,
+          quint32 seed, double unreadRatio)
 {
     MessageGenerationSpec spec;
     spec.accountId = accountId;
@@ -70,16 +76,18 @@ void fill(LocalSuiteServer &server, const QString &accountId, const QString &fol
 void seedDemoAccounts(LocalSuiteServer &server)
 {
     Database &db = server.db();
-    const QString userId =
-        db.scalar(QStringLiteral("SELECT id FROM users WHERE email = ?"), {QStringLiteral("demo@example.test")}).toString();
+    const QString userId = db.scalar(QStringLiteral("SELECT id FROM users WHERE email = ?"),
+                                     {QStringLiteral("demo@example.test")})
+                               .toString();
     const SeedAccount accounts[] = {
-        {"acc-2", "GMAIL", "GMAIL", nullptr, "demo.user@gmail.test", "Demo Gmail", "NEEDS_REAUTH", nullptr, 190, true,
-         true, 16106127360, 2147483648},
-        {"acc-3", "IMAP", "IMAP", "PASSWORD", "demo@imap-drift.test", "Demo IMAP", "CONNECTED", nullptr, 5, false, true,
-         5368709120, 1288490188},
-        {"acc-4", "SHARED", "GMAIL", "OAUTH2", "team@gmail.test", "Team mailbox", "CONNECTED", "acc-2", 30, true, true, 0,
-         0},
-        {"acc-5", "IMAP", "IMAP", "PASSWORD", "junk-only@imap.test", nullptr, "CONNECTED", nullptr, -1, true, false, 0, 0},
+        {"acc-2", "GMAIL", "GMAIL", nullptr, "demo.user@gmail.test", "Demo Gmail", "NEEDS_REAUTH", nullptr,
+         190, true, true, 16106127360, 2147483648},
+        {"acc-3", "IMAP", "IMAP", "PASSWORD", "demo@imap-drift.test", "Demo IMAP", "CONNECTED", nullptr, 5,
+         false, true, 5368709120, 1288490188},
+        {"acc-4", "SHARED", "GMAIL", "OAUTH2", "team@gmail.test", "Team mailbox", "CONNECTED", "acc-2", 30,
+         true, true, 0, 0},
+        {"acc-5", "IMAP", "IMAP", "PASSWORD", "junk-only@imap.test", nullptr, "CONNECTED", nullptr, -1, true,
+         false, 0, 0},
     };
     int position = 1;
     for (const SeedAccount &a : accounts)
@@ -91,36 +99,42 @@ void seedDemoAccounts(LocalSuiteServer &server)
     // acc-3: the system folders, then a tree of the user's own folders, some of them favourites.
     const QString acc3 = QStringLiteral("acc-3");
     createSystemFolders(db, acc3);
-    db.exec(QStringLiteral("UPDATE accounts SET imap_host = 'imap.imap-drift.test', "
-                           "detected_imap_host = 'outlook.office365.test', detected_provider = 'M365' WHERE id = ?"),
+    db.exec(QStringLiteral(
+                "UPDATE accounts SET imap_host = 'imap.imap-drift.test', "
+                "detected_imap_host = 'outlook.office365.test', detected_provider = 'M365' WHERE id = ?"),
             {acc3});
     db.exec(QStringLiteral("UPDATE folders SET is_favorite = 1 WHERE id = 'acc-3-inbox'"));
-    insertFolder(db, acc3, QStringLiteral("acc-3-projects"), QStringLiteral("CUSTOM"), QStringLiteral("Projects"), {}, 10, true);
-    insertFolder(db, acc3, QStringLiteral("acc-3-clients"), QStringLiteral("CUSTOM"), QStringLiteral("Clients"),
-                 QStringLiteral("acc-3-projects"), 11, false);
+    insertFolder(db, acc3, QStringLiteral("acc-3-projects"), QStringLiteral("CUSTOM"),
+                 QStringLiteral("Projects"), {}, 10, true);
+    insertFolder(db, acc3, QStringLiteral("acc-3-clients"), QStringLiteral("CUSTOM"),
+                 QStringLiteral("Clients"), QStringLiteral("acc-3-projects"), 11, false);
     insertFolder(db, acc3, QStringLiteral("acc-3-y2026"), QStringLiteral("CUSTOM"), QStringLiteral("2026"),
                  QStringLiteral("acc-3-clients"), 12, true);
-    insertFolder(db, acc3, QStringLiteral("acc-3-internal"), QStringLiteral("CUSTOM"), QStringLiteral("Internal"),
-                 QStringLiteral("acc-3-projects"), 13, false);
-    insertFolder(db, acc3, QStringLiteral("acc-3-receipts"), QStringLiteral("CUSTOM"), QStringLiteral("Receipts"), {}, 14,
-                 false);
+    insertFolder(db, acc3, QStringLiteral("acc-3-internal"), QStringLiteral("CUSTOM"),
+                 QStringLiteral("Internal"), QStringLiteral("acc-3-projects"), 13, false);
+    insertFolder(db, acc3, QStringLiteral("acc-3-receipts"), QStringLiteral("CUSTOM"),
+                 QStringLiteral("Receipts"), {}, 14, false);
     fill(server, acc3, QStringLiteral("acc-3-inbox"), 140, 31, 0.9);
     fill(server, acc3, QStringLiteral("acc-3-y2026"), 12, 32, 0.5);
     fill(server, acc3, QStringLiteral("acc-3-receipts"), 4, 33, 0.0);
-    db.exec(QStringLiteral("INSERT INTO messages (id, account_id, folder_id, thread_id, subject, is_draft, received_at) "
-                           "SELECT 'acc-3-draft-' || n, 'acc-3', 'acc-3-drafts', 'acc-3-draft-' || n, 'Draft ' || n, 1, ? "
-                           "FROM (SELECT 1 AS n UNION SELECT 2 UNION SELECT 3 UNION SELECT 4 UNION SELECT 5 "
-                           "UNION SELECT 6 UNION SELECT 7)"),
-            {server.now().toMSecsSinceEpoch()});
+    db.exec(
+        QStringLiteral(
+            "INSERT INTO messages (id, account_id, folder_id, thread_id, subject, is_draft, received_at) "
+            "SELECT 'acc-3-draft-' || n, 'acc-3', 'acc-3-drafts', 'acc-3-draft-' || n, 'Draft ' || n, 1, ? "
+            "FROM (SELECT 1 AS n UNION SELECT 2 UNION SELECT 3 UNION SELECT 4 UNION SELECT 5 "
+            "UNION SELECT 6 UNION SELECT 7)"),
+        {server.now().toMSecsSinceEpoch()});
 
     // acc-5: only a JUNK folder.
     db.exec(QStringLiteral("INSERT INTO folders (id, account_id, type, name, position, is_system) "
                            "VALUES ('acc-5-junk', 'acc-5', 'JUNK', 'Junk', 0, 1)"));
 
-    db.exec(QStringLiteral("UPDATE folders SET "
-                           "unread_count = (SELECT COUNT(*) FROM messages WHERE messages.folder_id = folders.id AND is_read = 0), "
-                           "total_count = (SELECT COUNT(*) FROM messages WHERE messages.folder_id = folders.id) "
-                           "WHERE account_id IN ('acc-2', 'acc-3', 'acc-4', 'acc-5')"));
+    db.exec(
+        QStringLiteral("UPDATE folders SET "
+                       "unread_count = (SELECT COUNT(*) FROM messages WHERE messages.folder_id = folders.id "
+                       "AND is_read = 0), "
+                       "total_count = (SELECT COUNT(*) FROM messages WHERE messages.folder_id = folders.id) "
+                       "WHERE account_id IN ('acc-2', 'acc-3', 'acc-4', 'acc-5')"));
 }
 
 } // namespace localsuite

@@ -34,7 +34,8 @@ QString randomText(int bytes)
 
 AuthService::User userOf(const QVariantMap &row)
 {
-    return AuthService::User{row.value(QStringLiteral("id")).toString(), row.value(QStringLiteral("email")).toString(),
+    return AuthService::User{row.value(QStringLiteral("id")).toString(),
+                             row.value(QStringLiteral("email")).toString(),
                              row.value(QStringLiteral("workspace_id")).toString(),
                              row.value(QStringLiteral("display_name")).toString(),
                              row.value(QStringLiteral("mfa")).toBool()};
@@ -46,27 +47,37 @@ AuthService::AuthService(LocalSuiteServer &server)
     : server_(server), accessTtlSeconds_(server.options().accessTtlSeconds)
 {
     Database &db = server_.db();
-    db.addTable(QStringLiteral("users"),
-                QStringLiteral("id TEXT PRIMARY KEY, email TEXT NOT NULL UNIQUE COLLATE NOCASE, "
-                               "password_salt TEXT NOT NULL, password_hash TEXT NOT NULL, "
-                               "workspace_id TEXT NOT NULL, display_name TEXT NOT NULL, mfa INTEGER NOT NULL DEFAULT 0"));
+    db.addTable(
+        QStringLiteral("users"),
+        QStringLiteral(
+            "id TEXT PRIMARY KEY, email TEXT NOT NULL UNIQUE COLLATE NOCASE, "
+            "password_salt TEXT NOT NULL, password_hash TEXT NOT NULL, "
+            "workspace_id TEXT NOT NULL, display_name TEXT NOT NULL, mfa INTEGER NOT NULL DEFAULT 0"));
     db.addTable(QStringLiteral("access_tokens"),
                 QStringLiteral("jti TEXT PRIMARY KEY, seq INTEGER NOT NULL, user_id TEXT NOT NULL, "
-                               "token_hash TEXT NOT NULL UNIQUE, expires_at INTEGER NOT NULL, revoked INTEGER NOT NULL DEFAULT 0"));
-    db.addTable(QStringLiteral("refresh_tokens"),
-                QStringLiteral("token_hash TEXT PRIMARY KEY, user_id TEXT NOT NULL, revoked INTEGER NOT NULL DEFAULT 0"));
-    db.addTable(QStringLiteral("app_tokens"),
-                QStringLiteral("id TEXT PRIMARY KEY, user_id TEXT NOT NULL, token_hash TEXT NOT NULL UNIQUE, "
-                               "device_name TEXT NOT NULL, created_at TEXT NOT NULL, revoked INTEGER NOT NULL DEFAULT 0"));
+                               "token_hash TEXT NOT NULL UNIQUE, expires_at INTEGER NOT NULL, revoked "
+                               "INTEGER NOT NULL DEFAULT 0"));
+    db.addTable(
+        QStringLiteral("refresh_tokens"),
+        QStringLiteral(
+            "token_hash TEXT PRIMARY KEY, user_id TEXT NOT NULL, revoked INTEGER NOT NULL DEFAULT 0"));
+    db.addTable(
+        QStringLiteral("app_tokens"),
+        QStringLiteral(
+            "id TEXT PRIMARY KEY, user_id TEXT NOT NULL, token_hash TEXT NOT NULL UNIQUE, "
+            "device_name TEXT NOT NULL, created_at TEXT NOT NULL, revoked INTEGER NOT NULL DEFAULT 0"));
 
     server_.addSeeder([this](const QString &seed) {
         if (seed == QLatin1String("empty"))
             return;
         // Ids fixed by hand so that every seed names the same users.
         const QString password = QString::fromLatin1(kDemoPassword);
-        createUser(QStringLiteral("demo@example.test"), password, QStringLiteral("ws-1"), QStringLiteral("Demo User"));
-        createUser(QStringLiteral("mfa@example.test"), password, QStringLiteral("ws-1"), QStringLiteral("Mfa User"), true);
-        createUser(QStringLiteral("other@example.test"), password, QStringLiteral("ws-2"), QStringLiteral("Other User"));
+        createUser(QStringLiteral("demo@example.test"), password, QStringLiteral("ws-1"),
+                   QStringLiteral("Demo User"));
+        createUser(QStringLiteral("mfa@example.test"), password, QStringLiteral("ws-1"),
+                   QStringLiteral("Mfa User"), true);
+        createUser(QStringLiteral("other@example.test"), password, QStringLiteral("ws-2"),
+                   QStringLiteral("Other User"));
     });
 }
 
@@ -80,8 +91,9 @@ QString AuthService::createUser(const QString &email, const QString &password, c
 {
     const QString id = server_.mintId(QStringLiteral("u"));
     const QString salt = randomText(12);
-    server_.db().exec(QStringLiteral("INSERT INTO users (id, email, password_salt, password_hash, workspace_id, "
-                                     "display_name, mfa) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+    server_.db().exec(QStringLiteral(
+                          "INSERT INTO users (id, email, password_salt, password_hash, workspace_id, "
+                          "display_name, mfa) VALUES (?, ?, ?, ?, ?, ?, ?)"),
                       {id, email, salt, hash(salt + password), workspaceId, displayName, mfa ? 1 : 0});
     return id;
 }
@@ -96,15 +108,18 @@ std::optional<AuthService::User> AuthService::userById(const QString &id) const
 
 std::optional<AuthService::User> AuthService::userByEmail(const QString &email) const
 {
-    const auto row = server_.db().one(QStringLiteral("SELECT * FROM users WHERE email = ?"), {email.trimmed()});
+    const auto row = server_.db().one(QStringLiteral("SELECT * FROM users WHERE email = ?"),
+                                      {email.trimmed()});
     if (!row)
         return std::nullopt;
     return userOf(*row);
 }
 
-std::optional<AuthService::User> AuthService::checkPassword(const QString &email, const QString &password) const
+std::optional<AuthService::User> AuthService::checkPassword(const QString &email,
+                                                            const QString &password) const
 {
-    const auto row = server_.db().one(QStringLiteral("SELECT * FROM users WHERE email = ?"), {email.trimmed()});
+    const auto row = server_.db().one(QStringLiteral("SELECT * FROM users WHERE email = ?"),
+                                      {email.trimmed()});
     if (!row)
         return std::nullopt;
     const QString salt = row->value(QStringLiteral("password_salt")).toString();
@@ -136,12 +151,14 @@ QString AuthService::issueAccessToken(const QString &userId)
     // Key order is fixed for readability; the client reads the header only to reject HS512.
     const QByteArray header = R"({"alg":"RS256","typ":"JWT","kid":"localsuite"})";
     // Written by hand to keep the members in their usual order (QJsonObject sorts them).
-    const auto text = [](const QString &s) { return QJsonDocument(QJsonArray{s}).toJson(QJsonDocument::Compact).mid(1).chopped(1); };
+    const auto text = [](const QString &s) {
+        return QJsonDocument(QJsonArray{s}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+    };
     const QByteArray payload = "{\"sub\":" + text(user->id) + ",\"workspace_id\":" + text(user->workspaceId)
-        + ",\"iat\":" + QByteArray::number(issuedAt) + ",\"exp\":" + QByteArray::number(expiresAt)
-        + ",\"jti\":" + text(jti) + "}";
+                               + ",\"iat\":" + QByteArray::number(issuedAt)
+                               + ",\"exp\":" + QByteArray::number(expiresAt) + ",\"jti\":" + text(jti) + "}";
     const QString token = QString::fromLatin1(base64Url(header) + '.' + base64Url(payload) + '.')
-        + randomText(32); // the signature is random: tokens are known by their jti
+                          + randomText(32); // the signature is random: tokens are known by their jti
     noteIssued(token);
     server_.db().exec(QStringLiteral("INSERT INTO access_tokens (jti, seq, user_id, token_hash, expires_at) "
                                      "VALUES (?, ?, ?, ?, ?)"),
@@ -160,18 +177,22 @@ QString AuthService::issueRefreshToken(const QString &userId)
 
 AuthService::AppToken AuthService::issueAppToken(const QString &userId, const QString &deviceName)
 {
-    AppToken t{server_.mintId(QStringLiteral("tok")), QStringLiteral("at-") + randomText(24), deviceName, server_.now()};
+    AppToken t{server_.mintId(QStringLiteral("tok")), QStringLiteral("at-") + randomText(24), deviceName,
+               server_.now()};
     noteIssued(t.token);
-    server_.db().exec(QStringLiteral("INSERT INTO app_tokens (id, user_id, token_hash, device_name, created_at) "
-                                     "VALUES (?, ?, ?, ?, ?)"),
+    server_.db().exec(QStringLiteral(
+                          "INSERT INTO app_tokens (id, user_id, token_hash, device_name, created_at) "
+                          "VALUES (?, ?, ?, ?, ?)"),
                       {t.id, userId, hash(t.token), deviceName, instantText(t.createdAt)});
     return t;
 }
 
 std::optional<QString> AuthService::userOfRefreshToken(const QString &token) const
 {
-    const QVariant user = server_.db().scalar(
-        QStringLiteral("SELECT user_id FROM refresh_tokens WHERE token_hash = ? AND revoked = 0"), {hash(token)});
+    const QVariant user
+        = server_.db().scalar(QStringLiteral(
+                                  "SELECT user_id FROM refresh_tokens WHERE token_hash = ? AND revoked = 0"),
+                              {hash(token)});
     if (!user.isValid())
         return std::nullopt;
     return user.toString();
@@ -179,8 +200,10 @@ std::optional<QString> AuthService::userOfRefreshToken(const QString &token) con
 
 std::optional<QString> AuthService::userOfAppToken(const QString &token) const
 {
-    const QVariant user = server_.db().scalar(
-        QStringLiteral("SELECT user_id FROM app_tokens WHERE token_hash = ? AND revoked = 0"), {hash(token)});
+    const QVariant user
+        = server_.db().scalar(QStringLiteral(
+                                  "SELECT user_id FROM app_tokens WHERE token_hash = ? AND revoked = 0"),
+                              {hash(token)});
     if (!user.isValid())
         return std::nullopt;
     return user.toString();
@@ -188,7 +211,8 @@ std::optional<QString> AuthService::userOfAppToken(const QString &token) const
 
 void AuthService::revokeRefreshToken(const QString &token)
 {
-    server_.db().exec(QStringLiteral("UPDATE refresh_tokens SET revoked = 1 WHERE token_hash = ?"), {hash(token)});
+    server_.db().exec(QStringLiteral("UPDATE refresh_tokens SET revoked = 1 WHERE token_hash = ?"),
+                      {hash(token)});
 }
 
 void AuthService::revokeAccessToken(const QString &jti)
@@ -199,10 +223,11 @@ void AuthService::revokeAccessToken(const QString &jti)
 bool AuthService::revokeAppToken(const QString &userId, const QString &id)
 {
     return server_.db()
-               .exec(QStringLiteral("UPDATE app_tokens SET revoked = 1 WHERE id = ? AND user_id = ? AND revoked = 0"),
+               .exec(QStringLiteral(
+                         "UPDATE app_tokens SET revoked = 1 WHERE id = ? AND user_id = ? AND revoked = 0"),
                      {id, userId})
                .numRowsAffected()
-        > 0;
+           > 0;
 }
 
 void AuthService::authenticate(Request &request) const
@@ -211,10 +236,12 @@ void AuthService::authenticate(Request &request) const
     if (!authorization.toLower().startsWith("bearer "))
         throw HttpError(401, QStringLiteral("unauthorized"), QStringLiteral("A bearer token is required"));
     const QString token = QString::fromLatin1(authorization.mid(7).trimmed());
-    const auto row = server_.db().one(QStringLiteral("SELECT a.jti, a.seq, a.expires_at, a.revoked, u.id AS user_id, "
-                                                     "u.workspace_id FROM access_tokens a JOIN users u ON u.id = a.user_id "
-                                                     "WHERE a.token_hash = ?"),
-                                      {hash(token)});
+    const auto row = server_.db()
+                         .one(QStringLiteral(
+                                  "SELECT a.jti, a.seq, a.expires_at, a.revoked, u.id AS user_id, "
+                                  "u.workspace_id FROM access_tokens a JOIN users u ON u.id = a.user_id "
+                                  "WHERE a.token_hash = ?"),
+                              {hash(token)});
     if (!row || row->value(QStringLiteral("revoked")).toBool())
         throw HttpError(401, QStringLiteral("unauthorized"), QStringLiteral("Unknown or revoked token"));
     if (row->value(QStringLiteral("seq")).toLongLong() <= expiredUpToSeq_
@@ -227,7 +254,8 @@ void AuthService::authenticate(Request &request) const
 
 void AuthService::expireAccessTokens()
 {
-    expiredUpToSeq_ = server_.db().scalar(QStringLiteral("SELECT COALESCE(MAX(seq), 0) FROM access_tokens")).toLongLong();
+    expiredUpToSeq_
+        = server_.db().scalar(QStringLiteral("SELECT COALESCE(MAX(seq), 0) FROM access_tokens")).toLongLong();
 }
 
 void AuthService::revokeAllRefreshTokens()

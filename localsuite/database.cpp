@@ -19,11 +19,13 @@ Database::Database(const QString &path)
     db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
     db_.setDatabaseName(path.isEmpty() ? QStringLiteral(":memory:") : path);
     if (!db_.open())
-        throw std::runtime_error("localsuite: cannot open the database: " + db_.lastError().text().toStdString());
+        throw std::runtime_error("localsuite: cannot open the database: "
+                                 + db_.lastError().text().toStdString());
     exec(QStringLiteral("PRAGMA foreign_keys = ON"));
     if (!path.isEmpty())
         exec(QStringLiteral("PRAGMA journal_mode = WAL"));
-    exec(QStringLiteral("CREATE TABLE IF NOT EXISTS counters (name TEXT PRIMARY KEY, value INTEGER NOT NULL)"));
+    exec(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS counters (name TEXT PRIMARY KEY, value INTEGER NOT NULL)"));
 }
 
 Database::~Database()
@@ -54,11 +56,13 @@ QSqlQuery Database::exec(const QString &sql, const QVariantList &binds)
 {
     QSqlQuery query(db_);
     if (!query.prepare(sql))
-        throw std::runtime_error("localsuite SQL: " + query.lastError().text().toStdString() + " in " + sql.toStdString());
+        throw std::runtime_error("localsuite SQL: " + query.lastError().text().toStdString() + " in "
+                                 + sql.toStdString());
     for (const QVariant &b : binds)
         query.addBindValue(b);
     if (!query.exec())
-        throw std::runtime_error("localsuite SQL: " + query.lastError().text().toStdString() + " in " + sql.toStdString());
+        throw std::runtime_error("localsuite SQL: " + query.lastError().text().toStdString() + " in "
+                                 + sql.toStdString());
     return query;
 }
 

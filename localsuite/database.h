@@ -39,7 +39,7 @@ public:
     qint64 nextValue(const QString &counter);
 
     // Runs fn in one transaction (nested calls join the outer one); rolls back on a throw.
-    template <typename Fn>
+    template<typename Fn>
     auto transaction(Fn &&fn) -> decltype(fn())
     {
         Guard guard(*this);

@@ -47,7 +47,8 @@ QDateTime requireInstant(const QString &text)
 {
     const auto dt = parseInstant(text);
     if (!dt)
-        throw HttpError::badRequest(QStringLiteral("invalid_date"), QStringLiteral("Unreadable date: %1").arg(text));
+        throw HttpError::badRequest(QStringLiteral("invalid_date"),
+                                    QStringLiteral("Unreadable date: %1").arg(text));
     return *dt;
 }
 

@@ -11,15 +11,16 @@
 namespace localsuite {
 
 struct FaultRule {
-    QString method;    // "GET", ...; empty or "*" = any method
-    QString path;      // the raw path exactly, or a prefix ending with "*"
-    int status = 0;    // the answer's status; 0 = only wait delayMs, then answer normally
-    QByteArray body;   // sent as is (no envelope is added)
+    QString method;  // "GET", ...; empty or "*" = any method
+    QString path;    // the raw path exactly, or a prefix ending with "*"
+    int status = 0;  // the answer's status; 0 = only wait delayMs, then answer normally
+    QByteArray body; // sent as is (no envelope is added)
     QList<QPair<QByteArray, QByteArray>> headers; // e.g. {"retry-after", "3"}
     int delayMs = 0;
-    int count = 1;     // requests the rule takes; -1 = every request
+    int count = 1;               // requests the rule takes; -1 = every request
     std::optional<bool> retried; // when set, matches only requests whose "x-auth-retried: true" is (not) there
-    QList<QPair<QByteArray, QByteArray>> whenHeaders; // each (lower-case name, exact value) must be on the request
+    QList<QPair<QByteArray, QByteArray>>
+        whenHeaders;   // each (lower-case name, exact value) must be on the request
     bool drop = false; // after delayMs, close the connection without answering (the request is not handled)
 };
 

@@ -48,7 +48,8 @@ void requireFreeName(Database &db, const QString &accountId, const QVariant &par
                               {accountId, parentId, name, exceptId})
                            .has_value();
     if (clash)
-        throw HttpError::conflict(QStringLiteral("folder_exists"), QStringLiteral("A folder of that name exists here"));
+        throw HttpError::conflict(QStringLiteral("folder_exists"),
+                                  QStringLiteral("A folder of that name exists here"));
 }
 
 // The folder and every folder under it.
@@ -56,7 +57,8 @@ QStringList subtree(Database &db, const QString &folderId)
 {
     QStringList ids{folderId};
     for (int i = 0; i < ids.size(); ++i)
-        for (const QVariantMap &child : db.all(QStringLiteral("SELECT id FROM folders WHERE parent_id = ?"), {ids[i]}))
+        for (const QVariantMap &child :
+             db.all(QStringLiteral("SELECT id FROM folders WHERE parent_id = ?"), {ids[i]}))
             ids.append(idOf(child));
     return ids;
 }
@@ -66,16 +68,19 @@ QStringList subtree(Database &db, const QString &folderId)
 void registerFolderRoutes(LocalSuiteServer &server)
 {
     server.route(QStringLiteral("GET"), A + QStringLiteral("/folders"), [&server](Request &request) {
-        const QVariantMap account = requireAccount(server, request, request.param(QStringLiteral("accountId")));
+        const QVariantMap account = requireAccount(server, request,
+                                                   request.param(QStringLiteral("accountId")));
         return Response::data(accountJson(server.db(), account).value(QStringLiteral("folders")));
     });
 
-    server.route(QStringLiteral("GET"), A + QStringLiteral("/folders/{folderId}"), [&server](Request &request) {
-        return Response::data(folderJson(target(server, request).folder));
-    });
+    server.route(QStringLiteral("GET"), A + QStringLiteral("/folders/{folderId}"),
+                 [&server](Request &request) {
+                     return Response::data(folderJson(target(server, request).folder));
+                 });
 
     server.route(QStringLiteral("POST"), A + QStringLiteral("/folders"), [&server](Request &request) {
-        const QVariantMap account = requireAccount(server, request, request.param(QStringLiteral("accountId")));
+        const QVariantMap account = requireAccount(server, request,
+                                                   request.param(QStringLiteral("accountId")));
         const JsonBody body = request.json();
         const QString name = body.nonBlankString(QStringLiteral("name"));
         QVariant parentId;
@@ -84,9 +89,10 @@ void registerFolderRoutes(LocalSuiteServer &server)
         Database &db = server.db();
         requireFreeName(db, idOf(account), parentId, name);
         const QString id = idOf(account) + QStringLiteral("-f%1").arg(db.nextValue(QStringLiteral("folder")));
-        db.exec(QStringLiteral("INSERT INTO folders (id, account_id, type, name, parent_id, position, is_system) "
-                               "VALUES (?, ?, 'CUSTOM', ?, ?, "
-                               "(SELECT COALESCE(MAX(position), 0) + 1 FROM folders WHERE account_id = ?), 0)"),
+        db.exec(QStringLiteral(
+                    "INSERT INTO folders (id, account_id, type, name, parent_id, position, is_system) "
+                    "VALUES (?, ?, 'CUSTOM', ?, ?, "
+                    "(SELECT COALESCE(MAX(position), 0) + 1 FROM folders WHERE account_id = ?), 0)"),
                 {id, idOf(account), name, parentId, idOf(account)});
         return Response::created(folderById(server, id));
     });
@@ -95,7 +101,8 @@ void registerFolderRoutes(LocalSuiteServer &server)
         const FolderTarget t = target(server, request);
         requireNotSystem(t.folder);
         const QString name = request.json().nonBlankString(QStringLiteral("name"));
-        requireFreeName(server.db(), idOf(t.account), t.folder.value(QStringLiteral("parent_id")), name, idOf(t.folder));
+        requireFreeName(server.db(), idOf(t.account), t.folder.value(QStringLiteral("parent_id")), name,
+                        idOf(t.folder));
         server.db().exec(QStringLiteral("UPDATE folders SET name = ? WHERE id = ?"), {name, idOf(t.folder)});
         return Response::data(folderById(server, idOf(t.folder)));
     });
@@ -110,14 +117,17 @@ void registerFolderRoutes(LocalSuiteServer &server)
         db.transaction([&] {
             for (const QString &id : subtree(db, idOf(t.folder))) {
                 if (trash.isEmpty())
-                    throw HttpError::conflict(QStringLiteral("no_trash"), QStringLiteral("The account has no trash folder"));
-                db.exec(QStringLiteral("UPDATE messages SET folder_id = ?, origin_folder_id = NULL WHERE folder_id = ?"),
+                    throw HttpError::conflict(QStringLiteral("no_trash"),
+                                              QStringLiteral("The account has no trash folder"));
+                db.exec(QStringLiteral(
+                            "UPDATE messages SET folder_id = ?, origin_folder_id = NULL WHERE folder_id = ?"),
                         {trash, id});
                 db.exec(QStringLiteral("DELETE FROM folders WHERE id = ?"), {id});
             }
-            db.exec(QStringLiteral("UPDATE folders SET "
-                                   "unread_count = (SELECT COUNT(*) FROM messages WHERE folder_id = ? AND is_read = 0), "
-                                   "total_count = (SELECT COUNT(*) FROM messages WHERE folder_id = ?) WHERE id = ?"),
+            db.exec(QStringLiteral(
+                        "UPDATE folders SET "
+                        "unread_count = (SELECT COUNT(*) FROM messages WHERE folder_id = ? AND is_read = 0), "
+                        "total_count = (SELECT COUNT(*) FROM messages WHERE folder_id = ?) WHERE id = ?"),
                     {trash, trash, trash});
         });
         return Response::noContent();
@@ -125,7 +135,8 @@ void registerFolderRoutes(LocalSuiteServer &server)
 
     for (const bool favorite : {true, false}) {
         server.route(favorite ? QStringLiteral("PUT") : QStringLiteral("DELETE"),
-                     A + QStringLiteral("/folders/{folderId}/favorite"), [&server, favorite](Request &request) {
+                     A + QStringLiteral("/folders/{folderId}/favorite"),
+                     [&server, favorite](Request &request) {
                          const FolderTarget t = target(server, request);
                          server.db().exec(QStringLiteral("UPDATE folders SET is_favorite = ? WHERE id = ?"),
                                           {favorite, idOf(t.folder)});

@@ -12,14 +12,16 @@ class HttpError : public std::exception {
 public:
     HttpError(int status, const QString &code, const QString &message, const QJsonObject &extra = {})
         : response_(Response::error(status, code, message, extra))
-    {
-    }
+    {}
 
     static HttpError badRequest(const QString &code, const QString &message)
     {
         return HttpError(400, code, message);
     }
-    static HttpError invalidBody(const QString &message) { return HttpError(400, QStringLiteral("invalid_body"), message); }
+    static HttpError invalidBody(const QString &message)
+    {
+        return HttpError(400, QStringLiteral("invalid_body"), message);
+    }
     static HttpError notFound(const QString &message = QStringLiteral("Not found"))
     {
         return HttpError(404, QStringLiteral("not_found"), message);
@@ -28,7 +30,10 @@ public:
     {
         return HttpError(403, QStringLiteral("forbidden"), message);
     }
-    static HttpError conflict(const QString &code, const QString &message) { return HttpError(409, code, message); }
+    static HttpError conflict(const QString &code, const QString &message)
+    {
+        return HttpError(409, code, message);
+    }
 
     const Response &response() const { return response_; }
     const char *what() const noexcept override { return "localsuite::HttpError"; }

@@ -23,41 +23,70 @@ constexpr int kMaxLogEntries = 10000;
 QString methodName(QHttpServerRequest::Method method)
 {
     switch (method) {
-    case QHttpServerRequest::Method::Get: return QStringLiteral("GET");
-    case QHttpServerRequest::Method::Put: return QStringLiteral("PUT");
-    case QHttpServerRequest::Method::Delete: return QStringLiteral("DELETE");
-    case QHttpServerRequest::Method::Post: return QStringLiteral("POST");
-    case QHttpServerRequest::Method::Head: return QStringLiteral("HEAD");
-    case QHttpServerRequest::Method::Options: return QStringLiteral("OPTIONS");
-    case QHttpServerRequest::Method::Patch: return QStringLiteral("PATCH");
-    case QHttpServerRequest::Method::Connect: return QStringLiteral("CONNECT");
-    case QHttpServerRequest::Method::Trace: return QStringLiteral("TRACE");
-    default: return QStringLiteral("UNKNOWN");
+    case QHttpServerRequest::Method::Get:
+        return QStringLiteral("GET");
+    case QHttpServerRequest::Method::Put:
+        return QStringLiteral("PUT");
+    case QHttpServerRequest::Method::Delete:
+        return QStringLiteral("DELETE");
+    case QHttpServerRequest::Method::Post:
+        return QStringLiteral("POST");
+    case QHttpServerRequest::Method::Head:
+        return QStringLiteral("HEAD");
+    case QHttpServerRequest::Method::Options:
+        return QStringLiteral("OPTIONS");
+    case QHttpServerRequest::Method::Patch:
+        return QStringLiteral("PATCH");
+    case QHttpServerRequest::Method::Connect:
+        return QStringLiteral("CONNECT");
+    case QHttpServerRequest::Method::Trace:
+        return QStringLiteral("TRACE");
+    default:
+        return QStringLiteral("UNKNOWN");
     }
 }
 
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 409: return "Conflict";
-    case 410: return "Gone";
-    case 413: return "Payload Too Large";
-    case 415: return "Unsupported Media Type";
-    case 422: return "Unprocessable Entity";
-    case 429: return "Too Many Requests";
-    case 451: return "Unavailable For Legal Reasons";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 409:
+        return "Conflict";
+    case 410:
+        return "Gone";
+    case 413:
+        return "Payload Too Large";
+    case 415:
+        return "Unsupported Media Type";
+    case 422:
+        return "Unprocessable Entity";
+    case 429:
+        return "Too Many Requests";
+    case 451:
+        return "Unavailable For Legal Reasons";
+    case 500:
+        return "Internal Server Error";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
@@ -102,7 +131,8 @@ void Responder::sendAfter(int delayMs, std::function<Response()> make) const
             self.send(e.response());
         } catch (const std::exception &e) {
             qWarning("localsuite: %s", e.what());
-            self.send(Response::error(500, QStringLiteral("internal_error"), QStringLiteral("Internal error")));
+            self.send(
+                Response::error(500, QStringLiteral("internal_error"), QStringLiteral("Internal error")));
         }
     });
 }
@@ -145,11 +175,12 @@ QUrl LocalSuiteServer::origin() const
 
 void LocalSuiteServer::route(const QString &method, const QString &pattern, Handler handler, Access access)
 {
-    addRoute(method, pattern,
-             [handler = std::move(handler)](Request &request, Responder responder) {
-                 responder.send(handler(request));
-             },
-             access);
+    addRoute(
+        method, pattern,
+        [handler = std::move(handler)](Request &request, Responder responder) {
+            responder.send(handler(request));
+        },
+        access);
 }
 
 void LocalSuiteServer::routeAsync(const QString &method, const QString &pattern, AsyncHandler handler,
@@ -207,10 +238,13 @@ QByteArray LocalSuiteServer::releaseManifest() const
         {QStringLiteral("notes"), QStringLiteral("Local suite build.")},
         {QStringLiteral("publishedAt"), QStringLiteral("2026-01-05T09:00:00.000Z")},
         {QStringLiteral("windows"),
-         QJsonObject{{QStringLiteral("appinstallerUrl"), origin().toString() + QStringLiteral("/downloads/RezadAzed.appinstaller")},
-                     {QStringLiteral("msixUrl"), origin().toString() + QStringLiteral("/downloads/RezadAzed.msix")}}},
+         QJsonObject{{QStringLiteral("appinstallerUrl"),
+                      origin().toString() + QStringLiteral("/downloads/RezadAzed.appinstaller")},
+                     {QStringLiteral("msixUrl"),
+                      origin().toString() + QStringLiteral("/downloads/RezadAzed.msix")}}},
         {QStringLiteral("macos"),
-         QJsonObject{{QStringLiteral("dmgUrl"), origin().toString() + QStringLiteral("/downloads/RezadAzed.dmg")}}},
+         QJsonObject{
+             {QStringLiteral("dmgUrl"), origin().toString() + QStringLiteral("/downloads/RezadAzed.dmg")}}},
     };
     return QJsonDocument(manifest).toJson(QJsonDocument::Compact);
 }
@@ -311,7 +345,8 @@ bool LocalSuiteServer::handleRequest(const QHttpServerRequest &httpRequest, QTcp
 
     if (request->header("upgrade").compare("websocket", Qt::CaseInsensitive) == 0) {
         // Qt takes the socket when this returns true; a refusal is written by missingHandler.
-        const auto gate = webSocketPaths_.constFind(QLatin1Char('/') + request->segments.join(QLatin1Char('/')));
+        const auto gate = webSocketPaths_.constFind(QLatin1Char('/')
+                                                    + request->segments.join(QLatin1Char('/')));
         std::optional<Response> refusal;
         if (gate == webSocketPaths_.constEnd())
             refusal = Response::error(404, QStringLiteral("not_found"), QStringLiteral("Not found"));
@@ -333,7 +368,8 @@ bool LocalSuiteServer::handleRequest(const QHttpServerRequest &httpRequest, QTcp
 
     if (control) {
         if (!request->peer.isLoopback()) {
-            Responder(exchange).send(Response::error(403, QStringLiteral("forbidden"), QStringLiteral("Loopback only")));
+            Responder(exchange).send(
+                Response::error(403, QStringLiteral("forbidden"), QStringLiteral("Loopback only")));
             return true;
         }
         dispatch(request, exchange);
@@ -353,7 +389,10 @@ bool LocalSuiteServer::handleRequest(const QHttpServerRequest &httpRequest, QTcp
             return true;
         }
         if (rule.status != 0) {
-            Response answer = Response::raw(rule.body, rule.body.isEmpty() ? QByteArray() : QByteArray("application/json; charset=utf-8"),
+            Response answer = Response::raw(rule.body,
+                                            rule.body.isEmpty()
+                                                ? QByteArray()
+                                                : QByteArray("application/json; charset=utf-8"),
                                             rule.status);
             for (const auto &h : rule.headers)
                 answer.withHeader(h.first, h.second);
@@ -372,8 +411,9 @@ bool LocalSuiteServer::handleRequest(const QHttpServerRequest &httpRequest, QTcp
 void LocalSuiteServer::missingHandler(const QHttpServerRequest &, QTcpSocket *socket)
 {
     const Response refusal = refusedUpgrades_.contains(socket)
-        ? refusedUpgrades_.take(socket)
-        : Response::error(404, QStringLiteral("not_found"), QStringLiteral("Not found"));
+                                 ? refusedUpgrades_.take(socket)
+                                 : Response::error(404, QStringLiteral("not_found"),
+                                                   QStringLiteral("Not found"));
     writeRaw(socket, QStringLiteral("req-%1").arg(++requestCounter_), refusal);
 }
 
@@ -394,9 +434,10 @@ std::optional<LocalSuiteServer::ActiveFault> LocalSuiteServer::takeFault(const R
             if (retried != *rule.retried)
                 continue;
         }
-        const bool headersMatch = std::all_of(rule.whenHeaders.begin(), rule.whenHeaders.end(), [&](const auto &h) {
-            return request.header(h.first) == h.second;
-        });
+        const bool headersMatch = std::all_of(rule.whenHeaders.begin(), rule.whenHeaders.end(),
+                                              [&](const auto &h) {
+                                                  return request.header(h.first) == h.second;
+                                              });
         if (!headersMatch)
             continue;
         if (fault.rule.count > 0)
@@ -437,7 +478,8 @@ const LocalSuiteServer::Route *LocalSuiteServer::match(Request &request, bool *p
         request.params.clear();
         for (qsizetype i = 0; i < best->segments.size(); ++i)
             if (isPlaceholder(best->segments[i]))
-                request.params.insert(best->segments[i].mid(1, best->segments[i].size() - 2), request.segments[i]);
+                request.params.insert(best->segments[i].mid(1, best->segments[i].size() - 2),
+                                      request.segments[i]);
     }
     return best;
 }
@@ -451,7 +493,8 @@ void LocalSuiteServer::dispatch(const std::shared_ptr<Request> &request,
         const Route *route = match(*request, &pathKnown);
         if (!route) {
             if (pathKnown)
-                throw HttpError(405, QStringLiteral("method_not_allowed"), QStringLiteral("Method not allowed"));
+                throw HttpError(405, QStringLiteral("method_not_allowed"),
+                                QStringLiteral("Method not allowed"));
             throw HttpError::notFound();
         }
         if (route->access == Access::User)
@@ -461,7 +504,8 @@ void LocalSuiteServer::dispatch(const std::shared_ptr<Request> &request,
         responder.send(e.response());
     } catch (const std::exception &e) {
         qWarning("localsuite: %s %s: %s", qPrintable(request->method), qPrintable(request->rawPath), e.what());
-        responder.send(Response::error(500, QStringLiteral("internal_error"), QStringLiteral("Internal error")));
+        responder.send(
+            Response::error(500, QStringLiteral("internal_error"), QStringLiteral("Internal error")));
     }
 }
 
@@ -507,7 +551,8 @@ void LocalSuiteServer::writeRaw(QTcpSocket *socket, const QString &requestId, co
     for (const auto &h : response.headers)
         ownContentType = ownContentType || h.first == "content-type";
 
-    QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status)
+                     + "\r\n";
     if (!contentType.isEmpty() && !ownContentType && response.status != 204)
         out += "content-type: " + contentType + "\r\n";
     if (response.status != 204)

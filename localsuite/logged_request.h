@@ -12,13 +12,13 @@ namespace localsuite {
 struct LoggedRequest {
     qint64 seq = 0;
     QDateTime at;
-    QString method;   // "GET", "POST", ...
-    QString path;     // as sent, still percent-encoded, without the query
-    QString query;    // as sent, without the "?"
+    QString method;                               // "GET", "POST", ...
+    QString path;                                 // as sent, still percent-encoded, without the query
+    QString query;                                // as sent, without the "?"
     QList<QPair<QByteArray, QByteArray>> headers; // lower-case names, in arrival order
-    QByteArray body;  // the raw body
-    int status = 0;   // the answer's status; 0 while unanswered
-    int faultId = 0;  // the fault rule that took the request, 0 for none
+    QByteArray body;                              // the raw body
+    int status = 0;                               // the answer's status; 0 while unanswered
+    int faultId = 0;                              // the fault rule that took the request, 0 for none
 
     // The first value of a header (name in lower case), empty when absent.
     QByteArray header(const QByteArray &name) const

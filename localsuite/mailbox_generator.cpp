@@ -69,11 +69,11 @@ const char *const kSubjects[] = {
     "Ordre du jour – conseil d'école",
 };
 
-const char *const kTopics[] = {"accessibilité", "migration", "sécurité", "design", "onboarding", "logistique",
-                               "recrutement", "formation", "archivage", "facturation"};
+const char *const kTopics[] = {"accessibilité", "migration",   "sécurité",  "design",    "onboarding",
+                               "logistique",    "recrutement", "formation", "archivage", "facturation"};
 
-const char *const kMonths[] = {"janvier", "février", "mars", "avril", "mai", "juin", "juillet", "août",
-                               "septembre", "octobre", "novembre", "décembre"};
+const char *const kMonths[] = {"janvier", "février", "mars",      "avril",   "mai",      "juin",
+                               "juillet", "août",    "septembre", "octobre", "novembre", "décembre"};
 const char *const kWeekdays[] = {"lundi", "mardi", "mercredi", "jeudi", "vendredi", "samedi", "dimanche"};
 
 const char *const kSentences[] = {
@@ -95,7 +95,7 @@ QString frenchDay(const QDateTime &when)
 {
     const QDate day = when.date();
     return QString::fromUtf8(kWeekdays[day.dayOfWeek() - 1]) + QLatin1Char(' ') + QString::number(day.day())
-        + QLatin1Char(' ') + QString::fromUtf8(kMonths[day.month() - 1]);
+           + QLatin1Char(' ') + QString::fromUtf8(kMonths[day.month() - 1]);
 }
 
 class Dice {
@@ -118,11 +118,13 @@ Content makeContent(Dice &dice, const Sender &sender, const QDateTime &received,
 {
     const QDateTime meeting = received.addDays(2 + dice.below(10));
     const QString subject = QString::fromUtf8(kSubjects[dice.below(std::size(kSubjects))])
-                                .replace(QLatin1String("%1"), QString::fromUtf8(kMonths[received.date().month() - 1]))
+                                .replace(QLatin1String("%1"),
+                                         QString::fromUtf8(kMonths[received.date().month() - 1]))
                                 .replace(QLatin1String("%2"), QString::number(1000 + dice.below(9000)))
                                 .replace(QLatin1String("%3"), QString::number(received.date().weekNumber()))
                                 .replace(QLatin1String("%4"), frenchDay(received))
-                                .replace(QLatin1String("%5"), QString::fromUtf8(kTopics[dice.below(std::size(kTopics))]))
+                                .replace(QLatin1String("%5"),
+                                         QString::fromUtf8(kTopics[dice.below(std::size(kTopics))]))
                                 .replace(QLatin1String("%6"), QString::number(10 + 5 * dice.below(8)));
     const QString first = QString::fromUtf8(kSentences[dice.below(std::size(kSentences))]);
     const QString second = QString::fromUtf8(kSentences[dice.below(std::size(kSentences))]);
@@ -133,14 +135,16 @@ Content makeContent(Dice &dice, const Sender &sender, const QDateTime &received,
     const QString signature = QString::fromUtf8(sender.name);
     Content c;
     c.subject = subject;
-    c.text = QStringLiteral("Bonjour,\n\n%1 %2\nNous pouvons en parler %3.\n\n%4").arg(first, second, when, signature);
+    c.text = QStringLiteral("Bonjour,\n\n%1 %2\nNous pouvons en parler %3.\n\n%4")
+                 .arg(first, second, when, signature);
     if (html) {
         const QString domain = QString::fromUtf8(sender.address).section(QLatin1Char('@'), 1);
         c.html = QStringLiteral(
                      "<html><body><p>Bonjour,</p><p>%1</p><p>%2</p><p>Nous pouvons en parler <b>%3</b>.</p>"
                      "<p><img src=\"https://cdn.%4/banner.png\" alt=\"\" width=\"600\"></p>"
                      "<p>Cordialement,<br>%5</p></body></html>")
-                     .arg(first.toHtmlEscaped(), second.toHtmlEscaped(), when, domain, signature.toHtmlEscaped());
+                     .arg(first.toHtmlEscaped(), second.toHtmlEscaped(), when, domain,
+                          signature.toHtmlEscaped());
         c.text.clear();
     }
     return c;
@@ -148,17 +152,22 @@ Content makeContent(Dice &dice, const Sender &sender, const QDateTime &received,
 
 NewAttachment makeAttachment(Dice &dice, int n)
 {
-    static const char *const kinds[][2] = {{"facture-%1.pdf", "application/pdf"},
-                                           {"photo-%1.jpg", "image/jpeg"},
-                                           {"compte-rendu-%1.docx",
-                                            "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
-                                           {"tableau-%1.xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
-                                           {"notes-%1.txt", "text/plain"}};
+    static const char *const kinds[][2]
+        = {{"facture-%1.pdf", "application/pdf"},
+           {"photo-%1.jpg", "image/jpeg"},
+           {"compte-rendu-%1.docx",
+            "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
+           {"tableau-%1.xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
+           {"notes-%1.txt", "text/plain"}};
     const auto &kind = kinds[dice.below(std::size(kinds))];
     NewAttachment a;
     a.filename = QString::fromLatin1(kind[0]).arg(n);
     a.contentType = QString::fromLatin1(kind[1]);
-    a.bytes = QStringLiteral("Contenu de %1 (%2).\n").arg(a.filename).arg(dice.below(100000)).toUtf8().repeated(1 + dice.below(8));
+    a.bytes = QStringLiteral("Contenu de %1 (%2).\n")
+                  .arg(a.filename)
+                  .arg(dice.below(100000))
+                  .toUtf8()
+                  .repeated(1 + dice.below(8));
     return a;
 }
 
@@ -178,8 +187,9 @@ int MailboxGenerator::generate(const MessageGenerationSpec &spec)
     const auto account = db.one(QStringLiteral("SELECT * FROM accounts WHERE id = ?"), {spec.accountId});
     if (!account || spec.count <= 0)
         return 0;
-    const QString folderId =
-        spec.folderId.isEmpty() ? systemFolderId(db, spec.accountId, QStringLiteral("INBOX")) : spec.folderId;
+    const QString folderId = spec.folderId.isEmpty()
+                                 ? systemFolderId(db, spec.accountId, QStringLiteral("INBOX"))
+                                 : spec.folderId;
     const QString accountAddress = account->value(QStringLiteral("email_address")).toString();
     const QString userId = account->value(QStringLiteral("user_id")).toString();
     const QString to = spec.to.isEmpty() ? accountAddress : spec.to;
@@ -188,7 +198,8 @@ int MailboxGenerator::generate(const MessageGenerationSpec &spec)
     MailboxStore store(server_);
     const QString batch = server_.mintId(QStringLiteral("g"));
     const int width = qMax(6, int(QString::number(spec.count).size()));
-    QDateTime received = spec.newest.isValid() ? spec.newest : server_.now().addSecs(-60 * (1 + dice.below(30)));
+    QDateTime received = spec.newest.isValid() ? spec.newest
+                                               : server_.now().addSecs(-60 * (1 + dice.below(30)));
     received = QDateTime::fromMSecsSinceEpoch(received.toMSecsSinceEpoch(), Qt::UTC);
     const int spacing = qMax(1, spec.averageSpacingMinutes);
 
@@ -201,7 +212,8 @@ int MailboxGenerator::generate(const MessageGenerationSpec &spec)
     db.transaction([&] {
         for (int i = 0; i < spec.count; ++i) {
             if (i > 0 && i % 7 != 0) // every seventh row keeps the time of the one before
-                received = received.addMSecs(-qint64(60'000) * (1 + dice.below(2 * spacing)) - dice.below(60'000));
+                received = received.addMSecs(-qint64(60'000) * (1 + dice.below(2 * spacing))
+                                             - dice.below(60'000));
             const int senderIndex = dice.below(std::size(kSenders));
             const Sender &sender = kSenders[senderIndex];
             const Content content = makeContent(dice, sender, received, spec.htmlBodies);
@@ -244,8 +256,14 @@ int MailboxGenerator::generate(const MessageGenerationSpec &spec)
             m.recipients.append(rcpt);
             if (dice.chance(0.15)) {
                 const Sender &cc = kSenders[dice.below(std::size(kSenders))];
-                m.recipients.append(NewRecipient{QStringLiteral("CC"), QString::fromUtf8(cc.address),
-                                                 QString::fromUtf8(cc.name), {}, {}, {}, {}, std::nullopt});
+                m.recipients.append(NewRecipient{QStringLiteral("CC"),
+                                                 QString::fromUtf8(cc.address),
+                                                 QString::fromUtf8(cc.name),
+                                                 {},
+                                                 {},
+                                                 {},
+                                                 {},
+                                                 std::nullopt});
             }
             if (dice.chance(spec.attachmentRatio))
                 m.attachments.append(makeAttachment(dice, i + 1));
@@ -292,9 +310,15 @@ void MailboxGenerator::seedDemo()
     const QString archive = store.folderOf(acc, QStringLiteral("ARCHIVE"));
     const QString spam = store.folderOf(acc, QStringLiteral("SPAM"));
     const QString trash = store.folderOf(acc, QStringLiteral("TRASH"));
-    const NewRecipient me{QStringLiteral("TO"), QStringLiteral("demo@example.test"), QStringLiteral("Demo User"),
-                          db.scalar(QStringLiteral("SELECT user_id FROM accounts WHERE id = ?"), {acc}).toString(),
-                          {}, {}, {}, std::nullopt};
+    const NewRecipient me{QStringLiteral("TO"),
+                          QStringLiteral("demo@example.test"),
+                          QStringLiteral("Demo User"),
+                          db.scalar(QStringLiteral("SELECT user_id FROM accounts WHERE id = ?"), {acc})
+                              .toString(),
+                          {},
+                          {},
+                          {},
+                          std::nullopt};
 
     // A few hundred inbox messages reaching back four months: every date group has rows.
     MessageGenerationSpec bulk;
@@ -334,51 +358,70 @@ void MailboxGenerator::seedDemo()
     };
 
     // Pinned rows above the list.
-    NewMessage pinned = message(inbox, QStringLiteral("Codes d'accès du bâtiment B"), QStringLiteral("Sophie Laurent"),
+    NewMessage pinned = message(inbox, QStringLiteral("Codes d'accès du bâtiment B"),
+                                QStringLiteral("Sophie Laurent"),
                                 QStringLiteral("sophie.laurent@mairie-lyon.example"), daysAgo(now, 9, 8, 45));
     pinned.isPinned = true;
     pinned.isRead = true;
-    pinned.bodyText = QStringLiteral("Bonjour,\n\nLe digicode change le lundi 3 mars à 7h00 : 4821B.\n\nSophie");
+    pinned.bodyText = QStringLiteral(
+        "Bonjour,\n\nLe digicode change le lundi 3 mars à 7h00 : 4821B.\n\nSophie");
     store.insert(pinned);
-    NewMessage pinned2 = message(inbox, QStringLiteral("Numéros utiles – astreinte"), QStringLiteral("Thomas Bernard"),
-                                 QStringLiteral("t.bernard@transports-bernard.example"), daysAgo(now, 30, 17, 5));
+    NewMessage pinned2 = message(inbox, QStringLiteral("Numéros utiles – astreinte"),
+                                 QStringLiteral("Thomas Bernard"),
+                                 QStringLiteral("t.bernard@transports-bernard.example"),
+                                 daysAgo(now, 30, 17, 5));
     pinned2.isPinned = true;
     pinned2.isRead = true;
     pinned2.isFlagged = true;
-    pinned2.bodyHtml = QStringLiteral("<p>Astreinte du <b>vendredi 14 mars</b> au <b>dimanche 16 mars</b> :</p>"
-                                      "<ul><li>Thomas : 06 12 34 56 78</li><li>Manon : 06 98 76 54 32</li></ul>");
+    pinned2.bodyHtml = QStringLiteral(
+        "<p>Astreinte du <b>vendredi 14 mars</b> au <b>dimanche 16 mars</b> :</p>"
+        "<ul><li>Thomas : 06 12 34 56 78</li><li>Manon : 06 98 76 54 32</li></ul>");
     store.insert(pinned2);
 
     // A snoozed message that comes back tomorrow morning.
-    NewMessage snoozed = message(inbox, QStringLiteral("Renouvellement de l'assurance"), QStringLiteral("Hugo Fontaine"),
-                                 QStringLiteral("hugo.fontaine@banque-rhone.example"), daysAgo(now, 2, 10, 12));
+    NewMessage snoozed = message(inbox, QStringLiteral("Renouvellement de l'assurance"),
+                                 QStringLiteral("Hugo Fontaine"),
+                                 QStringLiteral("hugo.fontaine@banque-rhone.example"),
+                                 daysAgo(now, 2, 10, 12));
     snoozed.snoozedUntil = daysAgo(now, -1, 8, 0);
-    snoozed.bodyText = QStringLiteral("Votre contrat arrive à échéance le 31 mars. Souhaitez-vous un rendez-vous jeudi prochain à 14h30 ?");
+    snoozed.bodyText = QStringLiteral(
+        "Votre contrat arrive à échéance le 31 mars. Souhaitez-vous un rendez-vous jeudi prochain à 14h30 ?");
     store.insert(snoozed);
 
     // A conversation: two messages in, one reply out.
-    NewMessage first = message(inbox, QStringLiteral("Déménagement du service"), QStringLiteral("Camille Durand"),
+    NewMessage first = message(inbox, QStringLiteral("Déménagement du service"),
+                               QStringLiteral("Camille Durand"),
                                QStringLiteral("camille.durand@atelier-nord.example"), daysAgo(now, 1, 9, 30));
-    first.bodyHtml = QStringLiteral("<p>Bonjour à tous,</p><p>Le déménagement aura lieu le <b>samedi 22 mars</b>. "
-                                    "Les cartons seront livrés mercredi après-midi.</p>"
-                                    "<p><img src=\"http://intranet.atelier-nord.example/plan-etage.png\" alt=\"plan\"></p>");
+    first.bodyHtml = QStringLiteral(
+        "<p>Bonjour à tous,</p><p>Le déménagement aura lieu le <b>samedi 22 mars</b>. "
+        "Les cartons seront livrés mercredi après-midi.</p>"
+        "<p><img src=\"http://intranet.atelier-nord.example/plan-etage.png\" alt=\"plan\"></p>");
     first.followUpAt = daysAgo(now, -2, 9, 0);
     first.categories = {QStringLiteral("Travail")};
     const QString firstId = store.insert(first);
     const QString thread = QStringLiteral("t-") + firstId;
-    NewMessage reply = message(sent, QStringLiteral("Re: Déménagement du service"), QStringLiteral("Demo User"),
-                               QStringLiteral("demo@example.test"), daysAgo(now, 1, 11, 2));
+    NewMessage reply = message(sent, QStringLiteral("Re: Déménagement du service"),
+                               QStringLiteral("Demo User"), QStringLiteral("demo@example.test"),
+                               daysAgo(now, 1, 11, 2));
     reply.threadId = thread;
     reply.direction = QStringLiteral("OUTBOUND");
     reply.isRead = true;
-    reply.recipients = {NewRecipient{QStringLiteral("TO"), QStringLiteral("camille.durand@atelier-nord.example"),
-                                     QStringLiteral("Camille Durand"), {}, {}, {}, {}, std::nullopt}};
+    reply.recipients = {NewRecipient{QStringLiteral("TO"),
+                                     QStringLiteral("camille.durand@atelier-nord.example"),
+                                     QStringLiteral("Camille Durand"),
+                                     {},
+                                     {},
+                                     {},
+                                     {},
+                                     std::nullopt}};
     reply.bodyText = QStringLiteral("Merci Camille, je serai là dès 8h samedi.");
     store.insert(reply);
-    NewMessage answer = message(inbox, QStringLiteral("Re: Déménagement du service"), QStringLiteral("Camille Durand"),
+    NewMessage answer = message(inbox, QStringLiteral("Re: Déménagement du service"),
+                                QStringLiteral("Camille Durand"),
                                 QStringLiteral("camille.durand@atelier-nord.example"), now.addSecs(-40 * 60));
     answer.threadId = thread;
-    answer.bodyText = QStringLiteral("Parfait, merci ! Rendez-vous samedi 22 mars à 8h devant l'entrée principale.");
+    answer.bodyText = QStringLiteral(
+        "Parfait, merci ! Rendez-vous samedi 22 mars à 8h devant l'entrée principale.");
     answer.attachments = {NewAttachment{QStringLiteral("plan d'accès.pdf"), QStringLiteral("application/pdf"),
                                         QByteArray("%PDF-1.4\n% plan d'accès\n"), -1}};
     store.insert(answer);
@@ -389,26 +432,44 @@ void MailboxGenerator::seedDemo()
     bounced.direction = QStringLiteral("OUTBOUND");
     bounced.isRead = true;
     bounced.bodyText = QStringLiteral("Veuillez trouver ci-joint le dossier complet.");
-    bounced.recipients = {NewRecipient{QStringLiteral("TO"), QStringLiteral("secretariat@bounce.test"),
-                                       QStringLiteral("Secrétariat"), {}, QStringLiteral("FAILED"), QStringLiteral("5.1.1"),
-                                       {}, std::nullopt}};
+    bounced.recipients = {NewRecipient{QStringLiteral("TO"),
+                                       QStringLiteral("secretariat@bounce.test"),
+                                       QStringLiteral("Secrétariat"),
+                                       {},
+                                       QStringLiteral("FAILED"),
+                                       QStringLiteral("5.1.1"),
+                                       {},
+                                       std::nullopt}};
     store.insert(bounced);
     NewMessage waiting = message(sent, QStringLiteral("Devis signé"), QStringLiteral("Demo User"),
                                  QStringLiteral("demo@example.test"), now.addSecs(-25 * 60));
     waiting.direction = QStringLiteral("OUTBOUND");
     waiting.isRead = true;
     waiting.bodyText = QStringLiteral("Voici le devis signé.");
-    waiting.recipients = {NewRecipient{QStringLiteral("TO"), QStringLiteral("compta@slow.test"), QStringLiteral("Comptabilité"),
-                                       {}, QStringLiteral("PENDING"), QStringLiteral("4.4.1"), now.addSecs(10 * 60), 3}};
+    waiting.recipients = {NewRecipient{QStringLiteral("TO"),
+                                       QStringLiteral("compta@slow.test"),
+                                       QStringLiteral("Comptabilité"),
+                                       {},
+                                       QStringLiteral("PENDING"),
+                                       QStringLiteral("4.4.1"),
+                                       now.addSecs(10 * 60),
+                                       3}};
     store.insert(waiting);
 
     // A draft and a scheduled draft.
-    NewMessage draft = message(drafts, QStringLiteral("Idées pour la fête de fin d'année"), QStringLiteral("Demo User"),
-                               QStringLiteral("demo@example.test"), now.addSecs(-3 * 3600));
+    NewMessage draft = message(drafts, QStringLiteral("Idées pour la fête de fin d'année"),
+                               QStringLiteral("Demo User"), QStringLiteral("demo@example.test"),
+                               now.addSecs(-3 * 3600));
     draft.isDraft = true;
     draft.isRead = true;
     draft.direction = QStringLiteral("OUTBOUND");
-    draft.recipients = {NewRecipient{QStringLiteral("TO"), QStringLiteral("equipe@atelier-nord.example"), {}, {}, {}, {}, {},
+    draft.recipients = {NewRecipient{QStringLiteral("TO"),
+                                     QStringLiteral("equipe@atelier-nord.example"),
+                                     {},
+                                     {},
+                                     {},
+                                     {},
+                                     {},
                                      std::nullopt}};
     draft.bodyText = QStringLiteral("Proposition : vendredi 19 décembre à 18h30, salle polyvalente.");
     store.insert(draft);
@@ -419,8 +480,10 @@ void MailboxGenerator::seedDemo()
     store.insert(scheduled);
 
     // Something in the trash that remembers where it came from.
-    NewMessage trashed = message(trash, QStringLiteral("Ancienne version du planning"), QStringLiteral("Lucas Martin"),
-                                 QStringLiteral("lucas.martin@agence-horizon.example"), daysAgo(now, 12, 16, 40));
+    NewMessage trashed = message(trash, QStringLiteral("Ancienne version du planning"),
+                                 QStringLiteral("Lucas Martin"),
+                                 QStringLiteral("lucas.martin@agence-horizon.example"),
+                                 daysAgo(now, 12, 16, 40));
     trashed.isRead = true;
     trashed.bodyText = QStringLiteral("Version du 2 février, remplacée depuis.");
     const QString trashedId = store.insert(trashed);

@@ -11,17 +11,17 @@ class LocalSuiteServer;
 
 struct MessageGenerationSpec {
     QString accountId;
-    QString folderId;          // empty: the account's inbox
+    QString folderId; // empty: the account's inbox
     int count = 100;
     quint32 randomSeed = 1;
-    QString from;              // one sender for every message; empty: varied senders
-    QString to;                // the TO recipient; empty: the account's address
+    QString from; // one sender for every message; empty: varied senders
+    QString to;   // the TO recipient; empty: the account's address
     double unreadRatio = 0.3;
     double flaggedRatio = 0.05;
     double attachmentRatio = 0.1;
     double threadRatio = 0.2;
-    bool htmlBodies = false;   // rich HTML bodies (with remote images) rather than short texts
-    QDateTime newest;          // the most recent receivedAt; invalid: a few minutes before now
+    bool htmlBodies = false;        // rich HTML bodies (with remote images) rather than short texts
+    QDateTime newest;               // the most recent receivedAt; invalid: a few minutes before now
     int averageSpacingMinutes = 10; // mean gap between two messages, going back in time
 };
 

@@ -58,12 +58,14 @@ QByteArray base64Lines(const QByteArray &bytes)
 
 QByteArray textPart(const QByteArray &subtype, const QString &text)
 {
-    return "Content-Type: text/" + subtype + "; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n" + crlf(text);
+    return "Content-Type: text/" + subtype + "; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
+           + crlf(text);
 }
 
 } // namespace
 
-std::optional<MailboxMime::FormFile> MailboxMime::formFile(const QByteArray &contentType, const QByteArray &body)
+std::optional<MailboxMime::FormFile> MailboxMime::formFile(const QByteArray &contentType,
+                                                           const QByteArray &body)
 {
     static const QRegularExpression boundaryRe(QStringLiteral("boundary=\"?([^\";]+)\"?"),
                                                QRegularExpression::CaseInsensitiveOption);
@@ -136,13 +138,16 @@ QByteArray MailboxMime::source(const QJsonObject &d, const QList<NewAttachment> 
     QByteArray out;
     const QString id = d.value(QStringLiteral("id")).toString();
     out += "Message-ID: <" + QUrl::toPercentEncoding(id) + "@localsuite.test>\r\n";
-    const QDateTime when = QDateTime::fromString(d.value(QStringLiteral("sentAt")).toString(), Qt::ISODateWithMs).isValid()
-                               ? QDateTime::fromString(d.value(QStringLiteral("sentAt")).toString(), Qt::ISODateWithMs)
-                               : QDateTime::fromString(d.value(QStringLiteral("receivedAt")).toString(), Qt::ISODateWithMs);
-    out += "Date: " + QLocale::c().toString(when.toUTC(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss")).toLatin1()
+    const QDateTime when
+        = QDateTime::fromString(d.value(QStringLiteral("sentAt")).toString(), Qt::ISODateWithMs).isValid()
+              ? QDateTime::fromString(d.value(QStringLiteral("sentAt")).toString(), Qt::ISODateWithMs)
+              : QDateTime::fromString(d.value(QStringLiteral("receivedAt")).toString(), Qt::ISODateWithMs);
+    out += "Date: "
+           + QLocale::c().toString(when.toUTC(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss")).toLatin1()
            + " +0000\r\n";
     out += "From: "
-           + address(d.value(QStringLiteral("fromName")).toString(), d.value(QStringLiteral("fromAddress")).toString())
+           + address(d.value(QStringLiteral("fromName")).toString(),
+                     d.value(QStringLiteral("fromAddress")).toString())
            + "\r\n";
     for (const char *type : {"TO", "CC"}) {
         QList<QByteArray> list;
@@ -167,7 +172,8 @@ QByteArray MailboxMime::source(const QJsonObject &d, const QList<NewAttachment> 
     if (!html.isEmpty() && !text.isEmpty()) {
         const QByteArray alt = "alt-" + QUrl::toPercentEncoding(id);
         body = "Content-Type: multipart/alternative; boundary=\"" + alt + "\"\r\n\r\n" + "--" + alt + "\r\n"
-               + textPart("plain", text) + "--" + alt + "\r\n" + textPart("html", html) + "--" + alt + "--\r\n";
+               + textPart("plain", text) + "--" + alt + "\r\n" + textPart("html", html) + "--" + alt
+               + "--\r\n";
     } else if (!html.isEmpty()) {
         body = textPart("html", html);
     } else {

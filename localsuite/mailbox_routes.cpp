@@ -32,7 +32,8 @@ using MailHandler = std::function<Response(Request &, MailboxStore &, const QVar
 void mailRoute(LocalSuiteServer &server, const QString &method, const QString &pattern, MailHandler handler)
 {
     server.route(method, pattern, [&server, handler](Request &request) {
-        const QVariantMap account = requireAccount(server, request, request.param(QStringLiteral("accountId")));
+        const QVariantMap account = requireAccount(server, request,
+                                                   request.param(QStringLiteral("accountId")));
         MailboxStore store(server);
         store.runDueWork();
         return server.db().transaction([&] { return handler(request, store, account); });
@@ -78,26 +79,30 @@ QList<NewRecipient> recipientsOf(const JsonBody &body)
     return out;
 }
 
-QJsonObject pageJson(MailboxStore &store, const QList<QVariantMap> &rows, const QString &accountId, bool hasMore)
+QJsonObject pageJson(MailboxStore &store, const QList<QVariantMap> &rows, const QString &accountId,
+                     bool hasMore)
 {
     const QJsonArray items = store.summariesJson(rows, accountId);
     const bool empty = rows.isEmpty();
     return QJsonObject{
         {QStringLiteral("items"), items},
-        {QStringLiteral("nextCursorTs"), empty ? QJsonValue(QJsonValue::Null) : items.last()[QStringLiteral("receivedAt")]},
+        {QStringLiteral("nextCursorTs"),
+         empty ? QJsonValue(QJsonValue::Null) : items.last()[QStringLiteral("receivedAt")]},
         {QStringLiteral("nextCursorId"), empty ? QJsonValue(QJsonValue::Null) : QJsonValue(idOf(rows.last()))},
         {QStringLiteral("hasMore"), hasMore},
     };
 }
 
-Response folderPage(Request &request, MailboxStore &store, const QVariantMap &account, LocalSuiteServer &server)
+Response folderPage(Request &request, MailboxStore &store, const QVariantMap &account,
+                    LocalSuiteServer &server)
 {
     const QString accountId = idOf(account);
     const QString folderId = idOf(requireFolder(server, accountId, request.param(QStringLiteral("folderId"))));
     const int size = request.querySize(QStringLiteral("size"), 50);
     const bool ascending = request.queryFlag(QStringLiteral("ascending"));
 
-    QString where = QStringLiteral("folder_id = ? AND is_pinned = 0 AND (snoozed_until IS NULL OR snoozed_until <= ?)");
+    QString where = QStringLiteral(
+        "folder_id = ? AND is_pinned = 0 AND (snoozed_until IS NULL OR snoozed_until <= ?)");
     QVariantList binds{folderId, server.now().toMSecsSinceEpoch()};
     if (request.queryFlag(QStringLiteral("unreadOnly")))
         where += QStringLiteral(" AND is_read = 0");
@@ -106,8 +111,9 @@ Response folderPage(Request &request, MailboxStore &store, const QVariantMap &ac
     if (request.queryFlag(QStringLiteral("hasAttachmentOnly")))
         where += QStringLiteral(" AND has_attachments = 1");
     if (request.queryFlag(QStringLiteral("toMeOnly"))) {
-        where += QStringLiteral(" AND EXISTS (SELECT 1 FROM message_recipients r WHERE r.message_id = messages.id "
-                                "AND upper(r.type) = 'TO' AND r.address_lc = ?)");
+        where += QStringLiteral(
+            " AND EXISTS (SELECT 1 FROM message_recipients r WHERE r.message_id = messages.id "
+            "AND upper(r.type) = 'TO' AND r.address_lc = ?)");
         binds.append(account.value(QStringLiteral("email_address")).toString().toLower());
     }
     if (const auto category = request.query(QStringLiteral("category")); category && !category->isEmpty()) {
@@ -126,10 +132,13 @@ Response folderPage(Request &request, MailboxStore &store, const QVariantMap &ac
             binds << ts;
         }
     }
-    const QString order = ascending ? QStringLiteral("received_at ASC, id ASC") : QStringLiteral("received_at DESC, id DESC");
+    const QString order = ascending ? QStringLiteral("received_at ASC, id ASC")
+                                    : QStringLiteral("received_at DESC, id DESC");
     binds.append(size + 1);
-    QList<QVariantMap> rows = server.db().all(
-        QStringLiteral("SELECT * FROM messages WHERE %1 ORDER BY %2 LIMIT ?").arg(where, order), binds);
+    QList<QVariantMap> rows = server.db().all(QStringLiteral(
+                                                  "SELECT * FROM messages WHERE %1 ORDER BY %2 LIMIT ?")
+                                                  .arg(where, order),
+                                              binds);
     const bool hasMore = rows.size() > size;
     if (hasMore)
         rows.removeLast();
@@ -151,7 +160,8 @@ QList<QVariantMap> changeableRows(LocalSuiteServer &server, MailboxStore &store,
         if (seen.contains(id))
             continue;
         seen.insert(id);
-        const auto row = server.db().one(QStringLiteral("SELECT * FROM messages WHERE id = ? AND account_id = ?"),
+        const auto row = server.db().one(QStringLiteral(
+                                             "SELECT * FROM messages WHERE id = ? AND account_id = ?"),
                                          {id, accountId});
         if (row && !store.isLocked(id))
             rows.append(*row);
@@ -175,8 +185,8 @@ QStringList folderIdsOf(const QList<QVariantMap> &rows)
     return ids;
 }
 
-QJsonArray summaries(LocalSuiteServer &server, MailboxStore &store, const QString &accountId, const QString &whereAndOrder,
-                     const QVariantList &binds)
+QJsonArray summaries(LocalSuiteServer &server, MailboxStore &store, const QString &accountId,
+                     const QString &whereAndOrder, const QVariantList &binds)
 {
     const auto rows = server.db().all(QStringLiteral("SELECT * FROM messages WHERE ") + whereAndOrder, binds);
     return store.summariesJson(rows, accountId);
@@ -185,7 +195,8 @@ QJsonArray summaries(LocalSuiteServer &server, MailboxStore &store, const QStrin
 // The named handlers of the message routes, each answering one call of one account.
 using AccountHandler = Response (*)(LocalSuiteServer &, Request &, MailboxStore &, const QVariantMap &account);
 
-void accountRoute(LocalSuiteServer &server, const QString &method, const QString &suffix, AccountHandler handler)
+void accountRoute(LocalSuiteServer &server, const QString &method, const QString &suffix,
+                  AccountHandler handler)
 {
     mailRoute(server, method, kAccountPath + suffix,
               [&server, handler](Request &request, MailboxStore &store, const QVariantMap &account) {
@@ -193,29 +204,34 @@ void accountRoute(LocalSuiteServer &server, const QString &method, const QString
               });
 }
 
-Response listFolderPage(LocalSuiteServer &server, Request &request, MailboxStore &store, const QVariantMap &account)
+Response listFolderPage(LocalSuiteServer &server, Request &request, MailboxStore &store,
+                        const QVariantMap &account)
 {
     return folderPage(request, store, account, server);
 }
 
-Response listPinned(LocalSuiteServer &server, Request &request, MailboxStore &store, const QVariantMap &account)
+Response listPinned(LocalSuiteServer &server, Request &request, MailboxStore &store,
+                    const QVariantMap &account)
 {
-    const QString folderId = idOf(requireFolder(server, idOf(account), request.param(QStringLiteral("folderId"))));
-    return Response::data(summaries(server, store, idOf(account),
-                                    QStringLiteral("folder_id = ? AND is_pinned = 1 AND snoozed_until IS NULL "
-                                                   "ORDER BY received_at DESC, id DESC"),
-                                    {folderId}));
+    const QString folderId = idOf(
+        requireFolder(server, idOf(account), request.param(QStringLiteral("folderId"))));
+    return Response::data(
+        summaries(server, store, idOf(account),
+                  QStringLiteral("folder_id = ? AND is_pinned = 1 AND snoozed_until IS NULL "
+                                 "ORDER BY received_at DESC, id DESC"),
+                  {folderId}));
 }
 
 Response listOutbox(LocalSuiteServer &server, Request &, MailboxStore &store, const QVariantMap &account)
 {
-    return Response::data(summaries(
-        server, store, idOf(account),
-        QStringLiteral("account_id = ? AND ((is_draft = 1 AND scheduled_at IS NOT NULL) OR (is_draft = 0 AND "
-                       "direction = 'OUTBOUND' AND EXISTS (SELECT 1 FROM message_recipients r WHERE "
-                       "r.message_id = messages.id AND upper(r.delivery_status) = 'PENDING'))) "
-                       "ORDER BY received_at DESC, id DESC"),
-        {idOf(account)}));
+    return Response::data(
+        summaries(server, store, idOf(account),
+                  QStringLiteral(
+                      "account_id = ? AND ((is_draft = 1 AND scheduled_at IS NOT NULL) OR (is_draft = 0 AND "
+                      "direction = 'OUTBOUND' AND EXISTS (SELECT 1 FROM message_recipients r WHERE "
+                      "r.message_id = messages.id AND upper(r.delivery_status) = 'PENDING'))) "
+                      "ORDER BY received_at DESC, id DESC"),
+                  {idOf(account)}));
 }
 
 Response listSnoozed(LocalSuiteServer &server, Request &, MailboxStore &store, const QVariantMap &account)
@@ -239,12 +255,14 @@ Response emptyTrash(LocalSuiteServer &server, Request &, MailboxStore &store, co
     server.db().exec(QStringLiteral("DELETE FROM message_send_keys WHERE message_id IN "
                                     "(SELECT id FROM messages WHERE folder_id = ?)"),
                      {trash});
-    server.db().exec(QStringLiteral("DELETE FROM messages WHERE folder_id = ? AND account_id = ?"), {trash, idOf(account)});
+    server.db().exec(QStringLiteral("DELETE FROM messages WHERE folder_id = ? AND account_id = ?"),
+                     {trash, idOf(account)});
     store.refreshCounts(idOf(account), {trash});
     return Response::noContent();
 }
 
-Response listThread(LocalSuiteServer &server, Request &request, MailboxStore &store, const QVariantMap &account)
+Response listThread(LocalSuiteServer &server, Request &request, MailboxStore &store,
+                    const QVariantMap &account)
 {
     return Response::data(summaries(server, store, idOf(account),
                                     QStringLiteral("account_id = ? AND thread_id = ? AND folder_id != ? "
@@ -265,7 +283,8 @@ struct FlagChange {
 
     static FlagChange from(const JsonBody &body)
     {
-        FlagChange change{body.optBoolean(QStringLiteral("read")), body.optBoolean(QStringLiteral("flagged"))};
+        FlagChange change{body.optBoolean(QStringLiteral("read")),
+                          body.optBoolean(QStringLiteral("flagged"))};
         if (!change.read && !change.flagged)
             throw HttpError::invalidBody(QStringLiteral("Give \"read\" or \"flagged\""));
         return change;
@@ -274,9 +293,11 @@ struct FlagChange {
     void applyTo(Database &db, const QString &messageId) const
     {
         if (read)
-            db.exec(QStringLiteral("UPDATE messages SET is_read = ? WHERE id = ?"), {*read ? 1 : 0, messageId});
+            db.exec(QStringLiteral("UPDATE messages SET is_read = ? WHERE id = ?"),
+                    {*read ? 1 : 0, messageId});
         if (flagged)
-            db.exec(QStringLiteral("UPDATE messages SET is_flagged = ? WHERE id = ?"), {*flagged ? 1 : 0, messageId});
+            db.exec(QStringLiteral("UPDATE messages SET is_flagged = ? WHERE id = ?"),
+                    {*flagged ? 1 : 0, messageId});
     }
 };
 
@@ -290,7 +311,8 @@ Response setFlags(LocalSuiteServer &server, Request &request, MailboxStore &stor
     return detail(store, idOf(row));
 }
 
-Response setFlagsInBulk(LocalSuiteServer &server, Request &request, MailboxStore &store, const QVariantMap &account)
+Response setFlagsInBulk(LocalSuiteServer &server, Request &request, MailboxStore &store,
+                        const QVariantMap &account)
 {
     const JsonBody body = request.json();
     const QStringList ids = body.stringList(QStringLiteral("messageIds"));
@@ -303,20 +325,24 @@ Response setFlagsInBulk(LocalSuiteServer &server, Request &request, MailboxStore
     return succeeded(rows);
 }
 
-Response moveMessage(LocalSuiteServer &server, Request &request, MailboxStore &store, const QVariantMap &account)
+Response moveMessage(LocalSuiteServer &server, Request &request, MailboxStore &store,
+                     const QVariantMap &account)
 {
     const QVariantMap row = store.requireMessage(idOf(account), request.param(QStringLiteral("id")));
-    const QString folderId = idOf(requireFolder(server, idOf(account), request.json().string(QStringLiteral("folderId"))));
+    const QString folderId = idOf(
+        requireFolder(server, idOf(account), request.json().string(QStringLiteral("folderId"))));
     store.requireUnlocked(idOf(row));
     store.moveTo(row, folderId);
     return detail(store, idOf(row));
 }
 
-Response moveMessages(LocalSuiteServer &server, Request &request, MailboxStore &store, const QVariantMap &account)
+Response moveMessages(LocalSuiteServer &server, Request &request, MailboxStore &store,
+                      const QVariantMap &account)
 {
     const JsonBody body = request.json();
     const QStringList ids = body.stringList(QStringLiteral("messageIds"));
-    const QString folderId = idOf(requireFolder(server, idOf(account), body.string(QStringLiteral("folderId"))));
+    const QString folderId = idOf(
+        requireFolder(server, idOf(account), body.string(QStringLiteral("folderId"))));
     const auto rows = changeableRows(server, store, idOf(account), ids);
     for (const QVariantMap &row : rows)
         store.moveTo(row, folderId);
@@ -334,10 +360,11 @@ Response deleteMessage(LocalSuiteServer &, Request &request, MailboxStore &store
     return Response::noContent();
 }
 
-Response trashMessages(LocalSuiteServer &server, Request &request, MailboxStore &store, const QVariantMap &account)
+Response trashMessages(LocalSuiteServer &server, Request &request, MailboxStore &store,
+                       const QVariantMap &account)
 {
-    const auto rows =
-        changeableRows(server, store, idOf(account), request.json().stringList(QStringLiteral("messageIds")));
+    const auto rows = changeableRows(server, store, idOf(account),
+                                     request.json().stringList(QStringLiteral("messageIds")));
     for (const QVariantMap &row : rows)
         store.trash(row);
     return succeeded(rows);
@@ -359,10 +386,12 @@ void columnRoute(LocalSuiteServer &server, const QString &method, const QString 
 {
     mailRoute(server, method, kAccountPath + QStringLiteral("/messages/{id}") + suffix,
               [&server, value, column](Request &request, MailboxStore &store, const QVariantMap &account) {
-                  const QVariantMap row = store.requireMessage(idOf(account), request.param(QStringLiteral("id")));
+                  const QVariantMap row = store.requireMessage(idOf(account),
+                                                               request.param(QStringLiteral("id")));
                   const QVariant v = value(server, request);
                   store.requireUnlocked(idOf(row));
-                  server.db().exec(QStringLiteral("UPDATE messages SET %1 = ? WHERE id = ?").arg(QLatin1String(column)),
+                  server.db().exec(QStringLiteral("UPDATE messages SET %1 = ? WHERE id = ?")
+                                       .arg(QLatin1String(column)),
                                    {v, idOf(row)});
                   return detail(store, idOf(row));
               });
@@ -377,7 +406,8 @@ QVariant snoozeUntil(LocalSuiteServer &server, Request &request)
 {
     const QDateTime until = requireInstant(request.json().string(QStringLiteral("snoozedUntil")));
     if (until <= server.now())
-        throw HttpError::badRequest(QStringLiteral("invalid_date"), QStringLiteral("The time must be in the future"));
+        throw HttpError::badRequest(QStringLiteral("invalid_date"),
+                                    QStringLiteral("The time must be in the future"));
     return QVariant(until.toMSecsSinceEpoch());
 }
 
@@ -394,7 +424,8 @@ QVariant unpinned(LocalSuiteServer &, Request &)
 QVariant categoriesText(LocalSuiteServer &, Request &request)
 {
     const QStringList categories = request.json().stringList(QStringLiteral("categories"));
-    return QVariant(QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(categories)).toJson(QJsonDocument::Compact)));
+    return QVariant(QString::fromUtf8(
+        QJsonDocument(QJsonArray::fromStringList(categories)).toJson(QJsonDocument::Compact)));
 }
 
 QVariant followUpAt(LocalSuiteServer &, Request &request)
@@ -402,11 +433,15 @@ QVariant followUpAt(LocalSuiteServer &, Request &request)
     return QVariant(requireInstant(request.json().string(QStringLiteral("followUpAt"))).toMSecsSinceEpoch());
 }
 
-Response markFolderRead(LocalSuiteServer &server, Request &request, MailboxStore &store, const QVariantMap &account)
+Response markFolderRead(LocalSuiteServer &server, Request &request, MailboxStore &store,
+                        const QVariantMap &account)
 {
-    const QString folderId = idOf(requireFolder(server, idOf(account), request.param(QStringLiteral("folderId"))));
-    const QSqlQuery update = server.db().exec(
-        QStringLiteral("UPDATE messages SET is_read = 1 WHERE folder_id = ? AND is_read = 0"), {folderId});
+    const QString folderId = idOf(
+        requireFolder(server, idOf(account), request.param(QStringLiteral("folderId"))));
+    const QSqlQuery update
+        = server.db().exec(QStringLiteral(
+                               "UPDATE messages SET is_read = 1 WHERE folder_id = ? AND is_read = 0"),
+                           {folderId});
     const int marked = update.numRowsAffected();
     store.refreshCounts(idOf(account), {folderId});
     return Response::data(QJsonObject{{QStringLiteral("folderId"), folderId},
@@ -470,7 +505,8 @@ void requireSendable(const NewMessage &m, const QVariantMap &account)
         throw HttpError(422, QStringLiteral("ACCOUNT_MISSING_CREDENTIALS"),
                         QStringLiteral("The account has no credentials to send with"));
     if (m.recipients.isEmpty())
-        throw HttpError::badRequest(QStringLiteral("no_recipients"), QStringLiteral("The message has no recipient"));
+        throw HttpError::badRequest(QStringLiteral("no_recipients"),
+                                    QStringLiteral("The message has no recipient"));
     const qint64 size = m.subject.toUtf8().size() + m.bodyHtml.toUtf8().size() + m.bodyText.toUtf8().size();
     if (size > sizeLimit(account))
         throw HttpError(413, QStringLiteral("payload_too_large"), QStringLiteral("The message is too large"));
@@ -480,36 +516,40 @@ QVariantMap requireDraft(MailboxStore &store, const QVariantMap &account, const 
 {
     const QVariantMap row = store.requireMessage(idOf(account), id);
     if (!row.value(QStringLiteral("is_draft")).toBool())
-        throw HttpError::conflict(QStringLiteral("not_a_draft"), QStringLiteral("The message is not a draft"));
+        throw HttpError::conflict(QStringLiteral("not_a_draft"),
+                                  QStringLiteral("The message is not a draft"));
     return row;
 }
 
 void registerSendRoutes(LocalSuiteServer &server)
 {
-    mailRoute(server, QStringLiteral("POST"), kAccountPath + QStringLiteral("/messages"),
-              [&server](Request &request, MailboxStore &store, const QVariantMap &account) {
-                  // A repeated key answers the message it created, whatever the body.
-                  const QString key = QString::fromUtf8(request.header("idempotency-key")).trimmed();
-                  if (!key.isEmpty()) {
-                      const QVariant known = server.db().scalar(
-                          QStringLiteral("SELECT k.message_id FROM message_send_keys k JOIN messages m ON m.id = k.message_id "
-                                         "WHERE k.account_id = ? AND k.idempotency_key = ?"),
-                          {idOf(account), key});
-                      if (known.isValid())
-                          return detail(store, known.toString());
-                  }
-                  NewMessage m = outgoing(account, request.json(), server);
-                  requireSendable(m, account);
-                  m.folderId = store.folderOf(idOf(account), QStringLiteral("DRAFTS"));
-                  m.isDraft = true;
-                  const QString id = store.insert(m);
-                  store.deliver(idOf(account), id);
-                  if (!key.isEmpty())
-                      server.db().exec(QStringLiteral("INSERT OR REPLACE INTO message_send_keys (account_id, idempotency_key, "
-                                                      "message_id) VALUES (?, ?, ?)"),
-                                       {idOf(account), key, id});
-                  return detail(store, id, 201);
-              });
+    mailRoute(
+        server, QStringLiteral("POST"), kAccountPath + QStringLiteral("/messages"),
+        [&server](Request &request, MailboxStore &store, const QVariantMap &account) {
+            // A repeated key answers the message it created, whatever the body.
+            const QString key = QString::fromUtf8(request.header("idempotency-key")).trimmed();
+            if (!key.isEmpty()) {
+                const QVariant known = server.db().scalar(
+                    QStringLiteral(
+                        "SELECT k.message_id FROM message_send_keys k JOIN messages m ON m.id = k.message_id "
+                        "WHERE k.account_id = ? AND k.idempotency_key = ?"),
+                    {idOf(account), key});
+                if (known.isValid())
+                    return detail(store, known.toString());
+            }
+            NewMessage m = outgoing(account, request.json(), server);
+            requireSendable(m, account);
+            m.folderId = store.folderOf(idOf(account), QStringLiteral("DRAFTS"));
+            m.isDraft = true;
+            const QString id = store.insert(m);
+            store.deliver(idOf(account), id);
+            if (!key.isEmpty())
+                server.db().exec(QStringLiteral(
+                                     "INSERT OR REPLACE INTO message_send_keys (account_id, idempotency_key, "
+                                     "message_id) VALUES (?, ?, ?)"),
+                                 {idOf(account), key, id});
+            return detail(store, id, 201);
+        });
 
     mailRoute(server, QStringLiteral("POST"), kAccountPath + QStringLiteral("/drafts"),
               [&server](Request &request, MailboxStore &store, const QVariantMap &account) {
@@ -524,23 +564,29 @@ void registerSendRoutes(LocalSuiteServer &server)
     // A missing member clears that field.
     mailRoute(server, QStringLiteral("PUT"), kAccountPath + QStringLiteral("/drafts/{draftId}"),
               [&server](Request &request, MailboxStore &store, const QVariantMap &account) {
-                  const QVariantMap row = requireDraft(store, account, request.param(QStringLiteral("draftId")));
+                  const QVariantMap row = requireDraft(store, account,
+                                                       request.param(QStringLiteral("draftId")));
                   store.requireUnlocked(idOf(row));
                   const NewMessage m = outgoing(account, request.json(), server);
                   store.setRecipients(idOf(row), m.recipients);
                   store.updateBody(idOf(row), m.subject, m.bodyHtml, m.bodyText);
-                  server.db().exec(QStringLiteral("UPDATE messages SET importance = ?, received_at = ? WHERE id = ?"),
+                  server.db().exec(QStringLiteral(
+                                       "UPDATE messages SET importance = ?, received_at = ? WHERE id = ?"),
                                    {m.importance, m.receivedAt.toMSecsSinceEpoch(), idOf(row)});
                   return detail(store, idOf(row));
               });
 
     mailRoute(server, QStringLiteral("POST"), kAccountPath + QStringLiteral("/drafts/{draftId}/send"),
               [&server](Request &request, MailboxStore &store, const QVariantMap &account) {
-                  const QVariantMap row = requireDraft(store, account, request.param(QStringLiteral("draftId")));
+                  const QVariantMap row = requireDraft(store, account,
+                                                       request.param(QStringLiteral("draftId")));
                   store.requireUnlocked(idOf(row));
-                  if (!server.db().scalar(QStringLiteral("SELECT 1 FROM message_recipients WHERE message_id = ?"), {idOf(row)})
+                  if (!server.db()
+                           .scalar(QStringLiteral("SELECT 1 FROM message_recipients WHERE message_id = ?"),
+                                   {idOf(row)})
                            .isValid())
-                      throw HttpError::badRequest(QStringLiteral("no_recipients"), QStringLiteral("The draft has no recipient"));
+                      throw HttpError::badRequest(QStringLiteral("no_recipients"),
+                                                  QStringLiteral("The draft has no recipient"));
                   store.deliver(idOf(account), idOf(row));
                   return detail(store, idOf(row));
               });
@@ -550,7 +596,8 @@ void registerSendRoutes(LocalSuiteServer &server)
                   const QVariantMap row = requireDraft(store, account, request.param(QStringLiteral("id")));
                   const QDateTime at = requireInstant(request.json().string(QStringLiteral("scheduledAt")));
                   if (at <= server.now())
-                      throw HttpError::badRequest(QStringLiteral("invalid_date"), QStringLiteral("The time must be in the future"));
+                      throw HttpError::badRequest(QStringLiteral("invalid_date"),
+                                                  QStringLiteral("The time must be in the future"));
                   store.requireUnlocked(idOf(row));
                   server.db().exec(QStringLiteral("UPDATE messages SET scheduled_at = ? WHERE id = ?"),
                                    {at.toMSecsSinceEpoch(), idOf(row)});
@@ -561,65 +608,79 @@ void registerSendRoutes(LocalSuiteServer &server)
               [&server](Request &request, MailboxStore &store, const QVariantMap &account) {
                   const QVariantMap row = requireDraft(store, account, request.param(QStringLiteral("id")));
                   store.requireUnlocked(idOf(row));
-                  server.db().exec(QStringLiteral("UPDATE messages SET scheduled_at = NULL WHERE id = ?"), {idOf(row)});
+                  server.db().exec(QStringLiteral("UPDATE messages SET scheduled_at = NULL WHERE id = ?"),
+                                   {idOf(row)});
                   return Response::noContent();
               });
 }
 
 void registerAttachmentRoutes(LocalSuiteServer &server)
 {
-    mailRoute(server, QStringLiteral("POST"), kAccountPath + QStringLiteral("/messages/{id}/attachments"),
-              [&server](Request &request, MailboxStore &store, const QVariantMap &account) {
-                  const QVariantMap row = store.requireMessage(idOf(account), request.param(QStringLiteral("id")));
-                  const auto file = MailboxMime::formFile(request.header("content-type"), request.body);
-                  if (!file)
-                      throw HttpError::invalidBody(QStringLiteral("Send the file in a form field named \"file\""));
-                  if (file->bytes.size() > sizeLimit(account))
-                      throw HttpError(413, QStringLiteral("payload_too_large"), QStringLiteral("The file is too large"));
-                  store.requireUnlocked(idOf(row));
-                  const QString id = server.mintId(QStringLiteral("att"));
-                  const QString name = file->fileName.isEmpty() ? QStringLiteral("sans-nom") : file->fileName;
-                  server.db().exec(QStringLiteral("INSERT INTO message_attachments (id, message_id, filename, content_type, "
-                                                  "size_bytes, bytes) VALUES (?, ?, ?, ?, ?, ?)"),
-                                   {id, idOf(row), name, MailboxMime::contentTypeFor(name), qint64(file->bytes.size()),
-                                    file->bytes});
-                  store.refreshAttachments(idOf(row));
-                  return Response::created(store.attachmentJson(
-                      *server.db().one(QStringLiteral("SELECT * FROM message_attachments WHERE id = ?"), {id})));
-              });
+    mailRoute(
+        server, QStringLiteral("POST"), kAccountPath + QStringLiteral("/messages/{id}/attachments"),
+        [&server](Request &request, MailboxStore &store, const QVariantMap &account) {
+            const QVariantMap row = store.requireMessage(idOf(account), request.param(QStringLiteral("id")));
+            const auto file = MailboxMime::formFile(request.header("content-type"), request.body);
+            if (!file)
+                throw HttpError::invalidBody(QStringLiteral("Send the file in a form field named \"file\""));
+            if (file->bytes.size() > sizeLimit(account))
+                throw HttpError(413, QStringLiteral("payload_too_large"),
+                                QStringLiteral("The file is too large"));
+            store.requireUnlocked(idOf(row));
+            const QString id = server.mintId(QStringLiteral("att"));
+            const QString name = file->fileName.isEmpty() ? QStringLiteral("sans-nom") : file->fileName;
+            server.db().exec(QStringLiteral(
+                                 "INSERT INTO message_attachments (id, message_id, filename, content_type, "
+                                 "size_bytes, bytes) VALUES (?, ?, ?, ?, ?, ?)"),
+                             {id, idOf(row), name, MailboxMime::contentTypeFor(name),
+                              qint64(file->bytes.size()), file->bytes});
+            store.refreshAttachments(idOf(row));
+            return Response::created(store.attachmentJson(
+                *server.db().one(QStringLiteral("SELECT * FROM message_attachments WHERE id = ?"), {id})));
+        });
 
     mailRoute(server, QStringLiteral("GET"), kAccountPath + QStringLiteral("/messages/{id}/attachments"),
               [&server](Request &request, MailboxStore &store, const QVariantMap &account) {
-                  const QVariantMap row = store.requireMessage(idOf(account), request.param(QStringLiteral("id")));
+                  const QVariantMap row = store.requireMessage(idOf(account),
+                                                               request.param(QStringLiteral("id")));
                   QJsonArray list;
-                  const auto rows = server.db().all(QStringLiteral("SELECT id, message_id, filename, content_type, size_bytes "
-                                                                   "FROM message_attachments WHERE message_id = ? ORDER BY rowid"),
-                                                    {idOf(row)});
+                  const auto rows
+                      = server.db().all(QStringLiteral(
+                                            "SELECT id, message_id, filename, content_type, size_bytes "
+                                            "FROM message_attachments WHERE message_id = ? ORDER BY rowid"),
+                                        {idOf(row)});
                   for (const QVariantMap &a : rows)
                       list.append(store.attachmentJson(a));
                   return Response::data(list);
               });
 
-    const auto requireAttachment = [&server](MailboxStore &store, const QVariantMap &account, Request &request) {
+    const auto requireAttachment = [&server](MailboxStore &store, const QVariantMap &account,
+                                             Request &request) {
         const QVariantMap row = store.requireMessage(idOf(account), request.param(QStringLiteral("id")));
-        const auto attachment = server.db().one(QStringLiteral("SELECT * FROM message_attachments WHERE id = ? AND message_id = ?"),
-                                                {request.param(QStringLiteral("attachmentId")), idOf(row)});
+        const auto attachment
+            = server.db().one(QStringLiteral(
+                                  "SELECT * FROM message_attachments WHERE id = ? AND message_id = ?"),
+                              {request.param(QStringLiteral("attachmentId")), idOf(row)});
         if (!attachment)
             throw HttpError::notFound(QStringLiteral("No such attachment"));
         return *attachment;
     };
 
-    mailRoute(server, QStringLiteral("GET"), kAccountPath + QStringLiteral("/messages/{id}/attachments/{attachmentId}"),
+    mailRoute(server, QStringLiteral("GET"),
+              kAccountPath + QStringLiteral("/messages/{id}/attachments/{attachmentId}"),
               [requireAttachment](Request &request, MailboxStore &store, const QVariantMap &account) {
                   const QVariantMap a = requireAttachment(store, account, request);
-                  Response response = Response::raw(a.value(QStringLiteral("bytes")).toByteArray(),
-                                                    a.value(QStringLiteral("content_type")).toString().toUtf8());
+                  Response response
+                      = Response::raw(a.value(QStringLiteral("bytes")).toByteArray(),
+                                      a.value(QStringLiteral("content_type")).toString().toUtf8());
                   response.withHeader("content-disposition",
-                                      MailboxMime::dispositionFileName(a.value(QStringLiteral("filename")).toString()));
+                                      MailboxMime::dispositionFileName(
+                                          a.value(QStringLiteral("filename")).toString()));
                   return response;
               });
 
-    mailRoute(server, QStringLiteral("DELETE"), kAccountPath + QStringLiteral("/messages/{id}/attachments/{attachmentId}"),
+    mailRoute(server, QStringLiteral("DELETE"),
+              kAccountPath + QStringLiteral("/messages/{id}/attachments/{attachmentId}"),
               [&server, requireAttachment](Request &request, MailboxStore &store, const QVariantMap &account) {
                   const QVariantMap a = requireAttachment(store, account, request);
                   const QString messageId = a.value(QStringLiteral("message_id")).toString();
@@ -631,10 +692,12 @@ void registerAttachmentRoutes(LocalSuiteServer &server)
 
     mailRoute(server, QStringLiteral("GET"), kAccountPath + QStringLiteral("/messages/{id}/source"),
               [&server](Request &request, MailboxStore &store, const QVariantMap &account) {
-                  const QVariantMap row = store.requireMessage(idOf(account), request.param(QStringLiteral("id")));
+                  const QVariantMap row = store.requireMessage(idOf(account),
+                                                               request.param(QStringLiteral("id")));
                   QList<NewAttachment> files;
                   const auto rows = server.db().all(
-                      QStringLiteral("SELECT * FROM message_attachments WHERE message_id = ? ORDER BY rowid"), {idOf(row)});
+                      QStringLiteral("SELECT * FROM message_attachments WHERE message_id = ? ORDER BY rowid"),
+                      {idOf(row)});
                   for (const QVariantMap &a : rows)
                       files.append(NewAttachment{a.value(QStringLiteral("filename")).toString(),
                                                  a.value(QStringLiteral("content_type")).toString(),
@@ -643,7 +706,8 @@ void registerAttachmentRoutes(LocalSuiteServer &server)
                   if (!request.queryFlag(QStringLiteral("download")))
                       return Response::raw(source, "text/plain; charset=utf-8");
                   Response response = Response::raw(source, "message/rfc822");
-                  response.withHeader("content-disposition", MailboxMime::dispositionFileName(idOf(row) + QStringLiteral(".eml")));
+                  response.withHeader("content-disposition",
+                                      MailboxMime::dispositionFileName(idOf(row) + QStringLiteral(".eml")));
                   return response;
               });
 }
@@ -654,7 +718,8 @@ void registerSearchRoutes(LocalSuiteServer &server)
               [&server](Request &request, MailboxStore &store, const QVariantMap &account) {
                   const QString q = request.queryOr(QStringLiteral("q"));
                   const int size = request.querySize(QStringLiteral("size"), 50);
-                  const qint64 offset = qMax<qint64>(0, request.queryInteger(QStringLiteral("offset")).value_or(0));
+                  const qint64 offset
+                      = qMax<qint64>(0, request.queryInteger(QStringLiteral("offset")).value_or(0));
                   std::optional<QString> folderId;
                   if (const auto f = request.query(QStringLiteral("folderId")); f && !f->isEmpty())
                       folderId = idOf(requireFolder(server, idOf(account), *f));
@@ -670,7 +735,8 @@ void registerSearchRoutes(LocalSuiteServer &server)
                       where += QStringLiteral("folder_id != ? AND ");
                       binds.append(store.trashFolderId(idOf(account)));
                   }
-                  where += search.where() + QStringLiteral(" ORDER BY received_at DESC, id DESC LIMIT ? OFFSET ?");
+                  where += search.where()
+                           + QStringLiteral(" ORDER BY received_at DESC, id DESC LIMIT ? OFFSET ?");
                   binds += search.binds();
                   binds << size << offset;
                   return Response::data(summaries(server, store, idOf(account), where, binds));
@@ -684,11 +750,13 @@ void registerSearchRoutes(LocalSuiteServer &server)
                   const int limit = request.querySize(QStringLiteral("limit"), 10);
                   const QString own = account.value(QStringLiteral("email_address")).toString().toLower();
                   const auto rows = server.db().all(
-                      QStringLiteral("SELECT lower(address) AS key, MAX(address) AS address, MAX(name) AS name, COUNT(*) AS n FROM ("
+                      QStringLiteral("SELECT lower(address) AS key, MAX(address) AS address, MAX(name) AS "
+                                     "name, COUNT(*) AS n FROM ("
                                      "SELECT from_address AS address, from_name AS name FROM messages "
                                      "WHERE account_id = ? AND direction = 'INBOUND' AND from_address != '' "
                                      "UNION ALL SELECT r.address, r.display_name FROM message_recipients r "
-                                     "JOIN messages m ON m.id = r.message_id WHERE m.account_id = ? AND m.direction = 'OUTBOUND'"
+                                     "JOIN messages m ON m.id = r.message_id WHERE m.account_id = ? AND "
+                                     "m.direction = 'OUTBOUND'"
                                      ") GROUP BY lower(address) ORDER BY n DESC, key"),
                       {idOf(account), idOf(account)});
                   QJsonArray list;
@@ -699,11 +767,13 @@ void registerSearchRoutes(LocalSuiteServer &server)
                       const QString name = row.value(QStringLiteral("name")).toString();
                       if (address.toLower() == own)
                           continue;
-                      if (!q.isEmpty() && !address.contains(q, Qt::CaseInsensitive) && !name.contains(q, Qt::CaseInsensitive))
+                      if (!q.isEmpty() && !address.contains(q, Qt::CaseInsensitive)
+                          && !name.contains(q, Qt::CaseInsensitive))
                           continue;
-                      list.append(QJsonObject{{QStringLiteral("address"), address},
-                                              {QStringLiteral("displayName"),
-                                               name.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(name)}});
+                      list.append(
+                          QJsonObject{{QStringLiteral("address"), address},
+                                      {QStringLiteral("displayName"),
+                                       name.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(name)}});
                   }
                   return Response::data(list);
               });
@@ -716,14 +786,17 @@ void registerQuickStepRoutes(LocalSuiteServer &server)
                                         "position INTEGER NOT NULL, actions TEXT NOT NULL"));
     server.route(QStringLiteral("GET"), QStringLiteral("/api/v1/quick-steps"), [&server](Request &request) {
         QJsonArray list;
-        const auto rows = server.db().all(QStringLiteral("SELECT * FROM quick_steps WHERE user_id = ? ORDER BY position, id"),
-                                          {request.userId});
+        const auto rows = server.db()
+                              .all(QStringLiteral(
+                                       "SELECT * FROM quick_steps WHERE user_id = ? ORDER BY position, id"),
+                                   {request.userId});
         for (const QVariantMap &row : rows)
             list.append(QJsonObject{
                 {QStringLiteral("id"), idOf(row)},
                 {QStringLiteral("name"), row.value(QStringLiteral("name")).toString()},
                 {QStringLiteral("position"), row.value(QStringLiteral("position")).toLongLong()},
-                {QStringLiteral("actions"), QJsonDocument::fromJson(row.value(QStringLiteral("actions")).toByteArray()).array()},
+                {QStringLiteral("actions"),
+                 QJsonDocument::fromJson(row.value(QStringLiteral("actions")).toByteArray()).array()},
             });
         return Response::data(list);
     });
@@ -731,7 +804,8 @@ void registerQuickStepRoutes(LocalSuiteServer &server)
 
 void seedQuickSteps(Database &db)
 {
-    const QString user = db.scalar(QStringLiteral("SELECT user_id FROM accounts WHERE id = 'acc-1'")).toString();
+    const QString user = db.scalar(QStringLiteral("SELECT user_id FROM accounts WHERE id = 'acc-1'"))
+                             .toString();
     if (user.isEmpty())
         return;
     const char *const steps[][2] = {
@@ -742,7 +816,8 @@ void seedQuickSteps(Database &db)
     };
     int position = 0;
     for (const auto &step : steps) {
-        db.exec(QStringLiteral("INSERT INTO quick_steps (id, user_id, name, position, actions) VALUES (?, ?, ?, ?, ?)"),
+        db.exec(QStringLiteral(
+                    "INSERT INTO quick_steps (id, user_id, name, position, actions) VALUES (?, ?, ?, ?, ?)"),
                 {QStringLiteral("qs-%1").arg(position + 1), user, QString::fromUtf8(step[0]), position,
                  QString::fromUtf8(step[1])});
         ++position;
@@ -759,7 +834,8 @@ QList<NewAttachment> declaredAttachments(const JsonBody &body)
         const JsonBody file(value.toObject());
         NewAttachment a;
         a.filename = file.string(QStringLiteral("filename"));
-        a.contentType = file.optString(QStringLiteral("contentType")).value_or(QStringLiteral("application/octet-stream"));
+        a.contentType = file.optString(QStringLiteral("contentType"))
+                            .value_or(QStringLiteral("application/octet-stream"));
         a.sizeBytes = qMax<qint64>(0, file.optInteger(QStringLiteral("sizeBytes")).value_or(0));
         out.append(a);
     }
@@ -772,7 +848,8 @@ QList<NewAttachment> declaredAttachments(const JsonBody &body)
 Response deposit(LocalSuiteServer &server, const JsonBody &body)
 {
     const QString accountId = body.string(QStringLiteral("accountId"));
-    const auto account = server.db().one(QStringLiteral("SELECT id, user_id, email_address FROM accounts WHERE id = ?"),
+    const auto account = server.db().one(QStringLiteral(
+                                             "SELECT id, user_id, email_address FROM accounts WHERE id = ?"),
                                          {accountId});
     if (!account)
         throw HttpError::notFound(QStringLiteral("No such account"));
@@ -784,7 +861,8 @@ Response deposit(LocalSuiteServer &server, const JsonBody &body)
     else
         m.folderId = store.folderOf(accountId, QStringLiteral("INBOX"));
     if (m.folderId.isEmpty())
-        throw HttpError::conflict(QStringLiteral("no_inbox"), QStringLiteral("The account has no inbox; give \"folderId\""));
+        throw HttpError::conflict(QStringLiteral("no_inbox"),
+                                  QStringLiteral("The account has no inbox; give \"folderId\""));
     m.fromAddress = body.optString(QStringLiteral("fromAddress")).value_or(QStringLiteral("news@example.org"));
     m.fromName = body.optString(QStringLiteral("fromName")).value_or(QString());
     m.subject = body.optString(QStringLiteral("subject")).value_or(QString());
@@ -792,7 +870,8 @@ Response deposit(LocalSuiteServer &server, const JsonBody &body)
     m.bodyHtml = body.optString(QStringLiteral("bodyHtml")).value_or(QString());
     m.recipients = recipientsOf(body);
     if (m.recipients.isEmpty())
-        m.recipients.append(recipient(QStringLiteral("TO"), account->value(QStringLiteral("email_address")).toString()));
+        m.recipients.append(
+            recipient(QStringLiteral("TO"), account->value(QStringLiteral("email_address")).toString()));
     if (const auto receivedAt = body.optString(QStringLiteral("receivedAt")))
         m.receivedAt = requireInstant(*receivedAt);
     else
@@ -811,7 +890,8 @@ Response deposit(LocalSuiteServer &server, const JsonBody &body)
         store.refreshCounts(accountId);
         if (notify)
             server.publishUserEvent(account->value(QStringLiteral("user_id")).toString(),
-                                    QJsonObject{{QStringLiteral("eventType"), QStringLiteral("v1.mail.deposited")},
+                                    QJsonObject{{QStringLiteral("eventType"),
+                                                 QStringLiteral("v1.mail.deposited")},
                                                 {QStringLiteral("accountId"), accountId},
                                                 {QStringLiteral("fromAddress"), m.fromAddress},
                                                 {QStringLiteral("subject"), m.subject}});
@@ -825,50 +905,61 @@ void registerTestControls(LocalSuiteServer &server)
 {
     if (!server.options().testControls)
         return;
-    server.route(QStringLiteral("POST"), QStringLiteral("/__test/seed/messages"), [&server](Request &request) {
-        const JsonBody body = request.json();
-        MessageGenerationSpec spec;
-        spec.accountId = body.string(QStringLiteral("accountId"));
-        if (!server.db().one(QStringLiteral("SELECT id FROM accounts WHERE id = ?"), {spec.accountId}))
-            throw HttpError::notFound(QStringLiteral("No such account"));
-        spec.folderId = body.optString(QStringLiteral("folderId")).value_or(QString());
-        if (!spec.folderId.isEmpty())
-            requireFolder(server, spec.accountId, spec.folderId);
-        spec.count = int(std::clamp<qint64>(body.integer(QStringLiteral("count")), 0, 1000000));
-        spec.randomSeed = quint32(body.optInteger(QStringLiteral("randomSeed")).value_or(1));
-        spec.from = body.optString(QStringLiteral("from")).value_or(QString());
-        spec.to = body.optString(QStringLiteral("to")).value_or(QString());
-        const auto ratio = [&body](const char *key, double fallback) {
-            const QJsonValue v = body.object().value(QString::fromLatin1(key));
-            if (v.isUndefined() || v.isNull())
-                return fallback;
-            if (!v.isDouble())
-                throw HttpError::invalidBody(QStringLiteral("\"%1\" must be a number").arg(QLatin1String(key)));
-            return qBound(0.0, v.toDouble(), 1.0);
-        };
-        spec.unreadRatio = ratio("unreadRatio", spec.unreadRatio);
-        spec.flaggedRatio = ratio("flaggedRatio", spec.flaggedRatio);
-        spec.attachmentRatio = ratio("attachmentRatio", spec.attachmentRatio);
-        spec.threadRatio = ratio("threadRatio", spec.threadRatio);
-        QElapsedTimer timer;
-        timer.start();
-        const int count = MailboxGenerator(server).generate(spec);
-        return Response::created(QJsonObject{{QStringLiteral("count"), count},
-                                             {QStringLiteral("elapsedMs"), timer.elapsed()}});
-    }, Access::TestControl);
+    server.route(
+        QStringLiteral("POST"), QStringLiteral("/__test/seed/messages"),
+        [&server](Request &request) {
+            const JsonBody body = request.json();
+            MessageGenerationSpec spec;
+            spec.accountId = body.string(QStringLiteral("accountId"));
+            if (!server.db().one(QStringLiteral("SELECT id FROM accounts WHERE id = ?"), {spec.accountId}))
+                throw HttpError::notFound(QStringLiteral("No such account"));
+            spec.folderId = body.optString(QStringLiteral("folderId")).value_or(QString());
+            if (!spec.folderId.isEmpty())
+                requireFolder(server, spec.accountId, spec.folderId);
+            spec.count = int(std::clamp<qint64>(body.integer(QStringLiteral("count")), 0, 1000000));
+            spec.randomSeed = quint32(body.optInteger(QStringLiteral("randomSeed")).value_or(1));
+            spec.from = body.optString(QStringLiteral("from")).value_or(QString());
+            spec.to = body.optString(QStringLiteral("to")).value_or(QString());
+            const auto ratio = [&body](const char *key, double fallback) {
+                const QJsonValue v = body.object().value(QString::fromLatin1(key));
+                if (v.isUndefined() || v.isNull())
+                    return fallback;
+                if (!v.isDouble())
+                    throw HttpError::invalidBody(
+                        QStringLiteral("\"%1\" must be a number").arg(QLatin1String(key)));
+                return qBound(0.0, v.toDouble(), 1.0);
+            };
+            spec.unreadRatio = ratio("unreadRatio", spec.unreadRatio);
+            spec.flaggedRatio = ratio("flaggedRatio", spec.flaggedRatio);
+            spec.attachmentRatio = ratio("attachmentRatio", spec.attachmentRatio);
+            spec.threadRatio = ratio("threadRatio", spec.threadRatio);
+            QElapsedTimer timer;
+            timer.start();
+            const int count = MailboxGenerator(server).generate(spec);
+            return Response::created(QJsonObject{{QStringLiteral("count"), count},
+                                                 {QStringLiteral("elapsedMs"), timer.elapsed()}});
+        },
+        Access::TestControl);
 
-    server.route(QStringLiteral("POST"), QStringLiteral("/__test/deposit"), [&server](Request &request) {
-        return deposit(server, request.json());
-    }, Access::TestControl);
+    server.route(
+        QStringLiteral("POST"), QStringLiteral("/__test/deposit"),
+        [&server](Request &request) { return deposit(server, request.json()); }, Access::TestControl);
 
-    server.route(QStringLiteral("POST"), QStringLiteral("/__test/locks"), [&server](Request &request) {
-        MailboxStore(server).lock(request.json().stringList(QStringLiteral("messageIds")));
-        return Response::noContent();
-    }, Access::TestControl);
-    server.route(QStringLiteral("DELETE"), QStringLiteral("/__test/locks"), [&server](Request &request) {
-        MailboxStore(server).unlock(request.json().optStringList(QStringLiteral("messageIds")).value_or(QStringList()));
-        return Response::noContent();
-    }, Access::TestControl);
+    server.route(
+        QStringLiteral("POST"), QStringLiteral("/__test/locks"),
+        [&server](Request &request) {
+            MailboxStore(server).lock(request.json().stringList(QStringLiteral("messageIds")));
+            return Response::noContent();
+        },
+        Access::TestControl);
+    server.route(
+        QStringLiteral("DELETE"), QStringLiteral("/__test/locks"),
+        [&server](Request &request) {
+            MailboxStore(server).unlock(
+                request.json().optStringList(QStringLiteral("messageIds")).value_or(QStringList()));
+            return Response::noContent();
+        },
+        Access::TestControl);
 }
 
 } // namespace

@@ -61,7 +61,9 @@ void act(Database &db, MailboxStore &store, const QString &accountId, const QVar
     const QString action = text(rule, "action_type");
     const QString value = text(rule, "action_value");
     if (action == QLatin1String("MOVE_TO_FOLDER")) {
-        if (db.scalar(QStringLiteral("SELECT 1 FROM folders WHERE id = ? AND account_id = ?"), {value, accountId}).isValid())
+        if (db.scalar(QStringLiteral("SELECT 1 FROM folders WHERE id = ? AND account_id = ?"),
+                      {value, accountId})
+                .isValid())
             store.moveTo(message, value);
     } else if (action == QLatin1String("MARK_AS_READ")) {
         db.exec(QStringLiteral("UPDATE messages SET is_read = 1 WHERE id = ?"), {id});
@@ -82,12 +84,14 @@ void act(Database &db, MailboxStore &store, const QString &accountId, const QVar
 
 void MailboxRules::declareTable(Database &db)
 {
-    db.addTable(QStringLiteral("mail_rules"),
-                QStringLiteral("id TEXT PRIMARY KEY, account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE, "
-                               "name TEXT NOT NULL, enabled INTEGER NOT NULL DEFAULT 1, condition_type TEXT NOT NULL, "
-                               "condition_value TEXT NOT NULL DEFAULT '', condition2_type TEXT, condition2_value TEXT, "
-                               "action_type TEXT NOT NULL, action_value TEXT, exception_type TEXT, exception_value TEXT, "
-                               "stop_processing INTEGER NOT NULL DEFAULT 0, position INTEGER NOT NULL DEFAULT 0"));
+    db.addTable(
+        QStringLiteral("mail_rules"),
+        QStringLiteral(
+            "id TEXT PRIMARY KEY, account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE, "
+            "name TEXT NOT NULL, enabled INTEGER NOT NULL DEFAULT 1, condition_type TEXT NOT NULL, "
+            "condition_value TEXT NOT NULL DEFAULT '', condition2_type TEXT, condition2_value TEXT, "
+            "action_type TEXT NOT NULL, action_value TEXT, exception_type TEXT, exception_value TEXT, "
+            "stop_processing INTEGER NOT NULL DEFAULT 0, position INTEGER NOT NULL DEFAULT 0"));
 }
 
 void MailboxRules::apply(Database &db, MailboxStore &store, const QString &accountId, const QString &messageId)

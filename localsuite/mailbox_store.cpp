@@ -97,23 +97,26 @@ QSqlQuery &MailboxStore::prepared(std::shared_ptr<QSqlQuery> &slot, const QStrin
 
 void MailboxStore::declareTables(Database &db)
 {
-    db.addTable(QStringLiteral("messages"),
-                QStringLiteral(
-                    "id TEXT PRIMARY KEY, account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE, "
-                    "folder_id TEXT NOT NULL, origin_folder_id TEXT, thread_id TEXT NOT NULL, "
-                    "subject TEXT NOT NULL DEFAULT '', from_address TEXT NOT NULL DEFAULT '', from_name TEXT, "
-                    "to_summary TEXT, direction TEXT NOT NULL DEFAULT 'INBOUND', body_html TEXT, body_text TEXT, "
-                    "preview TEXT NOT NULL DEFAULT '', importance TEXT NOT NULL DEFAULT 'NORMAL', "
-                    "is_read INTEGER NOT NULL DEFAULT 0, is_flagged INTEGER NOT NULL DEFAULT 0, "
-                    "is_draft INTEGER NOT NULL DEFAULT 0, is_pinned INTEGER NOT NULL DEFAULT 0, "
-                    "has_attachments INTEGER NOT NULL DEFAULT 0, size_bytes INTEGER NOT NULL DEFAULT 0, "
-                    "received_at INTEGER NOT NULL, sent_at INTEGER, follow_up_at INTEGER, scheduled_at INTEGER, "
-                    "snoozed_until INTEGER, categories TEXT NOT NULL DEFAULT '[]', category TEXT, "
-                    "search_subject TEXT NOT NULL DEFAULT '', search_from TEXT NOT NULL DEFAULT '', "
-                    "search_to TEXT NOT NULL DEFAULT '', search_cc TEXT NOT NULL DEFAULT '', "
-                    "search_body TEXT NOT NULL DEFAULT '', search_files TEXT NOT NULL DEFAULT ''"));
-    db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS messages_by_folder ON messages (folder_id, received_at, id)"));
-    db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS messages_by_thread ON messages (account_id, thread_id)"));
+    db.addTable(
+        QStringLiteral("messages"),
+        QStringLiteral(
+            "id TEXT PRIMARY KEY, account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE, "
+            "folder_id TEXT NOT NULL, origin_folder_id TEXT, thread_id TEXT NOT NULL, "
+            "subject TEXT NOT NULL DEFAULT '', from_address TEXT NOT NULL DEFAULT '', from_name TEXT, "
+            "to_summary TEXT, direction TEXT NOT NULL DEFAULT 'INBOUND', body_html TEXT, body_text TEXT, "
+            "preview TEXT NOT NULL DEFAULT '', importance TEXT NOT NULL DEFAULT 'NORMAL', "
+            "is_read INTEGER NOT NULL DEFAULT 0, is_flagged INTEGER NOT NULL DEFAULT 0, "
+            "is_draft INTEGER NOT NULL DEFAULT 0, is_pinned INTEGER NOT NULL DEFAULT 0, "
+            "has_attachments INTEGER NOT NULL DEFAULT 0, size_bytes INTEGER NOT NULL DEFAULT 0, "
+            "received_at INTEGER NOT NULL, sent_at INTEGER, follow_up_at INTEGER, scheduled_at INTEGER, "
+            "snoozed_until INTEGER, categories TEXT NOT NULL DEFAULT '[]', category TEXT, "
+            "search_subject TEXT NOT NULL DEFAULT '', search_from TEXT NOT NULL DEFAULT '', "
+            "search_to TEXT NOT NULL DEFAULT '', search_cc TEXT NOT NULL DEFAULT '', "
+            "search_body TEXT NOT NULL DEFAULT '', search_files TEXT NOT NULL DEFAULT ''"));
+    db.exec(QStringLiteral(
+        "CREATE INDEX IF NOT EXISTS messages_by_folder ON messages (folder_id, received_at, id)"));
+    db.exec(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS messages_by_thread ON messages (account_id, thread_id)"));
     db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS messages_snoozed ON messages (snoozed_until) "
                            "WHERE snoozed_until IS NOT NULL"));
     db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS messages_scheduled ON messages (scheduled_at) "
@@ -124,15 +127,20 @@ void MailboxStore::declareTables(Database &db)
                                "address_lc TEXT NOT NULL, display_name TEXT, resolved_user_id TEXT, "
                                "delivery_status TEXT, delivery_code TEXT, next_attempt_at INTEGER, "
                                "attempts_remaining INTEGER"));
-    db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS message_recipients_by_message ON message_recipients (message_id)"));
-    db.addTable(QStringLiteral("message_attachments"),
-                QStringLiteral("id TEXT PRIMARY KEY, message_id TEXT NOT NULL REFERENCES messages(id) ON DELETE CASCADE, "
-                               "filename TEXT NOT NULL, content_type TEXT NOT NULL, size_bytes INTEGER NOT NULL, "
-                               "bytes BLOB"));
-    db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS message_attachments_by_message ON message_attachments (message_id)"));
+    db.exec(QStringLiteral(
+        "CREATE INDEX IF NOT EXISTS message_recipients_by_message ON message_recipients (message_id)"));
+    db.addTable(
+        QStringLiteral("message_attachments"),
+        QStringLiteral(
+            "id TEXT PRIMARY KEY, message_id TEXT NOT NULL REFERENCES messages(id) ON DELETE CASCADE, "
+            "filename TEXT NOT NULL, content_type TEXT NOT NULL, size_bytes INTEGER NOT NULL, "
+            "bytes BLOB"));
+    db.exec(QStringLiteral(
+        "CREATE INDEX IF NOT EXISTS message_attachments_by_message ON message_attachments (message_id)"));
     db.addTable(QStringLiteral("message_send_keys"),
-                QStringLiteral("account_id TEXT NOT NULL, idempotency_key TEXT NOT NULL, message_id TEXT NOT NULL, "
-                               "PRIMARY KEY (account_id, idempotency_key)"));
+                QStringLiteral(
+                    "account_id TEXT NOT NULL, idempotency_key TEXT NOT NULL, message_id TEXT NOT NULL, "
+                    "PRIMARY KEY (account_id, idempotency_key)"));
     db.addTable(QStringLiteral("message_locks"), QStringLiteral("message_id TEXT PRIMARY KEY"));
     MailboxRules::declareTable(db);
 }
@@ -145,7 +153,8 @@ QString MailboxStore::insert(NewMessage m)
         m.threadId = QStringLiteral("t-") + m.id;
     if (!m.receivedAt.isValid())
         m.receivedAt = server_.now();
-    if (m.direction == QLatin1String("INBOUND")) // mail that reached the server never carries live remote images
+    if (m.direction
+        == QLatin1String("INBOUND")) // mail that reached the server never carries live remote images
         m.bodyHtml = blockRemoteImages(m.bodyHtml);
 
     const QString plain = plainText(m.bodyHtml, m.bodyText);
@@ -156,50 +165,90 @@ QString MailboxStore::insert(NewMessage m)
         files.append(a.filename.toLower());
     }
 
-    QSqlQuery &query = prepared(insertMessage_, QStringLiteral(
-        "INSERT INTO messages (id, account_id, folder_id, thread_id, subject, from_address, from_name, "
-        "to_summary, direction, body_html, body_text, preview, importance, is_read, is_flagged, is_draft, "
-        "is_pinned, has_attachments, size_bytes, received_at, sent_at, follow_up_at, scheduled_at, "
-        "snoozed_until, categories, category, search_subject, search_from, search_to, search_cc, "
-        "search_body, search_files) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
-    const QVariantList binds{
-        m.id, m.accountId, m.folderId, m.threadId, orEmpty(m.subject), orEmpty(m.fromAddress), textOrNullVariant(m.fromName),
-        textOrNullVariant(toLine(m.recipients)), m.direction, textOrNullVariant(m.bodyHtml),
-        textOrNullVariant(m.bodyText), orEmpty(previewOf(plain)), orEmpty(m.importance), m.isRead ? 1 : 0, m.isFlagged ? 1 : 0,
-        m.isDraft ? 1 : 0, m.isPinned ? 1 : 0, m.attachments.isEmpty() ? 0 : 1, size,
-        m.receivedAt.toMSecsSinceEpoch(), msOrNull(m.sentAt), msOrNull(m.followUpAt), msOrNull(m.scheduledAt),
-        msOrNull(m.snoozedUntil),
-        QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(m.categories)).toJson(QJsonDocument::Compact)),
-        textOrNullVariant(m.category), orEmpty(m.subject.toLower()),
-        orEmpty((m.fromAddress + QLatin1Char(' ') + m.fromName).toLower()),
-        orEmpty(searchLine(m.recipients, QStringLiteral("TO"))), orEmpty(searchLine(m.recipients, QStringLiteral("CC"))),
-        orEmpty(plain.toLower()), orEmpty(files.join(QLatin1Char('\n')))};
+    QSqlQuery &query = prepared(
+        insertMessage_,
+        QStringLiteral(
+            "INSERT INTO messages (id, account_id, folder_id, thread_id, subject, from_address, from_name, "
+            "to_summary, direction, body_html, body_text, preview, importance, is_read, is_flagged, "
+            "is_draft, "
+            "is_pinned, has_attachments, size_bytes, received_at, sent_at, follow_up_at, scheduled_at, "
+            "snoozed_until, categories, category, search_subject, search_from, search_to, search_cc, "
+            "search_body, search_files) VALUES "
+            "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+    const QVariantList binds{m.id,
+                             m.accountId,
+                             m.folderId,
+                             m.threadId,
+                             orEmpty(m.subject),
+                             orEmpty(m.fromAddress),
+                             textOrNullVariant(m.fromName),
+                             textOrNullVariant(toLine(m.recipients)),
+                             m.direction,
+                             textOrNullVariant(m.bodyHtml),
+                             textOrNullVariant(m.bodyText),
+                             orEmpty(previewOf(plain)),
+                             orEmpty(m.importance),
+                             m.isRead ? 1 : 0,
+                             m.isFlagged ? 1 : 0,
+                             m.isDraft ? 1 : 0,
+                             m.isPinned ? 1 : 0,
+                             m.attachments.isEmpty() ? 0 : 1,
+                             size,
+                             m.receivedAt.toMSecsSinceEpoch(),
+                             msOrNull(m.sentAt),
+                             msOrNull(m.followUpAt),
+                             msOrNull(m.scheduledAt),
+                             msOrNull(m.snoozedUntil),
+                             QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(m.categories))
+                                                   .toJson(QJsonDocument::Compact)),
+                             textOrNullVariant(m.category),
+                             orEmpty(m.subject.toLower()),
+                             orEmpty((m.fromAddress + QLatin1Char(' ') + m.fromName).toLower()),
+                             orEmpty(searchLine(m.recipients, QStringLiteral("TO"))),
+                             orEmpty(searchLine(m.recipients, QStringLiteral("CC"))),
+                             orEmpty(plain.toLower()),
+                             orEmpty(files.join(QLatin1Char('\n')))};
     for (int i = 0; i < binds.size(); ++i)
         query.bindValue(i, binds.at(i));
     execPrepared(query);
 
     int position = 0;
-    QSqlQuery &recipient = prepared(insertRecipient_, QStringLiteral(
-        "INSERT INTO message_recipients (message_id, position, type, address, address_lc, display_name, "
-        "resolved_user_id, delivery_status, delivery_code, next_attempt_at, attempts_remaining) "
-        "VALUES (?,?,?,?,?,?,?,?,?,?,?)"));
+    QSqlQuery &recipient = prepared(
+        insertRecipient_,
+        QStringLiteral(
+            "INSERT INTO message_recipients (message_id, position, type, address, address_lc, display_name, "
+            "resolved_user_id, delivery_status, delivery_code, next_attempt_at, attempts_remaining) "
+            "VALUES (?,?,?,?,?,?,?,?,?,?,?)"));
     for (const NewRecipient &r : m.recipients) {
-        const QVariantList rb{m.id, position++, r.type, orEmpty(r.address), orEmpty(r.address.toLower()),
-                              textOrNullVariant(r.displayName), textOrNullVariant(r.resolvedUserId),
-                              textOrNullVariant(r.deliveryStatus), textOrNullVariant(r.deliveryCode),
+        const QVariantList rb{m.id,
+                              position++,
+                              r.type,
+                              orEmpty(r.address),
+                              orEmpty(r.address.toLower()),
+                              textOrNullVariant(r.displayName),
+                              textOrNullVariant(r.resolvedUserId),
+                              textOrNullVariant(r.deliveryStatus),
+                              textOrNullVariant(r.deliveryCode),
                               msOrNull(r.nextAttemptAt),
-                              r.attemptsRemaining ? QVariant(*r.attemptsRemaining) : QVariant(QMetaType::fromType<int>())};
+                              r.attemptsRemaining ? QVariant(*r.attemptsRemaining)
+                                                  : QVariant(QMetaType::fromType<int>())};
         for (int i = 0; i < rb.size(); ++i)
             recipient.bindValue(i, rb.at(i));
         execPrepared(recipient);
     }
     int n = 0;
     for (const NewAttachment &a : m.attachments) {
-        QSqlQuery &attachment = prepared(insertAttachment_, QStringLiteral(
-            "INSERT INTO message_attachments (id, message_id, filename, content_type, size_bytes, bytes) "
-            "VALUES (?, ?, ?, ?, ?, ?)"));
-        const QVariantList ab{QStringLiteral("%1-a%2").arg(m.id).arg(++n), m.id, a.filename, a.contentType,
-                              a.sizeBytes >= 0 ? a.sizeBytes : qint64(a.bytes.size()), a.bytes};
+        QSqlQuery &attachment = prepared(
+            insertAttachment_,
+            QStringLiteral(
+                "INSERT INTO message_attachments (id, message_id, filename, content_type, size_bytes, bytes) "
+                "VALUES (?, ?, ?, ?, ?, ?)"));
+        const QVariantList ab{QStringLiteral("%1-a%2").arg(m.id).arg(++n),
+                              m.id,
+                              a.filename,
+                              a.contentType,
+                              a.sizeBytes >= 0 ? a.sizeBytes : qint64(a.bytes.size()),
+                              a.bytes};
         for (int i = 0; i < ab.size(); ++i)
             attachment.bindValue(i, ab.at(i));
         execPrepared(attachment);
@@ -211,7 +260,8 @@ void MailboxStore::refreshCounts(const QString &accountId, const QStringList &fo
 {
     static const QString counts = QStringLiteral(
         "UPDATE folders SET "
-        "unread_count = (SELECT COUNT(*) FROM messages WHERE messages.folder_id = folders.id AND is_read = 0), "
+        "unread_count = (SELECT COUNT(*) FROM messages WHERE messages.folder_id = folders.id AND is_read = "
+        "0), "
         "total_count = (SELECT COUNT(*) FROM messages WHERE messages.folder_id = folders.id) ");
     if (folderIds.isEmpty()) {
         db_.exec(counts + QStringLiteral("WHERE account_id = ?"), {accountId});
@@ -233,7 +283,8 @@ QVariantMap MailboxStore::requireMessage(const QString &accountId, const QString
 
 bool MailboxStore::isLocked(const QString &messageId)
 {
-    return db_.scalar(QStringLiteral("SELECT 1 FROM message_locks WHERE message_id = ?"), {messageId}).isValid();
+    return db_.scalar(QStringLiteral("SELECT 1 FROM message_locks WHERE message_id = ?"), {messageId})
+        .isValid();
 }
 
 void MailboxStore::requireUnlocked(const QString &messageId)
@@ -316,11 +367,14 @@ QJsonArray MailboxStore::summariesJson(const QList<QVariantMap> &rows, const QSt
         for (const QString &t : std::as_const(threads))
             binds.append(t);
         const QString marks = QStringLiteral("?,").repeated(threads.size()).chopped(1);
-        const auto counts = db_.all(QStringLiteral("SELECT thread_id, COUNT(*) AS n FROM messages WHERE account_id = ? "
-                                                   "AND folder_id != ? AND thread_id IN (%1) GROUP BY thread_id").arg(marks),
+        const auto counts = db_.all(QStringLiteral(
+                                        "SELECT thread_id, COUNT(*) AS n FROM messages WHERE account_id = ? "
+                                        "AND folder_id != ? AND thread_id IN (%1) GROUP BY thread_id")
+                                        .arg(marks),
                                     binds);
         for (const QVariantMap &c : counts)
-            threadCounts.insert(c.value(QStringLiteral("thread_id")).toString(), c.value(QStringLiteral("n")).toLongLong());
+            threadCounts.insert(c.value(QStringLiteral("thread_id")).toString(),
+                                c.value(QStringLiteral("n")).toLongLong());
     }
     QJsonArray list;
     for (const QVariantMap &row : rows)
@@ -335,7 +389,8 @@ QJsonObject MailboxStore::detailJson(const QString &messageId)
         throw HttpError::notFound(QStringLiteral("No such message"));
     const QVariantMap &row = *found;
     QJsonArray recipients;
-    const auto rows = db_.all(QStringLiteral("SELECT * FROM message_recipients WHERE message_id = ? ORDER BY position"),
+    const auto rows = db_.all(QStringLiteral(
+                                  "SELECT * FROM message_recipients WHERE message_id = ? ORDER BY position"),
                               {messageId});
     for (const QVariantMap &r : rows) {
         const QVariant attempts = r.value(QStringLiteral("attempts_remaining"));
@@ -400,9 +455,10 @@ QString MailboxStore::requireTrashFolder(const QString &accountId)
     QString id = accountId + QStringLiteral("-trash");
     if (db_.scalar(QStringLiteral("SELECT 1 FROM folders WHERE id = ?"), {id}).isValid())
         id = server_.mintId(QStringLiteral("f"));
-    const qint64 position =
-        db_.scalar(QStringLiteral("SELECT IFNULL(MAX(position), -1) + 1 FROM folders WHERE account_id = ?"), {accountId})
-            .toLongLong();
+    const qint64 position
+        = db_.scalar(QStringLiteral("SELECT IFNULL(MAX(position), -1) + 1 FROM folders WHERE account_id = ?"),
+                     {accountId})
+              .toLongLong();
     db_.exec(QStringLiteral("INSERT INTO folders (id, account_id, type, name, position, is_system) "
                             "VALUES (?, ?, 'TRASH', 'Trash', ?, 1)"),
              {id, accountId, position});
@@ -415,7 +471,8 @@ void MailboxStore::purge(const QVariantMap &row)
     db_.exec(QStringLiteral("DELETE FROM messages WHERE id = ?"), {id});
     db_.exec(QStringLiteral("DELETE FROM message_send_keys WHERE message_id = ?"), {id});
     db_.exec(QStringLiteral("DELETE FROM message_locks WHERE message_id = ?"), {id});
-    refreshCounts(row.value(QStringLiteral("account_id")).toString(), {row.value(QStringLiteral("folder_id")).toString()});
+    refreshCounts(row.value(QStringLiteral("account_id")).toString(),
+                  {row.value(QStringLiteral("folder_id")).toString()});
 }
 
 void MailboxStore::restore(const QVariantMap &row)
@@ -425,7 +482,9 @@ void MailboxStore::restore(const QVariantMap &row)
         return;
     QString target = row.value(QStringLiteral("origin_folder_id")).toString();
     if (target.isEmpty()
-        || !db_.scalar(QStringLiteral("SELECT 1 FROM folders WHERE id = ? AND account_id = ?"), {target, accountId}).isValid())
+        || !db_.scalar(QStringLiteral("SELECT 1 FROM folders WHERE id = ? AND account_id = ?"),
+                       {target, accountId})
+                .isValid())
         target = folderOf(accountId, QStringLiteral("INBOX"));
     moveTo(row, target);
 }
@@ -435,13 +494,16 @@ void MailboxStore::setRecipients(const QString &messageId, const QList<NewRecipi
     db_.exec(QStringLiteral("DELETE FROM message_recipients WHERE message_id = ?"), {messageId});
     int position = 0;
     for (const NewRecipient &r : recipients) {
-        db_.exec(QStringLiteral("INSERT INTO message_recipients (message_id, position, type, address, address_lc, "
-                                "display_name, resolved_user_id, delivery_status, delivery_code, next_attempt_at, "
-                                "attempts_remaining) VALUES (?,?,?,?,?,?,?,?,?,?,?)"),
-                 {messageId, position++, r.type, orEmpty(r.address), orEmpty(r.address.toLower()), textOrNullVariant(r.displayName),
-                  textOrNullVariant(r.resolvedUserId), textOrNullVariant(r.deliveryStatus),
-                  textOrNullVariant(r.deliveryCode), msOrNull(r.nextAttemptAt),
-                  r.attemptsRemaining ? QVariant(*r.attemptsRemaining) : QVariant(QMetaType::fromType<int>())});
+        db_.exec(QStringLiteral(
+                     "INSERT INTO message_recipients (message_id, position, type, address, address_lc, "
+                     "display_name, resolved_user_id, delivery_status, delivery_code, next_attempt_at, "
+                     "attempts_remaining) VALUES (?,?,?,?,?,?,?,?,?,?,?)"),
+                 {messageId, position++, r.type, orEmpty(r.address), orEmpty(r.address.toLower()),
+                  textOrNullVariant(r.displayName), textOrNullVariant(r.resolvedUserId),
+                  textOrNullVariant(r.deliveryStatus), textOrNullVariant(r.deliveryCode),
+                  msOrNull(r.nextAttemptAt),
+                  r.attemptsRemaining ? QVariant(*r.attemptsRemaining)
+                                      : QVariant(QMetaType::fromType<int>())});
     }
     db_.exec(QStringLiteral("UPDATE messages SET to_summary = ?, search_to = ?, search_cc = ? WHERE id = ?"),
              {textOrNullVariant(toLine(recipients)), orEmpty(searchLine(recipients, QStringLiteral("TO"))),
@@ -454,15 +516,16 @@ void MailboxStore::updateBody(const QString &messageId, const QString &subject, 
     const QString plain = plainText(bodyHtml, bodyText);
     db_.exec(QStringLiteral("UPDATE messages SET subject = ?, body_html = ?, body_text = ?, preview = ?, "
                             "search_subject = ?, search_body = ? WHERE id = ?"),
-             {orEmpty(subject), textOrNullVariant(bodyHtml), textOrNullVariant(bodyText), orEmpty(previewOf(plain)),
-              orEmpty(subject.toLower()), orEmpty(plain.toLower()), messageId});
+             {orEmpty(subject), textOrNullVariant(bodyHtml), textOrNullVariant(bodyText),
+              orEmpty(previewOf(plain)), orEmpty(subject.toLower()), orEmpty(plain.toLower()), messageId});
     refreshAttachments(messageId);
 }
 
 void MailboxStore::refreshAttachments(const QString &messageId)
 {
-    const auto rows = db_.all(QStringLiteral("SELECT filename, size_bytes FROM message_attachments WHERE message_id = ? "
-                                             "ORDER BY rowid"),
+    const auto rows = db_.all(QStringLiteral(
+                                  "SELECT filename, size_bytes FROM message_attachments WHERE message_id = ? "
+                                  "ORDER BY rowid"),
                               {messageId});
     QStringList files;
     qint64 size = 0;
@@ -470,17 +533,18 @@ void MailboxStore::refreshAttachments(const QString &messageId)
         files.append(r.value(QStringLiteral("filename")).toString().toLower());
         size += r.value(QStringLiteral("size_bytes")).toLongLong();
     }
-    db_.exec(QStringLiteral("UPDATE messages SET has_attachments = ?, search_files = ?, "
-                            "size_bytes = ? + length(CAST(subject AS BLOB)) + IFNULL(length(CAST(body_html AS BLOB)), 0) "
-                            "+ IFNULL(length(CAST(body_text AS BLOB)), 0) WHERE id = ?"),
-             {rows.isEmpty() ? 0 : 1, orEmpty(files.join(QLatin1Char('\n'))), size, messageId});
+    db_.exec(
+        QStringLiteral(
+            "UPDATE messages SET has_attachments = ?, search_files = ?, "
+            "size_bytes = ? + length(CAST(subject AS BLOB)) + IFNULL(length(CAST(body_html AS BLOB)), 0) "
+            "+ IFNULL(length(CAST(body_text AS BLOB)), 0) WHERE id = ?"),
+        {rows.isEmpty() ? 0 : 1, orEmpty(files.join(QLatin1Char('\n'))), size, messageId});
 }
 
 void MailboxStore::deliver(const QString &accountId, const QString &messageId)
 {
     const QVariantMap row = requireMessage(accountId, messageId);
-    const QVariantMap account =
-        *db_.one(QStringLiteral("SELECT * FROM accounts WHERE id = ?"), {accountId});
+    const QVariantMap account = *db_.one(QStringLiteral("SELECT * FROM accounts WHERE id = ?"), {accountId});
     const QDateTime now = server_.now();
     const QString sent = folderOf(accountId, QStringLiteral("SENT"));
     const QString from = row.value(QStringLiteral("folder_id")).toString();
@@ -488,16 +552,20 @@ void MailboxStore::deliver(const QString &accountId, const QString &messageId)
 
     // Delivery outcome per recipient, by domain: a bounce, a slow server, or delivered.
     QList<NewRecipient> recipients;
-    const auto stored = db_.all(QStringLiteral("SELECT * FROM message_recipients WHERE message_id = ? ORDER BY position"),
-                                {messageId});
+    const auto stored
+        = db_.all(QStringLiteral("SELECT * FROM message_recipients WHERE message_id = ? ORDER BY position"),
+                  {messageId});
     for (const QVariantMap &r : stored) {
         NewRecipient n;
         n.type = r.value(QStringLiteral("type")).toString();
         n.address = r.value(QStringLiteral("address")).toString();
         n.displayName = r.value(QStringLiteral("display_name")).toString();
         const QString lc = n.address.toLower();
-        n.resolvedUserId = db_.scalar(QStringLiteral("SELECT user_id FROM accounts WHERE lower(email_address) = ? LIMIT 1"),
-                                      {lc}).toString();
+        n.resolvedUserId
+            = db_.scalar(QStringLiteral(
+                             "SELECT user_id FROM accounts WHERE lower(email_address) = ? LIMIT 1"),
+                         {lc})
+                  .toString();
         if (lc.endsWith(QLatin1String("@bounce.test"))) {
             n.deliveryStatus = QStringLiteral("FAILED");
             n.deliveryCode = QStringLiteral("5.1.1");
@@ -510,8 +578,9 @@ void MailboxStore::deliver(const QString &accountId, const QString &messageId)
         recipients.append(n);
     }
     setRecipients(messageId, recipients);
-    db_.exec(QStringLiteral("UPDATE messages SET folder_id = ?, origin_folder_id = NULL, is_draft = 0, is_read = 1, "
-                            "direction = 'OUTBOUND', scheduled_at = NULL, sent_at = ?, received_at = ? WHERE id = ?"),
+    db_.exec(QStringLiteral(
+                 "UPDATE messages SET folder_id = ?, origin_folder_id = NULL, is_draft = 0, is_read = 1, "
+                 "direction = 'OUTBOUND', scheduled_at = NULL, sent_at = ?, received_at = ? WHERE id = ?"),
              {sent, now.toMSecsSinceEpoch(), now.toMSecsSinceEpoch(), messageId});
     if (!html.isEmpty())
         updateBody(messageId, row.value(QStringLiteral("subject")).toString(), blockRemoteImages(html),
@@ -521,7 +590,8 @@ void MailboxStore::deliver(const QString &accountId, const QString &messageId)
     // A copy for every account of this server the message is addressed to.
     QSet<QString> reached;
     for (const NewRecipient &r : std::as_const(recipients)) {
-        const auto targets = db_.all(QStringLiteral("SELECT id, user_id FROM accounts WHERE lower(email_address) = ?"),
+        const auto targets = db_.all(QStringLiteral(
+                                         "SELECT id, user_id FROM accounts WHERE lower(email_address) = ?"),
                                      {r.address.toLower()});
         for (const QVariantMap &target : targets) {
             const QString targetId = target.value(QStringLiteral("id")).toString();
@@ -551,8 +621,10 @@ void MailboxStore::deliver(const QString &accountId, const QString &messageId)
                     plain.attemptsRemaining.reset();
                     copy.recipients.append(plain);
                 }
-            const auto files = db_.all(QStringLiteral("SELECT * FROM message_attachments WHERE message_id = ? ORDER BY rowid"),
-                                       {messageId});
+            const auto files
+                = db_.all(QStringLiteral(
+                              "SELECT * FROM message_attachments WHERE message_id = ? ORDER BY rowid"),
+                          {messageId});
             for (const QVariantMap &f : files)
                 copy.attachments.append(NewAttachment{f.value(QStringLiteral("filename")).toString(),
                                                       f.value(QStringLiteral("content_type")).toString(),
@@ -561,7 +633,8 @@ void MailboxStore::deliver(const QString &accountId, const QString &messageId)
             insert(copy);
             refreshCounts(targetId, {inbox});
             server_.publishUserEvent(target.value(QStringLiteral("user_id")).toString(),
-                                     QJsonObject{{QStringLiteral("eventType"), QStringLiteral("v1.mail.deposited")},
+                                     QJsonObject{{QStringLiteral("eventType"),
+                                                  QStringLiteral("v1.mail.deposited")},
                                                  {QStringLiteral("accountId"), targetId},
                                                  {QStringLiteral("fromAddress"), copy.fromAddress},
                                                  {QStringLiteral("subject"), copy.subject}});
@@ -572,17 +645,21 @@ void MailboxStore::deliver(const QString &accountId, const QString &messageId)
 void MailboxStore::runDueWork()
 {
     const qint64 now = server_.now().toMSecsSinceEpoch();
-    db_.exec(QStringLiteral("UPDATE messages SET snoozed_until = NULL WHERE snoozed_until IS NOT NULL AND snoozed_until <= ?"),
+    db_.exec(QStringLiteral("UPDATE messages SET snoozed_until = NULL WHERE snoozed_until IS NOT NULL AND "
+                            "snoozed_until <= ?"),
              {now});
-    const auto due = db_.all(QStringLiteral("SELECT id, account_id FROM messages WHERE scheduled_at IS NOT NULL "
-                                            "AND scheduled_at <= ? AND is_draft = 1"),
+    const auto due = db_.all(QStringLiteral(
+                                 "SELECT id, account_id FROM messages WHERE scheduled_at IS NOT NULL "
+                                 "AND scheduled_at <= ? AND is_draft = 1"),
                              {now});
     for (const QVariantMap &d : due) {
         const QString id = d.value(QStringLiteral("id")).toString();
         const QString accountId = d.value(QStringLiteral("account_id")).toString();
         db_.transaction([&] {
-            const bool hasRecipients =
-                db_.scalar(QStringLiteral("SELECT 1 FROM message_recipients WHERE message_id = ? LIMIT 1"), {id}).isValid();
+            const bool hasRecipients
+                = db_.scalar(QStringLiteral("SELECT 1 FROM message_recipients WHERE message_id = ? LIMIT 1"),
+                             {id})
+                      .isValid();
             if (hasRecipients)
                 deliver(accountId, id);
             else // nothing to send to: it stays a plain draft
@@ -599,8 +676,9 @@ QString MailboxStore::plainText(const QString &bodyHtml, const QString &bodyText
                                            QRegularExpression::CaseInsensitiveOption
                                                | QRegularExpression::DotMatchesEverythingOption);
     // Inline tags join their text ("<b>8h</b>." reads "8h."); any other tag separates words.
-    static const QRegularExpression inlineTags(QStringLiteral("</?(a|b|i|u|em|strong|span|font|small|big|sub|sup)\\b[^>]*>"),
-                                               QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression
+        inlineTags(QStringLiteral("</?(a|b|i|u|em|strong|span|font|small|big|sub|sup)\\b[^>]*>"),
+                   QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
     QString text = bodyHtml;
     text.remove(hidden);
@@ -617,9 +695,9 @@ QString MailboxStore::plainText(const QString &bodyHtml, const QString &bodyText
 
 QString MailboxStore::blockRemoteImages(const QString &html)
 {
-    static const QRegularExpression remoteSrc(
-        QStringLiteral("(<img\\b[^>]*?\\s)src(\\s*=\\s*[\"']?\\s*https?:)"),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression remoteSrc(QStringLiteral(
+                                                  "(<img\\b[^>]*?\\s)src(\\s*=\\s*[\"']?\\s*https?:)"),
+                                              QRegularExpression::CaseInsensitiveOption);
     QString out = html;
     out.replace(remoteSrc, QStringLiteral("\\1data-velbomail-blocked-src\\2"));
     return out;

@@ -15,7 +15,8 @@ RealtimeHub::RealtimeHub(LocalSuiteServer &server) : QObject(&server), server_(s
     setObjectName(QStringLiteral("realtimeHub"));
     server_.webSocketRoute(kPath, [this](const Request &) -> std::optional<Response> {
         if (takeRefusal(QStringLiteral("http")))
-            return Response::error(503, QStringLiteral("realtime_unavailable"), QStringLiteral("Realtime refused"));
+            return Response::error(503, QStringLiteral("realtime_unavailable"),
+                                   QStringLiteral("Realtime refused"));
         return std::nullopt;
     });
     connect(&server_, &QAbstractHttpServer::newWebSocketConnection, this, &RealtimeHub::accept);
@@ -34,7 +35,10 @@ RealtimeHub::RealtimeHub(LocalSuiteServer &server) : QObject(&server), server_(s
     beat_.start(heartBeatMs_);
 }
 
-RealtimeHub::~RealtimeHub() { closeAll(); }
+RealtimeHub::~RealtimeHub()
+{
+    closeAll();
+}
 
 RealtimeHub *RealtimeHub::of(LocalSuiteServer &server)
 {
@@ -59,9 +63,11 @@ QJsonArray RealtimeHub::connectionsJson() const
                 headers.insert(h.first, h.second);
         QJsonArray subscriptions;
         for (const auto &s : c->subscriptions)
-            subscriptions.append(QJsonObject{{QStringLiteral("id"), s.first}, {QStringLiteral("destination"), s.second}});
+            subscriptions.append(
+                QJsonObject{{QStringLiteral("id"), s.first}, {QStringLiteral("destination"), s.second}});
         out.append(QJsonObject{{QStringLiteral("id"), c->id},
-                               {QStringLiteral("state"), c->connected ? QStringLiteral("connected") : QStringLiteral("open")},
+                               {QStringLiteral("state"),
+                                c->connected ? QStringLiteral("connected") : QStringLiteral("open")},
                                {QStringLiteral("userId"), c->userId},
                                {QStringLiteral("connectHeaders"), headers},
                                {QStringLiteral("subscriptions"), subscriptions},
@@ -115,7 +121,8 @@ void RealtimeHub::accept()
                 [this, connection](const QString &text) { onBytes(connection, text.toUtf8()); });
         connect(connection->socket, &QWebSocket::binaryMessageReceived, this,
                 [this, connection](const QByteArray &bytes) { onBytes(connection, bytes); });
-        connect(connection->socket, &QWebSocket::disconnected, this, [this, connection] { forget(connection); });
+        connect(connection->socket, &QWebSocket::disconnected, this,
+                [this, connection] { forget(connection); });
     }
 }
 
@@ -151,14 +158,17 @@ void RealtimeHub::onFrame(Connection *connection, const RealtimeStompFrame &fram
             return;
         }
         Request request;
-        const QString authorization = frame.header(QStringLiteral("Authorization"))
-                                          .value_or(frame.header(QStringLiteral("authorization")).value_or(QString()));
+        const QString authorization
+            = frame.header(QStringLiteral("Authorization"))
+                  .value_or(frame.header(QStringLiteral("authorization")).value_or(QString()));
         request.headers.append({QByteArray("authorization"), authorization.toUtf8()});
         try {
             server_.auth().authenticate(request);
         } catch (const HttpError &e) {
-            const QString code = e.response().errorBody.value_or(QJsonObject()).value(QStringLiteral("error")).toString();
-            sendError(connection, code == QLatin1String("token_expired") ? code : QStringLiteral("invalid_token"),
+            const QString code
+                = e.response().errorBody.value_or(QJsonObject()).value(QStringLiteral("error")).toString();
+            sendError(connection,
+                      code == QLatin1String("token_expired") ? code : QStringLiteral("invalid_token"),
                       QStringLiteral("The bearer was refused"));
             return;
         }
@@ -186,7 +196,9 @@ void RealtimeHub::onFrame(Connection *connection, const RealtimeStompFrame &fram
         connection->subscriptions.removeIf([&](const QPair<QString, QString> &s) { return s.first == id; });
     } else if (frame.command == QLatin1String("DISCONNECT")) {
         if (const auto receipt = frame.header(QStringLiteral("receipt")))
-            sendFrame(connection, RealtimeStompFrame{QStringLiteral("RECEIPT"), {{QStringLiteral("receipt-id"), *receipt}}, {}});
+            sendFrame(connection, RealtimeStompFrame{QStringLiteral("RECEIPT"),
+                                                     {{QStringLiteral("receipt-id"), *receipt}},
+                                                     {}});
         connection->socket->close();
     }
 }
@@ -218,13 +230,15 @@ void RealtimeHub::drop(const QString &how, const QString &message)
         if (how == QLatin1String("abort"))
             c->socket->abort();
         else if (how == QLatin1String("error"))
-            sendError(c, message.isEmpty() ? QStringLiteral("server_shutdown") : message, QStringLiteral("Dropped"));
+            sendError(c, message.isEmpty() ? QStringLiteral("server_shutdown") : message,
+                      QStringLiteral("Dropped"));
         else
             c->socket->close(QWebSocketProtocol::CloseCodeGoingAway);
     }
 }
 
-int RealtimeHub::push(const QString &userId, const QList<QPair<QString, QString>> &headers, const QByteArray &body)
+int RealtimeHub::push(const QString &userId, const QList<QPair<QString, QString>> &headers,
+                      const QByteArray &body)
 {
     int sent = 0;
     for (Connection *c : std::as_const(connections_)) {
@@ -247,9 +261,10 @@ int RealtimeHub::push(const QString &userId, const QList<QPair<QString, QString>
 
 void RealtimeHub::deliver(const QString &userId, const QJsonObject &event)
 {
-    const QList<QPair<QString, QString>> headers{
-        {QStringLiteral("content-type"), QStringLiteral("application/json")},
-        {QStringLiteral("eventType"), event.value(QStringLiteral("eventType")).toString()}};
+    const QList<QPair<QString, QString>> headers{{QStringLiteral("content-type"),
+                                                  QStringLiteral("application/json")},
+                                                 {QStringLiteral("eventType"),
+                                                  event.value(QStringLiteral("eventType")).toString()}};
     push(userId, headers, QJsonDocument(event).toJson(QJsonDocument::Compact));
 }
 

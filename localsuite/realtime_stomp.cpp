@@ -9,11 +9,20 @@ QString escapeValue(const QString &v)
     QString out;
     for (QChar c : v) {
         switch (c.unicode()) {
-        case '\\': out += QStringLiteral("\\\\"); break;
-        case '\n': out += QStringLiteral("\\n"); break;
-        case '\r': out += QStringLiteral("\\r"); break;
-        case ':': out += QStringLiteral("\\c"); break;
-        default: out += c;
+        case '\\':
+            out += QStringLiteral("\\\\");
+            break;
+        case '\n':
+            out += QStringLiteral("\\n");
+            break;
+        case '\r':
+            out += QStringLiteral("\\r");
+            break;
+        case ':':
+            out += QStringLiteral("\\c");
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -95,7 +104,8 @@ bool RealtimeStompReader::parse(QList<RealtimeStompFrame> &frames)
             return true;
         RealtimeStompFrame frame;
         frame.command = QString::fromUtf8(lineAt(buffer_, 0, commandEnd));
-        const bool escaped = frame.command != QLatin1String("CONNECT") && frame.command != QLatin1String("STOMP");
+        const bool escaped = frame.command != QLatin1String("CONNECT")
+                             && frame.command != QLatin1String("STOMP");
         qsizetype cursor = commandEnd + 1;
         qsizetype length = -1;
         bool complete = false;

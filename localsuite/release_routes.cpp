@@ -7,10 +7,12 @@ namespace localsuite {
 
 void registerReleaseRoutes(LocalSuiteServer &server)
 {
-    server.route(QStringLiteral("GET"), QStringLiteral("/dozozadove-releases/desktop/rezadazed/releases.json"),
-                 [&server](Request &) {
-        return Response::raw(server.releaseManifest(), "application/json; charset=utf-8");
-    }, Access::Public);
+    server.route(
+        QStringLiteral("GET"), QStringLiteral("/dozozadove-releases/desktop/rezadazed/releases.json"),
+        [&server](Request &) {
+            return Response::raw(server.releaseManifest(), "application/json; charset=utf-8");
+        },
+        Access::Public);
 }
 
 } // namespace localsuite

@@ -88,9 +88,11 @@ JsonBody Request::json() const
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError)
-        throw HttpError::badRequest(QStringLiteral("invalid_json"), QStringLiteral("The body is not valid JSON"));
+        throw HttpError::badRequest(QStringLiteral("invalid_json"),
+                                    QStringLiteral("The body is not valid JSON"));
     if (!doc.isObject())
-        throw HttpError::badRequest(QStringLiteral("invalid_json"), QStringLiteral("The body must be a JSON object"));
+        throw HttpError::badRequest(QStringLiteral("invalid_json"),
+                                    QStringLiteral("The body must be a JSON object"));
     return JsonBody(doc.object());
 }
 

@@ -18,15 +18,15 @@
 namespace localsuite {
 
 struct Request {
-    QString method;        // "GET", "POST", ...
-    QString rawPath;       // percent-encoded, as sent
-    QString rawQuery;      // without "?", as sent
-    QStringList segments;  // the raw path split on "/", then each segment percent-decoded ("+" stays)
-    QList<QPair<QString, QString>> queryItems; // form-decoded: "+" is a space, "%2B" a plus
+    QString method;       // "GET", "POST", ...
+    QString rawPath;      // percent-encoded, as sent
+    QString rawQuery;     // without "?", as sent
+    QStringList segments; // the raw path split on "/", then each segment percent-decoded ("+" stays)
+    QList<QPair<QString, QString>> queryItems;    // form-decoded: "+" is a space, "%2B" a plus
     QList<QPair<QByteArray, QByteArray>> headers; // lower-case names
     QByteArray body;
     QHostAddress peer;
-    QString requestId;     // also sent back as x-request-id
+    QString requestId;              // also sent back as x-request-id
     QHash<QString, QString> params; // the {name} parts of the matched route pattern
 
     // Set on routes that need a bearer.

@@ -13,7 +13,9 @@ namespace {
 QJsonObject storedSettings(Database &db, const QString &userId)
 {
     QJsonObject map;
-    const auto rows = db.all(QStringLiteral("SELECT key, value FROM user_settings WHERE user_id = ? ORDER BY key"), {userId});
+    const auto rows = db.all(QStringLiteral(
+                                 "SELECT key, value FROM user_settings WHERE user_id = ? ORDER BY key"),
+                             {userId});
     for (const QVariantMap &row : rows)
         map.insert(row.value(QStringLiteral("key")).toString(), row.value(QStringLiteral("value")).toString());
     return map;
@@ -38,8 +40,9 @@ void registerSettingsRoutes(LocalSuiteServer &server)
                 throw HttpError::invalidBody(QStringLiteral("Setting \"%1\" must be text").arg(it.key()));
         server.db().transaction([&] {
             for (auto it = changes.begin(); it != changes.end(); ++it)
-                server.db().exec(QStringLiteral("INSERT INTO user_settings (user_id, key, value) VALUES (?, ?, ?) "
-                                                "ON CONFLICT(user_id, key) DO UPDATE SET value = excluded.value"),
+                server.db().exec(QStringLiteral(
+                                     "INSERT INTO user_settings (user_id, key, value) VALUES (?, ?, ?) "
+                                     "ON CONFLICT(user_id, key) DO UPDATE SET value = excluded.value"),
                                  {request.userId, it.key(), it.value().toString()});
         });
         return Response::data(storedSettings(server.db(), request.userId));

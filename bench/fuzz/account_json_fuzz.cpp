@@ -11,8 +11,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QJsonObject json =
-        QJsonDocument::fromJson(QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size))).object();
+    const QJsonObject json = QJsonDocument::fromJson(
+                                 QByteArray::fromRawData(reinterpret_cast<const char *>(data),
+                                                         qsizetype(size)))
+                                 .object();
     try {
         (void)MailAccount::fromJson(json);
     } catch (const std::exception &) {

@@ -11,12 +11,15 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QJsonObject json =
-        QJsonDocument::fromJson(QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size))).object();
+    const QJsonObject json = QJsonDocument::fromJson(
+                                 QByteArray::fromRawData(reinterpret_cast<const char *>(data),
+                                                         qsizetype(size)))
+                                 .object();
     UserSettings::Values values;
     for (auto it = json.begin(); it != json.end(); ++it)
-        values.append({it.key(), it.value().isString() ? it.value().toString()
-                                                       : QString::fromUtf8(kit::OrderedJson::fromQJson(it.value()).toJson())});
+        values.append({it.key(), it.value().isString()
+                                     ? it.value().toString()
+                                     : QString::fromUtf8(kit::OrderedJson::fromQJson(it.value()).toJson())});
     const UserSettings settings(values);
     (void)settings.themeMode();
     (void)settings.displayLanguage();

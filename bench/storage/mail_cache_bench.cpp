@@ -60,13 +60,15 @@ struct Stats {
         double total = 0;
         for (double v : sorted)
             total += v;
-        const auto at = [&](double q) { return sorted.at(std::min<qsizetype>(sorted.size() - 1, qsizetype(q * sorted.size()))); };
-        std::printf("%-34s n=%-5lld mean=%7.3f ms  p50=%7.3f ms  p95=%7.3f ms\n", name, (long long)sorted.size(),
-                    total / sorted.size(), at(0.5), at(0.95));
+        const auto at = [&](double q) {
+            return sorted.at(std::min<qsizetype>(sorted.size() - 1, qsizetype(q * sorted.size())));
+        };
+        std::printf("%-34s n=%-5lld mean=%7.3f ms  p50=%7.3f ms  p95=%7.3f ms\n", name,
+                    (long long)sorted.size(), total / sorted.size(), at(0.5), at(0.95));
     }
 };
 
-template <class Task>
+template<class Task>
 double timed(Task &&task)
 {
     QElapsedTimer t;
@@ -99,7 +101,8 @@ int main(int argc, char **argv)
         writes.ms.append(timed(store.cacheSummaries(QStringLiteral("acc-1"), f, page)));
     }
     for (int r = 0; r < 200; ++r)
-        readsPage.ms.append(timed(store.cachedSummaries(QStringLiteral("acc-1"), QStringLiteral("F%1").arg(r % 10))));
+        readsPage.ms.append(
+            timed(store.cachedSummaries(QStringLiteral("acc-1"), QStringLiteral("F%1").arg(r % 10))));
 
     // One folder holding an account's full 500 rows.
     {

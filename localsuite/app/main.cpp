@@ -16,24 +16,35 @@ int main(int argc, char **argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Local stand-in of the suite's services, on 127.0.0.1."));
     parser.addHelpOption();
-    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port (0 = any free one)."), QStringLiteral("N"), QStringLiteral("0"));
-    const QCommandLineOption db(QStringLiteral("db"), QStringLiteral("SQLite file (default: in memory)."), QStringLiteral("FILE"));
-    const QCommandLineOption demo(QStringLiteral("demo"), QStringLiteral("Fill an empty database with the demo data."));
-    const QCommandLineOption testControls(QStringLiteral("test-controls"), QStringLiteral("Serve the /__test/ controls."));
-    const QCommandLineOption accessTtl(QStringLiteral("access-ttl"), QStringLiteral("Access token lifetime in seconds."),
+    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port (0 = any free one)."),
+                                  QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption db(QStringLiteral("db"), QStringLiteral("SQLite file (default: in memory)."),
+                                QStringLiteral("FILE"));
+    const QCommandLineOption demo(QStringLiteral("demo"),
+                                  QStringLiteral("Fill an empty database with the demo data."));
+    const QCommandLineOption testControls(QStringLiteral("test-controls"),
+                                          QStringLiteral("Serve the /__test/ controls."));
+    const QCommandLineOption accessTtl(QStringLiteral("access-ttl"),
+                                       QStringLiteral("Access token lifetime in seconds."),
                                        QStringLiteral("S"), QStringLiteral("900"));
     const QCommandLineOption releaseVersion(QStringLiteral("release-version"),
-                                            QStringLiteral("Version in the release manifest (default: the client's)."),
+                                            QStringLiteral(
+                                                "Version in the release manifest (default: the client's)."),
                                             QStringLiteral("V"));
-    const QCommandLineOption releaseBuild(QStringLiteral("release-build"), QStringLiteral("Build number in the release manifest."),
+    const QCommandLineOption releaseBuild(QStringLiteral("release-build"),
+                                          QStringLiteral("Build number in the release manifest."),
                                           QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption generate(QStringLiteral("generate"),
-                                      QStringLiteral("Add COUNT generated messages to the demo user's inbox."),
+                                      QStringLiteral(
+                                          "Add COUNT generated messages to the demo user's inbox."),
                                       QStringLiteral("COUNT"), QStringLiteral("0"));
-    const QCommandLineOption issuedTokens(QStringLiteral("issued-tokens-file"),
-                                          QStringLiteral("Append every token issued to FILE (default: $LOCALSUITE_ISSUED_TOKENS_FILE)."),
-                                          QStringLiteral("FILE"));
-    parser.addOptions({port, db, demo, testControls, accessTtl, releaseVersion, releaseBuild, generate, issuedTokens});
+    const QCommandLineOption
+        issuedTokens(QStringLiteral("issued-tokens-file"),
+                     QStringLiteral(
+                         "Append every token issued to FILE (default: $LOCALSUITE_ISSUED_TOKENS_FILE)."),
+                     QStringLiteral("FILE"));
+    parser.addOptions(
+        {port, db, demo, testControls, accessTtl, releaseVersion, releaseBuild, generate, issuedTokens});
     parser.process(app);
 
     QTextStream err(stderr);

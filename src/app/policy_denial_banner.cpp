@@ -74,7 +74,10 @@ void PolicyDenialBanner::retry()
     }(this, session_);
 }
 
-bool PolicyDenialBanner::isStripShown() const { return !strip_->isHidden(); }
+bool PolicyDenialBanner::isStripShown() const
+{
+    return !strip_->isHidden();
+}
 
 QString PolicyDenialBanner::message() const
 {

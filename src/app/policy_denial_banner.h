@@ -13,7 +13,8 @@ class SessionCubit;
 class PolicyDenialBanner : public QWidget {
     Q_OBJECT
 public:
-    static inline const QString kFallback = QStringLiteral("Accès refusé par la politique de votre organisation.");
+    static inline const QString kFallback = QStringLiteral(
+        "Accès refusé par la politique de votre organisation.");
     static inline const QString kRetryText = QStringLiteral("Réessayer");
 
     PolicyDenialBanner(SessionCubit *session, QWidget *child, QWidget *parent = nullptr);

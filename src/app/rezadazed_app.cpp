@@ -65,9 +65,8 @@ RezadazedApp::RezadazedApp(QWidget *parent) : QWidget(parent)
     userSettings_ = kit::di<UserSettingsCubit>();
     // The user's settings are asked for only once there is a session, and again each time
     // one begins, so the user who signs in gets their own theme and language at once.
-    connect(session_.get(), &SessionCubit::sessionBegan, this, [settings = userSettings_] {
-        kit::startDetached(settings->load(), lcRezadazedApp());
-    });
+    connect(session_.get(), &SessionCubit::sessionBegan, this,
+            [settings = userSettings_] { kit::startDetached(settings->load(), lcRezadazedApp()); });
     if (auto events = kit::diOrNull<AuthEvents>())
         connect(events.get(), &AuthEvents::policyDenied, session_.get(), &SessionCubit::renewalPolicyDenied);
     // Started before anything else can call the service: those calls wait for its outcome.

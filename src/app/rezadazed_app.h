@@ -10,7 +10,7 @@
 namespace kit {
 class Router;
 class RouterView;
-}
+} // namespace kit
 class DesktopWindowChrome;
 class L10n;
 class PolicyDenialBanner;

@@ -43,10 +43,11 @@ QCoro::Task<WorkspaceAccessToken> AppTokenClient::exchange(QString appToken)
             if (error == QJsonValue(QStringLiteral("access_policy_denied"))
                 || error == QJsonValue(QStringLiteral("mfa_enrollment_required"))) {
                 const QJsonValue message = answer.value(QStringLiteral("message"));
-                throw AppTokenPolicyDeniedException(
-                    error.toString(), message.isString()
-                                          ? message.toString()
-                                          : QString::fromUtf8(AppTokenPolicyDeniedException::kDefaultMessage));
+                throw AppTokenPolicyDeniedException(error.toString(),
+                                                    message.isString()
+                                                        ? message.toString()
+                                                        : QString::fromUtf8(
+                                                            AppTokenPolicyDeniedException::kDefaultMessage));
             }
         }
         throw AppTokenExchangeUnavailableException(status);
@@ -64,8 +65,7 @@ QCoro::Task<CreatedAppToken> AppTokenClient::create(QString deviceName)
 {
     kit::OrderedJson body = kit::OrderedJson::object();
     body.insert(QStringLiteral("deviceName"), deviceName);
-    const kit::HttpResponse response =
-        co_await http_->request("POST", QString::fromLatin1(kTokensPath), body);
+    const kit::HttpResponse response = co_await http_->request("POST", QString::fromLatin1(kTokensPath), body);
     if (response.body.isEmpty())
         throw AuthFlowException(QStringLiteral("Reponse de creation d'App Token vide"));
     const QJsonObject payload = payloadOf(response.data);
@@ -85,6 +85,6 @@ QCoro::Task<CreatedAppToken> AppTokenClient::create(QString deviceName)
 
 QCoro::Task<> AppTokenClient::revoke(QString id)
 {
-    co_await http_->request("DELETE", QString::fromLatin1(kTokensPath) + QLatin1Char('/')
-                                          + kit::encodePathSegment(id));
+    co_await http_->request("DELETE",
+                            QString::fromLatin1(kTokensPath) + QLatin1Char('/') + kit::encodePathSegment(id));
 }

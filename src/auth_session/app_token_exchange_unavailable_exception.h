@@ -9,8 +9,7 @@ class AppTokenExchangeUnavailableException : public AuthFlowException {
 public:
     explicit AppTokenExchangeUnavailableException(std::optional<int> status = std::nullopt)
         : AuthFlowException(QStringLiteral("Echange App Token momentanement indisponible")), status_(status)
-    {
-    }
+    {}
     std::optional<int> status() const { return status_; }
     QString typeName() const override { return QStringLiteral("AppTokenExchangeUnavailableException"); }
 

@@ -13,8 +13,7 @@ public:
 
     explicit AppTokenPolicyDeniedException(QString error, QString message = QString::fromUtf8(kDefaultMessage))
         : AuthFlowException(std::move(message)), error_(std::move(error))
-    {
-    }
+    {}
     const QString &error() const { return error_; }
     QString typeName() const override { return QStringLiteral("AppTokenPolicyDeniedException"); }
 

@@ -5,6 +5,7 @@
 
 class AppTokenRejectedException : public AuthFlowException {
 public:
-    AppTokenRejectedException() : AuthFlowException(QStringLiteral("App Token refuse par identity-service")) {}
+    AppTokenRejectedException() : AuthFlowException(QStringLiteral("App Token refuse par identity-service"))
+    {}
     QString typeName() const override { return QStringLiteral("AppTokenRejectedException"); }
 };

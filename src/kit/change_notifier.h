@@ -20,13 +20,12 @@ Q_SIGNALS:
     void notified();
 };
 
-template <class T>
+template<class T>
 class ValueNotifier : public ChangeNotifier {
 public:
     explicit ValueNotifier(T initial = T{}, QObject *parent = nullptr)
         : ChangeNotifier(parent), value_(std::move(initial))
-    {
-    }
+    {}
 
     const T &value() const { return value_; }
 

@@ -24,11 +24,20 @@ qint64 monotonicNow()
 }
 } // namespace
 
-QDateTime Clock::now() const { return QDateTime::currentDateTimeUtc(); }
+QDateTime Clock::now() const
+{
+    return QDateTime::currentDateTimeUtc();
+}
 
-qint64 Clock::monotonicMs() const { return monotonicNow(); }
+qint64 Clock::monotonicMs() const
+{
+    return monotonicNow();
+}
 
-std::chrono::milliseconds Clock::scaled(std::chrono::milliseconds nominal) const { return nominal; }
+std::chrono::milliseconds Clock::scaled(std::chrono::milliseconds nominal) const
+{
+    return nominal;
+}
 
 QCoro::Task<> Clock::sleep(std::chrono::milliseconds duration)
 {
@@ -38,7 +47,10 @@ QCoro::Task<> Clock::sleep(std::chrono::milliseconds duration)
     co_await timer;
 }
 
-std::shared_ptr<Clock> Clock::current() { return currentClock(); }
+std::shared_ptr<Clock> Clock::current()
+{
+    return currentClock();
+}
 
 void Clock::setCurrent(std::shared_ptr<Clock> clock)
 {
@@ -48,15 +60,17 @@ void Clock::setCurrent(std::shared_ptr<Clock> clock)
 ScaledClock::ScaledClock(double factor)
     : factor_(factor > 0 ? factor : 1.0), startWall_(QDateTime::currentDateTimeUtc()),
       startMono_(monotonicNow())
-{
-}
+{}
 
 QDateTime ScaledClock::now() const
 {
     return startWall_.addMSecs(qint64((monotonicNow() - startMono_) * factor_));
 }
 
-qint64 ScaledClock::monotonicMs() const { return qint64(monotonicNow() * factor_); }
+qint64 ScaledClock::monotonicMs() const
+{
+    return qint64(monotonicNow() * factor_);
+}
 
 std::chrono::milliseconds ScaledClock::scaled(std::chrono::milliseconds nominal) const
 {

@@ -23,13 +23,11 @@ private:
     bool closed_ = false;
 };
 
-template <class State>
+template<class State>
 class Cubit : public CubitBase {
 public:
-    explicit Cubit(State initial, QObject *parent = nullptr)
-        : CubitBase(parent), state_(std::move(initial))
-    {
-    }
+    explicit Cubit(State initial, QObject *parent = nullptr) : CubitBase(parent), state_(std::move(initial))
+    {}
 
     const State &state() const { return state_; }
 

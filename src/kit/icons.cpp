@@ -25,7 +25,8 @@ bool Icons::ensureLoaded()
     const QStringList candidates{
         QStringLiteral(":/fonts/material-icons-outlined.woff2"),
         QGuiApplication::applicationDirPath() + QStringLiteral("/material-icons-outlined.woff2"),
-        QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIconsOutlined-Regular.otf"),
+        QStringLiteral(
+            "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIconsOutlined-Regular.otf"),
         QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"),
     };
     for (const QString &path : candidates) {

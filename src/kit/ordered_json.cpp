@@ -16,13 +16,27 @@ void writeString(QByteArray &out, const QString &s)
     for (char ch : utf8) {
         const auto c = static_cast<unsigned char>(ch);
         switch (c) {
-        case '"': out.append("\\\""); break;
-        case '\\': out.append("\\\\"); break;
-        case '\b': out.append("\\b"); break;
-        case '\f': out.append("\\f"); break;
-        case '\n': out.append("\\n"); break;
-        case '\r': out.append("\\r"); break;
-        case '\t': out.append("\\t"); break;
+        case '"':
+            out.append("\\\"");
+            break;
+        case '\\':
+            out.append("\\\\");
+            break;
+        case '\b':
+            out.append("\\b");
+            break;
+        case '\f':
+            out.append("\\f");
+            break;
+        case '\n':
+            out.append("\\n");
+            break;
+        case '\r':
+            out.append("\\r");
+            break;
+        case '\t':
+            out.append("\\t");
+            break;
         default:
             if (c < 0x20) {
                 static const char hex[] = "0123456789abcdef";
@@ -41,14 +55,16 @@ void writeString(QByteArray &out, const QString &s)
 OrderedJson OrderedJson::fromQJson(const QJsonValue &value)
 {
     switch (value.type()) {
-    case QJsonValue::Bool: return OrderedJson(value.toBool());
+    case QJsonValue::Bool:
+        return OrderedJson(value.toBool());
     case QJsonValue::Double: {
         const double d = value.toDouble();
         if (std::floor(d) == d && std::abs(d) < 9007199254740992.0)
             return OrderedJson(qint64(d));
         return OrderedJson(d);
     }
-    case QJsonValue::String: return OrderedJson(value.toString());
+    case QJsonValue::String:
+        return OrderedJson(value.toString());
     case QJsonValue::Array: {
         OrderedJson a = array();
         for (const auto &v : value.toArray())
@@ -62,7 +78,8 @@ OrderedJson OrderedJson::fromQJson(const QJsonValue &value)
             o.insert(it.key(), fromQJson(it.value()));
         return o;
     }
-    default: return OrderedJson();
+    default:
+        return OrderedJson();
     }
 }
 

@@ -29,8 +29,18 @@ public:
     OrderedJson(const char *s) : value_(QString::fromUtf8(s)) {}
     OrderedJson(Array a) : value_(std::move(a)) {}
 
-    static OrderedJson object() { OrderedJson j; j.value_ = Object{}; return j; }
-    static OrderedJson array() { OrderedJson j; j.value_ = Array{}; return j; }
+    static OrderedJson object()
+    {
+        OrderedJson j;
+        j.value_ = Object{};
+        return j;
+    }
+    static OrderedJson array()
+    {
+        OrderedJson j;
+        j.value_ = Array{};
+        return j;
+    }
     // Converts a Qt JSON value (object members then come in Qt's sorted order).
     static OrderedJson fromQJson(const QJsonValue &value);
 

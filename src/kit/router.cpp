@@ -67,7 +67,8 @@ struct Router::PopCompletion {
         result = std::move(value);
         if (auto handle = std::exchange(waiter, {})) {
             if (auto *app = QCoreApplication::instance())
-                QMetaObject::invokeMethod(app, [handle] { handle.resume(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    app, [handle] { handle.resume(); }, Qt::QueuedConnection);
             else
                 handle.resume();
         }
@@ -121,11 +122,20 @@ void Router::addShellRoute(ShellRoute shell)
     }
 }
 
-void Router::setUnknownRouteBuilder(PageBuilder builder) { unknownBuilder_ = std::move(builder); }
+void Router::setUnknownRouteBuilder(PageBuilder builder)
+{
+    unknownBuilder_ = std::move(builder);
+}
 
-void Router::setRedirect(Redirect redirect) { redirect_ = std::move(redirect); }
+void Router::setRedirect(Redirect redirect)
+{
+    redirect_ = std::move(redirect);
+}
 
-void Router::setStartLocation(const QString &location) { startLocation_ = location; }
+void Router::setStartLocation(const QString &location)
+{
+    startLocation_ = location;
+}
 
 QString Router::currentLocation() const
 {
@@ -279,7 +289,8 @@ QCoro::Task<> Router::run(Navigation navigation, quint64 generation)
         if (failed) {
             // The location itself stays out of the log: it may carry addresses or ids.
             qCWarning(lcRouter) << (redirects > kRedirectLimit ? "redirect loop" : "redirect failed")
-                                << "at route" << (match.isUnknown() ? QStringLiteral("(none)") : match.pattern);
+                                << "at route"
+                                << (match.isUnknown() ? QStringLiteral("(none)") : match.pattern);
             match.pattern.clear();
             match.name.clear();
             match.pathParams.clear();

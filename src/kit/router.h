@@ -90,7 +90,7 @@ public:
     void setRedirect(Redirect redirect);
     // Each emission of `signal` runs the redirect again for the current location (or
     // restarts the navigation in progress). Replaces an earlier source.
-    template <class Sender, class Signal>
+    template<class Sender, class Signal>
     void setRefreshSource(const Sender *sender, Signal signal)
     {
         refreshSource_ = Subscription(QObject::connect(sender, signal, this, [this] { refresh(); }));

@@ -53,7 +53,8 @@ std::shared_ptr<void> ServiceRegistry::lookup(const std::type_info &type, const 
     case Kind::LazySingleton:
         if (!entry.value) {
             if (entry.building)
-                throw std::logic_error(std::string("service looks itself up while being made: ") + type.name());
+                throw std::logic_error(std::string("service looks itself up while being made: ")
+                                       + type.name());
             // The maker may look up other services, which may insert into the map; the
             // entry itself stays put (std::map nodes are stable).
             entry.building = true;

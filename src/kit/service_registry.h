@@ -31,27 +31,27 @@ public:
 
     static ServiceRegistry &instance();
 
-    template <class T>
+    template<class T>
     void registerSingleton(std::shared_ptr<T> value, const QString &name = {})
     {
         auto held = std::static_pointer_cast<void>(std::move(value));
         add(typeid(T), name, Kind::Singleton, {}, held);
     }
 
-    template <class T>
+    template<class T>
     void registerLazySingleton(std::function<std::shared_ptr<T>()> make, const QString &name = {})
     {
         add(typeid(T), name, Kind::LazySingleton, erase(std::move(make)), {});
     }
 
-    template <class T>
+    template<class T>
     void registerFactory(std::function<std::shared_ptr<T>()> make, const QString &name = {})
     {
         add(typeid(T), name, Kind::Factory, erase(std::move(make)), {});
     }
 
     // The instance of T; fails with ServiceNotRegistered when T (with that name) is unknown.
-    template <class T>
+    template<class T>
     std::shared_ptr<T> get(const QString &name = {})
     {
         auto value = lookup(typeid(T), name);
@@ -63,13 +63,13 @@ public:
         return std::static_pointer_cast<T>(value);
     }
 
-    template <class T>
+    template<class T>
     std::shared_ptr<T> getOrNull(const QString &name = {})
     {
         return std::static_pointer_cast<T>(lookup(typeid(T), name));
     }
 
-    template <class T>
+    template<class T>
     bool isRegistered(const QString &name = {}) const
     {
         return entries_.count({std::type_index(typeid(T)), name}) > 0;
@@ -91,7 +91,7 @@ private:
         bool building = false; // a lazy maker that looks itself up would recurse forever
     };
 
-    template <class T>
+    template<class T>
     static Maker erase(std::function<std::shared_ptr<T>()> make)
     {
         return [make = std::move(make)]() -> std::shared_ptr<void> { return make(); };
@@ -105,13 +105,13 @@ private:
     std::vector<Registration> order_;
 };
 
-template <class T>
+template<class T>
 std::shared_ptr<T> di(const QString &name = {})
 {
     return ServiceRegistry::instance().get<T>(name);
 }
 
-template <class T>
+template<class T>
 std::shared_ptr<T> diOrNull(const QString &name = {})
 {
     return ServiceRegistry::instance().getOrNull<T>(name);

@@ -14,7 +14,7 @@
 
 namespace kit {
 
-template <class T>
+template<class T>
 class SharedTask {
     // The failure travels as a value: a QFuture awaited through a watcher never wakes its
     // awaiters once an exception was set on it.
@@ -27,7 +27,7 @@ public:
     SharedTask() = default;
 
     // Starts `work` and shares its outcome.
-    template <class Work>
+    template<class Work>
     static SharedTask start(Work work)
     {
         SharedTask shared;
@@ -64,7 +64,7 @@ public:
     }
 
 private:
-    template <class Work>
+    template<class Work>
     static QCoro::Task<> run(Work work, std::shared_ptr<QPromise<Outcome>> promise)
     {
         Outcome outcome;

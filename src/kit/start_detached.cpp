@@ -11,7 +11,8 @@ QCoro::Task<> awaitAndLog(QCoro::Task<> task, const QLoggingCategory &category)
     try {
         co_await std::move(task);
     } catch (...) {
-        qCWarning(category).noquote() << QStringLiteral("Tache detachee en echec : ") + currentExceptionText();
+        qCWarning(category).noquote()
+            << QStringLiteral("Tache detachee en echec : ") + currentExceptionText();
     }
 }
 

@@ -6,17 +6,11 @@
 
 #include "l10n/app_l10n_lookup.h"
 
-L10n::L10n(QObject *parent)
-    : L10n([] { return QLocale::system().uiLanguages(); }, parent)
-{
-}
+L10n::L10n(QObject *parent) : L10n([] { return QLocale::system().uiLanguages(); }, parent) {}
 
 L10n::L10n(SystemLanguages systemLanguages, QObject *parent)
-    : QObject(parent),
-      systemLanguages_(std::move(systemLanguages)),
-      systemLanguageList_(systemLanguages_()),
-      locale_(chooseLocale(std::nullopt, systemLanguageList_)),
-      current_(lookupAppL10n(locale_))
+    : QObject(parent), systemLanguages_(std::move(systemLanguages)), systemLanguageList_(systemLanguages_()),
+      locale_(chooseLocale(std::nullopt, systemLanguageList_)), current_(lookupAppL10n(locale_))
 {
     // The system announces a change of its languages to the application object.
     if (QCoreApplication *app = QCoreApplication::instance())
@@ -52,7 +46,8 @@ std::optional<L10nLocale> L10n::localeFromSetting(const QString &setting)
     return locale;
 }
 
-L10nLocale L10n::chooseLocale(const std::optional<L10nLocale> &explicitLocale, const QStringList &systemLanguages)
+L10nLocale L10n::chooseLocale(const std::optional<L10nLocale> &explicitLocale,
+                              const QStringList &systemLanguages)
 {
     const QList<L10nLocale> offered = offeredLocales();
     const auto offeredFor = [&](const L10nLocale &wanted) -> std::optional<L10nLocale> {

@@ -36,16 +36,16 @@ bool isDigits(QStringView s)
 } // namespace
 
 L10nLocale::L10nLocale(QStringView languageCode, QStringView scriptCode, QStringView countryCode)
-    : languageCode_(canonicalLanguageCode(languageCode)),
-      scriptCode_(scriptCode.toString()),
+    : languageCode_(canonicalLanguageCode(languageCode)), scriptCode_(scriptCode.toString()),
       countryCode_(countryCode.toString())
-{
-}
+{}
 
 QString L10nLocale::canonicalLanguageCode(QStringView code)
 {
     const auto it = std::lower_bound(std::begin(kReplacements), std::end(kReplacements), code,
-                                     [](const Replacement &r, QStringView c) { return QStringView(r.deprecated) < c; });
+                                     [](const Replacement &r, QStringView c) {
+                                         return QStringView(r.deprecated) < c;
+                                     });
     if (it != std::end(kReplacements) && QStringView(it->deprecated) == code)
         return QString::fromUtf16(it->current);
     return code.toString();
@@ -65,7 +65,8 @@ L10nLocale L10nLocale::fromName(QStringView name)
         const QStringView part = parts.at(i);
         if (script.isEmpty() && region.isEmpty() && part.size() == 4 && isAlpha(part)) {
             script = part.first(1).toString().toUpper() + part.sliced(1).toString().toLower();
-        } else if (region.isEmpty() && ((part.size() == 2 && isAlpha(part)) || (part.size() == 3 && isDigits(part)))) {
+        } else if (region.isEmpty()
+                   && ((part.size() == 2 && isAlpha(part)) || (part.size() == 3 && isDigits(part)))) {
             region = part.toString().toUpper();
         }
     }

@@ -20,10 +20,10 @@ QByteArray dpapi(const QByteArray &bytes, bool protect)
         std::memcpy(buffer.data(), bytes.constData(), size_t(bytes.size()));
     DATA_BLOB in{DWORD(bytes.size()), buffer.data()};
     DATA_BLOB out{0, nullptr};
-    const BOOL ok = protect
-        ? CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)
-        : CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
-                             &out);
+    const BOOL ok = protect ? CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr,
+                                               CRYPTPROTECT_UI_FORBIDDEN, &out)
+                            : CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr,
+                                                 CRYPTPROTECT_UI_FORBIDDEN, &out);
     if (!ok) {
         const DWORD code = GetLastError();
         throw DeviceCredentialError(
@@ -39,7 +39,10 @@ QByteArray dpapi(const QByteArray &bytes, bool protect)
 
 } // namespace
 
-QCoro::Task<QByteArray> DpapiDataProtector::protect(QByteArray plain) { co_return dpapi(plain, true); }
+QCoro::Task<QByteArray> DpapiDataProtector::protect(QByteArray plain)
+{
+    co_return dpapi(plain, true);
+}
 
 QCoro::Task<QByteArray> DpapiDataProtector::unprotect(QByteArray sealed)
 {

@@ -44,8 +44,8 @@ QString privateTempDirectory()
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
         return {};
     struct stat info {};
-    if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode)
-        || info.st_uid != ::getuid() || (info.st_mode & 077) != 0)
+    if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()
+        || (info.st_mode & 077) != 0)
         return {};
     return path;
 #endif
@@ -111,7 +111,8 @@ void replaceFile(const QString &from, const QString &to)
     if (!MoveFileExW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(from).utf16()),
                      reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(to).utf16()),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        fail(QStringLiteral("remplacement de %1 impossible : code %2").arg(to).arg(qulonglong(GetLastError())));
+        fail(
+            QStringLiteral("remplacement de %1 impossible : code %2").arg(to).arg(qulonglong(GetLastError())));
 #else
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
         fail(QStringLiteral("remplacement de %1 impossible : %2")
@@ -140,8 +141,7 @@ QString FileDeviceCredentialStore::defaultDirectory()
 FileDeviceCredentialStore::FileDeviceCredentialStore(QString directory,
                                                      std::shared_ptr<DataProtector> protector)
     : directory_(std::move(directory)), protector_(std::move(protector))
-{
-}
+{}
 
 QString FileDeviceCredentialStore::filePath() const
 {
@@ -235,8 +235,7 @@ QCoro::Task<> FileDeviceCredentialStore::write(QString name, QString value)
     ExclusiveFileLock lock(lockFilePath());
     cache_.reset();
     Entries entries = load(true);
-    auto it = std::find_if(entries.begin(), entries.end(),
-                           [&](const auto &e) { return e.first == name; });
+    auto it = std::find_if(entries.begin(), entries.end(), [&](const auto &e) { return e.first == name; });
     if (it != entries.end())
         it->second = encoded;
     else
@@ -250,8 +249,7 @@ QCoro::Task<> FileDeviceCredentialStore::remove(QString name)
     ExclusiveFileLock lock(lockFilePath());
     cache_.reset();
     Entries entries = load(true);
-    auto it = std::find_if(entries.begin(), entries.end(),
-                           [&](const auto &e) { return e.first == name; });
+    auto it = std::find_if(entries.begin(), entries.end(), [&](const auto &e) { return e.first == name; });
     if (it == entries.end())
         co_return;
     entries.erase(it);

@@ -49,8 +49,7 @@ QCoro::Task<KeychainAccess::Result> runToEnd(QKeychain::Job *job)
 
 KeychainAccess::KeychainAccess(QString service, std::chrono::milliseconds timeout)
     : service_(std::move(service)), timeout_(timeout)
-{
-}
+{}
 
 QCoro::Task<KeychainAccess::Result> KeychainAccess::perform(std::function<QKeychain::Job *()> makeJob) const
 {

@@ -27,8 +27,7 @@ public:
         QString error; // the store's reason, for a failure
     };
 
-    explicit KeychainAccess(QString service,
-                            std::chrono::milliseconds timeout = std::chrono::seconds(15));
+    explicit KeychainAccess(QString service, std::chrono::milliseconds timeout = std::chrono::seconds(15));
 
     const QString &service() const { return service_; }
 

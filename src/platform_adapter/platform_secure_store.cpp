@@ -6,12 +6,14 @@
 
 // The console lines below name the key and the store's reason only; values never appear.
 
-QString PlatformSecureStore::defaultService() { return QStringLiteral("RezadAzed"); }
+QString PlatformSecureStore::defaultService()
+{
+    return QStringLiteral("RezadAzed");
+}
 
 PlatformSecureStore::PlatformSecureStore(QString service, std::chrono::milliseconds timeout)
     : keychain_(std::move(service), timeout)
-{
-}
+{}
 
 QCoro::Task<std::optional<QString>> PlatformSecureStore::read(QString key)
 {
@@ -22,8 +24,10 @@ QCoro::Task<std::optional<QString>> PlatformSecureStore::read(QString key)
     case KeychainAccess::Status::NotFound:
         co_return std::nullopt;
     case KeychainAccess::Status::TimedOut:
-        qInfo().noquote() << QStringLiteral(">>>>> [SECSTORE] read NOT ANSWERED key=%1 error=%2").arg(key, result.error);
-        throw SecureStoreUnavailable(QStringLiteral("read of %1 not answered: %2").arg(key, result.error).toStdString());
+        qInfo().noquote() << QStringLiteral(">>>>> [SECSTORE] read NOT ANSWERED key=%1 error=%2")
+                                 .arg(key, result.error);
+        throw SecureStoreUnavailable(
+            QStringLiteral("read of %1 not answered: %2").arg(key, result.error).toStdString());
     case KeychainAccess::Status::Failed:
         break;
     }
@@ -41,7 +45,8 @@ QCoro::Task<> PlatformSecureStore::write(QString key, QString value)
                              .arg(key, result.error,
                                   QStringLiteral("    at PlatformSecureStore::write(%1)").arg(key));
     if (result.status == KeychainAccess::Status::TimedOut)
-        throw SecureStoreUnavailable(QStringLiteral("write of %1 not answered: %2").arg(key, result.error).toStdString());
+        throw SecureStoreUnavailable(
+            QStringLiteral("write of %1 not answered: %2").arg(key, result.error).toStdString());
     throw SecureStoreError(QStringLiteral("write of %1 failed: %2").arg(key, result.error).toStdString());
 }
 

@@ -30,7 +30,7 @@ public:
     // it has finished, successfully or not; gives back the action's result or failure.
     // Pass a named callable: g++ 12 destroys a lambda created inside the co_await expression
     // twice.
-    template <class Action>
+    template<class Action>
     static auto run(Action action) -> decltype(action())
     {
         auto &gate = instance();
@@ -44,7 +44,7 @@ public:
     // behind earlier operations included), and gets absent after it. The operation still runs
     // in its turn and to its end, and the gate stays shut until it has: no later operation
     // overtakes one whose caller stopped waiting. The action must give a value.
-    template <class Action>
+    template<class Action>
     static auto runWithin(Action action, std::chrono::milliseconds timeout)
         -> QCoro::Task<std::optional<typename decltype(action())::value_type>>
     {
@@ -54,8 +54,8 @@ public:
         // Started now; once nobody waits for it, the task frees itself when it ends.
         auto queued = run(tracked);
         if (!outcome->done) {
-            auto ended = qCoro(static_cast<SecureStoreGateSignal *>(outcome.get()), &SecureStoreGateSignal::ended,
-                               timeout);
+            auto ended = qCoro(static_cast<SecureStoreGateSignal *>(outcome.get()),
+                               &SecureStoreGateSignal::ended, timeout);
             co_await std::move(ended);
         }
         if (!outcome->done)
@@ -70,14 +70,14 @@ public:
     int waiting() const { return int(queue_.size()); }
 
 private:
-    template <class Value>
+    template<class Value>
     struct Outcome : SecureStoreGateSignal {
         bool done = false;
         std::optional<Value> value;
         std::exception_ptr error;
     };
 
-    template <class Action, class Value>
+    template<class Action, class Value>
     static QCoro::Task<> track(Action action, std::shared_ptr<Outcome<Value>> outcome)
     {
         try {

@@ -18,12 +18,12 @@
 namespace {
 
 enum Code {
-    CodeInit = 1,        // libsodium could not start
-    CodeKeyUnavailable,  // the secret storage failed
-    CodeKeyMissing,      // no key to open with
-    CodeKeyInvalid,      // the stored key is not 32 bytes of base64
-    CodeMalformed,       // sealed bytes too short or of an unknown version
-    CodeAuthentication,  // wrong key or altered bytes
+    CodeInit = 1,       // libsodium could not start
+    CodeKeyUnavailable, // the secret storage failed
+    CodeKeyMissing,     // no key to open with
+    CodeKeyInvalid,     // the stored key is not 32 bytes of base64
+    CodeMalformed,      // sealed bytes too short or of an unknown version
+    CodeAuthentication, // wrong key or altered bytes
 };
 
 const char *const kSeal = "crypto_secretbox_easy";
@@ -32,8 +32,7 @@ const char *const kOpen = "crypto_secretbox_open_easy";
 [[noreturn]] void fail(const char *function, int code)
 {
     throw DeviceCredentialError(
-        QStringLiteral("Sodium %1 a échoué (code %2)").arg(QLatin1String(function)).arg(code)
-            .toStdString());
+        QStringLiteral("Sodium %1 a échoué (code %2)").arg(QLatin1String(function)).arg(code).toStdString());
 }
 
 void ensureSodium(const char *function)
@@ -119,12 +118,13 @@ SodiumDataProtector::KeySource SodiumDataProtector::keychainKeySource(QString se
 namespace {
 
 // What the vault holds: the key, or absent when it surely holds none.
-QCoro::Task<std::optional<QByteArray>> storedKey(const SodiumDataProtector::KeyVault &vault, const char *function)
+QCoro::Task<std::optional<QByteArray>> storedKey(const SodiumDataProtector::KeyVault &vault,
+                                                 const char *function)
 {
     const auto found = co_await vault.read();
     if (found.status == KeychainAccess::Status::Ok) {
-        const auto decoded =
-            QByteArray::fromBase64Encoding(found.value.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        const auto decoded = QByteArray::fromBase64Encoding(found.value.toLatin1(),
+                                                            QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded)
             fail(function, CodeKeyInvalid);
         co_return *decoded;

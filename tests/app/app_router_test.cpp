@@ -3,8 +3,8 @@
 #include "app/scaffold/mail_shell.h"
 #include "core/auth/auth_events.h"
 #include "core/auth/secure_token_storage.h"
-#include "features/account/application/onboarding_gate.h"
 #include "core/widgets/notice_host.h"
+#include "features/account/application/onboarding_gate.h"
 #include "kit/service_registry.h"
 #include "l10n/l10n.h"
 #include "platform_adapter/in_memory_secure_store.h"
@@ -83,16 +83,26 @@ private Q_SLOTS:
         QTest::addColumn<bool>("onboarding");
         QTest::addColumn<QString>("location");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("start without token") << false << false << "/" << "/login";
-        QTest::newRow("mail without token") << false << false << "/mail/INBOX" << "/login";
-        QTest::newRow("calendar without token") << false << false << "/calendar" << "/login";
-        QTest::newRow("login without token stays") << false << false << "/login" << "/login";
-        QTest::newRow("login with token") << true << false << "/login" << "/mail/INBOX";
-        QTest::newRow("start with token") << true << false << "/" << "/mail/INBOX";
-        QTest::newRow("settings") << true << false << "/settings" << "/mail/INBOX?parametres=1";
-        QTest::newRow("onboarding on mail") << true << true << "/mail/INBOX" << "/welcome";
-        QTest::newRow("onboarding not on calendar") << true << true << "/calendar" << "/calendar";
-        QTest::newRow("rules keeps its query") << true << false << "/rules?from=a%40b.example" << "/rules?from=a%40b.example";
+        QTest::newRow("start without token") << false << false << "/"
+                                             << "/login";
+        QTest::newRow("mail without token") << false << false << "/mail/INBOX"
+                                            << "/login";
+        QTest::newRow("calendar without token") << false << false << "/calendar"
+                                                << "/login";
+        QTest::newRow("login without token stays") << false << false << "/login"
+                                                   << "/login";
+        QTest::newRow("login with token") << true << false << "/login"
+                                          << "/mail/INBOX";
+        QTest::newRow("start with token") << true << false << "/"
+                                          << "/mail/INBOX";
+        QTest::newRow("settings") << true << false << "/settings"
+                                  << "/mail/INBOX?parametres=1";
+        QTest::newRow("onboarding on mail") << true << true << "/mail/INBOX"
+                                            << "/welcome";
+        QTest::newRow("onboarding not on calendar") << true << true << "/calendar"
+                                                    << "/calendar";
+        QTest::newRow("rules keeps its query") << true << false << "/rules?from=a%40b.example"
+                                               << "/rules?from=a%40b.example";
     }
     void redirects()
     {
@@ -124,9 +134,10 @@ private Q_SLOTS:
         QVERIFY(!shell->inputs().messageId);
         QVERIFY(!shell->inputs().searchText);
         // The shell consumes its dialog requests at once, so the flags are read from the route.
-        QVERIFY(AppRouter::shellInputsFrom(router_->match(QStringLiteral("/mail/SENT?parametres=1"))).openSettings);
-        const MailShellInputs both =
-            AppRouter::shellInputsFrom(router_->match(QStringLiteral("/mail/SENT?parametres=true&ajouterCompte=1")));
+        QVERIFY(AppRouter::shellInputsFrom(router_->match(QStringLiteral("/mail/SENT?parametres=1")))
+                    .openSettings);
+        const MailShellInputs both = AppRouter::shellInputsFrom(
+            router_->match(QStringLiteral("/mail/SENT?parametres=true&ajouterCompte=1")));
         QVERIFY(!both.openSettings);
         QVERIFY(both.openAddAccount);
     }
@@ -146,9 +157,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("location");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("mail") << "/mail/INBOX" << "/mail/INBOX";
-        QTest::newRow("start") << "/" << "/mail/INBOX";
-        QTest::newRow("login stays") << "/login" << "/login";
+        QTest::newRow("mail") << "/mail/INBOX"
+                              << "/mail/INBOX";
+        QTest::newRow("start") << "/"
+                               << "/mail/INBOX";
+        QTest::newRow("login stays") << "/login"
+                                     << "/login";
     }
     void silentSecureStoreKeepsTheSession()
     {

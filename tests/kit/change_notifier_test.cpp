@@ -39,7 +39,8 @@ private Q_SLOTS:
         kit::ChangeNotifier notifier;
         int calls = 0;
         {
-            kit::Subscription sub(QObject::connect(&notifier, &kit::ChangeNotifier::notified, [&] { ++calls; }));
+            kit::Subscription sub(
+                QObject::connect(&notifier, &kit::ChangeNotifier::notified, [&] { ++calls; }));
             QVERIFY(sub.isActive());
             notifier.notifyListeners();
         }
@@ -73,7 +74,8 @@ private Q_SLOTS:
         QCOMPARE(first, 1);
 
         // Assigning over a live handle ends its old connection.
-        moved = kit::Subscription(QObject::connect(&notifier, &kit::ChangeNotifier::notified, [&] { ++second; }));
+        moved = kit::Subscription(
+            QObject::connect(&notifier, &kit::ChangeNotifier::notified, [&] { ++second; }));
         notifier.notifyListeners();
         QCOMPARE(first, 1);
         QCOMPARE(second, 1);

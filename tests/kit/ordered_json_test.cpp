@@ -36,9 +36,11 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("json");
 
         QTest::newRow("plain") << "hello" << QByteArray("\"hello\"");
-        QTest::newRow("quote and backslash") << "say \"hi\" \\ bye" << QByteArray("\"say \\\"hi\\\" \\\\ bye\"");
+        QTest::newRow("quote and backslash")
+            << "say \"hi\" \\ bye" << QByteArray("\"say \\\"hi\\\" \\\\ bye\"");
         QTest::newRow("named controls") << "a\nb\rc\td\be\ff" << QByteArray("\"a\\nb\\rc\\td\\be\\ff\"");
-        QTest::newRow("other controls") << QString(QChar(0x01)) + QChar(0x1f) << QByteArray("\"\\u0001\\u001f\"");
+        QTest::newRow("other controls")
+            << QString(QChar(0x01)) + QChar(0x1f) << QByteArray("\"\\u0001\\u001f\"");
         QTest::newRow("slash kept") << "a/b" << QByteArray("\"a/b\"");
         QTest::newRow("non-ascii as is") << "é€😀" << QString("\"é€😀\"").toUtf8();
         QTest::newRow("empty") << "" << QByteArray("\"\"");
@@ -64,13 +66,15 @@ private Q_SLOTS:
         QTest::newRow("false") << QVariant(false) << QByteArray("false");
         QTest::newRow("int") << QVariant(42) << QByteArray("42");
         QTest::newRow("negative") << QVariant(-7) << QByteArray("-7");
-        QTest::newRow("int64 beyond 2^53") << QVariant(qint64(9007199254740993LL)) << QByteArray("9007199254740993");
+        QTest::newRow("int64 beyond 2^53")
+            << QVariant(qint64(9007199254740993LL)) << QByteArray("9007199254740993");
         QTest::newRow("fraction") << QVariant(1.5) << QByteArray("1.5");
         QTest::newRow("shortest fraction") << QVariant(0.1) << QByteArray("0.1");
         QTest::newRow("whole double") << QVariant(2.0) << QByteArray("2.0");
         QTest::newRow("large double") << QVariant(1e300) << QByteArray("1e+300");
         QTest::newRow("nan is null") << QVariant(std::nan("")) << QByteArray("null");
-        QTest::newRow("infinity is null") << QVariant(std::numeric_limits<double>::infinity()) << QByteArray("null");
+        QTest::newRow("infinity is null")
+            << QVariant(std::numeric_limits<double>::infinity()) << QByteArray("null");
     }
 
     void scalars()
@@ -79,11 +83,20 @@ private Q_SLOTS:
         QFETCH(QByteArray, json);
         OrderedJson j;
         switch (value.typeId()) {
-        case QMetaType::Bool: j = OrderedJson(value.toBool()); break;
-        case QMetaType::Int: j = OrderedJson(value.toInt()); break;
-        case QMetaType::LongLong: j = OrderedJson(value.toLongLong()); break;
-        case QMetaType::Double: j = OrderedJson(value.toDouble()); break;
-        default: break;
+        case QMetaType::Bool:
+            j = OrderedJson(value.toBool());
+            break;
+        case QMetaType::Int:
+            j = OrderedJson(value.toInt());
+            break;
+        case QMetaType::LongLong:
+            j = OrderedJson(value.toLongLong());
+            break;
+        case QMetaType::Double:
+            j = OrderedJson(value.toDouble());
+            break;
+        default:
+            break;
         }
         QCOMPARE(j.toJson(), json);
         QVERIFY(!QJsonDocument::fromJson("[" + json + "]").isNull());
@@ -97,8 +110,12 @@ private Q_SLOTS:
         OrderedJson list = OrderedJson::array();
         list.append(1).append(OrderedJson()).append(OrderedJson::array());
         OrderedJson outer = OrderedJson::object();
-        outer.insert(QStringLiteral("v"), 2).insert(QStringLiteral("msg"), inner).insert(QStringLiteral("list"), list);
-        QCOMPARE(outer.toJson(), QByteArray("{\"v\":2,\"msg\":{\"to\":[\"a@x.fr\",\"b@x.fr\"],\"empty\":{}},\"list\":[1,null,[]]}"));
+        outer.insert(QStringLiteral("v"), 2)
+            .insert(QStringLiteral("msg"), inner)
+            .insert(QStringLiteral("list"), list);
+        QCOMPARE(outer.toJson(),
+                 QByteArray(
+                     "{\"v\":2,\"msg\":{\"to\":[\"a@x.fr\",\"b@x.fr\"],\"empty\":{}},\"list\":[1,null,[]]}"));
     }
 
     void buildingFromNull()

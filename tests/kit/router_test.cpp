@@ -69,7 +69,8 @@ struct Harness {
                     ++shell->updates;
                 },
             .routes = {{.path = QStringLiteral("/mail/:folder"), .name = QStringLiteral("mail")},
-                       {.path = QStringLiteral("/mail/:folder/:messageId"), .name = QStringLiteral("mail-message")}},
+                       {.path = QStringLiteral("/mail/:folder/:messageId"),
+                        .name = QStringLiteral("mail-message")}},
         });
         router.addRoute({.path = QStringLiteral("/settings"),
                          .name = QStringLiteral("settings"),
@@ -115,10 +116,16 @@ struct Harness {
     RouteMatch pageMatch() const { return static_cast<Page *>(router.currentPage())->match; }
 };
 
-void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+void flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 // Absent values read differently from empty ones in failure messages.
-QString opt(const std::optional<QString> &value) { return value ? *value : QStringLiteral("<absent>"); }
+QString opt(const std::optional<QString> &value)
+{
+    return value ? *value : QStringLiteral("<absent>");
+}
 
 QString params(const QMap<QString, QString> &map)
 {
@@ -149,37 +156,116 @@ private Q_SLOTS:
         QTest::addColumn<QString>("pathParams");
         QTest::addColumn<QString>("queryParams");
 
-        QTest::newRow("literal") << "/login" << "login" << "/login" << "" << "";
-        QTest::newRow("trailing slash") << "/login/" << "login" << "/login" << "" << "";
-        QTest::newRow("pattern with trailing slash") << "/rules" << "rules" << "/rules" << "" << "";
-        QTest::newRow("one param") << "/mail/INBOX" << "mail" << "/mail/INBOX" << "folder=INBOX" << "";
-        QTest::newRow("two params") << "/mail/INBOX/m-42" << "mail-message" << "/mail/INBOX/m-42"
-                                    << "folder=INBOX;messageId=m-42" << "";
-        QTest::newRow("encoded segments") << "/mail/INBOX%2FArchive/a%20b+c" << "mail-message"
+        QTest::newRow("literal") << "/login"
+                                 << "login"
+                                 << "/login"
+                                 << ""
+                                 << "";
+        QTest::newRow("trailing slash") << "/login/"
+                                        << "login"
+                                        << "/login"
+                                        << ""
+                                        << "";
+        QTest::newRow("pattern with trailing slash") << "/rules"
+                                                     << "rules"
+                                                     << "/rules"
+                                                     << ""
+                                                     << "";
+        QTest::newRow("one param") << "/mail/INBOX"
+                                   << "mail"
+                                   << "/mail/INBOX"
+                                   << "folder=INBOX"
+                                   << "";
+        QTest::newRow("two params") << "/mail/INBOX/m-42"
+                                    << "mail-message"
+                                    << "/mail/INBOX/m-42"
+                                    << "folder=INBOX;messageId=m-42"
+                                    << "";
+        QTest::newRow("encoded segments") << "/mail/INBOX%2FArchive/a%20b+c"
+                                          << "mail-message"
                                           << "/mail/INBOX%2FArchive/a%20b+c"
-                                          << "folder=INBOX/Archive;messageId=a b+c" << "";
-        QTest::newRow("plus in query is a space") << "/mail/INBOX?q=hello+world&scope=all" << "mail"
-                                                  << "/mail/INBOX?q=hello+world&scope=all" << "folder=INBOX"
+                                          << "folder=INBOX/Archive;messageId=a b+c"
+                                          << "";
+        QTest::newRow("plus in query is a space") << "/mail/INBOX?q=hello+world&scope=all"
+                                                  << "mail"
+                                                  << "/mail/INBOX?q=hello+world&scope=all"
+                                                  << "folder=INBOX"
                                                   << "q=hello world;scope=all";
-        QTest::newRow("encoded plus and at") << "/rules?from=a%2Bb%40x.fr" << "rules" << "/rules?from=a%2Bb%40x.fr"
-                                             << "" << "from=a+b@x.fr";
-        QTest::newRow("utf-8 value") << "/rules?from=%C3%A9t%C3%A9" << "rules" << "/rules?from=%C3%A9t%C3%A9" << ""
+        QTest::newRow("encoded plus and at") << "/rules?from=a%2Bb%40x.fr"
+                                             << "rules"
+                                             << "/rules?from=a%2Bb%40x.fr"
+                                             << ""
+                                             << "from=a+b@x.fr";
+        QTest::newRow("utf-8 value") << "/rules?from=%C3%A9t%C3%A9"
+                                     << "rules"
+                                     << "/rules?from=%C3%A9t%C3%A9"
+                                     << ""
                                      << "from=été";
-        QTest::newRow("empty and bare values") << "/rules?from=&flag" << "rules" << "/rules?from=&flag" << ""
+        QTest::newRow("empty and bare values") << "/rules?from=&flag"
+                                               << "rules"
+                                               << "/rules?from=&flag"
+                                               << ""
                                                << "flag=;from=";
-        QTest::newRow("repeated key: last wins") << "/rules?a=1&a=2" << "rules" << "/rules?a=1&a=2" << "" << "a=2";
-        QTest::newRow("pair without key skipped") << "/rules?=x&b=1" << "rules" << "/rules?=x&b=1" << "" << "b=1";
-        QTest::newRow("broken escape kept") << "/rules?p=100%&q=%zz" << "rules" << "/rules?p=100%&q=%zz" << ""
+        QTest::newRow("repeated key: last wins") << "/rules?a=1&a=2"
+                                                 << "rules"
+                                                 << "/rules?a=1&a=2"
+                                                 << ""
+                                                 << "a=2";
+        QTest::newRow("pair without key skipped") << "/rules?=x&b=1"
+                                                  << "rules"
+                                                  << "/rules?=x&b=1"
+                                                  << ""
+                                                  << "b=1";
+        QTest::newRow("broken escape kept") << "/rules?p=100%&q=%zz"
+                                            << "rules"
+                                            << "/rules?p=100%&q=%zz"
+                                            << ""
                                             << "p=100%;q=%zz";
-        QTest::newRow("empty query dropped") << "/calendar?" << "calendar" << "/calendar" << "" << "";
-        QTest::newRow("fragment dropped") << "/calendar#top" << "calendar" << "/calendar" << "" << "";
-        QTest::newRow("root is the start location") << "/" << "mail" << "/mail/INBOX" << "folder=INBOX" << "";
-        QTest::newRow("empty is the start location") << "" << "mail" << "/mail/INBOX" << "folder=INBOX" << "";
-        QTest::newRow("missing param") << "/mail" << "" << "/mail" << "" << "";
-        QTest::newRow("empty param") << "/mail//42" << "" << "/mail//42" << "" << "";
-        QTest::newRow("too many segments") << "/calendar/2026" << "" << "/calendar/2026" << "" << "";
-        QTest::newRow("case matters") << "/Login" << "" << "/Login" << "" << "";
-        QTest::newRow("unknown keeps query") << "/nowhere?x=1" << "" << "/nowhere?x=1" << "" << "x=1";
+        QTest::newRow("empty query dropped") << "/calendar?"
+                                             << "calendar"
+                                             << "/calendar"
+                                             << ""
+                                             << "";
+        QTest::newRow("fragment dropped") << "/calendar#top"
+                                          << "calendar"
+                                          << "/calendar"
+                                          << ""
+                                          << "";
+        QTest::newRow("root is the start location") << "/"
+                                                    << "mail"
+                                                    << "/mail/INBOX"
+                                                    << "folder=INBOX"
+                                                    << "";
+        QTest::newRow("empty is the start location") << ""
+                                                     << "mail"
+                                                     << "/mail/INBOX"
+                                                     << "folder=INBOX"
+                                                     << "";
+        QTest::newRow("missing param") << "/mail"
+                                       << ""
+                                       << "/mail"
+                                       << ""
+                                       << "";
+        QTest::newRow("empty param") << "/mail//42"
+                                     << ""
+                                     << "/mail//42"
+                                     << ""
+                                     << "";
+        QTest::newRow("too many segments") << "/calendar/2026"
+                                           << ""
+                                           << "/calendar/2026"
+                                           << ""
+                                           << "";
+        QTest::newRow("case matters") << "/Login"
+                                      << ""
+                                      << "/Login"
+                                      << ""
+                                      << "";
+        QTest::newRow("unknown keeps query") << "/nowhere?x=1"
+                                             << ""
+                                             << "/nowhere?x=1"
+                                             << ""
+                                             << "x=1";
     }
 
     void matching()
@@ -219,8 +305,9 @@ private Q_SLOTS:
     void encodedComponentsRoundTrip()
     {
         QFETCH(QString, text);
-        const QString location = QStringLiteral("/mail/") + kit::encodeLocationSegment(text) + QStringLiteral("?q=")
-                                 + kit::encodeQueryComponent(text) + QStringLiteral("&scope=x");
+        const QString location = QStringLiteral("/mail/") + kit::encodeLocationSegment(text)
+                                 + QStringLiteral("?q=") + kit::encodeQueryComponent(text)
+                                 + QStringLiteral("&scope=x");
         const RouteMatch m = h->router.match(location);
         QCOMPARE(m.name, QStringLiteral("mail"));
         QCOMPARE(m.pathParams.value(QStringLiteral("folder")), text);
@@ -258,23 +345,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("finalLocation");
         QTest::addColumn<QStringList>("seen");
 
-        QTest::newRow("stay") << QStringList() << "/calendar" << "/calendar" << QStringList{"/calendar"};
-        QTest::newRow("to login") << QStringList{"/mail/INBOX>/login"} << "/mail/INBOX" << "/login"
-                                  << QStringList{"/mail/INBOX", "/login"};
-        QTest::newRow("start location redirected") << QStringList{"/mail/INBOX>/login"} << "/" << "/login"
-                                                   << QStringList{"/mail/INBOX", "/login"};
-        QTest::newRow("chain") << QStringList{"/a>/b", "/b>/calendar"} << "/a" << "/calendar"
-                               << QStringList{"/a", "/b", "/calendar"};
+        QTest::newRow("stay") << QStringList() << "/calendar"
+                              << "/calendar" << QStringList{"/calendar"};
+        QTest::newRow("to login") << QStringList{"/mail/INBOX>/login"} << "/mail/INBOX"
+                                  << "/login" << QStringList{"/mail/INBOX", "/login"};
+        QTest::newRow("start location redirected") << QStringList{"/mail/INBOX>/login"} << "/"
+                                                   << "/login" << QStringList{"/mail/INBOX", "/login"};
+        QTest::newRow("chain") << QStringList{"/a>/b", "/b>/calendar"} << "/a"
+                               << "/calendar" << QStringList{"/a", "/b", "/calendar"};
         QTest::newRow("same location means stay") << QStringList{"/calendar>/calendar/"} << "/calendar"
                                                   << "/calendar" << QStringList{"/calendar"};
         QTest::newRow("route redirect then router redirect again")
-            << QStringList() << "/settings" << "/mail/INBOX?parametres=1"
-            << QStringList{"/settings", "/mail/INBOX?parametres=1"};
+            << QStringList() << "/settings"
+            << "/mail/INBOX?parametres=1" << QStringList{"/settings", "/mail/INBOX?parametres=1"};
         QTest::newRow("router redirect before route redirect")
-            << QStringList{"/settings>/login"} << "/settings" << "/login" << QStringList{"/settings", "/login"};
+            << QStringList{"/settings>/login"} << "/settings"
+            << "/login" << QStringList{"/settings", "/login"};
         QTest::newRow("route redirect result redirected too")
-            << QStringList{"/mail/INBOX>/welcome"} << "/settings" << "/welcome"
-            << QStringList{"/settings", "/mail/INBOX?parametres=1", "/welcome"};
+            << QStringList{"/mail/INBOX>/welcome"} << "/settings"
+            << "/welcome" << QStringList{"/settings", "/mail/INBOX?parametres=1", "/welcome"};
     }
 
     void redirects()
@@ -435,7 +524,8 @@ private Q_SLOTS:
     {
         h->router.go(QStringLiteral("/nowhere/else?x=1"));
         QCOMPARE(h->pageName(), QStringLiteral("unknown"));
-        QCOMPARE(static_cast<QLabel *>(h->router.currentPage())->text(), QStringLiteral("unknown: /nowhere/else?x=1"));
+        QCOMPARE(static_cast<QLabel *>(h->router.currentPage())->text(),
+                 QStringLiteral("unknown: /nowhere/else?x=1"));
         QVERIFY(h->lastUnknown.error.isEmpty());
         QCOMPARE(h->router.currentLocation(), QStringLiteral("/nowhere/else?x=1"));
     }

@@ -46,9 +46,15 @@ private Q_SLOTS:
         int makes = 0;
         auto make = [&makes]() { return std::make_shared<Store>(Store{++makes}); };
         switch (kit::ServiceRegistry::Kind(kind)) {
-        case kit::ServiceRegistry::Kind::Singleton: registry.registerSingleton(std::make_shared<Store>()); break;
-        case kit::ServiceRegistry::Kind::LazySingleton: registry.registerLazySingleton<Store>(make); break;
-        case kit::ServiceRegistry::Kind::Factory: registry.registerFactory<Store>(make); break;
+        case kit::ServiceRegistry::Kind::Singleton:
+            registry.registerSingleton(std::make_shared<Store>());
+            break;
+        case kit::ServiceRegistry::Kind::LazySingleton:
+            registry.registerLazySingleton<Store>(make);
+            break;
+        case kit::ServiceRegistry::Kind::Factory:
+            registry.registerFactory<Store>(make);
+            break;
         }
         QCOMPARE(makes, makesBeforeLookup);
 
@@ -94,14 +100,16 @@ private Q_SLOTS:
     {
         auto &registry = kit::ServiceRegistry::instance();
         registry.registerSingleton(std::make_shared<Store>(Store{1}));
-        QVERIFY_THROWS_EXCEPTION(std::logic_error, registry.registerFactory<Store>([] { return std::make_shared<Store>(); }));
+        QVERIFY_THROWS_EXCEPTION(std::logic_error,
+                                 registry.registerFactory<Store>([] { return std::make_shared<Store>(); }));
         QCOMPARE(kit::di<Store>()->id, 1);
     }
 
     void lazyMakerMayLookUpOthers()
     {
         auto &registry = kit::ServiceRegistry::instance();
-        registry.registerLazySingleton<Mailer>([] { return std::make_shared<Mailer>(Mailer{kit::di<Store>()}); });
+        registry.registerLazySingleton<Mailer>(
+            [] { return std::make_shared<Mailer>(Mailer{kit::di<Store>()}); });
         registry.registerLazySingleton<Store>([] { return std::make_shared<Store>(Store{9}); });
         const auto mailer = kit::di<Mailer>();
         QCOMPARE(mailer->store, kit::di<Store>());
@@ -120,7 +128,10 @@ private Q_SLOTS:
             QFAIL("reported as not registered");
         } catch (const std::logic_error &) {
         }
-        registry.registerLazySingleton<Beta>([] { kit::di<Beta>(); return std::make_shared<Beta>(); });
+        registry.registerLazySingleton<Beta>([] {
+            kit::di<Beta>();
+            return std::make_shared<Beta>();
+        });
         QVERIFY_THROWS_EXCEPTION(std::logic_error, kit::di<Beta>());
     }
 

@@ -23,7 +23,7 @@ QJsonDocument readJson(const QString &name)
 
 // The catalogue as the data files describe it, read independently of the generator.
 struct Data {
-    QList<QJsonObject> keys;                   // declarations, in order
+    QList<QJsonObject> keys;                          // declarations, in order
     QHash<QString, QHash<QString, QJsonValue>> texts; // language -> key -> text or {one, other}
 
     Data()
@@ -96,8 +96,11 @@ void AppL10nCatalogueTest::everyKeyGivesItsDataText()
 {
     QFETCH(QString, localeName);
     QFETCH(int, count);
-    const std::map<QString, AppL10n> catalogues{{"en", AppL10nEn()}, {"fr", AppL10nFr()}, {"wo", AppL10nWo()},
-                                                {"bm", AppL10nBm()}, {"ar", AppL10nAr()}};
+    const std::map<QString, AppL10n> catalogues{{"en", AppL10nEn()},
+                                                {"fr", AppL10nFr()},
+                                                {"wo", AppL10nWo()},
+                                                {"bm", AppL10nBm()},
+                                                {"ar", AppL10nAr()}};
     const AppL10n &l10n = catalogues.at(localeName);
     QCOMPARE(l10n.localeName(), localeName);
     const QString textLanguage = localeName == u"en" ? QStringLiteral("en") : QStringLiteral("fr");
@@ -134,7 +137,8 @@ void AppL10nCatalogueTest::everyKeyGivesItsDataText()
             expected.replace(u'{' + p.name + u'}', p.value);
         }
         QVERIFY2(!call.text.isEmpty(), qPrintable(call.key));
-        QVERIFY2(call.text == expected, qPrintable(QStringLiteral("%1: \"%2\" != \"%3\"").arg(call.key, call.text, expected)));
+        QVERIFY2(call.text == expected,
+                 qPrintable(QStringLiteral("%1: \"%2\" != \"%3\"").arg(call.key, call.text, expected)));
     }
 }
 
@@ -174,10 +178,14 @@ void AppL10nCatalogueTest::exactTexts_data()
     QTest::newRow("line break fr") << fr.ribbonAttachMultiline() << "Joindre\nun fichier";
     QTest::newRow("trailing space") << en.addAccountSessionIdLabel() << "Session ID: ";
     QTest::newRow("leading space kept")
-        << fr.historyImportBudgetToday(QStringLiteral("12"), QStringLiteral("500")) << " (12 / 500 Mo aujourd'hui)";
-    QTest::newRow("straight quotes") << en.templatesDeleteConfirm(QStringLiteral("Weekly")) << "Delete \"Weekly\"?";
-    QTest::newRow("guillemets") << fr.templatesDeleteConfirm(QStringLiteral("Hebdo")) << "Supprimer « Hebdo » ?";
-    QTest::newRow("unaccented french") << fr.messageListBulkTrashed(2) << "2 messages deplaces vers la corbeille.";
+        << fr.historyImportBudgetToday(QStringLiteral("12"), QStringLiteral("500"))
+        << " (12 / 500 Mo aujourd'hui)";
+    QTest::newRow("straight quotes") << en.templatesDeleteConfirm(QStringLiteral("Weekly"))
+                                     << "Delete \"Weekly\"?";
+    QTest::newRow("guillemets") << fr.templatesDeleteConfirm(QStringLiteral("Hebdo"))
+                                << "Supprimer « Hebdo » ?";
+    QTest::newRow("unaccented french")
+        << fr.messageListBulkTrashed(2) << "2 messages deplaces vers la corbeille.";
     QTest::newRow("own text en") << en.composeToHint() << "recipient@example.com";
     QTest::newRow("own text fr") << fr.composeToHint() << "destinataire@example.com";
 }
@@ -205,11 +213,14 @@ void AppL10nCatalogueTest::plural_data()
     QTest::newRow("wo 0") << wo.messageListBulkTrashed(0) << "0 messages deplaces vers la corbeille.";
     QTest::newRow("wo 1") << wo.messageListBulkTrashed(1) << "1 message deplace vers la corbeille.";
     QTest::newRow("wo 2") << wo.messageListBulkTrashed(2) << "2 messages deplaces vers la corbeille.";
-    QTest::newRow("bm 0") << AppL10nBm().messageListBulkTrashed(0) << "0 messages deplaces vers la corbeille.";
+    QTest::newRow("bm 0") << AppL10nBm().messageListBulkTrashed(0)
+                          << "0 messages deplaces vers la corbeille.";
     QTest::newRow("ar 2 has no form of its own")
         << AppL10nAr().messageListBulkTrashed(2) << "2 messages deplaces vers la corbeille.";
-    QTest::newRow("fr million") << fr.messageListBulkTrashed(1000000) << "1000000 messages deplaces vers la corbeille.";
-    QTest::newRow("fr negative") << fr.messageListBulkTrashed(-5) << "-5 messages deplaces vers la corbeille.";
+    QTest::newRow("fr million") << fr.messageListBulkTrashed(1000000)
+                                << "1000000 messages deplaces vers la corbeille.";
+    QTest::newRow("fr negative") << fr.messageListBulkTrashed(-5)
+                                 << "-5 messages deplaces vers la corbeille.";
     QTest::newRow("en forms equal 1") << en.messageListSelectedCount(1) << "1 selected";
     QTest::newRow("en forms equal 5") << en.messageListSelectedCount(5) << "5 selected";
     QTest::newRow("selector after a text, en 1")
@@ -269,9 +280,11 @@ void AppL10nCatalogueTest::parameterisedTexts_data()
     const AppL10nEn en;
     const AppL10nFr fr;
     QTest::newRow("four counts in order en")
-        << en.mailImportReport(3, 0, 1, 0) << "3 message(s) imported, 0 replaced, 1 already present, 0 failed.";
+        << en.mailImportReport(3, 0, 1, 0)
+        << "3 message(s) imported, 0 replaced, 1 already present, 0 failed.";
     QTest::newRow("four counts in order fr")
-        << fr.mailImportReport(3, 0, 1, 0) << "3 message(s) importé(s), 0 remplacé(s), 1 déjà présent(s), 0 en échec.";
+        << fr.mailImportReport(3, 0, 1, 0)
+        << "3 message(s) importé(s), 0 remplacé(s), 1 déjà présent(s), 0 en échec.";
     QTest::newRow("plain digits") << en.mailImportReport(12345, -2, 0, 7)
                                   << "12345 message(s) imported, -2 replaced, 0 already present, 7 failed.";
     QTest::newRow("doubled placeholder")
@@ -279,7 +292,8 @@ void AppL10nCatalogueTest::parameterisedTexts_data()
         << "Sign-in with Gmail is not available on this server: no Gmail application is registered there. "
            "Ask your administrator to declare it, or connect this account with an app password below.";
     QTest::newRow("two texts in order")
-        << en.handoffSavedTo(QStringLiteral("a.pdf"), QStringLiteral("Downloads")) << "“a.pdf” was saved to Downloads.";
+        << en.handoffSavedTo(QStringLiteral("a.pdf"), QStringLiteral("Downloads"))
+        << "“a.pdf” was saved to Downloads.";
     QTest::newRow("value holding a placeholder")
         << en.handoffSavedTo(QStringLiteral("{folder}"), QStringLiteral("Downloads"))
         << "“{folder}” was saved to Downloads.";
@@ -299,13 +313,20 @@ void AppL10nCatalogueTest::fill_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("no placeholder") << "plain" << "plain";
-    QTest::newRow("twice") << "{a} and {a}" << "A and A";
-    QTest::newRow("adjacent") << "{a}{b}" << "AB{a}";
-    QTest::newRow("unknown name kept") << "{c} {a}" << "{c} A";
-    QTest::newRow("unclosed brace kept") << "{a} {b" << "A {b";
-    QTest::newRow("brace inside a name") << "{{a}}" << "{A}";
-    QTest::newRow("empty braces") << "{}" << "{}";
+    QTest::newRow("no placeholder") << "plain"
+                                    << "plain";
+    QTest::newRow("twice") << "{a} and {a}"
+                           << "A and A";
+    QTest::newRow("adjacent") << "{a}{b}"
+                              << "AB{a}";
+    QTest::newRow("unknown name kept") << "{c} {a}"
+                                       << "{c} A";
+    QTest::newRow("unclosed brace kept") << "{a} {b"
+                                         << "A {b";
+    QTest::newRow("brace inside a name") << "{{a}}"
+                                         << "{A}";
+    QTest::newRow("empty braces") << "{}"
+                                  << "{}";
 }
 
 // Arguments: a = "A", b = "B{a}" (a value that must not be filled again).
@@ -313,7 +334,8 @@ void AppL10nCatalogueTest::fill()
 {
     QFETCH(QString, text);
     QFETCH(QString, expected);
-    QCOMPARE(L10nPlaceholders::fill(text, {{u"a", QStringLiteral("A")}, {u"b", QStringLiteral("B{a}")}}), expected);
+    QCOMPARE(L10nPlaceholders::fill(text, {{u"a", QStringLiteral("A")}, {u"b", QStringLiteral("B{a}")}}),
+             expected);
 }
 
 void AppL10nCatalogueTest::copiesKeepTheirLocale()

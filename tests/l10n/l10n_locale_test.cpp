@@ -32,23 +32,91 @@ void L10nLocaleTest::fromName_data()
     QTest::addColumn<QString>("script");
     QTest::addColumn<QString>("region");
     QTest::addColumn<QString>("text");
-    QTest::newRow("bcp47") << "fr-CA" << "fr" << "" << "CA" << "fr_CA";
-    QTest::newRow("posix") << "fr_CA" << "fr" << "" << "CA" << "fr_CA";
-    QTest::newRow("bare") << "wo" << "wo" << "" << "" << "wo";
-    QTest::newRow("script") << "zh-Hant-TW" << "zh" << "Hant" << "TW" << "zh_Hant_TW";
-    QTest::newRow("script case") << "sr-latn" << "sr" << "Latn" << "" << "sr_Latn";
-    QTest::newRow("numeric region") << "es-419" << "es" << "" << "419" << "es_419";
-    QTest::newRow("encoding and modifier") << "de_DE.UTF-8@euro" << "de" << "" << "DE" << "de_DE";
-    QTest::newRow("variant ignored") << "en-US-posix" << "en" << "" << "US" << "en_US";
-    QTest::newRow("upper-case language") << "FR-be" << "fr" << "" << "BE" << "fr_BE";
-    QTest::newRow("iw") << "iw-IL" << "he" << "" << "IL" << "he_IL";
-    QTest::newRow("in") << "in" << "id" << "" << "" << "id";
-    QTest::newRow("ji") << "ji" << "yi" << "" << "" << "yi";
-    QTest::newRow("jw") << "jw" << "jv" << "" << "" << "jv";
-    QTest::newRow("mo") << "mo" << "ro" << "" << "" << "ro";
-    QTest::newRow("three letters") << "drw" << "prs" << "" << "" << "prs";
-    QTest::newRow("current code kept") << "he" << "he" << "" << "" << "he";
-    QTest::newRow("empty") << "" << "" << "" << "" << "";
+    QTest::newRow("bcp47") << "fr-CA"
+                           << "fr"
+                           << ""
+                           << "CA"
+                           << "fr_CA";
+    QTest::newRow("posix") << "fr_CA"
+                           << "fr"
+                           << ""
+                           << "CA"
+                           << "fr_CA";
+    QTest::newRow("bare") << "wo"
+                          << "wo"
+                          << ""
+                          << ""
+                          << "wo";
+    QTest::newRow("script") << "zh-Hant-TW"
+                            << "zh"
+                            << "Hant"
+                            << "TW"
+                            << "zh_Hant_TW";
+    QTest::newRow("script case") << "sr-latn"
+                                 << "sr"
+                                 << "Latn"
+                                 << ""
+                                 << "sr_Latn";
+    QTest::newRow("numeric region") << "es-419"
+                                    << "es"
+                                    << ""
+                                    << "419"
+                                    << "es_419";
+    QTest::newRow("encoding and modifier") << "de_DE.UTF-8@euro"
+                                           << "de"
+                                           << ""
+                                           << "DE"
+                                           << "de_DE";
+    QTest::newRow("variant ignored") << "en-US-posix"
+                                     << "en"
+                                     << ""
+                                     << "US"
+                                     << "en_US";
+    QTest::newRow("upper-case language") << "FR-be"
+                                         << "fr"
+                                         << ""
+                                         << "BE"
+                                         << "fr_BE";
+    QTest::newRow("iw") << "iw-IL"
+                        << "he"
+                        << ""
+                        << "IL"
+                        << "he_IL";
+    QTest::newRow("in") << "in"
+                        << "id"
+                        << ""
+                        << ""
+                        << "id";
+    QTest::newRow("ji") << "ji"
+                        << "yi"
+                        << ""
+                        << ""
+                        << "yi";
+    QTest::newRow("jw") << "jw"
+                        << "jv"
+                        << ""
+                        << ""
+                        << "jv";
+    QTest::newRow("mo") << "mo"
+                        << "ro"
+                        << ""
+                        << ""
+                        << "ro";
+    QTest::newRow("three letters") << "drw"
+                                   << "prs"
+                                   << ""
+                                   << ""
+                                   << "prs";
+    QTest::newRow("current code kept") << "he"
+                                       << "he"
+                                       << ""
+                                       << ""
+                                       << "he";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << ""
+                           << ""
+                           << "";
 }
 
 void L10nLocaleTest::fromName()
@@ -94,11 +162,21 @@ void L10nLocaleTest::lookup_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("localeName");
     QTest::addColumn<QString>("home");
-    QTest::newRow("fr_CA") << "fr_CA" << "fr" << "Accueil";
-    QTest::newRow("en_US") << "en_US" << "en" << "Home";
-    QTest::newRow("wo_SN") << "wo_SN" << "wo" << "Accueil";
-    QTest::newRow("bm") << "bm" << "bm" << "Accueil";
-    QTest::newRow("ar_EG") << "ar_EG" << "ar" << "Accueil";
+    QTest::newRow("fr_CA") << "fr_CA"
+                           << "fr"
+                           << "Accueil";
+    QTest::newRow("en_US") << "en_US"
+                           << "en"
+                           << "Home";
+    QTest::newRow("wo_SN") << "wo_SN"
+                           << "wo"
+                           << "Accueil";
+    QTest::newRow("bm") << "bm"
+                        << "bm"
+                        << "Accueil";
+    QTest::newRow("ar_EG") << "ar_EG"
+                           << "ar"
+                           << "Accueil";
 }
 
 void L10nLocaleTest::lookup()
@@ -115,9 +193,12 @@ void L10nLocaleTest::lookupFailure_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("quoted");
-    QTest::newRow("iw checks he") << "iw" << "\"he\"";
-    QTest::newRow("region kept") << "de_DE" << "\"de_DE\"";
-    QTest::newRow("script kept") << "zh-Hant-TW" << "\"zh_Hant_TW\"";
+    QTest::newRow("iw checks he") << "iw"
+                                  << "\"he\"";
+    QTest::newRow("region kept") << "de_DE"
+                                 << "\"de_DE\"";
+    QTest::newRow("script kept") << "zh-Hant-TW"
+                                 << "\"zh_Hant_TW\"";
 }
 
 void L10nLocaleTest::lookupFailure()
@@ -129,7 +210,8 @@ void L10nLocaleTest::lookupFailure()
         QFAIL("an unsupported locale was loaded");
     } catch (const std::invalid_argument &e) {
         const QString message = QString::fromUtf8(e.what());
-        const QString prefix = QStringLiteral("AppL10n.delegate failed to load unsupported locale %1. ").arg(quoted);
+        const QString prefix = QStringLiteral("AppL10n.delegate failed to load unsupported locale %1. ")
+                                   .arg(quoted);
         QVERIFY2(message.startsWith(prefix), qPrintable(message));
         QVERIFY(message.contains(u"catalogue generator"));
     }

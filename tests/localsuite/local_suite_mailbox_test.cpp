@@ -46,8 +46,8 @@ class LocalSuiteMailboxTest : public QObject {
 private:
     QNetworkAccessManager nam_;
 
-    Answer call(LocalSuiteFixture &suite, const QByteArray &method, const QString &path, const QByteArray &body = {},
-                const QString &token = {})
+    Answer call(LocalSuiteFixture &suite, const QByteArray &method, const QString &path,
+                const QByteArray &body = {}, const QString &token = {})
     {
         QNetworkRequest request(QUrl(suite.origin().toString() + path));
         if (!body.isEmpty())
@@ -71,7 +71,9 @@ private:
     static void record(LocalSuiteFixture &suite, Events &events)
     {
         QObject::connect(&suite.server(), &LocalSuiteServer::userEvent, &suite.server(),
-                         [&events](const QString &user, const QJsonObject &event) { events.append({user, event}); });
+                         [&events](const QString &user, const QJsonObject &event) {
+                             events.append({user, event});
+                         });
     }
 
 private Q_SLOTS:
@@ -102,8 +104,10 @@ void LocalSuiteMailboxTest::eventsFollowTheCommit()
     LocalSuiteServer &server = suite.server();
     Events events;
     record(suite, events);
-    const qint64 inboxBefore =
-        server.db().scalar(QStringLiteral("SELECT COUNT(*) FROM messages WHERE account_id = 'acc-o1'")).toLongLong();
+    const qint64 inboxBefore = server.db()
+                                   .scalar(QStringLiteral(
+                                       "SELECT COUNT(*) FROM messages WHERE account_id = 'acc-o1'"))
+                                   .toLongLong();
 
     bool eventBeforeCommit = true;
     try {
@@ -126,8 +130,10 @@ void LocalSuiteMailboxTest::eventsFollowTheCommit()
     }
 
     QVERIFY(!eventBeforeCommit);
-    const qint64 inboxAfter =
-        server.db().scalar(QStringLiteral("SELECT COUNT(*) FROM messages WHERE account_id = 'acc-o1'")).toLongLong();
+    const qint64 inboxAfter = server.db()
+                                  .scalar(QStringLiteral(
+                                      "SELECT COUNT(*) FROM messages WHERE account_id = 'acc-o1'"))
+                                  .toLongLong();
     if (rollBack) {
         QCOMPARE(inboxAfter, inboxBefore);
         QVERIFY(events.isEmpty());
@@ -149,7 +155,8 @@ void LocalSuiteMailboxTest::trashWithoutTrashFolderKeepsTheMessage_data()
     QTest::addColumn<QByteArray>("method");
     QTest::addColumn<QString>("path"); // %1: the message id
     QTest::addColumn<QByteArray>("body");
-    QTest::newRow("single delete") << QByteArray("DELETE") << "/api/v1/accounts/acc-1/messages/%1" << QByteArray();
+    QTest::newRow("single delete") << QByteArray("DELETE") << "/api/v1/accounts/acc-1/messages/%1"
+                                   << QByteArray();
     QTest::newRow("bulk trash") << QByteArray("POST") << "/api/v1/accounts/acc-1/messages/trash"
                                 << QByteArray(R"({"messageIds":["%1"]})");
 }
@@ -163,8 +170,10 @@ void LocalSuiteMailboxTest::trashWithoutTrashFolderKeepsTheMessage()
     Database &db = suite.server().db();
     db.exec(QStringLiteral("DELETE FROM messages WHERE folder_id = 'acc-1-trash'"));
     db.exec(QStringLiteral("DELETE FROM folders WHERE id = 'acc-1-trash'"));
-    const QString id =
-        db.scalar(QStringLiteral("SELECT id FROM messages WHERE folder_id = 'acc-1-inbox' ORDER BY id LIMIT 1")).toString();
+    const QString id = db
+                           .scalar(QStringLiteral(
+                               "SELECT id FROM messages WHERE folder_id = 'acc-1-inbox' ORDER BY id LIMIT 1"))
+                           .toString();
     QVERIFY(!id.isEmpty());
     const QString token = suite.accessTokenFor();
 
@@ -185,13 +194,18 @@ void LocalSuiteMailboxTest::trashWithoutTrashFolderKeepsTheMessage()
     QCOMPARE(folder.value(QStringLiteral("type")).toString(), QStringLiteral("TRASH"));
     QCOMPARE(folder.value(QStringLiteral("totalCount")).toInt(), 1);
 
-    const Answer restored = call(suite, "POST", QStringLiteral("/api/v1/accounts/acc-1/messages/%1/restore").arg(id), "{}", token);
+    const Answer restored = call(suite, "POST",
+                                 QStringLiteral("/api/v1/accounts/acc-1/messages/%1/restore").arg(id), "{}",
+                                 token);
     QCOMPARE(restored.status, 200);
     QCOMPARE(restored.data().value(QStringLiteral("folderId")).toString(), QStringLiteral("acc-1-inbox"));
 
     // A second delete reuses the folder made by the first.
     call(suite, method, path.arg(id), QString::fromUtf8(body).arg(id).toUtf8(), token);
-    QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM folders WHERE account_id = 'acc-1' AND type = 'TRASH'")).toInt(), 1);
+    QCOMPARE(db.scalar(QStringLiteral(
+                           "SELECT COUNT(*) FROM folders WHERE account_id = 'acc-1' AND type = 'TRASH'"))
+                 .toInt(),
+             1);
 }
 
 void LocalSuiteMailboxTest::depositBuildsTheGivenMessage_data()
@@ -203,50 +217,53 @@ void LocalSuiteMailboxTest::depositBuildsTheGivenMessage_data()
 
     const auto expect = [](const char *json) { return QJsonDocument::fromJson(json).object(); };
     QTest::newRow("everything given")
-        << QByteArray(R"({"accountId":"acc-1","folderId":"acc-1-archive","fromAddress":"anne@example.org",)"
-                      R"("fromName":"Anne","to":["Moi <demo@example.test>"],"cc":["bob@example.org"],)"
-                      R"("subject":"Compte rendu","bodyText":"Voici le compte rendu.","bodyHtml":"<p>Voici</p>",)"
-                      R"("receivedAt":"2026-03-01T08:30:00+01:00","category":"promotions",)"
-                      R"("attachments":[{"filename":"cr.pdf","contentType":"application/pdf","sizeBytes":2048}]})")
+        << QByteArray(
+               R"({"accountId":"acc-1","folderId":"acc-1-archive","fromAddress":"anne@example.org",)"
+               R"("fromName":"Anne","to":["Moi <demo@example.test>"],"cc":["bob@example.org"],)"
+               R"("subject":"Compte rendu","bodyText":"Voici le compte rendu.","bodyHtml":"<p>Voici</p>",)"
+               R"("receivedAt":"2026-03-01T08:30:00+01:00","category":"promotions",)"
+               R"("attachments":[{"filename":"cr.pdf","contentType":"application/pdf","sizeBytes":2048}]})")
         << 201
-        << expect(R"({"accountId":"acc-1","folderId":"acc-1-archive","subject":"Compte rendu","fromAddress":"anne@example.org",)"
-                  R"("fromName":"Anne","toSummary":"Moi","preview":"Voici le compte rendu.","isRead":false,)"
-                  R"("receivedAt":"2026-03-01T07:30:00.000Z","category":"PROMOTIONS","hasAttachments":true})")
+        << expect(
+               R"({"accountId":"acc-1","folderId":"acc-1-archive","subject":"Compte rendu","fromAddress":"anne@example.org",)"
+               R"("fromName":"Anne","toSummary":"Moi","preview":"Voici le compte rendu.","isRead":false,)"
+               R"("receivedAt":"2026-03-01T07:30:00.000Z","category":"PROMOTIONS","hasAttachments":true})")
         << true;
     QTest::newRow("defaults")
         << QByteArray(R"({"accountId":"acc-1","fromAddress":"x@example.org","subject":"Salut"})") << 201
-        << expect(R"({"folderId":"acc-1-inbox","toSummary":"demo@example.test","hasAttachments":false,"category":null})")
+        << expect(
+               R"({"folderId":"acc-1-inbox","toSummary":"demo@example.test","hasAttachments":false,"category":null})")
         << true;
     QTest::newRow("a rule moves it and stops the run")
         << QByteArray(R"({"accountId":"acc-1","fromAddress":"boss@example.org","subject":"urgent"})") << 201
         << expect(R"({"folderId":"acc-1-archive","isFlagged":false})") << true;
     QTest::newRow("rules run in order")
-        << QByteArray(R"({"accountId":"acc-1","fromAddress":"anne@example.org","subject":"Très urgent"})") << 201
-        << expect(R"({"folderId":"acc-1-inbox","isFlagged":true,"categories":["Suivi"]})") << true;
+        << QByteArray(R"({"accountId":"acc-1","fromAddress":"anne@example.org","subject":"Très urgent"})")
+        << 201 << expect(R"({"folderId":"acc-1-inbox","isFlagged":true,"categories":["Suivi"]})") << true;
     QTest::newRow("the exception holds")
         << QByteArray(R"({"accountId":"acc-1","fromAddress":"robot@example.org","subject":"urgent"})") << 201
         << expect(R"({"folderId":"acc-1-inbox","isFlagged":false})") << true;
-    QTest::newRow("a delete rule trashes it")
-        << QByteArray(R"({"accountId":"acc-1","fromAddress":"anne@example.org","subject":"pour la corbeille"})") << 201
-        << expect(R"({"folderId":"acc-1-trash"})") << true;
+    QTest::newRow("a delete rule trashes it") << QByteArray(
+        R"({"accountId":"acc-1","fromAddress":"anne@example.org","subject":"pour la corbeille"})")
+                                              << 201 << expect(R"({"folderId":"acc-1-trash"})") << true;
     QTest::newRow("a rule to a folder that is gone")
         << QByteArray(R"({"accountId":"acc-1","fromAddress":"anne@example.org","subject":"perdu"})") << 201
         << expect(R"({"folderId":"acc-1-inbox"})") << true;
-    QTest::newRow("rules off")
-        << QByteArray(R"({"accountId":"acc-1","fromAddress":"boss@example.org","subject":"urgent","applyRules":false})")
-        << 201 << expect(R"({"folderId":"acc-1-inbox","isFlagged":false})") << true;
-    QTest::newRow("not announced")
-        << QByteArray(R"({"accountId":"acc-1","fromAddress":"anne@example.org","subject":"chut","notify":false})") << 201
-        << expect(R"({"folderId":"acc-1-inbox"})") << false;
-    QTest::newRow("unknown folder")
-        << QByteArray(R"({"accountId":"acc-1","folderId":"acc-9-inbox","fromAddress":"a@example.org","subject":"x"})")
-        << 404 << QJsonObject() << false;
-    QTest::newRow("unreadable date")
-        << QByteArray(R"({"accountId":"acc-1","fromAddress":"a@example.org","subject":"x","receivedAt":"hier"})") << 400
-        << QJsonObject() << false;
-    QTest::newRow("attachment without a name")
-        << QByteArray(R"({"accountId":"acc-1","fromAddress":"a@example.org","subject":"x","attachments":[{"sizeBytes":3}]})")
-        << 400 << QJsonObject() << false;
+    QTest::newRow("rules off") << QByteArray(
+        R"({"accountId":"acc-1","fromAddress":"boss@example.org","subject":"urgent","applyRules":false})")
+                               << 201 << expect(R"({"folderId":"acc-1-inbox","isFlagged":false})") << true;
+    QTest::newRow("not announced") << QByteArray(
+        R"({"accountId":"acc-1","fromAddress":"anne@example.org","subject":"chut","notify":false})")
+                                   << 201 << expect(R"({"folderId":"acc-1-inbox"})") << false;
+    QTest::newRow("unknown folder") << QByteArray(
+        R"({"accountId":"acc-1","folderId":"acc-9-inbox","fromAddress":"a@example.org","subject":"x"})")
+                                    << 404 << QJsonObject() << false;
+    QTest::newRow("unreadable date") << QByteArray(
+        R"({"accountId":"acc-1","fromAddress":"a@example.org","subject":"x","receivedAt":"hier"})")
+                                     << 400 << QJsonObject() << false;
+    QTest::newRow("attachment without a name") << QByteArray(
+        R"({"accountId":"acc-1","fromAddress":"a@example.org","subject":"x","attachments":[{"sizeBytes":3}]})")
+                                               << 400 << QJsonObject() << false;
 }
 
 void LocalSuiteMailboxTest::depositBuildsTheGivenMessage()
@@ -259,18 +276,22 @@ void LocalSuiteMailboxTest::depositBuildsTheGivenMessage()
     Database &db = suite.server().db();
     db.exec(QStringLiteral("DELETE FROM mail_rules"));
     const char *const rules[] = {
-        "('r-1','acc-1','Chef',1,'FROM_CONTAINS','boss@',NULL,NULL,'MOVE_TO_FOLDER','acc-1-archive',NULL,NULL,1,0)",
-        "('r-2','acc-1','Urgent',1,'SUBJECT_CONTAINS','URGENT',NULL,NULL,'FLAG',NULL,'FROM_CONTAINS','robot',0,1)",
+        "('r-1','acc-1','Chef',1,'FROM_CONTAINS','boss@',NULL,NULL,'MOVE_TO_FOLDER','acc-1-archive',NULL,"
+        "NULL,1,0)",
+        "('r-2','acc-1','Urgent',1,'SUBJECT_CONTAINS','URGENT',NULL,NULL,'FLAG',NULL,'FROM_CONTAINS','robot',"
+        "0,1)",
         "('r-3','acc-1','Suivi',1,'SUBJECT_CONTAINS','urgent','FROM_CONTAINS','anne',"
         "'APPLY_CATEGORY','Suivi',NULL,NULL,0,2)",
         "('r-4','acc-1','Corbeille',1,'SUBJECT_CONTAINS','corbeille',NULL,NULL,'DELETE',NULL,NULL,NULL,0,3)",
-        "('r-5','acc-1','Perdu',1,'SUBJECT_CONTAINS','perdu',NULL,NULL,'MOVE_TO_FOLDER','f-gone',NULL,NULL,0,4)",
+        "('r-5','acc-1','Perdu',1,'SUBJECT_CONTAINS','perdu',NULL,NULL,'MOVE_TO_FOLDER','f-gone',NULL,NULL,0,"
+        "4)",
         "('r-6','acc-1','Éteinte',0,'FROM_CONTAINS','',NULL,NULL,'MARK_AS_READ',NULL,NULL,NULL,0,5)",
     };
     for (const char *rule : rules)
-        db.exec(QStringLiteral("INSERT INTO mail_rules (id, account_id, name, enabled, condition_type, condition_value, "
-                               "condition2_type, condition2_value, action_type, action_value, exception_type, "
-                               "exception_value, stop_processing, position) VALUES ")
+        db.exec(QStringLiteral(
+                    "INSERT INTO mail_rules (id, account_id, name, enabled, condition_type, condition_value, "
+                    "condition2_type, condition2_value, action_type, action_value, exception_type, "
+                    "exception_value, stop_processing, position) VALUES ")
                 + QString::fromUtf8(rule));
     Events events;
     record(suite, events);
@@ -283,14 +304,17 @@ void LocalSuiteMailboxTest::depositBuildsTheGivenMessage()
     const QJsonObject summary = answer.data();
     for (auto it = expected.constBegin(); it != expected.constEnd(); ++it)
         QVERIFY2(summary.value(it.key()) == it.value(),
-                 qPrintable(it.key() + QStringLiteral(": ") + QString::fromUtf8(QJsonDocument(summary).toJson())));
+                 qPrintable(it.key() + QStringLiteral(": ")
+                            + QString::fromUtf8(QJsonDocument(summary).toJson())));
 
     // The answer is the stored message, and the counts follow it.
     const QString id = summary.value(QStringLiteral("id")).toString();
     const QString folderId = summary.value(QStringLiteral("folderId")).toString();
-    QCOMPARE(db.scalar(QStringLiteral("SELECT folder_id FROM messages WHERE id = ?"), {id}).toString(), folderId);
+    QCOMPARE(db.scalar(QStringLiteral("SELECT folder_id FROM messages WHERE id = ?"), {id}).toString(),
+             folderId);
     QCOMPARE(db.scalar(QStringLiteral("SELECT total_count FROM folders WHERE id = ?"), {folderId}).toLongLong(),
-             db.scalar(QStringLiteral("SELECT COUNT(*) FROM messages WHERE folder_id = ?"), {folderId}).toLongLong());
+             db.scalar(QStringLiteral("SELECT COUNT(*) FROM messages WHERE folder_id = ?"), {folderId})
+                 .toLongLong());
     if (announced) {
         QCOMPARE(events[0].first, QStringLiteral("u-1"));
         QCOMPARE(events[0].second.value(QStringLiteral("subject")), summary.value(QStringLiteral("subject")));
@@ -306,10 +330,10 @@ void LocalSuiteMailboxTest::stompReaderCapsTheFrameSize_data()
 
     const qsizetype cap = RealtimeStompReader::kMaxFrameBytes;
     const QByteArray head("SEND\ndestination:/app/x\n\n");
-    QTest::newRow("a frame of exactly the cap") << QByteArrayList{head + QByteArray(cap - head.size() - 1, 'x') + '\0'}
-                                                << true << 1;
-    QTest::newRow("a body one byte past the cap") << QByteArrayList{head + QByteArray(cap - head.size(), 'x') + '\0'}
-                                                  << false << 0;
+    QTest::newRow("a frame of exactly the cap")
+        << QByteArrayList{head + QByteArray(cap - head.size() - 1, 'x') + '\0'} << true << 1;
+    QTest::newRow("a body one byte past the cap")
+        << QByteArrayList{head + QByteArray(cap - head.size(), 'x') + '\0'} << false << 0;
     QTest::newRow("a declared length past the cap")
         << QByteArrayList{"SEND\ncontent-length:" + QByteArray::number(cap + 1) + "\n\nabc"} << false << 0;
     QByteArrayList pieces{head};
@@ -321,7 +345,9 @@ void LocalSuiteMailboxTest::stompReaderCapsTheFrameSize_data()
         headers.append(QByteArray("h:") + QByteArray(1024 * 1024, 'v') + '\n');
     QTest::newRow("header lines that never end") << headers << false << 0;
     QTest::newRow("small frames after a large one")
-        << QByteArrayList{head + QByteArray(cap / 2, 'x') + '\0' + head + "y" + '\0' + "\n" + head + "z" + '\0'} << true << 3;
+        << QByteArrayList{head + QByteArray(cap / 2, 'x') + '\0' + head + "y" + '\0' + "\n" + head + "z"
+                          + '\0'}
+        << true << 3;
 }
 
 void LocalSuiteMailboxTest::stompReaderCapsTheFrameSize()
@@ -356,8 +382,10 @@ void LocalSuiteMailboxTest::realtimeHubKeepsItsMemoryBounded()
 
     QWebSocket socket;
     QByteArrayList received;
-    connect(&socket, &QWebSocket::textMessageReceived, this, [&](const QString &text) { received.append(text.toUtf8()); });
-    connect(&socket, &QWebSocket::binaryMessageReceived, this, [&](const QByteArray &bytes) { received.append(bytes); });
+    connect(&socket, &QWebSocket::textMessageReceived, this,
+            [&](const QString &text) { received.append(text.toUtf8()); });
+    connect(&socket, &QWebSocket::binaryMessageReceived, this,
+            [&](const QByteArray &bytes) { received.append(bytes); });
     QSignalSpy opened(&socket, &QWebSocket::connected);
     socket.open(QUrl(wsOrigin + QStringLiteral("/ws/mail")));
     QVERIFY(opened.wait(5000));
@@ -365,8 +393,8 @@ void LocalSuiteMailboxTest::realtimeHubKeepsItsMemoryBounded()
     const int sent = int(RealtimeHub::kKeptConnectFrames) + 50;
     QByteArray connects;
     for (int i = 0; i < sent; ++i)
-        connects += "CONNECT\naccept-version:1.2\nhost:h" + QByteArray::number(i) + "\nAuthorization:Bearer " + token
-                    + "\n\n" + '\0';
+        connects += "CONNECT\naccept-version:1.2\nhost:h" + QByteArray::number(i) + "\nAuthorization:Bearer "
+                    + token + "\n\n" + '\0';
     socket.sendTextMessage(QString::fromUtf8(connects));
     QTRY_VERIFY_WITH_TIMEOUT(received.join().count("CONNECTED\n") == sent, 10000);
     const auto kept = hub->connectFrames();
@@ -375,7 +403,8 @@ void LocalSuiteMailboxTest::realtimeHubKeepsItsMemoryBounded()
 
     received.clear();
     QSignalSpy closed(&socket, &QWebSocket::disconnected);
-    socket.sendBinaryMessage("SEND\ndestination:/app/x\n\n" + QByteArray(RealtimeStompReader::kMaxFrameBytes + 1, 'x'));
+    socket.sendBinaryMessage("SEND\ndestination:/app/x\n\n"
+                             + QByteArray(RealtimeStompReader::kMaxFrameBytes + 1, 'x'));
     QVERIFY(closed.wait(10000));
     QVERIFY2(received.join().contains("message:frame_too_large"), received.join().left(200).constData());
 }

@@ -43,7 +43,8 @@ struct Answer {
 
 QByteArray payloadOf(const QString &jwt, int part)
 {
-    return QByteArray::fromBase64(jwt.section(QLatin1Char('.'), part, part).toLatin1(), QByteArray::Base64UrlEncoding);
+    return QByteArray::fromBase64(jwt.section(QLatin1Char('.'), part, part).toLatin1(),
+                                  QByteArray::Base64UrlEncoding);
 }
 
 } // namespace
@@ -93,8 +94,8 @@ private:
         return finish(start(suite, method, pathAndQuery, body, token, headers));
     }
 
-    Answer login(LocalSuiteFixture &suite, const QString &email, const QString &password = QStringLiteral("demo1234"),
-                 const QString &code = {})
+    Answer login(LocalSuiteFixture &suite, const QString &email,
+                 const QString &password = QStringLiteral("demo1234"), const QString &code = {})
     {
         QJsonObject body{{QStringLiteral("email"), email}, {QStringLiteral("password"), password}};
         if (!code.isEmpty())
@@ -140,21 +141,25 @@ void LocalSuiteServerTest::answerShapes_data()
     QTest::addColumn<QString>("code");
 
     QTest::newRow("envelope") << QByteArray("GET") << "/api/v1/settings" << QByteArray() << true << 200 << "";
-    QTest::newRow("no bearer") << QByteArray("GET") << "/api/v1/settings" << QByteArray() << false << 401 << "unauthorized";
-    QTest::newRow("unknown route") << QByteArray("GET") << "/api/v1/nothing-here" << QByteArray() << true << 404 << "not_found";
+    QTest::newRow("no bearer") << QByteArray("GET") << "/api/v1/settings" << QByteArray() << false << 401
+                               << "unauthorized";
+    QTest::newRow("unknown route") << QByteArray("GET") << "/api/v1/nothing-here" << QByteArray() << true
+                                   << 404 << "not_found";
     QTest::newRow("wrong method") << QByteArray("DELETE") << "/api/v1/settings" << QByteArray() << true << 405
                                   << "method_not_allowed";
-    QTest::newRow("malformed JSON") << QByteArray("PUT") << "/api/v1/settings" << QByteArray("{\"settings\":") << true
-                                    << 400 << "invalid_json";
-    QTest::newRow("not an object") << QByteArray("PUT") << "/api/v1/settings" << QByteArray("[1]") << true << 400
-                                   << "invalid_json";
-    QTest::newRow("wrong member type") << QByteArray("PUT") << "/api/v1/settings"
-                                       << QByteArray("{\"settings\":{\"density\":3}}") << true << 400 << "invalid_body";
-    QTest::newRow("missing member") << QByteArray("PUT") << "/api/v1/settings" << QByteArray("{}") << true << 400
-                                    << "invalid_body";
-    QTest::newRow("no content") << QByteArray("POST") << "/api/v1/auth/logout" << QByteArray("{}") << true << 204 << "";
-    QTest::newRow("test controls hidden") << QByteArray("GET") << "/__test/requests" << QByteArray() << false << 404
-                                          << "not_found";
+    QTest::newRow("malformed JSON") << QByteArray("PUT") << "/api/v1/settings" << QByteArray("{\"settings\":")
+                                    << true << 400 << "invalid_json";
+    QTest::newRow("not an object") << QByteArray("PUT") << "/api/v1/settings" << QByteArray("[1]") << true
+                                   << 400 << "invalid_json";
+    QTest::newRow("wrong member type")
+        << QByteArray("PUT") << "/api/v1/settings" << QByteArray("{\"settings\":{\"density\":3}}") << true
+        << 400 << "invalid_body";
+    QTest::newRow("missing member") << QByteArray("PUT") << "/api/v1/settings" << QByteArray("{}") << true
+                                    << 400 << "invalid_body";
+    QTest::newRow("no content") << QByteArray("POST") << "/api/v1/auth/logout" << QByteArray("{}") << true
+                                << 204 << "";
+    QTest::newRow("test controls hidden")
+        << QByteArray("GET") << "/__test/requests" << QByteArray() << false << 404 << "not_found";
 }
 
 void LocalSuiteServerTest::answerShapes()
@@ -200,18 +205,46 @@ void LocalSuiteServerTest::login_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("code");
 
-    QTest::newRow("demo user") << "demo@example.test" << "demo1234" << "" << "" << 200 << "";
-    QTest::newRow("address case ignored") << "Demo@Example.test" << "demo1234" << "" << "" << 200 << "";
-    QTest::newRow("wrong password") << "demo@example.test" << "nope" << "" << "" << 401 << "invalid_credentials";
-    QTest::newRow("unknown user") << "ghost@example.test" << "demo1234" << "" << "" << 401 << "invalid_credentials";
-    QTest::newRow("mfa: no code") << "mfa@example.test" << "demo1234" << "" << "" << 401 << "mfa_required";
-    QTest::newRow("mfa: wrong code") << "mfa@example.test" << "demo1234" << "654321" << "" << 401 << "mfa_invalid";
-    QTest::newRow("mfa: right code") << "mfa@example.test" << "demo1234" << "123456" << "" << 200 << "";
-    QTest::newRow("mfa mode: demo without code") << "demo@example.test" << "demo1234" << "" << "mfa-all" << 401
-                                                 << "mfa_required";
-    QTest::newRow("mfa mode: demo with code") << "demo@example.test" << "demo1234" << "123456" << "mfa-all" << 200 << "";
-    QTest::newRow("access policy") << "demo@example.test" << "demo1234" << "" << "policy" << 403
-                                   << "access_policy_denied";
+    QTest::newRow("demo user") << "demo@example.test"
+                               << "demo1234"
+                               << ""
+                               << "" << 200 << "";
+    QTest::newRow("address case ignored") << "Demo@Example.test"
+                                          << "demo1234"
+                                          << ""
+                                          << "" << 200 << "";
+    QTest::newRow("wrong password") << "demo@example.test"
+                                    << "nope"
+                                    << ""
+                                    << "" << 401 << "invalid_credentials";
+    QTest::newRow("unknown user") << "ghost@example.test"
+                                  << "demo1234"
+                                  << ""
+                                  << "" << 401 << "invalid_credentials";
+    QTest::newRow("mfa: no code") << "mfa@example.test"
+                                  << "demo1234"
+                                  << ""
+                                  << "" << 401 << "mfa_required";
+    QTest::newRow("mfa: wrong code") << "mfa@example.test"
+                                     << "demo1234"
+                                     << "654321"
+                                     << "" << 401 << "mfa_invalid";
+    QTest::newRow("mfa: right code") << "mfa@example.test"
+                                     << "demo1234"
+                                     << "123456"
+                                     << "" << 200 << "";
+    QTest::newRow("mfa mode: demo without code") << "demo@example.test"
+                                                 << "demo1234"
+                                                 << ""
+                                                 << "mfa-all" << 401 << "mfa_required";
+    QTest::newRow("mfa mode: demo with code") << "demo@example.test"
+                                              << "demo1234"
+                                              << "123456"
+                                              << "mfa-all" << 200 << "";
+    QTest::newRow("access policy") << "demo@example.test"
+                                   << "demo1234"
+                                   << ""
+                                   << "policy" << 403 << "access_policy_denied";
 }
 
 void LocalSuiteServerTest::login()
@@ -225,7 +258,10 @@ void LocalSuiteServerTest::login()
 
     LocalSuiteFixture suite;
     if (mode == QLatin1String("policy"))
-        QCOMPARE(call(suite, "POST", QStringLiteral("/__test/auth/policy"), R"({"code":"access_policy_denied"})").status, 204);
+        QCOMPARE(call(suite, "POST", QStringLiteral("/__test/auth/policy"),
+                      R"({"code":"access_policy_denied"})")
+                     .status,
+                 204);
     if (mode == QLatin1String("mfa-all"))
         QCOMPARE(call(suite, "POST", QStringLiteral("/__test/auth/mfa"), R"({"on":true})").status, 204);
 
@@ -254,7 +290,8 @@ void LocalSuiteServerTest::accessTokenShape()
     QVERIFY(!token.contains(QLatin1Char('='))); // unpadded
     const QByteArray header = payloadOf(token, 0);
     QVERIFY(!header.contains("HS512"));
-    QCOMPARE(QJsonDocument::fromJson(header).object().value(QStringLiteral("alg")).toString(), QStringLiteral("RS256"));
+    QCOMPARE(QJsonDocument::fromJson(header).object().value(QStringLiteral("alg")).toString(),
+             QStringLiteral("RS256"));
     const QJsonObject claims = QJsonDocument::fromJson(payloadOf(token, 1)).object();
     QCOMPARE(claims.value(QStringLiteral("sub")).toString(), QStringLiteral("u-3"));
     QCOMPARE(claims.value(QStringLiteral("workspace_id")).toString(), QStringLiteral("ws-2"));
@@ -272,12 +309,15 @@ void LocalSuiteServerTest::tokenRenewalAndRevocation()
     const QString access = session.value(QStringLiteral("access_token")).toString();
     const QString refresh = session.value(QStringLiteral("refresh_token")).toString();
 
-    const Answer renewed = call(suite, "POST", QStringLiteral("/api/v1/auth/refresh"),
-                                QJsonDocument(QJsonObject{{QStringLiteral("refresh_token"), refresh}}).toJson());
+    const Answer renewed
+        = call(suite, "POST", QStringLiteral("/api/v1/auth/refresh"),
+               QJsonDocument(QJsonObject{{QStringLiteral("refresh_token"), refresh}}).toJson());
     QCOMPARE(renewed.status, 200);
     QVERIFY(renewed.dataObject().value(QStringLiteral("refresh_token")).toString() != refresh);
     QCOMPARE(call(suite, "GET", QStringLiteral("/api/v1/accounts"), {},
-                  renewed.dataObject().value(QStringLiteral("access_token")).toString()).status, 200);
+                  renewed.dataObject().value(QStringLiteral("access_token")).toString())
+                 .status,
+             200);
 
     const Answer created = call(suite, "POST", QStringLiteral("/api/v1/users/me/app-tokens"),
                                 R"x({"deviceName":"RezadAzed host (windows)"})x", access);
@@ -287,28 +327,42 @@ void LocalSuiteServerTest::tokenRenewalAndRevocation()
     QVERIFY(appToken.value(QStringLiteral("token")).toString().startsWith(QLatin1String("at-")));
     QCOMPARE(appToken.value(QStringLiteral("scopes")).toString(), QStringLiteral("mail"));
     QVERIFY(appToken.value(QStringLiteral("expiresAt")).isNull());
-    QCOMPARE(call(suite, "POST", QStringLiteral("/api/v1/users/me/app-tokens"), R"({"deviceName":"  "})", access).status, 400);
+    QCOMPARE(call(suite, "POST", QStringLiteral("/api/v1/users/me/app-tokens"), R"({"deviceName":"  "})",
+                  access)
+                 .status,
+             400);
 
-    const QByteArray exchangeBody =
-        QJsonDocument(QJsonObject{{QStringLiteral("app_token"), appToken.value(QStringLiteral("token"))}}).toJson();
-    const Answer exchanged = call(suite, "POST", QStringLiteral("/api/v1/auth/app-token/exchange"), exchangeBody);
+    const QByteArray exchangeBody = QJsonDocument(QJsonObject{{QStringLiteral("app_token"),
+                                                               appToken.value(QStringLiteral("token"))}})
+                                        .toJson();
+    const Answer exchanged = call(suite, "POST", QStringLiteral("/api/v1/auth/app-token/exchange"),
+                                  exchangeBody);
     QCOMPARE(exchanged.status, 200);
     QCOMPARE(exchanged.dataObject().value(QStringLiteral("expires_in")).toInt(), 900);
 
     // Another user cannot revoke it; its owner can, once.
-    const QString tokenPath = QStringLiteral("/api/v1/users/me/app-tokens/") + appToken.value(QStringLiteral("id")).toString();
-    QCOMPARE(call(suite, "DELETE", tokenPath, {}, suite.accessTokenFor(QStringLiteral("other@example.test"))).status, 404);
+    const QString tokenPath = QStringLiteral("/api/v1/users/me/app-tokens/")
+                              + appToken.value(QStringLiteral("id")).toString();
+    QCOMPARE(call(suite, "DELETE", tokenPath, {}, suite.accessTokenFor(QStringLiteral("other@example.test")))
+                 .status,
+             404);
     QCOMPARE(call(suite, "DELETE", tokenPath, {}, access).status, 204);
     QCOMPARE(call(suite, "DELETE", tokenPath, {}, access).status, 404);
-    const Answer refused = call(suite, "POST", QStringLiteral("/api/v1/auth/app-token/exchange"), exchangeBody);
+    const Answer refused = call(suite, "POST", QStringLiteral("/api/v1/auth/app-token/exchange"),
+                                exchangeBody);
     QCOMPARE(refused.status, 401);
 
     // Logout ends the bearer and the refresh token, and always answers 204.
     QCOMPARE(call(suite, "POST", QStringLiteral("/api/v1/auth/logout"),
-                  QJsonDocument(QJsonObject{{QStringLiteral("refresh_token"), refresh}}).toJson(), access).status, 204);
-    QCOMPARE(call(suite, "GET", QStringLiteral("/api/v1/accounts"), {}, access).errorCode(), QStringLiteral("unauthorized"));
+                  QJsonDocument(QJsonObject{{QStringLiteral("refresh_token"), refresh}}).toJson(), access)
+                 .status,
+             204);
+    QCOMPARE(call(suite, "GET", QStringLiteral("/api/v1/accounts"), {}, access).errorCode(),
+             QStringLiteral("unauthorized"));
     QCOMPARE(call(suite, "POST", QStringLiteral("/api/v1/auth/refresh"),
-                  QJsonDocument(QJsonObject{{QStringLiteral("refresh_token"), refresh}}).toJson()).status, 401);
+                  QJsonDocument(QJsonObject{{QStringLiteral("refresh_token"), refresh}}).toJson())
+                 .status,
+             401);
     QCOMPARE(call(suite, "POST", QStringLiteral("/api/v1/auth/logout"), "not json").status, 204);
 }
 
@@ -325,7 +379,8 @@ void LocalSuiteServerTest::expiredAccessTokens()
     // Past "exp" on the server clock.
     const QString current = suite.accessTokenFor();
     suite.server().setClockOffsetMs(901 * 1000);
-    QCOMPARE(call(suite, "GET", QStringLiteral("/api/v1/settings"), {}, current).errorCode(), QStringLiteral("token_expired"));
+    QCOMPARE(call(suite, "GET", QStringLiteral("/api/v1/settings"), {}, current).errorCode(),
+             QStringLiteral("token_expired"));
     suite.server().setClockOffsetMs(0);
     QCOMPARE(call(suite, "GET", QStringLiteral("/api/v1/settings"), {}, current).status, 200);
     QCOMPARE(call(suite, "GET", QStringLiteral("/api/v1/settings"), {}, QStringLiteral("a.b.c")).errorCode(),
@@ -342,18 +397,29 @@ void LocalSuiteServerTest::faults_data()
     QTest::addColumn<bool>("sendRetried");
     QTest::addColumn<QList<int>>("statuses");
 
-    QTest::newRow("once") << "GET" << "/api/v1/settings" << 1 << QVariant() << false << QList<int>{503, 200, 200};
-    QTest::newRow("twice") << "" << "/api/v1/settings" << 2 << QVariant() << false << QList<int>{503, 503, 200};
-    QTest::newRow("always") << "*" << "/api/v1/settings" << -1 << QVariant() << false << QList<int>{503, 503, 503};
-    QTest::newRow("prefix") << "GET" << "/api/v1/set*" << -1 << QVariant() << false << QList<int>{503, 503, 503};
-    QTest::newRow("other method") << "POST" << "/api/v1/settings" << -1 << QVariant() << false << QList<int>{200, 200, 200};
-    QTest::newRow("other path") << "GET" << "/api/v1/settings/x" << -1 << QVariant() << false << QList<int>{200, 200, 200};
-    QTest::newRow("only the replay") << "GET" << "/api/v1/settings" << -1 << QVariant(true) << true
+    QTest::newRow("once") << "GET"
+                          << "/api/v1/settings" << 1 << QVariant() << false << QList<int>{503, 200, 200};
+    QTest::newRow("twice") << ""
+                           << "/api/v1/settings" << 2 << QVariant() << false << QList<int>{503, 503, 200};
+    QTest::newRow("always") << "*"
+                            << "/api/v1/settings" << -1 << QVariant() << false << QList<int>{503, 503, 503};
+    QTest::newRow("prefix") << "GET"
+                            << "/api/v1/set*" << -1 << QVariant() << false << QList<int>{503, 503, 503};
+    QTest::newRow("other method") << "POST"
+                                  << "/api/v1/settings" << -1 << QVariant() << false
+                                  << QList<int>{200, 200, 200};
+    QTest::newRow("other path") << "GET"
+                                << "/api/v1/settings/x" << -1 << QVariant() << false
+                                << QList<int>{200, 200, 200};
+    QTest::newRow("only the replay") << "GET"
+                                     << "/api/v1/settings" << -1 << QVariant(true) << true
                                      << QList<int>{503, 503, 503};
-    QTest::newRow("replay not sent") << "GET" << "/api/v1/settings" << -1 << QVariant(true) << false
+    QTest::newRow("replay not sent") << "GET"
+                                     << "/api/v1/settings" << -1 << QVariant(true) << false
                                      << QList<int>{200, 200, 200};
-    QTest::newRow("only first tries") << "GET" << "/api/v1/settings" << -1 << QVariant(false) << true
-                                      << QList<int>{200, 200, 200};
+    QTest::newRow("only first tries")
+        << "GET"
+        << "/api/v1/settings" << -1 << QVariant(false) << true << QList<int>{200, 200, 200};
 }
 
 void LocalSuiteServerTest::faults()
@@ -401,10 +467,11 @@ void LocalSuiteServerTest::faults()
 void LocalSuiteServerTest::faultsOverHttp()
 {
     LocalSuiteFixture suite;
-    const Answer added = call(suite, "POST", QStringLiteral("/__test/faults"),
-                              R"({"method":"post","path":"/api/v1/auth/app-token/exchange","status":403,)"
-                              R"("body":{"error":"access_policy_denied"},"headers":{"Retry-After":"2"},"count":0,)"
-                              R"("whenHeader":{"x-auth-retried":"true"}})");
+    const Answer added
+        = call(suite, "POST", QStringLiteral("/__test/faults"),
+               R"({"method":"post","path":"/api/v1/auth/app-token/exchange","status":403,)"
+               R"("body":{"error":"access_policy_denied"},"headers":{"Retry-After":"2"},"count":0,)"
+               R"("whenHeader":{"x-auth-retried":"true"}})");
     QCOMPARE(added.status, 201);
     const int id = added.dataObject().value(QStringLiteral("id")).toInt();
     QVERIFY(id > 0);
@@ -412,19 +479,23 @@ void LocalSuiteServerTest::faultsOverHttp()
     const QByteArray exchange = R"({"app_token":"at-unknown"})";
     QCOMPARE(call(suite, "POST", QStringLiteral("/api/v1/auth/app-token/exchange"), exchange).status, 401);
     for (int i = 0; i < 2; ++i) {
-        const Answer denied = call(suite, "POST", QStringLiteral("/api/v1/auth/app-token/exchange"), exchange, {},
-                                   {qMakePair(QByteArray("x-auth-retried"), QByteArray("true"))});
+        const Answer denied = call(suite, "POST", QStringLiteral("/api/v1/auth/app-token/exchange"), exchange,
+                                   {}, {qMakePair(QByteArray("x-auth-retried"), QByteArray("true"))});
         QCOMPARE(denied.status, 403);
         QCOMPARE(denied.json, (QJsonObject{{"error", "access_policy_denied"}}));
         QCOMPARE(denied.header("retry-after"), QByteArray("2"));
     }
-    const QJsonArray listed = call(suite, "GET", QStringLiteral("/__test/faults")).json.value(QStringLiteral("data")).toArray();
+    const QJsonArray listed
+        = call(suite, "GET", QStringLiteral("/__test/faults")).json.value(QStringLiteral("data")).toArray();
     QCOMPARE(listed.size(), 1);
     QCOMPARE(listed.at(0).toObject().value(QStringLiteral("hits")).toInt(), 2);
     QCOMPARE(call(suite, "DELETE", QStringLiteral("/__test/faults/%1").arg(id)).status, 204);
     QCOMPARE(call(suite, "POST", QStringLiteral("/api/v1/auth/app-token/exchange"), exchange, {},
-                  {qMakePair(QByteArray("x-auth-retried"), QByteArray("true"))}).status, 401);
-    QCOMPARE(call(suite, "POST", QStringLiteral("/__test/faults"), R"({"status":500})").errorCode(), QStringLiteral("invalid_body"));
+                  {qMakePair(QByteArray("x-auth-retried"), QByteArray("true"))})
+                 .status,
+             401);
+    QCOMPARE(call(suite, "POST", QStringLiteral("/__test/faults"), R"({"status":500})").errorCode(),
+             QStringLiteral("invalid_body"));
 }
 
 // A delayed answer waits on a timer: other requests are answered meanwhile.
@@ -453,15 +524,19 @@ void LocalSuiteServerTest::faultDelayDoesNotBlockOtherRequests()
 void LocalSuiteServerTest::renewalDelayOverlapsOtherAnswers()
 {
     LocalSuiteFixture suite;
-    const QString refresh = login(suite, QStringLiteral("demo@example.test")).dataObject().value(QStringLiteral("refresh_token")).toString();
+    const QString refresh = login(suite, QStringLiteral("demo@example.test"))
+                                .dataObject()
+                                .value(QStringLiteral("refresh_token"))
+                                .toString();
     suite.server().auth().setRenewalDelayMs(400);
     const QString stale = suite.accessTokenFor();
     suite.server().auth().expireAccessTokens();
 
     QElapsedTimer clock;
     clock.start();
-    QNetworkReply *renewal = start(suite, "POST", QStringLiteral("/api/v1/auth/refresh"),
-                                   QJsonDocument(QJsonObject{{QStringLiteral("refresh_token"), refresh}}).toJson());
+    QNetworkReply *renewal
+        = start(suite, "POST", QStringLiteral("/api/v1/auth/refresh"),
+                QJsonDocument(QJsonObject{{QStringLiteral("refresh_token"), refresh}}).toJson());
     QCOMPARE(call(suite, "GET", QStringLiteral("/api/v1/settings"), {}, stale).status, 401);
     QCOMPARE(call(suite, "GET", QStringLiteral("/api/v1/accounts"), {}, stale).status, 401);
     QVERIFY(!renewal->isFinished());
@@ -469,7 +544,9 @@ void LocalSuiteServerTest::renewalDelayOverlapsOtherAnswers()
     QCOMPARE(renewed.status, 200);
     QVERIFY(clock.elapsed() >= 400);
     QCOMPARE(call(suite, "GET", QStringLiteral("/api/v1/settings"), {},
-                  renewed.dataObject().value(QStringLiteral("access_token")).toString()).status, 200);
+                  renewed.dataObject().value(QStringLiteral("access_token")).toString())
+                 .status,
+             200);
 }
 
 void LocalSuiteServerTest::requestLogKeepsRawRequest()
@@ -477,7 +554,8 @@ void LocalSuiteServerTest::requestLogKeepsRawRequest()
     LocalSuiteFixture suite;
     const QString token = suite.accessTokenFor();
     const QByteArray body = R"({"settings":{"zeta":"1","alpha":"2"}})";
-    call(suite, "PUT", QStringLiteral("/api/v1/settings?x=a%2Bb+c&y"), body, token, {{"X-Dozozadove-Client", "rezadazed/0.1.0 (windows)"}});
+    call(suite, "PUT", QStringLiteral("/api/v1/settings?x=a%2Bb+c&y"), body, token,
+         {{"X-Dozozadove-Client", "rezadazed/0.1.0 (windows)"}});
     call(suite, "POST", QStringLiteral("/__test/auth/mfa"), R"({"on":false})"); // control calls are not logged
     call(suite, "GET", QStringLiteral("/api/v1/accounts/a%2Fb"), {}, token);
 
@@ -499,7 +577,12 @@ void LocalSuiteServerTest::requestLogKeepsRawRequest()
     const QJsonArray entries = listed.json.value(QStringLiteral("data")).toArray();
     QCOMPARE(entries.size(), 1);
     QCOMPARE(entries.at(0).toObject().value(QStringLiteral("body")).toString(), QString::fromUtf8(body));
-    QCOMPARE(entries.at(0).toObject().value(QStringLiteral("headers")).toObject().value(QStringLiteral("x-dozozadove-client")).toString(),
+    QCOMPARE(entries.at(0)
+                 .toObject()
+                 .value(QStringLiteral("headers"))
+                 .toObject()
+                 .value(QStringLiteral("x-dozozadove-client"))
+                 .toString(),
              QStringLiteral("rezadazed/0.1.0 (windows)"));
     suite.clearRequests();
     QVERIFY(suite.requests().isEmpty());
@@ -516,16 +599,22 @@ void LocalSuiteServerTest::routingDecodesSegmentsAndPrefersLiterals()
     server.route(QStringLiteral("GET"), QStringLiteral("/api/v1/things/search"), [](Request &) {
         return Response::data(QJsonObject{{QStringLiteral("search"), true}});
     });
-    server.route(QStringLiteral("GET"), QStringLiteral("/open/{id}"), [](Request &r) {
-        return Response::data(r.param(QStringLiteral("id")));
-    }, Access::Public);
+    server.route(
+        QStringLiteral("GET"), QStringLiteral("/open/{id}"),
+        [](Request &r) { return Response::data(r.param(QStringLiteral("id"))); }, Access::Public);
     const QString token = suite.accessTokenFor();
 
-    QVERIFY(call(suite, "GET", QStringLiteral("/api/v1/things/search"), {}, token).dataObject().value(QStringLiteral("search")).toBool());
-    const QJsonObject decoded = call(suite, "GET", QStringLiteral("/api/v1/things/a%2Fb%20c+d?q=c%2B%2B+x"), {}, token).dataObject();
+    QVERIFY(call(suite, "GET", QStringLiteral("/api/v1/things/search"), {}, token)
+                .dataObject()
+                .value(QStringLiteral("search"))
+                .toBool());
+    const QJsonObject decoded
+        = call(suite, "GET", QStringLiteral("/api/v1/things/a%2Fb%20c+d?q=c%2B%2B+x"), {}, token).dataObject();
     QCOMPARE(decoded.value(QStringLiteral("id")).toString(), QStringLiteral("a/b c+d"));
     QCOMPARE(decoded.value(QStringLiteral("q")).toString(), QStringLiteral("c++ x"));
-    QCOMPARE(call(suite, "GET", QStringLiteral("/open/%C3%A9t%C3%A9")).json.value(QStringLiteral("data")).toString(),
+    QCOMPARE(call(suite, "GET", QStringLiteral("/open/%C3%A9t%C3%A9"))
+                 .json.value(QStringLiteral("data"))
+                 .toString(),
              QStringLiteral("été"));
 }
 
@@ -537,11 +626,17 @@ void LocalSuiteServerTest::requestDecoding_data()
     QTest::addColumn<QString>("q");
     QTest::addColumn<bool>("flag");
 
-    QTest::newRow("plain") << "/api/v1/x" << "q=abc&flag=true" << QStringList{"api", "v1", "x"} << "abc" << true;
-    QTest::newRow("encoded slash stays in segment") << "/a/b%2Fc" << "flag=TRUE" << QStringList{"a", "b/c"} << "" << true;
-    QTest::newRow("plus in path is a plus") << "/a+b/%2B" << "q=a+b&flag=yes" << QStringList{"a+b", "+"} << "a b" << false;
-    QTest::newRow("encoded plus in query") << "/a" << "q=c%2B%2B&flag" << QStringList{"a"} << "c++" << false;
-    QTest::newRow("utf-8") << "/%C3%A9" << "q=%C3%A9t%C3%A9" << QStringList{QStringLiteral("é")} << QStringLiteral("été") << false;
+    QTest::newRow("plain") << "/api/v1/x"
+                           << "q=abc&flag=true" << QStringList{"api", "v1", "x"} << "abc" << true;
+    QTest::newRow("encoded slash stays in segment") << "/a/b%2Fc"
+                                                    << "flag=TRUE" << QStringList{"a", "b/c"} << "" << true;
+    QTest::newRow("plus in path is a plus") << "/a+b/%2B"
+                                            << "q=a+b&flag=yes" << QStringList{"a+b", "+"} << "a b" << false;
+    QTest::newRow("encoded plus in query") << "/a"
+                                           << "q=c%2B%2B&flag" << QStringList{"a"} << "c++" << false;
+    QTest::newRow("utf-8") << "/%C3%A9"
+                           << "q=%C3%A9t%C3%A9" << QStringList{QStringLiteral("é")} << QStringLiteral("été")
+                           << false;
 }
 
 void LocalSuiteServerTest::requestDecoding()
@@ -565,7 +660,8 @@ void LocalSuiteServerTest::requestDecoding()
         request.queryInteger(QStringLiteral("limit"));
         QFAIL("an unparseable number was accepted");
     } catch (const HttpError &e) {
-        QCOMPARE(e.response().errorBody->value(QStringLiteral("error")).toString(), QStringLiteral("invalid_query"));
+        QCOMPARE(e.response().errorBody->value(QStringLiteral("error")).toString(),
+                 QStringLiteral("invalid_query"));
     }
 }
 
@@ -574,15 +670,24 @@ void LocalSuiteServerTest::dates_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("written"); // empty = unreadable
 
-    QTest::newRow("millis Z") << "2026-03-01T08:09:10.123Z" << "2026-03-01T08:09:10.123Z";
-    QTest::newRow("no fraction") << "2026-03-01T08:09:10Z" << "2026-03-01T08:09:10.000Z";
-    QTest::newRow("micros") << "2026-03-01T08:09:10.123456Z" << "2026-03-01T08:09:10.123Z";
-    QTest::newRow("offset") << "2026-03-01T10:09:10.5+02:00" << "2026-03-01T08:09:10.500Z";
-    QTest::newRow("negative offset") << "2026-02-28T23:00:00-0130" << "2026-03-01T00:30:00.000Z";
-    QTest::newRow("no zone is UTC") << "2026-03-01T08:09:10" << "2026-03-01T08:09:10.000Z";
-    QTest::newRow("not a date") << "yesterday" << "";
-    QTest::newRow("day only") << "2026-03-01" << "";
-    QTest::newRow("impossible day") << "2026-02-30T08:00:00Z" << "";
+    QTest::newRow("millis Z") << "2026-03-01T08:09:10.123Z"
+                              << "2026-03-01T08:09:10.123Z";
+    QTest::newRow("no fraction") << "2026-03-01T08:09:10Z"
+                                 << "2026-03-01T08:09:10.000Z";
+    QTest::newRow("micros") << "2026-03-01T08:09:10.123456Z"
+                            << "2026-03-01T08:09:10.123Z";
+    QTest::newRow("offset") << "2026-03-01T10:09:10.5+02:00"
+                            << "2026-03-01T08:09:10.500Z";
+    QTest::newRow("negative offset") << "2026-02-28T23:00:00-0130"
+                                     << "2026-03-01T00:30:00.000Z";
+    QTest::newRow("no zone is UTC") << "2026-03-01T08:09:10"
+                                    << "2026-03-01T08:09:10.000Z";
+    QTest::newRow("not a date") << "yesterday"
+                                << "";
+    QTest::newRow("day only") << "2026-03-01"
+                              << "";
+    QTest::newRow("impossible day") << "2026-02-30T08:00:00Z"
+                                    << "";
 }
 
 void LocalSuiteServerTest::dates()
@@ -599,7 +704,9 @@ void LocalSuiteServerTest::accountsAndSettings()
 {
     LocalSuiteFixture suite;
     const QString demo = suite.accessTokenFor();
-    const QJsonArray accounts = call(suite, "GET", QStringLiteral("/api/v1/accounts"), {}, demo).json.value(QStringLiteral("data")).toArray();
+    const QJsonArray accounts = call(suite, "GET", QStringLiteral("/api/v1/accounts"), {}, demo)
+                                    .json.value(QStringLiteral("data"))
+                                    .toArray();
     QCOMPARE(accounts.size(), 5); // acc-1 and the four external demo mailboxes
     const QJsonObject account = accounts.at(0).toObject();
     QCOMPARE(account.value(QStringLiteral("id")).toString(), QStringLiteral("acc-1"));
@@ -613,12 +720,18 @@ void LocalSuiteServerTest::accountsAndSettings()
 
     // Settings merge per user; the answer is the whole stored map.
     call(suite, "PUT", QStringLiteral("/api/v1/settings"), R"({"settings":{"themeMode":"dark"}})", demo);
-    const Answer merged = call(suite, "PUT", QStringLiteral("/api/v1/settings"), R"({"settings":{"density":"compact"}})", demo);
+    const Answer merged = call(suite, "PUT", QStringLiteral("/api/v1/settings"),
+                               R"({"settings":{"density":"compact"}})", demo);
     QCOMPARE(merged.dataObject(), (QJsonObject{{"themeMode", "dark"}, {"density", "compact"}}));
     const QString other = suite.accessTokenFor(QStringLiteral("other@example.test"));
     QCOMPARE(call(suite, "GET", QStringLiteral("/api/v1/settings"), {}, other).dataObject(), QJsonObject());
     QCOMPARE(call(suite, "GET", QStringLiteral("/api/v1/accounts"), {}, other)
-                 .json.value(QStringLiteral("data")).toArray().at(0).toObject().value(QStringLiteral("id")).toString(),
+                 .json.value(QStringLiteral("data"))
+                 .toArray()
+                 .at(0)
+                 .toObject()
+                 .value(QStringLiteral("id"))
+                 .toString(),
              QStringLiteral("acc-o1"));
 }
 
@@ -630,12 +743,14 @@ void LocalSuiteServerTest::releaseManifest()
     QCOMPARE(byDefault.status, 200);
     QCOMPARE(byDefault.json.value(QStringLiteral("version")).toString(), QStringLiteral(RZ_BUILD_VERSION));
     QVERIFY(!byDefault.json.contains(QStringLiteral("data")));
-    QVERIFY(byDefault.json.value(QStringLiteral("windows")).toObject().value(QStringLiteral("msixUrl")).isString());
+    QVERIFY(
+        byDefault.json.value(QStringLiteral("windows")).toObject().value(QStringLiteral("msixUrl")).isString());
 
     QCOMPARE(call(suite, "PUT", QStringLiteral("/__test/release-manifest"), R"({"version":9})").status, 204);
     QCOMPARE(call(suite, "GET", path).body, QByteArray(R"({"version":9})"));
     QCOMPARE(call(suite, "DELETE", QStringLiteral("/__test/release-manifest")).status, 204);
-    QCOMPARE(call(suite, "GET", path).json.value(QStringLiteral("version")).toString(), QStringLiteral(RZ_BUILD_VERSION));
+    QCOMPARE(call(suite, "GET", path).json.value(QStringLiteral("version")).toString(),
+             QStringLiteral(RZ_BUILD_VERSION));
 }
 
 void LocalSuiteServerTest::resetRestoresSeed()
@@ -666,16 +781,20 @@ void LocalSuiteServerTest::stopRefusesConnections()
 {
     LocalSuiteFixture suite;
     const QString token = suite.accessTokenFor();
-    QCOMPARE(call(suite, "GET", QStringLiteral("/api/v1/settings"), {}, token).status, 200); // leaves a kept-alive connection
+    QCOMPARE(call(suite, "GET", QStringLiteral("/api/v1/settings"), {}, token).status,
+             200); // leaves a kept-alive connection
     suite.stop();
     const Answer refused = call(suite, "GET", QStringLiteral("/api/v1/settings"), {}, token);
     QCOMPARE(refused.status, 0);
-    QVERIFY(refused.error == QNetworkReply::ConnectionRefusedError || refused.error == QNetworkReply::RemoteHostClosedError);
+    QVERIFY(refused.error == QNetworkReply::ConnectionRefusedError
+            || refused.error == QNetworkReply::RemoteHostClosedError);
     QVERIFY(suite.server().resumeListening());
     QCOMPARE(call(suite, "GET", QStringLiteral("/api/v1/settings"), {}, token).status, 200);
 
     // Over HTTP: the control answers first, then the listener closes for a while.
-    QCOMPARE(call(suite, "POST", QStringLiteral("/__test/listener"), R"({"state":"stopped","forMs":300})").status, 204);
+    QCOMPARE(call(suite, "POST", QStringLiteral("/__test/listener"), R"({"state":"stopped","forMs":300})")
+                 .status,
+             204);
     QTRY_VERIFY(!suite.server().isListening());
     QCOMPARE(call(suite, "GET", QStringLiteral("/api/v1/settings"), {}, token).status, 0);
     QTRY_VERIFY(suite.server().isListening());
@@ -718,13 +837,17 @@ void LocalSuiteServerTest::depositAnnouncesTheNewMessage()
     LocalSuiteFixture suite;
     QList<QPair<QString, QJsonObject>> events;
     connect(&suite.server(), &LocalSuiteServer::userEvent, this,
-            [&](const QString &user, const QJsonObject &event) { events.append({user, event}); });
+            [&](const QString &user, const QJsonObject &event) {
+                events.append({user, event});
+            });
     const Answer answer = call(suite, "POST", QStringLiteral("/__test/deposit"),
                                R"({"accountId":"acc-1","fromAddress":"anne@example.org"})");
     QCOMPARE(answer.status, 201);
     QCOMPARE(events.size(), 1);
     QCOMPARE(events[0].first, QStringLiteral("u-1"));
-    QCOMPARE(events[0].second.value(QStringLiteral("eventType")).toString(), QStringLiteral("v1.mail.deposited"));
-    QCOMPARE(events[0].second.value(QStringLiteral("fromAddress")).toString(), QStringLiteral("anne@example.org"));
+    QCOMPARE(events[0].second.value(QStringLiteral("eventType")).toString(),
+             QStringLiteral("v1.mail.deposited"));
+    QCOMPARE(events[0].second.value(QStringLiteral("fromAddress")).toString(),
+             QStringLiteral("anne@example.org"));
     QCOMPARE(call(suite, "POST", QStringLiteral("/__test/deposit"), R"({"accountId":"nope"})").status, 404);
 }

@@ -106,7 +106,7 @@ private:
     {
         if (!saved_.contains(name))
             saved_.insert(name, qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name))
-                                                               : std::nullopt);
+                                                                : std::nullopt);
     }
     QMap<QByteArray, std::optional<QByteArray>> saved_;
 };
@@ -119,16 +119,14 @@ class DeviceCredentialStoreTest : public QObject {
     std::unique_ptr<QTemporaryDir> temp;
     std::unique_ptr<FileDeviceCredentialStore> store;
 
-    void write(const QString &name, const QString &value)
-    {
-        awaitResult(store->write(name, value));
-    }
+    void write(const QString &name, const QString &value) { awaitResult(store->write(name, value)); }
     std::optional<QString> read(const QString &name) { return awaitResult(store->read(name)); }
     // A fresh store over the same folder: nothing cached.
     std::unique_ptr<FileDeviceCredentialStore> reopened(char keyFill = 'k')
     {
-        return std::make_unique<FileDeviceCredentialStore>(
-            store->directory(), std::make_shared<SodiumDataProtector>(fixedKey(keyFill)));
+        return std::make_unique<FileDeviceCredentialStore>(store->directory(),
+                                                           std::make_shared<SodiumDataProtector>(
+                                                               fixedKey(keyFill)));
     }
     QStringList memberNames()
     {
@@ -145,8 +143,9 @@ private Q_SLOTS:
     {
         temp = std::make_unique<QTemporaryDir>();
         QVERIFY(temp->isValid());
-        store = std::make_unique<FileDeviceCredentialStore>(
-            temp->filePath("Corvane/VelboID"), std::make_shared<SodiumDataProtector>(fixedKey('k')));
+        store = std::make_unique<FileDeviceCredentialStore>(temp->filePath("Corvane/VelboID"),
+                                                            std::make_shared<SodiumDataProtector>(
+                                                                fixedKey('k')));
     }
 
     void folderRule_data()
@@ -154,9 +153,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("localAppData"); // null: unset
         QTest::addColumn<QString>("appData");
         QTest::addColumn<QString>("expectedBase");
-        QTest::newRow("local wins") << "/l" << "/r" << "/l";
-        QTest::newRow("roaming without local") << QString() << "/r" << "/r";
-        QTest::newRow("empty local counts as unset") << "" << "/r" << "/r";
+        QTest::newRow("local wins") << "/l"
+                                    << "/r"
+                                    << "/l";
+        QTest::newRow("roaming without local") << QString() << "/r"
+                                               << "/r";
+        QTest::newRow("empty local counts as unset") << ""
+                                                     << "/r"
+                                                     << "/r";
         QTest::newRow("user data folder without either") << QString() << QString() << "<xdg>";
     }
     void folderRule()
@@ -217,8 +221,10 @@ private Q_SLOTS:
     void memberOrderIsKept()
     {
         QDir().mkpath(store->directory());
-        const QString b = QString::fromLatin1(awaitResult(SodiumDataProtector(fixedKey('k')).protect("vb")).toBase64());
-        const QString a = QString::fromLatin1(awaitResult(SodiumDataProtector(fixedKey('k')).protect("va")).toBase64());
+        const QString b = QString::fromLatin1(
+            awaitResult(SodiumDataProtector(fixedKey('k')).protect("vb")).toBase64());
+        const QString a = QString::fromLatin1(
+            awaitResult(SodiumDataProtector(fixedKey('k')).protect("va")).toBase64());
         writeAll(store->filePath(), QStringLiteral(R"({"zeta":"%1", "alpha":"%2"})").arg(b, a).toUtf8());
         write("mid", "vm");
         QCOMPARE(memberNames(), QStringList({"zeta", "alpha", "mid"}));
@@ -323,8 +329,9 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("message");
         QTest::newRow("not base64") << QByteArray(R"({"app_token":"!!!"})") << "base64";
-        QTest::newRow("unknown version") << QByteArray(R"({"app_token":"AgAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=="})")
-                                         << "Sodium crypto_secretbox_open_easy a échoué (code 5)";
+        QTest::newRow("unknown version")
+            << QByteArray(R"({"app_token":"AgAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=="})")
+            << "Sodium crypto_secretbox_open_easy a échoué (code 5)";
     }
     void undecodableValueFailsTheRead()
     {

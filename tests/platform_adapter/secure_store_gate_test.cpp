@@ -100,16 +100,20 @@ private Q_SLOTS:
     void unavailableSecretService()
     {
         PlatformSecureStore store(QStringLiteral("RezadAzed-test"), std::chrono::seconds(5));
-        QTest::ignoreMessage(QtInfoMsg,
-                             QRegularExpression(R"(^>>>>> \[SECSTORE\] read FAILED key=mail\.access_token error=.+ -> returning null$)"));
+        QTest::ignoreMessage(
+            QtInfoMsg,
+            QRegularExpression(
+                R"(^>>>>> \[SECSTORE\] read FAILED key=mail\.access_token error=.+ -> returning null$)"));
         QCOMPARE(awaitResult(store.read("mail.access_token")), std::nullopt);
 
         QTest::ignoreMessage(QtInfoMsg,
-                             QRegularExpression(R"(^>>>>> \[SECSTORE\] delete FAILED key=mail\.access_token error=.+$)"));
+                             QRegularExpression(
+                                 R"(^>>>>> \[SECSTORE\] delete FAILED key=mail\.access_token error=.+$)"));
         awaitResult(store.remove("mail.access_token"));
 
         QTest::ignoreMessage(QtInfoMsg,
-                             QRegularExpression(R"(^>>>>> \[SECSTORE\] write FAILED key=mail\.access_token error=.+\n.+$)"));
+                             QRegularExpression(
+                                 R"(^>>>>> \[SECSTORE\] write FAILED key=mail\.access_token error=.+\n.+$)"));
         try {
             awaitResult(store.write("mail.access_token", "super-secret-value"));
             QFAIL("a write without a secret service must fail");

@@ -49,8 +49,9 @@ struct SessionFixture {
                 throw std::runtime_error("cache store unavailable");
             co_return;
         });
-        coordinator = std::make_shared<RefreshCoordinator>(
-            storage, authClient(), std::make_shared<AppTokenClient>(authClient()), guard);
+        coordinator = std::make_shared<RefreshCoordinator>(storage, authClient(),
+                                                           std::make_shared<AppTokenClient>(authClient()),
+                                                           guard);
         SessionRepository::Dependencies deps;
         deps.authClient = authClient();
         deps.storage = storage;
@@ -106,8 +107,8 @@ struct SessionFixture {
     }
 
     // A fault answering every request to `path` (count -1) or the next `count` ones.
-    int fault(const QString &method, const QString &path, int status, const QByteArray &body = {}, int count = 1,
-              int delayMs = 0)
+    int fault(const QString &method, const QString &path, int status, const QByteArray &body = {},
+              int count = 1, int delayMs = 0)
     {
         localsuite::FaultRule rule;
         rule.method = method;

@@ -8,7 +8,7 @@
 
 // The database failure text of a task, or an empty text when it succeeded. Any other
 // exception is not a database failure and is rethrown.
-template <class T>
+template<class T>
 QString failureOf(QCoro::Task<T> task)
 {
     TaskOutcome<T> out = outcomeOf(std::move(task));

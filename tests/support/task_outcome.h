@@ -10,7 +10,7 @@
 #include <type_traits>
 #include <variant>
 
-template <class T>
+template<class T>
 struct TaskOutcome {
     using Value = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
     std::optional<Value> value;
@@ -18,7 +18,7 @@ struct TaskOutcome {
 
     bool ok() const { return value.has_value(); }
     // The exception as E, if it is one.
-    template <class E>
+    template<class E>
     std::optional<E> errorAs() const
     {
         if (!error)
@@ -34,7 +34,7 @@ struct TaskOutcome {
 };
 
 namespace task_outcome_detail {
-template <class T>
+template<class T>
 QCoro::Task<TaskOutcome<T>> capture(QCoro::Task<T> task)
 {
     TaskOutcome<T> out;
@@ -52,14 +52,14 @@ QCoro::Task<TaskOutcome<T>> capture(QCoro::Task<T> task)
 }
 } // namespace task_outcome_detail
 
-template <class T>
+template<class T>
 TaskOutcome<T> outcomeOf(QCoro::Task<T> task)
 {
     return QCoro::waitFor(task_outcome_detail::capture(std::move(task)));
 }
 
 // The task's value; its exception is rethrown here.
-template <class T>
+template<class T>
 T awaitResult(QCoro::Task<T> task)
 {
     TaskOutcome<T> out = outcomeOf(std::move(task));

@@ -16,8 +16,9 @@ bool add(const char *className, Factory factory);
 
 } // namespace rz_test_group
 
-#define RZ_TEST_CLASS(Class)                                                                                 \
-    namespace {                                                                                               \
-    const bool rzTestClassAdded##Class =                                                                      \
-        rz_test_group::add(#Class, [] { return std::unique_ptr<QObject>(std::make_unique<Class>()); });       \
+#define RZ_TEST_CLASS(Class) \
+    namespace { \
+    const bool rzTestClassAdded##Class = rz_test_group::add(#Class, [] { \
+        return std::unique_ptr<QObject>(std::make_unique<Class>()); \
+    }); \
     }

@@ -49,7 +49,7 @@
 
 namespace {
 
-template <class T>
+template<class T>
 using Ptr = std::shared_ptr<T>;
 using kit::di;
 
@@ -80,14 +80,16 @@ void registerSession(Registry &r, const ClientIdentity &id)
                                                     createDeviceCredentialStore());
     });
     r.registerLazySingleton<AuthEvents>([] { return std::make_shared<AuthEvents>(); });
-    r.registerLazySingleton<kit::HttpClient>([id] { return buildAuthClient(id); }, QStringLiteral("authClient"));
+    r.registerLazySingleton<kit::HttpClient>([id] { return buildAuthClient(id); },
+                                             QStringLiteral("authClient"));
     r.registerLazySingleton<RefreshCoordinator>([id] {
         return std::make_shared<RefreshCoordinator>(di<SecureTokenStorage>(), buildAuthClient(id),
                                                     std::make_shared<AppTokenClient>(buildAuthClient(id)),
                                                     di<WorkspaceChangeGuard>());
     });
     r.registerLazySingleton<kit::HttpClient>([id] { return newServiceClient(id); });
-    r.registerLazySingleton<MailApiClient>([] { return std::make_shared<MailApiClient>(di<kit::HttpClient>()); });
+    r.registerLazySingleton<MailApiClient>(
+        [] { return std::make_shared<MailApiClient>(di<kit::HttpClient>()); });
 }
 
 // Made at once, with the local preferences store.
@@ -115,12 +117,16 @@ void registerSessionRepository(Registry &r, const ClientIdentity &id)
 
 void registerMailRepositories(Registry &r)
 {
-    r.registerLazySingleton<AccountRepository>([] { return std::make_shared<AccountRepository>(di<MailApiClient>()); });
-    r.registerLazySingleton<TalkShareRepository>([] { return std::make_shared<TalkShareRepository>(di<MailApiClient>()); });
-    r.registerLazySingleton<MessageRepository>([] { return std::make_shared<MessageRepository>(di<MailApiClient>()); });
+    r.registerLazySingleton<AccountRepository>(
+        [] { return std::make_shared<AccountRepository>(di<MailApiClient>()); });
+    r.registerLazySingleton<TalkShareRepository>(
+        [] { return std::make_shared<TalkShareRepository>(di<MailApiClient>()); });
+    r.registerLazySingleton<MessageRepository>(
+        [] { return std::make_shared<MessageRepository>(di<MailApiClient>()); });
     r.registerLazySingleton<MailTemplateRepository>(
         [] { return std::make_shared<MailTemplateRepository>(di<MailApiClient>()); });
-    r.registerLazySingleton<QuickStepRepository>([] { return std::make_shared<QuickStepRepository>(di<MailApiClient>()); });
+    r.registerLazySingleton<QuickStepRepository>(
+        [] { return std::make_shared<QuickStepRepository>(di<MailApiClient>()); });
 }
 
 // The local database and its stores, then the guard that purges the message cache when the
@@ -128,8 +134,10 @@ void registerMailRepositories(Registry &r)
 void registerLocalStores(Registry &r)
 {
     r.registerLazySingleton<LocalDatabase>([] { return LocalDatabase::open(); });
-    r.registerLazySingleton<MailCacheStore>([] { return std::make_shared<MailCacheStore>(di<LocalDatabase>()); });
-    r.registerLazySingleton<MailOutboxStore>([] { return std::make_shared<MailOutboxStore>(di<LocalDatabase>()); });
+    r.registerLazySingleton<MailCacheStore>(
+        [] { return std::make_shared<MailCacheStore>(di<LocalDatabase>()); });
+    r.registerLazySingleton<MailOutboxStore>(
+        [] { return std::make_shared<MailOutboxStore>(di<LocalDatabase>()); });
     r.registerLazySingleton<MailDesiredStateStore>(
         [] { return std::make_shared<MailDesiredStateStore>(di<LocalDatabase>()); });
     r.registerLazySingleton<WorkspaceChangeGuard>([] {
@@ -145,13 +153,15 @@ void registerMailServices(Registry &r)
 {
     r.registerLazySingleton<MailRefreshBus>([] { return std::make_shared<MailRefreshBus>(); });
     r.registerLazySingleton<MailOutboxService>([] {
-        return std::make_shared<MailOutboxService>(di<MailOutboxStore>(), di<MessageRepository>(), di<MailRefreshBus>());
+        return std::make_shared<MailOutboxService>(di<MailOutboxStore>(), di<MessageRepository>(),
+                                                   di<MailRefreshBus>());
     });
     r.registerLazySingleton<MailDesiredStateService>([] {
         return std::make_shared<MailDesiredStateService>(di<MailDesiredStateStore>(), di<MessageRepository>(),
                                                          di<MailRefreshBus>());
     });
-    r.registerLazySingleton<OnboardingGate>([] { return std::make_shared<OnboardingGate>(di<AccountRepository>()); });
+    r.registerLazySingleton<OnboardingGate>(
+        [] { return std::make_shared<OnboardingGate>(di<AccountRepository>()); });
     r.registerLazySingleton<MailRealtimeService>([] {
         return std::make_shared<MailRealtimeService>(di<AuthEvents>(), std::make_shared<MailStompClient>(),
                                                      di<SecureTokenStorage>(), wsUrlFromHttpBase());
@@ -160,12 +170,13 @@ void registerMailServices(Registry &r)
 
 void registerAccountState(Registry &r)
 {
-    r.registerLazySingleton<ComposeSessionController>([] { return std::make_shared<ComposeSessionController>(); });
+    r.registerLazySingleton<ComposeSessionController>(
+        [] { return std::make_shared<ComposeSessionController>(); });
     r.registerLazySingleton<AccountSelectionStore>([] { return std::make_shared<AccountSelectionStore>(); });
     r.registerLazySingleton<AccountDisconnectService>([] {
-        return std::make_shared<AccountDisconnectService>(di<AccountRepository>(), di<AccountSelectionStore>(),
-                                                          di<MailCacheStore>(), di<MailDesiredStateStore>(),
-                                                          di<MailOutboxStore>());
+        return std::make_shared<AccountDisconnectService>(di<AccountRepository>(),
+                                                          di<AccountSelectionStore>(), di<MailCacheStore>(),
+                                                          di<MailDesiredStateStore>(), di<MailOutboxStore>());
     });
 }
 
@@ -176,14 +187,17 @@ void registerViewHolders(Registry &r)
         return std::make_shared<FolderListCubit>(di<AccountRepository>(), di<AccountSelectionStore>(),
                                                  di<AccountDisconnectService>());
     });
-    r.registerFactory<MailSettingsCubit>([] { return std::make_shared<MailSettingsCubit>(di<AccountRepository>()); });
+    r.registerFactory<MailSettingsCubit>(
+        [] { return std::make_shared<MailSettingsCubit>(di<AccountRepository>()); });
     r.registerFactory<ContactsCubit>([] { return std::make_shared<ContactsCubit>(di<AccountRepository>()); });
     r.registerFactory<OrgExplorerCubit>(
         [] { return std::make_shared<OrgExplorerCubit>(di<AccountRepository>(), di<MessageRepository>()); });
-    r.registerLazySingleton<FilesRepository>([] { return std::make_shared<FilesRepository>(di<MailApiClient>()); });
+    r.registerLazySingleton<FilesRepository>(
+        [] { return std::make_shared<FilesRepository>(di<MailApiClient>()); });
     r.registerFactory<FilesCubit>([] { return std::make_shared<FilesCubit>(di<FilesRepository>()); });
     r.registerFactory<RulesCubit>([] { return std::make_shared<RulesCubit>(di<AccountRepository>()); });
-    r.registerLazySingleton<UserSettingsCubit>([] { return std::make_shared<UserSettingsCubit>(di<AccountRepository>()); });
+    r.registerLazySingleton<UserSettingsCubit>(
+        [] { return std::make_shared<UserSettingsCubit>(di<AccountRepository>()); });
 }
 
 // The calendar has a REST client of its own on a new service client (same storage, events

@@ -6,18 +6,18 @@
 #include "core/auth/auth_events.h"
 #include "core/auth/refresh_coordinator.h"
 #include "core/auth/secure_token_storage.h"
-#include "features/account/application/onboarding_gate.h"
-#include "features/auth/presentation/login_screen.h"
 #include "core/widgets/notice_host.h"
 #include "core/widgets/provided.h"
+#include "features/account/application/onboarding_gate.h"
+#include "features/auth/presentation/login_screen.h"
 #include "kit/service_registry.h"
 #include "l10n/l10n.h"
 #include "platform_adapter/secure_store_error.h"
 
 #include <QLabel>
-#include <QVBoxLayout>
 #include <QPointer>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -91,7 +91,8 @@ QCoro::Task<std::optional<QString>> AppRouter::redirect(const kit::RouteMatch &m
         // The onboarding gate asks the server: not before the start-up check has decided whether
         // the stored session still stands.
         if (token && !token->isEmpty() && path.startsWith(QLatin1String("/mail"))) {
-            if (auto coordinator = kit::diOrNull<RefreshCoordinator>(); coordinator && coordinator->isRestoring()) {
+            if (auto coordinator = kit::diOrNull<RefreshCoordinator>();
+                coordinator && coordinator->isRestoring()) {
                 co_await coordinator->waitForRestore();
                 token = co_await storage->readAccessToken();
             }
@@ -122,48 +123,66 @@ std::unique_ptr<kit::Router> AppRouter::config()
     router->setRefreshSource(kit::di<AuthEvents>().get(), &AuthEvents::notified);
     router->setStartLocation(QString::fromLatin1(kStartLocation));
 
-    router->addRoute({.path = QStringLiteral("/login"), .name = QStringLiteral("login"),
+    router->addRoute({.path = QStringLiteral("/login"),
+                      .name = QStringLiteral("login"),
                       .builder = [r](const kit::RouteMatch &) -> QWidget * { return new LoginScreen(r); }});
     router->addShellRoute({
         .build = [r](const kit::RouteMatch &m) -> QWidget * { return new MailShell(shellInputsFrom(m), r); },
-        .update = [](QWidget *shell, const kit::RouteMatch &m) {
-            static_cast<MailShell *>(shell)->setInputs(shellInputsFrom(m));
-        },
+        .update =
+            [](QWidget *shell, const kit::RouteMatch &m) {
+                static_cast<MailShell *>(shell)->setInputs(shellInputsFrom(m));
+            },
         .routes = {{.path = QStringLiteral("/mail/:folder"), .name = QStringLiteral("mail")},
-                   {.path = QStringLiteral("/mail/:folder/:messageId"), .name = QStringLiteral("mail-message")}},
+                   {.path = QStringLiteral("/mail/:folder/:messageId"),
+                    .name = QStringLiteral("mail-message")}},
     });
-    router->addRoute({.path = QStringLiteral("/settings"), .name = QStringLiteral("settings"),
+    router->addRoute({.path = QStringLiteral("/settings"),
+                      .name = QStringLiteral("settings"),
                       .redirect = [](const kit::RouteMatch &) {
                           return std::optional<QString>(QStringLiteral("/mail/INBOX?parametres=1"));
                       }});
-    router->addRoute({.path = QStringLiteral("/welcome"), .name = QStringLiteral("welcome"),
+    router->addRoute({.path = QStringLiteral("/welcome"),
+                      .name = QStringLiteral("welcome"),
                       .builder = [r](const kit::RouteMatch &) -> QWidget * {
                           auto *page = new WelcomePlaceholder();
                           QPointer<QWidget> alive(page);
-                          page->onContinue = [r, alive](const QString &address) { continueFromWelcome(r, alive, address); };
+                          page->onContinue = [r, alive](const QString &address) {
+                              continueFromWelcome(r, alive, address);
+                          };
                           page->onSkip = [r, alive] { skipWelcome(r, alive); };
                           return page;
                       }});
-    router->addRoute({.path = QStringLiteral("/accounts/add"), .name = QStringLiteral("accounts-add"),
+    router->addRoute({.path = QStringLiteral("/accounts/add"),
+                      .name = QStringLiteral("accounts-add"),
                       .builder = [](const kit::RouteMatch &m) -> QWidget * {
-                          const QString address = m.extra.typeId() == QMetaType::QString ? m.extra.toString() : QString();
-                          return new PlaceholderPage(QStringLiteral("addAccountScreen"), QStringLiteral("Ajouter un compte"),
+                          const QString address = m.extra.typeId() == QMetaType::QString ? m.extra.toString()
+                                                                                         : QString();
+                          return new PlaceholderPage(QStringLiteral("addAccountScreen"),
+                                                     QStringLiteral("Ajouter un compte"),
                                                      Inputs{{QStringLiteral("address"), address}});
                       }});
-    router->addRoute({.path = QStringLiteral("/calendar"), .name = QStringLiteral("calendar"),
-                      .builder = placeholder(QStringLiteral("calendarScreen"), QStringLiteral("Calendrier"))});
-    router->addRoute({.path = QStringLiteral("/contacts"), .name = QStringLiteral("contacts"),
+    router->addRoute(
+        {.path = QStringLiteral("/calendar"),
+         .name = QStringLiteral("calendar"),
+         .builder = placeholder(QStringLiteral("calendarScreen"), QStringLiteral("Calendrier"))});
+    router->addRoute({.path = QStringLiteral("/contacts"),
+                      .name = QStringLiteral("contacts"),
                       .builder = placeholder(QStringLiteral("contactsScreen"), QStringLiteral("Contacts"))});
-    router->addRoute({.path = QStringLiteral("/organisation"), .name = QStringLiteral("organisation"),
-                      .builder = placeholder(QStringLiteral("orgExplorerScreen"), QStringLiteral("Organisation"))});
-    router->addRoute({.path = QStringLiteral("/files"), .name = QStringLiteral("files"),
+    router->addRoute(
+        {.path = QStringLiteral("/organisation"),
+         .name = QStringLiteral("organisation"),
+         .builder = placeholder(QStringLiteral("orgExplorerScreen"), QStringLiteral("Organisation"))});
+    router->addRoute({.path = QStringLiteral("/files"),
+                      .name = QStringLiteral("files"),
                       .builder = placeholder(QStringLiteral("filesScreen"), QStringLiteral("Fichiers"))});
-    router->addRoute({.path = QStringLiteral("/rules"), .name = QStringLiteral("rules"),
-                      .builder = [](const kit::RouteMatch &m) -> QWidget * {
-                          const auto from = m.queryParam(QStringLiteral("from"));
-                          return new PlaceholderPage(QStringLiteral("rulesScreen"), QStringLiteral("Règles"),
-                                                     Inputs{{QStringLiteral("from"), from.value_or(QStringLiteral("-"))}});
-                      }});
+    router->addRoute(
+        {.path = QStringLiteral("/rules"),
+         .name = QStringLiteral("rules"),
+         .builder = [](const kit::RouteMatch &m) -> QWidget * {
+             const auto from = m.queryParam(QStringLiteral("from"));
+             return new PlaceholderPage(QStringLiteral("rulesScreen"), QStringLiteral("Règles"),
+                                        Inputs{{QStringLiteral("from"), from.value_or(QStringLiteral("-"))}});
+         }});
     router->setUnknownRouteBuilder([](const kit::RouteMatch &m) -> QWidget * {
         auto *page = new QWidget();
         page->setObjectName(QStringLiteral("unknownRoutePage"));

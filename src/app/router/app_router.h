@@ -19,7 +19,8 @@ public:
     // The redirect: no session keeps the user on "/login"; a new user sees "/welcome".
     // A secure store that does not answer keeps the location asked for and says so on
     // `router`'s page.
-    static QCoro::Task<std::optional<QString>> redirect(const kit::RouteMatch &match, kit::Router *router = nullptr);
+    static QCoro::Task<std::optional<QString>> redirect(const kit::RouteMatch &match,
+                                                        kit::Router *router = nullptr);
 
     static MailShellInputs shellInputsFrom(const kit::RouteMatch &match);
     static QString unknownRouteText(const QString &location);

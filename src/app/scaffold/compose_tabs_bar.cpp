@@ -87,7 +87,8 @@ void ComposeTabsBar::rebuild()
         tab->setText(tab->fontMetrics().elidedText(untitled, Qt::ElideRight, kTitleMaxWidth));
         const bool isActive = active && active->id() == id;
         if (isActive)
-            tab->setStyleSheet(QStringLiteral("QToolButton { background: %1; }").arg(c.primaryContainer.name()));
+            tab->setStyleSheet(
+                QStringLiteral("QToolButton { background: %1; }").arg(c.primaryContainer.name()));
         connect(tab, &QToolButton::clicked, this, [this, id] { controller_->toggle(id); });
         auto *close = new QToolButton;
         close->setObjectName(QStringLiteral("composeTabClose_%1").arg(id));

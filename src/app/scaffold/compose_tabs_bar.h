@@ -16,8 +16,8 @@ public:
     static constexpr int kHeight = 36;
     static constexpr int kTitleMaxWidth = 180;
 
-    ComposeTabsBar(std::shared_ptr<ComposeSessionController> controller, std::function<void(const QString &)> navigate,
-                   QWidget *parent = nullptr);
+    ComposeTabsBar(std::shared_ptr<ComposeSessionController> controller,
+                   std::function<void(const QString &)> navigate, QWidget *parent = nullptr);
 
     void rebuild();
 

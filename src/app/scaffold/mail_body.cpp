@@ -35,21 +35,23 @@ MailBody::Panes MailBody::defaultPanes(std::shared_ptr<MessageRepository> reposi
     Panes panes;
     panes.list = [repository](const MailBodyInputs &in) -> QWidget * {
         if (in.query)
-            return new SearchResultsView(*in.query, in.folder->accountId, in.scope, repository, in.folderToken,
-                                         in.messageId);
+            return new SearchResultsView(*in.query, in.folder->accountId, in.scope, repository,
+                                         in.folderToken, in.messageId);
         return new MessageListView(in.folderToken, in.messageId);
     };
     panes.reading = [repository](const MailBodyInputs &in) -> QWidget * {
         if (!in.messageId)
             return new ReadingPanePlaceholder;
-        return new ReadingPane(in.folder->accountId, *in.messageId, repository, in.folder->folderId, in.folderToken);
+        return new ReadingPane(in.folder->accountId, *in.messageId, repository, in.folder->folderId,
+                               in.folderToken);
     };
     panes.placeholder = [] { return new ReadingPanePlaceholder; };
     return panes;
 }
 
 MailBody::MailBody(MailFocusRegions *regions, Panes panes, QWidget *parent,
-                   std::shared_ptr<SidebarLayoutStore> folderSidebarStore, std::shared_ptr<SidebarLayoutStore> listPaneStore)
+                   std::shared_ptr<SidebarLayoutStore> folderSidebarStore,
+                   std::shared_ptr<SidebarLayoutStore> listPaneStore)
     : QWidget(parent), regions_(regions), panes_(std::move(panes))
 {
     setObjectName(QStringLiteral("mailBody"));
@@ -85,12 +87,20 @@ MailBody::MailBody(MailFocusRegions *regions, Panes panes, QWidget *parent,
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    folderLayout_ = new ResizableSidebarLayout({.storageKey = kFolderSidebarKey, .minWidth = 260, .maxWidth = 480,
-                                                .minContentWidth = 360, .collapseBelow = 160, .initialWidth = 360},
+    folderLayout_ = new ResizableSidebarLayout({.storageKey = kFolderSidebarKey,
+                                                .minWidth = 260,
+                                                .maxWidth = 480,
+                                                .minContentWidth = 360,
+                                                .collapseBelow = 160,
+                                                .initialWidth = 360},
                                                std::move(folderSidebarStore), parking_);
     folderLayout_->setObjectName(QStringLiteral("folderSidebarLayout"));
-    listLayout_ = new ResizableSidebarLayout({.storageKey = kListPaneKey, .minWidth = 300, .maxWidth = 640,
-                                              .minContentWidth = 380, .collapseBelow = 0, .initialWidth = 430},
+    listLayout_ = new ResizableSidebarLayout({.storageKey = kListPaneKey,
+                                              .minWidth = 300,
+                                              .maxWidth = 640,
+                                              .minContentWidth = 380,
+                                              .collapseBelow = 0,
+                                              .initialWidth = 430},
                                              std::move(listPaneStore), parking_);
     listLayout_->setObjectName(QStringLiteral("listPaneLayout"));
 }
@@ -147,15 +157,17 @@ void MailBody::rebuildViews(const MailBodyInputs &previous)
         return;
     }
     const bool listChanged = !listView_ || previous.folder != inputs_.folder
-        || previous.folderToken != inputs_.folderToken || previous.messageId != inputs_.messageId
-        || previous.query != inputs_.query || previous.scope != inputs_.scope;
+                             || previous.folderToken != inputs_.folderToken
+                             || previous.messageId != inputs_.messageId || previous.query != inputs_.query
+                             || previous.scope != inputs_.scope;
     if (listChanged && panes_.list) {
         delete listView_;
         listView_ = panes_.list(inputs_);
         listRegion_->setPane(listView_);
     }
     const bool readingChanged = !readingView_ || previous.folder != inputs_.folder
-        || previous.messageId != inputs_.messageId || previous.folderToken != inputs_.folderToken;
+                                || previous.messageId != inputs_.messageId
+                                || previous.folderToken != inputs_.folderToken;
     if (readingChanged && panes_.reading) {
         delete readingView_;
         readingView_ = panes_.reading(inputs_);
@@ -225,8 +237,8 @@ void MailBody::arrange()
                             static_cast<QWidget *>(readingRegion_), noFolder_, stacked_,
                             static_cast<QWidget *>(folderLayout_), static_cast<QWidget *>(listLayout_)}) {
         const bool used = widget == top || widget == inner || (sidebar && widget == foldersRegion_)
-            || (inner == listLayout_ && (widget == listRegion_ || widget == readingRegion_))
-            || (inner == stacked_ && (widget == listRegion_ || widget == readingRegion_));
+                          || (inner == listLayout_ && (widget == listRegion_ || widget == readingRegion_))
+                          || (inner == stacked_ && (widget == listRegion_ || widget == readingRegion_));
         if (!used)
             park(widget);
     }
@@ -295,6 +307,7 @@ QCoro::Task<bool> MailBody::dropMessage(QString messageId, QString targetFolderI
     const bool wasOpen = inputs_.messageId == messageId;
     const bool moved = co_await moveOne(messageId, targetFolderId);
     if (moved && wasOpen && self && !self->inputs_.folderToken.isEmpty() && self->navigate)
-        self->navigate(QStringLiteral("/mail/") + QString::fromLatin1(QUrl::toPercentEncoding(self->inputs_.folderToken)));
+        self->navigate(QStringLiteral("/mail/")
+                       + QString::fromLatin1(QUrl::toPercentEncoding(self->inputs_.folderToken)));
     co_return moved;
 }

@@ -105,8 +105,8 @@ void MailFocusRegion::noteFocus(QWidget *now)
 
 void MailFocusRegion::focusRegion()
 {
-    if (lastFocused_ && isAncestorOf(lastFocused_) && lastFocused_->isVisibleTo(this) && lastFocused_->isEnabled()
-        && lastFocused_->focusPolicy() != Qt::NoFocus) {
+    if (lastFocused_ && isAncestorOf(lastFocused_) && lastFocused_->isVisibleTo(this)
+        && lastFocused_->isEnabled() && lastFocused_->focusPolicy() != Qt::NoFocus) {
         lastFocused_->setFocus(Qt::ShortcutFocusReason);
         return;
     }

@@ -25,8 +25,9 @@ QCoro::Task<> startDetached(std::shared_ptr<MailRealtimeService> service)
 
 } // namespace
 
-MailRealtimeBridge::MailRealtimeBridge(QWidget *child, std::shared_ptr<MailRefreshBus> refreshBus, FolderList folderList,
-                                       std::shared_ptr<MailRealtimeService> service, QWidget *parent)
+MailRealtimeBridge::MailRealtimeBridge(QWidget *child, std::shared_ptr<MailRefreshBus> refreshBus,
+                                       FolderList folderList, std::shared_ptr<MailRealtimeService> service,
+                                       QWidget *parent)
     : QWidget(parent), child_(child), banner_(new QLabel(this)), debounce_(new QTimer(this)),
       refreshBus_(std::move(refreshBus)), folderList_(std::move(folderList)), service_(std::move(service))
 {

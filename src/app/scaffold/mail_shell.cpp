@@ -11,8 +11,8 @@
 #include "app/scaffold/startup_probe.h"
 #include "app/theme/mail_theme.h"
 #include "core/desktop/app_update/update_checker.h"
-#include "core/desktop/shell_chrome.h"
 #include "core/desktop/desktop_window_chrome.h"
+#include "core/desktop/shell_chrome.h"
 #include "core/realtime/mail_refresh_bus.h"
 #include "core/widgets/notice_host.h"
 #include "core/widgets/provided.h"
@@ -229,10 +229,13 @@ void MailShell::updateComposeBar()
     }
     if (!composeBar_) {
         QPointer<MailShell> self(this);
-        composeBar_ = new ComposeTabsBar(compose_, [self](const QString &location) {
-            if (self)
-                self->navigate(location);
-        }, this);
+        composeBar_ = new ComposeTabsBar(
+            compose_,
+            [self](const QString &location) {
+                if (self)
+                    self->navigate(location);
+            },
+            this);
         static_cast<QVBoxLayout *>(layout())->addWidget(composeBar_);
     } else {
         composeBar_->rebuild();
@@ -255,7 +258,8 @@ void MailShell::setInputs(const MailShellInputs &inputs)
     if (inputs_.openSettings && !previous.openSettings)
         QTimer::singleShot(0, this, [this] { consumeRequest(QStringLiteral("parametres"), openSettings); });
     if (inputs_.openAddAccount && !previous.openAddAccount)
-        QTimer::singleShot(0, this, [this] { consumeRequest(QStringLiteral("ajouterCompte"), openAddAccount); });
+        QTimer::singleShot(0, this,
+                           [this] { consumeRequest(QStringLiteral("ajouterCompte"), openAddAccount); });
     Q_EMIT inputsChanged();
 }
 

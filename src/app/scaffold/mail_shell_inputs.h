@@ -6,12 +6,12 @@
 #include <optional>
 
 struct MailShellInputs {
-    QString folder = {};                      // a folder token such as "INBOX"
-    std::optional<QString> messageId = {};    // absent on "/mail/:folder"
-    std::optional<QString> searchText = {};   // query "q"
-    std::optional<QString> searchScope = {};  // query "scope"
-    bool openSettings = false;           // query "parametres" == "1"
-    bool openAddAccount = false;         // query "ajouterCompte" == "1"
+    QString folder = {};                     // a folder token such as "INBOX"
+    std::optional<QString> messageId = {};   // absent on "/mail/:folder"
+    std::optional<QString> searchText = {};  // query "q"
+    std::optional<QString> searchScope = {}; // query "scope"
+    bool openSettings = false;               // query "parametres" == "1"
+    bool openAddAccount = false;             // query "ajouterCompte" == "1"
 
     bool operator==(const MailShellInputs &) const = default;
 };

@@ -113,12 +113,16 @@ void ModuleRail::build()
         };
     };
     const std::function<void()> handlers[] = {
-        go("/mail/INBOX"), go("/calendar"), go("/contacts"), {},
+        go("/mail/INBOX"),
+        go("/calendar"),
+        go("/contacts"),
+        {},
         [this] {
             if (actions_.openDrive)
                 actions_.openDrive();
         },
-        go("/organisation"), go("/files"),
+        go("/organisation"),
+        go("/files"),
     };
 
     auto *column = new QVBoxLayout(this);
@@ -140,7 +144,8 @@ void ModuleRail::build()
         QAction *action = launcherMenu_->addAction(QString());
         action->setObjectName(QString::fromLatin1(row.key));
         action->setData(QString::fromLatin1(row.value));
-        connect(action, &QAction::triggered, this, [this, value = QString::fromLatin1(row.value)] { choose(value); });
+        connect(action, &QAction::triggered, this,
+                [this, value = QString::fromLatin1(row.value)] { choose(value); });
     }
     launcher_->setMenu(launcherMenu_);
     column->addWidget(launcher_);
@@ -199,7 +204,7 @@ void ModuleRail::showEvent(QShowEvent *event)
 void ModuleRail::retranslate()
 {
     const AppL10n &t = l10n_ ? l10n_->current() : fallbackTexts();
-    const QString labels[] = {t.navMail(), t.railCalendar(), t.navContacts(), t.railBoard(),
+    const QString labels[] = {t.navMail(),  t.railCalendar(),     t.navContacts(), t.railBoard(),
                               t.railDocs(), t.railOrganisation(), t.railFiles()};
     for (size_t i = 0; i < buttons_.size(); ++i) {
         buttons_[i].button->setToolTip(labels[i]);
@@ -222,11 +227,13 @@ void ModuleRail::restyle()
     launcher_->setIcon(kit::Icons::icon(QStringLiteral("apps"), c.onSurfaceVariant, kIconSize));
     const auto actions = launcherMenu_->actions();
     for (int i = 0; i < actions.size(); ++i)
-        actions[i]->setIcon(kit::Icons::icon(QString::fromLatin1(kLauncherRows[i].icon), theme.iconColor(), kIconSize));
+        actions[i]->setIcon(
+            kit::Icons::icon(QString::fromLatin1(kLauncherRows[i].icon), theme.iconColor(), kIconSize));
     if (badge_) {
-        badge_->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: 1.5px solid %3; "
-                                             "border-radius: 8px; padding: 1px 4px; font-size: 9px; font-weight: bold; }")
-                                  .arg(c.onError.name(), c.error.name(), c.surface.name()));
+        badge_->setStyleSheet(
+            QStringLiteral("QLabel { color: %1; background: %2; border: 1.5px solid %3; "
+                           "border-radius: 8px; padding: 1px 4px; font-size: 9px; font-weight: bold; }")
+                .arg(c.onError.name(), c.error.name(), c.surface.name()));
     }
 }
 

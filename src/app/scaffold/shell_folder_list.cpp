@@ -42,8 +42,8 @@ std::optional<ResolvedFolder> ShellFolderList::resolve(const QString &token) con
     const QString upper = token.toUpper();
     // The snoozed and outbox lists are views of the inbox.
     const std::optional<Folder> folder = upper == QLatin1String("SNOOZED") || upper == QLatin1String("OUTBOX")
-        ? loaded->folderByType(QStringLiteral("INBOX"))
-        : loaded->folderByToken(token);
+                                             ? loaded->folderByType(QStringLiteral("INBOX"))
+                                             : loaded->folderByToken(token);
     if (!folder || folder->id.isEmpty())
         return std::nullopt;
     return ResolvedFolder{*loaded->accountId, folder->id};

@@ -1,7 +1,10 @@
 #include "app/theme/mail_color_scheme.h"
 
 namespace {
-QColor argb(QRgb value) { return QColor::fromRgba(value); }
+QColor argb(QRgb value)
+{
+    return QColor::fromRgba(value);
+}
 } // namespace
 
 MailColorScheme MailColorScheme::light()

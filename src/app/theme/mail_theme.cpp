@@ -93,14 +93,25 @@ QListView::item, QTreeView::item { border-radius: 4px; padding: 4px 16px; }
 QListView::item:selected, QTreeView::item:selected { background: @primaryContainer; color: @onPrimaryContainer; }
 )");
     const std::pair<const char *, QString> roles[] = {
-        {"@inverseSurface", css(s.inverseSurface)}, {"@onInverseSurface", css(s.onInverseSurface)},
-        {"@surfaceContainerHigh", css(s.surfaceContainerHigh)}, {"@surface", css(s.surface)},
-        {"@onSurface", css(s.onSurface)}, {"@outlineVariant", css(s.outlineVariant)},
-        {"@outline", css(s.outline)}, {"@inversePrimary", css(s.inversePrimary)}, {"@onPrimaryContainer", css(s.onPrimaryContainer)},
-        {"@primaryContainer", css(s.primaryContainer)}, {"@onPrimary", css(s.onPrimary)},
-        {"@primary", css(s.primary)}, {"@secondary", css(s.secondary)}, {"@errorContainer", css(s.errorContainer)},
-        {"@onErrorContainer", css(s.onErrorContainer)}, {"@error", css(s.error)},
-        {"@disabledText", disabledText}, {"@disabledFill", disabledFill}, {"@hoverOverlay", hoverOverlay},
+        {"@inverseSurface", css(s.inverseSurface)},
+        {"@onInverseSurface", css(s.onInverseSurface)},
+        {"@surfaceContainerHigh", css(s.surfaceContainerHigh)},
+        {"@surface", css(s.surface)},
+        {"@onSurface", css(s.onSurface)},
+        {"@outlineVariant", css(s.outlineVariant)},
+        {"@outline", css(s.outline)},
+        {"@inversePrimary", css(s.inversePrimary)},
+        {"@onPrimaryContainer", css(s.onPrimaryContainer)},
+        {"@primaryContainer", css(s.primaryContainer)},
+        {"@onPrimary", css(s.onPrimary)},
+        {"@primary", css(s.primary)},
+        {"@secondary", css(s.secondary)},
+        {"@errorContainer", css(s.errorContainer)},
+        {"@onErrorContainer", css(s.onErrorContainer)},
+        {"@error", css(s.error)},
+        {"@disabledText", disabledText},
+        {"@disabledFill", disabledFill},
+        {"@hoverOverlay", hoverOverlay},
         {"@icon", css(icon)},
     };
     // Longer names first where one is a prefix of another ("@surfaceContainerHigh" before
@@ -170,8 +181,7 @@ MailTheme::MailTheme(Brightness brightness)
     : brightness_(brightness),
       colors_(brightness == Brightness::light ? MailColorScheme::light() : MailColorScheme::dark()),
       palette_(buildPalette(colors_)), styleSheet_(buildStyleSheet(colors_, iconColor()))
-{
-}
+{}
 
 const MailTheme &MailTheme::light()
 {
@@ -252,6 +262,12 @@ QColor MailTheme::iconColor() const
     return brightness_ == Brightness::light ? QColor::fromRgba(0xFF424242) : QColor::fromRgba(0xFFE0E0E0);
 }
 
-QPalette MailTheme::palette() const { return palette_; }
+QPalette MailTheme::palette() const
+{
+    return palette_;
+}
 
-QString MailTheme::styleSheet() const { return styleSheet_; }
+QString MailTheme::styleSheet() const
+{
+    return styleSheet_;
+}

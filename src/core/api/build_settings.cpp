@@ -6,7 +6,8 @@
 
 namespace {
 
-constexpr const char *kOverrides[] = {"REZADAZED_API_ORIGIN", "REZADAZED_HUB_ORIGIN", "REZADAZED_MANIFEST_URL"};
+constexpr const char *kOverrides[] = {"REZADAZED_API_ORIGIN", "REZADAZED_HUB_ORIGIN",
+                                      "REZADAZED_MANIFEST_URL"};
 
 // The variable's value when it may be used; empty when unset or refused.
 QString acceptedOverride(const char *envName)
@@ -74,9 +75,10 @@ QStringList BuildSettings::refusedOverrides()
         if (value.isEmpty() || isAcceptedOverride(QUrl(value, QUrl::StrictMode)))
             continue;
         // The value itself is left out: a mistyped one may hold credentials.
-        lines.append(QStringLiteral("%1 ignored: only an https address, or an http address on this machine "
-                                    "(127.0.0.0/8, ::1, localhost), may be used; the built-in address is kept.")
-                         .arg(QLatin1String(name)));
+        lines.append(
+            QStringLiteral("%1 ignored: only an https address, or an http address on this machine "
+                           "(127.0.0.0/8, ::1, localhost), may be used; the built-in address is kept.")
+                .arg(QLatin1String(name)));
     }
     return lines;
 }

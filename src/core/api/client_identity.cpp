@@ -37,8 +37,7 @@ QCoro::Task<> settleVersion(PackageInfoReader reader, std::shared_ptr<VersionRac
 
 ClientIdentity::ClientIdentity(QString version, QString platform, std::optional<QString> hostName)
     : version_(std::move(version)), platform_(std::move(platform)), hostName_(std::move(hostName))
-{
-}
+{}
 
 QString ClientIdentity::header() const
 {
@@ -48,7 +47,8 @@ QString ClientIdentity::header() const
 QString ClientIdentity::deviceName() const
 {
     if (hostName_)
-        return QStringLiteral("RezadAzed ") + *hostName_ + QStringLiteral(" (") + platform_ + QLatin1Char(')');
+        return QStringLiteral("RezadAzed ") + *hostName_ + QStringLiteral(" (") + platform_
+               + QLatin1Char(')');
     return QStringLiteral("RezadAzed (") + platform_ + QLatin1Char(')');
 }
 
@@ -57,8 +57,7 @@ QCoro::Task<ClientIdentity> ClientIdentity::resolve()
     co_return co_await resolve(&PackageInfo::read, QSysInfo::machineHostName());
 }
 
-QCoro::Task<ClientIdentity> ClientIdentity::resolve(PackageInfoReader reader,
-                                                    std::optional<QString> hostName,
+QCoro::Task<ClientIdentity> ClientIdentity::resolve(PackageInfoReader reader, std::optional<QString> hostName,
                                                     std::chrono::milliseconds limit)
 {
     auto race = std::make_shared<VersionRace>();

@@ -28,8 +28,7 @@ public:
     // Never fails: a reader that fails, answers an empty version or takes longer than
     // `limit` gives "0.0.0"; an empty host name gives none.
     static QCoro::Task<ClientIdentity> resolve();
-    static QCoro::Task<ClientIdentity> resolve(PackageInfoReader reader,
-                                               std::optional<QString> hostName,
+    static QCoro::Task<ClientIdentity> resolve(PackageInfoReader reader, std::optional<QString> hostName,
                                                std::chrono::milliseconds limit = std::chrono::seconds(2));
 
 private:

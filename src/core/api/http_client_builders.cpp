@@ -19,7 +19,8 @@ std::shared_ptr<kit::HttpClient> buildAuthClient(const ClientIdentity &identity)
 std::shared_ptr<kit::HttpClient> buildServiceClient(
     const ClientIdentity &identity, std::vector<std::shared_ptr<kit::HttpInterceptor>> interceptors)
 {
-    auto client = std::make_shared<kit::HttpClient>(QUrl(BuildSettings::apiOrigin()), identityHeaders(identity));
+    auto client = std::make_shared<kit::HttpClient>(QUrl(BuildSettings::apiOrigin()),
+                                                    identityHeaders(identity));
     for (auto &interceptor : interceptors)
         client->addInterceptor(std::move(interceptor));
     return client;

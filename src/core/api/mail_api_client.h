@@ -40,9 +40,8 @@ public:
     QCoro::Task<> deleteRequest(QString path, QueryParams query = {});
     // POST of a form with one part "file". A content type that is not a media type fails
     // before anything is sent.
-    QCoro::Task<QJsonObject> postMultipart(QString path, QByteArray bytes,
-                                           std::optional<QString> contentType, QString fileName,
-                                           QueryParams query = {});
+    QCoro::Task<QJsonObject> postMultipart(QString path, QByteArray bytes, std::optional<QString> contentType,
+                                           QString fileName, QueryParams query = {});
     // GET streamed into a temporary file beside `localPath`, renamed over it only when the
     // whole answer arrived: a failed download leaves an existing file as it was.
     QCoro::Task<> downloadTo(QString path, QString localPath);

@@ -8,6 +8,12 @@ void AuthEvents::sessionExpired()
     notifyListeners();
 }
 
-bool AuthEvents::takeExpiredFlag() { return std::exchange(expired_, false); }
+bool AuthEvents::takeExpiredFlag()
+{
+    return std::exchange(expired_, false);
+}
 
-void AuthEvents::renewalPolicyDenied(const QString &error) { Q_EMIT policyDenied(error); }
+void AuthEvents::renewalPolicyDenied(const QString &error)
+{
+    Q_EMIT policyDenied(error);
+}

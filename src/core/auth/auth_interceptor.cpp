@@ -9,8 +9,7 @@ Q_LOGGING_CATEGORY(lcAuthHttp, "RezadAzedHTTP")
 AuthInterceptor::AuthInterceptor(std::shared_ptr<SecureTokenStorage> storage,
                                  std::shared_ptr<RefreshCoordinator> coordinator)
     : storage_(std::move(storage)), coordinator_(std::move(coordinator))
-{
-}
+{}
 
 bool AuthInterceptor::targetsService(const kit::HttpRequest &request)
 {
@@ -50,7 +49,7 @@ QCoro::Task<kit::ErrorStep> AuthInterceptor::onError(kit::HttpError error)
     const QString what = status ? QString::number(*status) : kit::httpErrorTypeName(error.type());
     const QUrl &url = error.request().url;
     qCWarning(lcAuthHttp).noquote() << QStringLiteral("ERR ") + what + QLatin1Char(' ')
-            + QString::fromLatin1(error.request().method) + QLatin1Char(' ') + originText(url)
-            + url.path(QUrl::FullyEncoded);
+                                           + QString::fromLatin1(error.request().method) + QLatin1Char(' ')
+                                           + originText(url) + url.path(QUrl::FullyEncoded);
     co_return kit::ErrorStep(std::move(error));
 }

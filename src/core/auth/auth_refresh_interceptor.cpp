@@ -13,7 +13,8 @@ const QString kRetriedHeader = QStringLiteral("x-auth-retried");
 
 // The denial as a transport error of the failed request, so that the caller's conversion
 // gives kind forbidden with the denial's code.
-kit::HttpError asPolicyTransportError(const kit::HttpError &failed, const AppTokenPolicyDeniedException &denial)
+kit::HttpError asPolicyTransportError(const kit::HttpError &failed,
+                                      const AppTokenPolicyDeniedException &denial)
 {
     return kit::HttpError(kit::HttpErrorType::other, failed.request(), std::nullopt, denial.message(),
                           std::make_exception_ptr(denial));
@@ -27,8 +28,7 @@ AuthRefreshInterceptor::AuthRefreshInterceptor(std::shared_ptr<RefreshCoordinato
                                                std::shared_ptr<kit::HttpClient> replayClient)
     : coordinator_(std::move(coordinator)), storage_(std::move(storage)), events_(std::move(events)),
       replayClient_(std::move(replayClient))
-{
-}
+{}
 
 QCoro::Task<kit::ErrorStep> AuthRefreshInterceptor::onError(kit::HttpError error)
 {

@@ -19,8 +19,7 @@ class AuthRefreshInterceptor : public kit::HttpInterceptor {
 public:
     // `replayClient`: no base URL, no client header, no interceptors.
     AuthRefreshInterceptor(std::shared_ptr<RefreshCoordinator> coordinator,
-                           std::shared_ptr<SecureTokenStorage> storage,
-                           std::shared_ptr<AuthEvents> events,
+                           std::shared_ptr<SecureTokenStorage> storage, std::shared_ptr<AuthEvents> events,
                            std::shared_ptr<kit::HttpClient> replayClient);
 
     QCoro::Task<kit::ErrorStep> onError(kit::HttpError error) override;

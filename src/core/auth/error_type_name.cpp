@@ -4,8 +4,8 @@
 #include <typeinfo>
 
 #if defined(__GNUC__)
-#include <cxxabi.h>
 #include <cstdlib>
+#include <cxxabi.h>
 #endif
 
 namespace {

@@ -34,8 +34,7 @@ RefreshCoordinator::RefreshCoordinator(std::shared_ptr<SecureTokenStorage> stora
                                        std::shared_ptr<WorkspaceChangeGuard> workspaceGuard)
     : storage_(std::move(storage)), refreshClient_(std::move(refreshClient)),
       appTokens_(std::move(appTokens)), workspaceGuard_(std::move(workspaceGuard))
-{
-}
+{}
 
 QCoro::Task<std::optional<QString>> RefreshCoordinator::refresh()
 {
@@ -51,7 +50,8 @@ QCoro::Task<std::optional<QString>> RefreshCoordinator::refresh()
                 throw kit::HttpError(
                     kit::HttpErrorType::connectionError, request, std::nullopt,
                     QStringLiteral("Renouvellement differe : un 429 recent impose un espacement jusqu a ")
-                        + throttledUntilWall_.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+                        + throttledUntilWall_.toLocalTime().toString(
+                            QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
             }
             throttledUntilMs_.reset();
             running_ = kit::SharedTask<Attempt>::start([this]() { return renew(); });
@@ -145,7 +145,8 @@ QCoro::Task<std::optional<QString>> RefreshCoordinator::renewWithRefreshToken(QS
                 << QStringLiteral("Refresh token rejete par identity (401) : session morte.");
             co_return std::nullopt;
         } else if (status == 429) {
-            const int seconds = std::clamp(AppError::from(error).retryAfterSeconds().value_or(kDefaultThrottleSeconds),
+            const int seconds = std::clamp(AppError::from(error).retryAfterSeconds().value_or(
+                                               kDefaultThrottleSeconds),
                                            kMinThrottleSeconds, kMaxThrottleSeconds);
             throttle(seconds);
             qCWarning(lcRefresh).noquote()

@@ -29,8 +29,8 @@ bool estJwtHs512(const std::optional<QString> &token)
         return false;
     while (header.size() % 4 != 0)
         header.append('=');
-    const auto decoded = QByteArray::fromBase64Encoding(
-        header, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded = QByteArray::fromBase64Encoding(header, QByteArray::Base64UrlEncoding
+                                                                    | QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return false;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -44,8 +44,7 @@ SecureTokenStorage::SecureTokenStorage(std::shared_ptr<SecureStore> store,
                                        std::shared_ptr<DeviceCredentialStore> deviceStore)
     : store_(store ? std::move(store) : std::make_shared<PlatformSecureStore>()),
       deviceStore_(std::move(deviceStore))
-{
-}
+{}
 
 SecureTokenStorage::~SecureTokenStorage() = default;
 
@@ -56,7 +55,8 @@ QCoro::Task<std::optional<QString>> SecureTokenStorage::readCached(Slot &slot, Q
     const auto generation = slot.generation;
     auto value = co_await store_->read(key);
     if (slot.generation != generation)
-        co_return std::optional<QString>(slot.value); // written or cleared meanwhile: memory is newer than the store
+        co_return std::optional<QString>(
+            slot.value); // written or cleared meanwhile: memory is newer than the store
     if (&slot == &access_ && estJwtHs512(value)) {
         co_await store_->remove(key);
         co_return std::nullopt;
@@ -129,11 +129,10 @@ QCoro::Task<> SecureTokenStorage::writeBestEffort(QString key, QString value)
             if (readBack == value)
                 co_return;
         } catch (...) {
-            qCWarning(lcSecureStorage).noquote()
-                << QStringLiteral("Ecriture %1 echouee (tentative %2) : %3")
-                       .arg(key)
-                       .arg(attempt)
-                       .arg(currentErrorTypeName());
+            qCWarning(lcSecureStorage).noquote() << QStringLiteral("Ecriture %1 echouee (tentative %2) : %3")
+                                                        .arg(key)
+                                                        .arg(attempt)
+                                                        .arg(currentErrorTypeName());
         }
     }
     qCWarning(lcSecureStorage).noquote()

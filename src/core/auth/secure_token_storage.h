@@ -30,8 +30,7 @@ public:
     static inline const QString kAppTokenKey = QStringLiteral("mail.app_token");
     static inline const QString kAppTokenIdKey = QStringLiteral("mail.app_token_id");
     static inline const QString kWorkspaceIdKey = QStringLiteral("mail.workspace_id");
-    static inline const QString kPendingRevocationsKey =
-        QStringLiteral("mail.pending_app_token_revocations");
+    static inline const QString kPendingRevocationsKey = QStringLiteral("mail.pending_app_token_revocations");
     // Entry name in the device credential file.
     static inline const QString kSharedAppTokenName = QStringLiteral("app_token");
     static constexpr int kMaxPendingRevocations = 50;

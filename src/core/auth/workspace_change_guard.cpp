@@ -5,11 +5,9 @@
 
 Q_LOGGING_CATEGORY(lcWorkspace, "RezadAzedWorkspace")
 
-WorkspaceChangeGuard::WorkspaceChangeGuard(std::shared_ptr<SecureTokenStorage> storage,
-                                           PurgeHook purge)
+WorkspaceChangeGuard::WorkspaceChangeGuard(std::shared_ptr<SecureTokenStorage> storage, PurgeHook purge)
     : storage_(std::move(storage)), purge_(std::move(purge))
-{
-}
+{}
 
 QCoro::Task<bool> WorkspaceChangeGuard::observe(QString accessToken)
 {

@@ -115,7 +115,7 @@ Qt::CursorShape cursorFor(Qt::Edges edges)
     const bool v = edges & (Qt::TopEdge | Qt::BottomEdge);
     if (h && v) {
         const bool mainDiagonal = (edges & Qt::TopEdge && edges & Qt::LeftEdge)
-            || (edges & Qt::BottomEdge && edges & Qt::RightEdge);
+                                  || (edges & Qt::BottomEdge && edges & Qt::RightEdge);
         return mainDiagonal ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor;
     }
     return h ? Qt::SizeHorCursor : Qt::SizeVerCursor;

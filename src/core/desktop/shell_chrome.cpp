@@ -30,4 +30,7 @@ void unmountShellChrome()
     shellWindowChromeMounted().setValue(mountCount > 0);
 }
 
-int shellChromeMountCount() { return mountCount; }
+int shellChromeMountCount()
+{
+    return mountCount;
+}

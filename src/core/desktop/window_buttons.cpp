@@ -115,13 +115,15 @@ void WindowButtons::refresh()
     const QColor text = pal.color(QPalette::WindowText);
     const QColor error = errorColorSource() ? errorColorSource()() : pal.color(QPalette::WindowText);
     minimize_->setIcon(kit::Icons::icon(QStringLiteral("minimize"), muted));
-    maximize_->setIcon(kit::Icons::icon(maximized_ ? QStringLiteral("filter_none") : QStringLiteral("crop_square"), muted));
+    maximize_->setIcon(
+        kit::Icons::icon(maximized_ ? QStringLiteral("filter_none") : QStringLiteral("crop_square"), muted));
     maximize_->setAccessibleName(maximized_ ? QStringLiteral("Restaurer la fenêtre")
                                             : QStringLiteral("Agrandir la fenêtre"));
     close_->setIcon(kit::Icons::icon(QStringLiteral("close"), error));
     const QString hover = withAlpha(text, 0.05).name(QColor::HexArgb);
     const QString red = withAlpha(error, 0.15).name(QColor::HexArgb);
-    const QString base = QStringLiteral("QToolButton { border: none; padding: 0; border-radius: 4px; background: transparent; }");
+    const QString base = QStringLiteral(
+        "QToolButton { border: none; padding: 0; border-radius: 4px; background: transparent; }");
     minimize_->setStyleSheet(base + QStringLiteral("QToolButton:hover { background: %1; }").arg(hover));
     maximize_->setStyleSheet(base + QStringLiteral("QToolButton:hover { background: %1; }").arg(hover));
     close_->setStyleSheet(base + QStringLiteral("QToolButton:hover { background: %1; }").arg(red));

@@ -87,15 +87,24 @@ AppErrorKind kindOfStatus(std::optional<int> status)
     if (!status)
         return AppErrorKind::network;
     switch (*status) {
-    case 401: return AppErrorKind::unauthorized;
-    case 403: return AppErrorKind::forbidden;
-    case 404: return AppErrorKind::notFound;
-    case 409: return AppErrorKind::conflict;
-    case 410: return AppErrorKind::gone;
-    case 413: return AppErrorKind::payloadTooLarge;
-    case 429: return AppErrorKind::rateLimited;
-    case 451: return AppErrorKind::policyBlocked;
-    default: return *status >= 500 ? AppErrorKind::server : AppErrorKind::business;
+    case 401:
+        return AppErrorKind::unauthorized;
+    case 403:
+        return AppErrorKind::forbidden;
+    case 404:
+        return AppErrorKind::notFound;
+    case 409:
+        return AppErrorKind::conflict;
+    case 410:
+        return AppErrorKind::gone;
+    case 413:
+        return AppErrorKind::payloadTooLarge;
+    case 429:
+        return AppErrorKind::rateLimited;
+    case 451:
+        return AppErrorKind::policyBlocked;
+    default:
+        return *status >= 500 ? AppErrorKind::server : AppErrorKind::business;
     }
 }
 
@@ -103,13 +112,17 @@ AppErrorKind kindOfTransport(const kit::HttpError &error)
 {
     switch (error.type()) {
     case kit::HttpErrorType::badResponse:
-    case kit::HttpErrorType::other: return kindOfStatus(error.statusCode());
+    case kit::HttpErrorType::other:
+        return kindOfStatus(error.statusCode());
     case kit::HttpErrorType::badCertificate:
-    case kit::HttpErrorType::connectionError: return AppErrorKind::network;
-    case kit::HttpErrorType::cancelled: return AppErrorKind::unknown;
+    case kit::HttpErrorType::connectionError:
+        return AppErrorKind::network;
+    case kit::HttpErrorType::cancelled:
+        return AppErrorKind::unknown;
     case kit::HttpErrorType::connectionTimeout:
     case kit::HttpErrorType::sendTimeout:
-    case kit::HttpErrorType::receiveTimeout: return AppErrorKind::timeout;
+    case kit::HttpErrorType::receiveTimeout:
+        return AppErrorKind::timeout;
     }
     return AppErrorKind::unknown;
 }
@@ -132,19 +145,32 @@ std::shared_ptr<const kit::HttpError> httpErrorIn(std::exception_ptr cause)
 QString appErrorKindName(AppErrorKind kind)
 {
     switch (kind) {
-    case AppErrorKind::network: return QStringLiteral("network");
-    case AppErrorKind::timeout: return QStringLiteral("timeout");
-    case AppErrorKind::unauthorized: return QStringLiteral("unauthorized");
-    case AppErrorKind::forbidden: return QStringLiteral("forbidden");
-    case AppErrorKind::notFound: return QStringLiteral("notFound");
-    case AppErrorKind::conflict: return QStringLiteral("conflict");
-    case AppErrorKind::rateLimited: return QStringLiteral("rateLimited");
-    case AppErrorKind::gone: return QStringLiteral("gone");
-    case AppErrorKind::payloadTooLarge: return QStringLiteral("payloadTooLarge");
-    case AppErrorKind::policyBlocked: return QStringLiteral("policyBlocked");
-    case AppErrorKind::server: return QStringLiteral("server");
-    case AppErrorKind::business: return QStringLiteral("business");
-    case AppErrorKind::unknown: return QStringLiteral("unknown");
+    case AppErrorKind::network:
+        return QStringLiteral("network");
+    case AppErrorKind::timeout:
+        return QStringLiteral("timeout");
+    case AppErrorKind::unauthorized:
+        return QStringLiteral("unauthorized");
+    case AppErrorKind::forbidden:
+        return QStringLiteral("forbidden");
+    case AppErrorKind::notFound:
+        return QStringLiteral("notFound");
+    case AppErrorKind::conflict:
+        return QStringLiteral("conflict");
+    case AppErrorKind::rateLimited:
+        return QStringLiteral("rateLimited");
+    case AppErrorKind::gone:
+        return QStringLiteral("gone");
+    case AppErrorKind::payloadTooLarge:
+        return QStringLiteral("payloadTooLarge");
+    case AppErrorKind::policyBlocked:
+        return QStringLiteral("policyBlocked");
+    case AppErrorKind::server:
+        return QStringLiteral("server");
+    case AppErrorKind::business:
+        return QStringLiteral("business");
+    case AppErrorKind::unknown:
+        return QStringLiteral("unknown");
     }
     return QStringLiteral("unknown");
 }
@@ -154,8 +180,7 @@ AppError::AppError(AppErrorKind kind, std::optional<QString> code, std::optional
                    std::exception_ptr cause)
     : kind_(kind), code_(std::move(code)), statusCode_(statusCode), traceId_(std::move(traceId)),
       retryAfterSeconds_(retryAfterSeconds), cause_(std::move(cause)), httpCause_(httpErrorIn(cause_))
-{
-}
+{}
 
 AppError AppError::from(std::exception_ptr error)
 {
@@ -236,14 +261,15 @@ QString mailErrorMessage(const AppError &error, const std::optional<QString> &fa
         {"mfa_enrollment_required",
          "Votre organisation exige la double authentification : enrôlez un facteur MFA depuis votre "
          "espace DozozAdove, puis réessayez."},
-        {"ACCOUNT_NO_SUBMISSION_SERVER",
-         "Ce compte n'a pas de serveur d'envoi configuré. Renseignez-le dans ses paramètres, puis réessayez."},
+        {"ACCOUNT_NO_SUBMISSION_SERVER", "Ce compte n'a pas de serveur d'envoi configuré. Renseignez-le dans "
+                                         "ses paramètres, puis réessayez."},
         {"ACCOUNT_MISSING_CREDENTIALS",
          "Aucun identifiant d'envoi pour ce compte. Déposez son mot de passe avant d'envoyer."},
         {"OAUTH_PROVIDER_UNAVAILABLE",
          "La connexion par ce fournisseur n'est pas disponible sur ce serveur : aucune application n'y est "
          "déclarée."},
-        {"DOMAIN_NOT_VERIFIED", "Ce domaine n'est pas encore vérifié. Terminez la preuve DNS avant de l'utiliser."},
+        {"DOMAIN_NOT_VERIFIED",
+         "Ce domaine n'est pas encore vérifié. Terminez la preuve DNS avant de l'utiliser."},
     };
     if (error.code()) {
         for (const auto &[code, text] : byCode)
@@ -251,19 +277,30 @@ QString mailErrorMessage(const AppError &error, const std::optional<QString> &fa
                 return QString::fromUtf8(text);
     }
     switch (error.kind()) {
-    case AppErrorKind::network: return QStringLiteral("Connexion impossible. Vérifiez votre réseau.");
-    case AppErrorKind::timeout: return QStringLiteral("Le serveur met trop de temps à répondre.");
-    case AppErrorKind::unauthorized: return QStringLiteral("Session expiree. Reconnectez-vous.");
-    case AppErrorKind::forbidden: return QStringLiteral("Acces refuse a ce compte mail.");
-    case AppErrorKind::notFound: return QStringLiteral("Element introuvable.");
-    case AppErrorKind::conflict: return QStringLiteral("Cette action entre en conflit avec l etat actuel.");
-    case AppErrorKind::rateLimited: return QStringLiteral("Trop de requetes. Reessayez dans un instant.");
-    case AppErrorKind::payloadTooLarge: return QStringLiteral("Contenu trop volumineux.");
-    case AppErrorKind::policyBlocked: return QStringLiteral("Action bloquee par une regle de securite.");
-    case AppErrorKind::server: return QStringLiteral("Erreur serveur. Reessayez plus tard.");
+    case AppErrorKind::network:
+        return QStringLiteral("Connexion impossible. Vérifiez votre réseau.");
+    case AppErrorKind::timeout:
+        return QStringLiteral("Le serveur met trop de temps à répondre.");
+    case AppErrorKind::unauthorized:
+        return QStringLiteral("Session expiree. Reconnectez-vous.");
+    case AppErrorKind::forbidden:
+        return QStringLiteral("Acces refuse a ce compte mail.");
+    case AppErrorKind::notFound:
+        return QStringLiteral("Element introuvable.");
+    case AppErrorKind::conflict:
+        return QStringLiteral("Cette action entre en conflit avec l etat actuel.");
+    case AppErrorKind::rateLimited:
+        return QStringLiteral("Trop de requetes. Reessayez dans un instant.");
+    case AppErrorKind::payloadTooLarge:
+        return QStringLiteral("Contenu trop volumineux.");
+    case AppErrorKind::policyBlocked:
+        return QStringLiteral("Action bloquee par une regle de securite.");
+    case AppErrorKind::server:
+        return QStringLiteral("Erreur serveur. Reessayez plus tard.");
     case AppErrorKind::gone:
     case AppErrorKind::business:
-    case AppErrorKind::unknown: break;
+    case AppErrorKind::unknown:
+        break;
     }
     return fallback.value_or(QStringLiteral("L operation n a pas pu aboutir."));
 }

@@ -22,17 +22,20 @@ void writeUtf8(const QString &path, const QString &text)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw FileHandOffException("cannot create " + path.toStdString() + ": " + file.errorString().toStdString());
+        throw FileHandOffException("cannot create " + path.toStdString() + ": "
+                                   + file.errorString().toStdString());
     const QByteArray bytes = text.toUtf8();
     if (file.write(bytes) != bytes.size() || !file.commit())
-        throw FileHandOffException("cannot write " + path.toStdString() + ": " + file.errorString().toStdString());
+        throw FileHandOffException("cannot write " + path.toStdString() + ": "
+                                   + file.errorString().toStdString());
 }
 
 } // namespace
 
 QString handOffFileName(const QString &fileName)
 {
-    const qsizetype cut = std::max(fileName.lastIndexOf(QLatin1Char('/')), fileName.lastIndexOf(QLatin1Char('\\')));
+    const qsizetype cut = std::max(fileName.lastIndexOf(QLatin1Char('/')),
+                                   fileName.lastIndexOf(QLatin1Char('\\')));
     const QString base = fileName.mid(cut + 1);
     if (base.isEmpty() || base == QLatin1String(".") || base == QLatin1String(".."))
         throw FileHandOffException("not a file name: \"" + fileName.toStdString() + "\"");
@@ -67,7 +70,7 @@ QString withRestrictivePolicy(const QString &html)
 {
     const QString head = QStringLiteral("<meta charset=\"utf-8\">"
                                         "<meta http-equiv=\"Content-Security-Policy\" content=\"")
-        + kPolicy + QStringLiteral("\">");
+                         + kPolicy + QStringLiteral("\">");
     // Keep a leading doctype first, so the page stays in standards mode.
     static const QRegularExpression doctype(QStringLiteral("^\\x{FEFF}?\\s*<!doctype[^>]*>"),
                                             QRegularExpression::CaseInsensitiveOption);

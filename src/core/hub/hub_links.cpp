@@ -27,7 +27,8 @@ QCoro::Task<QString> HubLinks::gererGroupes()
 
 QCoro::Task<QString> HubLinks::rechercherDans(QString scope, QString q)
 {
-    const QString path = scope == QLatin1String("files") ? QStringLiteral("/drive") : QStringLiteral("/search");
+    const QString path = scope == QLatin1String("files") ? QStringLiteral("/drive")
+                                                         : QStringLiteral("/search");
     const kit::QueryParams query{{QStringLiteral("q"), q}};
     const bool opened = co_await ouvrir(path, query);
     co_return opened ? QStringLiteral("Recherche « ") + q + QStringLiteral(" » ouverte dans le hub.")

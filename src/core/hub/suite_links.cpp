@@ -88,7 +88,8 @@ QCoro::Task<bool> SuiteLinks::natifPuisHub(QUrl native, QUrl hub)
 QCoro::Task<QString> SuiteLinks::partagerDansTalk(QString text, QString subject)
 {
     const bool opened = co_await natifPuisHub(talkShare(text, subject),
-                                              HubLinks::uri(QStringLiteral("/talk"), shareQuery(text, subject)));
+                                              HubLinks::uri(QStringLiteral("/talk"),
+                                                            shareQuery(text, subject)));
     co_return opened ? QStringLiteral("Partagé dans RerurOvur : « ") + subject + QStringLiteral(" ».")
                      : kTalkFailure;
 }
@@ -96,7 +97,8 @@ QCoro::Task<QString> SuiteLinks::partagerDansTalk(QString text, QString subject)
 QCoro::Task<QString> SuiteLinks::conversationAvec(QString address, QString label)
 {
     const kit::QueryParams query{{QStringLiteral("to"), address}};
-    const bool opened = co_await natifPuisHub(talkConversation(address), HubLinks::uri(QStringLiteral("/talk"), query));
+    const bool opened = co_await natifPuisHub(talkConversation(address),
+                                              HubLinks::uri(QStringLiteral("/talk"), query));
     co_return opened ? QStringLiteral("Conversation RerurOvur ouverte avec ") + label + QLatin1Char('.')
                      : kTalkFailure;
 }
@@ -108,7 +110,9 @@ QCoro::Task<bool> SuiteLinks::ouvrirDrive()
 
 QCoro::Task<QString> SuiteLinks::creerDocument(QString kind)
 {
-    const bool opened = co_await natifPuisHub(drive(createValueFor(kind)), HubLinks::uri(QStringLiteral("/drive")));
-    co_return opened ? QStringLiteral("DozozAdove ouvert : créez votre ") + kind + QStringLiteral(" depuis « Nouveau ».")
-                     : kDriveFailure;
+    const bool opened = co_await natifPuisHub(drive(createValueFor(kind)),
+                                              HubLinks::uri(QStringLiteral("/drive")));
+    co_return opened
+        ? QStringLiteral("DozozAdove ouvert : créez votre ") + kind + QStringLiteral(" depuis « Nouveau ».")
+        : kDriveFailure;
 }

@@ -9,8 +9,7 @@
 
 FileSidebarLayoutStore::FileSidebarLayoutStore(QString key, std::shared_ptr<kit::Preferences> preferences)
     : key_(std::move(key)), preferences_(std::move(preferences))
-{
-}
+{}
 
 std::shared_ptr<kit::Preferences> FileSidebarLayoutStore::preferences() const
 {

@@ -23,7 +23,8 @@ double clampTo(double value, double low, double high)
 
 } // namespace
 
-ResizableSidebarLayout::ResizableSidebarLayout(Config config, std::shared_ptr<SidebarLayoutStore> store, QWidget *parent)
+ResizableSidebarLayout::ResizableSidebarLayout(Config config, std::shared_ptr<SidebarLayoutStore> store,
+                                               QWidget *parent)
     : QWidget(parent), config_(std::move(config)), store_(std::move(store)), sideArea_(new QWidget(this)),
       handle_(new ResizeHandle(this)), animation_(new QVariantAnimation(this)), width_(config_.initialWidth),
       sideAreaWidth_(config_.initialWidth)

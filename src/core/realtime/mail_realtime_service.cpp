@@ -9,13 +9,15 @@ Q_LOGGING_CATEGORY(lcMailRealtimeService, "MailRealtimeService")
 
 MailRealtimeService::MailRealtimeService(std::shared_ptr<AuthEvents> authEvents,
                                          std::shared_ptr<MailStompClient> client,
-                                         MailStompClient::TokenProvider readToken, QString url, QObject *parent)
+                                         MailStompClient::TokenProvider readToken, QString url,
+                                         QObject *parent)
     : QObject(parent), authEvents_(std::move(authEvents)), client_(std::move(client)),
       readToken_(std::move(readToken)), url_(std::move(url))
 {
     if (authEvents_) {
         QObject::connect(authEvents_.get(), &AuthEvents::notified, this, [this] {
-            qCInfo(lcMailRealtimeService).noquote() << QStringLiteral("Session expiree : arret du temps reel");
+            qCInfo(lcMailRealtimeService).noquote()
+                << QStringLiteral("Session expiree : arret du temps reel");
             stop();
         });
     }
@@ -23,15 +25,16 @@ MailRealtimeService::MailRealtimeService(std::shared_ptr<AuthEvents> authEvents,
 
 MailRealtimeService::MailRealtimeService(std::shared_ptr<AuthEvents> authEvents,
                                          std::shared_ptr<MailStompClient> client,
-                                         std::shared_ptr<SecureTokenStorage> tokens, QString url, QObject *parent)
-    : MailRealtimeService(std::move(authEvents), std::move(client),
-                          [tokens]() -> QCoro::Task<std::optional<QString>> {
-                              std::shared_ptr<SecureTokenStorage> keep = tokens;
-                              co_return co_await keep->readAccessToken();
-                          },
-                          std::move(url), parent)
-{
-}
+                                         std::shared_ptr<SecureTokenStorage> tokens, QString url,
+                                         QObject *parent)
+    : MailRealtimeService(
+        std::move(authEvents), std::move(client),
+        [tokens]() -> QCoro::Task<std::optional<QString>> {
+            std::shared_ptr<SecureTokenStorage> keep = tokens;
+            co_return co_await keep->readAccessToken();
+        },
+        std::move(url), parent)
+{}
 
 QCoro::Task<> MailRealtimeService::start()
 {
@@ -49,7 +52,8 @@ QCoro::Task<> MailRealtimeService::start()
     if (!self || generation != stopGeneration_ || started_)
         co_return;
     if (!token || token->isEmpty()) {
-        qCDebug(lcMailRealtimeService).noquote() << QStringLiteral("start() ignore : aucun token (non connecte)");
+        qCDebug(lcMailRealtimeService).noquote()
+            << QStringLiteral("start() ignore : aucun token (non connecte)");
         co_return;
     }
     started_ = true;

@@ -28,8 +28,8 @@ void MailStompClient::emitState(MailStompConnectionState next)
 {
     if (next == state_)
         return;
-    qCInfo(lcMailStompClient).noquote()
-        << QStringLiteral("etat : ") + connectionStateName(state_) + QStringLiteral(" -> ") + connectionStateName(next);
+    qCInfo(lcMailStompClient).noquote() << QStringLiteral("etat : ") + connectionStateName(state_)
+                                               + QStringLiteral(" -> ") + connectionStateName(next);
     state_ = next;
     Q_EMIT stateChanged(next);
 }
@@ -55,8 +55,10 @@ QCoro::Task<> MailStompClient::open(QString token, QString url, WhenOpen whenOpe
         tokenProvider_ = std::move(tokenProvider);
 
     const bool replace = whenOpen == WhenOpen::replace;
-    if (!replace && (state_ == MailStompConnectionState::connected || state_ == MailStompConnectionState::connecting)) {
-        qCInfo(lcMailStompClient).noquote() << QStringLiteral("connect() ignore (etat=") + connectionStateName(state_) + QLatin1Char(')');
+    if (!replace
+        && (state_ == MailStompConnectionState::connected || state_ == MailStompConnectionState::connecting)) {
+        qCInfo(lcMailStompClient).noquote()
+            << QStringLiteral("connect() ignore (etat=") + connectionStateName(state_) + QLatin1Char(')');
         co_return;
     }
     if (replace)
@@ -83,7 +85,9 @@ QCoro::Task<> MailStompClient::open(QString token, QString url, WhenOpen whenOpe
                      [this, generation](const kit::StompFrame &) { onConnect(generation); });
     QObject::connect(connection_, &kit::StompClient::ended, this,
                      [this, generation](kit::StompClient::End reason, const QString &detail,
-                                        const kit::StompFrame &frame) { onEnded(generation, reason, detail, frame); });
+                                        const kit::StompFrame &frame) {
+                         onEnded(generation, reason, detail, frame);
+                     });
     QObject::connect(connection_, &kit::StompClient::message, this,
                      [this, generation](const QString &id, const kit::StompFrame &frame) {
                          onMessage(generation, id, frame);
@@ -133,8 +137,9 @@ void MailStompClient::onEnded(quint64 generation, kit::StompClient::End reason, 
     case kit::StompClient::End::socketClosed:
         if (stopped_)
             return;
-        qCWarning(lcMailStompClient).noquote()
-            << QStringLiteral("Socket fermee (etat=") + connectionStateName(state_) + QStringLiteral(") \u2014 reconnexion");
+        qCWarning(lcMailStompClient).noquote() << QStringLiteral("Socket fermee (etat=")
+                                                      + connectionStateName(state_)
+                                                      + QStringLiteral(") \u2014 reconnexion");
         break;
     case kit::StompClient::End::socketError:
     case kit::StompClient::End::connectTimeout:
@@ -147,7 +152,8 @@ void MailStompClient::onEnded(quint64 generation, kit::StompClient::End reason, 
         scheduleReconnect();
 }
 
-void MailStompClient::onMessage(quint64 generation, const QString &subscriptionId, const kit::StompFrame &frame)
+void MailStompClient::onMessage(quint64 generation, const QString &subscriptionId,
+                                const kit::StompFrame &frame)
 {
     if (generation != generation_ || frame.body.isEmpty())
         return;
@@ -210,7 +216,8 @@ QCoro::Task<> MailStompClient::reconnect(quint64 plan)
         if (!self)
             co_return;
         qCWarning(lcMailStompClient).noquote()
-            << QStringLiteral("Tentative de reconnexion en echec, replanifiee : ") + QString::fromUtf8(e.what());
+            << QStringLiteral("Tentative de reconnexion en echec, replanifiee : ")
+                   + QString::fromUtf8(e.what());
         if (!stopped_)
             scheduleReconnect();
     }

@@ -6,8 +6,7 @@
 
 MailStompStream::MailStompStream(QString destination, QObject *parent)
     : QObject(parent), destination_(std::move(destination))
-{
-}
+{}
 
 void MailStompStream::add(const MailStompFrame &f)
 {

@@ -2,8 +2,8 @@
 
 #include "core/storage/row_text.h"
 
-CachedBodiesCompanion CachedBodiesCompanion::insert(QString id, QString accountId,
-                                                    qint64 consultedAtMs, QString payload)
+CachedBodiesCompanion CachedBodiesCompanion::insert(QString id, QString accountId, qint64 consultedAtMs,
+                                                    QString payload)
 {
     CachedBodiesCompanion c;
     c.id = std::move(id);
@@ -16,11 +16,16 @@ CachedBodiesCompanion CachedBodiesCompanion::insert(QString id, QString accountI
 SqlColumnValues CachedBodiesCompanion::values() const
 {
     SqlColumnValues v;
-    if (id) v.append({QStringLiteral("id"), *id});
-    if (accountId) v.append({QStringLiteral("account_id"), *accountId});
-    if (consultedAtMs) v.append({QStringLiteral("consulted_at_ms"), *consultedAtMs});
-    if (payload) v.append({QStringLiteral("payload"), *payload});
-    if (rowid) v.append({QStringLiteral("rowid"), *rowid});
+    if (id)
+        v.append({QStringLiteral("id"), *id});
+    if (accountId)
+        v.append({QStringLiteral("account_id"), *accountId});
+    if (consultedAtMs)
+        v.append({QStringLiteral("consulted_at_ms"), *consultedAtMs});
+    if (payload)
+        v.append({QStringLiteral("payload"), *payload});
+    if (rowid)
+        v.append({QStringLiteral("rowid"), *rowid});
     return v;
 }
 

@@ -15,8 +15,7 @@ struct CachedBodiesCompanion {
     std::optional<QString> payload;
     std::optional<qint64> rowid;
 
-    static CachedBodiesCompanion insert(QString id, QString accountId, qint64 consultedAtMs,
-                                        QString payload);
+    static CachedBodiesCompanion insert(QString id, QString accountId, qint64 consultedAtMs, QString payload);
     static const SqlTable &table() { return Row::table(); }
     SqlColumnValues values() const;
     QString toString() const;

@@ -6,7 +6,10 @@
 
 #include <QHashFunctions>
 
-const SqlTable &CachedBody::table() { return LocalDatabaseSchema::cachedBodies(); }
+const SqlTable &CachedBody::table()
+{
+    return LocalDatabaseSchema::cachedBodies();
+}
 
 CachedBody CachedBody::fromValues(const QVariantList &values)
 {

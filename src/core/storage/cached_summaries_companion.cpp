@@ -2,9 +2,9 @@
 
 #include "core/storage/row_text.h"
 
-CachedSummariesCompanion CachedSummariesCompanion::insert(QString id, QString accountId,
-                                                          QString folderId, qint64 receivedAtMs,
-                                                          qint64 cachedAtMs, QString payload)
+CachedSummariesCompanion CachedSummariesCompanion::insert(QString id, QString accountId, QString folderId,
+                                                          qint64 receivedAtMs, qint64 cachedAtMs,
+                                                          QString payload)
 {
     CachedSummariesCompanion c;
     c.id = std::move(id);
@@ -19,13 +19,20 @@ CachedSummariesCompanion CachedSummariesCompanion::insert(QString id, QString ac
 SqlColumnValues CachedSummariesCompanion::values() const
 {
     SqlColumnValues v;
-    if (id) v.append({QStringLiteral("id"), *id});
-    if (accountId) v.append({QStringLiteral("account_id"), *accountId});
-    if (folderId) v.append({QStringLiteral("folder_id"), *folderId});
-    if (receivedAtMs) v.append({QStringLiteral("received_at_ms"), *receivedAtMs});
-    if (cachedAtMs) v.append({QStringLiteral("cached_at_ms"), *cachedAtMs});
-    if (payload) v.append({QStringLiteral("payload"), *payload});
-    if (rowid) v.append({QStringLiteral("rowid"), *rowid});
+    if (id)
+        v.append({QStringLiteral("id"), *id});
+    if (accountId)
+        v.append({QStringLiteral("account_id"), *accountId});
+    if (folderId)
+        v.append({QStringLiteral("folder_id"), *folderId});
+    if (receivedAtMs)
+        v.append({QStringLiteral("received_at_ms"), *receivedAtMs});
+    if (cachedAtMs)
+        v.append({QStringLiteral("cached_at_ms"), *cachedAtMs});
+    if (payload)
+        v.append({QStringLiteral("payload"), *payload});
+    if (rowid)
+        v.append({QStringLiteral("rowid"), *rowid});
     return v;
 }
 

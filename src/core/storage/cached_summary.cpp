@@ -6,7 +6,10 @@
 
 #include <QHashFunctions>
 
-const SqlTable &CachedSummary::table() { return LocalDatabaseSchema::cachedSummaries(); }
+const SqlTable &CachedSummary::table()
+{
+    return LocalDatabaseSchema::cachedSummaries();
+}
 
 CachedSummary CachedSummary::fromValues(const QVariantList &values)
 {

@@ -6,7 +6,10 @@
 
 #include <QHashFunctions>
 
-const SqlTable &DesiredStateRow::table() { return LocalDatabaseSchema::desiredStates(); }
+const SqlTable &DesiredStateRow::table()
+{
+    return LocalDatabaseSchema::desiredStates();
+}
 
 DesiredStateRow DesiredStateRow::fromValues(const QVariantList &values)
 {
@@ -47,6 +50,5 @@ QString DesiredStateRow::toString() const
 
 size_t qHash(const DesiredStateRow &row, size_t seed)
 {
-    return qHashMulti(seed, row.messageId, row.kind, row.accountId, row.value, row.updatedAtMs,
-                      row.attempts);
+    return qHashMulti(seed, row.messageId, row.kind, row.accountId, row.value, row.updatedAtMs, row.attempts);
 }

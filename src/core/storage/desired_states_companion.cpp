@@ -2,9 +2,8 @@
 
 #include "core/storage/row_text.h"
 
-DesiredStatesCompanion DesiredStatesCompanion::insert(QString messageId, QString kind,
-                                                      QString accountId, QString value,
-                                                      qint64 updatedAtMs)
+DesiredStatesCompanion DesiredStatesCompanion::insert(QString messageId, QString kind, QString accountId,
+                                                      QString value, qint64 updatedAtMs)
 {
     DesiredStatesCompanion c;
     c.messageId = std::move(messageId);
@@ -18,13 +17,20 @@ DesiredStatesCompanion DesiredStatesCompanion::insert(QString messageId, QString
 SqlColumnValues DesiredStatesCompanion::values() const
 {
     SqlColumnValues v;
-    if (messageId) v.append({QStringLiteral("message_id"), *messageId});
-    if (kind) v.append({QStringLiteral("kind"), *kind});
-    if (accountId) v.append({QStringLiteral("account_id"), *accountId});
-    if (value) v.append({QStringLiteral("value"), *value});
-    if (updatedAtMs) v.append({QStringLiteral("updated_at_ms"), *updatedAtMs});
-    if (attempts) v.append({QStringLiteral("attempts"), *attempts});
-    if (rowid) v.append({QStringLiteral("rowid"), *rowid});
+    if (messageId)
+        v.append({QStringLiteral("message_id"), *messageId});
+    if (kind)
+        v.append({QStringLiteral("kind"), *kind});
+    if (accountId)
+        v.append({QStringLiteral("account_id"), *accountId});
+    if (value)
+        v.append({QStringLiteral("value"), *value});
+    if (updatedAtMs)
+        v.append({QStringLiteral("updated_at_ms"), *updatedAtMs});
+    if (attempts)
+        v.append({QStringLiteral("attempts"), *attempts});
+    if (rowid)
+        v.append({QStringLiteral("rowid"), *rowid});
     return v;
 }
 

@@ -18,8 +18,8 @@ struct DesiredStatesCompanion {
     std::optional<qint64> rowid;
 
     // The columns without a default; `attempts` takes 0.
-    static DesiredStatesCompanion insert(QString messageId, QString kind, QString accountId,
-                                         QString value, qint64 updatedAtMs);
+    static DesiredStatesCompanion insert(QString messageId, QString kind, QString accountId, QString value,
+                                         qint64 updatedAtMs);
     static const SqlTable &table() { return Row::table(); }
     SqlColumnValues values() const;
     QString toString() const;

@@ -4,8 +4,7 @@
 
 #include <QSqlDatabase>
 
-LocalDatabase::LocalDatabase(std::shared_ptr<DatabaseExecutor> executor)
-    : executor_(std::move(executor))
+LocalDatabase::LocalDatabase(std::shared_ptr<DatabaseExecutor> executor) : executor_(std::move(executor))
 {
     executor_->setSetup([](QSqlDatabase &db) { return LocalDatabaseSchema::migrate(db); });
 }
@@ -94,8 +93,8 @@ QCoro::Task<> LocalDatabase::batch(QList<SqlStatement> statements)
 {
     if (statements.isEmpty())
         co_return;
-    const SqlResult result =
-        co_await executor_->run(std::move(statements), DatabaseExecutor::Grouping::oneTransaction);
+    const SqlResult result = co_await executor_->run(std::move(statements),
+                                                     DatabaseExecutor::Grouping::oneTransaction);
     if (!result.ok())
         throw LocalDatabaseError(result.error);
 }

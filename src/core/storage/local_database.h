@@ -45,20 +45,19 @@ public:
 
     // Statement builders (pure); the insert one fails when a required column is absent.
     static SqlStatement selectStatement(const SqlTable &table, const SqlQuery &query);
-    static SqlStatement insertStatement(const SqlTable &table, const SqlColumnValues &values,
-                                        InsertMode mode);
+    static SqlStatement insertStatement(const SqlTable &table, const SqlColumnValues &values, InsertMode mode);
     static SqlStatement updateStatement(const SqlTable &table, const SqlColumnValues &values,
                                         const QString &where, const QVariantList &binds);
     static SqlStatement deleteStatement(const SqlTable &table, const QString &where = {},
                                         const QVariantList &binds = {});
 
-    template <class Companion>
+    template<class Companion>
     static SqlStatement insertStatement(const Companion &values, InsertMode mode = InsertMode::plain)
     {
         return insertStatement(Companion::table(), values.values(), mode);
     }
 
-    template <class Row>
+    template<class Row>
     QCoro::Task<QList<Row>> select(SqlQuery query)
     {
         const SqlResult result = co_await execute(selectStatement(Row::table(), query));
@@ -71,14 +70,14 @@ public:
 
     // The raw values of the selected rows, for callers that decode row by row and skip
     // the rows they cannot read.
-    template <class Row>
+    template<class Row>
     QCoro::Task<QList<QVariantList>> selectValues(SqlQuery query)
     {
         SqlResult result = co_await execute(selectStatement(Row::table(), query));
         co_return std::move(result.rows);
     }
 
-    template <class Row>
+    template<class Row>
     QCoro::Task<QList<Row>> getAll()
     {
         SqlQuery everything;
@@ -86,7 +85,7 @@ public:
     }
 
     // The one row matched, or nothing; more than one row is a failure.
-    template <class Row>
+    template<class Row>
     QCoro::Task<std::optional<Row>> getSingleOrNull(SqlQuery query)
     {
         const QList<Row> rows = co_await select<Row>(std::move(query));
@@ -97,7 +96,7 @@ public:
         co_return rows.first();
     }
 
-    template <class Companion>
+    template<class Companion>
     QCoro::Task<> insert(Companion values, InsertMode mode = InsertMode::plain)
     {
         co_await execute(insertStatement(values, mode));
@@ -105,16 +104,16 @@ public:
 
     // Updates the rows matched by the where-clause with the present columns; returns the
     // number of rows changed.
-    template <class Companion>
+    template<class Companion>
     QCoro::Task<qint64> update(Companion values, QString where, QVariantList binds)
     {
-        const SqlResult result =
-            co_await execute(updateStatement(Companion::table(), values.values(), where, binds));
+        const SqlResult result = co_await execute(
+            updateStatement(Companion::table(), values.values(), where, binds));
         co_return result.rowsAffected;
     }
 
     // Deletes the rows matched (all rows without a clause); returns how many went.
-    template <class Row>
+    template<class Row>
     QCoro::Task<qint64> remove(QString where = {}, QVariantList binds = {})
     {
         const SqlResult result = co_await execute(deleteStatement(Row::table(), where, binds));

@@ -8,10 +8,7 @@
 
 class LocalDatabaseError : public std::runtime_error {
 public:
-    explicit LocalDatabaseError(const QString &text)
-        : std::runtime_error(text.toStdString()), text_(text)
-    {
-    }
+    explicit LocalDatabaseError(const QString &text) : std::runtime_error(text.toStdString()), text_(text) {}
     const QString &text() const { return text_; }
 
     // The text of any caught failure, for log lines.

@@ -6,61 +6,65 @@
 
 const SqlTable &LocalDatabaseSchema::cachedSummaries()
 {
-    static const SqlTable table{
-        QStringLiteral("cached_summaries"),
-        {QStringLiteral("id"), QStringLiteral("account_id"), QStringLiteral("folder_id"),
-         QStringLiteral("received_at_ms"), QStringLiteral("cached_at_ms"), QStringLiteral("payload")},
-        {QStringLiteral("id"), QStringLiteral("account_id"), QStringLiteral("folder_id"),
-         QStringLiteral("received_at_ms"), QStringLiteral("cached_at_ms"), QStringLiteral("payload")},
-        QStringLiteral("CREATE TABLE IF NOT EXISTS cached_summaries ("
-                       "id TEXT NOT NULL, account_id TEXT NOT NULL, folder_id TEXT NOT NULL, "
-                       "received_at_ms INTEGER NOT NULL, cached_at_ms INTEGER NOT NULL, "
-                       "payload TEXT NOT NULL, PRIMARY KEY (id))")};
+    static const SqlTable table{QStringLiteral("cached_summaries"),
+                                {QStringLiteral("id"), QStringLiteral("account_id"),
+                                 QStringLiteral("folder_id"), QStringLiteral("received_at_ms"),
+                                 QStringLiteral("cached_at_ms"), QStringLiteral("payload")},
+                                {QStringLiteral("id"), QStringLiteral("account_id"),
+                                 QStringLiteral("folder_id"), QStringLiteral("received_at_ms"),
+                                 QStringLiteral("cached_at_ms"), QStringLiteral("payload")},
+                                QStringLiteral(
+                                    "CREATE TABLE IF NOT EXISTS cached_summaries ("
+                                    "id TEXT NOT NULL, account_id TEXT NOT NULL, folder_id TEXT NOT NULL, "
+                                    "received_at_ms INTEGER NOT NULL, cached_at_ms INTEGER NOT NULL, "
+                                    "payload TEXT NOT NULL, PRIMARY KEY (id))")};
     return table;
 }
 
 const SqlTable &LocalDatabaseSchema::cachedBodies()
 {
-    static const SqlTable table{
-        QStringLiteral("cached_bodies"),
-        {QStringLiteral("id"), QStringLiteral("account_id"), QStringLiteral("consulted_at_ms"),
-         QStringLiteral("payload")},
-        {QStringLiteral("id"), QStringLiteral("account_id"), QStringLiteral("consulted_at_ms"),
-         QStringLiteral("payload")},
-        QStringLiteral("CREATE TABLE IF NOT EXISTS cached_bodies ("
-                       "id TEXT NOT NULL, account_id TEXT NOT NULL, "
-                       "consulted_at_ms INTEGER NOT NULL, payload TEXT NOT NULL, PRIMARY KEY (id))")};
+    static const SqlTable
+        table{QStringLiteral("cached_bodies"),
+              {QStringLiteral("id"), QStringLiteral("account_id"), QStringLiteral("consulted_at_ms"),
+               QStringLiteral("payload")},
+              {QStringLiteral("id"), QStringLiteral("account_id"), QStringLiteral("consulted_at_ms"),
+               QStringLiteral("payload")},
+              QStringLiteral("CREATE TABLE IF NOT EXISTS cached_bodies ("
+                             "id TEXT NOT NULL, account_id TEXT NOT NULL, "
+                             "consulted_at_ms INTEGER NOT NULL, payload TEXT NOT NULL, PRIMARY KEY (id))")};
     return table;
 }
 
 const SqlTable &LocalDatabaseSchema::outboxMessages()
 {
-    static const SqlTable table{
-        QStringLiteral("outbox_messages"),
-        {QStringLiteral("id"), QStringLiteral("account_id"), QStringLiteral("idempotency_key"),
-         QStringLiteral("payload"), QStringLiteral("created_at_ms"), QStringLiteral("status"),
-         QStringLiteral("last_error"), QStringLiteral("attempts")},
-        {QStringLiteral("id"), QStringLiteral("account_id"), QStringLiteral("idempotency_key"),
-         QStringLiteral("payload"), QStringLiteral("created_at_ms"), QStringLiteral("status")},
-        QStringLiteral("CREATE TABLE IF NOT EXISTS outbox_messages ("
-                       "id TEXT NOT NULL, account_id TEXT NOT NULL, idempotency_key TEXT NOT NULL, "
-                       "payload TEXT NOT NULL, created_at_ms INTEGER NOT NULL, status TEXT NOT NULL, "
-                       "last_error TEXT NULL, attempts INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (id))")};
+    static const SqlTable
+        table{QStringLiteral("outbox_messages"),
+              {QStringLiteral("id"), QStringLiteral("account_id"), QStringLiteral("idempotency_key"),
+               QStringLiteral("payload"), QStringLiteral("created_at_ms"), QStringLiteral("status"),
+               QStringLiteral("last_error"), QStringLiteral("attempts")},
+              {QStringLiteral("id"), QStringLiteral("account_id"), QStringLiteral("idempotency_key"),
+               QStringLiteral("payload"), QStringLiteral("created_at_ms"), QStringLiteral("status")},
+              QStringLiteral("CREATE TABLE IF NOT EXISTS outbox_messages ("
+                             "id TEXT NOT NULL, account_id TEXT NOT NULL, idempotency_key TEXT NOT NULL, "
+                             "payload TEXT NOT NULL, created_at_ms INTEGER NOT NULL, status TEXT NOT NULL, "
+                             "last_error TEXT NULL, attempts INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (id))")};
     return table;
 }
 
 const SqlTable &LocalDatabaseSchema::desiredStates()
 {
-    static const SqlTable table{
-        QStringLiteral("desired_states"),
-        {QStringLiteral("message_id"), QStringLiteral("kind"), QStringLiteral("account_id"),
-         QStringLiteral("value"), QStringLiteral("updated_at_ms"), QStringLiteral("attempts")},
-        {QStringLiteral("message_id"), QStringLiteral("kind"), QStringLiteral("account_id"),
-         QStringLiteral("value"), QStringLiteral("updated_at_ms")},
-        QStringLiteral("CREATE TABLE IF NOT EXISTS desired_states ("
-                       "message_id TEXT NOT NULL, kind TEXT NOT NULL, account_id TEXT NOT NULL, "
-                       "value TEXT NOT NULL, updated_at_ms INTEGER NOT NULL, "
-                       "attempts INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (message_id, kind))")};
+    static const SqlTable table{QStringLiteral("desired_states"),
+                                {QStringLiteral("message_id"), QStringLiteral("kind"),
+                                 QStringLiteral("account_id"), QStringLiteral("value"),
+                                 QStringLiteral("updated_at_ms"), QStringLiteral("attempts")},
+                                {QStringLiteral("message_id"), QStringLiteral("kind"),
+                                 QStringLiteral("account_id"), QStringLiteral("value"),
+                                 QStringLiteral("updated_at_ms")},
+                                QStringLiteral(
+                                    "CREATE TABLE IF NOT EXISTS desired_states ("
+                                    "message_id TEXT NOT NULL, kind TEXT NOT NULL, account_id TEXT NOT NULL, "
+                                    "value TEXT NOT NULL, updated_at_ms INTEGER NOT NULL, "
+                                    "attempts INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (message_id, kind))")};
     return table;
 }
 

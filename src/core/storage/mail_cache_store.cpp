@@ -14,20 +14,18 @@ namespace {
 // statement.
 SqlStatement trimStatement(const SqlTable &table, const QString &order, const QString &accountId)
 {
-    return SqlStatement{
-        QStringLiteral("DELETE FROM %1 WHERE account_id = ? AND id NOT IN "
-                       "(SELECT id FROM %1 WHERE account_id = ? ORDER BY %2 LIMIT %3)")
-            .arg(table.name, order)
-            .arg(MailCacheStore::maxRowsPerAccount),
-        {accountId, accountId}};
+    return SqlStatement{QStringLiteral("DELETE FROM %1 WHERE account_id = ? AND id NOT IN "
+                                       "(SELECT id FROM %1 WHERE account_id = ? ORDER BY %2 LIMIT %3)")
+                            .arg(table.name, order)
+                            .arg(MailCacheStore::maxRowsPerAccount),
+                        {accountId, accountId}};
 }
 
 } // namespace
 
 MailCacheStore::MailCacheStore(std::shared_ptr<LocalDatabase> db, std::shared_ptr<kit::Clock> clock)
     : db_(std::move(db)), clock_(std::move(clock))
-{
-}
+{}
 
 qint64 MailCacheStore::nowMs() const
 {
@@ -47,14 +45,16 @@ QCoro::Task<> MailCacheStore::cacheSummaries(QString accountId, QString folderId
                                                          QStringLiteral("account_id = ? AND folder_id = ?"),
                                                          {accountId, folderId}));
         for (const SummaryRow &row : rows) {
-            statements.append(LocalDatabase::insertStatement(
-                CachedSummariesCompanion::insert(row.messageId, accountId, folderId, row.receivedAtMs, now,
-                                                 row.payload),
-                LocalDatabase::InsertMode::replace));
+            statements.append(
+                LocalDatabase::insertStatement(CachedSummariesCompanion::insert(row.messageId, accountId,
+                                                                                folderId, row.receivedAtMs,
+                                                                                now, row.payload),
+                                               LocalDatabase::InsertMode::replace));
         }
         co_await db_->batch(std::move(statements));
         SqlStatement trim = trimStatement(LocalDatabase::cachedSummaries(),
-                                          QStringLiteral("cached_at_ms DESC, received_at_ms DESC"), accountId);
+                                          QStringLiteral("cached_at_ms DESC, received_at_ms DESC"),
+                                          accountId);
         co_await db_->customStatement(trim.sql, trim.binds);
     } catch (const std::exception &e) {
         qCWarning(lcMailCacheStore).noquote()
@@ -108,12 +108,13 @@ QCoro::Task<> MailCacheStore::cacheBody(QString accountId, QString messageId, QS
     try {
         CachedBodiesCompanion row = CachedBodiesCompanion::insert(messageId, accountId, nowMs(), payload);
         co_await db_->insert(std::move(row), LocalDatabase::InsertMode::replace);
-        SqlStatement trim = trimStatement(LocalDatabase::cachedBodies(), QStringLiteral("consulted_at_ms DESC"),
-                                          accountId);
+        SqlStatement trim = trimStatement(LocalDatabase::cachedBodies(),
+                                          QStringLiteral("consulted_at_ms DESC"), accountId);
         co_await db_->customStatement(trim.sql, trim.binds);
     } catch (const std::exception &e) {
-        qCWarning(lcMailCacheStore).noquote()
-            << QStringLiteral("Ecriture cache corps ") + messageId + QStringLiteral(" echouee : ") + LocalDatabaseError::textOf(e);
+        qCWarning(lcMailCacheStore).noquote() << QStringLiteral("Ecriture cache corps ") + messageId
+                                                     + QStringLiteral(" echouee : ")
+                                                     + LocalDatabaseError::textOf(e);
     }
 }
 
@@ -126,8 +127,9 @@ QCoro::Task<std::optional<QString>> MailCacheStore::cachedBody(QString messageId
             co_return std::nullopt;
         co_return rows.first().payload;
     } catch (const std::exception &e) {
-        qCDebug(lcMailCacheStore).noquote()
-            << QStringLiteral("Lecture cache corps ") + messageId + QStringLiteral(" echouee : ") + LocalDatabaseError::textOf(e);
+        qCDebug(lcMailCacheStore).noquote() << QStringLiteral("Lecture cache corps ") + messageId
+                                                   + QStringLiteral(" echouee : ")
+                                                   + LocalDatabaseError::textOf(e);
     }
     co_return std::nullopt;
 }
@@ -140,9 +142,9 @@ QCoro::Task<> MailCacheStore::clearAccount(QString accountId)
         co_await db_->remove<CachedSummary>(where, binds);
         co_await db_->remove<CachedBody>(where, binds);
     } catch (const std::exception &e) {
-        qCWarning(lcMailCacheStore).noquote()
-            << QStringLiteral("Purge du cache du compte ") + accountId + QStringLiteral(" echouee : ")
-                   + LocalDatabaseError::textOf(e);
+        qCWarning(lcMailCacheStore).noquote() << QStringLiteral("Purge du cache du compte ") + accountId
+                                                     + QStringLiteral(" echouee : ")
+                                                     + LocalDatabaseError::textOf(e);
     }
 }
 
@@ -152,6 +154,7 @@ QCoro::Task<> MailCacheStore::clearAll()
         co_await db_->remove<CachedSummary>();
         co_await db_->remove<CachedBody>();
     } catch (const std::exception &e) {
-        qCWarning(lcMailCacheStore).noquote() << QStringLiteral("Purge totale du cache echouee : ") + LocalDatabaseError::textOf(e);
+        qCWarning(lcMailCacheStore).noquote()
+            << QStringLiteral("Purge totale du cache echouee : ") + LocalDatabaseError::textOf(e);
     }
 }

@@ -11,17 +11,17 @@ namespace {
 const QString kByKey = QStringLiteral("message_id = ? AND kind = ?");
 }
 
-MailDesiredStateStore::MailDesiredStateStore(std::shared_ptr<LocalDatabase> db, std::shared_ptr<kit::Clock> clock)
+MailDesiredStateStore::MailDesiredStateStore(std::shared_ptr<LocalDatabase> db,
+                                             std::shared_ptr<kit::Clock> clock)
     : db_(std::move(db)), clock_(std::move(clock))
-{
-}
+{}
 
 QCoro::Task<> MailDesiredStateStore::record(QString accountId, QString messageId, DesiredKind kind,
                                             QString value)
 {
     const auto clock = kit::injectedOrCurrent(clock_);
-    DesiredStatesCompanion row = DesiredStatesCompanion::insert(
-        messageId, desiredKindWire(kind), accountId, value, clock->now().toMSecsSinceEpoch());
+    DesiredStatesCompanion row = DesiredStatesCompanion::insert(messageId, desiredKindWire(kind), accountId,
+                                                                value, clock->now().toMSecsSinceEpoch());
     co_await db_->insert(std::move(row), LocalDatabase::InsertMode::replace);
 }
 
@@ -62,13 +62,15 @@ QCoro::Task<QList<DesiredState>> MailDesiredStateStore::pending()
 QCoro::Task<QList<DesiredState>> MailDesiredStateStore::forAccount(QString accountId)
 {
     try {
-        SqlQuery query{QStringLiteral("account_id = ?"), {accountId}, QStringLiteral("updated_at_ms ASC, rowid ASC"),
+        SqlQuery query{QStringLiteral("account_id = ?"),
+                       {accountId},
+                       QStringLiteral("updated_at_ms ASC, rowid ASC"),
                        -1};
         co_return co_await read(std::move(query));
     } catch (const std::exception &e) {
-        qCWarning(lcMailDesiredStateStore).noquote()
-            << QStringLiteral("Lecture etats desires compte ") + accountId + QStringLiteral(" echouee : ")
-                   + LocalDatabaseError::textOf(e);
+        qCWarning(lcMailDesiredStateStore).noquote() << QStringLiteral("Lecture etats desires compte ")
+                                                            + accountId + QStringLiteral(" echouee : ")
+                                                            + LocalDatabaseError::textOf(e);
     }
     co_return QList<DesiredState>();
 }
@@ -114,19 +116,20 @@ QCoro::Task<> MailDesiredStateStore::removeIfUnchanged(RecordedDesiredState reco
     const DesiredState &s = recorded.state;
     try {
         const QVariantList binds{s.messageId, desiredKindWire(s.kind), recorded.updatedAtMs, recorded.rowId};
-        co_await db_->remove<DesiredStateRow>(kByKey + QStringLiteral(" AND updated_at_ms = ? AND rowid = ?"), binds);
+        co_await db_->remove<DesiredStateRow>(kByKey + QStringLiteral(" AND updated_at_ms = ? AND rowid = ?"),
+                                              binds);
     } catch (const std::exception &e) {
         qCWarning(lcMailDesiredStateStore).noquote()
-            << QStringLiteral("Retrait etat desire ") + s.messageId + QLatin1Char('/') + desiredKindName(s.kind)
-                   + QStringLiteral(" echoue : ") + LocalDatabaseError::textOf(e);
+            << QStringLiteral("Retrait etat desire ") + s.messageId + QLatin1Char('/')
+                   + desiredKindName(s.kind) + QStringLiteral(" echoue : ") + LocalDatabaseError::textOf(e);
     }
 }
 
 QCoro::Task<> MailDesiredStateStore::incrementAttempts(QString messageId, DesiredKind kind)
 {
     try {
-        const QString sql =
-            QStringLiteral("UPDATE desired_states SET attempts = attempts + 1 WHERE message_id = ? AND kind = ?");
+        const QString sql = QStringLiteral(
+            "UPDATE desired_states SET attempts = attempts + 1 WHERE message_id = ? AND kind = ?");
         const QVariantList binds{messageId, desiredKindWire(kind)};
         co_await db_->customStatement(sql, binds);
     } catch (const std::exception &e) {
@@ -142,9 +145,9 @@ QCoro::Task<> MailDesiredStateStore::clearAccount(QString accountId)
         const QVariantList binds{accountId};
         co_await db_->remove<DesiredStateRow>(QStringLiteral("account_id = ?"), binds);
     } catch (const std::exception &e) {
-        qCWarning(lcMailDesiredStateStore).noquote()
-            << QStringLiteral("Purge etats desires du compte ") + accountId + QStringLiteral(" echouee : ")
-                   + LocalDatabaseError::textOf(e);
+        qCWarning(lcMailDesiredStateStore).noquote() << QStringLiteral("Purge etats desires du compte ")
+                                                            + accountId + QStringLiteral(" echouee : ")
+                                                            + LocalDatabaseError::textOf(e);
     }
 }
 

@@ -16,9 +16,11 @@ MailOutboxStore::MailOutboxStore(std::shared_ptr<LocalDatabase> db) : db_(std::m
 
 QCoro::Task<> MailOutboxStore::enqueue(OutboxMessage message)
 {
-    OutboxMessagesCompanion row = OutboxMessagesCompanion::insert(
-        message.id, message.accountId, message.idempotencyKey, QString::fromUtf8(message.toJson().toJson()),
-        message.createdAt.toMSecsSinceEpoch(), message.status);
+    OutboxMessagesCompanion row = OutboxMessagesCompanion::insert(message.id, message.accountId,
+                                                                  message.idempotencyKey,
+                                                                  QString::fromUtf8(message.toJson().toJson()),
+                                                                  message.createdAt.toMSecsSinceEpoch(),
+                                                                  message.status);
     co_await db_->insert(std::move(row));
 }
 
@@ -45,11 +47,14 @@ QCoro::Task<QList<OutboxMessage>> MailOutboxStore::pending()
 {
     try {
         // rowid breaks ties of one millisecond in queue order.
-        SqlQuery query{QStringLiteral("status = ?"), {OutboxMessage::statusPending},
-                       QStringLiteral("created_at_ms ASC, rowid ASC"), -1};
+        SqlQuery query{QStringLiteral("status = ?"),
+                       {OutboxMessage::statusPending},
+                       QStringLiteral("created_at_ms ASC, rowid ASC"),
+                       -1};
         co_return co_await read(std::move(query));
     } catch (const std::exception &e) {
-        qCWarning(lcMailOutboxStore).noquote() << QStringLiteral("Lecture outbox echouee : ") + LocalDatabaseError::textOf(e);
+        qCWarning(lcMailOutboxStore).noquote()
+            << QStringLiteral("Lecture outbox echouee : ") + LocalDatabaseError::textOf(e);
     }
     co_return QList<OutboxMessage>();
 }
@@ -57,12 +62,15 @@ QCoro::Task<QList<OutboxMessage>> MailOutboxStore::pending()
 QCoro::Task<QList<OutboxMessage>> MailOutboxStore::forAccount(QString accountId)
 {
     try {
-        SqlQuery query{QStringLiteral("account_id = ?"), {accountId},
-                       QStringLiteral("created_at_ms DESC, rowid DESC"), -1};
+        SqlQuery query{QStringLiteral("account_id = ?"),
+                       {accountId},
+                       QStringLiteral("created_at_ms DESC, rowid DESC"),
+                       -1};
         co_return co_await read(std::move(query));
     } catch (const std::exception &e) {
-        qCWarning(lcMailOutboxStore).noquote()
-            << QStringLiteral("Lecture outbox compte ") + accountId + QStringLiteral(" echouee : ") + LocalDatabaseError::textOf(e);
+        qCWarning(lcMailOutboxStore).noquote() << QStringLiteral("Lecture outbox compte ") + accountId
+                                                      + QStringLiteral(" echouee : ")
+                                                      + LocalDatabaseError::textOf(e);
     }
     co_return QList<OutboxMessage>();
 }
@@ -74,8 +82,9 @@ QCoro::Task<> MailOutboxStore::incrementAttempts(QString id)
         const QVariantList binds{id};
         co_await db_->customStatement(sql, binds);
     } catch (const std::exception &e) {
-        qCDebug(lcMailOutboxStore).noquote()
-            << QStringLiteral("Comptage tentative outbox ") + id + QStringLiteral(" echoue : ") + LocalDatabaseError::textOf(e);
+        qCDebug(lcMailOutboxStore).noquote() << QStringLiteral("Comptage tentative outbox ") + id
+                                                    + QStringLiteral(" echoue : ")
+                                                    + LocalDatabaseError::textOf(e);
     }
 }
 
@@ -88,8 +97,9 @@ QCoro::Task<> MailOutboxStore::markFailed(QString id, QString reason)
         const QVariantList binds{id};
         co_await db_->update(std::move(change), kById, binds);
     } catch (const std::exception &e) {
-        qCWarning(lcMailOutboxStore).noquote()
-            << QStringLiteral("Marquage echec outbox ") + id + QStringLiteral(" echoue : ") + LocalDatabaseError::textOf(e);
+        qCWarning(lcMailOutboxStore).noquote() << QStringLiteral("Marquage echec outbox ") + id
+                                                      + QStringLiteral(" echoue : ")
+                                                      + LocalDatabaseError::textOf(e);
     }
 }
 
@@ -102,8 +112,9 @@ QCoro::Task<> MailOutboxStore::markPending(QString id)
         const QVariantList binds{id};
         co_await db_->update(std::move(change), kById, binds);
     } catch (const std::exception &e) {
-        qCWarning(lcMailOutboxStore).noquote()
-            << QStringLiteral("Remise en attente outbox ") + id + QStringLiteral(" echouee : ") + LocalDatabaseError::textOf(e);
+        qCWarning(lcMailOutboxStore).noquote() << QStringLiteral("Remise en attente outbox ") + id
+                                                      + QStringLiteral(" echouee : ")
+                                                      + LocalDatabaseError::textOf(e);
     }
 }
 
@@ -113,8 +124,9 @@ QCoro::Task<> MailOutboxStore::remove(QString id)
         const QVariantList binds{id};
         co_await db_->remove<OutboxMessageRow>(kById, binds);
     } catch (const std::exception &e) {
-        qCWarning(lcMailOutboxStore).noquote()
-            << QStringLiteral("Retrait outbox ") + id + QStringLiteral(" echoue : ") + LocalDatabaseError::textOf(e);
+        qCWarning(lcMailOutboxStore).noquote() << QStringLiteral("Retrait outbox ") + id
+                                                      + QStringLiteral(" echoue : ")
+                                                      + LocalDatabaseError::textOf(e);
     }
 }
 
@@ -124,8 +136,9 @@ QCoro::Task<> MailOutboxStore::clearAccount(QString accountId)
         const QVariantList binds{accountId};
         co_await db_->remove<OutboxMessageRow>(QStringLiteral("account_id = ?"), binds);
     } catch (const std::exception &e) {
-        qCWarning(lcMailOutboxStore).noquote()
-            << QStringLiteral("Purge outbox du compte ") + accountId + QStringLiteral(" echouee : ") + LocalDatabaseError::textOf(e);
+        qCWarning(lcMailOutboxStore).noquote() << QStringLiteral("Purge outbox du compte ") + accountId
+                                                      + QStringLiteral(" echouee : ")
+                                                      + LocalDatabaseError::textOf(e);
     }
 }
 
@@ -134,6 +147,7 @@ QCoro::Task<> MailOutboxStore::clearAll()
     try {
         co_await db_->remove<OutboxMessageRow>();
     } catch (const std::exception &e) {
-        qCWarning(lcMailOutboxStore).noquote() << QStringLiteral("Purge outbox echouee : ") + LocalDatabaseError::textOf(e);
+        qCWarning(lcMailOutboxStore).noquote()
+            << QStringLiteral("Purge outbox echouee : ") + LocalDatabaseError::textOf(e);
     }
 }

@@ -6,7 +6,10 @@
 
 #include <QHashFunctions>
 
-const SqlTable &OutboxMessageRow::table() { return LocalDatabaseSchema::outboxMessages(); }
+const SqlTable &OutboxMessageRow::table()
+{
+    return LocalDatabaseSchema::outboxMessages();
+}
 
 OutboxMessageRow OutboxMessageRow::fromValues(const QVariantList &values)
 {
@@ -54,6 +57,5 @@ QString OutboxMessageRow::toString() const
 size_t qHash(const OutboxMessageRow &row, size_t seed)
 {
     return qHashMulti(seed, row.id, row.accountId, row.idempotencyKey, row.payload, row.createdAtMs,
-                      row.status, row.lastError.has_value(), row.lastError.value_or(QString()),
-                      row.attempts);
+                      row.status, row.lastError.has_value(), row.lastError.value_or(QString()), row.attempts);
 }

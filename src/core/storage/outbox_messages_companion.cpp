@@ -2,9 +2,8 @@
 
 #include "core/storage/row_text.h"
 
-OutboxMessagesCompanion OutboxMessagesCompanion::insert(QString id, QString accountId,
-                                                        QString idempotencyKey, QString payload,
-                                                        qint64 createdAtMs, QString status)
+OutboxMessagesCompanion OutboxMessagesCompanion::insert(QString id, QString accountId, QString idempotencyKey,
+                                                        QString payload, qint64 createdAtMs, QString status)
 {
     OutboxMessagesCompanion c;
     c.id = std::move(id);
@@ -19,18 +18,26 @@ OutboxMessagesCompanion OutboxMessagesCompanion::insert(QString id, QString acco
 SqlColumnValues OutboxMessagesCompanion::values() const
 {
     SqlColumnValues v;
-    if (id) v.append({QStringLiteral("id"), *id});
-    if (accountId) v.append({QStringLiteral("account_id"), *accountId});
-    if (idempotencyKey) v.append({QStringLiteral("idempotency_key"), *idempotencyKey});
-    if (payload) v.append({QStringLiteral("payload"), *payload});
-    if (createdAtMs) v.append({QStringLiteral("created_at_ms"), *createdAtMs});
-    if (status) v.append({QStringLiteral("status"), *status});
+    if (id)
+        v.append({QStringLiteral("id"), *id});
+    if (accountId)
+        v.append({QStringLiteral("account_id"), *accountId});
+    if (idempotencyKey)
+        v.append({QStringLiteral("idempotency_key"), *idempotencyKey});
+    if (payload)
+        v.append({QStringLiteral("payload"), *payload});
+    if (createdAtMs)
+        v.append({QStringLiteral("created_at_ms"), *createdAtMs});
+    if (status)
+        v.append({QStringLiteral("status"), *status});
     if (lastError) {
         v.append({QStringLiteral("last_error"),
-                   *lastError ? QVariant(**lastError) : QVariant(QMetaType::fromType<QString>())});
+                  *lastError ? QVariant(**lastError) : QVariant(QMetaType::fromType<QString>())});
     }
-    if (attempts) v.append({QStringLiteral("attempts"), *attempts});
-    if (rowid) v.append({QStringLiteral("rowid"), *rowid});
+    if (attempts)
+        v.append({QStringLiteral("attempts"), *attempts});
+    if (rowid)
+        v.append({QStringLiteral("rowid"), *rowid});
     return v;
 }
 

@@ -2,8 +2,7 @@
 
 #include "core/storage/local_database_error.h"
 
-RowReader::RowReader(const SqlTable &table, const QVariantList &values)
-    : table_(table), values_(values)
+RowReader::RowReader(const SqlTable &table, const QVariantList &values) : table_(table), values_(values)
 {
     if (values.size() != table.columns.size())
         throw LocalDatabaseError(QStringLiteral("%1: expected %2 columns, got %3")
@@ -21,9 +20,15 @@ const QVariant &RowReader::next(IfNull ifNull)
     return value;
 }
 
-QString RowReader::text() { return next(IfNull::fail).toString(); }
+QString RowReader::text()
+{
+    return next(IfNull::fail).toString();
+}
 
-qint64 RowReader::integer() { return next(IfNull::fail).toLongLong(); }
+qint64 RowReader::integer()
+{
+    return next(IfNull::fail).toLongLong();
+}
 
 std::optional<QString> RowReader::optionalText()
 {

@@ -11,9 +11,15 @@ RowText &RowText::raw(const char *name, const QString &value)
     return *this;
 }
 
-RowText &RowText::field(const char *name, const QString &value) { return raw(name, value); }
+RowText &RowText::field(const char *name, const QString &value)
+{
+    return raw(name, value);
+}
 
-RowText &RowText::field(const char *name, qint64 value) { return raw(name, QString::number(value)); }
+RowText &RowText::field(const char *name, qint64 value)
+{
+    return raw(name, QString::number(value));
+}
 
 RowText &RowText::field(const char *name, const std::optional<QString> &value)
 {

@@ -13,7 +13,7 @@ public:
     RowText &field(const char *name, qint64 value);
     RowText &field(const char *name, const std::optional<QString> &value);
     // A value-set entry: absent, or present (possibly present with nothing).
-    template <class T>
+    template<class T>
     RowText &entry(const char *name, const std::optional<T> &value)
     {
         if (!value)

@@ -9,8 +9,8 @@ struct Notice {
     static constexpr int kDefaultDurationMs = 4000;
 
     QString text;
-    QString actionLabel;           // empty: no action
-    std::function<void()> action;  // run when the action is pressed; the notice then hides
+    QString actionLabel;          // empty: no action
+    std::function<void()> action; // run when the action is pressed; the notice then hides
     int durationMs = kDefaultDurationMs;
-    bool persistent = false;       // stays until hidden or replaced
+    bool persistent = false; // stays until hidden or replaced
 };

@@ -122,7 +122,10 @@ bool NoticeHost::eventFilter(QObject *watched, QEvent *event)
     if (watched == parentWidget() && event->type() == QEvent::Resize && current_)
         place();
     if (watched == parentWidget() && event->type() == QEvent::ChildAdded && current_)
-        QTimer::singleShot(0, this, [this] { if (current_) raise(); });
+        QTimer::singleShot(0, this, [this] {
+            if (current_)
+                raise();
+        });
     return false;
 }
 

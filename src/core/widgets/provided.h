@@ -5,7 +5,7 @@
 
 #include <QObject>
 
-template <class T>
+template<class T>
 T *provided(const QObject *from)
 {
     for (const QObject *o = from; o; o = o->parent())

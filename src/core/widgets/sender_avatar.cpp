@@ -81,7 +81,10 @@ QColor SenderAvatar::colorFor(const QString &text)
     return QColor::fromRgba(kPalette[h % std::size(kPalette)]);
 }
 
-QSize SenderAvatar::sizeHint() const { return QSize(diameter_, diameter_); }
+QSize SenderAvatar::sizeHint() const
+{
+    return QSize(diameter_, diameter_);
+}
 
 void SenderAvatar::paintEvent(QPaintEvent *)
 {

@@ -8,7 +8,8 @@ class SenderAvatar : public QWidget {
     Q_OBJECT
 public:
     // The palette the colour is picked from, in this order.
-    static constexpr QRgb kPalette[] = {0xFF2563EB, 0xFF6366F1, 0xFF059669, 0xFFD97706, 0xFF7C3AED, 0xFF0891B2};
+    static constexpr QRgb kPalette[] = {0xFF2563EB, 0xFF6366F1, 0xFF059669,
+                                        0xFFD97706, 0xFF7C3AED, 0xFF0891B2};
     // An empty text's colour: the light theme's accent.
     static constexpr QRgb kEmptyColor = 0xFF2564CB;
 

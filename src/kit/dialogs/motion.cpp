@@ -6,8 +6,14 @@ namespace {
 bool enabled = true;
 }
 
-bool Motion::animationsEnabled() { return enabled; }
+bool Motion::animationsEnabled()
+{
+    return enabled;
+}
 
-void Motion::setAnimationsEnabled(bool value) { enabled = value; }
+void Motion::setAnimationsEnabled(bool value)
+{
+    enabled = value;
+}
 
 } // namespace kit

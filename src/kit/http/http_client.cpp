@@ -33,7 +33,7 @@ int defaultPort(const QString &scheme)
 bool isAbsoluteHttp(const QString &path)
 {
     return path.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
-        || path.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+           || path.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
 }
 
 // A body decoded as JSON when it is JSON (any value, not only objects and lists), else
@@ -54,9 +54,12 @@ QJsonValue decodeBody(const QByteArray &body, ResponseType type, bool success)
     if (!success)
         return decodeJsonOrText(body);
     switch (type) {
-    case ResponseType::json: return decodeJsonOrText(body);
-    case ResponseType::text: return QJsonValue(QString::fromUtf8(body));
-    case ResponseType::bytes: return QJsonValue(QJsonValue::Null);
+    case ResponseType::json:
+        return decodeJsonOrText(body);
+    case ResponseType::text:
+        return QJsonValue(QString::fromUtf8(body));
+    case ResponseType::bytes:
+        return QJsonValue(QJsonValue::Null);
     }
     return QJsonValue(QJsonValue::Null);
 }
@@ -157,7 +160,10 @@ private:
     QByteArray bytes_;
 };
 
-bool isSuccessStatus(int status) { return status >= 200 && status < 300; }
+bool isSuccessStatus(int status)
+{
+    return status >= 200 && status < 300;
+}
 
 // Watches one reply for what its own error code does not tell: the connect and receive
 // time-outs, a refused redirect, the caller's cancel and a failing sink. It also collects the
@@ -183,8 +189,8 @@ struct ReplyWatch {
     }
 };
 
-void armTimers(QNetworkReply *raw, const std::shared_ptr<ReplyWatch> &watch, std::chrono::milliseconds connectMs,
-               std::chrono::milliseconds receiveMs)
+void armTimers(QNetworkReply *raw, const std::shared_ptr<ReplyWatch> &watch,
+               std::chrono::milliseconds connectMs, std::chrono::milliseconds receiveMs)
 {
     auto *connectTimer = new QTimer(raw);
     auto *receiveTimer = new QTimer(raw);
@@ -222,7 +228,8 @@ void armTimers(QNetworkReply *raw, const std::shared_ptr<ReplyWatch> &watch, std
         connectTimer->start(connectMs);
 }
 
-void collectAnswer(QNetworkReply *raw, const std::shared_ptr<ReplyWatch> &watch, std::shared_ptr<QIODevice> sink)
+void collectAnswer(QNetworkReply *raw, const std::shared_ptr<ReplyWatch> &watch,
+                   std::shared_ptr<QIODevice> sink)
 {
     watch->drain = [raw, watch = std::weak_ptr<ReplyWatch>(watch), sink] {
         const auto w = watch.lock();
@@ -252,17 +259,19 @@ void checkRedirects(QNetworkReply *raw, const std::shared_ptr<ReplyWatch> &watch
 {
     const QUrl origin = request.url;
     const bool carriesBearer = request.headers.contains(QStringLiteral("Authorization"));
-    QObject::connect(raw, &QNetworkReply::redirected, raw, [raw, watch, origin, carriesBearer](const QUrl &target) {
-        const bool downgrade = origin.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
-            && target.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0;
-        const bool httpTarget = isAbsoluteHttp(target.toString());
-        if (downgrade || !httpTarget || (carriesBearer && !sameOrigin(origin, target))) {
-            watch->refusedRedirect = target;
-            raw->abort();
-            return;
-        }
-        Q_EMIT raw->redirectAllowed();
-    });
+    QObject::connect(raw, &QNetworkReply::redirected, raw,
+                     [raw, watch, origin, carriesBearer](const QUrl &target) {
+                         const bool downgrade
+                             = origin.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
+                               && target.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0;
+                         const bool httpTarget = isAbsoluteHttp(target.toString());
+                         if (downgrade || !httpTarget || (carriesBearer && !sameOrigin(origin, target))) {
+                             watch->refusedRedirect = target;
+                             raw->abort();
+                             return;
+                         }
+                         Q_EMIT raw->redirectAllowed();
+                     });
 }
 
 void followCancel(QNetworkReply *raw, const std::shared_ptr<ReplyWatch> &watch,
@@ -279,7 +288,8 @@ void followCancel(QNetworkReply *raw, const std::shared_ptr<ReplyWatch> &watch,
 }
 
 std::shared_ptr<ReplyWatch> watchReply(QNetworkReply *raw, const HttpRequest &request,
-                                       std::chrono::milliseconds connectMs, std::chrono::milliseconds receiveMs)
+                                       std::chrono::milliseconds connectMs,
+                                       std::chrono::milliseconds receiveMs)
 {
     auto watch = std::make_shared<ReplyWatch>();
     armTimers(raw, watch, connectMs, receiveMs);
@@ -293,7 +303,8 @@ QNetworkRequest networkRequestFor(const HttpRequest &request)
 {
     QNetworkRequest qrequest(request.url);
     qrequest.setTransferTimeout(0);
-    qrequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    qrequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                          QNetworkRequest::UserVerifiedRedirectPolicy);
     // The API authenticates with bearers only: no cookie is kept or sent.
     qrequest.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     qrequest.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
@@ -331,11 +342,13 @@ HttpResponse outcomeOf(QNetworkReply &reply, const ReplyWatch &watch, const Http
                             ? QStringLiteral("No connection within %1 ms").arg(connectMs.count())
                             : QStringLiteral("No answer within %1 ms").arg(receiveMs.count()));
     if (watch.cancelled)
-        throw HttpError(HttpErrorType::cancelled, request, std::nullopt, QStringLiteral("The request was cancelled"));
+        throw HttpError(HttpErrorType::cancelled, request, std::nullopt,
+                        QStringLiteral("The request was cancelled"));
     if (watch.refusedRedirect)
         throw HttpError(HttpErrorType::badResponse, request, response,
                         QStringLiteral("Redirect refused to ")
-                            + watch.refusedRedirect->adjusted(QUrl::RemoveQuery | QUrl::RemovePath | QUrl::RemoveUserInfo)
+                            + watch.refusedRedirect
+                                  ->adjusted(QUrl::RemoveQuery | QUrl::RemovePath | QUrl::RemoveUserInfo)
                                   .toString());
     if (!watch.sinkError.isEmpty())
         throw HttpError(HttpErrorType::other, request, response,
@@ -361,13 +374,12 @@ bool sameOrigin(const QUrl &a, const QUrl &b)
     const QString sa = a.scheme().toLower();
     const QString sb = b.scheme().toLower();
     return sa == sb && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
-        && a.port(defaultPort(sa)) == b.port(defaultPort(sb));
+           && a.port(defaultPort(sa)) == b.port(defaultPort(sb));
 }
 
 HttpClient::HttpClient(QUrl baseUrl, HttpHeaders headers)
     : baseUrl_(std::move(baseUrl)), headers_(std::move(headers))
-{
-}
+{}
 
 HttpClient::~HttpClient() = default;
 
@@ -419,7 +431,8 @@ QUrl HttpClient::resolve(const QString &path, const QueryParams &query) const
     QUrl url(mark >= 0 ? full.left(mark) : full, QUrl::TolerantMode);
     const QByteArray extra = encodeQuery(query);
     if (!extra.isEmpty())
-        query0 = query0.isEmpty() ? QString::fromLatin1(extra) : query0 + QLatin1Char('&') + QString::fromLatin1(extra);
+        query0 = query0.isEmpty() ? QString::fromLatin1(extra)
+                                  : query0 + QLatin1Char('&') + QString::fromLatin1(extra);
     if (mark >= 0 || !extra.isEmpty())
         url.setQuery(query0, QUrl::TolerantMode);
     return url;

@@ -54,8 +54,7 @@ public:
     QCoro::Task<HttpResponse> get(QString path, QueryParams query = {});
     // A request with an optional JSON body (sent as "application/json").
     QCoro::Task<HttpResponse> request(QByteArray method, QString path,
-                                      std::optional<OrderedJson> json = std::nullopt,
-                                      QueryParams query = {});
+                                      std::optional<OrderedJson> json = std::nullopt, QueryParams query = {});
 
     // The full URI of `path` (relative to the base URL or absolute) with `query` appended
     // form-encoded after any query the path already carries.

@@ -4,8 +4,7 @@ namespace kit {
 
 StaticHeaderInterceptor::StaticHeaderInterceptor(QString name, QString value)
     : name_(std::move(name)), value_(std::move(value))
-{
-}
+{}
 
 QCoro::Task<RequestStep> StaticHeaderInterceptor::onRequest(HttpRequest request)
 {

@@ -5,10 +5,10 @@
 
 std::optional<QDateTime> IsoDateTime::parse(const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral(
-        "^(\\d{4})-(\\d{2})-(\\d{2})"
-        "(?:[Tt ](\\d{2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d{1,9}))?)?)?"
-        "\\s*(?:([Zz])|([+-])(\\d{2})(?::?(\\d{2}))?)?$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})"
+                       "(?:[Tt ](\\d{2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d{1,9}))?)?)?"
+                       "\\s*(?:([Zz])|([+-])(\\d{2})(?::?(\\d{2}))?)?$"));
     const auto m = pattern.match(text);
     if (!m.hasMatch())
         return std::nullopt;

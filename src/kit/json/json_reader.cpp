@@ -31,8 +31,7 @@ bool JsonReader::has(const QString &key) const
 
 void JsonReader::fail(const QString &key, const char *expected) const
 {
-    throw JsonTypeError(std::string(model_) + ": member \"" + key.toStdString() + "\" "
-                        + expected);
+    throw JsonTypeError(std::string(model_) + ": member \"" + key.toStdString() + "\" " + expected);
 }
 
 QString JsonReader::requiredText(const QString &key) const

@@ -17,7 +17,8 @@ bool needsHandlerCheck(const QUrl &url)
 {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
     const QString scheme = url.scheme().toLower();
-    return scheme != QLatin1String("http") && scheme != QLatin1String("https") && scheme != QLatin1String("file");
+    return scheme != QLatin1String("http") && scheme != QLatin1String("https")
+           && scheme != QLatin1String("file");
 #else
     Q_UNUSED(url);
     return false;
@@ -96,7 +97,8 @@ bool desktopFileExists(const QString &id, const QStringList &applicationDirs)
             return true;
         // "vendor-app.desktop" may live at "vendor/app.desktop".
         QString nested = id;
-        for (qsizetype i = nested.indexOf(QLatin1Char('-')); i >= 0; i = nested.indexOf(QLatin1Char('-'), i + 1)) {
+        for (qsizetype i = nested.indexOf(QLatin1Char('-')); i >= 0;
+             i = nested.indexOf(QLatin1Char('-'), i + 1)) {
             QString candidate = nested;
             candidate[i] = QLatin1Char('/');
             if (QFileInfo::exists(dir + QLatin1Char('/') + candidate))
@@ -124,7 +126,8 @@ bool DesktopLauncher::declaredInXdgFiles(const QString &scheme, const QStringLis
     QStringList removed;
     for (const QString &list : lists) {
         removed += listedIn(list, QStringLiteral("Removed Associations"), mime);
-        for (const QString &section : {QStringLiteral("Default Applications"), QStringLiteral("Added Associations")})
+        for (const QString &section :
+             {QStringLiteral("Default Applications"), QStringLiteral("Added Associations")})
             for (const QString &id : listedIn(list, section, mime))
                 if (!removed.contains(id) && desktopFileExists(id, applicationDirs))
                     return true;
@@ -158,9 +161,9 @@ QCoro::Task<bool> DesktopLauncher::hasSchemeHandler(QString scheme)
     }
     const QString home = QDir::homePath();
     const QStringList configDirs = QStringList{envDir("XDG_CONFIG_HOME", home + QStringLiteral("/.config"))}
-        + envDirs("XDG_CONFIG_DIRS", QStringLiteral("/etc/xdg"));
+                                   + envDirs("XDG_CONFIG_DIRS", QStringLiteral("/etc/xdg"));
     const QStringList dataDirs = QStringList{envDir("XDG_DATA_HOME", home + QStringLiteral("/.local/share"))}
-        + envDirs("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share"));
+                                 + envDirs("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share"));
     co_return declaredInXdgFiles(scheme, configDirs, dataDirs);
 }
 

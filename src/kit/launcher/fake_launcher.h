@@ -22,9 +22,12 @@ public:
     {
         calls_.append({url, mode});
         switch (answers_.value(url.scheme().toLower(), fallback_)) {
-        case Answer::opened: co_return true;
-        case Answer::notOpened: co_return false;
-        case Answer::fails: throw std::runtime_error("launch failed: " + url.scheme().toStdString());
+        case Answer::opened:
+            co_return true;
+        case Answer::notOpened:
+            co_return false;
+        case Answer::fails:
+            throw std::runtime_error("launch failed: " + url.scheme().toStdString());
         }
         co_return false;
     }

@@ -19,20 +19,21 @@ QString flat(const QString &key)
 QString unflat(const QString &key)
 {
     QString k = key;
-    return k.replace(QStringLiteral("%2F"), QStringLiteral("/")).replace(QStringLiteral("%5C"), QStringLiteral("\\"));
+    return k.replace(QStringLiteral("%2F"), QStringLiteral("/"))
+        .replace(QStringLiteral("%5C"), QStringLiteral("\\"));
 }
 } // namespace
 
 SettingsPreferences::SettingsPreferences(const QString &filePath)
     : settings_(std::make_unique<QSettings>(filePath, QSettings::IniFormat))
-{
-}
+{}
 
 SettingsPreferences::~SettingsPreferences() = default;
 
 QString SettingsPreferences::defaultFilePath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/preferences.ini");
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
+           + QStringLiteral("/preferences.ini");
 }
 
 QString SettingsPreferences::filePath() const
@@ -76,14 +77,14 @@ void SettingsPreferences::setTextList(const QString &key, const QStringList &val
 {
     settings_->remove(flat(key));
     settings_->setValue(kLists + QLatin1Char('/') + flat(key),
-                        QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(value)).toJson(QJsonDocument::Compact)));
+                        QString::fromUtf8(
+                            QJsonDocument(QJsonArray::fromStringList(value)).toJson(QJsonDocument::Compact)));
     settings_->sync();
 }
 
 bool SettingsPreferences::contains(const QString &key) const
 {
-    return settings_->contains(flat(key))
-        || settings_->contains(kLists + QLatin1Char('/') + flat(key));
+    return settings_->contains(flat(key)) || settings_->contains(kLists + QLatin1Char('/') + flat(key));
 }
 
 void SettingsPreferences::remove(const QString &key)

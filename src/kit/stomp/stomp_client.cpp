@@ -162,7 +162,8 @@ void StompClient::deactivate()
         return;
     socket_->disconnect(this);
     if (connected_)
-        socket_->sendTextMessage(QString::fromUtf8(StompCodec::encode(StompFrame{QStringLiteral("DISCONNECT"), {}, {}})));
+        socket_->sendTextMessage(
+            QString::fromUtf8(StompCodec::encode(StompFrame{QStringLiteral("DISCONNECT"), {}, {}})));
     connected_ = false;
     socket_->close();
     socket_->deleteLater();

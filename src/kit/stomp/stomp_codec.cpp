@@ -14,11 +14,20 @@ QString StompCodec::escape(const QString &text)
     out.reserve(text.size());
     for (QChar c : text) {
         switch (c.unicode()) {
-        case '\\': out += QStringLiteral("\\\\"); break;
-        case '\n': out += QStringLiteral("\\n"); break;
-        case '\r': out += QStringLiteral("\\r"); break;
-        case ':': out += QStringLiteral("\\c"); break;
-        default: out += c;
+        case '\\':
+            out += QStringLiteral("\\\\");
+            break;
+        case '\n':
+            out += QStringLiteral("\\n");
+            break;
+        case '\r':
+            out += QStringLiteral("\\r");
+            break;
+        case ':':
+            out += QStringLiteral("\\c");
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -37,11 +46,20 @@ std::optional<QString> StompCodec::unescape(const QString &text)
         if (++i == text.size())
             return std::nullopt;
         switch (text.at(i).unicode()) {
-        case '\\': out += QLatin1Char('\\'); break;
-        case 'n': out += QLatin1Char('\n'); break;
-        case 'r': out += QLatin1Char('\r'); break;
-        case 'c': out += QLatin1Char(':'); break;
-        default: return std::nullopt;
+        case '\\':
+            out += QLatin1Char('\\');
+            break;
+        case 'n':
+            out += QLatin1Char('\n');
+            break;
+        case 'r':
+            out += QLatin1Char('\r');
+            break;
+        case 'c':
+            out += QLatin1Char(':');
+            break;
+        default:
+            return std::nullopt;
         }
     }
     return out;

@@ -109,7 +109,8 @@ private Q_SLOTS:
         for (size_t i = 0; i < expected.size(); ++i) {
             QVERIFY2(actual[i].type == expected[i].type, qPrintable(QStringLiteral("entry %1").arg(i + 1)));
             QCOMPARE(actual[i].name, QString::fromLatin1(expected[i].name));
-            QVERIFY2(actual[i].kind == expected[i].kind, qPrintable(QStringLiteral("kind of entry %1").arg(i + 1)));
+            QVERIFY2(actual[i].kind == expected[i].kind,
+                     qPrintable(QStringLiteral("kind of entry %1").arg(i + 1)));
         }
     }
 

@@ -13,10 +13,12 @@
 using Keys = SecureTokenStorage;
 
 namespace {
-const QString kNetworkText = QStringLiteral("Accès refusé par la politique de votre organisation : ce réseau n'est pas "
-                                            "autorisé. Reconnectez-vous depuis un réseau autorisé.");
-const QString kEnrolText = QStringLiteral("Votre organisation exige la double authentification : enrôlez un facteur "
-                                          "MFA depuis votre espace DozozAdove, puis réessayez.");
+const QString kNetworkText = QStringLiteral(
+    "Accès refusé par la politique de votre organisation : ce réseau n'est pas "
+    "autorisé. Reconnectez-vous depuis un réseau autorisé.");
+const QString kEnrolText = QStringLiteral(
+    "Votre organisation exige la double authentification : enrôlez un facteur "
+    "MFA depuis votre espace DozozAdove, puis réessayez.");
 } // namespace
 
 class PolicyDenialBannerTest : public QObject {
@@ -27,8 +29,14 @@ class PolicyDenialBannerTest : public QObject {
     std::unique_ptr<PolicyDenialBanner> banner;
     QPointer<QWidget> page;
 
-    QString shownText() const { return banner->findChild<QLabel *>(QStringLiteral("policyDenialMessage"))->text(); }
-    QPushButton *retryButton() const { return banner->findChild<QPushButton *>(QStringLiteral("policyDenialRetry")); }
+    QString shownText() const
+    {
+        return banner->findChild<QLabel *>(QStringLiteral("policyDenialMessage"))->text();
+    }
+    QPushButton *retryButton() const
+    {
+        return banner->findChild<QPushButton *>(QStringLiteral("policyDenialRetry"));
+    }
     void retryAndWait()
     {
         const int before = s->requests("POST", SessionFixture::kExchange).size();

@@ -26,14 +26,16 @@ private Q_SLOTS:
         // Nothing listens there: the program starts signed out and stays on its sign-in page.
         env.insert(QStringLiteral("REZADAZED_API_ORIGIN"), QStringLiteral("http://127.0.0.1:9"));
         env.insert(QStringLiteral("REZADAZED_HUB_ORIGIN"), QStringLiteral("http://127.0.0.1:9"));
-        env.insert(QStringLiteral("REZADAZED_MANIFEST_URL"), QStringLiteral("http://127.0.0.1:9/releases.json"));
+        env.insert(QStringLiteral("REZADAZED_MANIFEST_URL"),
+                   QStringLiteral("http://127.0.0.1:9/releases.json"));
         env.insert(QStringLiteral("REZADAZED_TEST_CLOSE_AFTER_MS"), QStringLiteral("4000"));
 
         QProcess process;
         process.setProcessEnvironment(env);
         process.start(program(), {});
         QVERIFY(process.waitForStarted(30000));
-        QVERIFY2(process.waitForFinished(90000), "the program did not end after its close button was pressed");
+        QVERIFY2(process.waitForFinished(90000),
+                 "the program did not end after its close button was pressed");
         const QByteArray log = process.readAllStandardError() + process.readAllStandardOutput();
         QVERIFY2(!log.contains("no close button"), log.constData());
         QVERIFY2(!log.contains("AddressSanitizer") && !log.contains("runtime error:"), log.constData());

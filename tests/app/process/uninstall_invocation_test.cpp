@@ -17,7 +17,8 @@ private Q_SLOTS:
         const QString data = home.path() + QStringLiteral("/data");
         const QString config = home.path() + QStringLiteral("/config");
         const QString support = data + QStringLiteral("/Corvane/RezadAzed");
-        const QString credentials = home.path() + QStringLiteral("/local/Corvane/VelboID/device_credentials.json");
+        const QString credentials = home.path()
+                                    + QStringLiteral("/local/Corvane/VelboID/device_credentials.json");
         QVERIFY(QDir().mkpath(support));
         QVERIFY(QDir().mkpath(config + QStringLiteral("/Corvane/RezadAzed")));
         QVERIFY(QDir().mkpath(QFileInfo(credentials).path()));
@@ -26,7 +27,8 @@ private Q_SLOTS:
             return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
         };
         QVERIFY(write(support + QStringLiteral("/rezadazed_cache.sqlite"), "x"));
-        QVERIFY(write(config + QStringLiteral("/Corvane/RezadAzed/preferences.ini"), "[General]\napp_update.last_check_at=1\n"));
+        QVERIFY(write(config + QStringLiteral("/Corvane/RezadAzed/preferences.ini"),
+                      "[General]\napp_update.last_check_at=1\n"));
         QVERIFY(write(credentials, R"({"app_token":"c2hhcmVk"})"));
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -22,8 +22,14 @@ QWidget *named(const QString &name)
 
 MailBody::Panes fakePanes()
 {
-    return {.list = [](const MailBodyInputs &in) { return named(in.query ? "search:" + *in.query : "list:" + in.folderToken); },
-            .reading = [](const MailBodyInputs &in) { return named(in.messageId ? "reading:" + *in.messageId : "placeholder"); },
+    return {.list =
+                [](const MailBodyInputs &in) {
+                    return named(in.query ? "search:" + *in.query : "list:" + in.folderToken);
+                },
+            .reading =
+                [](const MailBodyInputs &in) {
+                    return named(in.messageId ? "reading:" + *in.messageId : "placeholder");
+                },
             .placeholder = [] { return named(QStringLiteral("noFolderPlaceholder")); }};
 }
 
@@ -65,9 +71,12 @@ struct Fixture {
     }
 };
 
-MailBodyInputs inbox(std::optional<QString> message = std::nullopt, QString position = QStringLiteral("right"))
+MailBodyInputs inbox(std::optional<QString> message = std::nullopt,
+                     QString position = QStringLiteral("right"))
 {
-    return {.folderToken = QStringLiteral("INBOX"), .messageId = message, .readingPanePosition = position,
+    return {.folderToken = QStringLiteral("INBOX"),
+            .messageId = message,
+            .readingPanePosition = position,
             .folder = ResolvedFolder{QStringLiteral("acc-1"), QStringLiteral("f-inbox")}};
 }
 
@@ -97,29 +106,33 @@ void MailBodyTest::arrangementByWidth_data()
     QTest::addColumn<QStringList>("regions");
 
     const QStringList all{"region-dossiers", "region-liste", "region-lecture"};
-    QTest::newRow("1400 right") << 1400 << true << "right" << false << int(A::listBesideReading) << true << all;
-    QTest::newRow("1200 right: two panes") << 1200 << true << "right" << false << int(A::listBesideReading) << true << all;
+    QTest::newRow("1400 right") << 1400 << true << "right" << false << int(A::listBesideReading) << true
+                                << all;
+    QTest::newRow("1200 right: two panes")
+        << 1200 << true << "right" << false << int(A::listBesideReading) << true << all;
     QTest::newRow("1199: one pane less") << 1199 << true << "right" << false << int(A::single) << true
                                          << QStringList{"region-dossiers", "region-liste"};
-    QTest::newRow("1199 with a message: reading alone") << 1199 << true << "right" << true << int(A::single) << true
-                                                        << QStringList{"region-dossiers", "region-lecture"};
+    QTest::newRow("1199 with a message: reading alone")
+        << 1199 << true << "right" << true << int(A::single) << true
+        << QStringList{"region-dossiers", "region-lecture"};
     QTest::newRow("840: sidebar shows") << 840 << true << "right" << false << int(A::single) << true
                                         << QStringList{"region-dossiers", "region-liste"};
     QTest::newRow("839: no sidebar") << 839 << true << "right" << false << int(A::single) << false
                                      << QStringList{"region-liste"};
-    QTest::newRow("700, no message: list only") << 700 << true << "right" << false << int(A::single) << false
-                                                << QStringList{"region-liste"};
-    QTest::newRow("1400 bottom") << 1400 << true << "bottom" << false << int(A::listAboveReading) << true << all;
+    QTest::newRow("700, no message: list only")
+        << 700 << true << "right" << false << int(A::single) << false << QStringList{"region-liste"};
+    QTest::newRow("1400 bottom") << 1400 << true << "bottom" << false << int(A::listAboveReading) << true
+                                 << all;
     QTest::newRow("1400 off, message open") << 1400 << true << "off" << true << int(A::single) << true
                                             << QStringList{"region-dossiers", "region-lecture"};
     QTest::newRow("1400 off, no message") << 1400 << true << "off" << false << int(A::single) << true
                                           << QStringList{"region-dossiers", "region-liste"};
-    QTest::newRow("unknown position lays out as right") << 1400 << true << "hidden" << false
-                                                        << int(A::listBesideReading) << true << all;
+    QTest::newRow("unknown position lays out as right")
+        << 1400 << true << "hidden" << false << int(A::listBesideReading) << true << all;
     QTest::newRow("no folder, 1400") << 1400 << false << "right" << false << int(A::noFolder) << true
                                      << QStringList{"region-dossiers"};
-    QTest::newRow("no folder, 700: sidebar alone") << 700 << false << "right" << false << int(A::sidebarOnly) << true
-                                                   << QStringList{"region-dossiers"};
+    QTest::newRow("no folder, 700: sidebar alone")
+        << 700 << false << "right" << false << int(A::sidebarOnly) << true << QStringList{"region-dossiers"};
 }
 
 void MailBodyTest::arrangementByWidth()
@@ -132,7 +145,8 @@ void MailBodyTest::arrangementByWidth()
     QFETCH(bool, sidebar);
     QFETCH(QStringList, regions);
     Fixture f;
-    MailBodyInputs in = inbox(messageOpen ? std::optional<QString>(QStringLiteral("m-1")) : std::nullopt, position);
+    MailBodyInputs in = inbox(messageOpen ? std::optional<QString>(QStringLiteral("m-1")) : std::nullopt,
+                              position);
     if (!resolved)
         in.folder.reset();
     f.set(width, in);

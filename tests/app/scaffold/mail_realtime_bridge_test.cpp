@@ -11,7 +11,8 @@
 
 namespace {
 
-MailRealtimeEvent deposited(std::optional<QString> account, std::optional<QString> from = QStringLiteral("alice@example.test"),
+MailRealtimeEvent deposited(std::optional<QString> account,
+                            std::optional<QString> from = QStringLiteral("alice@example.test"),
                             std::optional<QString> subject = QStringLiteral("Hello"))
 {
     QJsonObject payload{{QStringLiteral("eventType"), QStringLiteral("v1.mail.deposited")}};
@@ -48,11 +49,14 @@ struct Fixture {
     {
         service = std::make_shared<MailRealtimeService>(
             std::make_shared<AuthEvents>(), client,
-            []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }, QStringLiteral("ws://127.0.0.1:1/ws/mail"));
-        MailRealtimeBridge::FolderList folders{
-            .loadedAccountId = [this] { return loadedAccount; },
-            .load = [this] { folderCalls << QStringLiteral("load"); },
-            .refreshFolders = [this] { folderCalls << QStringLiteral("refreshFolders"); }};
+            []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; },
+            QStringLiteral("ws://127.0.0.1:1/ws/mail"));
+        MailRealtimeBridge::FolderList folders{.loadedAccountId = [this] { return loadedAccount; },
+                                               .load = [this] { folderCalls << QStringLiteral("load"); },
+                                               .refreshFolders =
+                                                   [this] {
+                                                       folderCalls << QStringLiteral("refreshFolders");
+                                                   }};
         bridge = new MailRealtimeBridge(new QLabel(QStringLiteral("page")), bus, folders, service, &window);
         host = new NoticeHost(&window);
         QObject::connect(host, &NoticeHost::noticeShown, &window, [this](const QString &t) { notices << t; });
@@ -113,11 +117,16 @@ void MailRealtimeBridgeTest::whichReload_data()
     QTest::addColumn<bool>("listLoaded");
     QTest::addColumn<bool>("notice");
     QTest::addColumn<QString>("call");
-    QTest::newRow("deposit of the current account") << "v1.mail.deposited" << "acc-1" << true << true << "refreshFolders";
-    QTest::newRow("deposit of another account") << "v1.mail.deposited" << "acc-2" << true << true << "load";
-    QTest::newRow("account connected") << "v1.mail.account_connected" << "acc-1" << true << false << "load";
-    QTest::newRow("unknown type, no account") << "v1.mail.other" << "" << true << false << "refreshFolders";
-    QTest::newRow("folder list not loaded") << "v1.mail.other" << "acc-1" << false << false << "load";
+    QTest::newRow("deposit of the current account") << "v1.mail.deposited"
+                                                    << "acc-1" << true << true << "refreshFolders";
+    QTest::newRow("deposit of another account") << "v1.mail.deposited"
+                                                << "acc-2" << true << true << "load";
+    QTest::newRow("account connected") << "v1.mail.account_connected"
+                                       << "acc-1" << true << false << "load";
+    QTest::newRow("unknown type, no account") << "v1.mail.other"
+                                              << "" << true << false << "refreshFolders";
+    QTest::newRow("folder list not loaded") << "v1.mail.other"
+                                            << "acc-1" << false << false << "load";
 }
 
 void MailRealtimeBridgeTest::whichReload()
@@ -142,9 +151,15 @@ void MailRealtimeBridgeTest::noticeText_data()
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("subject");
     QTest::addColumn<QString>("text");
-    QTest::newRow("sender and subject") << "bob@example.test" << "Budget" << "Nouveau message de bob@example.test — Budget";
-    QTest::newRow("no subject") << "bob@example.test" << "" << "Nouveau message de bob@example.test";
-    QTest::newRow("neither") << "" << "" << "Nouveau message de …";
+    QTest::newRow("sender and subject") << "bob@example.test"
+                                        << "Budget"
+                                        << "Nouveau message de bob@example.test — Budget";
+    QTest::newRow("no subject") << "bob@example.test"
+                                << ""
+                                << "Nouveau message de bob@example.test";
+    QTest::newRow("neither") << ""
+                             << ""
+                             << "Nouveau message de …";
 }
 
 void MailRealtimeBridgeTest::noticeText()
@@ -161,7 +176,9 @@ void MailRealtimeBridgeTest::noticeText()
 void MailRealtimeBridgeTest::ownSendShowsNoNoticeButReloads()
 {
     Fixture f;
-    f.bridge->isOwnRecentSend = [](const MailRealtimeEvent &e) { return e.subject() == QStringLiteral("Mine"); };
+    f.bridge->isOwnRecentSend = [](const MailRealtimeEvent &e) {
+        return e.subject() == QStringLiteral("Mine");
+    };
     f.send(deposited(QStringLiteral("acc-1"), QStringLiteral("me@example.test"), QStringLiteral("Mine")));
     QVERIFY(f.waitRefresh());
     QVERIFY(f.notices.isEmpty());
@@ -205,7 +222,8 @@ void MailRealtimeBridgeTest::withoutServiceOnlyShowsChild()
     window.show();
     QVERIFY(bridge->child()->isVisible());
     bridge->onEvent(deposited(QStringLiteral("acc-1")));
-    QVERIFY(QSignalSpy(bridge, &MailRealtimeBridge::refreshed).wait(2000)); // no bus, no folder list: no failure
+    QVERIFY(
+        QSignalSpy(bridge, &MailRealtimeBridge::refreshed).wait(2000)); // no bus, no folder list: no failure
 }
 
 QTEST_MAIN(MailRealtimeBridgeTest)

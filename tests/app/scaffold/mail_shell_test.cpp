@@ -29,11 +29,13 @@ struct Fixture {
                 shell->openAddAccount = [this](QWidget *) { opened << QStringLiteral("addAccount"); };
                 return shell;
             },
-            .update = [](QWidget *shell, const kit::RouteMatch &m) {
-                static_cast<MailShell *>(shell)->setInputs(AppRouter::shellInputsFrom(m));
-            },
+            .update =
+                [](QWidget *shell, const kit::RouteMatch &m) {
+                    static_cast<MailShell *>(shell)->setInputs(AppRouter::shellInputsFrom(m));
+                },
             .routes = {{.path = QStringLiteral("/mail/:folder"), .name = QStringLiteral("mail")},
-                       {.path = QStringLiteral("/mail/:folder/:messageId"), .name = QStringLiteral("mail-message")}},
+                       {.path = QStringLiteral("/mail/:folder/:messageId"),
+                        .name = QStringLiteral("mail-message")}},
         });
         view = new kit::RouterView(&router);
         view->resize(1400, 800);
@@ -72,11 +74,14 @@ void MailShellTest::routeRequestsAreConsumed_data()
     QTest::addColumn<QString>("location");
     QTest::addColumn<QString>("after");
     QTest::addColumn<QStringList>("opened");
-    QTest::newRow("settings") << "/mail/INBOX?parametres=1" << "/mail/INBOX" << QStringList{"settings"};
-    QTest::newRow("add account") << "/mail/INBOX?ajouterCompte=1" << "/mail/INBOX" << QStringList{"addAccount"};
-    QTest::newRow("other parameters stay") << "/mail/INBOX?q=abc&parametres=1" << "/mail/INBOX?q=abc"
-                                           << QStringList{"settings"};
-    QTest::newRow("not exactly 1") << "/mail/INBOX?parametres=true" << "/mail/INBOX?parametres=true" << QStringList{};
+    QTest::newRow("settings") << "/mail/INBOX?parametres=1"
+                              << "/mail/INBOX" << QStringList{"settings"};
+    QTest::newRow("add account") << "/mail/INBOX?ajouterCompte=1"
+                                 << "/mail/INBOX" << QStringList{"addAccount"};
+    QTest::newRow("other parameters stay") << "/mail/INBOX?q=abc&parametres=1"
+                                           << "/mail/INBOX?q=abc" << QStringList{"settings"};
+    QTest::newRow("not exactly 1") << "/mail/INBOX?parametres=true"
+                                   << "/mail/INBOX?parametres=true" << QStringList{};
 }
 
 void MailShellTest::routeRequestsAreConsumed()
@@ -109,10 +114,22 @@ void MailShellTest::queryAndScope_data()
     QTest::addColumn<QString>("scope");
     QTest::addColumn<QString>("query");
     QTest::addColumn<QString>("effectiveScope");
-    QTest::newRow("both") << " abc " << " f-1 " << "abc" << "f-1";
-    QTest::newRow("blank query drops the scope") << "   " << "f-1" << "" << "";
-    QTest::newRow("scope without query") << "" << "f-1" << "" << "";
-    QTest::newRow("blank scope") << "abc" << "  " << "abc" << "";
+    QTest::newRow("both") << " abc "
+                          << " f-1 "
+                          << "abc"
+                          << "f-1";
+    QTest::newRow("blank query drops the scope") << "   "
+                                                 << "f-1"
+                                                 << ""
+                                                 << "";
+    QTest::newRow("scope without query") << ""
+                                         << "f-1"
+                                         << ""
+                                         << "";
+    QTest::newRow("blank scope") << "abc"
+                                 << "  "
+                                 << "abc"
+                                 << "";
 }
 
 void MailShellTest::queryAndScope()

@@ -102,11 +102,16 @@ void ModuleRailTest::buttonsNavigate_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("location");
-    QTest::newRow("mail") << "railMail" << "/mail/INBOX";
-    QTest::newRow("calendar") << "railCalendar" << "/calendar";
-    QTest::newRow("contacts") << "railContacts" << "/contacts";
-    QTest::newRow("organisation") << "railOrganisation" << "/organisation";
-    QTest::newRow("files") << "railFiles" << "/files";
+    QTest::newRow("mail") << "railMail"
+                          << "/mail/INBOX";
+    QTest::newRow("calendar") << "railCalendar"
+                              << "/calendar";
+    QTest::newRow("contacts") << "railContacts"
+                              << "/contacts";
+    QTest::newRow("organisation") << "railOrganisation"
+                                  << "/organisation";
+    QTest::newRow("files") << "railFiles"
+                           << "/files";
     QTest::newRow("docs opens the drive app") << "railDocs" << QString();
 }
 

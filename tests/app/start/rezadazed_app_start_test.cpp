@@ -7,11 +7,11 @@
 #include "features/account/application/onboarding_gate.h"
 #include "features/account/data/account_repository.h"
 #include "features/auth/application/session_cubit.h"
-#include "support/session_fixture.h"
 #include "features/settings/application/user_settings_cubit.h"
 #include "kit/router.h"
 #include "kit/service_registry.h"
 #include "l10n/l10n.h"
+#include "support/session_fixture.h"
 #include "support/task_outcome.h"
 
 #include <QApplication>
@@ -51,7 +51,8 @@ class RezadazedAppStartTest : public QObject {
         r.registerSingleton<AuthEvents>(s->events);
         r.registerSingleton<RefreshCoordinator>(s->coordinator);
         r.registerSingleton<SessionRepository>(s->repository);
-        auto accounts = std::make_shared<AccountRepository>(std::make_shared<MailApiClient>(s->serviceClient()));
+        auto accounts = std::make_shared<AccountRepository>(
+            std::make_shared<MailApiClient>(s->serviceClient()));
         r.registerSingleton<AccountRepository>(accounts);
         r.registerSingleton<OnboardingGate>(std::make_shared<OnboardingGate>(accounts));
         r.registerSingleton<UserSettingsCubit>(std::make_shared<UserSettingsCubit>(accounts));
@@ -72,7 +73,8 @@ class RezadazedAppStartTest : public QObject {
     void storeSettings(const QString &email, const QString &theme, const QString &language)
     {
         kit::HttpClient client(s->fx->origin());
-        client.setHeader(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + s->fx->accessTokenFor(email));
+        client.setHeader(QStringLiteral("Authorization"),
+                         QStringLiteral("Bearer ") + s->fx->accessTokenFor(email));
         auto values = kit::OrderedJson::object();
         values.insert(QStringLiteral("themeMode"), theme);
         values.insert(QStringLiteral("displayLanguage"), language);
@@ -91,7 +93,10 @@ class RezadazedAppStartTest : public QObject {
         return calls;
     }
 
-    bool isDark() const { return QApplication::palette().color(QPalette::Window) == QColor::fromRgba(0xFF292929); }
+    bool isDark() const
+    {
+        return QApplication::palette().color(QPalette::Window) == QColor::fromRgba(0xFF292929);
+    }
 
 private Q_SLOTS:
     void init()

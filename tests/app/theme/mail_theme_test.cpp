@@ -4,10 +4,10 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QPushButton>
-#include <QVBoxLayout>
 #include <QPointer>
+#include <QPushButton>
 #include <QScopeGuard>
+#include <QVBoxLayout>
 #include <QtTest>
 
 class MailThemeTest : public QObject {
@@ -19,7 +19,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("role");
         QTest::addColumn<uint>("expected");
         const auto row = [](bool dark, const char *role, uint value) {
-            QTest::addRow("%s %s", dark ? "dark" : "light", role) << dark << QString::fromLatin1(role) << value;
+            QTest::addRow("%s %s", dark ? "dark" : "light", role)
+                << dark << QString::fromLatin1(role) << value;
         };
         row(false, "primary", 0xFF2564CB);
         row(true, "primary", 0xFF87B4F5);
@@ -203,7 +204,8 @@ private Q_SLOTS:
             shoot("fade-100ms");
             const int between = qGray(mid.pixel(2, mid.height() - 3));
             const int darkWindow = qGray(MailTheme::dark().palette().color(QPalette::Window).rgb());
-            QVERIFY2(between > darkWindow && between < qGray(lightWindow), qPrintable(QString::number(between)));
+            QVERIFY2(between > darkWindow && between < qGray(lightWindow),
+                     qPrintable(QString::number(between)));
         }
         QTRY_VERIFY(!ThemeCrossFade::over(&window));
         shoot("fade-end");

@@ -7,9 +7,9 @@
 #include "features/account/data/account_repository.h"
 #include "features/auth/application/session_cubit.h"
 #include "features/settings/application/user_settings_cubit.h"
-#include "support/session_fixture.h"
 #include "kit/router.h"
 #include "kit/service_registry.h"
+#include "support/session_fixture.h"
 #include "support/task_outcome.h"
 
 #include <QApplication>
@@ -31,7 +31,8 @@ private Q_SLOTS:
         r.registerSingleton<SecureTokenStorage>(s->storage);
         r.registerSingleton<AuthEvents>(s->events);
         r.registerSingleton<SessionRepository>(s->repository);
-        auto accounts = std::make_shared<AccountRepository>(std::make_shared<MailApiClient>(s->serviceClient()));
+        auto accounts = std::make_shared<AccountRepository>(
+            std::make_shared<MailApiClient>(s->serviceClient()));
         r.registerSingleton<AccountRepository>(accounts);
         auto gate = std::make_shared<OnboardingGate>(accounts);
         awaitResult(gate->markSeen());

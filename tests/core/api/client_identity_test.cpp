@@ -1,10 +1,10 @@
 #include "build_config.h"
 #include "core/api/build_settings.h"
 #include "core/api/client_identity.h"
-#include "core/api/package_info.h"
 #include "core/api/http_client_builders.h"
-#include "support/task_outcome.h"
+#include "core/api/package_info.h"
 #include "support/local_suite_fixture.h"
+#include "support/task_outcome.h"
 #include "support/test_group.h"
 
 #include <QCoroTimer>
@@ -38,7 +38,8 @@ PackageInfoReader failing()
 // Sets an environment variable for the life of the object.
 class ScopedEnv {
 public:
-    ScopedEnv(const char *name, const QByteArray &value) : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name))
+    ScopedEnv(const char *name, const QByteArray &value)
+        : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name))
     {
         qputenv(name, value);
     }
@@ -75,7 +76,8 @@ private Q_SLOTS:
 
     void headerAndDeviceName()
     {
-        const ClientIdentity withHost(QStringLiteral("1.4.2"), QStringLiteral("windows"), QStringLiteral("PC-42"));
+        const ClientIdentity withHost(QStringLiteral("1.4.2"), QStringLiteral("windows"),
+                                      QStringLiteral("PC-42"));
         QCOMPARE(withHost.header(), QStringLiteral("rezadazed/1.4.2 (windows)"));
         QCOMPARE(withHost.deviceName(), QStringLiteral("RezadAzed PC-42 (windows)"));
         const ClientIdentity without(QStringLiteral("1.4.2"), QStringLiteral("windows"), std::nullopt);
@@ -92,7 +94,8 @@ private Q_SLOTS:
         QTest::newRow("answers") << answering(QStringLiteral("2.0.1")) << H("box") << "2.0.1" << H("box");
         QTest::newRow("empty version") << answering(QString()) << H("box") << "0.0.0" << H("box");
         QTest::newRow("reader fails") << failing() << H("box") << "0.0.0" << H("box");
-        QTest::newRow("too slow") << answering(QStringLiteral("2.0.1"), 600ms) << H("box") << "0.0.0" << H("box");
+        QTest::newRow("too slow") << answering(QStringLiteral("2.0.1"), 600ms) << H("box") << "0.0.0"
+                                  << H("box");
         QTest::newRow("empty host") << answering(QStringLiteral("2.0.1")) << H("") << "2.0.1" << H();
         QTest::newRow("blank host") << answering(QStringLiteral("2.0.1")) << H("  ") << "2.0.1" << H();
         QTest::newRow("no host") << answering(QStringLiteral("2.0.1")) << H() << "2.0.1" << H();
@@ -159,7 +162,8 @@ private Q_SLOTS:
         ok.count = -1;
         suite.addFault(ok);
         QCoro::waitFor(auth->get(QStringLiteral("/api/v1/ping")));
-        QCOMPARE(suite.requests().value(0).header("x-dozozadove-client"), QByteArray("rezadazed/3.1.0 (windows)"));
+        QCOMPARE(suite.requests().value(0).header("x-dozozadove-client"),
+                 QByteArray("rezadazed/3.1.0 (windows)"));
         QVERIFY(!suite.requests().value(0).hasHeader("authorization"));
 
         const auto bare = buildBareClient();
@@ -168,7 +172,8 @@ private Q_SLOTS:
 
         const auto update = buildUpdateClient(identity);
         QVERIFY(update->baseUrl().isEmpty());
-        QCOMPARE(update->headers().value(QStringLiteral("X-Dozozadove-Client")), QStringLiteral("rezadazed/3.1.0 (windows)"));
+        QCOMPARE(update->headers().value(QStringLiteral("X-Dozozadove-Client")),
+                 QStringLiteral("rezadazed/3.1.0 (windows)"));
 
         const auto service = buildServiceClient(identity, {std::make_shared<kit::HttpInterceptor>(),
                                                            std::make_shared<kit::HttpInterceptor>()});

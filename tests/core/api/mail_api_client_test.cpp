@@ -108,15 +108,23 @@ private Q_SLOTS:
         QByteArray got;
         try {
             switch (helper) {
-            case Helper::map: got = QJsonDocument(dataMap(object)).toJson(QJsonDocument::Compact); break;
+            case Helper::map:
+                got = QJsonDocument(dataMap(object)).toJson(QJsonDocument::Compact);
+                break;
             case Helper::mapOrNull: {
                 const auto m = dataMapOrNull(object);
                 got = m ? QJsonDocument(*m).toJson(QJsonDocument::Compact) : QByteArray("absent");
                 break;
             }
-            case Helper::mapOrEmpty: got = QJsonDocument(dataMapOrEmpty(object)).toJson(QJsonDocument::Compact); break;
-            case Helper::list: got = QJsonDocument(dataList(object)).toJson(QJsonDocument::Compact); break;
-            case Helper::listOrEmpty: got = QJsonDocument(dataList(object, AbsentList::empty)).toJson(QJsonDocument::Compact); break;
+            case Helper::mapOrEmpty:
+                got = QJsonDocument(dataMapOrEmpty(object)).toJson(QJsonDocument::Compact);
+                break;
+            case Helper::list:
+                got = QJsonDocument(dataList(object)).toJson(QJsonDocument::Compact);
+                break;
+            case Helper::listOrEmpty:
+                got = QJsonDocument(dataList(object, AbsentList::empty)).toJson(QJsonDocument::Compact);
+                break;
             }
         } catch (const AppError &e) {
             QVERIFY(e.isMalformedResponse());
@@ -131,14 +139,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QStringList>("ids");
         QTest::addColumn<QString>("path");
-        QTest::newRow("ordinary ids unchanged") << "/api/v1/accounts/%1/folders/%2" << QStringList{"acc-1", "f_2"}
-                                                << "/api/v1/accounts/acc-1/folders/f_2";
-        QTest::newRow("separators encoded") << "/api/v1/accounts/%1/messages/%2" << QStringList{"a/b", "x?y#z"}
-                                            << "/api/v1/accounts/a%2Fb/messages/x%3Fy%23z";
-        QTest::newRow("query of the pattern kept") << "/api/v1/accounts/%1/messages/%2/source?download=true"
-                                                   << QStringList{"acc 1", "m&1"}
-                                                   << "/api/v1/accounts/acc%201/messages/m%261/source?download=true";
-        QTest::newRow("an id holding %2 is not filled again") << "/x/%1/%2" << QStringList{"%2", "b"} << "/x/%252/b";
+        QTest::newRow("ordinary ids unchanged")
+            << "/api/v1/accounts/%1/folders/%2" << QStringList{"acc-1", "f_2"}
+            << "/api/v1/accounts/acc-1/folders/f_2";
+        QTest::newRow("separators encoded")
+            << "/api/v1/accounts/%1/messages/%2" << QStringList{"a/b", "x?y#z"}
+            << "/api/v1/accounts/a%2Fb/messages/x%3Fy%23z";
+        QTest::newRow("query of the pattern kept")
+            << "/api/v1/accounts/%1/messages/%2/source?download=true" << QStringList{"acc 1", "m&1"}
+            << "/api/v1/accounts/acc%201/messages/m%261/source?download=true";
+        QTest::newRow("an id holding %2 is not filled again")
+            << "/x/%1/%2" << QStringList{"%2", "b"} << "/x/%252/b";
         QTest::newRow("unicode") << "/u/%1" << QStringList{"é"} << "/u/%C3%A9";
     }
     void apiPathEncodesEachIdAsOneSegment()
@@ -206,8 +217,10 @@ private Q_SLOTS:
         QCoro::waitFor(api->putJson(QStringLiteral("/api/v1/v"), body));
         QCoro::waitFor(api->patchJson(QStringLiteral("/api/v1/v"), body));
         QCoro::waitFor(api->deleteJson(QStringLiteral("/api/v1/v")));
-        QCoro::waitFor(api->deleteRequest(QStringLiteral("/api/v1/v"), {{QStringLiteral("permanent"), QStringLiteral("true")}}));
-        QCoro::waitFor(api->getJson(QStringLiteral("/api/v1/v"), {{QStringLiteral("q"), QStringLiteral("c++")}}));
+        QCoro::waitFor(api->deleteRequest(QStringLiteral("/api/v1/v"),
+                                          {{QStringLiteral("permanent"), QStringLiteral("true")}}));
+        QCoro::waitFor(
+            api->getJson(QStringLiteral("/api/v1/v"), {{QStringLiteral("q"), QStringLiteral("c++")}}));
 
         const auto log = suite->requests();
         QCOMPARE(log.size(), 7);
@@ -237,8 +250,9 @@ private Q_SLOTS:
         QFETCH(std::optional<QString>, contentType);
         suite->addFault(answer(QStringLiteral("/api/v1/up"), 201, R"({"data":{"id":"att-1"}})"));
         const QByteArray bytes("\x89PNG\r\n\x00\x01 binary", 16);
-        const QJsonObject result = QCoro::waitFor(
-            api->postMultipart(QStringLiteral("/api/v1/up"), bytes, contentType, QStringLiteral("photo été.png")));
+        const QJsonObject result = QCoro::waitFor(api->postMultipart(QStringLiteral("/api/v1/up"), bytes,
+                                                                     contentType,
+                                                                     QStringLiteral("photo été.png")));
         QCOMPARE(dataMap(result).value("id").toString(), QStringLiteral("att-1"));
 
         const auto request = onlyRequest();
@@ -246,7 +260,8 @@ private Q_SLOTS:
         QVERIFY(type.startsWith("multipart/form-data; boundary="));
         const QByteArray boundary = "--" + type.mid(type.indexOf("boundary=") + 9).replace("\"", "");
         QCOMPARE(request.body.count(boundary), 2); // one part, then the closing delimiter
-        QVERIFY(request.body.contains("Content-Disposition: form-data; name=\"file\"; filename=\"photo été.png\""));
+        QVERIFY(request.body.contains(
+            "Content-Disposition: form-data; name=\"file\"; filename=\"photo été.png\""));
         QVERIFY(request.body.contains(bytes));
         QCOMPARE(request.body.contains("Content-Type: image/png"), contentType.has_value());
         QVERIFY(!request.body.contains("Content-Type: application/octet-stream"));
@@ -255,7 +270,8 @@ private Q_SLOTS:
     void aBadContentTypeFailsBeforeSending()
     {
         const auto outcome = outcomeOf(api->postMultipart(QStringLiteral("/api/v1/up"), "x",
-                                                          QStringLiteral("not a type"), QStringLiteral("a.txt")));
+                                                          QStringLiteral("not a type"),
+                                                          QStringLiteral("a.txt")));
         QVERIFY(outcome.error);
         QVERIFY(!outcome.errorAs<kit::HttpError>());
         QCOMPARE(suite->requests().size(), 0);
@@ -285,7 +301,8 @@ private Q_SLOTS:
     void getTextReadsThePlainBody()
     {
         suite->addFault(answer(QStringLiteral("/api/v1/src"), 200, "Subject: é\r\n\r\n{not json"));
-        QCOMPARE(QCoro::waitFor(api->getText(QStringLiteral("/api/v1/src"))), QStringLiteral("Subject: é\r\n\r\n{not json"));
+        QCOMPARE(QCoro::waitFor(api->getText(QStringLiteral("/api/v1/src"))),
+                 QStringLiteral("Subject: é\r\n\r\n{not json"));
         suite->addFault(answer(QStringLiteral("/api/v1/src"), 200));
         QCOMPARE(QCoro::waitFor(api->getText(QStringLiteral("/api/v1/src"))), QString());
     }
@@ -337,7 +354,8 @@ private Q_SLOTS:
 
     void downloadIntoAMissingFolderFails()
     {
-        const auto outcome = outcomeOf(api->downloadTo(QStringLiteral("/api/v1/a"), QStringLiteral("/nonexistent-dir/x/y.bin")));
+        const auto outcome = outcomeOf(
+            api->downloadTo(QStringLiteral("/api/v1/a"), QStringLiteral("/nonexistent-dir/x/y.bin")));
         QVERIFY(outcome.error);
         QCOMPARE(suite->requests().size(), 0);
     }

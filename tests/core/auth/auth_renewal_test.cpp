@@ -117,9 +117,12 @@ private Q_SLOTS:
             ++purges;
             co_return;
         });
-        coordinator = std::make_shared<RefreshCoordinator>(
-            storage, std::make_shared<kit::HttpClient>(fx->origin()),
-            std::make_shared<AppTokenClient>(std::make_shared<kit::HttpClient>(fx->origin())), guard);
+        coordinator = std::make_shared<RefreshCoordinator>(storage,
+                                                           std::make_shared<kit::HttpClient>(fx->origin()),
+                                                           std::make_shared<AppTokenClient>(
+                                                               std::make_shared<kit::HttpClient>(
+                                                                   fx->origin())),
+                                                           guard);
         service = std::make_shared<kit::HttpClient>(fx->origin());
         service->setHeader("X-Dozozadove-Client", "rezadazed/0.0.0 (windows)");
         service->addInterceptor(std::make_shared<AuthInterceptor>(storage));
@@ -301,9 +304,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("warning");
-        QTest::newRow("app token rejected") << "app" << "App Token rejete par identity : session morte.";
-        QTest::newRow("refresh token rejected")
-            << "refresh" << "Refresh token rejete par identity (401) : session morte.";
+        QTest::newRow("app token rejected") << "app"
+                                            << "App Token rejete par identity : session morte.";
+        QTest::newRow("refresh token rejected") << "refresh"
+                                                << "Refresh token rejete par identity (401) : session morte.";
     }
     void serverEndsTheSession()
     {
@@ -375,8 +379,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("code");
-        QTest::newRow("exchange") << "app" << "access_policy_denied";
-        QTest::newRow("refresh") << "refresh" << "mfa_enrollment_required";
+        QTest::newRow("exchange") << "app"
+                                  << "access_policy_denied";
+        QTest::newRow("refresh") << "refresh"
+                                 << "mfa_enrollment_required";
     }
     void accessPolicyRefusal()
     {
@@ -424,7 +430,8 @@ private Q_SLOTS:
 
         QTest::ignoreMessage(QtWarningMsg,
                              qPrintable(QStringLiteral("Refresh 429 : espacement de %1s avant nouvel essai "
-                                                       "(session conservee).").arg(pauseSeconds)));
+                                                       "(session conservee).")
+                                            .arg(pauseSeconds)));
         try {
             awaitResult(coordinator->refresh());
             QFAIL("expected the 429");
@@ -462,11 +469,13 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body"); // "<jwt>" stands for a valid access token
         QTest::addColumn<bool>("givesToken");
         QTest::addColumn<bool>("newRefresh");
-        QTest::newRow("data with access token only") << QByteArray(R"({"data":{"access_token":"<jwt>"}})") << true << false;
+        QTest::newRow("data with access token only")
+            << QByteArray(R"({"data":{"access_token":"<jwt>"}})") << true << false;
         QTest::newRow("top-level tokens")
             << QByteArray(R"({"access_token":"<jwt>","refresh_token":"rt-new"})") << true << true;
         QTest::newRow("empty answer") << QByteArray() << false << false;
-        QTest::newRow("refresh token only") << QByteArray(R"({"data":{"refresh_token":"rt-new"}})") << false << true;
+        QTest::newRow("refresh token only")
+            << QByteArray(R"({"data":{"refresh_token":"rt-new"}})") << false << true;
     }
     void refreshAnswerShapes()
     {

@@ -11,14 +11,13 @@ namespace {
 
 QString b64url(const QByteArray &bytes)
 {
-    return QString::fromLatin1(
-        bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
 QString jwt(const QByteArray &payload)
 {
     return b64url(R"({"alg":"RS256","typ":"JWT"})") + QLatin1Char('.') + b64url(payload)
-        + QStringLiteral(".c2ln");
+           + QStringLiteral(".c2ln");
 }
 
 const QDateTime kNow(QDate(2026, 1, 15), QTime(9, 0), Qt::UTC);
@@ -38,30 +37,37 @@ private Q_SLOTS:
         QTest::addColumn<QString>("workspace"); // empty: absent
         QTest::addColumn<qint64>("expMs");      // -1: absent
         const qint64 nowS = kNow.toSecsSinceEpoch();
-        QTest::newRow("both claims")
-            << jwt(QStringLiteral(R"({"workspace_id":"ws-1","exp":%1})").arg(nowS).toUtf8())
-            << "ws-1" << nowS * 1000;
+        QTest::newRow("both claims") << jwt(
+            QStringLiteral(R"({"workspace_id":"ws-1","exp":%1})").arg(nowS).toUtf8())
+                                     << "ws-1" << nowS * 1000;
         QTest::newRow("fractional exp rounds to the millisecond")
             << jwt(R"({"exp":1700000000.1236})") << "" << qint64(1700000000124);
         QTest::newRow("empty workspace") << jwt(R"({"workspace_id":"","exp":"soon"})") << "" << qint64(-1);
         QTest::newRow("workspace not text") << jwt(R"({"workspace_id":7})") << "" << qint64(-1);
         QTest::newRow("two parts") << jwt(R"({"workspace_id":"ws-1"})").section('.', 0, 1) << ""
                                    << qint64(-1);
-        QTest::newRow("four parts") << jwt(R"({"workspace_id":"ws-1"})") + ".x" << "" << qint64(-1);
-        QTest::newRow("payload not JSON") << "e30." + b64url("not json") + ".x" << "" << qint64(-1);
+        QTest::newRow("four parts") << jwt(R"({"workspace_id":"ws-1"})") + ".x"
+                                    << "" << qint64(-1);
+        QTest::newRow("payload not JSON") << "e30." + b64url("not json") + ".x"
+                                          << "" << qint64(-1);
         QTest::newRow("payload an array") << jwt(R"(["ws-1"])") << "" << qint64(-1);
         QTest::newRow("payload not base64") << QStringLiteral("e30.$$$.x") << "" << qint64(-1);
         QTest::newRow("payload not UTF-8") << "e30." + b64url("{\"workspace_id\":\"\xff\"}") + ".x"
                                            << "" << qint64(-1);
-        QTest::newRow("padded payload") << "e30." + QString::fromLatin1(QByteArray(R"({"workspace_id":"w"})").toBase64(QByteArray::Base64UrlEncoding)) + ".x"
-                                        << "w" << qint64(-1);
+        QTest::newRow("padded payload")
+            << "e30."
+                   + QString::fromLatin1(
+                       QByteArray(R"({"workspace_id":"w"})").toBase64(QByteArray::Base64UrlEncoding))
+                   + ".x"
+            << "w" << qint64(-1);
     }
     void claims()
     {
         QFETCH(QString, token);
         QFETCH(QString, workspace);
         QFETCH(qint64, expMs);
-        QCOMPARE(jwtWorkspaceId(token), workspace.isEmpty() ? std::nullopt : std::optional<QString>(workspace));
+        QCOMPARE(jwtWorkspaceId(token),
+                 workspace.isEmpty() ? std::nullopt : std::optional<QString>(workspace));
         const auto expiresAt = jwtExpiresAt(token);
         QCOMPARE(expiresAt.has_value(), expMs >= 0);
         if (expiresAt) {

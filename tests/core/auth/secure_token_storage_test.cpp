@@ -66,8 +66,7 @@ QCoro::Task<std::optional<QString>> readWhileWriting(SecureTokenStorage *storage
 
 QString b64url(const QByteArray &bytes)
 {
-    return QString::fromLatin1(
-        bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
 QString jwtWithHeader(const QByteArray &header)
@@ -90,16 +89,21 @@ struct Accessor {
 Accessor accessor(const QString &name)
 {
     static const QMap<QString, Accessor> all{
-        {"access", {SecureTokenStorage::kAccessTokenKey, &SecureTokenStorage::readAccessToken,
-                    &SecureTokenStorage::writeAccessToken}},
-        {"refresh", {SecureTokenStorage::kRefreshTokenKey, &SecureTokenStorage::readRefreshToken,
-                     &SecureTokenStorage::writeRefreshToken}},
-        {"appToken", {SecureTokenStorage::kAppTokenKey, &SecureTokenStorage::readAppToken,
-                      &SecureTokenStorage::writeAppToken}},
-        {"appTokenId", {SecureTokenStorage::kAppTokenIdKey, &SecureTokenStorage::readAppTokenId,
-                        &SecureTokenStorage::writeAppTokenId}},
-        {"workspace", {SecureTokenStorage::kWorkspaceIdKey, &SecureTokenStorage::readWorkspaceId,
-                       &SecureTokenStorage::writeWorkspaceId}},
+        {"access",
+         {SecureTokenStorage::kAccessTokenKey, &SecureTokenStorage::readAccessToken,
+          &SecureTokenStorage::writeAccessToken}},
+        {"refresh",
+         {SecureTokenStorage::kRefreshTokenKey, &SecureTokenStorage::readRefreshToken,
+          &SecureTokenStorage::writeRefreshToken}},
+        {"appToken",
+         {SecureTokenStorage::kAppTokenKey, &SecureTokenStorage::readAppToken,
+          &SecureTokenStorage::writeAppToken}},
+        {"appTokenId",
+         {SecureTokenStorage::kAppTokenIdKey, &SecureTokenStorage::readAppTokenId,
+          &SecureTokenStorage::writeAppTokenId}},
+        {"workspace",
+         {SecureTokenStorage::kWorkspaceIdKey, &SecureTokenStorage::readWorkspaceId,
+          &SecureTokenStorage::writeWorkspaceId}},
     };
     return all.value(name);
 }
@@ -168,9 +172,12 @@ private Q_SLOTS:
         QTest::newRow("access HS512") << "access" << kHs512 << true << false;
         QTest::newRow("refresh HS512") << "refresh" << kHs512 << true << true;
         QTest::newRow("access RS256") << "access" << kRs256 << false << false;
-        QTest::newRow("refresh opaque") << "refresh" << "rt-1" << false << false;
-        QTest::newRow("access without dot") << "access" << "abc" << false << false;
-        QTest::newRow("access undecodable header") << "access" << "%%%.e30.x" << false << false;
+        QTest::newRow("refresh opaque") << "refresh"
+                                        << "rt-1" << false << false;
+        QTest::newRow("access without dot") << "access"
+                                            << "abc" << false << false;
+        QTest::newRow("access undecodable header") << "access"
+                                                   << "%%%.e30.x" << false << false;
         QTest::newRow("workspace is never tested") << "workspace" << kHs512 << false << false;
     }
     void storedTokenRead()
@@ -259,10 +266,9 @@ private Q_SLOTS:
     void clearDeletesInOrder()
     {
         QCoro::waitFor(storage->clear());
-        QCOMPARE(store->calls(),
-                 QStringList({"remove mail.access_token", "remove mail.refresh_token",
-                              "remove mail.app_token", "remove mail.app_token_id",
-                              "remove mail.workspace_id"}));
+        QCOMPARE(store->calls(), QStringList({"remove mail.access_token", "remove mail.refresh_token",
+                                              "remove mail.app_token", "remove mail.app_token_id",
+                                              "remove mail.workspace_id"}));
         QCOMPARE(device->calls, QStringList({"remove app_token"}));
     }
 
@@ -355,14 +361,19 @@ private Q_SLOTS:
         store->setWriteMode(InMemorySecureStore::WriteMode(mode));
         if (mode == int(InMemorySecureStore::WriteMode::Refuse)) {
             QTest::ignoreMessage(QtWarningMsg,
-                                 qPrintable(QStringLiteral("Ecriture %1 echouee (tentative 1) : SecureStoreError").arg(key)));
+                                 qPrintable(
+                                     QStringLiteral("Ecriture %1 echouee (tentative 1) : SecureStoreError")
+                                         .arg(key)));
             QTest::ignoreMessage(QtWarningMsg,
-                                 qPrintable(QStringLiteral("Ecriture %1 echouee (tentative 2) : SecureStoreError").arg(key)));
+                                 qPrintable(
+                                     QStringLiteral("Ecriture %1 echouee (tentative 2) : SecureStoreError")
+                                         .arg(key)));
         }
-        QTest::ignoreMessage(
-            QtWarningMsg,
-            qPrintable(key + " NON PERSISTE apres nouvelle tentative : la session tiendra jusqu a la "
-                             "fermeture de l application."));
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable(
+                                 key
+                                 + " NON PERSISTE apres nouvelle tentative : la session tiendra jusqu a la "
+                                   "fermeture de l application."));
         write(which, "secret-value");
         QCOMPARE(store->calls().count("write " + key), 2);
         QCOMPARE(read(which), QStringLiteral("secret-value"));
@@ -416,13 +427,20 @@ private Q_SLOTS:
         QTest::addColumn<bool>("failing");
         QTest::addColumn<QString>("token");
         QTest::addColumn<QString>("id"); // "-" for absent
-        QTest::newRow("shared wins") << R"({"token":"at-s","id":"tok-s"})" << false << "at-s" << "tok-s";
-        QTest::newRow("id not text") << R"({"token":"at-s","id":7})" << false << "at-s" << "-";
-        QTest::newRow("token not text") << R"({"token":1,"id":"tok-s"})" << false << "at-own" << "tok-own";
-        QTest::newRow("array") << R"(["at-s"])" << false << "at-own" << "tok-own";
-        QTest::newRow("no entry") << "" << false << "at-own" << "tok-own";
-        QTest::newRow("not JSON") << "at-s" << false << "at-own" << "tok-own";
-        QTest::newRow("file failure") << R"({"token":"at-s"})" << true << "at-own" << "tok-own";
+        QTest::newRow("shared wins") << R"({"token":"at-s","id":"tok-s"})" << false << "at-s"
+                                     << "tok-s";
+        QTest::newRow("id not text") << R"({"token":"at-s","id":7})" << false << "at-s"
+                                     << "-";
+        QTest::newRow("token not text") << R"({"token":1,"id":"tok-s"})" << false << "at-own"
+                                        << "tok-own";
+        QTest::newRow("array") << R"(["at-s"])" << false << "at-own"
+                               << "tok-own";
+        QTest::newRow("no entry") << "" << false << "at-own"
+                                  << "tok-own";
+        QTest::newRow("not JSON") << "at-s" << false << "at-own"
+                                  << "tok-own";
+        QTest::newRow("file failure") << R"({"token":"at-s"})" << true << "at-own"
+                                      << "tok-own";
     }
     void sharedEntryRead()
     {
@@ -438,7 +456,8 @@ private Q_SLOTS:
         // Each of the two reads meets the unreadable entry.
         for (int i = 0; i < 2; ++i) {
             if (failing)
-                QTest::ignoreMessage(QtWarningMsg, "Lecture App Token PARTAGE echouee : DeviceCredentialError");
+                QTest::ignoreMessage(QtWarningMsg,
+                                     "Lecture App Token PARTAGE echouee : DeviceCredentialError");
             if (shared == "at-s")
                 QTest::ignoreMessage(QtWarningMsg, "Lecture App Token PARTAGE echouee : QJsonParseError");
         }

@@ -23,7 +23,8 @@ private Q_SLOTS:
     void mountCounter()
     {
         int announcements = 0;
-        auto c = connect(&shellWindowChromeMounted(), &kit::ChangeNotifier::notified, this, [&] { ++announcements; });
+        auto c = connect(&shellWindowChromeMounted(), &kit::ChangeNotifier::notified, this,
+                         [&] { ++announcements; });
         mountShellChrome();
         mountShellChrome();
         unmountShellChrome();
@@ -147,7 +148,8 @@ private Q_SLOTS:
         chrome->resize(800, 600);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto *middle = chrome->windowButtons()->findChild<QToolButton *>(QStringLiteral("windowMaximizeButton"));
+        auto *middle = chrome->windowButtons()->findChild<QToolButton *>(
+            QStringLiteral("windowMaximizeButton"));
         window.setWindowState(Qt::WindowMaximized);
         QTRY_COMPARE(middle->accessibleName(), QStringLiteral("Restaurer la fenêtre"));
         window.setWindowState(Qt::WindowNoState);

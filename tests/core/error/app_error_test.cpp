@@ -2,8 +2,8 @@
 #include "core/error/app_error.h"
 #include "kit/http/cancel_token.h"
 #include "kit/http/http_client.h"
-#include "support/task_outcome.h"
 #include "support/local_suite_fixture.h"
+#include "support/task_outcome.h"
 
 #include <QTimer>
 #include <QtTest>
@@ -38,8 +38,9 @@ HttpError answered(int status, const QByteArray &body = {}, kit::HttpHeaders hea
     response.body = body;
     QJsonParseError e{};
     const QJsonDocument doc = QJsonDocument::fromJson(body, &e);
-    response.data = e.error == QJsonParseError::NoError ? (doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array()))
-                                                         : QJsonValue(QString::fromUtf8(body));
+    response.data = e.error == QJsonParseError::NoError
+                        ? (doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array()))
+                        : QJsonValue(QString::fromUtf8(body));
     return HttpError(HttpErrorType::badResponse, requestFor(QStringLiteral("/api/v1/x")), response,
                      QStringLiteral("Status %1").arg(status));
 }
@@ -68,17 +69,20 @@ private Q_SLOTS:
         QTest::addColumn<AppErrorKind>("kind");
 
         const std::pair<int, AppErrorKind> statuses[] = {
-            {401, AppErrorKind::unauthorized}, {403, AppErrorKind::forbidden},     {404, AppErrorKind::notFound},
-            {409, AppErrorKind::conflict},     {410, AppErrorKind::gone},          {413, AppErrorKind::payloadTooLarge},
-            {429, AppErrorKind::rateLimited},  {451, AppErrorKind::policyBlocked}, {400, AppErrorKind::business},
-            {422, AppErrorKind::business},     {302, AppErrorKind::business},      {499, AppErrorKind::business},
+            {401, AppErrorKind::unauthorized}, {403, AppErrorKind::forbidden},
+            {404, AppErrorKind::notFound},     {409, AppErrorKind::conflict},
+            {410, AppErrorKind::gone},         {413, AppErrorKind::payloadTooLarge},
+            {429, AppErrorKind::rateLimited},  {451, AppErrorKind::policyBlocked},
+            {400, AppErrorKind::business},     {422, AppErrorKind::business},
+            {302, AppErrorKind::business},     {499, AppErrorKind::business},
             {500, AppErrorKind::server},       {503, AppErrorKind::server},
         };
         for (const auto &[status, kind] : statuses)
             QTest::addRow("bad response %d", status) << HttpErrorType::badResponse << status << kind;
         QTest::newRow("other with status") << HttpErrorType::other << 404 << AppErrorKind::notFound;
         QTest::newRow("other without answer") << HttpErrorType::other << 0 << AppErrorKind::network;
-        QTest::newRow("bad response without answer") << HttpErrorType::badResponse << 0 << AppErrorKind::network;
+        QTest::newRow("bad response without answer")
+            << HttpErrorType::badResponse << 0 << AppErrorKind::network;
         QTest::newRow("connection error") << HttpErrorType::connectionError << 0 << AppErrorKind::network;
         QTest::newRow("bad certificate") << HttpErrorType::badCertificate << 0 << AppErrorKind::network;
         QTest::newRow("cancelled") << HttpErrorType::cancelled << 0 << AppErrorKind::unknown;
@@ -108,13 +112,17 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<std::optional<QString>>("code");
         using C = std::optional<QString>;
-        QTest::newRow("code wins") << QByteArray(R"({"code":"DOMAIN_NOT_VERIFIED","error":"other_thing"})") << C("DOMAIN_NOT_VERIFIED");
-        QTest::newRow("empty code skipped") << QByteArray(R"({"code":"","error":"token_expired"})") << C("token_expired");
+        QTest::newRow("code wins") << QByteArray(R"({"code":"DOMAIN_NOT_VERIFIED","error":"other_thing"})")
+                                   << C("DOMAIN_NOT_VERIFIED");
+        QTest::newRow("empty code skipped")
+            << QByteArray(R"({"code":"","error":"token_expired"})") << C("token_expired");
         QTest::newRow("snake error") << QByteArray(R"({"error":"mfa_required"})") << C("mfa_required");
         QTest::newRow("sentence error skipped for errors[0]")
-            << QByteArray(R"({"error":"Bad Request here","errors":[{"code":"shared_mailbox_exists"}]})") << C("shared_mailbox_exists");
+            << QByteArray(R"({"error":"Bad Request here","errors":[{"code":"shared_mailbox_exists"}]})")
+            << C("shared_mailbox_exists");
         QTest::newRow("error with digit start skipped") << QByteArray(R"({"error":"1abc"})") << C();
-        QTest::newRow("meta errorCode") << QByteArray(R"({"meta":{"errorCode":"QUOTA"},"errors":[{"code":"x"}]})") << C("QUOTA");
+        QTest::newRow("meta errorCode")
+            << QByteArray(R"({"meta":{"errorCode":"QUOTA"},"errors":[{"code":"x"}]})") << C("QUOTA");
         QTest::newRow("errors[0] not an object") << QByteArray(R"({"errors":["x"]})") << C();
         QTest::newRow("code not text") << QByteArray(R"({"code":42,"error":"fine_code"})") << C("fine_code");
         QTest::newRow("list body") << QByteArray(R"([{"code":"x"}])") << C();
@@ -134,15 +142,20 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<std::optional<QString>>("traceId");
         using C = std::optional<QString>;
-        QTest::newRow("request id header first")
-            << QStringList{"X-Trace-Id", "t", "x-request-id", "r"} << QByteArray(R"({"traceId":"b"})") << C("r");
+        QTest::newRow("request id header first") << QStringList{"X-Trace-Id", "t", "x-request-id", "r"}
+                                                 << QByteArray(R"({"traceId":"b"})") << C("r");
         QTest::newRow("correlation header beats body")
             << QStringList{"x-correlation-id", "c"} << QByteArray(R"({"traceId":"b"})") << C("c");
-        QTest::newRow("body order") << QStringList{} << QByteArray(R"({"correlationId":"c","requestId":"r"})") << C("r");
-        QTest::newRow("meta order") << QStringList{} << QByteArray(R"({"meta":{"requestId":"r","traceId":"t"}})") << C("t");
-        QTest::newRow("body beats meta") << QStringList{} << QByteArray(R"({"correlationId":"c","meta":{"correlationId":"m"}})") << C("c");
-        QTest::newRow("empty header skipped") << QStringList{"x-request-id", ""} << QByteArray(R"({"traceId":"b"})") << C("b");
-        QTest::newRow("repeated header takes the first") << QStringList{"x-request-id", "a, b"} << QByteArray() << C("a");
+        QTest::newRow("body order") << QStringList{} << QByteArray(R"({"correlationId":"c","requestId":"r"})")
+                                    << C("r");
+        QTest::newRow("meta order") << QStringList{}
+                                    << QByteArray(R"({"meta":{"requestId":"r","traceId":"t"}})") << C("t");
+        QTest::newRow("body beats meta")
+            << QStringList{} << QByteArray(R"({"correlationId":"c","meta":{"correlationId":"m"}})") << C("c");
+        QTest::newRow("empty header skipped")
+            << QStringList{"x-request-id", ""} << QByteArray(R"({"traceId":"b"})") << C("b");
+        QTest::newRow("repeated header takes the first")
+            << QStringList{"x-request-id", "a, b"} << QByteArray() << C("a");
         QTest::newRow("none") << QStringList{} << QByteArray(R"({"traceId":7})") << C();
     }
     void traceIdComesFromHeadersThenBodyThenMeta()
@@ -192,9 +205,11 @@ private Q_SLOTS:
         response.statusCode = 401;
         response.headers.set(QStringLiteral("x-request-id"), QStringLiteral("req-9"));
         response.headers.set(QStringLiteral("retry-after"), QStringLiteral("5"));
-        const HttpError wrapped(HttpErrorType::badResponse, requestFor(QStringLiteral("/api/v1/auth/refresh")), response,
+        const HttpError wrapped(HttpErrorType::badResponse,
+                                requestFor(QStringLiteral("/api/v1/auth/refresh")), response,
                                 denial.message(),
-                                std::make_exception_ptr(AppTokenPolicyDeniedException(QStringLiteral("access_policy_denied"))));
+                                std::make_exception_ptr(
+                                    AppTokenPolicyDeniedException(QStringLiteral("access_policy_denied"))));
         AppError inner = AppError::from(std::make_exception_ptr(wrapped));
         QCOMPARE(inner.kind(), AppErrorKind::forbidden);
         QCOMPARE(inner.code(), QStringLiteral("access_policy_denied"));
@@ -203,8 +218,8 @@ private Q_SLOTS:
         QVERIFY(!inner.retryAfterSeconds());
         QVERIFY(inner.httpCause());
 
-        const HttpError noAnswer(HttpErrorType::connectionError, requestFor(QStringLiteral("/x")), std::nullopt, {},
-                                 std::make_exception_ptr(denial));
+        const HttpError noAnswer(HttpErrorType::connectionError, requestFor(QStringLiteral("/x")),
+                                 std::nullopt, {}, std::make_exception_ptr(denial));
         QCOMPARE(AppError::from(noAnswer).statusCode(), 403);
     }
 
@@ -214,16 +229,20 @@ private Q_SLOTS:
     {
         kit::HttpHeaders headers;
         headers.set(QStringLiteral("x-request-id"), QStringLiteral("req-7"));
-        const auto cause = AppError::from(std::make_exception_ptr(answered(503, R"({"code":"BUSY"})", headers))).httpCause();
+        const auto cause = AppError::from(
+                               std::make_exception_ptr(answered(503, R"({"code":"BUSY"})", headers)))
+                               .httpCause();
         QVERIFY(cause);
         QCOMPARE(cause->statusCode(), 503);
         QCOMPARE(cause->type(), HttpErrorType::badResponse);
 
         std::optional<AppError> kept;
         {
-            const HttpError wrapped(HttpErrorType::badResponse, requestFor(QStringLiteral("/api/v1/auth/refresh")),
+            const HttpError wrapped(HttpErrorType::badResponse,
+                                    requestFor(QStringLiteral("/api/v1/auth/refresh")),
                                     answered(401, {}, headers).response(), {},
-                                    std::make_exception_ptr(AppTokenPolicyDeniedException(QStringLiteral("access_policy_denied"))));
+                                    std::make_exception_ptr(AppTokenPolicyDeniedException(
+                                        QStringLiteral("access_policy_denied"))));
             kept = AppError::from(std::make_exception_ptr(wrapped));
         }
         QCOMPARE(kept->kind(), AppErrorKind::forbidden);
@@ -241,7 +260,8 @@ private Q_SLOTS:
         QVERIFY(plain.cause());
         QVERIFY(!plain.httpCause());
         QCOMPARE(AppError::from(std::make_exception_ptr(42)).kind(), AppErrorKind::unknown);
-        QCOMPARE(mailErrorMessage(plain, QStringLiteral("Echec de l'envoi.")), QStringLiteral("Echec de l'envoi."));
+        QCOMPARE(mailErrorMessage(plain, QStringLiteral("Echec de l'envoi.")),
+                 QStringLiteral("Echec de l'envoi."));
 
         // An AppError comes back unchanged, the malformed-answer one included.
         const AppError malformed = AppError::from(std::make_exception_ptr(AppError::malformedResponse()));
@@ -270,32 +290,56 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<QString>>("fallback");
         QTest::addColumn<QString>("text");
         using C = std::optional<QString>;
-        QTest::newRow("mfa code beats forbidden") << AppErrorKind::forbidden << C("mfa_enrollment_required") << C()
-            << QStringLiteral("Votre organisation exige la double authentification : enrôlez un facteur MFA depuis votre espace DozozAdove, puis réessayez.");
+        QTest::newRow("mfa code beats forbidden")
+            << AppErrorKind::forbidden << C("mfa_enrollment_required") << C()
+            << QStringLiteral("Votre organisation exige la double authentification : enrôlez un facteur MFA "
+                              "depuis votre espace DozozAdove, puis réessayez.");
         QTest::newRow("policy") << AppErrorKind::forbidden << C("access_policy_denied") << C()
-            << QStringLiteral("Accès refusé par la politique de votre organisation : ce réseau n'est pas autorisé. Reconnectez-vous depuis un réseau autorisé.");
-        QTest::newRow("no submission server") << AppErrorKind::business << C("ACCOUNT_NO_SUBMISSION_SERVER") << C("f")
-            << QStringLiteral("Ce compte n'a pas de serveur d'envoi configuré. Renseignez-le dans ses paramètres, puis réessayez.");
-        QTest::newRow("missing credentials") << AppErrorKind::business << C("ACCOUNT_MISSING_CREDENTIALS") << C()
-            << QStringLiteral("Aucun identifiant d'envoi pour ce compte. Déposez son mot de passe avant d'envoyer.");
+                                << QStringLiteral(
+                                       "Accès refusé par la politique de votre organisation : ce réseau "
+                                       "n'est pas autorisé. Reconnectez-vous depuis un réseau autorisé.");
+        QTest::newRow("no submission server")
+            << AppErrorKind::business << C("ACCOUNT_NO_SUBMISSION_SERVER") << C("f")
+            << QStringLiteral("Ce compte n'a pas de serveur d'envoi configuré. Renseignez-le dans ses "
+                              "paramètres, puis réessayez.");
+        QTest::newRow("missing credentials")
+            << AppErrorKind::business << C("ACCOUNT_MISSING_CREDENTIALS") << C()
+            << QStringLiteral(
+                   "Aucun identifiant d'envoi pour ce compte. Déposez son mot de passe avant d'envoyer.");
         QTest::newRow("oauth") << AppErrorKind::business << C("OAUTH_PROVIDER_UNAVAILABLE") << C()
-            << QStringLiteral("La connexion par ce fournisseur n'est pas disponible sur ce serveur : aucune application n'y est déclarée.");
-        QTest::newRow("domain") << AppErrorKind::business << C("DOMAIN_NOT_VERIFIED") << C()
-            << QStringLiteral("Ce domaine n'est pas encore vérifié. Terminez la preuve DNS avant de l'utiliser.");
-        QTest::newRow("code compared exactly") << AppErrorKind::conflict << C("domain_not_verified") << C()
+                               << QStringLiteral("La connexion par ce fournisseur n'est pas disponible sur "
+                                                 "ce serveur : aucune application n'y est déclarée.");
+        QTest::newRow("domain")
+            << AppErrorKind::business << C("DOMAIN_NOT_VERIFIED") << C()
+            << QStringLiteral(
+                   "Ce domaine n'est pas encore vérifié. Terminez la preuve DNS avant de l'utiliser.");
+        QTest::newRow("code compared exactly")
+            << AppErrorKind::conflict << C("domain_not_verified") << C()
             << QStringLiteral("Cette action entre en conflit avec l etat actuel.");
-        QTest::newRow("network") << AppErrorKind::network << C() << C("f") << QStringLiteral("Connexion impossible. Vérifiez votre réseau.");
-        QTest::newRow("timeout") << AppErrorKind::timeout << C() << C() << QStringLiteral("Le serveur met trop de temps à répondre.");
-        QTest::newRow("unauthorized") << AppErrorKind::unauthorized << C() << C() << QStringLiteral("Session expiree. Reconnectez-vous.");
-        QTest::newRow("forbidden") << AppErrorKind::forbidden << C() << C() << QStringLiteral("Acces refuse a ce compte mail.");
-        QTest::newRow("not found") << AppErrorKind::notFound << C() << C() << QStringLiteral("Element introuvable.");
-        QTest::newRow("rate limited") << AppErrorKind::rateLimited << C() << C() << QStringLiteral("Trop de requetes. Reessayez dans un instant.");
-        QTest::newRow("too large") << AppErrorKind::payloadTooLarge << C() << C() << QStringLiteral("Contenu trop volumineux.");
-        QTest::newRow("blocked") << AppErrorKind::policyBlocked << C() << C() << QStringLiteral("Action bloquee par une regle de securite.");
-        QTest::newRow("server") << AppErrorKind::server << C("MALFORMED_RESPONSE") << C() << QStringLiteral("Erreur serveur. Reessayez plus tard.");
-        QTest::newRow("gone with fallback") << AppErrorKind::gone << C() << C("Parti.") << QStringLiteral("Parti.");
-        QTest::newRow("business without fallback") << AppErrorKind::business << C("x") << C() << QStringLiteral("L operation n a pas pu aboutir.");
-        QTest::newRow("unknown") << AppErrorKind::unknown << C() << C() << QStringLiteral("L operation n a pas pu aboutir.");
+        QTest::newRow("network") << AppErrorKind::network << C() << C("f")
+                                 << QStringLiteral("Connexion impossible. Vérifiez votre réseau.");
+        QTest::newRow("timeout") << AppErrorKind::timeout << C() << C()
+                                 << QStringLiteral("Le serveur met trop de temps à répondre.");
+        QTest::newRow("unauthorized") << AppErrorKind::unauthorized << C() << C()
+                                      << QStringLiteral("Session expiree. Reconnectez-vous.");
+        QTest::newRow("forbidden") << AppErrorKind::forbidden << C() << C()
+                                   << QStringLiteral("Acces refuse a ce compte mail.");
+        QTest::newRow("not found") << AppErrorKind::notFound << C() << C()
+                                   << QStringLiteral("Element introuvable.");
+        QTest::newRow("rate limited") << AppErrorKind::rateLimited << C() << C()
+                                      << QStringLiteral("Trop de requetes. Reessayez dans un instant.");
+        QTest::newRow("too large") << AppErrorKind::payloadTooLarge << C() << C()
+                                   << QStringLiteral("Contenu trop volumineux.");
+        QTest::newRow("blocked") << AppErrorKind::policyBlocked << C() << C()
+                                 << QStringLiteral("Action bloquee par une regle de securite.");
+        QTest::newRow("server") << AppErrorKind::server << C("MALFORMED_RESPONSE") << C()
+                                << QStringLiteral("Erreur serveur. Reessayez plus tard.");
+        QTest::newRow("gone with fallback")
+            << AppErrorKind::gone << C() << C("Parti.") << QStringLiteral("Parti.");
+        QTest::newRow("business without fallback")
+            << AppErrorKind::business << C("x") << C() << QStringLiteral("L operation n a pas pu aboutir.");
+        QTest::newRow("unknown") << AppErrorKind::unknown << C() << C()
+                                 << QStringLiteral("L operation n a pas pu aboutir.");
     }
     void userTextsByCodeThenKind()
     {
@@ -309,9 +353,11 @@ private Q_SLOTS:
     void logSummaryNamesWhatIsPresentAndNoSecret()
     {
         QCOMPARE(AppError(AppErrorKind::network).logSummary(), QStringLiteral("AppError(kind=network)"));
-        QCOMPARE(AppError::malformedResponse().logSummary(), QStringLiteral("AppError(kind=server, code=MALFORMED_RESPONSE)"));
+        QCOMPARE(AppError::malformedResponse().logSummary(),
+                 QStringLiteral("AppError(kind=server, code=MALFORMED_RESPONSE)"));
 
-        kit::HttpRequest request = requestFor(QStringLiteral("/api/v1/accounts/a%2Fb/messages?q=secret+words"));
+        kit::HttpRequest request = requestFor(
+            QStringLiteral("/api/v1/accounts/a%2Fb/messages?q=secret+words"));
         request.method = "POST";
         request.headers.set(QStringLiteral("Authorization"), QStringLiteral("Bearer eyJtoken"));
         kit::HttpResponse response;
@@ -319,11 +365,13 @@ private Q_SLOTS:
         response.headers.set(QStringLiteral("x-request-id"), QStringLiteral("req-7"));
         response.headers.set(QStringLiteral("retry-after"), QStringLiteral("30"));
         response.data = QJsonObject{{"error", "rate_limited"}};
-        const AppError error = AppError::from(HttpError(HttpErrorType::badResponse, request, response, QStringLiteral("Status 429")));
+        const AppError error = AppError::from(
+            HttpError(HttpErrorType::badResponse, request, response, QStringLiteral("Status 429")));
         const QString summary = error.logSummary();
-        QCOMPARE(summary, QStringLiteral("AppError(kind=rateLimited, status=429, code=rate_limited, traceId=req-7, "
-                                         "retryAfter=30s, method=POST, path=/api/v1/accounts/a%2Fb/messages, "
-                                         "http=\"Status 429\")"));
+        QCOMPARE(summary,
+                 QStringLiteral("AppError(kind=rateLimited, status=429, code=rate_limited, traceId=req-7, "
+                                "retryAfter=30s, method=POST, path=/api/v1/accounts/a%2Fb/messages, "
+                                "http=\"Status 429\")"));
         QVERIFY(!summary.contains(QStringLiteral("eyJ")));
         QVERIFY(!summary.contains(QStringLiteral("secret")));
     }
@@ -333,14 +381,20 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<std::optional<QString>>("code");
         using C = std::optional<QString>;
-        QTest::newRow("data code") << QByteArray(R"({"data":{"code":"access_policy_denied"}})") << C("access_policy_denied");
-        QTest::newRow("top error") << QByteArray(R"({"error":"mfa_enrollment_required"})") << C("mfa_enrollment_required");
-        QTest::newRow("error before code") << QByteArray(R"({"error":"mfa_enrollment_required","code":"access_policy_denied"})")
-                                           << C("mfa_enrollment_required");
-        QTest::newRow("other error, policy code") << QByteArray(R"({"error":"forbidden","code":"access_policy_denied"})")
-                                                  << C("access_policy_denied");
-        QTest::newRow("data object hides the top") << QByteArray(R"({"data":{},"error":"access_policy_denied"})") << C();
-        QTest::newRow("data not an object") << QByteArray(R"({"data":[1],"error":"access_policy_denied"})") << C("access_policy_denied");
+        QTest::newRow("data code") << QByteArray(R"({"data":{"code":"access_policy_denied"}})")
+                                   << C("access_policy_denied");
+        QTest::newRow("top error") << QByteArray(R"({"error":"mfa_enrollment_required"})")
+                                   << C("mfa_enrollment_required");
+        QTest::newRow("error before code")
+            << QByteArray(R"({"error":"mfa_enrollment_required","code":"access_policy_denied"})")
+            << C("mfa_enrollment_required");
+        QTest::newRow("other error, policy code")
+            << QByteArray(R"({"error":"forbidden","code":"access_policy_denied"})")
+            << C("access_policy_denied");
+        QTest::newRow("data object hides the top")
+            << QByteArray(R"({"data":{},"error":"access_policy_denied"})") << C();
+        QTest::newRow("data not an object")
+            << QByteArray(R"({"data":[1],"error":"access_policy_denied"})") << C("access_policy_denied");
         QTest::newRow("other text") << QByteArray(R"({"error":"forbidden"})") << C();
         QTest::newRow("list") << QByteArray(R"(["access_policy_denied"])") << C();
     }
@@ -349,8 +403,10 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QFETCH(std::optional<QString>, code);
         const QJsonDocument doc = QJsonDocument::fromJson(body);
-        QCOMPARE(accessPolicyDenialCodeOf(doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array())), code);
-        QCOMPARE(accessPolicyDenialCodeOf(QJsonValue(QStringLiteral("access_policy_denied"))), std::optional<QString>());
+        QCOMPARE(accessPolicyDenialCodeOf(doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array())),
+                 code);
+        QCOMPARE(accessPolicyDenialCodeOf(QJsonValue(QStringLiteral("access_policy_denied"))),
+                 std::optional<QString>());
     }
 
     // The same conversions on real answers of the local server.
@@ -364,23 +420,30 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<int>>("seconds");
         using C = std::optional<QString>;
         using S = std::optional<int>;
-        QTest::newRow("401 snake error") << 401 << QByteArray(R"({"error":"token_expired","message":"x"})") << QByteArray()
-                                         << AppErrorKind::unauthorized << C("token_expired") << S();
-        QTest::newRow("400 sentence, errors list") << 400 << QByteArray(R"({"error":"Bad Request","errors":[{"code":"invalid_email"}]})")
-                                                   << QByteArray() << AppErrorKind::business << C("invalid_email") << S();
-        QTest::newRow("422 meta") << 422 << QByteArray(R"({"meta":{"errorCode":"QUOTA_EXCEEDED"}})") << QByteArray()
-                                  << AppErrorKind::business << C("QUOTA_EXCEEDED") << S();
-        QTest::newRow("429 seconds") << 429 << QByteArray("{}") << QByteArray("12") << AppErrorKind::rateLimited << C() << S(12);
+        QTest::newRow("401 snake error")
+            << 401 << QByteArray(R"({"error":"token_expired","message":"x"})") << QByteArray()
+            << AppErrorKind::unauthorized << C("token_expired") << S();
+        QTest::newRow("400 sentence, errors list")
+            << 400 << QByteArray(R"({"error":"Bad Request","errors":[{"code":"invalid_email"}]})")
+            << QByteArray() << AppErrorKind::business << C("invalid_email") << S();
+        QTest::newRow("422 meta") << 422 << QByteArray(R"({"meta":{"errorCode":"QUOTA_EXCEEDED"}})")
+                                  << QByteArray() << AppErrorKind::business << C("QUOTA_EXCEEDED") << S();
+        QTest::newRow("429 seconds") << 429 << QByteArray("{}") << QByteArray("12")
+                                     << AppErrorKind::rateLimited << C() << S(12);
         QTest::newRow("429 date") << 429 << QByteArray("{}") << QByteArray("Wed, 21 Oct 2026 07:28:00 GMT")
                                   << AppErrorKind::rateLimited << C() << S();
         QTest::newRow("403") << 403 << QByteArray(R"({"error":"access_policy_denied"})") << QByteArray()
                              << AppErrorKind::forbidden << C("access_policy_denied") << S();
         QTest::newRow("404") << 404 << QByteArray() << QByteArray() << AppErrorKind::notFound << C() << S();
-        QTest::newRow("409") << 409 << QByteArray(R"({"error":"folder_exists"})") << QByteArray() << AppErrorKind::conflict << C("folder_exists") << S();
+        QTest::newRow("409") << 409 << QByteArray(R"({"error":"folder_exists"})") << QByteArray()
+                             << AppErrorKind::conflict << C("folder_exists") << S();
         QTest::newRow("410") << 410 << QByteArray() << QByteArray() << AppErrorKind::gone << C() << S();
-        QTest::newRow("413") << 413 << QByteArray() << QByteArray() << AppErrorKind::payloadTooLarge << C() << S();
-        QTest::newRow("451") << 451 << QByteArray() << QByteArray() << AppErrorKind::policyBlocked << C() << S();
-        QTest::newRow("503 text, retry") << 503 << QByteArray("down") << QByteArray("3") << AppErrorKind::server << C() << S(3);
+        QTest::newRow("413") << 413 << QByteArray() << QByteArray() << AppErrorKind::payloadTooLarge << C()
+                             << S();
+        QTest::newRow("451") << 451 << QByteArray() << QByteArray() << AppErrorKind::policyBlocked << C()
+                             << S();
+        QTest::newRow("503 text, retry")
+            << 503 << QByteArray("down") << QByteArray("3") << AppErrorKind::server << C() << S(3);
     }
     void convertsRealAnswers()
     {

@@ -1,8 +1,8 @@
 #include "core/hub/file_hand_off.h"
 #include "core/hub/file_hand_off_exception.h"
+#include "kit/launcher/fake_launcher.h"
 #include "support/task_outcome.h"
 #include "support/test_group.h"
-#include "kit/launcher/fake_launcher.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,7 +46,8 @@ private Q_SLOTS:
         const QString documents = home.filePath(QStringLiteral("Documents"));
         QDir(downloads).removeRecursively();
 
-        QString path = remettreTexte(QStringLiteral("BEGIN:VCARD\nFN:Léa\nEND:VCARD\n"), QStringLiteral("lea.vcf"));
+        QString path = remettreTexte(QStringLiteral("BEGIN:VCARD\nFN:Léa\nEND:VCARD\n"),
+                                     QStringLiteral("lea.vcf"));
         QCOMPARE(path, QDir::toNativeSeparators(documents + QStringLiteral("/lea.vcf")));
         QCOMPARE(readFile(path), QStringLiteral("BEGIN:VCARD\nFN:Léa\nEND:VCARD\n").toUtf8());
         QCOMPARE(dossierDeRemiseAffichable(), QDir::toNativeSeparators(documents));
@@ -63,15 +64,24 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("given");
         QTest::addColumn<QString>("name"); // empty: refused
-        QTest::newRow("plain") << "carte.vcf" << "carte.vcf";
-        QTest::newRow("climbing out") << "../../etc/passwd" << "passwd";
-        QTest::newRow("absolute") << "/tmp/x.txt" << "x.txt";
-        QTest::newRow("windows separators") << "..\\..\\boot.ini" << "boot.ini";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("dot") << "." << "";
-        QTest::newRow("dot dot") << ".." << "";
-        QTest::newRow("ends with a separator") << "folder/" << "";
-        QTest::newRow("ends with dot dot") << "a/.." << "";
+        QTest::newRow("plain") << "carte.vcf"
+                               << "carte.vcf";
+        QTest::newRow("climbing out") << "../../etc/passwd"
+                                      << "passwd";
+        QTest::newRow("absolute") << "/tmp/x.txt"
+                                  << "x.txt";
+        QTest::newRow("windows separators") << "..\\..\\boot.ini"
+                                            << "boot.ini";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("dot") << "."
+                             << "";
+        QTest::newRow("dot dot") << ".."
+                                 << "";
+        QTest::newRow("ends with a separator") << "folder/"
+                                               << "";
+        QTest::newRow("ends with dot dot") << "a/.."
+                                           << "";
     }
     void onlyTheBaseNameIsUsed()
     {
@@ -90,18 +100,25 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("html");
         QTest::addColumn<QString>("prefix"); // what comes before the policy
-        QTest::newRow("bare body") << "<p>Bonjour</p>" << "";
-        QTest::newRow("doctype kept first") << "<!DOCTYPE html><html><head><script>alert(1)</script></head></html>"
-                                            << "<!DOCTYPE html>";
-        QTest::newRow("spaced lower-case doctype") << "\n  <!doctype html>\n<body></body>" << "\n  <!doctype html>";
-        QTest::newRow("script before head") << "<script>steal()</script><head></head>" << "";
+        QTest::newRow("bare body") << "<p>Bonjour</p>"
+                                   << "";
+        QTest::newRow("doctype kept first")
+            << "<!DOCTYPE html><html><head><script>alert(1)</script></head></html>"
+            << "<!DOCTYPE html>";
+        QTest::newRow("spaced lower-case doctype") << "\n  <!doctype html>\n<body></body>"
+                                                   << "\n  <!doctype html>";
+        QTest::newRow("script before head") << "<script>steal()</script><head></head>"
+                                            << "";
     }
     void pagesGetARestrictivePolicyFirst()
     {
         QFETCH(QString, html);
         QFETCH(QString, prefix);
         const QString page = withRestrictivePolicy(html);
-        QVERIFY(page.startsWith(prefix + QStringLiteral("<meta charset=\"utf-8\"><meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none';")));
+        QVERIFY(page.startsWith(
+            prefix
+            + QStringLiteral("<meta charset=\"utf-8\"><meta http-equiv=\"Content-Security-Policy\" "
+                             "content=\"default-src 'none';")));
         QVERIFY(page.contains(QStringLiteral("img-src data:; style-src 'unsafe-inline'")));
         QVERIFY(!page.contains(QStringLiteral("script-src")));
         QVERIFY(page.endsWith(html.mid(prefix.size())));
@@ -111,8 +128,10 @@ private Q_SLOTS:
     {
         auto launcher = std::make_shared<kit::FakeLauncher>();
         kit::Launcher::setCurrent(launcher);
-        QVERIFY(outcomeOf(ouvrirDocumentHtml(QStringLiteral("<h1>Été</h1>"), QStringLiteral("message.html"))).ok());
-        QVERIFY(outcomeOf(ouvrirDocumentHtml(QStringLiteral("<h1>2</h1>"), QStringLiteral("../message.html"))).ok());
+        QVERIFY(outcomeOf(ouvrirDocumentHtml(QStringLiteral("<h1>Été</h1>"), QStringLiteral("message.html")))
+                    .ok());
+        QVERIFY(outcomeOf(ouvrirDocumentHtml(QStringLiteral("<h1>2</h1>"), QStringLiteral("../message.html")))
+                    .ok());
         QCOMPARE(launcher->calls().size(), 2);
         const QString first = launcher->calls()[0].url.toLocalFile();
         const QString second = launcher->calls()[1].url.toLocalFile();

@@ -1,8 +1,8 @@
 #include "core/hub/hub_links.h"
 #include "core/hub/suite_links.h"
+#include "kit/launcher/fake_launcher.h"
 #include "support/task_outcome.h"
 #include "support/test_group.h"
-#include "kit/launcher/fake_launcher.h"
 
 #include <QtTest>
 
@@ -37,18 +37,23 @@ private Q_SLOTS:
     {
         QTest::addColumn<QUrl>("uri");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("share with text") << SuiteLinks::talkShare(QStringLiteral("Lien: a&b"), QStringLiteral("Réunion du 3 & 4"))
-                                         << "rerurovur://chat?share=R%C3%A9union+du+3+%26+4&text=Lien%3A+a%26b";
-        QTest::newRow("share without text") << SuiteLinks::talkShare(QString(), QStringLiteral("Objet"))
-                                            << "rerurovur://chat?share=Objet";
+        QTest::newRow("share with text")
+            << SuiteLinks::talkShare(QStringLiteral("Lien: a&b"), QStringLiteral("Réunion du 3 & 4"))
+            << "rerurovur://chat?share=R%C3%A9union+du+3+%26+4&text=Lien%3A+a%26b";
+        QTest::newRow("share without text")
+            << SuiteLinks::talkShare(QString(), QStringLiteral("Objet")) << "rerurovur://chat?share=Objet";
         QTest::newRow("conversation") << SuiteLinks::talkConversation(QStringLiteral("léa+x@corp.test"))
                                       << "rerurovur://chat?to=l%C3%A9a%2Bx%40corp.test";
         QTest::newRow("drive") << SuiteLinks::drive() << "dozozadove://drive";
-        QTest::newRow("drive create") << SuiteLinks::drive(QStringLiteral("spreadsheet")) << "dozozadove://drive?create=spreadsheet";
-        QTest::newRow("hub without query") << HubLinks::uri(QStringLiteral("/forgot-password")) << "https://hub.test/forgot-password";
-        QTest::newRow("hub empty query") << HubLinks::uri(QStringLiteral("/drive"), {}) << "https://hub.test/drive";
-        QTest::newRow("hub query in order") << HubLinks::uri(QStringLiteral("/search"), {{"q", "c++ devis"}, {"a", "1"}})
-                                            << "https://hub.test/search?q=c%2B%2B+devis&a=1";
+        QTest::newRow("drive create")
+            << SuiteLinks::drive(QStringLiteral("spreadsheet")) << "dozozadove://drive?create=spreadsheet";
+        QTest::newRow("hub without query")
+            << HubLinks::uri(QStringLiteral("/forgot-password")) << "https://hub.test/forgot-password";
+        QTest::newRow("hub empty query")
+            << HubLinks::uri(QStringLiteral("/drive"), {}) << "https://hub.test/drive";
+        QTest::newRow("hub query in order")
+            << HubLinks::uri(QStringLiteral("/search"), {{"q", "c++ devis"}, {"a", "1"}})
+            << "https://hub.test/search?q=c%2B%2B+devis&a=1";
     }
     void buildsAddresses()
     {
@@ -78,7 +83,9 @@ private Q_SLOTS:
         QFETCH(QString, text);
         launcher->answer(QStringLiteral("rerurovur"), app);
         launcher->answer(QStringLiteral("https"), hub);
-        QCOMPARE(QCoro::waitFor(SuiteLinks::partagerDansTalk(QStringLiteral("corps"), QStringLiteral("Devis & co"))), text);
+        QCOMPARE(QCoro::waitFor(
+                     SuiteLinks::partagerDansTalk(QStringLiteral("corps"), QStringLiteral("Devis & co"))),
+                 text);
         QCOMPARE(launcher->calls().size(), launches);
         QCOMPARE(opened().first(), QStringLiteral("rerurovur://chat?share=Devis+%26+co&text=corps"));
         if (launches == 2)
@@ -91,17 +98,20 @@ private Q_SLOTS:
     {
         launcher->answer(QStringLiteral("rerurovur"), Answer::notOpened);
         launcher->answer(QStringLiteral("https"), Answer::fails);
-        const auto outcome = outcomeOf(SuiteLinks::conversationAvec(QStringLiteral("a@b.test"), QStringLiteral("Ana")));
+        const auto outcome = outcomeOf(
+            SuiteLinks::conversationAvec(QStringLiteral("a@b.test"), QStringLiteral("Ana")));
         QVERIFY(outcome.errorAs<std::runtime_error>());
         QCOMPARE(opened().last(), QStringLiteral("https://hub.test/talk?to=a%40b.test"));
     }
 
     void conversationTexts()
     {
-        QCOMPARE(QCoro::waitFor(SuiteLinks::conversationAvec(QStringLiteral("a@b.test"), QStringLiteral("Ana Lopez"))),
+        QCOMPARE(QCoro::waitFor(
+                     SuiteLinks::conversationAvec(QStringLiteral("a@b.test"), QStringLiteral("Ana Lopez"))),
                  QStringLiteral("Conversation RerurOvur ouverte avec Ana Lopez."));
         launcher->answerOthers(Answer::notOpened);
-        QCOMPARE(QCoro::waitFor(SuiteLinks::conversationAvec(QStringLiteral("a@b.test"), QStringLiteral("Ana"))),
+        QCOMPARE(QCoro::waitFor(
+                     SuiteLinks::conversationAvec(QStringLiteral("a@b.test"), QStringLiteral("Ana"))),
                  QStringLiteral("Impossible d'ouvrir RerurOvur."));
     }
 
@@ -109,23 +119,29 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("native");
-        QTest::newRow("document") << "document" << "dozozadove://drive?create=document";
-        QTest::newRow("spreadsheet") << "feuille de calcul" << "dozozadove://drive?create=spreadsheet";
-        QTest::newRow("presentation") << "présentation" << "dozozadove://drive?create=presentation";
-        QTest::newRow("other label") << "note vocale" << "dozozadove://drive?create=note+vocale";
+        QTest::newRow("document") << "document"
+                                  << "dozozadove://drive?create=document";
+        QTest::newRow("spreadsheet") << "feuille de calcul"
+                                     << "dozozadove://drive?create=spreadsheet";
+        QTest::newRow("presentation") << "présentation"
+                                      << "dozozadove://drive?create=presentation";
+        QTest::newRow("other label") << "note vocale"
+                                     << "dozozadove://drive?create=note+vocale";
     }
     void createsDocumentsInTheDrive()
     {
         QFETCH(QString, kind);
         QFETCH(QString, native);
         QCOMPARE(QCoro::waitFor(SuiteLinks::creerDocument(kind)),
-                 QStringLiteral("DozozAdove ouvert : créez votre ") + kind + QStringLiteral(" depuis « Nouveau »."));
+                 QStringLiteral("DozozAdove ouvert : créez votre ") + kind
+                     + QStringLiteral(" depuis « Nouveau »."));
         QCOMPARE(opened(), QStringList{native});
 
         launcher->clear();
         launcher->answer(QStringLiteral("dozozadove"), Answer::notOpened);
         launcher->answer(QStringLiteral("https"), Answer::notOpened);
-        QCOMPARE(QCoro::waitFor(SuiteLinks::creerDocument(kind)), QStringLiteral("Impossible d'ouvrir DozozAdove."));
+        QCOMPARE(QCoro::waitFor(SuiteLinks::creerDocument(kind)),
+                 QStringLiteral("Impossible d'ouvrir DozozAdove."));
         QCOMPARE(opened().last(), QStringLiteral("https://hub.test/drive"));
     }
 
@@ -142,8 +158,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("scope");
         QTest::addColumn<QString>("address");
-        QTest::newRow("files") << "files" << "https://hub.test/drive?q=rapport+2026";
-        QTest::newRow("all") << "all" << "https://hub.test/search?q=rapport+2026";
+        QTest::newRow("files") << "files"
+                               << "https://hub.test/drive?q=rapport+2026";
+        QTest::newRow("all") << "all"
+                             << "https://hub.test/search?q=rapport+2026";
     }
     void hubPages()
     {

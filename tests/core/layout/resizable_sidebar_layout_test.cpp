@@ -13,14 +13,22 @@ const QString kKey = QStringLiteral("mail_folder_sidebar_layout.json");
 
 ResizableSidebarLayout::Config folderSidebar()
 {
-    return {.storageKey = kKey, .minWidth = 260, .maxWidth = 480, .minContentWidth = 360, .collapseBelow = 160,
+    return {.storageKey = kKey,
+            .minWidth = 260,
+            .maxWidth = 480,
+            .minContentWidth = 360,
+            .collapseBelow = 160,
             .initialWidth = 360};
 }
 
 ResizableSidebarLayout::Config listPane()
 {
-    return {.storageKey = QStringLiteral("mail_list_pane_layout.json"), .minWidth = 300, .maxWidth = 640,
-            .minContentWidth = 380, .collapseBelow = 0, .initialWidth = 430};
+    return {.storageKey = QStringLiteral("mail_list_pane_layout.json"),
+            .minWidth = 300,
+            .maxWidth = 640,
+            .minContentWidth = 380,
+            .collapseBelow = 0,
+            .initialWidth = 430};
 }
 
 struct Fixture {
@@ -114,8 +122,10 @@ void ResizableSidebarLayoutTest::unusableTextIsRewrittenAsDefault()
 
 void ResizableSidebarLayoutTest::jsonTextKeepsMemberOrder()
 {
-    QCOMPARE((SidebarLayout{412.25, true}.toJsonText()), QStringLiteral("{\"width\":412.25,\"collapsed\":true}"));
-    QCOMPARE(FileSidebarLayoutStore::parse(SidebarLayout{412.25, true}.toJsonText()), (SidebarLayout{412.25, true}));
+    QCOMPARE((SidebarLayout{412.25, true}.toJsonText()),
+             QStringLiteral("{\"width\":412.25,\"collapsed\":true}"));
+    QCOMPARE(FileSidebarLayoutStore::parse(SidebarLayout{412.25, true}.toJsonText()),
+             (SidebarLayout{412.25, true}));
 }
 
 void ResizableSidebarLayoutTest::nothingSavedSettlesAtDefaultWidth_data()

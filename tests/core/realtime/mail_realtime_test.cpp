@@ -43,7 +43,7 @@ QString header(const QList<QPair<QString, QString>> &headers, const QString &nam
 } // namespace
 
 namespace QTest {
-template <>
+template<>
 char *toString(const MailStompConnectionState &state)
 {
     return qstrdup(qPrintable(connectionStateName(state)));
@@ -159,9 +159,12 @@ void MailRealtimeTest::wsUrl_data()
 {
     QTest::addColumn<QString>("base");
     QTest::addColumn<QString>("url");
-    QTest::newRow("secure, trailing slash") << "https://api.example.test/" << "wss://api.example.test/ws/mail";
-    QTest::newRow("plain with port") << "http://127.0.0.1:5000" << "ws://127.0.0.1:5000/ws/mail";
-    QTest::newRow("only one slash removed") << "http://h//" << "ws://h//ws/mail";
+    QTest::newRow("secure, trailing slash") << "https://api.example.test/"
+                                            << "wss://api.example.test/ws/mail";
+    QTest::newRow("plain with port") << "http://127.0.0.1:5000"
+                                     << "ws://127.0.0.1:5000/ws/mail";
+    QTest::newRow("only one slash removed") << "http://h//"
+                                            << "ws://h//ws/mail";
 }
 
 void MailRealtimeTest::wsUrl()
@@ -175,7 +178,8 @@ void MailRealtimeTest::eventDerivedValues()
 {
     const MailRealtimeEvent deposited{QStringLiteral("v1.mail.deposited"),
                                       QJsonObject{{QStringLiteral("accountId"), QStringLiteral("acc-1")},
-                                                  {QStringLiteral("fromAddress"), QStringLiteral("a@example.test")},
+                                                  {QStringLiteral("fromAddress"),
+                                                   QStringLiteral("a@example.test")},
                                                   {QStringLiteral("subject"), 5}}};
     QVERIFY(deposited.isDeposited());
     QVERIFY(!deposited.isAccountConnected());
@@ -234,14 +238,16 @@ void MailRealtimeTest::depositGivesExactlyOneEvent()
     QVERIFY(QTest::qWaitFor([&] { return subscriptionsSeen() == 1; }, 5000));
 
     // What the server does for every new inbound message of the user.
-    server_->server().publishUserEvent(QStringLiteral("u-1"),
-                                       QJsonObject{{QStringLiteral("eventType"), QStringLiteral("v1.mail.deposited")},
-                                                   {QStringLiteral("accountId"), QStringLiteral("acc-1")},
-                                                   {QStringLiteral("fromAddress"), QStringLiteral("alice@example.test")},
-                                                   {QStringLiteral("subject"), QStringLiteral("Hello")}});
+    server_->server()
+        .publishUserEvent(QStringLiteral("u-1"),
+                          QJsonObject{{QStringLiteral("eventType"), QStringLiteral("v1.mail.deposited")},
+                                      {QStringLiteral("accountId"), QStringLiteral("acc-1")},
+                                      {QStringLiteral("fromAddress"), QStringLiteral("alice@example.test")},
+                                      {QStringLiteral("subject"), QStringLiteral("Hello")}});
     // Another user's event never reaches this connection.
     server_->server().publishUserEvent(QStringLiteral("u-3"),
-                                       QJsonObject{{QStringLiteral("eventType"), QStringLiteral("v1.mail.deposited")}});
+                                       QJsonObject{{QStringLiteral("eventType"),
+                                                    QStringLiteral("v1.mail.deposited")}});
 
     QVERIFY(QTest::qWaitFor([&] { return !probe_->events.isEmpty(); }, 5000));
     QTest::qWait(200);
@@ -307,8 +313,9 @@ void MailRealtimeTest::backoffDoublesAndResetsOnSuccess()
     // The drop, then four refused attempts: five failures in a row.
     hub()->refuse(4, QStringLiteral("http"));
     hub()->drop(QStringLiteral("close"));
-    QVERIFY(QTest::qWaitFor([&] { return probe_->delays.size() == 5 && client_->state() == MailStompConnectionState::connected; },
-                            10000));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return probe_->delays.size() == 5 && client_->state() == MailStompConnectionState::connected; },
+        10000));
     QCOMPARE(probe_->delays, (QList<std::chrono::milliseconds>{1s, 2s, 4s, 8s, 16s}));
     // Each attempt waited its delay (in scaled time), measured from its planning.
     for (qsizetype i = 0; i < probe_->delays.size(); ++i) {
@@ -346,14 +353,16 @@ void MailRealtimeTest::reconnectUsesTokenRewrittenInStorage()
     QVERIFY(renewed != first);
     hub()->drop(QStringLiteral("close"));
     QVERIFY(QTest::qWaitFor([&] { return hub()->connectFrames().size() == 2; }, 5000));
-    QCOMPARE(header(hub()->connectFrames().last(), QStringLiteral("Authorization")), QStringLiteral("Bearer ") + renewed);
+    QCOMPARE(header(hub()->connectFrames().last(), QStringLiteral("Authorization")),
+             QStringLiteral("Bearer ") + renewed);
     QVERIFY(waitState(MailStompConnectionState::connected));
 
     // An empty stored token keeps the last one in use.
     QCoro::waitFor(tokens_->writeAccessToken(QString()));
     hub()->drop(QStringLiteral("close"));
     QVERIFY(QTest::qWaitFor([&] { return hub()->connectFrames().size() == 3; }, 5000));
-    QCOMPARE(header(hub()->connectFrames().last(), QStringLiteral("Authorization")), QStringLiteral("Bearer ") + renewed);
+    QCOMPARE(header(hub()->connectFrames().last(), QStringLiteral("Authorization")),
+             QStringLiteral("Bearer ") + renewed);
 }
 
 void MailRealtimeTest::sessionExpiryStopsTheService()
@@ -428,13 +437,15 @@ void MailRealtimeTest::secondConnectIgnoredUnlessForced()
     QCoro::waitFor(client_->open(second, url));
     QVERIFY(waitState(MailStompConnectionState::connected));
     QCOMPARE(hub()->connectFrames().size(), 1);
-    QCOMPARE(header(hub()->connectFrames().last(), QStringLiteral("Authorization")), QStringLiteral("Bearer ") + first);
+    QCOMPARE(header(hub()->connectFrames().last(), QStringLiteral("Authorization")),
+             QStringLiteral("Bearer ") + first);
 
     QCoro::waitFor(client_->open(second, url, MailStompClient::WhenOpen::replace));
     QVERIFY(waitState(MailStompConnectionState::connected));
     QVERIFY(QTest::qWaitFor([&] { return hub()->connections().size() == 1; }, 5000));
     QCOMPARE(hub()->connectFrames().size(), 2);
-    QCOMPARE(header(hub()->connectFrames().last(), QStringLiteral("Authorization")), QStringLiteral("Bearer ") + second);
+    QCOMPARE(header(hub()->connectFrames().last(), QStringLiteral("Authorization")),
+             QStringLiteral("Bearer ") + second);
     QCoro::waitFor(client_->close());
     QCOMPARE(client_->state(), MailStompConnectionState::offline);
 }
@@ -472,7 +483,8 @@ void MailRealtimeTest::errorFrameReconnects()
     build();
     QCoro::waitFor(service_->start());
     QVERIFY(waitState(MailStompConnectionState::connected));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Frame ERROR STOMP \\(going_away\\)")));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^Frame ERROR STOMP \\(going_away\\)")));
     hub()->drop(QStringLiteral("error"), QStringLiteral("going_away"));
     QVERIFY(QTest::qWaitFor([&] { return probe_->delays.size() == 1; }, 5000));
     QVERIFY(waitState(MailStompConnectionState::connected));

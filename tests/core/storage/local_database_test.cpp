@@ -28,8 +28,7 @@ const QString kFile = QStringLiteral("rezadazed_cache.sqlite");
 // outside the class under test.
 class RawFile {
 public:
-    explicit RawFile(const QString &path)
-        : name_(QStringLiteral("raw-%1").arg(++counter()))
+    explicit RawFile(const QString &path) : name_(QStringLiteral("raw-%1").arg(++counter()))
     {
         db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
         db_.setDatabaseName(path);
@@ -170,7 +169,8 @@ void LocalDatabaseTest::folderAndFilesAreTheOwnersAlone()
             QVERIFY(::chmod(QFile::encodeName(file).constData(), 0644) == 0);
         }
         auto db = LocalDatabase::open([folder] { return folder; });
-        awaitResult(db->insert(outboxRow(leftOpenByOlderVersion ? QStringLiteral("outbox-2") : QStringLiteral("outbox-1"))));
+        awaitResult(db->insert(
+            outboxRow(leftOpenByOlderVersion ? QStringLiteral("outbox-2") : QStringLiteral("outbox-1"))));
         QCOMPARE(mode(folder), 0700);
         QCOMPARE(mode(file), 0600);
         QCOMPARE(mode(file + QStringLiteral("-wal")), 0600);
@@ -219,11 +219,13 @@ void LocalDatabaseTest::migratesOldFiles()
         }
         if (withIndexes)
             raw.exec(LocalDatabaseSchema::indexStatements().first());
-        raw.exec(QStringLiteral("INSERT INTO cached_summaries VALUES ('m-old', 'acc-1', 'INBOX', 5, 6, '{}')"));
+        raw.exec(
+            QStringLiteral("INSERT INTO cached_summaries VALUES ('m-old', 'acc-1', 'INBOX', 5, 6, '{}')"));
         if (tables.contains(QStringLiteral("outbox_messages")))
-            raw.exec(QStringLiteral("INSERT INTO outbox_messages (id, account_id, idempotency_key, payload, "
-                                    "created_at_ms, status, attempts) VALUES ('outbox-k', 'acc-1', 'k', '{}', "
-                                    "7, 'FAILED', 2)"));
+            raw.exec(
+                QStringLiteral("INSERT INTO outbox_messages (id, account_id, idempotency_key, payload, "
+                               "created_at_ms, status, attempts) VALUES ('outbox-k', 'acc-1', 'k', '{}', "
+                               "7, 'FAILED', 2)"));
         raw.exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
     }
     {
@@ -237,8 +239,9 @@ void LocalDatabaseTest::migratesOldFiles()
         if (!outbox.isEmpty())
             QCOMPARE(outbox.first().attempts, 2);
         // The new table is usable.
-        awaitResult(db->insert(DesiredStatesCompanion::insert(QStringLiteral("m-old"), QStringLiteral("READ"),
-                                                        QStringLiteral("acc-1"), QStringLiteral("true"), 9)));
+        awaitResult(
+            db->insert(DesiredStatesCompanion::insert(QStringLiteral("m-old"), QStringLiteral("READ"),
+                                                      QStringLiteral("acc-1"), QStringLiteral("true"), 9)));
     }
     RawFile raw(path);
     QCOMPARE(raw.scalar(QStringLiteral("PRAGMA user_version")).toInt(), 3);
@@ -340,16 +343,22 @@ void LocalDatabaseTest::updateAndDeleteWithWhereClause()
     cleared.lastError = std::optional<QString>();
     QCOMPARE(awaitResult(db->update(cleared, QStringLiteral("id = ?"), {QStringLiteral("outbox-1")})), 1);
 
-    awaitResult(db->customStatement(QStringLiteral("UPDATE outbox_messages SET attempts = attempts + 1 WHERE id = ?"),
-                              {QStringLiteral("outbox-1")}));
-    const QList<OutboxMessageRow> rows = awaitResult(db->select<OutboxMessageRow>(
-        SqlQuery{QStringLiteral("status = ?"), {QStringLiteral("FAILED")}, QStringLiteral("created_at_ms"), 10}));
+    awaitResult(
+        db->customStatement(QStringLiteral("UPDATE outbox_messages SET attempts = attempts + 1 WHERE id = ?"),
+                            {QStringLiteral("outbox-1")}));
+    const QList<OutboxMessageRow> rows = awaitResult(
+        db->select<OutboxMessageRow>(SqlQuery{QStringLiteral("status = ?"),
+                                              {QStringLiteral("FAILED")},
+                                              QStringLiteral("created_at_ms"),
+                                              10}));
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.first().id, QStringLiteral("outbox-1"));
     QCOMPARE(rows.first().lastError, std::nullopt);
     QCOMPARE(rows.first().attempts, 1);
 
-    QCOMPARE(awaitResult(db->remove<OutboxMessageRow>(QStringLiteral("id = ?"), {QStringLiteral("outbox-9")})), 0);
+    QCOMPARE(awaitResult(
+                 db->remove<OutboxMessageRow>(QStringLiteral("id = ?"), {QStringLiteral("outbox-9")})),
+             0);
     QCOMPARE(awaitResult(db->remove<OutboxMessageRow>()), 2);
 }
 
@@ -358,8 +367,9 @@ void LocalDatabaseTest::batchIsAllOrNothing()
     QTemporaryDir dir;
     auto db = LocalDatabase::open([&] { return dir.path(); });
     QList<SqlStatement> statements{
-        LocalDatabase::insertStatement(CachedSummariesCompanion::insert(
-            QStringLiteral("m-1"), QStringLiteral("acc-1"), QStringLiteral("INBOX"), 1, 1, QStringLiteral("{}"))),
+        LocalDatabase::insertStatement(
+            CachedSummariesCompanion::insert(QStringLiteral("m-1"), QStringLiteral("acc-1"),
+                                             QStringLiteral("INBOX"), 1, 1, QStringLiteral("{}"))),
         LocalDatabase::insertStatement(outboxRow(QStringLiteral("outbox-1"))),
         LocalDatabase::insertStatement(outboxRow(QStringLiteral("outbox-1"))),
     };
@@ -390,9 +400,14 @@ void LocalDatabaseTest::getSingleOrNull()
 
 void LocalDatabaseTest::nullInRequiredColumnFailsRead()
 {
-    const QVariantList values{QStringLiteral("outbox-1"), QStringLiteral("acc-1"), QStringLiteral("k"),
-                              QVariant(QMetaType::fromType<QString>()), 1, QStringLiteral("PENDING"),
-                              QVariant(QMetaType::fromType<QString>()), 0};
+    const QVariantList values{QStringLiteral("outbox-1"),
+                              QStringLiteral("acc-1"),
+                              QStringLiteral("k"),
+                              QVariant(QMetaType::fromType<QString>()),
+                              1,
+                              QStringLiteral("PENDING"),
+                              QVariant(QMetaType::fromType<QString>()),
+                              0};
     QVERIFY_THROWS_EXCEPTION(LocalDatabaseError, OutboxMessageRow::fromValues(values));
     QVariantList fixed = values;
     fixed[3] = QStringLiteral("{}");
@@ -401,11 +416,18 @@ void LocalDatabaseTest::nullInRequiredColumnFailsRead()
 
 void LocalDatabaseTest::rowAndValueSetForms()
 {
-    const OutboxMessageRow row{QStringLiteral("outbox-k"), QStringLiteral("acc-1"), QStringLiteral("k"),
-                               QStringLiteral("{}"), 7, QStringLiteral("PENDING"), std::nullopt, 0};
+    const OutboxMessageRow row{QStringLiteral("outbox-k"),
+                               QStringLiteral("acc-1"),
+                               QStringLiteral("k"),
+                               QStringLiteral("{}"),
+                               7,
+                               QStringLiteral("PENDING"),
+                               std::nullopt,
+                               0};
     QCOMPARE(row.toString(),
-             QStringLiteral("OutboxMessageRow(id: outbox-k, accountId: acc-1, idempotencyKey: k, payload: {}, "
-                            "createdAtMs: 7, status: PENDING, lastError: null, attempts: 0)"));
+             QStringLiteral(
+                 "OutboxMessageRow(id: outbox-k, accountId: acc-1, idempotencyKey: k, payload: {}, "
+                 "createdAtMs: 7, status: PENDING, lastError: null, attempts: 0)"));
     QCOMPARE(row.toJson().toJson(),
              QByteArray(R"({"id":"outbox-k","accountId":"acc-1","idempotencyKey":"k","payload":"{}",)"
                         R"("createdAtMs":7,"status":"PENDING","lastError":null,"attempts":0})"));

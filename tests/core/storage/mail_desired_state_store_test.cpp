@@ -97,8 +97,8 @@ void MailDesiredStateStoreTest::laterChangeOfAKindReplacesEarlier()
     clock_->advance(std::chrono::seconds(1));
     awaitResult(record(change(QStringLiteral("m-1"), DesiredKind::read, QStringLiteral("false"))));
 
-    const QList<DesiredStateRow> rows = awaitResult(db_->select<DesiredStateRow>(
-        SqlQuery{QStringLiteral("kind = ?"), {QStringLiteral("READ")}, {}, -1}));
+    const QList<DesiredStateRow> rows = awaitResult(
+        db_->select<DesiredStateRow>(SqlQuery{QStringLiteral("kind = ?"), {QStringLiteral("READ")}, {}, -1}));
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.first().value, QStringLiteral("false"));
     QCOMPARE(rows.first().attempts, 0);
@@ -125,9 +125,11 @@ void MailDesiredStateStoreTest::unknownKindsAreLeftOut()
 {
     awaitResult(record(change(QStringLiteral("m-1"), DesiredKind::read, QStringLiteral("true"))));
     for (const QString &kind : {QStringLiteral("read"), QStringLiteral("ARCHIVE")})
-        awaitResult(db_->insert(DesiredStatesCompanion::insert(QStringLiteral("m-2"), kind, QStringLiteral("acc-1"),
-                                                         QStringLiteral("true"), 1)));
-    const QList<DesiredState> expected{change(QStringLiteral("m-1"), DesiredKind::read, QStringLiteral("true"))};
+        awaitResult(
+            db_->insert(DesiredStatesCompanion::insert(QStringLiteral("m-2"), kind, QStringLiteral("acc-1"),
+                                                       QStringLiteral("true"), 1)));
+    const QList<DesiredState> expected{
+        change(QStringLiteral("m-1"), DesiredKind::read, QStringLiteral("true"))};
     QCOMPARE(awaitResult(store_->pending()), expected);
     QCOMPARE(awaitResult(store_->forAccount(QStringLiteral("acc-1"))), expected);
     QVERIFY(awaitResult(store_->forAccount(QStringLiteral("acc-9"))).isEmpty());
@@ -138,16 +140,21 @@ void MailDesiredStateStoreTest::removeIncrementAndClear()
 {
     awaitResult(record(change(QStringLiteral("m-1"), DesiredKind::read, QStringLiteral("true"))));
     awaitResult(record(change(QStringLiteral("m-1"), DesiredKind::flagged, QStringLiteral("true"))));
-    awaitResult(record(change(QStringLiteral("m-2"), DesiredKind::read, QStringLiteral("true"), QStringLiteral("acc-2"))));
+    awaitResult(record(
+        change(QStringLiteral("m-2"), DesiredKind::read, QStringLiteral("true"), QStringLiteral("acc-2"))));
 
     awaitResult(store_->incrementAttempts(QStringLiteral("m-1"), DesiredKind::flagged));
-    const auto flagged = awaitResult(db_->getSingleOrNull<DesiredStateRow>(
-        SqlQuery{QStringLiteral("message_id = ? AND kind = ?"), {QStringLiteral("m-1"), QStringLiteral("FLAGGED")}, {}, -1}));
+    const auto flagged = awaitResult(
+        db_->getSingleOrNull<DesiredStateRow>(SqlQuery{QStringLiteral("message_id = ? AND kind = ?"),
+                                                       {QStringLiteral("m-1"), QStringLiteral("FLAGGED")},
+                                                       {},
+                                                       -1}));
     QCOMPARE(flagged->attempts, 1);
 
     awaitResult(store_->remove(QStringLiteral("m-1"), DesiredKind::read));
     QCOMPARE(awaitResult(store_->forAccount(QStringLiteral("acc-1"))),
-             (QList<DesiredState>{change(QStringLiteral("m-1"), DesiredKind::flagged, QStringLiteral("true"))}));
+             (QList<DesiredState>{
+                 change(QStringLiteral("m-1"), DesiredKind::flagged, QStringLiteral("true"))}));
     awaitResult(store_->clearAccount(QStringLiteral("acc-1")));
     QCOMPARE(awaitResult(store_->pending()).size(), 1);
     awaitResult(store_->clearAll());

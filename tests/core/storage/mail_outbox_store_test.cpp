@@ -96,11 +96,13 @@ void MailOutboxStoreTest::payloadItemsOfOtherTypesAreDropped()
 {
     awaitResult(db_->insert(OutboxMessagesCompanion::insert(
         QStringLiteral("outbox-k"), QStringLiteral("acc-1"), QStringLiteral("k"),
-        QStringLiteral(R"({"to":["a@example.test",5,null,"b@example.test"],"cc":null,"subject":7,"bodyHtml":"<p>x</p>"})"),
+        QStringLiteral(
+            R"({"to":["a@example.test",5,null,"b@example.test"],"cc":null,"subject":7,"bodyHtml":"<p>x</p>"})"),
         5, QStringLiteral("PENDING"))));
     const QList<OutboxMessage> read = awaitResult(store_->pending());
     QCOMPARE(read.size(), 1);
-    QCOMPARE(read.first().to, (QStringList{QStringLiteral("a@example.test"), QStringLiteral("b@example.test")}));
+    QCOMPARE(read.first().to,
+             (QStringList{QStringLiteral("a@example.test"), QStringLiteral("b@example.test")}));
     QVERIFY(read.first().cc.isEmpty());
     QVERIFY(read.first().bcc.isEmpty());
     QCOMPARE(read.first().subject, std::nullopt);
@@ -117,9 +119,11 @@ void MailOutboxStoreTest::pendingAndAccountOrders()
     awaitResult(store_->markFailed(QStringLiteral("outbox-b"), QStringLiteral("Refuse")));
 
     QCOMPARE(ids(awaitResult(store_->pending())),
-             (QStringList{QStringLiteral("outbox-z"), QStringLiteral("outbox-a"), QStringLiteral("outbox-c")}));
+             (QStringList{QStringLiteral("outbox-z"), QStringLiteral("outbox-a"),
+                          QStringLiteral("outbox-c")}));
     const QList<OutboxMessage> mine = awaitResult(store_->forAccount(QStringLiteral("acc-1")));
-    QCOMPARE(ids(mine), (QStringList{QStringLiteral("outbox-c"), QStringLiteral("outbox-b"), QStringLiteral("outbox-a")}));
+    QCOMPARE(ids(mine), (QStringList{QStringLiteral("outbox-c"), QStringLiteral("outbox-b"),
+                                     QStringLiteral("outbox-a")}));
     QVERIFY(mine.at(1).isFailed());
     QCOMPARE(mine.at(1).lastError, std::optional<QString>(QStringLiteral("Refuse")));
     QVERIFY(awaitResult(store_->forAccount(QStringLiteral("acc-3"))).isEmpty());
@@ -155,16 +159,18 @@ void MailOutboxStoreTest::duplicateIdIsRefused()
 void MailOutboxStoreTest::unreadableRowDoesNotHideOthers()
 {
     awaitResult(store_->enqueue(message(QStringLiteral("a"), 1000)));
-    awaitResult(db_->insert(OutboxMessagesCompanion::insert(QStringLiteral("outbox-bad"), QStringLiteral("acc-1"),
-                                                      QStringLiteral("bad"), QStringLiteral("[\"not an object\"]"),
-                                                      1500, QStringLiteral("PENDING"))));
+    awaitResult(db_->insert(OutboxMessagesCompanion::insert(QStringLiteral("outbox-bad"),
+                                                            QStringLiteral("acc-1"), QStringLiteral("bad"),
+                                                            QStringLiteral("[\"not an object\"]"), 1500,
+                                                            QStringLiteral("PENDING"))));
     awaitResult(store_->enqueue(message(QStringLiteral("b"), 2000)));
 
-    QTest::ignoreMessage(QtWarningMsg,
-                         QRegularExpression(QStringLiteral("^Ligne outbox outbox-bad illisible, ignoree : ")));
-    QCOMPARE(ids(awaitResult(store_->pending())), (QStringList{QStringLiteral("outbox-a"), QStringLiteral("outbox-b")}));
-    QTest::ignoreMessage(QtWarningMsg,
-                         QRegularExpression(QStringLiteral("^Ligne outbox outbox-bad illisible, ignoree : ")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(
+                                           QStringLiteral("^Ligne outbox outbox-bad illisible, ignoree : ")));
+    QCOMPARE(ids(awaitResult(store_->pending())),
+             (QStringList{QStringLiteral("outbox-a"), QStringLiteral("outbox-b")}));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(
+                                           QStringLiteral("^Ligne outbox outbox-bad illisible, ignoree : ")));
     QCOMPARE(awaitResult(store_->forAccount(QStringLiteral("acc-1"))).size(), 2);
     QCOMPARE(rows().size(), 3); // left in place for the user to see it go
 }
@@ -176,7 +182,8 @@ void MailOutboxStoreTest::removeAndClear()
     awaitResult(store_->enqueue(message(QStringLiteral("c"), 3000, QStringLiteral("acc-2"))));
     awaitResult(store_->remove(QStringLiteral("outbox-a")));
     awaitResult(store_->remove(QStringLiteral("outbox-missing")));
-    QCOMPARE(ids(awaitResult(store_->pending())), (QStringList{QStringLiteral("outbox-b"), QStringLiteral("outbox-c")}));
+    QCOMPARE(ids(awaitResult(store_->pending())),
+             (QStringList{QStringLiteral("outbox-b"), QStringLiteral("outbox-c")}));
     awaitResult(store_->clearAccount(QStringLiteral("acc-1")));
     QCOMPARE(ids(awaitResult(store_->pending())), QStringList{QStringLiteral("outbox-c")});
     awaitResult(store_->clearAll());

@@ -9,27 +9,44 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("two words") << "Alice Martin" << "AM";
-        QTest::newRow("address, same two words") << "alice.martin@example.com" << "AM";
-        QTest::newRow("three words: first and last") << "Jean Paul Sartre" << "JS";
-        QTest::newRow("single word: two letters") << "bob" << "BO";
-        QTest::newRow("one letter") << "x" << "X";
-        QTest::newRow("surrounding blanks") << "  zoe  " << "ZO";
-        QTest::newRow("byte order mark trimmed") << QString(QChar(0xFEFF)) + "eve" << "EV";
-        QTest::newRow("leading @ is not a cut") << "@alice" << "@A";
-        QTest::newRow("@ first: nothing cut, the domain's dot splits") << "@bob@example.com" << "@C";
-        QTest::newRow("only spaces") << "   " << "?";
-        QTest::newRow("only separators") << " ._- " << "?";
-        QTest::newRow("empty") << "" << "?";
-        QTest::newRow("local part of separators only") << "._@example.com" << "?";
-        QTest::newRow("hyphenated first name") << "Jean-Pierre Dupont" << "JD";
-        QTest::newRow("underscores") << "marie_claire" << "MC";
+        QTest::newRow("two words") << "Alice Martin"
+                                   << "AM";
+        QTest::newRow("address, same two words") << "alice.martin@example.com"
+                                                 << "AM";
+        QTest::newRow("three words: first and last") << "Jean Paul Sartre"
+                                                     << "JS";
+        QTest::newRow("single word: two letters") << "bob"
+                                                  << "BO";
+        QTest::newRow("one letter") << "x"
+                                    << "X";
+        QTest::newRow("surrounding blanks") << "  zoe  "
+                                            << "ZO";
+        QTest::newRow("byte order mark trimmed") << QString(QChar(0xFEFF)) + "eve"
+                                                 << "EV";
+        QTest::newRow("leading @ is not a cut") << "@alice"
+                                                << "@A";
+        QTest::newRow("@ first: nothing cut, the domain's dot splits") << "@bob@example.com"
+                                                                       << "@C";
+        QTest::newRow("only spaces") << "   "
+                                     << "?";
+        QTest::newRow("only separators") << " ._- "
+                                         << "?";
+        QTest::newRow("empty") << ""
+                               << "?";
+        QTest::newRow("local part of separators only") << "._@example.com"
+                                                       << "?";
+        QTest::newRow("hyphenated first name") << "Jean-Pierre Dupont"
+                                               << "JD";
+        QTest::newRow("underscores") << "marie_claire"
+                                     << "MC";
         QTest::newRow("decomposed accent is one character")
             << QString("E") + QChar(0x0301) + "lodie Durand" << QString("E") + QChar(0x0301) + "D";
-        QTest::newRow("precomposed accent upper-cased") << "élodie" << "ÉL";
+        QTest::newRow("precomposed accent upper-cased") << "élodie"
+                                                        << "ÉL";
         QTest::newRow("emoji pair counts as one character")
             << QString::fromUtf8("\xF0\x9F\x98\x80x") << QString::fromUtf8("\xF0\x9F\x98\x80X");
-        QTest::newRow("tab and newline separate") << "anna\tb\nkarenina" << "AK";
+        QTest::newRow("tab and newline separate") << "anna\tb\nkarenina"
+                                                  << "AK";
     }
     void initials()
     {
@@ -51,7 +68,8 @@ private Q_SLOTS:
         QTest::newRow("address") << "alice.martin@example.com" << 0xFF7C3AEDu;
         QTest::newRow("not trimmed") << " Bob " << 0xFFD97706u;
         QTest::newRow("accent") << "Élodie" << 0xFF059669u;
-        QTest::newRow("surrogate pair by code units") << QString::fromUtf8("\xF0\x9F\x98\x80 Emoji") << 0xFFD97706u;
+        QTest::newRow("surrogate pair by code units")
+            << QString::fromUtf8("\xF0\x9F\x98\x80 Emoji") << 0xFFD97706u;
         QTest::newRow("long text keeps 31 bits")
             << QString::fromUtf8("Zoé Dupont-Lefèvre long name to overflow the hash") << 0xFF2563EBu;
     }

@@ -7,8 +7,8 @@
 #include "kit/router.h"
 #include "kit/service_registry.h"
 #include "l10n/l10n.h"
-#include "support/task_outcome.h"
 #include "support/session_fixture.h"
+#include "support/task_outcome.h"
 #include "support/test_group.h"
 
 #include <QApplication>
@@ -43,7 +43,7 @@ class LoginScreenTest : public QObject {
         screen->show();
         return screen.get();
     }
-    template <class W>
+    template<class W>
     W *child(const char *name) const
     {
         W *w = screen->findChild<W *>(QString::fromLatin1(name));
@@ -114,21 +114,28 @@ private Q_SLOTS:
         };
         L10n texts([] { return QStringList{QStringLiteral("en")}; });
         const AppL10n &x = texts.current();
-        const QString policy = QStringLiteral("Accès refusé par la politique de votre organisation : ce réseau n'est "
-                                              "pas autorisé. Reconnectez-vous depuis un réseau autorisé.");
-        const QString enrol = QStringLiteral("Votre organisation exige la double authentification : enrôlez un "
-                                             "facteur MFA depuis votre espace DozozAdove, puis réessayez.");
-        QTest::newRow("policy code wins over kind") << e(AppErrorKind::forbidden, "access_policy_denied") << true << policy;
-        QTest::newRow("enrolment code") << e(AppErrorKind::forbidden, "mfa_enrollment_required") << false << enrol;
-        QTest::newRow("code asked") << e(AppErrorKind::unauthorized, "mfa_required") << false << x.loginMfaRequired();
-        QTest::newRow("wrong code") << e(AppErrorKind::unauthorized, "mfa_invalid") << true << x.loginMfaInvalid();
+        const QString policy = QStringLiteral(
+            "Accès refusé par la politique de votre organisation : ce réseau n'est "
+            "pas autorisé. Reconnectez-vous depuis un réseau autorisé.");
+        const QString enrol = QStringLiteral(
+            "Votre organisation exige la double authentification : enrôlez un "
+            "facteur MFA depuis votre espace DozozAdove, puis réessayez.");
+        QTest::newRow("policy code wins over kind")
+            << e(AppErrorKind::forbidden, "access_policy_denied") << true << policy;
+        QTest::newRow("enrolment code")
+            << e(AppErrorKind::forbidden, "mfa_enrollment_required") << false << enrol;
+        QTest::newRow("code asked") << e(AppErrorKind::unauthorized, "mfa_required") << false
+                                    << x.loginMfaRequired();
+        QTest::newRow("wrong code") << e(AppErrorKind::unauthorized, "mfa_invalid") << true
+                                    << x.loginMfaInvalid();
         QTest::newRow("network") << e(AppErrorKind::network) << false << x.loginServerUnreachable();
         QTest::newRow("timeout") << e(AppErrorKind::timeout) << true << x.loginServerTimeout();
-        QTest::newRow("401 without code field") << e(AppErrorKind::unauthorized, "invalid_credentials") << false
-                                                << x.loginInvalidCredentials();
-        QTest::newRow("401 with code field") << e(AppErrorKind::unauthorized, "invalid_credentials") << true
-                                             << x.loginMfaInvalid();
-        QTest::newRow("403 without code field") << e(AppErrorKind::forbidden) << false << x.loginInvalidCredentials();
+        QTest::newRow("401 without code field")
+            << e(AppErrorKind::unauthorized, "invalid_credentials") << false << x.loginInvalidCredentials();
+        QTest::newRow("401 with code field")
+            << e(AppErrorKind::unauthorized, "invalid_credentials") << true << x.loginMfaInvalid();
+        QTest::newRow("403 without code field")
+            << e(AppErrorKind::forbidden) << false << x.loginInvalidCredentials();
         QTest::newRow("403 with code field") << e(AppErrorKind::forbidden) << true << x.loginMfaInvalid();
         QTest::newRow("rate limited") << e(AppErrorKind::rateLimited) << false << x.loginRateLimited();
         QTest::newRow("server") << e(AppErrorKind::server) << false << x.loginFailed();
@@ -189,7 +196,9 @@ private Q_SLOTS:
             submit(password);
             QCOMPARE(errorBanner(), t().loginInvalidCredentials());
             QCOMPARE(SessionFixture::bodyOf(s->requests("POST", SessionFixture::kLogin).first())
-                         .value("password").toString(), sentPassword);
+                         .value("password")
+                         .toString(),
+                     sentPassword);
         }
         QCOMPARE(loginRequests(), requests);
         QCOMPARE(screen->step(), LoginScreen::Step::password);
@@ -200,11 +209,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("situation");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("wrong password") << "wrong" << "invalidCredentials";
-        QTest::newRow("too many attempts") << "429" << "rateLimited";
-        QTest::newRow("network refused") << "policy" << "policy";
-        QTest::newRow("server error") << "500" << "failed";
-        QTest::newRow("server unreachable") << "offline" << "unreachable";
+        QTest::newRow("wrong password") << "wrong"
+                                        << "invalidCredentials";
+        QTest::newRow("too many attempts") << "429"
+                                           << "rateLimited";
+        QTest::newRow("network refused") << "policy"
+                                         << "policy";
+        QTest::newRow("server error") << "500"
+                                      << "failed";
+        QTest::newRow("server unreachable") << "offline"
+                                            << "unreachable";
     }
     void failureTexts()
     {
@@ -228,9 +242,10 @@ private Q_SLOTS:
         const QString text = expected == "invalidCredentials" ? t().loginInvalidCredentials()
                              : expected == "rateLimited"      ? t().loginRateLimited()
                              : expected == "unreachable"      ? t().loginServerUnreachable()
-                             : expected == "failed"           ? t().loginFailed()
-                                                              : mailErrorMessage(AppError(AppErrorKind::forbidden,
-                                                                                 QStringLiteral("access_policy_denied")));
+                             : expected == "failed"
+                                 ? t().loginFailed()
+                                 : mailErrorMessage(AppError(AppErrorKind::forbidden,
+                                                             QStringLiteral("access_policy_denied")));
         QCOMPARE(errorBanner(), text);
         QVERIFY(!screen->isBusy());
         QVERIFY(field("loginPasswordField")->isEnabled());
@@ -256,7 +271,9 @@ private Q_SLOTS:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Echec login.*mfa_invalid"));
         submit(SessionFixture::kPassword);
         QCOMPARE(errorBanner(), t().loginMfaInvalid());
-        QCOMPARE(SessionFixture::bodyOf(s->requests("POST", SessionFixture::kLogin).last()).value("mfaCode").toString(),
+        QCOMPARE(SessionFixture::bodyOf(s->requests("POST", SessionFixture::kLogin).last())
+                     .value("mfaCode")
+                     .toString(),
                  QStringLiteral("0000"));
 
         s->fault("POST", SessionFixture::kLogin, 401, "{\"error\":\"unauthorized\"}");
@@ -278,9 +295,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("fieldInError");
         QTest::addColumn<QString>("typedBeforeFailure");
-        QTest::newRow("wrong password") << SessionFixture::kDemo << "loginPasswordField" << "wrong";
-        QTest::newRow("code asked") << SessionFixture::kMfaUser << "loginMfaField" << "";
-        QTest::newRow("wrong code") << SessionFixture::kMfaUser << "loginMfaField" << "0000";
+        QTest::newRow("wrong password") << SessionFixture::kDemo << "loginPasswordField"
+                                        << "wrong";
+        QTest::newRow("code asked") << SessionFixture::kMfaUser << "loginMfaField"
+                                    << "";
+        QTest::newRow("wrong code") << SessionFixture::kMfaUser << "loginMfaField"
+                                    << "0000";
     }
     void focusReturnsToTheFieldInError()
     {
@@ -305,7 +325,8 @@ private Q_SLOTS:
 
         const int before = loginRequests();
         QSignalSpy finished(screen.get(), &LoginScreen::submissionFinished);
-        QTest::keyClicks(QApplication::focusWidget(), codeRow ? QStringLiteral("123456") : SessionFixture::kPassword);
+        QTest::keyClicks(QApplication::focusWidget(),
+                         codeRow ? QStringLiteral("123456") : SessionFixture::kPassword);
         QCOMPARE(inError->text(), codeRow ? QStringLiteral("123456") : SessionFixture::kPassword);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QVERIFY(finished.wait(10000));

@@ -1,8 +1,8 @@
 // The session holder over the real repository and the in-process local server.
 #include "core/error/app_error.h"
 #include "features/auth/application/session_cubit.h"
-#include "support/task_outcome.h"
 #include "support/session_fixture.h"
+#include "support/task_outcome.h"
 #include "support/test_group.h"
 
 #include <QtTest>
@@ -168,7 +168,8 @@ private Q_SLOTS:
         SessionCubit cubit(s->repository, {});
         if (!code.isEmpty())
             QTest::ignoreMessage(QtWarningMsg,
-                                 QRegularExpression("^Echec login : .*unauthorized.*401.*invalid_credentials"));
+                                 QRegularExpression(
+                                     "^Echec login : .*unauthorized.*401.*invalid_credentials"));
         try {
             awaitResult(cubit.login(SessionFixture::kDemo, password));
             QVERIFY(code.isEmpty());
@@ -186,7 +187,8 @@ private Q_SLOTS:
         s->fault("POST", SessionFixture::kLogin, 200, "{\"data\":{}}");
         SessionCubit cubit(s->repository, {});
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Echec login : "));
-        QVERIFY_THROWS_EXCEPTION(AppError, awaitResult(cubit.login(SessionFixture::kDemo, SessionFixture::kPassword)));
+        QVERIFY_THROWS_EXCEPTION(AppError,
+                                 awaitResult(cubit.login(SessionFixture::kDemo, SessionFixture::kPassword)));
         QCOMPARE(cubit.state(), SessionStatus::unauthenticated);
     }
 
@@ -219,7 +221,8 @@ private Q_SLOTS:
             QTest::ignoreMessage(QtWarningMsg,
                                  "Fermeture du temps reel a la deconnexion echouee : stop en panne");
         if (purgeFails)
-            QTest::ignoreMessage(QtWarningMsg, "Purge du cache local a la deconnexion echouee : purge en panne");
+            QTest::ignoreMessage(QtWarningMsg,
+                                 "Purge du cache local a la deconnexion echouee : purge en panne");
         awaitResult(cubit.logout());
         QCOMPARE(cubit.state(), SessionStatus::unauthenticated);
         QStringList expectedCalls;
@@ -231,7 +234,6 @@ private Q_SLOTS:
         QCOMPARE(s->requests("POST", SessionFixture::kLogout).size(), 1);
         QVERIFY(s->store->values().isEmpty());
     }
-
 };
 
 RZ_TEST_CLASS(SessionCubitTest)

@@ -2,8 +2,8 @@
 #include "auth_session/app_token_policy_denied_exception.h"
 #include "core/auth/jwt_claims.h"
 #include "features/auth/data/session_state_error.h"
-#include "support/task_outcome.h"
 #include "support/session_fixture.h"
+#include "support/task_outcome.h"
 #include "support/test_group.h"
 
 #include <QtTest>
@@ -142,7 +142,8 @@ private Q_SLOTS:
             awaitResult(s->repository->login(SessionFixture::kDemo, SessionFixture::kPassword));
             QCOMPARE(stored(Keys::kAccessTokenKey), std::optional<QString>(access));
             QCOMPARE(stored(Keys::kRefreshTokenKey),
-                     std::optional<QString>(shape == "data" ? QStringLiteral("rt-1") : QStringLiteral("rt-2")));
+                     std::optional<QString>(shape == "data" ? QStringLiteral("rt-1")
+                                                            : QStringLiteral("rt-2")));
             return;
         }
         try {
@@ -167,13 +168,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("code");
         QTest::addColumn<bool>("codeSent");
         QTest::addColumn<QString>("refusal");
-        QTest::newRow("plain sign-in") << SessionFixture::kDemo << SessionFixture::kPassword << "" << false << "";
-        QTest::newRow("wrong password") << SessionFixture::kDemo << "nope" << "" << false << "invalid_credentials";
-        QTest::newRow("second factor asked") << SessionFixture::kMfaUser << SessionFixture::kPassword << "" << false
-                                              << "mfa_required";
-        QTest::newRow("wrong code") << SessionFixture::kMfaUser << SessionFixture::kPassword << "000000" << true
-                                    << "mfa_invalid";
-        QTest::newRow("right code") << SessionFixture::kMfaUser << SessionFixture::kPassword << "123456" << true << "";
+        QTest::newRow("plain sign-in")
+            << SessionFixture::kDemo << SessionFixture::kPassword << "" << false << "";
+        QTest::newRow("wrong password") << SessionFixture::kDemo << "nope"
+                                        << "" << false << "invalid_credentials";
+        QTest::newRow("second factor asked")
+            << SessionFixture::kMfaUser << SessionFixture::kPassword << "" << false << "mfa_required";
+        QTest::newRow("wrong code") << SessionFixture::kMfaUser << SessionFixture::kPassword << "000000"
+                                    << true << "mfa_invalid";
+        QTest::newRow("right code") << SessionFixture::kMfaUser << SessionFixture::kPassword << "123456"
+                                    << true << "";
     }
     void loginBodyAndRefusals()
     {
@@ -213,7 +217,8 @@ private Q_SLOTS:
 
         const auto creations = s->requests("POST", SessionFixture::kAppTokens);
         QCOMPARE(creations.size(), 1);
-        QCOMPARE(SessionFixture::bodyOf(creations.first()).value("deviceName").toString(), SessionFixture::kDeviceName);
+        QCOMPARE(SessionFixture::bodyOf(creations.first()).value("deviceName").toString(),
+                 SessionFixture::kDeviceName);
         QVERIFY(creations.first().header("authorization").startsWith("Bearer "));
         const auto revocations = s->requests("DELETE", SessionFixture::kAppTokens + "/*");
         QCOMPARE(revocations.size(), 1);
@@ -270,7 +275,8 @@ private Q_SLOTS:
     // stay owed.
     void owedRevocationsRetried()
     {
-        s->store->set(Keys::kPendingRevocationsKey, QStringLiteral("[\"tok-old1\",\"tok-old2\",\"tok-old3\"]"));
+        s->store->set(Keys::kPendingRevocationsKey,
+                      QStringLiteral("[\"tok-old1\",\"tok-old2\",\"tok-old3\"]"));
         s->fault("DELETE", SessionFixture::kAppTokens + "/tok-old2", 503);
         awaitResult(s->repository->login(SessionFixture::kDemo, SessionFixture::kPassword));
         QStringList paths;
@@ -385,10 +391,11 @@ private:
     static QString expiredJwt()
     {
         const auto part = [](const QByteArray &json) {
-            return QString::fromLatin1(json.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+            return QString::fromLatin1(
+                json.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
         };
-        return part(R"({"alg":"RS256","typ":"JWT"})") + "." + part(R"({"sub":"u-1","workspace_id":"ws-1","exp":1000})")
-               + "." + part("sig");
+        return part(R"({"alg":"RS256","typ":"JWT"})") + "."
+               + part(R"({"sub":"u-1","workspace_id":"ws-1","exp":1000})") + "." + part("sig");
     }
 };
 

@@ -60,7 +60,8 @@ private Q_SLOTS:
     {
         UserSettingsCubit cubit(repository_);
         // Something else stored on the server beforehand shows up in the answer's map.
-        QCoro::waitFor(repository_->updateUserSettings({{QStringLiteral("messageZoom"), QStringLiteral("large")}}));
+        QCoro::waitFor(
+            repository_->updateUserSettings({{QStringLiteral("messageZoom"), QStringLiteral("large")}}));
         QList<UserSettings> seen;
         connect(&cubit, &kit::CubitBase::changed, this, [&] { seen.append(cubit.state()); });
         auto task = cubit.setValue(QStringLiteral("density"), QStringLiteral("compact"));

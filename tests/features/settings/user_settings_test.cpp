@@ -28,17 +28,28 @@ private Q_SLOTS:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("expected");
-        QTest::newRow("preview 7 clamps to 3") << "previewLines" << "7" << 3;
-        QTest::newRow("preview -1 clamps to 0") << "previewLines" << "-1" << 0;
-        QTest::newRow("preview word gives default") << "previewLines" << "two" << 2;
-        QTest::newRow("preview spaces around") << "previewLines" << " 1 " << 1;
-        QTest::newRow("preview plus sign") << "previewLines" << "+3" << 3;
-        QTest::newRow("preview fraction is not an integer") << "previewLines" << "1.0" << 2;
-        QTest::newRow("preview null text") << "previewLines" << "null" << 2;
-        QTest::newRow("preview huge") << "previewLines" << "99999999999999999999999" << 3;
-        QTest::newRow("undo 45 clamps to 30") << "undoSendSeconds" << "45" << 30;
-        QTest::newRow("undo -5 clamps to 0") << "undoSendSeconds" << "-5" << 0;
-        QTest::newRow("undo empty gives default") << "undoSendSeconds" << "" << 5;
+        QTest::newRow("preview 7 clamps to 3") << "previewLines"
+                                               << "7" << 3;
+        QTest::newRow("preview -1 clamps to 0") << "previewLines"
+                                                << "-1" << 0;
+        QTest::newRow("preview word gives default") << "previewLines"
+                                                    << "two" << 2;
+        QTest::newRow("preview spaces around") << "previewLines"
+                                               << " 1 " << 1;
+        QTest::newRow("preview plus sign") << "previewLines"
+                                           << "+3" << 3;
+        QTest::newRow("preview fraction is not an integer") << "previewLines"
+                                                            << "1.0" << 2;
+        QTest::newRow("preview null text") << "previewLines"
+                                           << "null" << 2;
+        QTest::newRow("preview huge") << "previewLines"
+                                      << "99999999999999999999999" << 3;
+        QTest::newRow("undo 45 clamps to 30") << "undoSendSeconds"
+                                              << "45" << 30;
+        QTest::newRow("undo -5 clamps to 0") << "undoSendSeconds"
+                                             << "-5" << 0;
+        QTest::newRow("undo empty gives default") << "undoSendSeconds"
+                                                  << "" << 5;
     }
     void integers()
     {
@@ -66,13 +77,15 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(bool, expected);
-        for (const char *key : {"focusedInbox", "senderFirst", "markReadOnOpen", "blockRemoteImages", "messageBodyLight"}) {
+        for (const char *key :
+             {"focusedInbox", "senderFirst", "markReadOnOpen", "blockRemoteImages", "messageBodyLight"}) {
             const UserSettings s({{QString::fromLatin1(key), text}});
-            const bool value = QLatin1String(key) == QLatin1String("focusedInbox") ? s.focusedInbox()
-                : QLatin1String(key) == QLatin1String("senderFirst")               ? s.senderFirst()
-                : QLatin1String(key) == QLatin1String("markReadOnOpen")            ? s.markReadOnOpen()
-                : QLatin1String(key) == QLatin1String("blockRemoteImages")         ? s.blockRemoteImages()
-                                                                                    : s.messageBodyLight();
+            const bool value = QLatin1String(key) == QLatin1String("focusedInbox")     ? s.focusedInbox()
+                               : QLatin1String(key) == QLatin1String("senderFirst")    ? s.senderFirst()
+                               : QLatin1String(key) == QLatin1String("markReadOnOpen") ? s.markReadOnOpen()
+                               : QLatin1String(key) == QLatin1String("blockRemoteImages")
+                                   ? s.blockRemoteImages()
+                                   : s.messageBodyLight();
             QCOMPARE(value, expected);
         }
     }
@@ -101,7 +114,8 @@ private Q_SLOTS:
 
     void withOverrideKeepsOrderAndLeavesOriginal()
     {
-        const UserSettings s({{QStringLiteral("a"), QStringLiteral("1")}, {QStringLiteral("b"), QStringLiteral("2")}});
+        const UserSettings s(
+            {{QStringLiteral("a"), QStringLiteral("1")}, {QStringLiteral("b"), QStringLiteral("2")}});
         const UserSettings changed = s.withOverride(QStringLiteral("a"), QStringLiteral("9"));
         const UserSettings added = changed.withOverride(QStringLiteral("c"), QStringLiteral("3"));
         QCOMPARE(s.value(QStringLiteral("a")), QStringLiteral("1"));

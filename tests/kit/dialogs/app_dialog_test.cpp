@@ -119,7 +119,8 @@ private Q_SLOTS:
         QVERIFY(route->progress() < 1.0);
         QVERIFY(!page->isVisible());
         QTRY_VERIFY(page->isVisible());
-        QVERIFY2(clock.elapsed() >= kit::AppDialogRoute::kTransitionMs - 20, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() >= kit::AppDialogRoute::kTransitionMs - 20,
+                 qPrintable(QString::number(clock.elapsed())));
         route->close(42);
         QVERIFY(!route->isFinished());
         QVERIFY(!page->isVisible());

@@ -2,8 +2,8 @@
 #include "kit/http/http_client.h"
 #include "kit/http/static_header_interceptor.h"
 #include "kit/http/url_path.h"
-#include "support/task_outcome.h"
 #include "support/local_suite_fixture.h"
+#include "support/task_outcome.h"
 
 #include <QCoroTask>
 #include <QCoroTimer>
@@ -71,7 +71,8 @@ public:
 
     QCoro::Task<kit::ErrorStep> onError(HttpError error) override
     {
-        if (error.statusCode() != 401 || error.request().headers.value(QStringLiteral("x-auth-retried")) == QStringLiteral("true"))
+        if (error.statusCode() != 401
+            || error.request().headers.value(QStringLiteral("x-auth-retried")) == QStringLiteral("true"))
             co_return kit::ErrorStep(std::move(error));
         QTimer renewal;
         renewal.setSingleShot(true);
@@ -118,21 +119,29 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
 
         const kit::QueryParams none;
-        QTest::newRow("plain") << "http://h:1" << "/api/v1/x" << none << "http://h:1/api/v1/x";
-        QTest::newRow("base with slash") << "http://h:1/" << "/api/v1/x" << none << "http://h:1/api/v1/x";
-        QTest::newRow("relative path") << "http://h:1/root" << "x" << none << "http://h:1/root/x";
-        QTest::newRow("absolute path wins") << "http://h:1" << "https://other/x" << none << "https://other/x";
-        QTest::newRow("own query kept") << "http://h:1" << "/a/source?download=true" << none
-                                        << "http://h:1/a/source?download=true";
+        QTest::newRow("plain") << "http://h:1"
+                               << "/api/v1/x" << none << "http://h:1/api/v1/x";
+        QTest::newRow("base with slash") << "http://h:1/"
+                                         << "/api/v1/x" << none << "http://h:1/api/v1/x";
+        QTest::newRow("relative path") << "http://h:1/root"
+                                       << "x" << none << "http://h:1/root/x";
+        QTest::newRow("absolute path wins") << "http://h:1"
+                                            << "https://other/x" << none << "https://other/x";
+        QTest::newRow("own query kept")
+            << "http://h:1"
+            << "/a/source?download=true" << none << "http://h:1/a/source?download=true";
         QTest::newRow("own query then pairs")
-            << "http://h:1" << "/a?download=true" << kit::QueryParams{{"q", "x"}} << "http://h:1/a?download=true&q=x";
+            << "http://h:1"
+            << "/a?download=true" << kit::QueryParams{{"q", "x"}} << "http://h:1/a?download=true&q=x";
         QTest::newRow("form encoding")
-            << "http://h:1" << "/s"
-            << kit::QueryParams{{"q", "c++ & more"}, {"a", "x=y/z?"}, {"e", "é~"}}
+            << "http://h:1"
+            << "/s" << kit::QueryParams{{"q", "c++ & more"}, {"a", "x=y/z?"}, {"e", "é~"}}
             << "http://h:1/s?q=c%2B%2B+%26+more&a=x%3Dy%2Fz%3F&e=%C3%A9~";
-        QTest::newRow("order kept") << "http://h:1" << "/s" << kit::QueryParams{{"z", "1"}, {"a", "2"}, {"z", "3"}}
+        QTest::newRow("order kept") << "http://h:1"
+                                    << "/s" << kit::QueryParams{{"z", "1"}, {"a", "2"}, {"z", "3"}}
                                     << "http://h:1/s?z=1&a=2&z=3";
-        QTest::newRow("encoded id kept") << "http://h:1" << "/m/a%2Fb%3F/x" << none << "http://h:1/m/a%2Fb%3F/x";
+        QTest::newRow("encoded id kept") << "http://h:1"
+                                         << "/m/a%2Fb%3F/x" << none << "http://h:1/m/a%2Fb%3F/x";
     }
     void resolvesPathsAndQueries()
     {
@@ -149,12 +158,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
         QTest::addColumn<bool>("same");
-        QTest::newRow("same") << "http://127.0.0.1:80/a" << "http://127.0.0.1/b?x" << true;
-        QTest::newRow("host case") << "https://API.example/a" << "https://api.example:443" << true;
-        QTest::newRow("other port") << "http://127.0.0.1:8080/a" << "http://127.0.0.1:8081/a" << false;
-        QTest::newRow("other scheme") << "http://h/a" << "https://h/a" << false;
-        QTest::newRow("other host") << "http://127.0.0.1/a" << "http://localhost/a" << false;
-        QTest::newRow("no host") << "" << "http://h/a" << false;
+        QTest::newRow("same") << "http://127.0.0.1:80/a"
+                              << "http://127.0.0.1/b?x" << true;
+        QTest::newRow("host case") << "https://API.example/a"
+                                   << "https://api.example:443" << true;
+        QTest::newRow("other port") << "http://127.0.0.1:8080/a"
+                                    << "http://127.0.0.1:8081/a" << false;
+        QTest::newRow("other scheme") << "http://h/a"
+                                      << "https://h/a" << false;
+        QTest::newRow("other host") << "http://127.0.0.1/a"
+                                    << "http://localhost/a" << false;
+        QTest::newRow("no host") << ""
+                                 << "http://h/a" << false;
     }
     void sameOriginComparesSchemeHostAndPort()
     {
@@ -170,12 +185,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("wire");
-        QTest::newRow("ordinary") << "acc-1" << "acc-1";
-        QTest::newRow("slash") << "a/b" << "a%2Fb";
-        QTest::newRow("question and hash") << "a?b#c" << "a%3Fb%23c";
-        QTest::newRow("percent") << "50%" << "50%25";
-        QTest::newRow("space and plus") << "a b+c" << "a%20b%2Bc";
-        QTest::newRow("unicode") << "é" << "%C3%A9";
+        QTest::newRow("ordinary") << "acc-1"
+                                  << "acc-1";
+        QTest::newRow("slash") << "a/b"
+                               << "a%2Fb";
+        QTest::newRow("question and hash") << "a?b#c"
+                                           << "a%3Fb%23c";
+        QTest::newRow("percent") << "50%"
+                                 << "50%25";
+        QTest::newRow("space and plus") << "a b+c"
+                                        << "a%20b%2Bc";
+        QTest::newRow("unicode") << "é"
+                                 << "%C3%A9";
     }
     void sendsPathSegmentsAndQueryByteForByte()
     {
@@ -183,8 +204,10 @@ private Q_SLOTS:
         QFETCH(QString, wire);
         suite->addFault(answer(QStringLiteral("/api/v1/things/*"), 200, R"({"data":{}})"));
         auto http = client();
-        const QString path = QStringLiteral("/api/v1/things/") + kit::encodePathSegment(id) + QStringLiteral("/sub");
-        QCoro::waitFor(http->get(path, {{QStringLiteral("q"), QStringLiteral("c++ x")}, {QStringLiteral("size"), QStringLiteral("50")}}));
+        const QString path = QStringLiteral("/api/v1/things/") + kit::encodePathSegment(id)
+                             + QStringLiteral("/sub");
+        QCoro::waitFor(http->get(path, {{QStringLiteral("q"), QStringLiteral("c++ x")},
+                                        {QStringLiteral("size"), QStringLiteral("50")}}));
         const auto log = suite->requests();
         QCOMPARE(log.size(), 1);
         QCOMPARE(log[0].path, QStringLiteral("/api/v1/things/") + wire + QStringLiteral("/sub"));
@@ -245,8 +268,10 @@ private Q_SLOTS:
 
     void failsWithTheAnswerOnANon2xxStatus()
     {
-        suite->addFault(answer(QStringLiteral("/api/v1/e"), 429, R"({"error":"slow_down"})", {{"retry-after", "3"}}));
-        auto error = failureOf(client()->get(QStringLiteral("/api/v1/e"), {{QStringLiteral("a"), QStringLiteral("b")}}));
+        suite->addFault(
+            answer(QStringLiteral("/api/v1/e"), 429, R"({"error":"slow_down"})", {{"retry-after", "3"}}));
+        auto error = failureOf(
+            client()->get(QStringLiteral("/api/v1/e"), {{QStringLiteral("a"), QStringLiteral("b")}}));
         QVERIFY(error);
         QCOMPARE(error->type(), HttpErrorType::badResponse);
         QCOMPARE(error->statusCode(), 429);
@@ -286,7 +311,8 @@ private Q_SLOTS:
         const QByteArray json(R"({"name":"x"})");
         QTest::newRow("POST creating something") << QByteArray("POST") << json << false << false << 1;
         QTest::newRow("POST without body") << QByteArray("POST") << QByteArray() << false << false << 1;
-        QTest::newRow("POST of a form") << QByteArray("POST") << QByteArray("From: a@b\r\n\r\nhi") << false << true << 1;
+        QTest::newRow("POST of a form")
+            << QByteArray("POST") << QByteArray("From: a@b\r\n\r\nhi") << false << true << 1;
         QTest::newRow("PATCH") << QByteArray("PATCH") << json << false << false << 1;
         QTest::newRow("POST with an idempotency key") << QByteArray("POST") << json << true << false << 2;
         QTest::newRow("PUT") << QByteArray("PUT") << json << false << false << 2;
@@ -309,8 +335,8 @@ private Q_SLOTS:
         request.method = method;
         request.path = path;
         if (asForm) {
-            request.multipart = kit::MultipartForm{{{QStringLiteral("file"), body, QStringLiteral("m.eml"),
-                                                     QStringLiteral("message/rfc822")}}};
+            request.multipart = kit::MultipartForm{
+                {{QStringLiteral("file"), body, QStringLiteral("m.eml"), QStringLiteral("message/rfc822")}}};
         } else {
             request.body = body;
             if (!body.isEmpty())
@@ -399,7 +425,8 @@ private Q_SLOTS:
         QUrl seenBase;
         second->onRequestScript = [&seenBase](HttpRequest r) {
             seenBase = r.baseUrl;
-            r.headers.set(QStringLiteral("x-step"), r.headers.value(QStringLiteral("x-step")).value() + QStringLiteral("2"));
+            r.headers.set(QStringLiteral("x-step"),
+                          r.headers.value(QStringLiteral("x-step")).value() + QStringLiteral("2"));
             return kit::RequestStep(std::move(r));
         };
         http->addInterceptor(first);

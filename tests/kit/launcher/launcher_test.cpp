@@ -29,18 +29,24 @@ private Q_SLOTS:
         QTest::addColumn<bool>("declared");
         const QString app = "data/applications/chat.desktop=[Desktop Entry]\nName=Chat\nExec=chat %u\n";
         QTest::newRow("nothing") << QString() << false;
-        QTest::newRow("desktop file declares it") << app + "MimeType=text/plain;x-scheme-handler/rerurovur;\n" << true;
+        QTest::newRow("desktop file declares it") << app + "MimeType=text/plain;x-scheme-handler/rerurovur;\n"
+                                                  << true;
         QTest::newRow("other scheme only") << app + "MimeType=x-scheme-handler/other;\n" << false;
         QTest::newRow("hidden entry") << app + "MimeType=x-scheme-handler/rerurovur;\nHidden=true\n" << false;
         QTest::newRow("mimeapps default with its file")
-            << app + "||config/mimeapps.list=[Default Applications]\nx-scheme-handler/rerurovur=chat.desktop\n" << true;
+            << app + "||config/mimeapps.list=[Default Applications]\nx-scheme-handler/rerurovur=chat.desktop\n"
+            << true;
         QTest::newRow("mimeapps default without its file")
-            << "config/mimeapps.list=[Default Applications]\nx-scheme-handler/rerurovur=gone.desktop\n" << false;
+            << "config/mimeapps.list=[Default Applications]\nx-scheme-handler/rerurovur=gone.desktop\n"
+            << false;
         QTest::newRow("removed association")
-            << app + "MimeType=x-scheme-handler/rerurovur;\n||config/mimeapps.list=[Removed Associations]\nx-scheme-handler/rerurovur=chat.desktop\n"
+            << app
+                   + "MimeType=x-scheme-handler/rerurovur;\n||config/mimeapps.list=[Removed "
+                     "Associations]\nx-scheme-handler/rerurovur=chat.desktop\n"
             << false;
         QTest::newRow("vendor folder")
-            << "data/applications/corp/chat.desktop=[Desktop Entry]\nMimeType=x-scheme-handler/rerurovur;\n" << true;
+            << "data/applications/corp/chat.desktop=[Desktop Entry]\nMimeType=x-scheme-handler/rerurovur;\n"
+            << true;
     }
     void readsSchemeHandlersFromXdgFiles()
     {
@@ -51,7 +57,8 @@ private Q_SLOTS:
             const qsizetype eq = entry.indexOf(QLatin1Char('='));
             writeFile(root.filePath(entry.left(eq)), entry.mid(eq + 1).toUtf8());
         }
-        QCOMPARE(kit::DesktopLauncher::declaredInXdgFiles(QStringLiteral("rerurovur"), {root.filePath(QStringLiteral("config"))},
+        QCOMPARE(kit::DesktopLauncher::declaredInXdgFiles(QStringLiteral("rerurovur"),
+                                                          {root.filePath(QStringLiteral("config"))},
                                                           {root.filePath(QStringLiteral("data"))}),
                  declared);
     }
@@ -66,7 +73,8 @@ private Q_SLOTS:
         qputenv("XDG_DATA_DIRS", root.filePath(QStringLiteral("d2")).toUtf8());
         qputenv("PATH", root.path().toUtf8()); // no xdg-mime either
         kit::DesktopLauncher launcher;
-        QCOMPARE(QCoro::waitFor(launcher.openUrl(QUrl(QStringLiteral("rerurovur://chat?to=a%40b.test")))), false);
+        QCOMPARE(QCoro::waitFor(launcher.openUrl(QUrl(QStringLiteral("rerurovur://chat?to=a%40b.test")))),
+                 false);
         QCOMPARE(QCoro::waitFor(kit::DesktopLauncher::hasSchemeHandler(QStringLiteral("dozozadove"))), false);
 #else
         QSKIP("the check is for Linux desktops");

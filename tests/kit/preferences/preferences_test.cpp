@@ -20,10 +20,10 @@ private Q_SLOTS:
     void roundTripsTextsAndLists_data()
     {
         QTest::addColumn<MakePreferences>("make");
-        QTest::newRow("ini file") << MakePreferences([](const QString &path) {
-            return std::make_unique<kit::SettingsPreferences>(path);
-        });
-        QTest::newRow("memory") << MakePreferences([](const QString &) { return std::make_unique<kit::MemoryPreferences>(); });
+        QTest::newRow("ini file") << MakePreferences(
+            [](const QString &path) { return std::make_unique<kit::SettingsPreferences>(path); });
+        QTest::newRow("memory") << MakePreferences(
+            [](const QString &) { return std::make_unique<kit::MemoryPreferences>(); });
     }
     void roundTripsTextsAndLists()
     {
@@ -31,14 +31,17 @@ private Q_SLOTS:
         const auto prefs = make(dir.filePath(QStringLiteral("a.ini")));
         prefs->clear();
 
-        const QStringList texts{QStringLiteral("2026-12-13T15:50:34.123456"), QStringLiteral("a, b"), QString(),
-                                QStringLiteral("@special \"quoted\" ; é"), QStringLiteral("{\"w\":240}")};
+        const QStringList texts{QStringLiteral("2026-12-13T15:50:34.123456"), QStringLiteral("a, b"),
+                                QString(), QStringLiteral("@special \"quoted\" ; é"),
+                                QStringLiteral("{\"w\":240}")};
         for (int i = 0; i < texts.size(); ++i)
             prefs->setText(QStringLiteral("text.%1").arg(i), texts[i]);
         for (int i = 0; i < texts.size(); ++i)
             QCOMPARE(prefs->text(QStringLiteral("text.%1").arg(i)), texts[i]);
 
-        const QList<QStringList> lists{{}, {QStringLiteral("one")}, {QStringLiteral("a,b"), QString(), QStringLiteral("c")}};
+        const QList<QStringList> lists{{},
+                                       {QStringLiteral("one")},
+                                       {QStringLiteral("a,b"), QString(), QStringLiteral("c")}};
         for (int i = 0; i < lists.size(); ++i)
             prefs->setTextList(QStringLiteral("list.%1").arg(i), lists[i]);
         for (int i = 0; i < lists.size(); ++i)
@@ -64,12 +67,14 @@ private Q_SLOTS:
         const QString path = dir.filePath(QStringLiteral("b.ini"));
         {
             kit::SettingsPreferences prefs(path);
-            prefs.setText(QStringLiteral("app_update.last_check_at"), QStringLiteral("2026-12-13T15:50:34.123000"));
+            prefs.setText(QStringLiteral("app_update.last_check_at"),
+                          QStringLiteral("2026-12-13T15:50:34.123000"));
             prefs.setTextList(QStringLiteral("search.history"), {QStringLiteral("x")});
             prefs.setText(QStringLiteral("odd/key\\name"), QStringLiteral("v"));
         }
         kit::SettingsPreferences again(path);
-        QCOMPARE(again.text(QStringLiteral("app_update.last_check_at")), QStringLiteral("2026-12-13T15:50:34.123000"));
+        QCOMPARE(again.text(QStringLiteral("app_update.last_check_at")),
+                 QStringLiteral("2026-12-13T15:50:34.123000"));
         QCOMPARE(again.textList(QStringLiteral("search.history")), QStringList{QStringLiteral("x")});
         QCOMPARE(again.text(QStringLiteral("odd/key\\name")), QStringLiteral("v"));
         QVERIFY(again.keys().contains(QStringLiteral("odd/key\\name")));

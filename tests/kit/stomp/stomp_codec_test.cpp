@@ -12,7 +12,7 @@ using kit::StompFrame;
 using Chunks = QList<QByteArray>;
 
 // The bytes of a literal, embedded NULs included (without the terminating one).
-template <size_t N>
+template<size_t N>
 QByteArray raw(const char (&text)[N])
 {
     return QByteArray(text, N - 1);
@@ -45,10 +45,14 @@ void StompCodecTest::encodes_data()
                       {}}
         << raw("CONNECT\nhost:127.0.0.1:80\nheart-beat:15000,15000\n\n\0");
     QTest::newRow("subscribe escapes values")
-        << StompFrame{QStringLiteral("SUBSCRIBE"), {{QStringLiteral("id"), QStringLiteral("a:b\\c\nd\re")}}, {}}
+        << StompFrame{QStringLiteral("SUBSCRIBE"),
+                      {{QStringLiteral("id"), QStringLiteral("a:b\\c\nd\re")}},
+                      {}}
         << raw("SUBSCRIBE\nid:a\\cb\\\\c\\nd\\re\n\n\0");
     QTest::newRow("body gets a content-length")
-        << StompFrame{QStringLiteral("SEND"), {{QStringLiteral("destination"), QStringLiteral("/q")}}, "h\xc3\xa9"}
+        << StompFrame{QStringLiteral("SEND"),
+                      {{QStringLiteral("destination"), QStringLiteral("/q")}},
+                      "h\xc3\xa9"}
         << raw("SEND\ndestination:/q\ncontent-length:3\n\nh\xc3\xa9\0");
     QTest::newRow("a given content-length is kept")
         << StompFrame{QStringLiteral("SEND"), {{QStringLiteral("content-length"), QStringLiteral("2")}}, "ab"}
@@ -67,39 +71,49 @@ void StompCodecTest::decodes_data()
     QTest::addColumn<Chunks>("chunks");
     QTest::addColumn<QStringList>("commands");
     QTest::addColumn<int>("heartBeats");
-    QTest::addColumn<QString>("header");   // name of a header to check in the last frame
-    QTest::addColumn<QString>("value");    // its expected value
-    QTest::addColumn<QByteArray>("body");  // body of the last frame
+    QTest::addColumn<QString>("header");  // name of a header to check in the last frame
+    QTest::addColumn<QString>("value");   // its expected value
+    QTest::addColumn<QByteArray>("body"); // body of the last frame
 
-    const QByteArray message = raw("MESSAGE\ndestination:/user/queue/mail\nsubscription:sub-0\n\n{\"a\":1}\0");
+    const QByteArray message = raw(
+        "MESSAGE\ndestination:/user/queue/mail\nsubscription:sub-0\n\n{\"a\":1}\0");
     QTest::newRow("one frame") << Chunks{message} << QStringList{QStringLiteral("MESSAGE")} << 0
-                               << "subscription" << "sub-0" << QByteArray("{\"a\":1}");
-    QTest::newRow("CRLF lines")
-        << Chunks{raw("MESSAGE\r\nsubscription:sub-1\r\n\r\nbody\0")} << QStringList{QStringLiteral("MESSAGE")}
-        << 0 << "subscription" << "sub-1" << QByteArray("body");
+                               << "subscription"
+                               << "sub-0" << QByteArray("{\"a\":1}");
+    QTest::newRow("CRLF lines") << Chunks{raw("MESSAGE\r\nsubscription:sub-1\r\n\r\nbody\0")}
+                                << QStringList{QStringLiteral("MESSAGE")} << 0 << "subscription"
+                                << "sub-1" << QByteArray("body");
     QTest::newRow("two frames and heart-beats in one message")
         << Chunks{QByteArray("\n") + message + QByteArray("\r\n\n") + raw("RECEIPT\nreceipt-id:7\n\n\0\n")}
-        << QStringList{QStringLiteral("MESSAGE"), QStringLiteral("RECEIPT")} << 4 << "receipt-id" << "7" << QByteArray();
+        << QStringList{QStringLiteral("MESSAGE"), QStringLiteral("RECEIPT")} << 4 << "receipt-id"
+        << "7" << QByteArray();
     QTest::newRow("split across chunks")
         << Chunks{message.left(5), message.mid(5, 30), message.mid(35, 20), message.mid(55)}
-        << QStringList{QStringLiteral("MESSAGE")} << 0 << "destination" << "/user/queue/mail" << QByteArray("{\"a\":1}");
+        << QStringList{QStringLiteral("MESSAGE")} << 0 << "destination"
+        << "/user/queue/mail" << QByteArray("{\"a\":1}");
     QTest::newRow("content-length body holding a NUL")
         << Chunks{raw("MESSAGE\ncontent-length:3\n\na\0b\0")} << QStringList{QStringLiteral("MESSAGE")} << 0
-        << "content-length" << "3" << raw("a\0b");
-    QTest::newRow("heart-beats only") << Chunks{"\n", "\r\n", "\r", "\n"} << QStringList{} << 3 << "" << "" << QByteArray();
-    QTest::newRow("escaped header")
-        << Chunks{raw("MESSAGE\nx\\cy:a\\cb\\\\c\\nd\n\n\0")} << QStringList{QStringLiteral("MESSAGE")} << 0
-        << "x:y" << "a:b\\c\nd" << QByteArray();
+        << "content-length"
+        << "3" << raw("a\0b");
+    QTest::newRow("heart-beats only") << Chunks{"\n", "\r\n", "\r", "\n"} << QStringList{} << 3 << ""
+                                      << "" << QByteArray();
+    QTest::newRow("escaped header") << Chunks{raw("MESSAGE\nx\\cy:a\\cb\\\\c\\nd\n\n\0")}
+                                    << QStringList{QStringLiteral("MESSAGE")} << 0 << "x:y"
+                                    << "a:b\\c\nd" << QByteArray();
     QTest::newRow("CONNECTED headers are not unescaped")
-        << Chunks{raw("CONNECTED\nserver:a\\cb\nversion:1.2\n\n\0")} << QStringList{QStringLiteral("CONNECTED")}
-        << 0 << "server" << "a\\cb" << QByteArray();
+        << Chunks{raw("CONNECTED\nserver:a\\cb\nversion:1.2\n\n\0")}
+        << QStringList{QStringLiteral("CONNECTED")} << 0 << "server"
+        << "a\\cb" << QByteArray();
     QTest::newRow("repeated header: the first wins")
         << Chunks{raw("MESSAGE\neventType:first\neventType:second\n\n\0")}
-        << QStringList{QStringLiteral("MESSAGE")} << 0 << "eventType" << "first" << QByteArray();
-    QTest::newRow("colon in a value") << Chunks{raw("ERROR\nmessage:a:b\n\n\0")}
-                                      << QStringList{QStringLiteral("ERROR")} << 0 << "message" << "a:b" << QByteArray();
-    QTest::newRow("incomplete frame waits") << Chunks{message.left(message.size() - 1)} << QStringList{} << 0 << ""
-                                            << "" << QByteArray();
+        << QStringList{QStringLiteral("MESSAGE")} << 0 << "eventType"
+        << "first" << QByteArray();
+    QTest::newRow("colon in a value")
+        << Chunks{raw("ERROR\nmessage:a:b\n\n\0")} << QStringList{QStringLiteral("ERROR")} << 0 << "message"
+        << "a:b" << QByteArray();
+    QTest::newRow("incomplete frame waits")
+        << Chunks{message.left(message.size() - 1)} << QStringList{} << 0 << ""
+        << "" << QByteArray();
 }
 
 void StompCodecTest::decodes()
@@ -141,12 +155,12 @@ void StompCodecTest::refusesInput_data()
     QTest::newRow("trailing backslash") << raw("MESSAGE\na:bc\\\n\n\0") << "bad header escape";
     QTest::newRow("header without colon") << raw("MESSAGE\nnocolon\n\n\0") << "bad header line";
     QTest::newRow("header with empty name") << raw("MESSAGE\n:v\n\n\0") << "bad header line";
-    QTest::newRow("content-length not a number") << raw("MESSAGE\ncontent-length:x\n\n\0")
-                                                 << "bad content-length";
-    QTest::newRow("negative content-length") << raw("MESSAGE\ncontent-length:-1\n\n\0")
-                                             << "bad content-length";
-    QTest::newRow("body longer than content-length") << raw("MESSAGE\ncontent-length:1\n\nab\0")
-                                                     << "body longer than its content-length";
+    QTest::newRow("content-length not a number")
+        << raw("MESSAGE\ncontent-length:x\n\n\0") << "bad content-length";
+    QTest::newRow("negative content-length")
+        << raw("MESSAGE\ncontent-length:-1\n\n\0") << "bad content-length";
+    QTest::newRow("body longer than content-length")
+        << raw("MESSAGE\ncontent-length:1\n\nab\0") << "body longer than its content-length";
 }
 
 void StompCodecTest::refusesInput()

@@ -34,12 +34,12 @@ std::optional<QDateTime> readLocalStamp(const QString &text)
 
 } // namespace
 
-UpdateChecker::UpdateChecker(std::shared_ptr<kit::HttpClient> http, std::shared_ptr<kit::Preferences> preferences,
-                             QUrl manifestUrl, PackageInfoReader packageInfo)
+UpdateChecker::UpdateChecker(std::shared_ptr<kit::HttpClient> http,
+                             std::shared_ptr<kit::Preferences> preferences, QUrl manifestUrl,
+                             PackageInfoReader packageInfo)
     : http_(std::move(http)), preferences_(std::move(preferences)), manifestUrl_(std::move(manifestUrl)),
       packageInfo_(std::move(packageInfo))
-{
-}
+{}
 
 QCoro::Task<UpdateStatus> UpdateChecker::checkOrThrow()
 {
@@ -71,8 +71,8 @@ QCoro::Task<UpdateStatus> UpdateChecker::check()
     try {
         co_return co_await checkOrThrow();
     } catch (...) {
-        qCWarning(lcUpdate).noquote() << "Verification de mise a jour echouee"
-                                      << AppError::fromCurrent().logSummary();
+        qCWarning(lcUpdate).noquote()
+            << "Verification de mise a jour echouee" << AppError::fromCurrent().logSummary();
     }
     co_return UpdateCheckFailed{};
 }

@@ -15,8 +15,8 @@ struct UpdateAvailable {
 struct UpdateUpToDate {};
 
 struct UpdateCheckFailed {
-    static constexpr const char *kMessage =
-        "Impossible de vérifier les mises à jour. Vérifiez votre connexion et réessayez.";
+    static constexpr const char *kMessage
+        = "Impossible de vérifier les mises à jour. Vérifiez votre connexion et réessayez.";
     QString message = QString::fromUtf8(kMessage);
 };
 

@@ -42,8 +42,7 @@ DesktopUninstallCleanupService::Environment DesktopUninstallCleanupService::defa
     };
     environment.ownFolderNames = [] {
         QStringList names;
-        for (const QString &name :
-             {QCoreApplication::organizationName(), QCoreApplication::applicationName()})
+        for (const QString &name : {QCoreApplication::organizationName(), QCoreApplication::applicationName()})
             if (!name.isEmpty())
                 names.append(name);
         return names;

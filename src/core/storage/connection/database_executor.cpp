@@ -196,7 +196,8 @@ DatabaseExecutor::~DatabaseExecutor()
 {
     // Statements queued before this point still run (the queue is FIFO); then the
     // connection is removed on its own thread.
-    QMetaObject::invokeMethod(worker_, [w = worker_] { w->close(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        worker_, [w = worker_] { w->close(); }, Qt::BlockingQueuedConnection);
     thread_->quit();
     thread_->wait();
     delete worker_;

@@ -11,6 +11,5 @@ std::shared_ptr<DatabaseExecutor> openExecutor(DatabaseExecutor::FolderProvider 
 {
     if (!folder)
         folder = &applicationSupportFolder;
-    return std::make_shared<DatabaseExecutor>(std::move(folder),
-                                              QStringLiteral("rezadazed_cache.sqlite"));
+    return std::make_shared<DatabaseExecutor>(std::move(folder), QStringLiteral("rezadazed_cache.sqlite"));
 }

@@ -25,8 +25,7 @@ public:
                              std::shared_ptr<MailOutboxStore> outbox)
         : repository_(std::move(repository)), selection_(std::move(selection)), cache_(std::move(cache)),
           desired_(std::move(desired)), outbox_(std::move(outbox))
-    {
-    }
+    {}
     virtual ~AccountDisconnectService() = default;
 
     // Nothing on success. A server that no longer knows the account counts as success; any

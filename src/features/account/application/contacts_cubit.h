@@ -18,8 +18,7 @@ class ContactsCubit : public kit::Cubit<ContactsState> {
 public:
     explicit ContactsCubit(std::shared_ptr<AccountRepository> accountRepository)
         : kit::Cubit<ContactsState>(ContactsLoading{}), accountRepository_(std::move(accountRepository))
-    {
-    }
+    {}
 
 private:
     std::shared_ptr<AccountRepository> accountRepository_;

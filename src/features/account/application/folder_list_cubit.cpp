@@ -13,7 +13,7 @@ AppError noShownAccount()
     return AppError(AppErrorKind::unknown);
 }
 
-template <class Fn>
+template<class Fn>
 QList<Folder> mapFolders(const QList<Folder> &folders, const QString &folderId, Fn change)
 {
     QList<Folder> out;
@@ -35,8 +35,9 @@ const Folder *findFolder(const QList<Folder> &folders, const QString &folderId)
 
 bool isWellKnownFolderType(const QString &type)
 {
-    static const QStringList known{QStringLiteral("INBOX"), QStringLiteral("DRAFTS"), QStringLiteral("SENT"),
-                                   QStringLiteral("ARCHIVE"), QStringLiteral("SPAM"), QStringLiteral("TRASH")};
+    static const QStringList known{QStringLiteral("INBOX"), QStringLiteral("DRAFTS"),
+                                   QStringLiteral("SENT"),  QStringLiteral("ARCHIVE"),
+                                   QStringLiteral("SPAM"),  QStringLiteral("TRASH")};
     return known.contains(type.toUpper());
 }
 
@@ -45,7 +46,8 @@ QString folderRouteToken(const Folder &folder)
     return isWellKnownFolderType(folder.type) ? folder.type : folder.id;
 }
 
-FolderListLoaded FolderListLoaded::of(const MailAccount &account, QList<MailAccount> accounts, bool fellBackToDefault)
+FolderListLoaded FolderListLoaded::of(const MailAccount &account, QList<MailAccount> accounts,
+                                      bool fellBackToDefault)
 {
     FolderListLoaded v;
     v.fellBackToDefault = fellBackToDefault;
@@ -96,8 +98,7 @@ FolderListCubit::FolderListCubit(std::shared_ptr<AccountRepository> accountRepos
     : kit::Cubit<FolderListState>(FolderListLoading{}), repository_(std::move(accountRepository)),
       selection_(std::move(accountSelectionStore)), disconnect_(std::move(accountDisconnectService)),
       clock_(clock ? std::move(clock) : kit::Clock::current())
-{
-}
+{}
 
 std::optional<QString> FolderListCubit::shownAccountId() const
 {
@@ -212,8 +213,9 @@ void FolderListCubit::adjustUnread(const QString &folderId, int delta)
     const FolderListLoaded *view = loaded();
     if (!view || delta == 0)
         return;
-    emitFolders(mapFolders(view->folders, folderId,
-                           [delta](const Folder &f) { return f.copyWith(std::nullopt, std::nullopt, qMax(0, f.unreadCount + delta)); }));
+    emitFolders(mapFolders(view->folders, folderId, [delta](const Folder &f) {
+        return f.copyWith(std::nullopt, std::nullopt, qMax(0, f.unreadCount + delta));
+    }));
 }
 
 QCoro::Task<> FolderListCubit::refreshFolders()
@@ -265,7 +267,8 @@ QCoro::Task<> FolderListCubit::toggleFavorite(QString folderId)
     } catch (...) {
         if (self)
             if (const FolderListLoaded *now = shownFor(accountId))
-                emitFolders(mapFolders(now->folders, folderId, [&](const Folder &f) { return f.copyWith(!favorite); }));
+                emitFolders(mapFolders(now->folders, folderId,
+                                       [&](const Folder &f) { return f.copyWith(!favorite); }));
     }
 }
 
@@ -313,7 +316,8 @@ QCoro::Task<bool> FolderListCubit::renameFolder(QString folderId, QString name)
         co_return false;
     const QString accountId = *view->accountId;
     const QString previous = folder->name;
-    emitFolders(mapFolders(view->folders, folderId, [&](const Folder &f) { return f.copyWith(std::nullopt, trimmed); }));
+    emitFolders(mapFolders(view->folders, folderId,
+                           [&](const Folder &f) { return f.copyWith(std::nullopt, trimmed); }));
     QPointer<FolderListCubit> self(this);
     auto repository = repository_;
     try {
@@ -323,7 +327,8 @@ QCoro::Task<bool> FolderListCubit::renameFolder(QString folderId, QString name)
     }
     if (self)
         if (const FolderListLoaded *now = shownFor(accountId))
-            emitFolders(mapFolders(now->folders, folderId, [&](const Folder &f) { return f.copyWith(std::nullopt, previous); }));
+            emitFolders(mapFolders(now->folders, folderId,
+                                   [&](const Folder &f) { return f.copyWith(std::nullopt, previous); }));
     co_return false;
 }
 

@@ -37,7 +37,8 @@ struct FolderListLoaded {
     std::optional<QString> emailAddress;
     std::optional<TransportCapabilities> capabilities;
 
-    static FolderListLoaded of(const MailAccount &account, QList<MailAccount> accounts, bool fellBackToDefault = false);
+    static FolderListLoaded of(const MailAccount &account, QList<MailAccount> accounts,
+                               bool fellBackToDefault = false);
     FolderListLoaded copyWith(QList<Folder> newFolders) const;
 
     // Route tokens: "INBOX" and the other well-known types by type (any case), any other

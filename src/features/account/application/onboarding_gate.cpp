@@ -4,8 +4,7 @@
 
 OnboardingGate::OnboardingGate(std::shared_ptr<AccountRepository> repository)
     : repository_(std::move(repository))
-{
-}
+{}
 
 QCoro::Task<bool> OnboardingGate::shouldShow()
 {

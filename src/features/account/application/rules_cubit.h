@@ -18,8 +18,7 @@ class RulesCubit : public kit::Cubit<RulesState> {
 public:
     explicit RulesCubit(std::shared_ptr<AccountRepository> accountRepository)
         : kit::Cubit<RulesState>(RulesLoading{}), accountRepository_(std::move(accountRepository))
-    {
-    }
+    {}
 
 private:
     std::shared_ptr<AccountRepository> accountRepository_;

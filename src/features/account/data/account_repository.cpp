@@ -14,15 +14,18 @@ namespace {
 QString textForm(const QJsonValue &value)
 {
     switch (value.type()) {
-    case QJsonValue::String: return value.toString();
-    case QJsonValue::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case QJsonValue::Double: {
         const double d = value.toDouble();
         if (std::floor(d) == d && std::abs(d) < 9007199254740992.0)
             return QString::number(qint64(d));
         return QString::number(d, 'g', QLocale::FloatingPointShortest);
     }
-    default: return QString::fromUtf8(kit::OrderedJson::fromQJson(value).toJson());
+    default:
+        return QString::fromUtf8(kit::OrderedJson::fromQJson(value).toJson());
     }
 }
 
@@ -51,7 +54,7 @@ QList<QJsonObject> objectsOf(const QJsonArray &list)
     return objects;
 }
 
-template <class Model>
+template<class Model>
 QList<Model> modelsOf(const QJsonArray &list)
 {
     QList<Model> models;
@@ -74,7 +77,8 @@ QString folderPath(const QString &accountId, const QString &folderId, const QStr
 QString itemPath(const QString &accountId, const QString &collection, const QString &itemId,
                  const QString &suffix = QString())
 {
-    return apiPath(QStringLiteral("/api/v1/accounts/%1/") + collection + QStringLiteral("/%2") + suffix, {accountId, itemId});
+    return apiPath(QStringLiteral("/api/v1/accounts/%1/") + collection + QStringLiteral("/%2") + suffix,
+                   {accountId, itemId});
 }
 
 QString trueOrFalse(bool value)
@@ -135,8 +139,10 @@ QCoro::Task<QJsonObject> AccountRepository::discoverProvider(QString emailAddres
     co_return dataMap(co_await api->postJson(QStringLiteral("/api/v1/accounts/discover"), std::move(request)));
 }
 
-QCoro::Task<MailAccount> AccountRepository::connectAccount(QString accountType, QString authType, QString emailAddress,
-                                                           kit::OrderedJson providerConfig, QString transportType)
+QCoro::Task<MailAccount> AccountRepository::connectAccount(QString accountType, QString authType,
+                                                           QString emailAddress,
+                                                           kit::OrderedJson providerConfig,
+                                                           QString transportType)
 {
     kit::OrderedJson request = kit::OrderedJson::object();
     request.insert(QStringLiteral("emailAddress"), emailAddress);
@@ -145,7 +151,8 @@ QCoro::Task<MailAccount> AccountRepository::connectAccount(QString accountType, 
     request.insert(QStringLiteral("authType"), authType);
     request.insert(QStringLiteral("providerConfig"), QString::fromUtf8(providerConfig.toJson()));
     auto api = api_;
-    co_return MailAccount::fromJson(dataMap(co_await api->postJson(QStringLiteral("/api/v1/accounts"), std::move(request))));
+    co_return MailAccount::fromJson(
+        dataMap(co_await api->postJson(QStringLiteral("/api/v1/accounts"), std::move(request))));
 }
 
 QCoro::Task<> AccountRepository::storeImapCredentials(QString accountId, QString password,
@@ -165,14 +172,16 @@ QCoro::Task<> AccountRepository::storeImapCredentials(QString accountId, QString
 QCoro::Task<QJsonObject> AccountRepository::testConnection(QString accountId)
 {
     auto api = api_;
-    co_return dataMap(co_await api->postJson(accountPath(accountId, QStringLiteral("/test")), kit::OrderedJson::object()));
+    co_return dataMap(
+        co_await api->postJson(accountPath(accountId, QStringLiteral("/test")), kit::OrderedJson::object()));
 }
 
 QCoro::Task<QUrl> AccountRepository::startOAuth(QString accountId)
 {
     auto api = api_;
-    const QJsonObject data =
-        dataMap(co_await api->postJson(accountPath(accountId, QStringLiteral("/oauth/start")), kit::OrderedJson::object()));
+    const QJsonObject data = dataMap(
+        co_await api->postJson(accountPath(accountId, QStringLiteral("/oauth/start")),
+                               kit::OrderedJson::object()));
     const QJsonValue text = data.value(QStringLiteral("authorizationUrl"));
     if (!text.isString())
         throw JsonTypeError("authorizationUrl must be text");
@@ -185,8 +194,8 @@ QCoro::Task<QUrl> AccountRepository::startOAuth(QString accountId)
 QCoro::Task<QList<Folder>> AccountRepository::syncFolders(QString accountId)
 {
     auto api = api_;
-    co_return modelsOf<Folder>(
-        dataList(co_await api->postJson(accountPath(accountId, QStringLiteral("/sync")), kit::OrderedJson::object())));
+    co_return modelsOf<Folder>(dataList(
+        co_await api->postJson(accountPath(accountId, QStringLiteral("/sync")), kit::OrderedJson::object())));
 }
 
 QCoro::Task<> AccountRepository::deleteAccount(QString accountId)
@@ -204,28 +213,32 @@ QCoro::Task<MailAccount> AccountRepository::connectSharedMailbox(QString parentI
         request.insert(QStringLiteral("displayName"), *displayName);
     auto api = api_;
     co_return MailAccount::fromJson(
-        dataMap(co_await api->postJson(accountPath(parentId, QStringLiteral("/shared-mailboxes")), std::move(request))));
+        dataMap(co_await api->postJson(accountPath(parentId, QStringLiteral("/shared-mailboxes")),
+                                       std::move(request))));
 }
 
 QCoro::Task<ServerDriftVerdict> AccountRepository::adoptDetectedServer(QString accountId, bool apply)
 {
     auto api = api_;
-    co_return ServerDriftVerdict::fromJson(dataMap(co_await api->postJson(
-        accountPath(accountId, QStringLiteral("/adopt-detected-server?apply=") + trueOrFalse(apply)),
-        kit::OrderedJson::object())));
+    co_return ServerDriftVerdict::fromJson(
+        dataMap(co_await api->postJson(accountPath(accountId, QStringLiteral("/adopt-detected-server?apply=")
+                                                                  + trueOrFalse(apply)),
+                                       kit::OrderedJson::object())));
 }
 
 QCoro::Task<HistoryImport> AccountRepository::startHistoryImport(QString accountId)
 {
     auto api = api_;
-    co_return HistoryImport::fromJson(dataMap(
-        co_await api->postJson(accountPath(accountId, QStringLiteral("/history-import")), kit::OrderedJson::object())));
+    co_return HistoryImport::fromJson(
+        dataMap(co_await api->postJson(accountPath(accountId, QStringLiteral("/history-import")),
+                                       kit::OrderedJson::object())));
 }
 
 QCoro::Task<std::optional<HistoryImport>> AccountRepository::historyImportProgress(QString accountId)
 {
     auto api = api_;
-    const auto data = dataMapOrNull(co_await api->getJson(accountPath(accountId, QStringLiteral("/history-import"))));
+    const auto data = dataMapOrNull(
+        co_await api->getJson(accountPath(accountId, QStringLiteral("/history-import"))));
     if (!data)
         co_return std::nullopt;
     co_return HistoryImport::fromJson(*data);
@@ -240,7 +253,8 @@ QCoro::Task<> AccountRepository::cancelHistoryImport(QString accountId)
 QCoro::Task<QList<Folder>> AccountRepository::loadFolders(QString accountId)
 {
     auto api = api_;
-    co_return modelsOf<Folder>(dataList(co_await api->getJson(accountPath(accountId, QStringLiteral("/folders")))));
+    co_return modelsOf<Folder>(
+        dataList(co_await api->getJson(accountPath(accountId, QStringLiteral("/folders")))));
 }
 
 QCoro::Task<Folder> AccountRepository::loadFolder(QString accountId, QString folderId)
@@ -249,15 +263,16 @@ QCoro::Task<Folder> AccountRepository::loadFolder(QString accountId, QString fol
     co_return Folder::fromJson(dataMap(co_await api->getJson(folderPath(accountId, folderId))));
 }
 
-QCoro::Task<Folder> AccountRepository::createFolder(QString accountId, QString name, std::optional<QString> parentId)
+QCoro::Task<Folder> AccountRepository::createFolder(QString accountId, QString name,
+                                                    std::optional<QString> parentId)
 {
     kit::OrderedJson request = kit::OrderedJson::object();
     request.insert(QStringLiteral("name"), name);
     if (parentId)
         request.insert(QStringLiteral("parentId"), *parentId);
     auto api = api_;
-    co_return Folder::fromJson(
-        dataMap(co_await api->postJson(accountPath(accountId, QStringLiteral("/folders")), std::move(request))));
+    co_return Folder::fromJson(dataMap(
+        co_await api->postJson(accountPath(accountId, QStringLiteral("/folders")), std::move(request))));
 }
 
 QCoro::Task<Folder> AccountRepository::renameFolder(QString accountId, QString folderId, QString name)
@@ -265,7 +280,8 @@ QCoro::Task<Folder> AccountRepository::renameFolder(QString accountId, QString f
     kit::OrderedJson request = kit::OrderedJson::object();
     request.insert(QStringLiteral("name"), name);
     auto api = api_;
-    co_return Folder::fromJson(dataMap(co_await api->patchJson(folderPath(accountId, folderId), std::move(request))));
+    co_return Folder::fromJson(
+        dataMap(co_await api->patchJson(folderPath(accountId, folderId), std::move(request))));
 }
 
 QCoro::Task<> AccountRepository::deleteFolder(QString accountId, QString folderId)
@@ -313,46 +329,53 @@ QCoro::Task<AccountRepository::SettingsMap> AccountRepository::updateUserSetting
 QCoro::Task<AutoReplySettings> AccountRepository::loadAutoReply(QString accountId)
 {
     auto api = api_;
-    co_return AutoReplySettings::fromJson(dataMap(co_await api->getJson(accountPath(accountId, QStringLiteral("/auto-reply")))));
+    co_return AutoReplySettings::fromJson(
+        dataMap(co_await api->getJson(accountPath(accountId, QStringLiteral("/auto-reply")))));
 }
 
-QCoro::Task<AutoReplySettings> AccountRepository::updateAutoReply(QString accountId, AutoReplySettings settings)
+QCoro::Task<AutoReplySettings> AccountRepository::updateAutoReply(QString accountId,
+                                                                  AutoReplySettings settings)
 {
     auto api = api_;
-    co_return AutoReplySettings::fromJson(
-        dataMap(co_await api->putJson(accountPath(accountId, QStringLiteral("/auto-reply")), settings.toJson())));
+    co_return AutoReplySettings::fromJson(dataMap(
+        co_await api->putJson(accountPath(accountId, QStringLiteral("/auto-reply")), settings.toJson())));
 }
 
 QCoro::Task<std::optional<QString>> AccountRepository::loadSignature(QString accountId)
 {
     auto api = api_;
-    co_return signatureOf(dataMapOrNull(co_await api->getJson(accountPath(accountId, QStringLiteral("/signature")))));
+    co_return signatureOf(
+        dataMapOrNull(co_await api->getJson(accountPath(accountId, QStringLiteral("/signature")))));
 }
 
 QCoro::Task<std::optional<QString>> AccountRepository::updateSignature(QString accountId,
                                                                        std::optional<QString> signatureHtml)
 {
     kit::OrderedJson request = kit::OrderedJson::object();
-    request.insert(QStringLiteral("signatureHtml"), signatureHtml ? kit::OrderedJson(*signatureHtml) : kit::OrderedJson());
+    request.insert(QStringLiteral("signatureHtml"),
+                   signatureHtml ? kit::OrderedJson(*signatureHtml) : kit::OrderedJson());
     auto api = api_;
-    co_return signatureOf(
-        dataMapOrNull(co_await api->putJson(accountPath(accountId, QStringLiteral("/signature")), std::move(request))));
+    co_return signatureOf(dataMapOrNull(
+        co_await api->putJson(accountPath(accountId, QStringLiteral("/signature")), std::move(request))));
 }
 
 QCoro::Task<QList<QJsonObject>> AccountRepository::listApps(QString accountId)
 {
     auto api = api_;
-    co_return objectsOf(dataList(co_await api->getJson(accountPath(accountId, QStringLiteral("/apps"))), AbsentList::empty));
+    co_return objectsOf(
+        dataList(co_await api->getJson(accountPath(accountId, QStringLiteral("/apps"))), AbsentList::empty));
 }
 
-QCoro::Task<QList<QJsonObject>> AccountRepository::listContacts(QString accountId, std::optional<QString> scope)
+QCoro::Task<QList<QJsonObject>> AccountRepository::listContacts(QString accountId,
+                                                                std::optional<QString> scope)
 {
     QueryParams query;
     if (scope)
         query.append({QStringLiteral("scope"), *scope});
     auto api = api_;
     co_return objectsOf(
-        dataList(co_await api->getJson(accountPath(accountId, QStringLiteral("/contacts")), std::move(query)), AbsentList::empty));
+        dataList(co_await api->getJson(accountPath(accountId, QStringLiteral("/contacts")), std::move(query)),
+                 AbsentList::empty));
 }
 
 QCoro::Task<QJsonObject> AccountRepository::createContact(QString accountId, QString emailAddress,
@@ -365,22 +388,25 @@ QCoro::Task<QJsonObject> AccountRepository::createContact(QString accountId, QSt
         request.insert(QStringLiteral("emailAddress"), emailAddress);
     }
     auto api = api_;
-    co_return dataMap(co_await api->postJson(accountPath(accountId, QStringLiteral("/contacts")), std::move(request)));
+    co_return dataMap(
+        co_await api->postJson(accountPath(accountId, QStringLiteral("/contacts")), std::move(request)));
 }
 
-QCoro::Task<QJsonObject> AccountRepository::updateContact(QString accountId, QString contactId, kit::OrderedJson contact)
+QCoro::Task<QJsonObject> AccountRepository::updateContact(QString accountId, QString contactId,
+                                                          kit::OrderedJson contact)
 {
     auto api = api_;
-    co_return dataMap(co_await api->putJson(
-        itemPath(accountId, QStringLiteral("contacts"), contactId), std::move(contact)));
+    co_return dataMap(co_await api->putJson(itemPath(accountId, QStringLiteral("contacts"), contactId),
+                                            std::move(contact)));
 }
 
-QCoro::Task<QJsonObject> AccountRepository::setContactFavorite(QString accountId, QString contactId, bool value)
+QCoro::Task<QJsonObject> AccountRepository::setContactFavorite(QString accountId, QString contactId,
+                                                               bool value)
 {
     auto api = api_;
-    co_return dataMap(co_await api->putJson(
-        itemPath(accountId, QStringLiteral("contacts"), contactId, QStringLiteral("/favorite?value=") + trueOrFalse(value)),
-        kit::OrderedJson::object()));
+    co_return dataMap(co_await api->putJson(itemPath(accountId, QStringLiteral("contacts"), contactId,
+                                                     QStringLiteral("/favorite?value=") + trueOrFalse(value)),
+                                            kit::OrderedJson::object()));
 }
 
 QCoro::Task<> AccountRepository::deleteContact(QString accountId, QString contactId)
@@ -392,28 +418,31 @@ QCoro::Task<> AccountRepository::deleteContact(QString accountId, QString contac
 QCoro::Task<QJsonObject> AccountRepository::restoreContact(QString accountId, QString contactId)
 {
     auto api = api_;
-    co_return dataMap(co_await api->postJson(
-        itemPath(accountId, QStringLiteral("contacts"), contactId, QStringLiteral("/restore")),
-        kit::OrderedJson::object()));
+    co_return dataMap(co_await api->postJson(itemPath(accountId, QStringLiteral("contacts"), contactId,
+                                                      QStringLiteral("/restore")),
+                                             kit::OrderedJson::object()));
 }
 
 QCoro::Task<QList<QJsonObject>> AccountRepository::listRules(QString accountId)
 {
     auto api = api_;
-    co_return objectsOf(dataList(co_await api->getJson(accountPath(accountId, QStringLiteral("/rules"))), AbsentList::empty));
+    co_return objectsOf(
+        dataList(co_await api->getJson(accountPath(accountId, QStringLiteral("/rules"))), AbsentList::empty));
 }
 
 QCoro::Task<QJsonObject> AccountRepository::createRule(QString accountId, kit::OrderedJson rule)
 {
     auto api = api_;
-    co_return dataMap(co_await api->postJson(accountPath(accountId, QStringLiteral("/rules")), std::move(rule)));
+    co_return dataMap(
+        co_await api->postJson(accountPath(accountId, QStringLiteral("/rules")), std::move(rule)));
 }
 
-QCoro::Task<QJsonObject> AccountRepository::updateRule(QString accountId, QString ruleId, kit::OrderedJson rule)
+QCoro::Task<QJsonObject> AccountRepository::updateRule(QString accountId, QString ruleId,
+                                                       kit::OrderedJson rule)
 {
     auto api = api_;
-    co_return dataMap(co_await api->putJson(itemPath(accountId, QStringLiteral("rules"), ruleId),
-                                            std::move(rule)));
+    co_return dataMap(
+        co_await api->putJson(itemPath(accountId, QStringLiteral("rules"), ruleId), std::move(rule)));
 }
 
 QCoro::Task<> AccountRepository::deleteRule(QString accountId, QString ruleId)
@@ -425,7 +454,8 @@ QCoro::Task<> AccountRepository::deleteRule(QString accountId, QString ruleId)
 QCoro::Task<QList<QJsonObject>> AccountRepository::listTrustedSenders()
 {
     auto api = api_;
-    co_return objectsOf(dataList(co_await api->getJson(QStringLiteral("/api/v1/trusted-senders")), AbsentList::empty));
+    co_return objectsOf(
+        dataList(co_await api->getJson(QStringLiteral("/api/v1/trusted-senders")), AbsentList::empty));
 }
 
 QCoro::Task<QJsonObject> AccountRepository::addTrustedSender(QString kind, QString value)
@@ -444,11 +474,13 @@ QCoro::Task<> AccountRepository::removeTrustedSender(QString trustedSenderId)
     co_await api->deleteRequest(path);
 }
 
-QCoro::Task<> AccountRepository::importEml(std::optional<QString> accountId, QByteArray bytes, QString fileName)
+QCoro::Task<> AccountRepository::importEml(std::optional<QString> accountId, QByteArray bytes,
+                                           QString fileName)
 {
     auto api = api_;
     co_await api->postMultipart(QStringLiteral("/api/v1/mail-import/eml"), std::move(bytes),
-                                QStringLiteral("message/rfc822"), std::move(fileName), accountQuery(accountId));
+                                QStringLiteral("message/rfc822"), std::move(fileName),
+                                accountQuery(accountId));
 }
 
 QCoro::Task<QJsonObject> AccountRepository::importPst(std::optional<QString> accountId, QByteArray bytes)

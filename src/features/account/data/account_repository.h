@@ -58,7 +58,8 @@ public:
     // Folders.
     QCoro::Task<QList<Folder>> loadFolders(QString accountId);
     QCoro::Task<Folder> loadFolder(QString accountId, QString folderId);
-    QCoro::Task<Folder> createFolder(QString accountId, QString name, std::optional<QString> parentId = std::nullopt);
+    QCoro::Task<Folder> createFolder(QString accountId, QString name,
+                                     std::optional<QString> parentId = std::nullopt);
     QCoro::Task<Folder> renameFolder(QString accountId, QString folderId, QString name);
     QCoro::Task<> deleteFolder(QString accountId, QString folderId);
     QCoro::Task<Folder> setFolderFavorite(QString accountId, QString folderId, bool favorite);
@@ -73,11 +74,13 @@ public:
     // Nothing when there is no data or no signature.
     QCoro::Task<std::optional<QString>> loadSignature(QString accountId);
     // Nothing clears the signature.
-    QCoro::Task<std::optional<QString>> updateSignature(QString accountId, std::optional<QString> signatureHtml);
+    QCoro::Task<std::optional<QString>> updateSignature(QString accountId,
+                                                        std::optional<QString> signatureHtml);
     QCoro::Task<QList<QJsonObject>> listApps(QString accountId);
 
     // Contacts and rules.
-    QCoro::Task<QList<QJsonObject>> listContacts(QString accountId, std::optional<QString> scope = std::nullopt);
+    QCoro::Task<QList<QJsonObject>> listContacts(QString accountId,
+                                                 std::optional<QString> scope = std::nullopt);
     // With a card, its request JSON is sent as it is; without, only the address.
     QCoro::Task<QJsonObject> createContact(QString accountId, QString emailAddress,
                                            std::optional<kit::OrderedJson> fiche = std::nullopt);

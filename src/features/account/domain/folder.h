@@ -21,8 +21,7 @@ struct Folder {
     static Folder fromJson(const QJsonObject &json);
 
     // Optimistic updates of the folder list go through here; other fields are carried over.
-    Folder copyWith(std::optional<bool> isFavorite = std::nullopt,
-                    std::optional<QString> name = std::nullopt,
+    Folder copyWith(std::optional<bool> isFavorite = std::nullopt, std::optional<QString> name = std::nullopt,
                     std::optional<int> unreadCount = std::nullopt) const;
 
     bool operator==(const Folder &) const = default;

@@ -14,8 +14,8 @@
 struct MailAccount {
     QString id;
     QString accountType;
-    QString transportType; // "INTERNAL" for the suite's own mailbox
-    std::optional<QString> authType; // OAUTH2 or PASSWORD
+    QString transportType;                    // "INTERNAL" for the suite's own mailbox
+    std::optional<QString> authType;          // OAUTH2 or PASSWORD
     std::optional<QString> delegatedParentId; // a shared mailbox: the account it is reached through
     QString emailAddress;
     std::optional<QString> displayName;

@@ -7,9 +7,9 @@
 
 int outlookRank(const Folder &folder)
 {
-    static const QHash<QString, int> ranks{{QStringLiteral("INBOX"), 0}, {QStringLiteral("DRAFTS"), 1},
-                                           {QStringLiteral("SENT"), 2},  {QStringLiteral("TRASH"), 3},
-                                           {QStringLiteral("SPAM"), 4},  {QStringLiteral("JUNK"), 4},
+    static const QHash<QString, int> ranks{{QStringLiteral("INBOX"), 0},  {QStringLiteral("DRAFTS"), 1},
+                                           {QStringLiteral("SENT"), 2},   {QStringLiteral("TRASH"), 3},
+                                           {QStringLiteral("SPAM"), 4},   {QStringLiteral("JUNK"), 4},
                                            {QStringLiteral("ARCHIVE"), 5}};
     return ranks.value(folder.type.toUpper(), folder.position + 100);
 }

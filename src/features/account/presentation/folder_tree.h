@@ -31,12 +31,22 @@ struct FolderPlaceholder {
 const QList<FolderPlaceholder> &folderPlaceholders();
 
 struct FolderPaneRow {
-    enum Kind { FavoritesHeader, FavoriteTile, SectionDivider, FoldersHeader, FolderTile, PlaceholderTile,
-                SnoozedLink, NewGroupLink, AddAccountLink };
+    enum Kind {
+        FavoritesHeader,
+        FavoriteTile,
+        SectionDivider,
+        FoldersHeader,
+        FolderTile,
+        PlaceholderTile,
+        SnoozedLink,
+        NewGroupLink,
+        AddAccountLink
+    };
     Kind kind;
     int depth = 0;
     std::optional<Folder> folder; // favourite and folder rows
     int placeholder = -1;         // placeholder rows
 };
 
-QList<FolderPaneRow> folderPaneRows(const QList<Folder> &folders, bool favoritesExpanded, bool foldersExpanded);
+QList<FolderPaneRow> folderPaneRows(const QList<Folder> &folders, bool favoritesExpanded,
+                                    bool foldersExpanded);

@@ -10,8 +10,7 @@ SessionCubit::SessionCubit(std::shared_ptr<SessionRepository> repository, Hook s
                            QObject *parent)
     : kit::Cubit<SessionStatus>(SessionStatus::unknown, parent), repository_(std::move(repository)),
       stopRealtime_(std::move(stopRealtime)), purgeLocal_(std::move(purgeLocal))
-{
-}
+{}
 
 QCoro::Task<> SessionCubit::checkSession()
 {
@@ -86,8 +85,9 @@ QCoro::Task<> SessionCubit::logout()
         if (stop)
             co_await stop();
     } catch (...) {
-        qCWarning(lcSession).noquote() << QStringLiteral("Fermeture du temps reel a la deconnexion echouee : ")
-                                              + kit::currentExceptionText();
+        qCWarning(lcSession).noquote()
+            << QStringLiteral("Fermeture du temps reel a la deconnexion echouee : ")
+                   + kit::currentExceptionText();
     }
     co_await repository->logout();
     try {

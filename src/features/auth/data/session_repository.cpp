@@ -157,8 +157,8 @@ QCoro::Task<> SessionRepository::provisionAppToken()
         createdId = token.id;
         created = true;
     } catch (...) {
-        qCWarning(lcSession).noquote() << QStringLiteral("Creation App Token echouee (login conserve) : ")
-                                              + currentErrorTypeName();
+        qCWarning(lcSession).noquote()
+            << QStringLiteral("Creation App Token echouee (login conserve) : ") + currentErrorTypeName();
     }
     if (!created)
         co_return;
@@ -239,8 +239,8 @@ QCoro::Task<std::optional<QString>> SessionRepository::bearerForLogout()
     if (failed)
         co_return std::nullopt;
     if (!renewed || renewed->isEmpty()) {
-        qCInfo(lcSession).noquote()
-            << QStringLiteral("Renouvellement refuse avant deconnexion : la session est deja morte cote serveur.");
+        qCInfo(lcSession).noquote() << QStringLiteral(
+            "Renouvellement refuse avant deconnexion : la session est deja morte cote serveur.");
         co_return std::nullopt;
     }
     co_return renewed;
@@ -254,9 +254,9 @@ QCoro::Task<> SessionRepository::logoutOnServer()
 
     const std::optional<QString> bearer = co_await bearerForLogout();
     if (!bearer) {
-        qCWarning(lcSession).noquote()
-            << QStringLiteral("Deconnexion sans Bearer valide : purge locale seule, la session serveur expirera "
-                              "d elle-meme.");
+        qCWarning(lcSession).noquote() << QStringLiteral(
+            "Deconnexion sans Bearer valide : purge locale seule, la session serveur expirera "
+            "d elle-meme.");
         co_return;
     }
 
@@ -265,8 +265,9 @@ QCoro::Task<> SessionRepository::logoutOnServer()
         try {
             co_await serviceClient->revoke(*appTokenId);
         } catch (...) {
-            qCWarning(lcSession).noquote() << QStringLiteral("Revocation App Token echouee (purge locale quand meme) : ")
-                                                  + currentErrorTypeName();
+            qCWarning(lcSession).noquote()
+                << QStringLiteral("Revocation App Token echouee (purge locale quand meme) : ")
+                       + currentErrorTypeName();
         }
     }
 

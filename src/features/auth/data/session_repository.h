@@ -26,9 +26,9 @@ public:
     static constexpr const char *kLogoutPath = "/api/v1/auth/logout";
 
     struct Dependencies {
-        std::shared_ptr<kit::HttpClient> authClient;     // no bearer, no renewal
+        std::shared_ptr<kit::HttpClient> authClient; // no bearer, no renewal
         std::shared_ptr<SecureTokenStorage> storage;
-        std::shared_ptr<AppTokenClient> serviceClient;   // app-token creation and revocation
+        std::shared_ptr<AppTokenClient> serviceClient; // app-token creation and revocation
         QString deviceName;
         std::function<void()> onSessionExpired;
         // Also runs the start-up exchange, so that it and any renewal share one flight.

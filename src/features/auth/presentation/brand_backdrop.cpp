@@ -18,8 +18,9 @@ QPixmap renderBackdrop(const QSize &size, qreal ratio)
         const QSizeF source = svg.viewBoxF().size();
         const qreal scale = qMax(size.width() / source.width(), size.height() / source.height());
         const QSizeF drawn = source * scale;
-        svg.render(&p, QRectF(QPointF((size.width() - drawn.width()) / 2, (size.height() - drawn.height()) / 2),
-                              drawn));
+        svg.render(&p,
+                   QRectF(QPointF((size.width() - drawn.width()) / 2, (size.height() - drawn.height()) / 2),
+                          drawn));
     }
     QLinearGradient shade(0, 0, 0, size.height());
     shade.setColorAt(0, QColor(0, 0, 0, qRound(0.55 * 255)));
@@ -36,7 +37,10 @@ BrandBackdrop::BrandBackdrop(QWidget *parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void BrandBackdrop::resizeEvent(QResizeEvent *) { cache_ = QPixmap(); }
+void BrandBackdrop::resizeEvent(QResizeEvent *)
+{
+    cache_ = QPixmap();
+}
 
 void BrandBackdrop::paintEvent(QPaintEvent *)
 {

@@ -19,9 +19,15 @@ BusyIndicator::BusyIndicator(int size, QWidget *parent) : QWidget(parent)
     });
 }
 
-void BusyIndicator::showEvent(QShowEvent *) { spin_->start(); }
+void BusyIndicator::showEvent(QShowEvent *)
+{
+    spin_->start();
+}
 
-void BusyIndicator::hideEvent(QHideEvent *) { spin_->stop(); }
+void BusyIndicator::hideEvent(QHideEvent *)
+{
+    spin_->stop();
+}
 
 void BusyIndicator::paintEvent(QPaintEvent *)
 {

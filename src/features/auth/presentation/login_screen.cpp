@@ -82,7 +82,8 @@ QCoro::Task<> openDetached(LoginScreen::HubOpener opener, QString path)
 
 } // namespace
 
-LoginScreen::LoginScreen(kit::Router *router, QWidget *parent) : LoginScreen(router, nullptr, nullptr, parent) {}
+LoginScreen::LoginScreen(kit::Router *router, QWidget *parent) : LoginScreen(router, nullptr, nullptr, parent)
+{}
 
 LoginScreen::LoginScreen(kit::Router *router, SessionCubit *session, L10n *l10n, QWidget *parent)
     : QWidget(parent), router_(router), session_(session), l10n_(l10n)
@@ -387,7 +388,8 @@ void LoginScreen::retranslate()
     continueButton_->setText(t.addAccountContinue());
     orLabel_->setText(t.loginOr());
     addOtherButton_->setText(t.loginAddOtherAccount());
-    addOtherButton_->setIcon(kit::Icons::icon(QStringLiteral("add"), palette().color(QPalette::Highlight), 18));
+    addOtherButton_->setIcon(
+        kit::Icons::icon(QStringLiteral("add"), palette().color(QPalette::Highlight), 18));
     changeEmailButton_->setText(t.loginChangeEmail());
     changeEmailButton_->setIcon(
         kit::Icons::icon(QStringLiteral("arrow_back"), palette().color(QPalette::Highlight), 18));
@@ -405,9 +407,9 @@ void LoginScreen::retranslate()
 
 void LoginScreen::updatePasswordToggle()
 {
-    passwordToggle_->setIcon(kit::Icons::icon(passwordHidden_ ? QStringLiteral("visibility")
-                                                              : QStringLiteral("visibility_off"),
-                                              palette().color(QPalette::Dark), 20));
+    passwordToggle_->setIcon(
+        kit::Icons::icon(passwordHidden_ ? QStringLiteral("visibility") : QStringLiteral("visibility_off"),
+                         palette().color(QPalette::Dark), 20));
     passwordToggle_->setToolTip(passwordHidden_ ? texts().loginShowPassword() : texts().loginHidePassword());
 }
 
@@ -416,15 +418,16 @@ void LoginScreen::setStep(Step step)
     step_ = step;
     emailBlock_->setVisible(step == Step::email);
     passwordBlock_->setVisible(step == Step::password);
-    subtitle_->setText(step == Step::email ? texts().loginAddAccountSubtitle() : emailField_->text().trimmed());
+    subtitle_->setText(step == Step::email ? texts().loginAddAccountSubtitle()
+                                           : emailField_->text().trimmed());
 }
 
 void LoginScreen::setBusy(bool busy)
 {
     busy_ = busy;
-    for (QWidget *w : std::initializer_list<QWidget *>{emailField_, continueButton_, addOtherButton_,
-                                                       changeEmailButton_, passwordField_, forgotButton_,
-                                                       mfaField_, submitButton_})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{emailField_, continueButton_, addOtherButton_, changeEmailButton_,
+                                          passwordField_, forgotButton_, mfaField_, submitButton_})
         w->setEnabled(!busy);
     submitButton_->setText(busy ? QString() : texts().loginSubmit());
     submitProgress_->setVisible(busy);

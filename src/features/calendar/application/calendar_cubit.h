@@ -18,8 +18,7 @@ class CalendarCubit : public kit::Cubit<CalendarState> {
 public:
     explicit CalendarCubit(std::shared_ptr<CalendarRepository> calendarRepository)
         : kit::Cubit<CalendarState>(CalendarLoading{}), calendarRepository_(std::move(calendarRepository))
-    {
-    }
+    {}
 
 private:
     std::shared_ptr<CalendarRepository> calendarRepository_;

@@ -18,8 +18,7 @@ class FilesCubit : public kit::Cubit<FilesState> {
 public:
     explicit FilesCubit(std::shared_ptr<FilesRepository> filesRepository)
         : kit::Cubit<FilesState>(FilesLoading{}), filesRepository_(std::move(filesRepository))
-    {
-    }
+    {}
 
 private:
     std::shared_ptr<FilesRepository> filesRepository_;

@@ -38,15 +38,15 @@ MailDesiredStateService::MailDesiredStateService(std::shared_ptr<MailDesiredStat
                                                  std::shared_ptr<kit::Clock> clock)
     : OfflineDrainer(std::move(clock)), store_(std::move(store)), messages_(std::move(messages)),
       refreshBus_(std::move(refreshBus))
-{
-}
+{}
 
 MailDesiredStateService::~MailDesiredStateService()
 {
     cancelRetryTimer();
 }
 
-QCoro::Task<> MailDesiredStateService::record(QString accountId, QString messageId, DesiredKind kind, QString value)
+QCoro::Task<> MailDesiredStateService::record(QString accountId, QString messageId, DesiredKind kind,
+                                              QString value)
 {
     auto store = store_;
     const std::weak_ptr<void> alive = lifetime();
@@ -122,7 +122,8 @@ QCoro::Task<> MailDesiredStateService::drain()
             streak = (kind == AppErrorKind::server || kind == AppErrorKind::unknown) ? streak + 1 : 0;
             if (isTransientOffline(*failure) && streak < maxServerFailures) {
                 qCDebug(lcMailDesiredStateService).noquote()
-                    << QStringLiteral("Drainage etats desires interrompu (") + kindText(kind) + QStringLiteral(").");
+                    << QStringLiteral("Drainage etats desires interrompu (") + kindText(kind)
+                           + QStringLiteral(").");
                 break;
             }
             serverFailures_.remove(keyOf(change));

@@ -18,8 +18,10 @@ public:
     // Replays that fail as `server` or `unknown` this many times in a row drop the change.
     static constexpr int maxServerFailures = 10;
 
-    MailDesiredStateService(std::shared_ptr<MailDesiredStateStore> store, std::shared_ptr<MessageRepository> messages,
-                            std::shared_ptr<MailRefreshBus> refreshBus, std::shared_ptr<kit::Clock> clock = {});
+    MailDesiredStateService(std::shared_ptr<MailDesiredStateStore> store,
+                            std::shared_ptr<MessageRepository> messages,
+                            std::shared_ptr<MailRefreshBus> refreshBus,
+                            std::shared_ptr<kit::Clock> clock = {});
     ~MailDesiredStateService() override;
 
     // Stores the change (a failure reaches the caller) and arms the retry; no pass starts now.

@@ -8,10 +8,15 @@ bool isInboxCategory(MailListFilter filter)
 std::optional<QString> categoryText(MailListFilter filter)
 {
     switch (filter) {
-    case MailListFilter::direct: return QStringLiteral("DIRECT");
-    case MailListFilter::promotions: return QStringLiteral("PROMOTIONS");
-    case MailListFilter::automated: return QStringLiteral("AUTOMATED");
-    case MailListFilter::others: return QStringLiteral("OTHER");
-    default: return std::nullopt;
+    case MailListFilter::direct:
+        return QStringLiteral("DIRECT");
+    case MailListFilter::promotions:
+        return QStringLiteral("PROMOTIONS");
+    case MailListFilter::automated:
+        return QStringLiteral("AUTOMATED");
+    case MailListFilter::others:
+        return QStringLiteral("OTHER");
+    default:
+        return std::nullopt;
     }
 }

@@ -33,12 +33,13 @@ bool countsAsServerFailure(const AppError &error)
 
 } // namespace
 
-MailOutboxService::MailOutboxService(std::shared_ptr<MailOutboxStore> store, std::shared_ptr<MessageRepository> messages,
-                                     std::shared_ptr<MailRefreshBus> refreshBus, std::shared_ptr<kit::Clock> clock)
+MailOutboxService::MailOutboxService(std::shared_ptr<MailOutboxStore> store,
+                                     std::shared_ptr<MessageRepository> messages,
+                                     std::shared_ptr<MailRefreshBus> refreshBus,
+                                     std::shared_ptr<kit::Clock> clock)
     : OfflineDrainer(std::move(clock)), store_(std::move(store)), messages_(std::move(messages)),
       refreshBus_(std::move(refreshBus))
-{
-}
+{}
 
 MailOutboxService::~MailOutboxService()
 {
@@ -48,11 +49,16 @@ MailOutboxService::~MailOutboxService()
 QString MailOutboxService::failureReason(const AppError &error)
 {
     switch (error.kind()) {
-    case AppErrorKind::notFound: return QStringLiteral("Compte ou dossier introuvable.");
-    case AppErrorKind::forbidden: return QStringLiteral("Envoi refusé pour ce compte.");
-    case AppErrorKind::payloadTooLarge: return QStringLiteral("Message trop volumineux.");
-    case AppErrorKind::conflict: return QStringLiteral("Conflit côté serveur.");
-    default: return QStringLiteral("Le serveur a refusé cet envoi.");
+    case AppErrorKind::notFound:
+        return QStringLiteral("Compte ou dossier introuvable.");
+    case AppErrorKind::forbidden:
+        return QStringLiteral("Envoi refusé pour ce compte.");
+    case AppErrorKind::payloadTooLarge:
+        return QStringLiteral("Message trop volumineux.");
+    case AppErrorKind::conflict:
+        return QStringLiteral("Conflit côté serveur.");
+    default:
+        return QStringLiteral("Le serveur a refusé cet envoi.");
     }
 }
 
@@ -103,9 +109,10 @@ QCoro::Task<> MailOutboxService::drain()
             int &streak = serverFailures_[m.id];
             streak = countsAsServerFailure(*failure) ? streak + 1 : 0;
             if (isTransientOffline(*failure) && streak < maxServerFailures) {
-                qCDebug(lcMailOutboxService).noquote()
-                    << QStringLiteral("Drainage interrompu (AppErrorKind.") + appErrorKindName(failure->kind())
-                           + QStringLiteral(") : ") + m.id + QStringLiteral(" reste en attente.");
+                qCDebug(lcMailOutboxService).noquote() << QStringLiteral("Drainage interrompu (AppErrorKind.")
+                                                              + appErrorKindName(failure->kind())
+                                                              + QStringLiteral(") : ") + m.id
+                                                              + QStringLiteral(" reste en attente.");
                 break;
             }
             serverFailures_.remove(m.id);

@@ -9,8 +9,8 @@
 #include <QHash>
 #include <QPointer>
 
-MessageListCubit::MessageListCubit(std::shared_ptr<MessageRepository> repository, QString accountId, QString folderId,
-                                   MessageListOptions options, QObject *parent)
+MessageListCubit::MessageListCubit(std::shared_ptr<MessageRepository> repository, QString accountId,
+                                   QString folderId, MessageListOptions options, QObject *parent)
     : kit::Cubit<MessageListState>(MessageListLoading{}, parent), repository_(std::move(repository)),
       accountId_(std::move(accountId)), folderId_(std::move(folderId)), options_(std::move(options))
 {
@@ -104,10 +104,18 @@ QCoro::Task<QList<MessageSummary>> MessageListCubit::overlayDesired(QList<Messag
         for (const DesiredState &c : byMessage.value(row.id)) {
             const bool on = c.value == QLatin1String("true");
             switch (c.kind) {
-            case DesiredKind::read: row = row.copyWith({.isRead = on}); break;
-            case DesiredKind::flagged: row = row.copyWith({.isFlagged = on}); break;
-            case DesiredKind::folder: hidden = hidden || c.value != folder; break;
-            case DesiredKind::trash: hidden = true; break;
+            case DesiredKind::read:
+                row = row.copyWith({.isRead = on});
+                break;
+            case DesiredKind::flagged:
+                row = row.copyWith({.isFlagged = on});
+                break;
+            case DesiredKind::folder:
+                hidden = hidden || c.value != folder;
+                break;
+            case DesiredKind::trash:
+                hidden = true;
+                break;
             }
         }
         if (!hidden)

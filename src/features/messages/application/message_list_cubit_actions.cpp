@@ -29,7 +29,7 @@ QList<MessageSummary> withoutId(QList<MessageSummary> rows, const QString &id)
     return rows;
 }
 
-template <typename Change>
+template<typename Change>
 QList<MessageSummary> withChange(QList<MessageSummary> rows, const QString &id, Change change)
 {
     for (MessageSummary &m : rows)
@@ -89,7 +89,8 @@ QCoro::Task<bool> MessageListCubit::setRead(QString id, bool read)
     QPointer<MessageListCubit> self(this);
     auto repository = repository_;
     if (isCachedList()) {
-        if (!co_await recordDesired(id, DesiredKind::read, read ? QStringLiteral("true") : QStringLiteral("false")))
+        if (!co_await recordDesired(id, DesiredKind::read,
+                                    read ? QStringLiteral("true") : QStringLiteral("false")))
             co_return false;
     } else {
         try {
@@ -146,8 +147,9 @@ QCoro::Task<bool> MessageListCubit::removeOne(QString id, std::optional<QString>
     QPointer<MessageListCubit> self(this);
     auto repository = repository_;
     if (isCachedList()) {
-        const bool recorded = targetFolderId ? co_await recordDesired(id, DesiredKind::folder, *targetFolderId)
-                                             : co_await recordDesired(id, DesiredKind::trash, QString());
+        const bool recorded = targetFolderId
+                                  ? co_await recordDesired(id, DesiredKind::folder, *targetFolderId)
+                                  : co_await recordDesired(id, DesiredKind::trash, QString());
         if (!recorded)
             co_return false;
     } else {
@@ -211,8 +213,9 @@ QCoro::Task<bool> MessageListCubit::cancelScheduleOne(QString id)
     if (!self)
         co_return true;
     if (const MessageListLoaded *current = loaded()) {
-        auto rows = withChange(current->messages, id,
-                            [](const MessageSummary &m) { return m.copyWith({.clearScheduledAt = true}); });
+        auto rows = withChange(current->messages, id, [](const MessageSummary &m) {
+            return m.copyWith({.clearScheduledAt = true});
+        });
         emitState(current->copyWith({.messages = std::move(rows)}));
     }
     co_return true;
@@ -346,7 +349,8 @@ QCoro::Task<int> MessageListCubit::bulkRemove(BulkOperation operation)
         rows.removeIf([&](const MessageSummary &m) { return succeeded.contains(m.id); });
         QSet<QString> selection = now->selectedIds;
         selection.subtract(succeeded);
-        emitState(now->copyWith({.messages = std::move(rows), .selectedIds = std::move(selection), .bulkBusy = false}));
+        emitState(now->copyWith(
+            {.messages = std::move(rows), .selectedIds = std::move(selection), .bulkBusy = false}));
         notifyUnread(-int(QSet<QString>(unread).intersect(succeeded).size()));
     }
     co_return int(succeeded.size());
@@ -365,7 +369,8 @@ QCoro::Task<int> MessageListCubit::bulkTrash()
 {
     auto repository = repository_;
     const QString account = accountId_;
-    return bulkRemove([repository, account](QStringList ids) { return repository->bulkTrash(account, std::move(ids)); });
+    return bulkRemove(
+        [repository, account](QStringList ids) { return repository->bulkTrash(account, std::move(ids)); });
 }
 
 QCoro::Task<int> MessageListCubit::bulkPurge()
@@ -373,7 +378,8 @@ QCoro::Task<int> MessageListCubit::bulkPurge()
     auto repository = repository_;
     const QString account = accountId_;
     return bulkRemove([repository, account](QStringList ids) {
-        return eachBestEffort(std::move(ids), [repository, account](QString id) { return repository->purge(account, id); });
+        return eachBestEffort(std::move(ids),
+                              [repository, account](QString id) { return repository->purge(account, id); });
     });
 }
 
@@ -443,7 +449,8 @@ QCoro::Task<int> MessageListCubit::bulkFlagUpdate(std::optional<bool> read, std:
             if (succeeded.contains(m.id))
                 m = m.copyWith({.isRead = read, .isFlagged = flagged});
         }
-        emitState(now->copyWith({.messages = std::move(rows), .selectedIds = QSet<QString>(), .bulkBusy = false}));
+        emitState(
+            now->copyWith({.messages = std::move(rows), .selectedIds = QSet<QString>(), .bulkBusy = false}));
         if (read)
             notifyUnread((*read ? -1 : 1) * int(succeeded.size()));
     }
@@ -565,7 +572,8 @@ void MessageListCubit::clearSelection()
 
 // ---- Local row updates ----------------------------------------------------------------------
 
-void MessageListCubit::updateRows(const QString &id, const std::function<MessageSummary(const MessageSummary &)> &change)
+void MessageListCubit::updateRows(const QString &id,
+                                  const std::function<MessageSummary(const MessageSummary &)> &change)
 {
     const MessageListLoaded *current = loaded();
     if (!current)
@@ -576,7 +584,9 @@ void MessageListCubit::updateRows(const QString &id, const std::function<Message
 
 void MessageListCubit::applyFlags(const QString &id, std::optional<bool> isRead, std::optional<bool> isFlagged)
 {
-    updateRows(id, [&](const MessageSummary &m) { return m.copyWith({.isRead = isRead, .isFlagged = isFlagged}); });
+    updateRows(id, [&](const MessageSummary &m) {
+        return m.copyWith({.isRead = isRead, .isFlagged = isFlagged});
+    });
 }
 
 void MessageListCubit::applyCategories(const QString &id, const QStringList &categories)
@@ -597,5 +607,6 @@ void MessageListCubit::removeLocally(const QString &id)
     const MessageListLoaded *current = loaded();
     if (!current)
         return;
-    emitState(current->copyWith({.messages = withoutId(current->messages, id), .pinned = withoutId(current->pinned, id)}));
+    emitState(current->copyWith(
+        {.messages = withoutId(current->messages, id), .pinned = withoutId(current->pinned, id)}));
 }

@@ -12,8 +12,7 @@
 #include <optional>
 #include <variant>
 
-struct MessageListLoading {
-};
+struct MessageListLoading {};
 
 struct MessageListLoaded {
     QList<MessageSummary> messages; // the loaded pages, in server order

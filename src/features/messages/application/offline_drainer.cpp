@@ -17,8 +17,7 @@ QCoro::Task<> runDetached(QCoro::Task<> task)
 
 OfflineDrainer::OfflineDrainer(std::shared_ptr<kit::Clock> clock)
     : clock_(clock ? std::move(clock) : kit::Clock::current()), alive_(std::make_shared<int>(0))
-{
-}
+{}
 
 OfflineDrainer::~OfflineDrainer() = default;
 

@@ -21,13 +21,12 @@ QCoro::Task<> nothing()
 } // namespace
 
 ReadMessageCubit::ReadMessageCubit(std::shared_ptr<MessageRepository> repository, QString accountId,
-                                   QString messageId, std::shared_ptr<MessageCache> cache, bool markReadOnOpen,
-                                   ReadMessageCallbacks callbacks, QObject *parent)
+                                   QString messageId, std::shared_ptr<MessageCache> cache,
+                                   bool markReadOnOpen, ReadMessageCallbacks callbacks, QObject *parent)
     : kit::Cubit<ReadMessageState>(ReadMessageLoading{}, parent), repository_(std::move(repository)),
       accountId_(std::move(accountId)), messageId_(std::move(messageId)), cache_(std::move(cache)),
       markReadOnOpen_(markReadOnOpen), callbacks_(std::move(callbacks))
-{
-}
+{}
 
 // Everything a coroutine needs after an await is copied first: the holder may be gone by
 // then, and only the QPointer says so.
@@ -69,7 +68,8 @@ QCoro::Task<> ReadMessageCubit::load()
 QCoro::Task<> ReadMessageCubit::showCachedBody(int generation, AppError failure)
 {
     QPointer<ReadMessageCubit> self(this);
-    const bool unreachable = failure.kind() == AppErrorKind::network || failure.kind() == AppErrorKind::timeout;
+    const bool unreachable = failure.kind() == AppErrorKind::network
+                             || failure.kind() == AppErrorKind::timeout;
     std::optional<MessageDetail> cached;
     if (unreachable && cache_) {
         const auto cache = cache_;
@@ -252,14 +252,13 @@ QCoro::Task<> ReadMessageCubit::setCategories(QStringList categories)
 
 QCoro::Task<> ReadMessageCubit::setFollowUp(QDateTime date)
 {
-    return updateMessage(
-        [date](MessageRepository &repo, QString account, QString id) {
-            return repo.setFollowUp(std::move(account), std::move(id), date);
-        },
-        [](const ReadMessageCallbacks &cb, const MessageDetail &answer) {
-            if (cb.onFollowUp)
-                cb.onFollowUp(answer.id, answer.followUpAt);
-        });
+    return updateMessage([date](MessageRepository &repo, QString account,
+                                QString
+                                    id) { return repo.setFollowUp(std::move(account), std::move(id), date); },
+                         [](const ReadMessageCallbacks &cb, const MessageDetail &answer) {
+                             if (cb.onFollowUp)
+                                 cb.onFollowUp(answer.id, answer.followUpAt);
+                         });
 }
 
 QCoro::Task<> ReadMessageCubit::clearFollowUp()
@@ -267,23 +266,20 @@ QCoro::Task<> ReadMessageCubit::clearFollowUp()
     const auto *loaded = actionable();
     if (!loaded || !loaded->message.followUpAt)
         return nothing();
-    return updateMessage(
-        [](MessageRepository &repo, QString account, QString id) {
-            return repo.clearFollowUp(std::move(account), std::move(id));
-        },
-        [](const ReadMessageCallbacks &cb, const MessageDetail &answer) {
-            if (cb.onFollowUp)
-                cb.onFollowUp(answer.id, answer.followUpAt);
-        });
+    return updateMessage([](MessageRepository &repo, QString account,
+                            QString id) { return repo.clearFollowUp(std::move(account), std::move(id)); },
+                         [](const ReadMessageCallbacks &cb, const MessageDetail &answer) {
+                             if (cb.onFollowUp)
+                                 cb.onFollowUp(answer.id, answer.followUpAt);
+                         });
 }
 
 QCoro::Task<> ReadMessageCubit::trash()
 {
-    return removeMessage(
-        [](MessageRepository &repo, QString account, QString id) {
-            return repo.trash(std::move(account), std::move(id));
-        },
-        ReadMessageRemoved{QStringLiteral("Message déplacé vers la corbeille."), std::nullopt, true});
+    return removeMessage([](MessageRepository &repo, QString account,
+                            QString id) { return repo.trash(std::move(account), std::move(id)); },
+                         ReadMessageRemoved{QStringLiteral("Message déplacé vers la corbeille."),
+                                            std::nullopt, true});
 }
 
 QCoro::Task<> ReadMessageCubit::move(QString folderId, std::optional<QString> folderName)
@@ -291,8 +287,8 @@ QCoro::Task<> ReadMessageCubit::move(QString folderId, std::optional<QString> fo
     const auto *loaded = actionable();
     if (!loaded)
         return nothing();
-    const QString text =
-        QStringLiteral("Message déplacé vers ") + folderName.value_or(QStringLiteral("le dossier")) + QLatin1Char('.');
+    const QString text = QStringLiteral("Message déplacé vers ")
+                         + folderName.value_or(QStringLiteral("le dossier")) + QLatin1Char('.');
     return removeMessage(
         [folderId](MessageRepository &repo, QString account, QString id) {
             return dropAnswer(repo.move(std::move(account), std::move(id), folderId));
@@ -311,27 +307,23 @@ QCoro::Task<> ReadMessageCubit::snooze(QDateTime until)
 
 QCoro::Task<> ReadMessageCubit::purge()
 {
-    return removeMessage(
-        [](MessageRepository &repo, QString account, QString id) {
-            return repo.purge(std::move(account), std::move(id));
-        },
-        ReadMessageRemoved{QStringLiteral("Message supprime definitivement."), std::nullopt, false});
+    return removeMessage([](MessageRepository &repo, QString account,
+                            QString id) { return repo.purge(std::move(account), std::move(id)); },
+                         ReadMessageRemoved{QStringLiteral("Message supprime definitivement."), std::nullopt,
+                                            false});
 }
 
 QCoro::Task<> ReadMessageCubit::restore()
 {
-    return removeMessage(
-        [](MessageRepository &repo, QString account, QString id) {
-            return dropAnswer(repo.restore(std::move(account), std::move(id)));
-        },
-        ReadMessageRemoved{QStringLiteral("Message restaure."), std::nullopt, false});
+    return removeMessage([](MessageRepository &repo, QString account,
+                            QString id) { return dropAnswer(repo.restore(std::move(account), std::move(id))); },
+                         ReadMessageRemoved{QStringLiteral("Message restaure."), std::nullopt, false});
 }
 
 QCoro::Task<> ReadMessageCubit::sendDraft()
 {
-    return removeMessage(
-        [](MessageRepository &repo, QString account, QString id) {
-            return dropAnswer(repo.sendDraft(std::move(account), std::move(id)));
-        },
-        ReadMessageRemoved{QStringLiteral("Brouillon envoye."), std::nullopt, false});
+    return removeMessage([](MessageRepository &repo, QString account,
+                            QString
+                                id) { return dropAnswer(repo.sendDraft(std::move(account), std::move(id))); },
+                         ReadMessageRemoved{QStringLiteral("Brouillon envoye."), std::nullopt, false});
 }

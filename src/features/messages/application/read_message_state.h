@@ -15,9 +15,9 @@ struct ReadMessageLoading {};
 
 struct ReadMessageLoaded {
     MessageDetail message;
-    bool busy = false; // an action is running
+    bool busy = false;                 // an action is running
     QList<AttachmentMeta> attachments; // empty until listed
-    bool offline = false; // the cached body, shown while the server cannot be reached
+    bool offline = false;              // the cached body, shown while the server cannot be reached
 
     struct Changes {
         std::optional<MessageDetail> message = std::nullopt;
@@ -44,9 +44,10 @@ struct ReadMessageError {
 
 // The message left the pane (trashed, moved, snoozed...). Final for its holder.
 struct ReadMessageRemoved {
-    QString text; // the notice to show
+    QString text;                            // the notice to show
     std::optional<QString> previousFolderId; // set after a move: undo moves it back there
-    bool undoable = false; // undo restores it
+    bool undoable = false;                   // undo restores it
 };
 
-using ReadMessageState = std::variant<ReadMessageLoading, ReadMessageLoaded, ReadMessageError, ReadMessageRemoved>;
+using ReadMessageState
+    = std::variant<ReadMessageLoading, ReadMessageLoaded, ReadMessageError, ReadMessageRemoved>;

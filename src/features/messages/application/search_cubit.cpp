@@ -9,7 +9,7 @@
 namespace {
 Q_LOGGING_CATEGORY(lcSearch, "RezadAzedSearch")
 
-template <typename T>
+template<typename T>
 QCoro::Task<> dropAnswer(QCoro::Task<T> task)
 {
     co_await std::move(task);
@@ -20,8 +20,7 @@ SearchCubit::SearchCubit(std::shared_ptr<MessageRepository> repository, QString 
                          std::optional<QString> folderId, QObject *parent)
     : kit::Cubit<SearchState>(SearchLoading{}, parent), repository_(std::move(repository)),
       accountId_(std::move(accountId)), folderId_(std::move(folderId))
-{
-}
+{}
 
 QCoro::Task<> SearchCubit::run(QString query)
 {
@@ -127,8 +126,7 @@ QCoro::Task<> SearchCubit::updateOptimistically(QString id, RowChange change, Ro
 QCoro::Task<> SearchCubit::categorizeOne(QString id, QStringList categories)
 {
     return updateOptimistically(
-        id,
-        [categories](const MessageSummary &m) { return m.copyWith({.categories = categories}); },
+        id, [categories](const MessageSummary &m) { return m.copyWith({.categories = categories}); },
         [categories](MessageRepository &repo, QString account, QString messageId) {
             return dropAnswer(repo.setCategories(std::move(account), std::move(messageId), categories));
         });
@@ -148,7 +146,9 @@ QCoro::Task<> SearchCubit::updateFlags(QString id, std::optional<bool> read, std
 {
     return updateOptimistically(
         id,
-        [read, flagged](const MessageSummary &m) { return m.copyWith({.isRead = read, .isFlagged = flagged}); },
+        [read, flagged](const MessageSummary &m) {
+            return m.copyWith({.isRead = read, .isFlagged = flagged});
+        },
         [read, flagged](MessageRepository &repo, QString account, QString messageId) {
             return dropAnswer(repo.updateFlags(std::move(account), std::move(messageId), read, flagged));
         });

@@ -14,8 +14,7 @@ ThreadCubit::ThreadCubit(std::shared_ptr<MessageRepository> repository, QString 
                          QObject *parent)
     : kit::Cubit<ThreadState>(ThreadLoading{}, parent), repository_(std::move(repository)),
       accountId_(std::move(accountId)), threadId_(std::move(threadId))
-{
-}
+{}
 
 QCoro::Task<> ThreadCubit::load()
 {

@@ -8,7 +8,7 @@
 namespace {
 
 // A payload that is not a JSON object, or not a readable model, gives nothing.
-template <class Model>
+template<class Model>
 std::optional<Model> decode(const QString &payload)
 {
     QJsonParseError error;
@@ -35,7 +35,8 @@ qint64 receivedOrSentMs(const MessageSummary &summary)
 
 MessageCache::MessageCache(std::shared_ptr<MailCacheStore> store) : store_(std::move(store)) {}
 
-QCoro::Task<> MessageCache::cacheSummaries(QString accountId, QString folderId, QList<MessageSummary> summaries)
+QCoro::Task<> MessageCache::cacheSummaries(QString accountId, QString folderId,
+                                           QList<MessageSummary> summaries)
 {
     QList<MailCacheStore::SummaryRow> rows;
     rows.reserve(summaries.size());

@@ -18,13 +18,13 @@ const QString kTrue = QStringLiteral("true");
 
 // Every message path starts with the account: "%1" is always the account id. (Ids come as
 // separate arguments: g++ rejects a braced list inside a co_await expression.)
-template <typename... Ids>
+template<typename... Ids>
 QString path(const char *pattern, const Ids &...ids)
 {
     return apiPath(QStringLiteral("/api/v1/accounts/%1") + QLatin1String(pattern), QStringList{ids...});
 }
 
-template <typename Model>
+template<typename Model>
 QList<Model> readList(const QJsonArray &list)
 {
     QList<Model> out;
@@ -40,17 +40,22 @@ QList<Model> readList(const QJsonArray &list)
 QString entryText(const QJsonValue &v)
 {
     switch (v.type()) {
-    case QJsonValue::String: return v.toString();
-    case QJsonValue::Bool: return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::String:
+        return v.toString();
+    case QJsonValue::Bool:
+        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case QJsonValue::Double: {
         const qint64 whole = v.toInteger(std::numeric_limits<qint64>::min());
         if (whole != std::numeric_limits<qint64>::min())
             return QString::number(whole);
         return QString::number(v.toDouble(), 'g', 17);
     }
-    case QJsonValue::Array: return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Object: return QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
-    default: return QStringLiteral("null");
+    case QJsonValue::Array:
+        return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Object:
+        return QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
+    default:
+        return QStringLiteral("null");
     }
 }
 
@@ -97,8 +102,8 @@ QCoro::Task<MessagePage> MessageRepository::listFolderMessages(QString accountId
     flag("ascending", query.ascending);
     if (query.category)
         params.append({QStringLiteral("category"), *query.category});
-    const QJsonObject body =
-        co_await api_->getJson(path("/folders/%2/messages", accountId, folderId), std::move(params));
+    const QJsonObject body = co_await api_->getJson(path("/folders/%2/messages", accountId, folderId),
+                                                    std::move(params));
     co_return MessagePage::fromJson(dataMap(body));
 }
 
@@ -139,15 +144,16 @@ QCoro::Task<MessageDetail> MessageRepository::getMessage(QString accountId, QStr
 }
 
 QCoro::Task<MessageDetail> MessageRepository::updateFlags(QString accountId, QString messageId,
-                                                         std::optional<bool> read, std::optional<bool> flagged)
+                                                          std::optional<bool> read,
+                                                          std::optional<bool> flagged)
 {
     kit::OrderedJson request = kit::OrderedJson::object();
     if (read)
         request.insert(QStringLiteral("read"), *read);
     if (flagged)
         request.insert(QStringLiteral("flagged"), *flagged);
-    const QJsonObject body =
-        co_await api_->patchJson(path("/messages/%2/flags", accountId, messageId), std::move(request));
+    const QJsonObject body = co_await api_->patchJson(path("/messages/%2/flags", accountId, messageId),
+                                                      std::move(request));
     co_return detailOf(body);
 }
 
@@ -169,12 +175,13 @@ QCoro::Task<MessageDetail> MessageRepository::move(QString accountId, QString me
 {
     kit::OrderedJson request = kit::OrderedJson::object();
     request.insert(QStringLiteral("folderId"), folderId);
-    const QJsonObject body =
-        co_await api_->postJson(path("/messages/%2/move", accountId, messageId), std::move(request));
+    const QJsonObject body = co_await api_->postJson(path("/messages/%2/move", accountId, messageId),
+                                                     std::move(request));
     co_return detailOf(body);
 }
 
-QCoro::Task<QSet<QString>> MessageRepository::bulkMove(QString accountId, QStringList messageIds, QString folderId)
+QCoro::Task<QSet<QString>> MessageRepository::bulkMove(QString accountId, QStringList messageIds,
+                                                       QString folderId)
 {
     kit::OrderedJson request = kit::OrderedJson::object();
     request.insert(QStringLiteral("messageIds"), kit::stringArray(messageIds));
@@ -214,12 +221,13 @@ QCoro::Task<> MessageRepository::emptyTrash(QString accountId)
     co_await api_->deleteRequest(path("/trash", accountId));
 }
 
-QCoro::Task<MessageDetail> MessageRepository::snooze(QString accountId, QString messageId, QDateTime snoozedUntil)
+QCoro::Task<MessageDetail> MessageRepository::snooze(QString accountId, QString messageId,
+                                                     QDateTime snoozedUntil)
 {
     kit::OrderedJson request = kit::OrderedJson::object();
     request.insert(QStringLiteral("snoozedUntil"), IsoDateTime::write(snoozedUntil));
-    const QJsonObject body =
-        co_await api_->putJson(path("/messages/%2/snooze", accountId, messageId), std::move(request));
+    const QJsonObject body = co_await api_->putJson(path("/messages/%2/snooze", accountId, messageId),
+                                                    std::move(request));
     co_return detailOf(body);
 }
 
@@ -231,8 +239,8 @@ QCoro::Task<MessageDetail> MessageRepository::clearSnooze(QString accountId, QSt
 
 QCoro::Task<MessageDetail> MessageRepository::pin(QString accountId, QString messageId)
 {
-    const QJsonObject body =
-        co_await api_->putJson(path("/messages/%2/pin", accountId, messageId), kit::OrderedJson::object());
+    const QJsonObject body = co_await api_->putJson(path("/messages/%2/pin", accountId, messageId),
+                                                    kit::OrderedJson::object());
     co_return detailOf(body);
 }
 
@@ -243,21 +251,22 @@ QCoro::Task<MessageDetail> MessageRepository::unpin(QString accountId, QString m
 }
 
 QCoro::Task<MessageDetail> MessageRepository::setCategories(QString accountId, QString messageId,
-                                                           QStringList categories)
+                                                            QStringList categories)
 {
     kit::OrderedJson request = kit::OrderedJson::object();
     request.insert(QStringLiteral("categories"), kit::stringArray(categories));
-    const QJsonObject body =
-        co_await api_->putJson(path("/messages/%2/categories", accountId, messageId), std::move(request));
+    const QJsonObject body = co_await api_->putJson(path("/messages/%2/categories", accountId, messageId),
+                                                    std::move(request));
     co_return detailOf(body);
 }
 
-QCoro::Task<MessageDetail> MessageRepository::setFollowUp(QString accountId, QString messageId, QDateTime followUpAt)
+QCoro::Task<MessageDetail> MessageRepository::setFollowUp(QString accountId, QString messageId,
+                                                          QDateTime followUpAt)
 {
     kit::OrderedJson request = kit::OrderedJson::object();
     request.insert(QStringLiteral("followUpAt"), IsoDateTime::write(followUpAt));
-    const QJsonObject body =
-        co_await api_->putJson(path("/messages/%2/follow-up", accountId, messageId), std::move(request));
+    const QJsonObject body = co_await api_->putJson(path("/messages/%2/follow-up", accountId, messageId),
+                                                    std::move(request));
     co_return detailOf(body);
 }
 
@@ -275,7 +284,7 @@ QCoro::Task<MarkReadResult> MessageRepository::markFolderRead(QString accountId,
 }
 
 QCoro::Task<MessageDetail> MessageRepository::send(QString accountId, OutgoingMessage message,
-                                                  std::optional<QString> idempotencyKey)
+                                                   std::optional<QString> idempotencyKey)
 {
     kit::OrderedJson request = kit::OrderedJson::object();
     request.insert(QStringLiteral("to"), kit::stringArray(message.to));
@@ -291,8 +300,8 @@ QCoro::Task<MessageDetail> MessageRepository::send(QString accountId, OutgoingMe
         request.insert(QStringLiteral("bodyText"), *message.bodyText);
     if (message.importance)
         request.insert(QStringLiteral("importance"), *message.importance);
-    const QJsonObject body =
-        co_await api_->postJson(path("/messages", accountId), std::move(request), std::move(idempotencyKey));
+    const QJsonObject body = co_await api_->postJson(path("/messages", accountId), std::move(request),
+                                                     std::move(idempotencyKey));
     co_return detailOf(body);
 }
 
@@ -323,27 +332,28 @@ QCoro::Task<MessageDetail> MessageRepository::createDraft(QString accountId, Out
     co_return detailOf(body);
 }
 
-QCoro::Task<MessageDetail> MessageRepository::updateDraft(QString accountId, QString draftId, OutgoingMessage draft)
+QCoro::Task<MessageDetail> MessageRepository::updateDraft(QString accountId, QString draftId,
+                                                          OutgoingMessage draft)
 {
-    const QJsonObject body =
-        co_await api_->putJson(path("/drafts/%2", accountId, draftId), draftBody(draft, true));
+    const QJsonObject body = co_await api_->putJson(path("/drafts/%2", accountId, draftId),
+                                                    draftBody(draft, true));
     co_return detailOf(body);
 }
 
 QCoro::Task<MessageDetail> MessageRepository::sendDraft(QString accountId, QString draftId)
 {
-    const QJsonObject body =
-        co_await api_->postJson(path("/drafts/%2/send", accountId, draftId), kit::OrderedJson::object());
+    const QJsonObject body = co_await api_->postJson(path("/drafts/%2/send", accountId, draftId),
+                                                     kit::OrderedJson::object());
     co_return detailOf(body);
 }
 
 QCoro::Task<MessageDetail> MessageRepository::scheduleSend(QString accountId, QString messageId,
-                                                          QDateTime scheduledAt)
+                                                           QDateTime scheduledAt)
 {
     kit::OrderedJson request = kit::OrderedJson::object();
     request.insert(QStringLiteral("scheduledAt"), IsoDateTime::write(scheduledAt));
-    const QJsonObject body =
-        co_await api_->putJson(path("/messages/%2/schedule", accountId, messageId), std::move(request));
+    const QJsonObject body = co_await api_->putJson(path("/messages/%2/schedule", accountId, messageId),
+                                                    std::move(request));
     co_return detailOf(body);
 }
 
@@ -353,10 +363,12 @@ QCoro::Task<> MessageRepository::cancelScheduledSend(QString accountId, QString 
 }
 
 QCoro::Task<AttachmentMeta> MessageRepository::uploadAttachment(QString accountId, QString messageId,
-                                                               QByteArray bytes, QString fileName)
+                                                                QByteArray bytes, QString fileName)
 {
-    const QJsonObject body = co_await api_->postMultipart(path("/messages/%2/attachments", accountId, messageId),
-                                                          std::move(bytes), std::nullopt, std::move(fileName));
+    const QJsonObject body = co_await api_->postMultipart(path("/messages/%2/attachments", accountId,
+                                                               messageId),
+                                                          std::move(bytes), std::nullopt,
+                                                          std::move(fileName));
     co_return AttachmentMeta::fromJson(dataMap(body));
 }
 
@@ -371,8 +383,8 @@ QCoro::Task<> MessageRepository::deleteAttachment(QString accountId, QString mes
     co_await api_->deleteRequest(path("/messages/%2/attachments/%3", accountId, messageId, attachmentId));
 }
 
-QCoro::Task<> MessageRepository::downloadAttachment(QString accountId, QString messageId, QString attachmentId,
-                                                    QString filePath)
+QCoro::Task<> MessageRepository::downloadAttachment(QString accountId, QString messageId,
+                                                    QString attachmentId, QString filePath)
 {
     co_await api_->downloadTo(path("/messages/%2/attachments/%3", accountId, messageId, attachmentId),
                               std::move(filePath));
@@ -390,7 +402,8 @@ QCoro::Task<> MessageRepository::downloadSource(QString accountId, QString messa
 }
 
 QCoro::Task<QList<MessageSummary>> MessageRepository::search(QString accountId, QString query,
-                                                            std::optional<QString> folderId, int size, int offset)
+                                                             std::optional<QString> folderId, int size,
+                                                             int offset)
 {
     QueryParams params{{QStringLiteral("q"), query}};
     if (folderId)

@@ -87,8 +87,8 @@ public:
 
     // Search and recipients.
     QCoro::Task<QList<MessageSummary>> search(QString accountId, QString query,
-                                              std::optional<QString> folderId = std::nullopt,
-                                              int size = 50, int offset = 0);
+                                              std::optional<QString> folderId = std::nullopt, int size = 50,
+                                              int offset = 0);
     // A blank query answers an empty list without asking the server.
     QCoro::Task<QList<RecipientSuggestion>> suggestRecipients(QString accountId, QString query);
     QCoro::Task<QList<RecipientSuggestion>> frequentCorrespondents(QString accountId);

@@ -51,7 +51,7 @@ QString buildSearchQuery(const AdvancedSearchCriteria &c)
 {
     QStringList tokens;
     const std::pair<const char *, const std::optional<QString> *> textFields[] = {
-        {"from", &c.from}, {"to", &c.to},     {"cc", &c.cc},
+        {"from", &c.from},       {"to", &c.to},     {"cc", &c.cc},
         {"subject", &c.subject}, {"body", &c.body}, {"filename", &c.filename},
     };
     for (const auto &[key, value] : textFields) {

@@ -44,7 +44,7 @@ QString fold(const QString &text)
 const QStringList &weekdays()
 {
     static const QStringList names{
-        QStringLiteral("lundi"),    QStringLiteral("mardi"),  QStringLiteral("mercredi"),
+        QStringLiteral("lundi"),    QStringLiteral("mardi"),    QStringLiteral("mercredi"),
         QStringLiteral("jeudi"),    QStringLiteral("vendredi"), QStringLiteral("samedi"),
         QStringLiteral("dimanche"),
     };
@@ -54,9 +54,9 @@ const QStringList &weekdays()
 const QStringList &frenchMonths()
 {
     static const QStringList names{
-        QStringLiteral("janvier"), QStringLiteral("fevrier"),   QStringLiteral("mars"),
-        QStringLiteral("avril"),   QStringLiteral("mai"),       QStringLiteral("juin"),
-        QStringLiteral("juillet"), QStringLiteral("aout"),      QStringLiteral("septembre"),
+        QStringLiteral("janvier"), QStringLiteral("fevrier"),  QStringLiteral("mars"),
+        QStringLiteral("avril"),   QStringLiteral("mai"),      QStringLiteral("juin"),
+        QStringLiteral("juillet"), QStringLiteral("aout"),     QStringLiteral("septembre"),
         QStringLiteral("octobre"), QStringLiteral("novembre"), QStringLiteral("decembre"),
     };
     return names;
@@ -65,9 +65,9 @@ const QStringList &frenchMonths()
 const QStringList &englishMonths()
 {
     static const QStringList names{
-        QStringLiteral("january"), QStringLiteral("february"),  QStringLiteral("march"),
-        QStringLiteral("april"),   QStringLiteral("may"),       QStringLiteral("june"),
-        QStringLiteral("july"),    QStringLiteral("august"),    QStringLiteral("september"),
+        QStringLiteral("january"), QStringLiteral("february"), QStringLiteral("march"),
+        QStringLiteral("april"),   QStringLiteral("may"),      QStringLiteral("june"),
+        QStringLiteral("july"),    QStringLiteral("august"),   QStringLiteral("september"),
         QStringLiteral("october"), QStringLiteral("november"), QStringLiteral("december"),
     };
     return names;
@@ -79,7 +79,8 @@ const QString kGap = QStringLiteral("[ \\x{00A0}]+");
 const QString kNotAfterWord = QStringLiteral("(?<![a-z0-9_])");
 const QString kNotBeforeWord = QStringLiteral("(?![a-z0-9_])");
 // Captures "hour" and "minute".
-const QString kTime = QStringLiteral("(?:[ \\x{00A0}]*(?:a[ \\x{00A0}]+)?(?<hour>[0-9]{1,2})[h:](?<minute>[0-9]{2})?(?![0-9/]))?");
+const QString kTime = QStringLiteral(
+    "(?:[ \\x{00A0}]*(?:a[ \\x{00A0}]+)?(?<hour>[0-9]{1,2})[h:](?<minute>[0-9]{2})?(?![0-9/]))?");
 
 QString alternatives(const QStringList &words)
 {
@@ -109,19 +110,19 @@ QRegularExpression compiled(const QString &pattern)
 const QRegularExpression &namedMonthExpression()
 {
     static const QRegularExpression re = compiled(
-        kNotAfterWord + weekdayPrefix() + article() + QStringLiteral("(?<day>[0-9]{1,2})(?:er)?") + kGap +
-        QStringLiteral("(?<month>") + alternatives(frenchMonths() + englishMonths()) + QLatin1Char(')') +
-        QStringLiteral("(?:") + kGap + QStringLiteral("(?<year>[0-9]{4}))?") + kNotBeforeWord + kTime);
+        kNotAfterWord + weekdayPrefix() + article() + QStringLiteral("(?<day>[0-9]{1,2})(?:er)?") + kGap
+        + QStringLiteral("(?<month>") + alternatives(frenchMonths() + englishMonths()) + QLatin1Char(')')
+        + QStringLiteral("(?:") + kGap + QStringLiteral("(?<year>[0-9]{4}))?") + kNotBeforeWord + kTime);
     return re;
 }
 
 const QRegularExpression &numericExpression()
 {
     static const QRegularExpression re = compiled(
-        QStringLiteral("(?<![0-9/.a-z_])") + weekdayPrefix() + article() +
-        QStringLiteral("(?<day>[0-9]{1,2})[/.](?<month>[0-9]{1,2})(?:[/.](?<year>[0-9]{2,4}))?"
-                       "(?![0-9/])(?!\\.[0-9])") +
-        kTime);
+        QStringLiteral("(?<![0-9/.a-z_])") + weekdayPrefix() + article()
+        + QStringLiteral("(?<day>[0-9]{1,2})[/.](?<month>[0-9]{1,2})(?:[/.](?<year>[0-9]{2,4}))?"
+                         "(?![0-9/])(?!\\.[0-9])")
+        + kTime);
     return re;
 }
 
@@ -135,8 +136,8 @@ const QRegularExpression &relativeExpression()
 const QRegularExpression &weekdayExpression()
 {
     static const QRegularExpression re = compiled(
-        kNotAfterWord + QStringLiteral("(?<weekday>") + alternatives(weekdays()) + QLatin1Char(')') +
-        QStringLiteral("(?:") + kGap + QStringLiteral("(?<next>prochain))?") + kNotBeforeWord + kTime);
+        kNotAfterWord + QStringLiteral("(?<weekday>") + alternatives(weekdays()) + QLatin1Char(')')
+        + QStringLiteral("(?:") + kGap + QStringLiteral("(?<next>prochain))?") + kNotBeforeWord + kTime);
     return re;
 }
 
@@ -182,7 +183,8 @@ std::optional<QDateTime> build(int year, int month, int day, QTime time)
 
 // A written year is taken as is; without one, this year unless the day is already behind
 // us, then next year.
-std::optional<QDateTime> resolveDayMonth(const Context &ctx, std::optional<int> year, int month, int day, QTime time)
+std::optional<QDateTime> resolveDayMonth(const Context &ctx, std::optional<int> year, int month, int day,
+                                         QTime time)
 {
     if (year)
         return build(*year, month, day, time);

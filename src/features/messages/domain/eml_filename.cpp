@@ -18,7 +18,8 @@ QString emlFilename(const QString &subject)
             cp = QChar::surrogateToUcs4(subject.at(i), subject.at(i + 1));
             ++i;
         }
-        const bool kept = cp == U'-' || cp == U'_' || (!QChar::isSurrogate(cp) && QChar::isLetterOrNumber(cp));
+        const bool kept = cp == U'-' || cp == U'_'
+                          || (!QChar::isSurrogate(cp) && QChar::isLetterOrNumber(cp));
         if (kept)
             name.append(cp);
         else if (!name.isEmpty() && name.last() != U'-')

@@ -8,7 +8,7 @@
 
 struct MarkReadResult {
     QString folderId;
-    int marked = 0; // how many messages the server marked read
+    int marked = 0;                 // how many messages the server marked read
     std::optional<int> unreadCount; // the folder's unread count afterwards
 
     static MarkReadResult fromJson(const QJsonObject &json);

@@ -89,6 +89,5 @@ QList<MessageRecipient> MessageDetail::recipientsOfType(const QString &type) con
 
 bool MessageDetail::hasHtmlBody() const
 {
-    return bodyType.toLower().contains(QLatin1String("html")) && bodyHtml
-        && !bodyHtml->trimmed().isEmpty();
+    return bodyType.toLower().contains(QLatin1String("html")) && bodyHtml && !bodyHtml->trimmed().isEmpty();
 }

@@ -96,11 +96,16 @@ std::optional<QString> messageGroupLabel(const std::optional<QDateTime> &date, M
     const QDate d = date->toLocalTime().date();
     const QDate n = now.toLocalTime().date();
     switch (grouping) {
-    case MessageGrouping::auto_: return autoLabel(d, n, labels);
-    case MessageGrouping::day: return dayLabel(d, n, labels);
-    case MessageGrouping::week: return weekLabel(d, n, labels);
-    case MessageGrouping::month: return monthLabel(d, n, labels);
-    case MessageGrouping::none: break;
+    case MessageGrouping::auto_:
+        return autoLabel(d, n, labels);
+    case MessageGrouping::day:
+        return dayLabel(d, n, labels);
+    case MessageGrouping::week:
+        return weekLabel(d, n, labels);
+    case MessageGrouping::month:
+        return monthLabel(d, n, labels);
+    case MessageGrouping::none:
+        break;
     }
     return std::nullopt;
 }

@@ -15,7 +15,7 @@ struct MessageRecipient {
     std::optional<QString> displayName;
     std::optional<QString> resolvedUserId; // the suite user the address belongs to
     std::optional<QString> deliveryStatus; // PENDING, FAILED or SUPPRESSED
-    std::optional<QString> deliveryCode; // an enhanced SMTP status such as 5.1.1
+    std::optional<QString> deliveryCode;   // an enhanced SMTP status such as 5.1.1
     std::optional<QDateTime> nextAttemptAt;
     std::optional<int> attemptsRemaining;
 

@@ -10,8 +10,8 @@ class MessageRepository;
 class ReadingPane : public QWidget {
     Q_OBJECT
 public:
-    ReadingPane(QString accountId, QString messageId, std::shared_ptr<MessageRepository> repository, QString folderId,
-                QString folderToken, QWidget *parent = nullptr);
+    ReadingPane(QString accountId, QString messageId, std::shared_ptr<MessageRepository> repository,
+                QString folderId, QString folderToken, QWidget *parent = nullptr);
 
     const QString &messageId() const { return messageId_; }
 

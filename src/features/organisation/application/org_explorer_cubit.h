@@ -17,10 +17,11 @@ using OrgExplorerState = std::variant<OrgExplorerLoading>;
 
 class OrgExplorerCubit : public kit::Cubit<OrgExplorerState> {
 public:
-    OrgExplorerCubit(std::shared_ptr<AccountRepository> accountRepository, std::shared_ptr<MessageRepository> messageRepository)
-        : kit::Cubit<OrgExplorerState>(OrgExplorerLoading{}), accountRepository_(std::move(accountRepository)), messageRepository_(std::move(messageRepository))
-    {
-    }
+    OrgExplorerCubit(std::shared_ptr<AccountRepository> accountRepository,
+                     std::shared_ptr<MessageRepository> messageRepository)
+        : kit::Cubit<OrgExplorerState>(OrgExplorerLoading{}),
+          accountRepository_(std::move(accountRepository)), messageRepository_(std::move(messageRepository))
+    {}
 
 private:
     std::shared_ptr<AccountRepository> accountRepository_;

@@ -17,9 +17,9 @@ using MailSettingsState = std::variant<MailSettingsLoading>;
 class MailSettingsCubit : public kit::Cubit<MailSettingsState> {
 public:
     explicit MailSettingsCubit(std::shared_ptr<AccountRepository> accountRepository)
-        : kit::Cubit<MailSettingsState>(MailSettingsLoading{}), accountRepository_(std::move(accountRepository))
-    {
-    }
+        : kit::Cubit<MailSettingsState>(MailSettingsLoading{}),
+          accountRepository_(std::move(accountRepository))
+    {}
 
 private:
     std::shared_ptr<AccountRepository> accountRepository_;

@@ -51,8 +51,8 @@ int UserSettings::intOf(const QString &key, int fallback, int low, int high) con
         bool ok = false;
         // Decimal with an optional sign; anything else (including "3.0") is not an integer.
         const bool decimal = !text.isEmpty()
-            && std::all_of(text.begin() + ((text[0] == u'+' || text[0] == u'-') ? 1 : 0), text.end(),
-                           [](QChar c) { return c >= u'0' && c <= u'9'; });
+                             && std::all_of(text.begin() + ((text[0] == u'+' || text[0] == u'-') ? 1 : 0),
+                                            text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
         const qlonglong parsed = decimal ? text.toLongLong(&ok) : 0;
         if (ok)
             result = int(std::clamp<qlonglong>(parsed, low, high));

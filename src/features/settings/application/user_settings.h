@@ -22,12 +22,24 @@ public:
     UserSettings withOverride(const QString &key, const QString &value) const;
 
     QString themeMode() const { return textOf(QStringLiteral("themeMode"), QStringLiteral("system")); }
-    QString displayLanguage() const { return textOf(QStringLiteral("displayLanguage"), QStringLiteral("system")); }
+    QString displayLanguage() const
+    {
+        return textOf(QStringLiteral("displayLanguage"), QStringLiteral("system"));
+    }
     QString density() const { return textOf(QStringLiteral("density"), QStringLiteral("default")); }
-    QString readingPanePosition() const { return textOf(QStringLiteral("readingPanePosition"), QStringLiteral("right")); }
-    QString afterMoveOrDelete() const { return textOf(QStringLiteral("afterMoveOrDelete"), QStringLiteral("list")); }
+    QString readingPanePosition() const
+    {
+        return textOf(QStringLiteral("readingPanePosition"), QStringLiteral("right"));
+    }
+    QString afterMoveOrDelete() const
+    {
+        return textOf(QStringLiteral("afterMoveOrDelete"), QStringLiteral("list"));
+    }
     QString messageZoom() const { return textOf(QStringLiteral("messageZoom"), QStringLiteral("normal")); }
-    QString keyboardScheme() const { return textOf(QStringLiteral("keyboardScheme"), QStringLiteral("outlook")); }
+    QString keyboardScheme() const
+    {
+        return textOf(QStringLiteral("keyboardScheme"), QStringLiteral("outlook"));
+    }
     bool focusedInbox() const { return boolOf(QStringLiteral("focusedInbox")); }
     bool senderFirst() const { return boolOf(QStringLiteral("senderFirst")); }
     bool markReadOnOpen() const { return boolOf(QStringLiteral("markReadOnOpen")); }

@@ -6,8 +6,7 @@
 
 UserSettingsCubit::UserSettingsCubit(std::shared_ptr<AccountRepository> repository)
     : kit::Cubit<UserSettings>(UserSettings()), repository_(std::move(repository))
-{
-}
+{}
 
 QCoro::Task<> UserSettingsCubit::load()
 {

@@ -2,9 +2,9 @@
 #include "core/api/http_client_builders.h"
 #include "core/desktop/app_update/update_checker.h"
 #include "kit/clock.h"
-#include "support/task_outcome.h"
 #include "kit/preferences/memory_preferences.h"
 #include "support/local_suite_fixture.h"
+#include "support/task_outcome.h"
 
 #include <QtTest>
 
@@ -31,7 +31,10 @@ private:
     std::shared_ptr<kit::MemoryPreferences> preferences;
     std::shared_ptr<kit::FakeClock> clock;
 
-    QUrl manifestUrl() const { return QUrl(suite->origin().toString() + QLatin1String(BuildSettings::kManifestPath)); }
+    QUrl manifestUrl() const
+    {
+        return QUrl(suite->origin().toString() + QLatin1String(BuildSettings::kManifestPath));
+    }
 
     UpdateChecker checker(PackageInfoReader info)
     {
@@ -58,7 +61,8 @@ private Q_SLOTS:
     {
         suite = std::make_unique<LocalSuiteFixture>();
         preferences = std::make_shared<kit::MemoryPreferences>();
-        clock = std::make_shared<kit::FakeClock>(QDateTime(QDate(2026, 12, 13), QTime(14, 50, 34, 123), Qt::UTC));
+        clock = std::make_shared<kit::FakeClock>(
+            QDateTime(QDate(2026, 12, 13), QTime(14, 50, 34, 123), Qt::UTC));
         kit::Clock::setCurrent(clock);
     }
     void cleanup()
@@ -104,19 +108,27 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<bool>("readable");
         QTest::addColumn<qint64>("build");
-        QTest::newRow("full") << QByteArray(R"({"version":"1.4.0","buildNumber":12,"notes":"n","publishedAt":"2026-12-01T10:00:00Z",)"
-                                            R"("windows":{"appinstallerUrl":"https:\/\/r/a.appinstaller","msixUrl":"https:\/\/r/a.msix"},"macos":{"dmgUrl":"https:\/\/r/a.dmg"}})")
+        QTest::newRow("full") << QByteArray(
+            R"({"version":"1.4.0","buildNumber":12,"notes":"n","publishedAt":"2026-12-01T10:00:00Z",)"
+            R"("windows":{"appinstallerUrl":"https:\/\/r/a.appinstaller","msixUrl":"https:\/\/r/a.msix"},"macos":{"dmgUrl":"https:\/\/r/a.dmg"}})")
                               << true << qint64(12);
         QTest::newRow("minimal") << QByteArray(R"({"version":"1.4.0"})") << true << qint64(0);
-        QTest::newRow("fraction cut") << QByteArray(R"({"version":"1","buildNumber":7.9})") << true << qint64(7);
-        QTest::newRow("unreadable date ignored") << QByteArray(R"({"version":"1","publishedAt":"soon"})") << true << qint64(0);
-        QTest::newRow("nulls are absent") << QByteArray(R"({"version":"1","windows":null,"notes":null})") << true << qint64(0);
+        QTest::newRow("fraction cut")
+            << QByteArray(R"({"version":"1","buildNumber":7.9})") << true << qint64(7);
+        QTest::newRow("unreadable date ignored")
+            << QByteArray(R"({"version":"1","publishedAt":"soon"})") << true << qint64(0);
+        QTest::newRow("nulls are absent")
+            << QByteArray(R"({"version":"1","windows":null,"notes":null})") << true << qint64(0);
         QTest::newRow("version a number") << QByteArray(R"({"version":1.4})") << false << qint64(0);
         QTest::newRow("no version") << QByteArray(R"({"buildNumber":1})") << false << qint64(0);
-        QTest::newRow("build as text") << QByteArray(R"({"version":"1","buildNumber":"12"})") << false << qint64(0);
-        QTest::newRow("windows not an object") << QByteArray(R"({"version":"1","windows":"x"})") << false << qint64(0);
-        QTest::newRow("msix a number") << QByteArray(R"({"version":"1","windows":{"msixUrl":3}})") << false << qint64(0);
-        QTest::newRow("dmg a number") << QByteArray(R"({"version":"1","macos":{"dmgUrl":3}})") << false << qint64(0);
+        QTest::newRow("build as text")
+            << QByteArray(R"({"version":"1","buildNumber":"12"})") << false << qint64(0);
+        QTest::newRow("windows not an object")
+            << QByteArray(R"({"version":"1","windows":"x"})") << false << qint64(0);
+        QTest::newRow("msix a number")
+            << QByteArray(R"({"version":"1","windows":{"msixUrl":3}})") << false << qint64(0);
+        QTest::newRow("dmg a number")
+            << QByteArray(R"({"version":"1","macos":{"dmgUrl":3}})") << false << qint64(0);
         QTest::newRow("notes a list") << QByteArray(R"({"version":"1","notes":[]})") << false << qint64(0);
     }
     void readsTheManifestStrictly()
@@ -137,14 +149,24 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("manifest");
         QTest::addColumn<QString>("runningBuild");
         QTest::addColumn<QString>("url"); // empty: up to date
-        QTest::newRow("app installer first") << QByteArray(R"({"version":"1.4.0","windows":{"appinstallerUrl":"https:\/\/r/a.appinstaller","msixUrl":"https:\/\/r/a.msix"}})")
-                                             << "0" << "https://r/a.appinstaller";
-        QTest::newRow("msix otherwise") << QByteArray(R"({"version":"1.4.0","windows":{"msixUrl":"https:\/\/r/a.msix"}})") << "0" << "https://r/a.msix";
-        QTest::newRow("newer but only macos") << QByteArray(R"({"version":"1.4.0","macos":{"dmgUrl":"https:\/\/r/a.dmg"}})") << "0" << "";
-        QTest::newRow("same version") << QByteArray(R"({"version":"1.3.9","buildNumber":3,"windows":{"msixUrl":"https:\/\/r/a.msix"}})")
-                                      << "3" << "";
-        QTest::newRow("running build not a number") << QByteArray(R"({"version":"1.3.9","buildNumber":1,"windows":{"msixUrl":"https:\/\/r/b.msix"}})")
-                                                    << "nightly" << "https://r/b.msix";
+        QTest::newRow("app installer first") << QByteArray(
+            R"({"version":"1.4.0","windows":{"appinstallerUrl":"https:\/\/r/a.appinstaller","msixUrl":"https:\/\/r/a.msix"}})")
+                                             << "0"
+                                             << "https://r/a.appinstaller";
+        QTest::newRow("msix otherwise")
+            << QByteArray(R"({"version":"1.4.0","windows":{"msixUrl":"https:\/\/r/a.msix"}})") << "0"
+            << "https://r/a.msix";
+        QTest::newRow("newer but only macos")
+            << QByteArray(R"({"version":"1.4.0","macos":{"dmgUrl":"https:\/\/r/a.dmg"}})") << "0"
+            << "";
+        QTest::newRow("same version")
+            << QByteArray(R"({"version":"1.3.9","buildNumber":3,"windows":{"msixUrl":"https:\/\/r/a.msix"}})")
+            << "3"
+            << "";
+        QTest::newRow("running build not a number")
+            << QByteArray(R"({"version":"1.3.9","buildNumber":1,"windows":{"msixUrl":"https:\/\/r/b.msix"}})")
+            << "nightly"
+            << "https://r/b.msix";
     }
     void checkOffersTheWindowsPackage()
     {
@@ -186,23 +208,27 @@ private Q_SLOTS:
         rule.status = status;
         rule.body = body;
         suite->addFault(rule);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Verification de mise a jour echouee")));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^Verification de mise a jour echouee")));
         const UpdateStatus result = check(running(QStringLiteral("1.3.9")));
         QVERIFY(std::holds_alternative<UpdateCheckFailed>(result));
         QCOMPARE(std::get<UpdateCheckFailed>(result).message,
-                 QStringLiteral("Impossible de vérifier les mises à jour. Vérifiez votre connexion et réessayez."));
+                 QStringLiteral(
+                     "Impossible de vérifier les mises à jour. Vérifiez votre connexion et réessayez."));
     }
 
     void noServerIsAFailedCheck()
     {
         suite->stop();
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Verification de mise a jour echouee.*kind=network")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                               "^Verification de mise a jour echouee.*kind=network")));
         QVERIFY(std::holds_alternative<UpdateCheckFailed>(check(running(QStringLiteral("1.3.9")))));
     }
 
     void throttledChecksRunOnceADay()
     {
-        suite->server().setReleaseManifest(R"({"version":"2.0.0","windows":{"msixUrl":"https:\/\/r/2.msix"}})");
+        suite->server().setReleaseManifest(
+            R"({"version":"2.0.0","windows":{"msixUrl":"https:\/\/r/2.msix"}})");
         auto c = checker(running(QStringLiteral("1.3.9")));
 
         const auto first = *outcomeOf(c.checkThrottled()).value;
@@ -233,7 +259,8 @@ private Q_SLOTS:
 
         preferences->remove(kLastCheck);
         suite->stop();
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Verification de mise a jour echouee")));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^Verification de mise a jour echouee")));
         QVERIFY(!*outcomeOf(c.checkThrottled()).value);
         const QString storedAfterFailure = preferences->text(kLastCheck).value_or(QString());
         QVERIFY(!storedAfterFailure.isEmpty());

@@ -95,10 +95,9 @@ private Q_SLOTS:
 
     void runRemovesWhatTheApplicationLeft()
     {
-        for (const QString &key :
-             {SecureTokenStorage::kAccessTokenKey, SecureTokenStorage::kRefreshTokenKey,
-              SecureTokenStorage::kAppTokenKey, SecureTokenStorage::kAppTokenIdKey,
-              SecureTokenStorage::kWorkspaceIdKey})
+        for (const QString &key : {SecureTokenStorage::kAccessTokenKey, SecureTokenStorage::kRefreshTokenKey,
+                                   SecureTokenStorage::kAppTokenKey, SecureTokenStorage::kAppTokenIdKey,
+                                   SecureTokenStorage::kWorkspaceIdKey})
             store->set(key, "v");
         store->set(SecureTokenStorage::kPendingRevocationsKey, R"(["tok-1"])");
         makeSupportFolder();
@@ -126,7 +125,8 @@ private Q_SLOTS:
             throw std::runtime_error("secret service unavailable");
         };
         env.clearPreferences = [] { throw std::runtime_error("preferences locked"); };
-        QTest::ignoreMessage(QtWarningMsg, "effacement tokens echoue (best-effort): secret service unavailable");
+        QTest::ignoreMessage(QtWarningMsg,
+                             "effacement tokens echoue (best-effort): secret service unavailable");
         QTest::ignoreMessage(QtInfoMsg, qPrintable("repertoire support supprime: " + support));
         QTest::ignoreMessage(QtWarningMsg, "purge des preferences echouee (best-effort): preferences locked");
         awaitResult(DesktopUninstallCleanupService::run(env));

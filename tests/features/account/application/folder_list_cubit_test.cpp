@@ -42,7 +42,7 @@ QStringList namesOf(const QList<Folder> &folders)
     return names;
 }
 
-template <class T>
+template<class T>
 T run(QCoro::Task<T> task)
 {
     return QCoro::waitFor(std::move(task));
@@ -64,7 +64,8 @@ class FolderListCubitTest : public QObject {
 
     std::unique_ptr<FolderListCubit> makeCubit()
     {
-        return std::make_unique<FolderListCubit>(repository_, selection_, disconnect_, std::make_shared<FixedClock>(now_));
+        return std::make_unique<FolderListCubit>(repository_, selection_, disconnect_,
+                                                 std::make_shared<FixedClock>(now_));
     }
 
     int requestsTo(const QString &method, const QString &path) const
@@ -75,7 +76,8 @@ class FolderListCubitTest : public QObject {
         return n;
     }
 
-    void fault(const QString &method, const QString &path, int status, int delayMs = 0, const QByteArray &body = {})
+    void fault(const QString &method, const QString &path, int status, int delayMs = 0,
+               const QByteArray &body = {})
     {
         localsuite::FaultRule rule;
         rule.method = method;
@@ -92,7 +94,9 @@ class FolderListCubitTest : public QObject {
         auto cubit = makeCubit();
         run(cubit->load());
         cubit->selectAccount(QStringLiteral("acc-3"));
-        (void)QTest::qWaitFor([&] { return requestsTo(QStringLiteral("POST"), QStringLiteral("/api/v1/accounts/acc-1/sync")) == 1; });
+        (void)QTest::qWaitFor([&] {
+            return requestsTo(QStringLiteral("POST"), QStringLiteral("/api/v1/accounts/acc-1/sync")) == 1;
+        });
         QTest::qWait(50); // its answer applied
         return cubit;
     }
@@ -108,7 +112,8 @@ private Q_SLOTS:
         auto db = LocalDatabase::open([folderPath] { return folderPath; });
         desired_ = std::make_shared<MailDesiredStateStore>(db);
         outbox_ = std::make_shared<MailOutboxStore>(db);
-        disconnect_ = std::make_shared<AccountDisconnectService>(repository_, selection_, nullptr, desired_, outbox_);
+        disconnect_ = std::make_shared<AccountDisconnectService>(repository_, selection_, nullptr, desired_,
+                                                                 outbox_);
     }
     void cleanup()
     {
@@ -124,31 +129,45 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("token"); // "<none>" = absent
         QTest::addColumn<QString>("found"); // id, "" = absent
-        QTest::newRow("absent token") << "<none>" << "";
-        QTest::newRow("inbox in lower case") << "inbox" << "in";
-        QTest::newRow("type before an id equal to it") << "SENT" << "sent";
-        QTest::newRow("id of a custom folder") << "c-1" << "c-1";
-        QTest::newRow("ids are case-sensitive, then looked up as a type") << "C-1" << "";
-        QTest::newRow("JUNK by type") << "junk" << "j";
-        QTest::newRow("SNOOZED when the account has one") << "SNOOZED" << "z";
-        QTest::newRow("OUTBOX when the account has none") << "outbox" << "";
-        QTest::newRow("a well-known type the account lacks") << "ARCHIVE" << "";
+        QTest::newRow("absent token") << "<none>"
+                                      << "";
+        QTest::newRow("inbox in lower case") << "inbox"
+                                             << "in";
+        QTest::newRow("type before an id equal to it") << "SENT"
+                                                       << "sent";
+        QTest::newRow("id of a custom folder") << "c-1"
+                                               << "c-1";
+        QTest::newRow("ids are case-sensitive, then looked up as a type") << "C-1"
+                                                                          << "";
+        QTest::newRow("JUNK by type") << "junk"
+                                      << "j";
+        QTest::newRow("SNOOZED when the account has one") << "SNOOZED"
+                                                          << "z";
+        QTest::newRow("OUTBOX when the account has none") << "outbox"
+                                                          << "";
+        QTest::newRow("a well-known type the account lacks") << "ARCHIVE"
+                                                             << "";
     }
     void folderByToken()
     {
         QFETCH(QString, token);
         QFETCH(QString, found);
         FolderListLoaded view;
-        view.folders = {folder(QStringLiteral("SENT"), QStringLiteral("CUSTOM")), folder(QStringLiteral("in"), QStringLiteral("Inbox")),
-                        folder(QStringLiteral("sent"), QStringLiteral("SENT")), folder(QStringLiteral("c-1"), QStringLiteral("CUSTOM")),
-                        folder(QStringLiteral("j"), QStringLiteral("JUNK")), folder(QStringLiteral("z"), QStringLiteral("snoozed"))};
-        const auto result = view.folderByToken(token == QLatin1String("<none>") ? std::nullopt : std::optional<QString>(token));
+        view.folders = {folder(QStringLiteral("SENT"), QStringLiteral("CUSTOM")),
+                        folder(QStringLiteral("in"), QStringLiteral("Inbox")),
+                        folder(QStringLiteral("sent"), QStringLiteral("SENT")),
+                        folder(QStringLiteral("c-1"), QStringLiteral("CUSTOM")),
+                        folder(QStringLiteral("j"), QStringLiteral("JUNK")),
+                        folder(QStringLiteral("z"), QStringLiteral("snoozed"))};
+        const auto result = view.folderByToken(
+            token == QLatin1String("<none>") ? std::nullopt : std::optional<QString>(token));
         QCOMPARE(result ? result->id : QString(), found);
     }
 
     void routeTokens()
     {
-        QCOMPARE(folderRouteToken(folder(QStringLiteral("x"), QStringLiteral("Inbox"))), QStringLiteral("Inbox"));
+        QCOMPARE(folderRouteToken(folder(QStringLiteral("x"), QStringLiteral("Inbox"))),
+                 QStringLiteral("Inbox"));
         QCOMPARE(folderRouteToken(folder(QStringLiteral("x"), QStringLiteral("JUNK"))), QStringLiteral("x"));
         QCOMPARE(folderRouteToken(folder(QStringLiteral("x"), QStringLiteral("CUSTOM"))), QStringLiteral("x"));
         QVERIFY(!isWellKnownFolderType(QStringLiteral("junk")));
@@ -169,9 +188,9 @@ private Q_SLOTS:
     {
         QFETCH(int, secondsAgo);
         QFETCH(int, syncs);
-        const QString lastSync = secondsAgo == -1
-            ? QStringLiteral("null")
-            : QStringLiteral("\"%1\"").arg(IsoDateTime::write(now_.addSecs(-secondsAgo)));
+        const QString lastSync = secondsAgo == -1 ? QStringLiteral("null")
+                                                  : QStringLiteral("\"%1\"").arg(
+                                                      IsoDateTime::write(now_.addSecs(-secondsAgo)));
         fault(QStringLiteral("GET"), QStringLiteral("/api/v1/accounts"), 200, 0,
               QStringLiteral(R"({"data":[{"id":"acc-1","accountType":"INTERNAL","transportType":"INTERNAL",)"
                              R"("emailAddress":"demo@example.test","isDefault":true,"lastSyncAt":%1}]})")
@@ -181,7 +200,8 @@ private Q_SLOTS:
         run(cubit->load());
         QVERIFY(cubit->loaded());
         if (syncs)
-            QTRY_COMPARE(requestsTo(QStringLiteral("POST"), QStringLiteral("/api/v1/accounts/acc-1/sync")), syncs);
+            QTRY_COMPARE(requestsTo(QStringLiteral("POST"), QStringLiteral("/api/v1/accounts/acc-1/sync")),
+                         syncs);
         else
             QTest::qWait(200);
         QCOMPARE(requestsTo(QStringLiteral("POST"), QStringLiteral("/api/v1/accounts/acc-1/sync")), syncs);
@@ -196,9 +216,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("remembered"); // "" = nothing remembered
         QTest::addColumn<QString>("shown");
         QTest::addColumn<bool>("fellBack");
-        QTest::newRow("nothing remembered: the default") << "" << "acc-1" << false;
-        QTest::newRow("the remembered account") << "acc-3" << "acc-3" << false;
-        QTest::newRow("a remembered account that is gone") << "acc-gone" << "acc-1" << true;
+        QTest::newRow("nothing remembered: the default") << ""
+                                                         << "acc-1" << false;
+        QTest::newRow("the remembered account") << "acc-3"
+                                                << "acc-3" << false;
+        QTest::newRow("a remembered account that is gone") << "acc-gone"
+                                                           << "acc-1" << true;
     }
     void chosenAccount()
     {
@@ -294,7 +317,8 @@ private Q_SLOTS:
     {
         auto cubit = showingAcc3();
         QVERIFY(run(cubit->renameFolder(QStringLiteral("acc-3-receipts"), QStringLiteral(" Bills "))));
-        QCOMPARE(cubit->loaded()->folderByToken(QStringLiteral("acc-3-receipts"))->name, QStringLiteral("Bills"));
+        QCOMPARE(cubit->loaded()->folderByToken(QStringLiteral("acc-3-receipts"))->name,
+                 QStringLiteral("Bills"));
         suite_->clearRequests();
         QVERIFY(!run(cubit->renameFolder(QStringLiteral("acc-3-receipts"), QStringLiteral("Bills  "))));
         QVERIFY(!run(cubit->renameFolder(QStringLiteral("acc-3-receipts"), QStringLiteral("   "))));
@@ -386,8 +410,10 @@ private Q_SLOTS:
         other.idempotencyKey = QStringLiteral("k1");
         run(outbox_->enqueue(mine));
         run(outbox_->enqueue(other));
-        run(desired_->record(QStringLiteral("acc-3"), QStringLiteral("m-3"), DesiredKind::read, QStringLiteral("true")));
-        run(desired_->record(QStringLiteral("acc-1"), QStringLiteral("m-1"), DesiredKind::read, QStringLiteral("true")));
+        run(desired_->record(QStringLiteral("acc-3"), QStringLiteral("m-3"), DesiredKind::read,
+                             QStringLiteral("true")));
+        run(desired_->record(QStringLiteral("acc-1"), QStringLiteral("m-1"), DesiredKind::read,
+                             QStringLiteral("true")));
         if (status)
             fault(QStringLiteral("DELETE"), QStringLiteral("/api/v1/accounts/acc-3"), status);
 

@@ -91,7 +91,8 @@ private Q_SLOTS:
 
     void seenOnTheServerSkipsTheAccounts()
     {
-        QCoro::waitFor(repository_->updateUserSettings({{QStringLiteral("onboardingSeen"), QStringLiteral("true")}}));
+        QCoro::waitFor(
+            repository_->updateUserSettings({{QStringLiteral("onboardingSeen"), QStringLiteral("true")}}));
         suite_->clearRequests();
         OnboardingGate gate(repository_);
         QVERIFY(!QCoro::waitFor(gate.shouldShow()));

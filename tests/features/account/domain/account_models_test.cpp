@@ -21,8 +21,8 @@ QJsonObject obj(const char *json)
     return doc.object();
 }
 
-const char *minimalAccount =
-    R"({"id":"acc-1","accountType":"INTERNAL","transportType":"INTERNAL","emailAddress":"a@b.test"})";
+const char *minimalAccount
+    = R"({"id":"acc-1","accountType":"INTERNAL","transportType":"INTERNAL","emailAddress":"a@b.test"})";
 
 QJsonObject accountWith(const char *member)
 {
@@ -59,7 +59,8 @@ private Q_SLOTS:
         QTest::newRow("quota as text fails") << QByteArray(R"({"quotaBytes":"12"})") << true;
         QTest::newRow("unreadable lastSyncAt is absent") << QByteArray(R"({"lastSyncAt":"soon"})") << false;
         QTest::newRow("numeric lastSyncAt fails") << QByteArray(R"({"lastSyncAt":12})") << true;
-        QTest::newRow("null optionals") << QByteArray(R"({"authType":null,"status":null,"folders":null})") << false;
+        QTest::newRow("null optionals")
+            << QByteArray(R"({"authType":null,"status":null,"folders":null})") << false;
         QTest::newRow("displayName number fails") << QByteArray(R"({"displayName":3})") << true;
         QTest::newRow("folders not a list fails") << QByteArray(R"({"folders":{}})") << true;
         QTest::newRow("folder entry not object fails") << QByteArray(R"({"folders":["INBOX"]})") << true;
@@ -102,12 +103,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("transportType");
         QTest::addColumn<bool>("oauth");
         QTest::addColumn<bool>("external");
-        QTest::newRow("oauth2 lower case") << "oauth2" << "IMAP" << true << true;
-        QTest::newRow("password on gmail") << "PASSWORD" << "GMAIL" << false << true;
-        QTest::newRow("no auth, m365 lower case") << "-" << "m365" << true << true;
-        QTest::newRow("no auth, gmail") << "-" << "GMAIL" << true << true;
-        QTest::newRow("no auth, imap") << "-" << "IMAP" << false << true;
-        QTest::newRow("internal lower case") << "-" << "internal" << false << false;
+        QTest::newRow("oauth2 lower case") << "oauth2"
+                                           << "IMAP" << true << true;
+        QTest::newRow("password on gmail") << "PASSWORD"
+                                           << "GMAIL" << false << true;
+        QTest::newRow("no auth, m365 lower case") << "-"
+                                                  << "m365" << true << true;
+        QTest::newRow("no auth, gmail") << "-"
+                                        << "GMAIL" << true << true;
+        QTest::newRow("no auth, imap") << "-"
+                                       << "IMAP" << false << true;
+        QTest::newRow("internal lower case") << "-"
+                                             << "internal" << false << false;
     }
     void transportTests()
     {
@@ -126,7 +133,8 @@ private Q_SLOTS:
 
     void accountCopyWithReplacesOnlyFolders()
     {
-        const MailAccount a = MailAccount::fromJson(accountWith(R"({"displayName":"Me","folders":[{"id":"f1","type":"INBOX","name":"Inbox"}]})"));
+        const MailAccount a = MailAccount::fromJson(
+            accountWith(R"({"displayName":"Me","folders":[{"id":"f1","type":"INBOX","name":"Inbox"}]})"));
         const Folder spam = Folder::fromJson(obj(R"({"id":"f9","type":"junk","name":"Junk"})"));
         const MailAccount b = a.copyWith({spam});
         QCOMPARE(b.folders, QList<Folder>{spam});
@@ -142,9 +150,13 @@ private Q_SLOTS:
         QTest::newRow("minimal") << QByteArray(R"({"id":"f","type":"INBOX","name":"Inbox"})") << false;
         QTest::newRow("missing name") << QByteArray(R"({"id":"f","type":"INBOX"})") << true;
         QTest::newRow("id as number") << QByteArray(R"({"id":1,"type":"INBOX","name":"x"})") << true;
-        QTest::newRow("position as text") << QByteArray(R"({"id":"f","type":"X","name":"x","position":"1"})") << true;
-        QTest::newRow("parentId as number") << QByteArray(R"({"id":"f","type":"X","name":"x","parentId":2})") << true;
-        QTest::newRow("null optionals") << QByteArray(R"({"id":"f","type":"X","name":"x","parentId":null,"unreadCount":null,"isFavorite":null})") << false;
+        QTest::newRow("position as text")
+            << QByteArray(R"({"id":"f","type":"X","name":"x","position":"1"})") << true;
+        QTest::newRow("parentId as number")
+            << QByteArray(R"({"id":"f","type":"X","name":"x","parentId":2})") << true;
+        QTest::newRow("null optionals") << QByteArray(
+            R"({"id":"f","type":"X","name":"x","parentId":null,"unreadCount":null,"isFavorite":null})")
+                                        << false;
     }
     void folderParse()
     {
@@ -179,21 +191,35 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("utc"); // empty: absent
-        QTest::newRow("Z with ms") << "2024-03-01T10:00:00.123Z" << "2024-03-01T10:00:00.123Z";
-        QTest::newRow("offset") << "2024-03-01T10:00:00+02:00" << "2024-03-01T08:00:00.000Z";
-        QTest::newRow("negative compact offset") << "2024-03-01T10:00:00-0130" << "2024-03-01T11:30:00.000Z";
-        QTest::newRow("microseconds kept to ms") << "2024-03-01T10:00:00.123456Z" << "2024-03-01T10:00:00.123Z";
-        QTest::newRow("one fraction digit") << "2024-03-01T10:00:00.5Z" << "2024-03-01T10:00:00.500Z";
-        QTest::newRow("no seconds") << "2024-03-01T10:00Z" << "2024-03-01T10:00:00.000Z";
+        QTest::newRow("Z with ms") << "2024-03-01T10:00:00.123Z"
+                                   << "2024-03-01T10:00:00.123Z";
+        QTest::newRow("offset") << "2024-03-01T10:00:00+02:00"
+                                << "2024-03-01T08:00:00.000Z";
+        QTest::newRow("negative compact offset") << "2024-03-01T10:00:00-0130"
+                                                 << "2024-03-01T11:30:00.000Z";
+        QTest::newRow("microseconds kept to ms") << "2024-03-01T10:00:00.123456Z"
+                                                 << "2024-03-01T10:00:00.123Z";
+        QTest::newRow("one fraction digit") << "2024-03-01T10:00:00.5Z"
+                                            << "2024-03-01T10:00:00.500Z";
+        QTest::newRow("no seconds") << "2024-03-01T10:00Z"
+                                    << "2024-03-01T10:00:00.000Z";
         // Europe/Paris (the tests' zone) is UTC+1 in winter.
-        QTest::newRow("no zone is local time") << "2024-01-10T10:00:00" << "2024-01-10T09:00:00.000Z";
-        QTest::newRow("date only is local midnight") << "2024-01-10" << "2024-01-09T23:00:00.000Z";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("word") << "tomorrow" << "";
-        QTest::newRow("month 13") << "2024-13-01T00:00:00Z" << "";
-        QTest::newRow("31 February") << "2024-02-31T00:00:00Z" << "";
-        QTest::newRow("hour 25") << "2024-02-01T25:00:00Z" << "";
-        QTest::newRow("trailing junk") << "2024-02-01T10:00:00Zx" << "";
+        QTest::newRow("no zone is local time") << "2024-01-10T10:00:00"
+                                               << "2024-01-10T09:00:00.000Z";
+        QTest::newRow("date only is local midnight") << "2024-01-10"
+                                                     << "2024-01-09T23:00:00.000Z";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("word") << "tomorrow"
+                              << "";
+        QTest::newRow("month 13") << "2024-13-01T00:00:00Z"
+                                  << "";
+        QTest::newRow("31 February") << "2024-02-31T00:00:00Z"
+                                     << "";
+        QTest::newRow("hour 25") << "2024-02-01T25:00:00Z"
+                                 << "";
+        QTest::newRow("trailing junk") << "2024-02-01T10:00:00Zx"
+                                       << "";
     }
     void isoDates()
     {
@@ -213,14 +239,17 @@ private Q_SLOTS:
         QTest::addColumn<bool>("enabled");
         QTest::addColumn<QString>("start"); // written back in UTC, "" = absent
         QTest::addColumn<QString>("end");
-        QTest::newRow("empty object") << QByteArray("{}") << false << "" << "";
+        QTest::newRow("empty object") << QByteArray("{}") << false << ""
+                                      << "";
         QTest::newRow("empty start is absent")
             << QByteArray(R"({"enabled":true,"start":"","end":"2025-03-01T10:00:00Z"})") << true << ""
             << "2025-03-01T10:00:00.000Z";
         QTest::newRow("offset kept as the same instant")
-            << QByteArray(R"({"start":"2025-03-01T10:00:00+02:00"})") << false << "2025-03-01T08:00:00.000Z" << "";
+            << QByteArray(R"({"start":"2025-03-01T10:00:00+02:00"})") << false << "2025-03-01T08:00:00.000Z"
+            << "";
         QTest::newRow("unreadable and non-text dates are absent")
-            << QByteArray(R"({"start":"tomorrow","end":17})") << false << "" << "";
+            << QByteArray(R"({"start":"tomorrow","end":17})") << false << ""
+            << "";
     }
     void autoReplyReads()
     {
@@ -242,8 +271,10 @@ private Q_SLOTS:
         s.message = QStringLiteral("Away");
         s.start = QDateTime(QDate(2025, 3, 1), QTime(12, 0), Qt::OffsetFromUTC, 3600);
         s.end = QDateTime(QDate(2025, 3, 2), QTime(8, 30, 0, 250), Qt::UTC);
-        QCOMPARE(s.toJson().toJson(),
-                 QByteArray(R"({"enabled":true,"message":"Away","start":"2025-03-01T11:00:00.000Z","end":"2025-03-02T08:30:00.250Z"})"));
+        QCOMPARE(
+            s.toJson().toJson(),
+            QByteArray(
+                R"({"enabled":true,"message":"Away","start":"2025-03-01T11:00:00.000Z","end":"2025-03-02T08:30:00.250Z"})"));
         QVERIFY_THROWS_EXCEPTION(JsonTypeError, AutoReplySettings::fromJson(obj(R"({"enabled":"yes"})")));
     }
 
@@ -255,7 +286,8 @@ private Q_SLOTS:
         QTest::newRow("no status is running") << QByteArray("{}") << false << true;
         QTest::newRow("null status is running") << QByteArray(R"({"status":null})") << false << true;
         QTest::newRow("paused") << QByteArray(R"({"status":"PAUSED_BUDGET"})") << true << true;
-        QTest::newRow("lower-case paused is neither") << QByteArray(R"({"status":"paused_budget"})") << false << false;
+        QTest::newRow("lower-case paused is neither")
+            << QByteArray(R"({"status":"paused_budget"})") << false << false;
         QTest::newRow("done") << QByteArray(R"({"status":"DONE"})") << false << false;
     }
     void historyImportStatus()
@@ -304,11 +336,12 @@ private Q_SLOTS:
     {
         QFETCH(qint64, msAgo);
         QFETCH(QString, label);
-        const LastSyncLabels labels{
-            QStringLiteral("never"), QStringLiteral("now"),
-            [](int n) { return QStringLiteral("min %1").arg(n); },
-            [](int n) { return QStringLiteral("h %1").arg(n); },
-            [](const QString &d, const QString &t) { return QStringLiteral("at %1 %2").arg(d, t); }};
+        const LastSyncLabels labels{QStringLiteral("never"), QStringLiteral("now"),
+                                    [](int n) { return QStringLiteral("min %1").arg(n); },
+                                    [](int n) { return QStringLiteral("h %1").arg(n); },
+                                    [](const QString &d, const QString &t) {
+                                        return QStringLiteral("at %1 %2").arg(d, t);
+                                    }};
         const QDateTime now(QDate(2025, 2, 3), QTime(9, 5), Qt::LocalTime);
         std::optional<QDateTime> at;
         if (msAgo != -1)
@@ -327,7 +360,6 @@ private Q_SLOTS:
         QCOMPARE(lastSyncLabelL10n(feb3.toUTC(), en, now), QStringLiteral("synced on 03/02 at 09:05"));
     }
 };
-
 
 QTEST_GUILESS_MAIN(AccountModelsTest)
 #include "account_models_test.moc"

@@ -7,7 +7,8 @@
 
 namespace {
 
-Folder folder(const QString &id, const QString &type, const QString &name, const QString &parent = {}, int position = 0)
+Folder folder(const QString &id, const QString &type, const QString &name, const QString &parent = {},
+              int position = 0)
 {
     Folder f;
     f.id = id;
@@ -40,15 +41,33 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("depth");
         QTest::addColumn<QString>("label");
-        QTest::newRow("inbox in lower case, English") << "en" << "inbox" << "Boîte de réception" << 0 << "Inbox";
-        QTest::newRow("sent, English") << "en" << "SENT" << "Envoyés" << 0 << "Sent items";
-        QTest::newRow("junk keeps its name") << "en" << "JUNK" << "Bulk" << 0 << "Bulk";
-        QTest::newRow("root keeps the whole path") << "en" << "CUSTOM" << "Clients/2024" << 0 << "Clients/2024";
-        QTest::newRow("depth 1 shows the last part") << "en" << "CUSTOM" << "Clients/2024" << 1 << "2024";
-        QTest::newRow("dot at depth 2") << "en" << "CUSTOM" << "Archives.old" << 2 << "old";
-        QTest::newRow("leading separator") << "en" << "CUSTOM" << ".cache" << 1 << ".cache";
-        QTest::newRow("trailing separator") << "en" << "CUSTOM" << "notes/" << 1 << "notes/";
-        QTest::newRow("backslash") << "en" << "CUSTOM" << "a\\b" << 1 << "b";
+        QTest::newRow("inbox in lower case, English") << "en"
+                                                      << "inbox"
+                                                      << "Boîte de réception" << 0 << "Inbox";
+        QTest::newRow("sent, English") << "en"
+                                       << "SENT"
+                                       << "Envoyés" << 0 << "Sent items";
+        QTest::newRow("junk keeps its name") << "en"
+                                             << "JUNK"
+                                             << "Bulk" << 0 << "Bulk";
+        QTest::newRow("root keeps the whole path") << "en"
+                                                   << "CUSTOM"
+                                                   << "Clients/2024" << 0 << "Clients/2024";
+        QTest::newRow("depth 1 shows the last part") << "en"
+                                                     << "CUSTOM"
+                                                     << "Clients/2024" << 1 << "2024";
+        QTest::newRow("dot at depth 2") << "en"
+                                        << "CUSTOM"
+                                        << "Archives.old" << 2 << "old";
+        QTest::newRow("leading separator") << "en"
+                                           << "CUSTOM"
+                                           << ".cache" << 1 << ".cache";
+        QTest::newRow("trailing separator") << "en"
+                                            << "CUSTOM"
+                                            << "notes/" << 1 << "notes/";
+        QTest::newRow("backslash") << "en"
+                                   << "CUSTOM"
+                                   << "a\\b" << 1 << "b";
     }
     void labels()
     {
@@ -64,7 +83,8 @@ private Q_SLOTS:
     void frenchInboxLabelComesFromTheCatalogue()
     {
         const AppL10n fr = lookupAppL10n(L10nLocale(QStringLiteral("fr")));
-        const Folder inbox = folder(QStringLiteral("x"), QStringLiteral("inbox"), QStringLiteral("Posteingang"));
+        const Folder inbox = folder(QStringLiteral("x"), QStringLiteral("inbox"),
+                                    QStringLiteral("Posteingang"));
         QCOMPARE(folderLabel(fr, inbox), fr.folderInbox());
         QVERIFY(fr.folderInbox() != QLatin1String("Posteingang"));
     }
@@ -87,20 +107,22 @@ private Q_SLOTS:
         const QString none;
         QTest::newRow("system rank, then positions")
             << QList<Folder>{folder("arc", "ARCHIVE", "A", none, 0), folder("c3", "CUSTOM", "C3", none, 3),
-                             folder("tr", "TRASH", "T", none, 9), folder("c1", "CUSTOM", "C1", none, 1),
-                             folder("sp", "SPAM", "S", none, 7), folder("in", "INBOX", "I", none, 5)}
+                             folder("tr", "TRASH", "T", none, 9),    folder("c1", "CUSTOM", "C1", none, 1),
+                             folder("sp", "SPAM", "S", none, 7),     folder("in", "INBOX", "I", none, 5)}
             << "in@0 tr@0 sp@0 arc@0 c1@0 c3@0";
         QTest::newRow("a missing parent makes a root")
-            << QList<Folder>{folder("c", "CUSTOM", "C", "gone", 2), folder("in", "INBOX", "I"), folder("k", "CUSTOM", "K", "c", 0)}
+            << QList<Folder>{folder("c", "CUSTOM", "C", "gone", 2), folder("in", "INBOX", "I"),
+                             folder("k", "CUSTOM", "K", "c", 0)}
             << "in@0 c@0 k@1";
         QTest::newRow("a cycle comes last at depth 0")
-            << QList<Folder>{folder("a", "CUSTOM", "A", "b"), folder("in", "INBOX", "I"), folder("b", "CUSTOM", "B", "a")}
+            << QList<Folder>{folder("a", "CUSTOM", "A", "b"), folder("in", "INBOX", "I"),
+                             folder("b", "CUSTOM", "B", "a")}
             << "in@0 a@0 b@0";
         QList<Folder> chain{folder("f0", "CUSTOM", "F0")};
         for (int i = 1; i < 10; ++i)
-            chain.append(folder(QStringLiteral("f%1").arg(i), "CUSTOM", "F", QStringLiteral("f%1").arg(i - 1)));
-        QTest::newRow("a chain of ten")
-            << chain << "f0@0 f1@1 f2@2 f3@3 f4@4 f5@5 f6@6 f7@7 f8@8 f9@0";
+            chain.append(
+                folder(QStringLiteral("f%1").arg(i), "CUSTOM", "F", QStringLiteral("f%1").arg(i - 1)));
+        QTest::newRow("a chain of ten") << chain << "f0@0 f1@1 f2@2 f3@3 f4@4 f5@5 f6@6 f7@7 f8@8 f9@0";
     }
     void treeOrder()
     {
@@ -117,8 +139,9 @@ private Q_SLOTS:
         folders[0].isFavorite = true;
         QStringList kinds;
         for (const FolderPaneRow &r : folderPaneRows(folders, true, true))
-            kinds << (r.folder ? r.folder->id : r.placeholder >= 0 ? QStringLiteral("ph%1").arg(r.placeholder)
-                                                                    : QString::number(int(r.kind)));
+            kinds << (r.folder             ? r.folder->id
+                      : r.placeholder >= 0 ? QStringLiteral("ph%1").arg(r.placeholder)
+                                           : QString::number(int(r.kind)));
         // favourites header, inbox favourite, divider, folders header, the tree with Notes after
         // SPAM (not after JUNK), Outbox and the others after ARCHIVE but no RSS feeds, then the links.
         QCOMPARE(kinds.join(QLatin1Char(' ')),

@@ -76,7 +76,8 @@ void MailDesiredStateServiceTest::replaysEachKind_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("serverColumn");
     QTest::addColumn<QVariant>("expected");
-    QTest::newRow("read") << DesiredKind::read << QStringLiteral("true") << QStringLiteral("is_read") << QVariant(1);
+    QTest::newRow("read") << DesiredKind::read << QStringLiteral("true") << QStringLiteral("is_read")
+                          << QVariant(1);
     QTest::newRow("read, any other text is false")
         << DesiredKind::read << QStringLiteral("TRUE") << QStringLiteral("is_read") << QVariant(0);
     QTest::newRow("flagged") << DesiredKind::flagged << QStringLiteral("true") << QStringLiteral("is_flagged")
@@ -125,8 +126,9 @@ void MailDesiredStateServiceTest::refusedChangeIsDropped()
     clock_->advance(std::chrono::milliseconds(10));
     await(service_->record(MailFixture::account, b, DesiredKind::read, QStringLiteral("true")));
 
-    QTest::ignoreMessage(QtInfoMsg, qPrintable(QStringLiteral("Etat desire FOLDER de ") + a
-                                               + QStringLiteral(" caduc (AppErrorKind.notFound) : abandonne.")));
+    QTest::ignoreMessage(QtInfoMsg,
+                         qPrintable(QStringLiteral("Etat desire FOLDER de ") + a
+                                    + QStringLiteral(" caduc (AppErrorKind.notFound) : abandonne.")));
     await(service_->drain());
 
     QCOMPARE(column(a, QStringLiteral("folder_id")).toString(), MailFixture::inbox);
@@ -202,8 +204,9 @@ void MailDesiredStateServiceTest::repeatedServerFailuresDropChange()
         await(service_->drain());
     QCOMPARE(rows().size(), 1);
 
-    QTest::ignoreMessage(QtInfoMsg, qPrintable(QStringLiteral("Etat desire TRASH de ") + id
-                                               + QStringLiteral(" caduc (AppErrorKind.server) : abandonne.")));
+    QTest::ignoreMessage(QtInfoMsg,
+                         qPrintable(QStringLiteral("Etat desire TRASH de ") + id
+                                    + QStringLiteral(" caduc (AppErrorKind.server) : abandonne.")));
     service_->cancelRetryTimer(); // armed by the earlier passes
     await(service_->drain());
     QVERIFY(rows().isEmpty());

@@ -25,13 +25,13 @@
 #include <type_traits>
 
 // QCoro's waitFor() never returns when the task throws: keep the failure inside a task.
-template <typename T>
+template<typename T>
 struct TaskOutcome {
     std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
     std::exception_ptr error;
 };
 
-template <typename T>
+template<typename T>
 QCoro::Task<TaskOutcome<T>> captureOutcome(QCoro::Task<T> task)
 {
     TaskOutcome<T> out;
@@ -48,7 +48,7 @@ QCoro::Task<TaskOutcome<T>> captureOutcome(QCoro::Task<T> task)
     co_return out;
 }
 
-template <typename T>
+template<typename T>
 T await(QCoro::Task<T> task)
 {
     TaskOutcome<T> out = QCoro::waitFor(captureOutcome(std::move(task)));
@@ -59,7 +59,7 @@ T await(QCoro::Task<T> task)
 }
 
 // Runs the event loop until `done` holds or `timeoutMs` passed; returns `done()`.
-template <typename Pred>
+template<typename Pred>
 bool spinUntil(Pred done, int timeoutMs = 5000)
 {
     return QTest::qWaitFor(done, timeoutMs);

@@ -81,7 +81,8 @@ private:
     }
     void makeService(std::shared_ptr<kit::Clock> clock = {})
     {
-        service_ = std::make_unique<MailOutboxService>(fx_->outbox, fx_->repository, fx_->bus, std::move(clock));
+        service_ = std::make_unique<MailOutboxService>(fx_->outbox, fx_->repository, fx_->bus,
+                                                       std::move(clock));
     }
 
     std::unique_ptr<MailFixture> fx_;
@@ -155,10 +156,14 @@ void MailOutboxServiceTest::refusalReasons_data()
     QTest::addColumn<QString>("reason");
     QTest::addColumn<bool>("laterTried");
     const QString refused = QStringLiteral("Le serveur a refusé cet envoi.");
-    QTest::newRow("404") << 404 << OutboxMessage::statusFailed << QStringLiteral("Compte ou dossier introuvable.") << true;
-    QTest::newRow("403") << 403 << OutboxMessage::statusFailed << QStringLiteral("Envoi refusé pour ce compte.") << true;
-    QTest::newRow("413") << 413 << OutboxMessage::statusFailed << QStringLiteral("Message trop volumineux.") << true;
-    QTest::newRow("409") << 409 << OutboxMessage::statusFailed << QStringLiteral("Conflit côté serveur.") << true;
+    QTest::newRow("404") << 404 << OutboxMessage::statusFailed
+                         << QStringLiteral("Compte ou dossier introuvable.") << true;
+    QTest::newRow("403") << 403 << OutboxMessage::statusFailed
+                         << QStringLiteral("Envoi refusé pour ce compte.") << true;
+    QTest::newRow("413") << 413 << OutboxMessage::statusFailed << QStringLiteral("Message trop volumineux.")
+                         << true;
+    QTest::newRow("409") << 409 << OutboxMessage::statusFailed << QStringLiteral("Conflit côté serveur.")
+                         << true;
     QTest::newRow("400 business") << 400 << OutboxMessage::statusFailed << refused << true;
     QTest::newRow("410 gone") << 410 << OutboxMessage::statusFailed << refused << true;
     QTest::newRow("451 policy") << 451 << OutboxMessage::statusFailed << refused << true;
@@ -330,8 +335,10 @@ void MailOutboxServiceTest::resendAfterLostAnswerReusesKey()
     await(service_->drain());
     QVERIFY(rows().isEmpty());
     QCOMPARE(sentWithKey(QStringLiteral("a")), 1);
-    const int messages =
-        fx_->serverDb().scalar(QStringLiteral("SELECT COUNT(*) FROM messages WHERE subject = 'Queued a'")).toInt();
+    const int messages = fx_->serverDb()
+                             .scalar(
+                                 QStringLiteral("SELECT COUNT(*) FROM messages WHERE subject = 'Queued a'"))
+                             .toInt();
     QCOMPARE(messages, 1);
     QStringList keys;
     for (const auto &r : fx_->suite.requests())

@@ -26,8 +26,7 @@ public:
     MailboxFixture()
         : suite(std::make_unique<LocalSuiteFixture>()),
           repository(std::make_shared<MessageRepository>(apiClientFor(*suite)))
-    {
-    }
+    {}
 
     std::unique_ptr<LocalSuiteFixture> suite;
     std::shared_ptr<MessageRepository> repository;
@@ -73,8 +72,9 @@ public:
         for (const auto &r : suite->requests()) {
             if (!r.path.startsWith(QLatin1String("/api/v1/accounts/")))
                 continue;
-            out.append(r.method + QLatin1Char(' ') + r.path.mid(QStringLiteral("/api/v1/accounts/acc-1").size()) +
-                       (r.query.isEmpty() ? QString() : QLatin1Char('?') + r.query));
+            out.append(r.method + QLatin1Char(' ')
+                       + r.path.mid(QStringLiteral("/api/v1/accounts/acc-1").size())
+                       + (r.query.isEmpty() ? QString() : QLatin1Char('?') + r.query));
         }
         return out;
     }

@@ -132,7 +132,9 @@ void MessageListCubitTest::cleanup()
 
 void MessageListCubitTest::firstPageWithPinnedAndCache()
 {
-    const QStringList ids = seedInbox(60, [](int i, localsuite::NewMessage &m) { m.isPinned = (i == 3 || i == 55); });
+    const QStringList ids = seedInbox(60, [](int i, localsuite::NewMessage &m) {
+        m.isPinned = (i == 3 || i == 55);
+    });
     auto list = makeList(cached());
     QVERIFY(std::holds_alternative<MessageListLoading>(list->state()));
     QVERIFY(fx_->suite.requests().isEmpty()); // construction asks nothing
@@ -148,7 +150,8 @@ void MessageListCubitTest::firstPageWithPinnedAndCache()
     QCOMPARE(idsOf(s->pinned), QStringList({QStringLiteral("m3"), QStringLiteral("m55")}));
     QVERIFY(!s->fromCache);
     QCOMPARE(listingQueries(), QStringList({QStringLiteral("size=50")}));
-    QCOMPARE(idsOf(await(MessageCache(fx_->cache).cachedSummaries(MailFixture::account, MailFixture::inbox))), idsOf(s->messages));
+    QCOMPARE(idsOf(await(MessageCache(fx_->cache).cachedSummaries(MailFixture::account, MailFixture::inbox))),
+             idsOf(s->messages));
 }
 
 void MessageListCubitTest::loadMoreAppendsOnlyNewIds()
@@ -161,8 +164,8 @@ void MessageListCubitTest::loadMoreAppendsOnlyNewIds()
 
     // The next page starts with two rows already shown.
     QJsonArray items;
-    for (const QString &id : {QStringLiteral("m49"), QStringLiteral("m50"), QStringLiteral("m51"), QStringLiteral("m52")})
-    {
+    for (const QString &id :
+         {QStringLiteral("m49"), QStringLiteral("m50"), QStringLiteral("m51"), QStringLiteral("m52")}) {
         MessageSummary row;
         row.id = id;
         row.accountId = MailFixture::account;
@@ -221,7 +224,10 @@ void MessageListCubitTest::filters_data()
     QTest::addColumn<FilterCase>("c");
     using F = MailListFilter;
     const auto toggle = [](F f) { return [f](MessageListCubit &l) { return l.toggleFilter(f); }; };
-    QTest::newRow("unread") << FilterCase{std::nullopt, toggle(F::unread), {F::unread}, QStringLiteral("size=50&unreadOnly=true")};
+    QTest::newRow("unread") << FilterCase{std::nullopt,
+                                          toggle(F::unread),
+                                          {F::unread},
+                                          QStringLiteral("size=50&unreadOnly=true")};
     QTest::newRow("every flag at once")
         << FilterCase{std::nullopt,
                       [](MessageListCubit &l) -> QCoro::Task<> {
@@ -231,33 +237,47 @@ void MessageListCubitTest::filters_data()
                       },
                       {F::flagged, F::attachments, F::toMe},
                       QStringLiteral("size=50&flaggedOnly=true&hasAttachmentOnly=true&toMeOnly=true")};
-    QTest::newRow("promotions replaces direct")
-        << FilterCase{F::direct, toggle(F::promotions), {F::promotions}, QStringLiteral("size=50&category=PROMOTIONS")};
+    QTest::newRow("promotions replaces direct") << FilterCase{F::direct,
+                                                              toggle(F::promotions),
+                                                              {F::promotions},
+                                                              QStringLiteral("size=50&category=PROMOTIONS")};
     QTest::newRow("active category toggled off")
         << FilterCase{F::others, toggle(F::others), {}, QStringLiteral("size=50")};
-    QTest::newRow("all with none active changes nothing") << FilterCase{std::nullopt, toggle(F::all), {}, QString()};
-    QTest::newRow("all clears the category") << FilterCase{F::automated, toggle(F::all), {}, QStringLiteral("size=50")};
-    QTest::newRow("clearFilters")
-        << FilterCase{std::nullopt,
-                      [](MessageListCubit &l) -> QCoro::Task<> {
-                          co_await l.toggleFilter(F::unread);
-                          co_await l.clearFilters();
-                      },
-                      {},
-                      QStringLiteral("size=50")};
+    QTest::newRow("all with none active changes nothing")
+        << FilterCase{std::nullopt, toggle(F::all), {}, QString()};
+    QTest::newRow("all clears the category")
+        << FilterCase{F::automated, toggle(F::all), {}, QStringLiteral("size=50")};
+    QTest::newRow("clearFilters") << FilterCase{std::nullopt,
+                                                [](MessageListCubit &l) -> QCoro::Task<> {
+                                                    co_await l.toggleFilter(F::unread);
+                                                    co_await l.clearFilters();
+                                                },
+                                                {},
+                                                QStringLiteral("size=50")};
     QTest::newRow("category selected")
-        << FilterCase{F::direct, [](MessageListCubit &l) { return l.selectCategory(F::automated); }, {F::automated},
+        << FilterCase{F::direct,
+                      [](MessageListCubit &l) { return l.selectCategory(F::automated); },
+                      {F::automated},
                       QStringLiteral("size=50&category=AUTOMATED")};
     QTest::newRow("category already active")
-        << FilterCase{F::direct, [](MessageListCubit &l) { return l.selectCategory(F::direct); }, {F::direct}, QString()};
+        << FilterCase{F::direct,
+                      [](MessageListCubit &l) { return l.selectCategory(F::direct); },
+                      {F::direct},
+                      QString()};
     QTest::newRow("selectCategory ignores other filters")
-        << FilterCase{std::nullopt, [](MessageListCubit &l) { return l.selectCategory(F::unread); }, {}, QString()};
+        << FilterCase{std::nullopt,
+                      [](MessageListCubit &l) { return l.selectCategory(F::unread); },
+                      {},
+                      QString()};
     QTest::newRow("category kept beside a flag filter")
-        << FilterCase{F::direct, toggle(F::unread), {F::direct, F::unread},
+        << FilterCase{F::direct,
+                      toggle(F::unread),
+                      {F::direct, F::unread},
                       QStringLiteral("size=50&unreadOnly=true&category=DIRECT")};
-    QTest::newRow("oldest first")
-        << FilterCase{std::nullopt, [](MessageListCubit &l) { return l.toggleSortOrder(); }, {},
-                      QStringLiteral("size=50&ascending=true")};
+    QTest::newRow("oldest first") << FilterCase{std::nullopt,
+                                                [](MessageListCubit &l) { return l.toggleSortOrder(); },
+                                                {},
+                                                QStringLiteral("size=50&ascending=true")};
     QTest::newRow("initial filter that is no category is ignored")
         << FilterCase{F::unread, toggle(F::flagged), {F::flagged}, QStringLiteral("size=50&flaggedOnly=true")};
 }
@@ -319,7 +339,8 @@ void MessageListCubitTest::specialListsUseTheirOwnCall()
     const auto requests = fx_->suite.requests();
     QCOMPARE(requests.size(), 1);
     QCOMPARE(requests.first().path, path);
-    QVERIFY(await(MessageCache(fx_->cache).cachedSummaries(MailFixture::account, MailFixture::inbox)).isEmpty());
+    QVERIFY(
+        await(MessageCache(fx_->cache).cachedSummaries(MailFixture::account, MailFixture::inbox)).isEmpty());
 
     // Offline, a special list has no cache to fall back on.
     fx_->suite.stop();
@@ -332,11 +353,15 @@ void MessageListCubitTest::offlineFallsBackToCacheWithPendingChanges()
     seedInbox(5);
     auto list = makeList(cached());
     await(list->load());
-    await(desired_->record(MailFixture::account, QStringLiteral("m1"), DesiredKind::read, QStringLiteral("true")));
+    await(desired_->record(MailFixture::account, QStringLiteral("m1"), DesiredKind::read,
+                           QStringLiteral("true")));
     await(desired_->record(MailFixture::account, QStringLiteral("m2"), DesiredKind::trash, QString()));
-    await(desired_->record(MailFixture::account, QStringLiteral("m3"), DesiredKind::folder, MailFixture::archive));
-    await(desired_->record(MailFixture::account, QStringLiteral("m4"), DesiredKind::folder, MailFixture::inbox));
-    await(desired_->record(MailFixture::account, QStringLiteral("m5"), DesiredKind::flagged, QStringLiteral("true")));
+    await(desired_->record(MailFixture::account, QStringLiteral("m3"), DesiredKind::folder,
+                           MailFixture::archive));
+    await(desired_->record(MailFixture::account, QStringLiteral("m4"), DesiredKind::folder,
+                           MailFixture::inbox));
+    await(desired_->record(MailFixture::account, QStringLiteral("m5"), DesiredKind::flagged,
+                           QStringLiteral("true")));
     await(desired_->record(QStringLiteral("acc-2"), QStringLiteral("m1"), DesiredKind::trash, QString()));
     fx_->suite.stop();
 
@@ -348,7 +373,8 @@ void MessageListCubitTest::offlineFallsBackToCacheWithPendingChanges()
     QVERIFY(s->cachedAt.has_value());
     QVERIFY(!s->hasMore);
     QVERIFY(s->pinned.isEmpty());
-    QCOMPARE(idsOf(s->messages), QStringList({QStringLiteral("m1"), QStringLiteral("m4"), QStringLiteral("m5")}));
+    QCOMPARE(idsOf(s->messages),
+             QStringList({QStringLiteral("m1"), QStringLiteral("m4"), QStringLiteral("m5")}));
     QVERIFY(s->messages.at(0).isRead);
     QVERIFY(!s->messages.at(1).isRead);
     QVERIFY(s->messages.at(2).isFlagged);
@@ -425,7 +451,8 @@ void MessageListCubitTest::staleAnswerAfterFilterChangeIsDropped()
 
     QCOMPARE(shown, QList<QStringList>({{QStringLiteral("m1"), QStringLiteral("m3")}}));
     // The superseded answer was not written to the cache either.
-    QVERIFY(await(MessageCache(fx_->cache).cachedSummaries(MailFixture::account, MailFixture::inbox)).isEmpty());
+    QVERIFY(
+        await(MessageCache(fx_->cache).cachedSummaries(MailFixture::account, MailFixture::inbox)).isEmpty());
 }
 
 void MessageListCubitTest::refreshBusReloadsSilentlyUntilClosed()
@@ -435,9 +462,8 @@ void MessageListCubitTest::refreshBusReloadsSilentlyUntilClosed()
     await(list->load());
     list->toggleSelection(QStringLiteral("m1"));
     int loadingStates = 0;
-    connect(list.get(), &kit::CubitBase::changed, this, [&] {
-        loadingStates += std::holds_alternative<MessageListLoading>(list->state()) ? 1 : 0;
-    });
+    connect(list.get(), &kit::CubitBase::changed, this,
+            [&] { loadingStates += std::holds_alternative<MessageListLoading>(list->state()) ? 1 : 0; });
     const int before = listingQueries().size();
 
     fx_->bus->notifyListeners();
@@ -482,7 +508,9 @@ void MessageListCubitTest::bulkTrashKeepsRefusedSelected()
     QCOMPARE(s.selectedIds, idSet({"m2"}));
     QVERIFY(!s.bulkBusy);
     QCOMPARE(deltas, QList<int>({-2}));
-    QCOMPARE(fx_->serverDb().scalar(QStringLiteral("SELECT folder_id FROM messages WHERE id = 'm1'")).toString(),
+    QCOMPARE(fx_->serverDb()
+                 .scalar(QStringLiteral("SELECT folder_id FROM messages WHERE id = 'm1'"))
+                 .toString(),
              MailFixture::trash);
 }
 
@@ -567,7 +595,8 @@ void MessageListCubitTest::pinAndUnpinKeepNewestFirst()
     QVERIFY(await(list->unpinOne(QStringLiteral("m2"))));
     s = std::get<MessageListLoaded>(list->state());
     QCOMPARE(idsOf(s.pinned), QStringList({QStringLiteral("m3"), QStringLiteral("m5")}));
-    QCOMPARE(idsOf(s.messages).indexOf(QStringLiteral("m2")), idsOf(s.messages).indexOf(QStringLiteral("m1")) + 1);
+    QCOMPARE(idsOf(s.messages).indexOf(QStringLiteral("m2")),
+             idsOf(s.messages).indexOf(QStringLiteral("m1")) + 1);
     QVERIFY(!await(list->unpinOne(QStringLiteral("m1")))); // not pinned
 }
 
@@ -630,9 +659,12 @@ void MessageListCubitTest::cachedListRecordsOfflineChanges()
     // The server is back: the replay applies what was recorded.
     QVERIFY(fx_->server().resumeListening());
     await(desired_->drain());
-    QCOMPARE(fx_->serverDb().scalar(QStringLiteral("SELECT folder_id FROM messages WHERE id = 'm1'")).toString(),
+    QCOMPARE(fx_->serverDb()
+                 .scalar(QStringLiteral("SELECT folder_id FROM messages WHERE id = 'm1'"))
+                 .toString(),
              MailFixture::trash);
-    QCOMPARE(fx_->serverDb().scalar(QStringLiteral("SELECT is_flagged FROM messages WHERE id = 'm2'")).toInt(), 1);
+    QCOMPARE(fx_->serverDb().scalar(QStringLiteral("SELECT is_flagged FROM messages WHERE id = 'm2'")).toInt(),
+             1);
     QVERIFY(await(desired_->forAccount(MailFixture::account)).isEmpty());
 }
 
@@ -649,9 +681,11 @@ void MessageListCubitTest::categorizeIsOptimistic()
     fx_->suite.addFault(slowRefusal);
 
     QCoro::Task<> task = list->categorizeOne(QStringLiteral("m1"), {QStringLiteral("New")});
-    QCOMPARE(std::get<MessageListLoaded>(list->state()).messages.first().categories, QStringList({QStringLiteral("New")}));
+    QCOMPARE(std::get<MessageListLoaded>(list->state()).messages.first().categories,
+             QStringList({QStringLiteral("New")}));
     await(std::move(task));
-    QCOMPARE(std::get<MessageListLoaded>(list->state()).messages.first().categories, QStringList({QStringLiteral("Old")}));
+    QCOMPARE(std::get<MessageListLoaded>(list->state()).messages.first().categories,
+             QStringList({QStringLiteral("Old")}));
 }
 
 QTEST_GUILESS_MAIN(MessageListCubitTest)

@@ -4,8 +4,8 @@
 
 #include "core/storage/local_database.h"
 #include "core/storage/mail_cache_store.h"
-#include "features/messages/data/message_cache.h"
 #include "features/messages/application/read_message_cubit.h"
+#include "features/messages/data/message_cache.h"
 #include "support/co_test.h"
 #include "support/test_group.h"
 
@@ -37,7 +37,8 @@ QString describe(const ReadMessageState &state)
         return QStringLiteral("error ") + appErrorKindName(e->error.kind());
     const auto &r = std::get<ReadMessageRemoved>(state);
     return QStringLiteral("removed \"%1\" previous=%2 undoable=%3")
-        .arg(r.text, r.previousFolderId.value_or(QStringLiteral("-")), r.undoable ? QStringLiteral("yes") : QStringLiteral("no"));
+        .arg(r.text, r.previousFolderId.value_or(QStringLiteral("-")),
+             r.undoable ? QStringLiteral("yes") : QStringLiteral("no"));
 }
 
 // Records every state and every callback, in order, as lines.
@@ -50,7 +51,8 @@ struct Recorder {
         cb.onRead = [this](const QString &id) { events.append(QStringLiteral("onRead ") + id); };
         cb.onUnread = [this](const QString &id) { events.append(QStringLiteral("onUnread ") + id); };
         cb.onFlagged = [this](const QString &id, bool f) {
-            events.append(QStringLiteral("onFlagged %1 %2").arg(id, f ? QStringLiteral("true") : QStringLiteral("false")));
+            events.append(QStringLiteral("onFlagged %1 %2")
+                              .arg(id, f ? QStringLiteral("true") : QStringLiteral("false")));
         };
         cb.onCategories = [this](const QString &id, const QStringList &c) {
             events.append(QStringLiteral("onCategories %1 [%2]").arg(id, c.join(QLatin1Char(','))));
@@ -184,7 +186,8 @@ private Q_SLOTS:
         NewMessage m;
         m.subject = QStringLiteral("Pièces jointes");
         m.bodyText = QStringLiteral("Voir pièce jointe");
-        m.attachments = {NewAttachment{QStringLiteral("a.txt"), QStringLiteral("text/plain"), QByteArrayLiteral("hello")}};
+        m.attachments = {
+            NewAttachment{QStringLiteral("a.txt"), QStringLiteral("text/plain"), QByteArrayLiteral("hello")}};
         const QString id = box_->insert(m);
         box_->suite->clearRequests();
         auto cubit = cubitFor(id, rec);
@@ -193,8 +196,8 @@ private Q_SLOTS:
 
         QCOMPARE(rec.events, (QStringList{QStringLiteral("loading"), QStringLiteral("loaded ") + id,
                                           QStringLiteral("loaded %1 attachments=1").arg(id)}));
-        QCOMPARE(box_->apiRequests(),
-                 (QStringList{QStringLiteral("GET /messages/") + id, QStringLiteral("GET /messages/%1/attachments").arg(id)}));
+        QCOMPARE(box_->apiRequests(), (QStringList{QStringLiteral("GET /messages/") + id,
+                                                   QStringLiteral("GET /messages/%1/attachments").arg(id)}));
         const auto cached = QCoro::waitFor(cache_->cachedBody(id));
         QVERIFY(cached);
         QCOMPARE(cached->bodyText, std::optional<QString>(QStringLiteral("Voir pièce jointe")));
@@ -242,8 +245,11 @@ private Q_SLOTS:
             QCOMPARE(sent.first().path, QStringLiteral("/api/v1/accounts/acc-1/messages/%1/flags").arg(id));
             QCOMPARE(sent.first().body, QByteArrayLiteral(R"({"read":true})"));
             // The server's count really moved.
-            const int unread = box_->suite->server().db()
-                                   .scalar(QStringLiteral("SELECT COUNT(*) FROM messages WHERE id = ? AND is_read = 0"), {id})
+            const int unread = box_->suite->server()
+                                   .db()
+                                   .scalar(QStringLiteral(
+                                               "SELECT COUNT(*) FROM messages WHERE id = ? AND is_read = 0"),
+                                           {id})
                                    .toInt();
             QCOMPARE(unread, 0);
         }
@@ -275,8 +281,10 @@ private Q_SLOTS:
         Recorder rec;
         auto cubit = cubitFor(id, rec, true);
         QCoro::waitFor(cubit->load());
-        QCOMPARE(rec.events, (QStringList{QStringLiteral("loading"), QStringLiteral("loaded %1 offline").arg(id)}));
-        QCOMPARE(loadedOf(*cubit)->message.bodyText, std::optional<QString>(QStringLiteral("Le corps du message")));
+        QCOMPARE(rec.events,
+                 (QStringList{QStringLiteral("loading"), QStringLiteral("loaded %1 offline").arg(id)}));
+        QCOMPARE(loadedOf(*cubit)->message.bodyText,
+                 std::optional<QString>(QStringLiteral("Le corps du message")));
 
         for (const char *action : {"toggleFlag", "markReadManually", "setCategories", "setFollowUp", "trash",
                                    "move", "snooze", "purge", "restore", "sendDraft"}) {
@@ -335,28 +343,29 @@ private Q_SLOTS:
 
         const QDateTime followUp = kFollowUp;
         QTest::newRow("toggleFlag") << QStringLiteral("toggleFlag") << false << false
-                                    << QStringLiteral("PATCH /messages/%1/flags") << QStringLiteral("onFlagged %1 true");
-        QTest::newRow("markUnread on a read message") << QStringLiteral("markUnread") << true << false
-                                                      << QStringLiteral("PATCH /messages/%1/flags")
-                                                      << QStringLiteral("onUnread %1");
-        QTest::newRow("markUnread on an unread message") << QStringLiteral("markUnread") << false << false << QString()
-                                                         << QString();
+                                    << QStringLiteral("PATCH /messages/%1/flags")
+                                    << QStringLiteral("onFlagged %1 true");
+        QTest::newRow("markUnread on a read message")
+            << QStringLiteral("markUnread") << true << false << QStringLiteral("PATCH /messages/%1/flags")
+            << QStringLiteral("onUnread %1");
+        QTest::newRow("markUnread on an unread message")
+            << QStringLiteral("markUnread") << false << false << QString() << QString();
         QTest::newRow("markReadManually on an unread message")
-            << QStringLiteral("markReadManually") << false << false << QStringLiteral("PATCH /messages/%1/flags")
-            << QStringLiteral("onRead %1");
-        QTest::newRow("markReadManually on a read message") << QStringLiteral("markReadManually") << true << false
-                                                            << QString() << QString();
+            << QStringLiteral("markReadManually") << false << false
+            << QStringLiteral("PATCH /messages/%1/flags") << QStringLiteral("onRead %1");
+        QTest::newRow("markReadManually on a read message")
+            << QStringLiteral("markReadManually") << true << false << QString() << QString();
         QTest::newRow("setCategories") << QStringLiteral("setCategories") << true << false
                                        << QStringLiteral("PUT /messages/%1/categories")
                                        << QStringLiteral("onCategories %1 [Rouge,Bleu]");
         QTest::newRow("setFollowUp") << QStringLiteral("setFollowUp") << true << false
                                      << QStringLiteral("PUT /messages/%1/follow-up")
                                      << QStringLiteral("onFollowUp %1 ") + followUp.toString(Qt::ISODate);
-        QTest::newRow("clearFollowUp with a date") << QStringLiteral("clearFollowUp") << true << true
-                                                   << QStringLiteral("DELETE /messages/%1/follow-up")
-                                                   << QStringLiteral("onFollowUp %1 none");
-        QTest::newRow("clearFollowUp without a date") << QStringLiteral("clearFollowUp") << true << false << QString()
-                                                      << QString();
+        QTest::newRow("clearFollowUp with a date")
+            << QStringLiteral("clearFollowUp") << true << true
+            << QStringLiteral("DELETE /messages/%1/follow-up") << QStringLiteral("onFollowUp %1 none");
+        QTest::newRow("clearFollowUp without a date")
+            << QStringLiteral("clearFollowUp") << true << false << QString() << QString();
     }
 
     void updatingActions()
@@ -414,16 +423,21 @@ private Q_SLOTS:
         QTest::addColumn<bool>("draft");
         QTest::addColumn<QString>("removed");
 
-        QTest::newRow("trash") << QStringLiteral("trash") << kInbox << false
-                               << QStringLiteral("removed \"Message déplacé vers la corbeille.\" previous=- undoable=yes");
-        QTest::newRow("move with a name") << QStringLiteral("move") << kInbox << false
-                                          << QStringLiteral("removed \"Message déplacé vers Archives.\" previous=acc-1-inbox undoable=no");
-        QTest::newRow("move without a name") << QStringLiteral("moveUnnamed") << kInbox << false
-                                             << QStringLiteral("removed \"Message déplacé vers le dossier.\" previous=acc-1-inbox undoable=no");
+        QTest::newRow("trash")
+            << QStringLiteral("trash") << kInbox << false
+            << QStringLiteral("removed \"Message déplacé vers la corbeille.\" previous=- undoable=yes");
+        QTest::newRow("move with a name")
+            << QStringLiteral("move") << kInbox << false
+            << QStringLiteral("removed \"Message déplacé vers Archives.\" previous=acc-1-inbox undoable=no");
+        QTest::newRow("move without a name")
+            << QStringLiteral("moveUnnamed") << kInbox << false
+            << QStringLiteral(
+                   "removed \"Message déplacé vers le dossier.\" previous=acc-1-inbox undoable=no");
         QTest::newRow("snooze") << QStringLiteral("snooze") << kInbox << false
                                 << QStringLiteral("removed \"Message reporte.\" previous=- undoable=no");
         QTest::newRow("purge") << QStringLiteral("purge") << kTrash << false
-                               << QStringLiteral("removed \"Message supprime definitivement.\" previous=- undoable=no");
+                               << QStringLiteral(
+                                      "removed \"Message supprime definitivement.\" previous=- undoable=no");
         QTest::newRow("restore") << QStringLiteral("restore") << kTrash << false
                                  << QStringLiteral("removed \"Message restaure.\" previous=- undoable=no");
         QTest::newRow("sendDraft") << QStringLiteral("sendDraft") << kDrafts << true
@@ -445,7 +459,8 @@ private Q_SLOTS:
         if (draft) {
             m.isDraft = true;
             m.direction = QStringLiteral("OUTBOUND");
-            m.recipients = {localsuite::NewRecipient{QStringLiteral("TO"), QStringLiteral("bob@example.test")}};
+            m.recipients = {
+                localsuite::NewRecipient{QStringLiteral("TO"), QStringLiteral("bob@example.test")}};
         }
         const QString id = box_->insert(m);
 
@@ -454,8 +469,8 @@ private Q_SLOTS:
         QCoro::waitFor(cubit->load());
         rec.events.clear();
         QCoro::waitFor(act(*cubit, action));
-        QCOMPARE(rec.events, (QStringList{QStringLiteral("loaded %1 busy").arg(id), QStringLiteral("onRemoved ") + id,
-                                          removed}));
+        QCOMPARE(rec.events, (QStringList{QStringLiteral("loaded %1 busy").arg(id),
+                                          QStringLiteral("onRemoved ") + id, removed}));
 
         // The same action refused by the server.
         const QString again = box_->insert(m);
@@ -466,8 +481,9 @@ private Q_SLOTS:
         box_->fault(QStringLiteral("*"), QStringLiteral("/messages/") + again + QLatin1Char('*'), 500);
         box_->fault(QStringLiteral("*"), QStringLiteral("/drafts/") + again + QLatin1Char('*'), 500);
         QCoro::waitFor(act(*other, action));
-        QCOMPARE(failed.events, (QStringList{QStringLiteral("loaded %1 busy").arg(again),
-                                             QStringLiteral("loaded ") + again, QStringLiteral("error server")}));
+        QCOMPARE(failed.events,
+                 (QStringList{QStringLiteral("loaded %1 busy").arg(again), QStringLiteral("loaded ") + again,
+                              QStringLiteral("error server")}));
     }
 
     void busyExcludesOtherActions()

@@ -218,10 +218,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("method");
         QTest::addColumn<QString>("suffix");
-        QTest::newRow("setRead") << QStringLiteral("setRead") << QStringLiteral("PATCH") << QStringLiteral("/flags");
-        QTest::newRow("setFlagged") << QStringLiteral("setFlagged") << QStringLiteral("PATCH") << QStringLiteral("/flags");
-        QTest::newRow("categorizeOne") << QStringLiteral("categorizeOne") << QStringLiteral("PUT")
-                                       << QStringLiteral("/categories");
+        QTest::newRow("setRead") << QStringLiteral("setRead") << QStringLiteral("PATCH")
+                                 << QStringLiteral("/flags");
+        QTest::newRow("setFlagged") << QStringLiteral("setFlagged") << QStringLiteral("PATCH")
+                                    << QStringLiteral("/flags");
+        QTest::newRow("categorizeOne")
+            << QStringLiteral("categorizeOne") << QStringLiteral("PUT") << QStringLiteral("/categories");
     }
 
     void optimisticRowChanges()
@@ -267,8 +269,11 @@ private Q_SLOTS:
                 QVERIFY(changed(*rowOf(cubit, id)));
             QCOMPARE(loadedOf(cubit)->query, QStringLiteral("zorbatex"));
             // Reset the server's copy for the failing round.
-            box_->suite->server().db().exec(
-                QStringLiteral("UPDATE messages SET is_read = 0, is_flagged = 0, categories = '[]' WHERE id = ?"), {id});
+            box_->suite->server()
+                .db()
+                .exec(QStringLiteral(
+                          "UPDATE messages SET is_read = 0, is_flagged = 0, categories = '[]' WHERE id = ?"),
+                      {id});
         }
     }
 
@@ -278,7 +283,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("method");
         QTest::addColumn<QString>("suffix");
         QTest::newRow("trashOne") << QStringLiteral("trashOne") << QStringLiteral("DELETE") << QString();
-        QTest::newRow("moveOne") << QStringLiteral("moveOne") << QStringLiteral("POST") << QStringLiteral("/move");
+        QTest::newRow("moveOne") << QStringLiteral("moveOne") << QStringLiteral("POST")
+                                 << QStringLiteral("/move");
     }
 
     void removalsAfterTheServerConfirms()
@@ -296,7 +302,8 @@ private Q_SLOTS:
             if (failing)
                 box_->fault(method, QStringLiteral("/messages/") + id + suffix, 500);
 
-            auto task = removal == QLatin1String("trashOne") ? cubit.trashOne(id) : cubit.moveOne(id, kArchive);
+            auto task = removal == QLatin1String("trashOne") ? cubit.trashOne(id)
+                                                             : cubit.moveOne(id, kArchive);
             QCOMPARE(idsOf(cubit), before); // nothing leaves before the answer
             QCoro::waitFor(std::move(task));
 

@@ -55,7 +55,8 @@ private Q_SLOTS:
     void init()
     {
         box_ = std::make_unique<MailboxFixture>();
-        ids_ = {insertInThread(QStringLiteral("Question"), 30), insertInThread(QStringLiteral("Re: Question"), 20),
+        ids_ = {insertInThread(QStringLiteral("Question"), 30),
+                insertInThread(QStringLiteral("Re: Question"), 20),
                 insertInThread(QStringLiteral("Re: Re: Question"), 10, true)};
         box_->suite->clearRequests();
     }
@@ -88,7 +89,8 @@ private Q_SLOTS:
 
     void failedLoadIsAnError()
     {
-        box_->fault(QStringLiteral("GET"), QStringLiteral("/threads/") + thread_ + QStringLiteral("/messages"), 500);
+        box_->fault(QStringLiteral("GET"),
+                    QStringLiteral("/threads/") + thread_ + QStringLiteral("/messages"), 500);
         ThreadCubit cubit(box_->repository, kAccount, thread_);
         QCoro::waitFor(cubit.load());
         QVERIFY(std::holds_alternative<ThreadError>(cubit.state()));
@@ -105,7 +107,10 @@ private Q_SLOTS:
         const auto posts = box_->requestsOf(QStringLiteral("POST"));
         QCOMPARE(posts.size(), 1);
         QCOMPARE(posts.first().path, QStringLiteral("/api/v1/accounts/acc-1/messages/trash"));
-        const QJsonArray sent = QJsonDocument::fromJson(posts.first().body).object().value(QStringLiteral("messageIds")).toArray();
+        const QJsonArray sent = QJsonDocument::fromJson(posts.first().body)
+                                    .object()
+                                    .value(QStringLiteral("messageIds"))
+                                    .toArray();
         QStringList sentIds;
         for (const auto &v : sent)
             sentIds.append(v.toString());

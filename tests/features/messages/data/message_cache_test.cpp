@@ -1,11 +1,11 @@
 // The message cache over its store: per-folder first pages, bodies, the 500-row bound per
 // account, unreadable payloads, and a database that cannot open.
-#include "core/storage/cached_summaries_companion.h"
 #include "core/storage/cached_bodies_companion.h"
+#include "core/storage/cached_summaries_companion.h"
 #include "core/storage/mail_cache_store.h"
+#include "features/messages/data/message_cache.h"
 #include "support/storage_test_support.h"
 #include "support/test_group.h"
-#include "features/messages/data/message_cache.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -110,19 +110,22 @@ void MessageCacheTest::readsNewestReceivedFirstWithUndatedLast()
         summary(QStringLiteral("new"), kStart.addSecs(60)),
     };
     awaitResult(cache_->cacheSummaries(QStringLiteral("acc-1"), QStringLiteral("INBOX"), written));
-    const QList<MessageSummary> read = awaitResult(cache_->cachedSummaries(QStringLiteral("acc-1"), QStringLiteral("INBOX")));
-    QCOMPARE(ids(read), (QStringList{QStringLiteral("new"), QStringLiteral("sent-only"), QStringLiteral("old"),
-                                     QStringLiteral("undated")}));
+    const QList<MessageSummary> read = awaitResult(
+        cache_->cachedSummaries(QStringLiteral("acc-1"), QStringLiteral("INBOX")));
+    QCOMPARE(ids(read), (QStringList{QStringLiteral("new"), QStringLiteral("sent-only"),
+                                     QStringLiteral("old"), QStringLiteral("undated")}));
     QCOMPARE(read.first(), written.last());
     QCOMPARE(awaitResult(cache_->summariesCachedAt(QStringLiteral("acc-1"), QStringLiteral("INBOX"))),
              std::optional<QDateTime>(kStart));
-    QCOMPARE(awaitResult(cache_->summariesCachedAt(QStringLiteral("acc-1"), QStringLiteral("SENT"))), std::nullopt);
+    QCOMPARE(awaitResult(cache_->summariesCachedAt(QStringLiteral("acc-1"), QStringLiteral("SENT"))),
+             std::nullopt);
     QVERIFY(awaitResult(cache_->cachedSummaries(QStringLiteral("acc-2"), QStringLiteral("INBOX"))).isEmpty());
 }
 
 void MessageCacheTest::emptyListKeepsEarlierRows()
 {
-    awaitResult(cache_->cacheSummaries(QStringLiteral("acc-1"), QStringLiteral("INBOX"), page(QStringLiteral("m"), 3)));
+    awaitResult(cache_->cacheSummaries(QStringLiteral("acc-1"), QStringLiteral("INBOX"),
+                                       page(QStringLiteral("m"), 3)));
     clock_->advance(std::chrono::minutes(5));
     awaitResult(cache_->cacheSummaries(QStringLiteral("acc-1"), QStringLiteral("INBOX"), {}));
     QCOMPARE(awaitResult(cache_->cachedSummaries(QStringLiteral("acc-1"), QStringLiteral("INBOX"))).size(), 3);
@@ -139,9 +142,12 @@ void MessageCacheTest::rewriteReplacesFolderAndMovesMessages()
     QCOMPARE(ids(awaitResult(cache_->cachedSummaries(acc, QStringLiteral("INBOX")))),
              (QStringList{QStringLiteral("m-2"), QStringLiteral("m-1")}));
     // A message listed in another folder moves there.
-    awaitResult(cache_->cacheSummaries(acc, QStringLiteral("ARCHIVE"), {summary(QStringLiteral("m-1"), kStart)}));
-    QCOMPARE(ids(awaitResult(cache_->cachedSummaries(acc, QStringLiteral("INBOX")))), QStringList{QStringLiteral("m-2")});
-    QCOMPARE(ids(awaitResult(cache_->cachedSummaries(acc, QStringLiteral("ARCHIVE")))), QStringList{QStringLiteral("m-1")});
+    awaitResult(
+        cache_->cacheSummaries(acc, QStringLiteral("ARCHIVE"), {summary(QStringLiteral("m-1"), kStart)}));
+    QCOMPARE(ids(awaitResult(cache_->cachedSummaries(acc, QStringLiteral("INBOX")))),
+             QStringList{QStringLiteral("m-2")});
+    QCOMPARE(ids(awaitResult(cache_->cachedSummaries(acc, QStringLiteral("ARCHIVE")))),
+             QStringList{QStringLiteral("m-1")});
 }
 
 // Each write is a (folder, page size) made a minute after the previous one; the newest
@@ -153,13 +159,14 @@ void MessageCacheTest::trimKeepsNewestFiveHundred_data()
     QTest::addColumn<QList<int>>("expectedPerFolder");
     QTest::addColumn<QString>("droppedId");
 
-    QTest::newRow("one write of 501") << QStringList{QStringLiteral("A")} << QList<int>{501} << QList<int>{500}
-                                      << QStringLiteral("A-0");
+    QTest::newRow("one write of 501")
+        << QStringList{QStringLiteral("A")} << QList<int>{501} << QList<int>{500} << QStringLiteral("A-0");
     QTest::newRow("300 then 201 in another folder")
-        << QStringList{QStringLiteral("A"), QStringLiteral("B")} << QList<int>{300, 201} << QList<int>{299, 201}
-        << QStringLiteral("A-0");
+        << QStringList{QStringLiteral("A"), QStringLiteral("B")} << QList<int>{300, 201}
+        << QList<int>{299, 201} << QStringLiteral("A-0");
     QTest::newRow("three writes") << QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}
-                                  << QList<int>{200, 200, 101} << QList<int>{199, 200, 101} << QStringLiteral("A-0");
+                                  << QList<int>{200, 200, 101} << QList<int>{199, 200, 101}
+                                  << QStringLiteral("A-0");
     QTest::newRow("exactly 500, rewritten") << QStringList{QStringLiteral("A"), QStringLiteral("A")}
                                             << QList<int>{500, 500} << QList<int>{500, 500} << QString();
 }
@@ -173,7 +180,8 @@ void MessageCacheTest::trimKeepsNewestFiveHundred()
 
     const QString acc = QStringLiteral("acc-1");
     // Another account's rows never count against this one.
-    awaitResult(cache_->cacheSummaries(QStringLiteral("acc-2"), QStringLiteral("A"), page(QStringLiteral("x"), 10)));
+    awaitResult(
+        cache_->cacheSummaries(QStringLiteral("acc-2"), QStringLiteral("A"), page(QStringLiteral("x"), 10)));
     for (qsizetype i = 0; i < folders.size(); ++i) {
         clock_->advance(std::chrono::minutes(1));
         awaitResult(cache_->cacheSummaries(acc, folders[i], page(folders[i], sizes[i])));
@@ -193,14 +201,17 @@ void MessageCacheTest::trimKeepsNewestFiveHundred()
 
 void MessageCacheTest::unreadablePayloadsAreSkipped()
 {
-    awaitResult(cache_->cacheSummaries(QStringLiteral("acc-1"), QStringLiteral("INBOX"), page(QStringLiteral("m"), 2)));
-    const QStringList bad{QStringLiteral("not json"), QStringLiteral("[1,2]"), QStringLiteral("{\"subject\":\"no id\"}"),
+    awaitResult(cache_->cacheSummaries(QStringLiteral("acc-1"), QStringLiteral("INBOX"),
+                                       page(QStringLiteral("m"), 2)));
+    const QStringList bad{QStringLiteral("not json"), QStringLiteral("[1,2]"),
+                          QStringLiteral("{\"subject\":\"no id\"}"),
                           QStringLiteral("{\"id\":5,\"accountId\":\"acc-1\",\"folderId\":\"INBOX\"}")};
     for (qsizetype i = 0; i < bad.size(); ++i) {
-        awaitResult(db_->insert(CachedSummariesCompanion::insert(QStringLiteral("bad-%1").arg(i), QStringLiteral("acc-1"),
-                                                           QStringLiteral("INBOX"), 1, 1, bad[i])));
-        awaitResult(db_->insert(CachedBodiesCompanion::insert(QStringLiteral("bad-%1").arg(i), QStringLiteral("acc-1"),
-                                                        1, bad[i])));
+        awaitResult(db_->insert(CachedSummariesCompanion::insert(QStringLiteral("bad-%1").arg(i),
+                                                                 QStringLiteral("acc-1"),
+                                                                 QStringLiteral("INBOX"), 1, 1, bad[i])));
+        awaitResult(db_->insert(CachedBodiesCompanion::insert(QStringLiteral("bad-%1").arg(i),
+                                                              QStringLiteral("acc-1"), 1, bad[i])));
     }
     QCOMPARE(ids(awaitResult(cache_->cachedSummaries(QStringLiteral("acc-1"), QStringLiteral("INBOX")))),
              (QStringList{QStringLiteral("m-1"), QStringLiteral("m-0")}));
@@ -228,8 +239,10 @@ void MessageCacheTest::bodiesAcrossAccountsAndTheirBound()
 
 void MessageCacheTest::clearAccountAndAll()
 {
-    awaitResult(cache_->cacheSummaries(QStringLiteral("acc-1"), QStringLiteral("INBOX"), page(QStringLiteral("m"), 2)));
-    awaitResult(cache_->cacheSummaries(QStringLiteral("acc-2"), QStringLiteral("INBOX"), page(QStringLiteral("n"), 2)));
+    awaitResult(cache_->cacheSummaries(QStringLiteral("acc-1"), QStringLiteral("INBOX"),
+                                       page(QStringLiteral("m"), 2)));
+    awaitResult(cache_->cacheSummaries(QStringLiteral("acc-2"), QStringLiteral("INBOX"),
+                                       page(QStringLiteral("n"), 2)));
     awaitResult(cache_->cacheBody(QStringLiteral("acc-1"), detail(QStringLiteral("m-0"))));
     awaitResult(cache_->cacheBody(QStringLiteral("acc-2"), detail(QStringLiteral("n-0"))));
 
@@ -253,19 +266,28 @@ void MessageCacheTest::unopenableDatabaseOnlyLogs()
     auto store = std::make_shared<MailCacheStore>(LocalDatabase::open([folder] { return folder; }), clock_);
     MessageCache cache(store);
 
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Ecriture cache resumes acc-1/INBOX echouee : cannot create")));
-    awaitResult(cache.cacheSummaries(QStringLiteral("acc-1"), QStringLiteral("INBOX"), page(QStringLiteral("m"), 2)));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Lecture cache resumes acc-1/INBOX echouee : ")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                           "^Ecriture cache resumes acc-1/INBOX echouee : cannot create")));
+    awaitResult(
+        cache.cacheSummaries(QStringLiteral("acc-1"), QStringLiteral("INBOX"), page(QStringLiteral("m"), 2)));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^Lecture cache resumes acc-1/INBOX echouee : ")));
     QVERIFY(awaitResult(cache.cachedSummaries(QStringLiteral("acc-1"), QStringLiteral("INBOX"))).isEmpty());
-    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^Lecture cachedAt acc-1/INBOX echouee : ")));
-    QCOMPARE(awaitResult(cache.summariesCachedAt(QStringLiteral("acc-1"), QStringLiteral("INBOX"))), std::nullopt);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Ecriture cache corps m-0 echouee : ")));
+    QTest::ignoreMessage(QtDebugMsg,
+                         QRegularExpression(QStringLiteral("^Lecture cachedAt acc-1/INBOX echouee : ")));
+    QCOMPARE(awaitResult(cache.summariesCachedAt(QStringLiteral("acc-1"), QStringLiteral("INBOX"))),
+             std::nullopt);
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^Ecriture cache corps m-0 echouee : ")));
     awaitResult(cache.cacheBody(QStringLiteral("acc-1"), detail(QStringLiteral("m-0"))));
-    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^Lecture cache corps m-0 echouee : ")));
+    QTest::ignoreMessage(QtDebugMsg,
+                         QRegularExpression(QStringLiteral("^Lecture cache corps m-0 echouee : ")));
     QCOMPARE(awaitResult(cache.cachedBody(QStringLiteral("m-0"))), std::nullopt);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Purge du cache du compte acc-1 echouee : ")));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^Purge du cache du compte acc-1 echouee : ")));
     awaitResult(store->clearAccount(QStringLiteral("acc-1")));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Purge totale du cache echouee : ")));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^Purge totale du cache echouee : ")));
     awaitResult(store->clearAll());
 }
 

@@ -7,11 +7,11 @@
 
 #include "core/api/mail_api_client.h"
 #include "core/error/app_error.h"
-#include "kit/json/iso_date_time.h"
-#include "kit/json/json_type_error.h"
 #include "features/messages/data/message_repository.h"
 #include "features/messages/data/quick_step_repository.h"
 #include "kit/http/http_client.h"
+#include "kit/json/iso_date_time.h"
+#include "kit/json/json_type_error.h"
 #include "localsuite/mailbox_generator.h"
 #include "localsuite/mailbox_store.h"
 
@@ -88,9 +88,11 @@ private:
     void resetMailbox()
     {
         suite_->reset();
-        http_->setHeader(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + suite_->accessTokenFor());
-        db().exec(QStringLiteral("INSERT INTO folders (id, account_id, type, name, parent_id, position) VALUES "
-                                 "(?, 'acc-1', 'CUSTOM', 'Projets', NULL, 10), (?, 'acc-1', 'CUSTOM', 'Clients', ?, 0)"),
+        http_->setHeader(QStringLiteral("Authorization"),
+                         QStringLiteral("Bearer ") + suite_->accessTokenFor());
+        db().exec(QStringLiteral(
+                      "INSERT INTO folders (id, account_id, type, name, parent_id, position) VALUES "
+                      "(?, 'acc-1', 'CUSTOM', 'Projets', NULL, 10), (?, 'acc-1', 'CUSTOM', 'Clients', ?, 0)"),
                   {kFolder, kChild, kFolder});
         localsuite::MailboxStore store(server());
         NewMessage m;
@@ -113,9 +115,11 @@ private:
         d.bodyText = QStringLiteral("…");
         d.recipients = {NewRecipient{QStringLiteral("TO"), QStringLiteral("bob@example.test")}};
         store.insert(d);
-        db().exec(QStringLiteral("INSERT INTO message_attachments (id, message_id, filename, content_type, size_bytes, bytes) "
-                                 "VALUES (?, ?, 'notes.txt', 'text/plain', 5, 'hello')"),
-                  {kAttachment, kDraft});
+        db().exec(
+            QStringLiteral(
+                "INSERT INTO message_attachments (id, message_id, filename, content_type, size_bytes, bytes) "
+                "VALUES (?, ?, 'notes.txt', 'text/plain', 5, 'hello')"),
+            {kAttachment, kDraft});
         store.refreshAttachments(kDraft);
         store.refreshCounts(kAccount);
         suite_->clearRequests();
@@ -134,10 +138,14 @@ private:
     void shiftClock(qint64 offsetMs)
     {
         server().setClockOffsetMs(offsetMs);
-        http_->setHeader(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + suite_->accessTokenFor());
+        http_->setHeader(QStringLiteral("Authorization"),
+                         QStringLiteral("Bearer ") + suite_->accessTokenFor());
     }
 
-    qint64 count(const QString &sql, const QVariantList &binds = {}) { return db().scalar(sql, binds).toLongLong(); }
+    qint64 count(const QString &sql, const QVariantList &binds = {})
+    {
+        return db().scalar(sql, binds).toLongLong();
+    }
 
     void addFault(const QString &method, const QString &path, const QByteArray &body)
     {
@@ -169,8 +177,10 @@ private:
             for (const MessageSummary &m : page.items) {
                 // Strictly after the previous row in the requested order.
                 if (lastTs) {
-                    const bool after = query.ascending ? (*m.receivedAt > *lastTs || (*m.receivedAt == *lastTs && m.id > lastId))
-                                                       : (*m.receivedAt < *lastTs || (*m.receivedAt == *lastTs && m.id < lastId));
+                    const bool after = query.ascending ? (*m.receivedAt > *lastTs
+                                                          || (*m.receivedAt == *lastTs && m.id > lastId))
+                                                       : (*m.receivedAt < *lastTs
+                                                          || (*m.receivedAt == *lastTs && m.id < lastId));
                     if (!after)
                         qWarning("out of order: %s after %s", qPrintable(m.id), qPrintable(lastId));
                     if (!after)
@@ -188,7 +198,8 @@ private:
         return ids;
     }
 
-    QStringList searchIds(const QString &q, std::optional<QString> folderId = std::nullopt, int size = 50, int offset = 0)
+    QStringList searchIds(const QString &q, std::optional<QString> folderId = std::nullopt, int size = 50,
+                          int offset = 0)
     {
         QStringList ids;
         for (const MessageSummary &m : awaitResult(repo_->search(kAccount, q, folderId, size, offset)))
@@ -225,40 +236,55 @@ private Q_SLOTS:
         const QStringList ids{kMessage, QStringLiteral("x")};
         const QByteArray idsJson = R"(["m/1 é?","x"])";
         int row = 0;
-        auto add = [&row](std::function<void(MessageRepository &)> call, const char *method, const QString &path,
-                          const QString &query = {}, const QByteArray &body = {}, const QByteArray &key = "-") {
-            const QString name = QStringLiteral("%1 %2 %3 %4").arg(row++).arg(QString::fromLatin1(method),
-                                                                              path.mid(prefix().size()), query);
+        auto add = [&row](std::function<void(MessageRepository &)> call, const char *method,
+                          const QString &path, const QString &query = {}, const QByteArray &body = {},
+                          const QByteArray &key = "-") {
+            const QString name = QStringLiteral("%1 %2 %3 %4")
+                                     .arg(row++)
+                                     .arg(QString::fromLatin1(method), path.mid(prefix().size()), query);
             QTest::newRow(qPrintable(name))
                 << WireCase{std::move(call), QString::fromLatin1(method), path, query, body, key};
         };
         using R = MessageRepository;
         add([](R &r) { awaitResult(r.listFolderMessages(kAccount, kFolder, 50)); }, "GET",
             P + "/folders/" + kFolderEnc + "/messages", "size=50");
-        add([](R &r) {
-            MessageListQuery q;
-            q.unreadOnly = true;
-            awaitResult(r.listFolderMessages(kAccount, kFolder, 50, q));
-        }, "GET", P + "/folders/" + kFolderEnc + "/messages", "size=50&unreadOnly=true");
-        add([](R &r) {
-            MessageListQuery q{QDateTime(QDate(2024, 3, 1), QTime(10, 0, 0, 123), Qt::OffsetFromUTC, 7200), kMessage,
-                               true, true, true, true, true, QStringLiteral("PROMOTIONS")};
-            awaitResult(r.listFolderMessages(kAccount, kFolder, 20, q));
-        }, "GET", P + "/folders/" + kFolderEnc + "/messages",
-            "size=20&cursorTs=2024-03-01T08%3A00%3A00.123Z&cursorId=m%2F1+%C3%A9%3F&unreadOnly=true&flaggedOnly=true"
+        add(
+            [](R &r) {
+                MessageListQuery q;
+                q.unreadOnly = true;
+                awaitResult(r.listFolderMessages(kAccount, kFolder, 50, q));
+            },
+            "GET", P + "/folders/" + kFolderEnc + "/messages", "size=50&unreadOnly=true");
+        add(
+            [](R &r) {
+                MessageListQuery q{QDateTime(QDate(2024, 3, 1), QTime(10, 0, 0, 123), Qt::OffsetFromUTC, 7200),
+                                   kMessage,
+                                   true,
+                                   true,
+                                   true,
+                                   true,
+                                   true,
+                                   QStringLiteral("PROMOTIONS")};
+                awaitResult(r.listFolderMessages(kAccount, kFolder, 20, q));
+            },
+            "GET", P + "/folders/" + kFolderEnc + "/messages",
+            "size=20&cursorTs=2024-03-01T08%3A00%3A00.123Z&cursorId=m%2F1+%C3%A9%3F&unreadOnly=true&"
+            "flaggedOnly=true"
             "&hasAttachmentOnly=true&toMeOnly=true&ascending=true&category=PROMOTIONS");
-        add([](R &r) { awaitResult(r.listPinned(kAccount, kFolder)); }, "GET", P + "/folders/" + kFolderEnc + "/pinned");
+        add([](R &r) { awaitResult(r.listPinned(kAccount, kFolder)); }, "GET",
+            P + "/folders/" + kFolderEnc + "/pinned");
         add([](R &r) { awaitResult(r.listOutbox(kAccount)); }, "GET", P + "/outbox");
         add([](R &r) { awaitResult(r.listSnoozed(kAccount)); }, "GET", P + "/snoozed");
         add([](R &r) { awaitResult(r.listTrash(kAccount)); }, "GET", P + "/trash");
-        add([](R &r) { awaitResult(r.listThreadMessages(kAccount, kThread)); }, "GET", P + "/threads/t%2F1/messages");
+        add([](R &r) { awaitResult(r.listThreadMessages(kAccount, kThread)); }, "GET",
+            P + "/threads/t%2F1/messages");
         add([](R &r) { awaitResult(r.getMessage(kAccount, kMessage)); }, "GET", M);
         add([](R &r) { awaitResult(r.updateFlags(kAccount, kMessage, true)); }, "PATCH", M + "/flags", {},
             R"({"read":true})");
-        add([](R &r) { awaitResult(r.updateFlags(kAccount, kMessage, std::nullopt, false)); }, "PATCH", M + "/flags", {},
-            R"({"flagged":false})");
-        add([ids](R &r) { awaitResult(r.bulkUpdateFlags(kAccount, ids, false, true)); }, "PATCH", P + "/messages/flags",
-            {}, R"({"messageIds":)" + idsJson + R"(,"read":false,"flagged":true})");
+        add([](R &r) { awaitResult(r.updateFlags(kAccount, kMessage, std::nullopt, false)); }, "PATCH",
+            M + "/flags", {}, R"({"flagged":false})");
+        add([ids](R &r) { awaitResult(r.bulkUpdateFlags(kAccount, ids, false, true)); }, "PATCH",
+            P + "/messages/flags", {}, R"({"messageIds":)" + idsJson + R"(,"read":false,"flagged":true})");
         add([](R &r) { awaitResult(r.move(kAccount, kMessage, kChild)); }, "POST", M + "/move", {},
             R"({"folderId":"f/ü 1/child"})");
         add([ids](R &r) { awaitResult(r.bulkMove(kAccount, ids, kChild)); }, "POST", P + "/messages/move", {},
@@ -274,63 +300,99 @@ private Q_SLOTS:
         add([](R &r) { awaitResult(r.clearSnooze(kAccount, kMessage)); }, "DELETE", M + "/snooze");
         add([](R &r) { awaitResult(r.pin(kAccount, kMessage)); }, "PUT", M + "/pin", {}, "{}");
         add([](R &r) { awaitResult(r.unpin(kAccount, kMessage)); }, "DELETE", M + "/pin");
-        add([](R &r) { awaitResult(r.setCategories(kAccount, kMessage, {QStringLiteral("Work"), QStringLiteral("Café")})); },
+        add(
+            [](R &r) {
+                awaitResult(
+                    r.setCategories(kAccount, kMessage, {QStringLiteral("Work"), QStringLiteral("Café")}));
+            },
             "PUT", M + "/categories", {}, R"({"categories":["Work","Café"]})");
-        add([](R &r) { awaitResult(r.setFollowUp(kAccount, kMessage, kFuture)); }, "PUT", M + "/follow-up", {},
-            R"({"followUpAt":")" + kFutureText.toUtf8() + R"("})");
+        add([](R &r) { awaitResult(r.setFollowUp(kAccount, kMessage, kFuture)); }, "PUT", M + "/follow-up",
+            {}, R"({"followUpAt":")" + kFutureText.toUtf8() + R"("})");
         add([](R &r) { awaitResult(r.clearFollowUp(kAccount, kMessage)); }, "DELETE", M + "/follow-up");
         add([](R &r) { awaitResult(r.markFolderRead(kAccount, kFolder)); }, "POST",
             P + "/folders/" + kFolderEnc + "/mark-read", {}, "{}");
-        add([](R &r) {
-            OutgoingMessage m{{QStringLiteral("a@example.test")}, {QStringLiteral("c@example.test")},
-                              {QStringLiteral("b@example.test")}, QStringLiteral("Hi"), QStringLiteral("<p>Hi</p>"),
-                              QStringLiteral("Hi"), QStringLiteral("HIGH")};
-            awaitResult(r.send(kAccount, m, QStringLiteral("compose-1-ab")));
-        }, "POST", P + "/messages", {},
+        add(
+            [](R &r) {
+                OutgoingMessage m{{QStringLiteral("a@example.test")},
+                                  {QStringLiteral("c@example.test")},
+                                  {QStringLiteral("b@example.test")},
+                                  QStringLiteral("Hi"),
+                                  QStringLiteral("<p>Hi</p>"),
+                                  QStringLiteral("Hi"),
+                                  QStringLiteral("HIGH")};
+                awaitResult(r.send(kAccount, m, QStringLiteral("compose-1-ab")));
+            },
+            "POST", P + "/messages", {},
             R"({"to":["a@example.test"],"cc":["c@example.test"],"bcc":["b@example.test"],"subject":"Hi",)"
             R"("bodyHtml":"<p>Hi</p>","bodyText":"Hi","importance":"HIGH"})",
             "compose-1-ab");
-        add([](R &r) {
-            OutgoingMessage m{{QStringLiteral("a@example.test")}, {}, {}};
-            m.bodyText = QStringLiteral("x");
-            awaitResult(r.send(kAccount, m));
-        }, "POST", P + "/messages", {}, R"({"to":["a@example.test"],"bodyText":"x"})");
-        add([](R &r) {
-            OutgoingMessage m{{}, {QStringLiteral("c@example.test")}, {}};
-            awaitResult(r.send(kAccount, m));
-        }, "POST", P + "/messages", {}, R"({"to":[],"cc":["c@example.test"]})");
-        add([](R &r) {
-            OutgoingMessage m;
-            m.importance = QStringLiteral("HIGH");
-            awaitResult(r.createDraft(kAccount, m));
-        }, "POST", P + "/drafts", {}, R"({"bodyText":""})");
-        add([](R &r) {
-            OutgoingMessage m{{QStringLiteral("a@example.test")}, {}, {QStringLiteral("b@example.test")},
-                              QStringLiteral("S"), std::nullopt, QStringLiteral("T")};
-            awaitResult(r.createDraft(kAccount, m));
-        }, "POST", P + "/drafts", {}, R"({"to":["a@example.test"],"bcc":["b@example.test"],"subject":"S","bodyText":"T"})");
-        add([](R &r) {
-            OutgoingMessage m{{}, {QStringLiteral("c@example.test")}, {}, std::nullopt, QStringLiteral("<b>x</b>"),
-                              QStringLiteral("x"), QStringLiteral("LOW")};
-            awaitResult(r.updateDraft(kAccount, kDraft, m));
-        }, "PUT", P + "/drafts/" + kDraftEnc, {},
+        add(
+            [](R &r) {
+                OutgoingMessage m{{QStringLiteral("a@example.test")}, {}, {}};
+                m.bodyText = QStringLiteral("x");
+                awaitResult(r.send(kAccount, m));
+            },
+            "POST", P + "/messages", {}, R"({"to":["a@example.test"],"bodyText":"x"})");
+        add(
+            [](R &r) {
+                OutgoingMessage m{{}, {QStringLiteral("c@example.test")}, {}};
+                awaitResult(r.send(kAccount, m));
+            },
+            "POST", P + "/messages", {}, R"({"to":[],"cc":["c@example.test"]})");
+        add(
+            [](R &r) {
+                OutgoingMessage m;
+                m.importance = QStringLiteral("HIGH");
+                awaitResult(r.createDraft(kAccount, m));
+            },
+            "POST", P + "/drafts", {}, R"({"bodyText":""})");
+        add(
+            [](R &r) {
+                OutgoingMessage m{{QStringLiteral("a@example.test")},
+                                  {},
+                                  {QStringLiteral("b@example.test")},
+                                  QStringLiteral("S"),
+                                  std::nullopt,
+                                  QStringLiteral("T")};
+                awaitResult(r.createDraft(kAccount, m));
+            },
+            "POST", P + "/drafts", {},
+            R"({"to":["a@example.test"],"bcc":["b@example.test"],"subject":"S","bodyText":"T"})");
+        add(
+            [](R &r) {
+                OutgoingMessage m{{},
+                                  {QStringLiteral("c@example.test")},
+                                  {},
+                                  std::nullopt,
+                                  QStringLiteral("<b>x</b>"),
+                                  QStringLiteral("x"),
+                                  QStringLiteral("LOW")};
+                awaitResult(r.updateDraft(kAccount, kDraft, m));
+            },
+            "PUT", P + "/drafts/" + kDraftEnc, {},
             R"({"cc":["c@example.test"],"bodyHtml":"<b>x</b>","bodyText":"x","importance":"LOW"})");
-        add([](R &r) { awaitResult(r.sendDraft(kAccount, kDraft)); }, "POST", P + "/drafts/" + kDraftEnc + "/send", {}, "{}");
+        add([](R &r) { awaitResult(r.sendDraft(kAccount, kDraft)); }, "POST",
+            P + "/drafts/" + kDraftEnc + "/send", {}, "{}");
         add([](R &r) { awaitResult(r.scheduleSend(kAccount, kDraft, kFuture)); }, "PUT", D + "/schedule", {},
             R"({"scheduledAt":")" + kFutureText.toUtf8() + R"("})");
         add([](R &r) { awaitResult(r.cancelScheduledSend(kAccount, kDraft)); }, "DELETE", D + "/schedule");
         add([](R &r) { awaitResult(r.listAttachments(kAccount, kDraft)); }, "GET", D + "/attachments");
         add([](R &r) { awaitResult(r.deleteAttachment(kAccount, kDraft, kAttachment)); }, "DELETE",
             D + "/attachments/a%2F1");
-        add([](R &r) {
-            QTemporaryDir dir;
-            awaitResult(r.downloadAttachment(kAccount, kDraft, kAttachment, dir.filePath(QStringLiteral("n.txt"))));
-        }, "GET", D + "/attachments/a%2F1");
+        add(
+            [](R &r) {
+                QTemporaryDir dir;
+                awaitResult(r.downloadAttachment(kAccount, kDraft, kAttachment,
+                                                 dir.filePath(QStringLiteral("n.txt"))));
+            },
+            "GET", D + "/attachments/a%2F1");
         add([](R &r) { awaitResult(r.fetchSource(kAccount, kMessage)); }, "GET", M + "/source");
-        add([](R &r) {
-            QTemporaryDir dir;
-            awaitResult(r.downloadSource(kAccount, kMessage, dir.filePath(QStringLiteral("m.eml"))));
-        }, "GET", M + "/source", "download=true");
+        add(
+            [](R &r) {
+                QTemporaryDir dir;
+                awaitResult(r.downloadSource(kAccount, kMessage, dir.filePath(QStringLiteral("m.eml"))));
+            },
+            "GET", M + "/source", "download=true");
         add([](R &r) { awaitResult(r.search(kAccount, QStringLiteral("c++ from:alice"))); }, "GET",
             P + "/messages/search", "q=c%2B%2B+from%3Aalice&size=50");
         add([](R &r) { awaitResult(r.search(kAccount, QStringLiteral("x"), kFolder, 20, 50)); }, "GET",
@@ -369,8 +431,8 @@ private Q_SLOTS:
     {
         resetMailbox();
         const QByteArray bytes("%PDF-1.4 \x00\x01\xff", 12);
-        const AttachmentMeta meta =
-            awaitResult(repo_->uploadAttachment(kAccount, kDraft, bytes, QStringLiteral("devis \"final\" é.pdf")));
+        const AttachmentMeta meta = awaitResult(
+            repo_->uploadAttachment(kAccount, kDraft, bytes, QStringLiteral("devis \"final\" é.pdf")));
         QCOMPARE(meta.filename, QStringLiteral("devis \"final\" é.pdf"));
         QCOMPARE(meta.contentType, QStringLiteral("application/pdf"));
         QCOMPARE(meta.sizeBytes, 12);
@@ -417,29 +479,50 @@ private Q_SLOTS:
         QTest::addColumn<int>("operation");
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<QString>("outcome"); // "empty", "malformed", "type", or a sorted id list "a,b"
-        enum { pinned, thread, attachments, suggest, frequent, quickSteps, trash, snoozed, outbox, search, bulkFlags,
-               bulkMove, bulkTrash, detail, page, markRead };
+        enum {
+            pinned,
+            thread,
+            attachments,
+            suggest,
+            frequent,
+            quickSteps,
+            trash,
+            snoozed,
+            outbox,
+            search,
+            bulkFlags,
+            bulkMove,
+            bulkTrash,
+            detail,
+            page,
+            markRead
+        };
         QTest::newRow("pinned, null data") << int(pinned) << QByteArray(R"({"data":null})") << "empty";
         QTest::newRow("pinned, no data") << int(pinned) << QByteArray("{}") << "empty";
         QTest::newRow("pinned, object data") << int(pinned) << QByteArray(R"({"data":{}})") << "malformed";
         QTest::newRow("thread, null data") << int(thread) << QByteArray(R"({"data":null})") << "empty";
-        QTest::newRow("attachments, null data") << int(attachments) << QByteArray(R"({"data":null})") << "empty";
+        QTest::newRow("attachments, null data")
+            << int(attachments) << QByteArray(R"({"data":null})") << "empty";
         QTest::newRow("suggest, null data") << int(suggest) << QByteArray(R"({"data":null})") << "empty";
         QTest::newRow("frequent, no data") << int(frequent) << QByteArray("{}") << "empty";
-        QTest::newRow("quick steps, null data") << int(quickSteps) << QByteArray(R"({"data":null})") << "empty";
+        QTest::newRow("quick steps, null data")
+            << int(quickSteps) << QByteArray(R"({"data":null})") << "empty";
         QTest::newRow("trash, null data") << int(trash) << QByteArray(R"({"data":null})") << "malformed";
         QTest::newRow("snoozed, null data") << int(snoozed) << QByteArray(R"({"data":null})") << "malformed";
         QTest::newRow("outbox, no data") << int(outbox) << QByteArray("{}") << "malformed";
         QTest::newRow("search, null data") << int(search) << QByteArray(R"({"data":null})") << "malformed";
         QTest::newRow("trash, a text entry") << int(trash) << QByteArray(R"({"data":["m-1"]})") << "type";
         QTest::newRow("bulk, succeeded absent") << int(bulkFlags) << QByteArray(R"({"data":{}})") << "";
-        QTest::newRow("bulk, succeeded not a list") << int(bulkMove) << QByteArray(R"({"data":{"succeeded":"a"}})") << "";
-        QTest::newRow("bulk, mixed entries") << int(bulkTrash) << QByteArray(R"({"data":{"succeeded":["a",7,"a"]}})") << "7,a";
+        QTest::newRow("bulk, succeeded not a list")
+            << int(bulkMove) << QByteArray(R"({"data":{"succeeded":"a"}})") << "";
+        QTest::newRow("bulk, mixed entries")
+            << int(bulkTrash) << QByteArray(R"({"data":{"succeeded":["a",7,"a"]}})") << "7,a";
         QTest::newRow("bulk, no data") << int(bulkTrash) << QByteArray("{}") << "malformed";
         QTest::newRow("bulk, list data") << int(bulkFlags) << QByteArray(R"({"data":[]})") << "malformed";
         QTest::newRow("detail, list data") << int(detail) << QByteArray(R"({"data":[]})") << "malformed";
         QTest::newRow("detail, null data") << int(detail) << QByteArray(R"({"data":null})") << "malformed";
-        QTest::newRow("detail, id as number") << int(detail) << QByteArray(R"({"data":{"id":1,"accountId":"a","folderId":"f"}})") << "type";
+        QTest::newRow("detail, id as number")
+            << int(detail) << QByteArray(R"({"data":{"id":1,"accountId":"a","folderId":"f"}})") << "type";
         QTest::newRow("page, no data") << int(page) << QByteArray("{}") << "malformed";
         QTest::newRow("mark read, empty answer") << int(markRead) << QByteArray() << "malformed";
     }
@@ -450,10 +533,21 @@ private Q_SLOTS:
         QFETCH(QString, outcome);
         suite_->server().clearFaults();
         const QString P = prefix();
-        const QString paths[] = {P + "/folders/f/pinned", P + "/threads/t/messages", P + "/messages/m/attachments",
-                                 P + "/recipients/suggest", P + "/recipients/suggest", "/api/v1/quick-steps", P + "/trash",
-                                 P + "/snoozed", P + "/outbox", P + "/messages/search", P + "/messages/flags",
-                                 P + "/messages/move", P + "/messages/trash", P + "/messages/m", P + "/folders/f/messages",
+        const QString paths[] = {P + "/folders/f/pinned",
+                                 P + "/threads/t/messages",
+                                 P + "/messages/m/attachments",
+                                 P + "/recipients/suggest",
+                                 P + "/recipients/suggest",
+                                 "/api/v1/quick-steps",
+                                 P + "/trash",
+                                 P + "/snoozed",
+                                 P + "/outbox",
+                                 P + "/messages/search",
+                                 P + "/messages/flags",
+                                 P + "/messages/move",
+                                 P + "/messages/trash",
+                                 P + "/messages/m",
+                                 P + "/folders/f/messages",
                                  P + "/folders/f/mark-read"};
         addFault(QString(), paths[operation], answer);
         QuickStepRepository quickSteps(std::make_shared<MailApiClient>(http_));
@@ -463,22 +557,57 @@ private Q_SLOTS:
         const AppError error = errorOf([&] {
             const QString a = kAccount;
             switch (operation) {
-            case 0: listSize = awaitResult(repo_->listPinned(a, QStringLiteral("f"))).size(); break;
-            case 1: listSize = awaitResult(repo_->listThreadMessages(a, QStringLiteral("t"))).size(); break;
-            case 2: listSize = awaitResult(repo_->listAttachments(a, QStringLiteral("m"))).size(); break;
-            case 3: listSize = awaitResult(repo_->suggestRecipients(a, QStringLiteral("x"))).size(); break;
-            case 4: listSize = awaitResult(repo_->frequentCorrespondents(a)).size(); break;
-            case 5: listSize = awaitResult(quickSteps.list()).size(); break;
-            case 6: listSize = awaitResult(repo_->listTrash(a)).size(); break;
-            case 7: listSize = awaitResult(repo_->listSnoozed(a)).size(); break;
-            case 8: listSize = awaitResult(repo_->listOutbox(a)).size(); break;
-            case 9: listSize = awaitResult(repo_->search(a, QStringLiteral("x"))).size(); break;
-            case 10: bulk = true; ids = awaitResult(repo_->bulkUpdateFlags(a, {QStringLiteral("a")}, true)); break;
-            case 11: bulk = true; ids = awaitResult(repo_->bulkMove(a, {QStringLiteral("a")}, QStringLiteral("f"))); break;
-            case 12: bulk = true; ids = awaitResult(repo_->bulkTrash(a, {QStringLiteral("a")})); break;
-            case 13: awaitResult(repo_->getMessage(a, QStringLiteral("m"))); break;
-            case 14: awaitResult(repo_->listFolderMessages(a, QStringLiteral("f"), 50)); break;
-            case 15: awaitResult(repo_->markFolderRead(a, QStringLiteral("f"))); break;
+            case 0:
+                listSize = awaitResult(repo_->listPinned(a, QStringLiteral("f"))).size();
+                break;
+            case 1:
+                listSize = awaitResult(repo_->listThreadMessages(a, QStringLiteral("t"))).size();
+                break;
+            case 2:
+                listSize = awaitResult(repo_->listAttachments(a, QStringLiteral("m"))).size();
+                break;
+            case 3:
+                listSize = awaitResult(repo_->suggestRecipients(a, QStringLiteral("x"))).size();
+                break;
+            case 4:
+                listSize = awaitResult(repo_->frequentCorrespondents(a)).size();
+                break;
+            case 5:
+                listSize = awaitResult(quickSteps.list()).size();
+                break;
+            case 6:
+                listSize = awaitResult(repo_->listTrash(a)).size();
+                break;
+            case 7:
+                listSize = awaitResult(repo_->listSnoozed(a)).size();
+                break;
+            case 8:
+                listSize = awaitResult(repo_->listOutbox(a)).size();
+                break;
+            case 9:
+                listSize = awaitResult(repo_->search(a, QStringLiteral("x"))).size();
+                break;
+            case 10:
+                bulk = true;
+                ids = awaitResult(repo_->bulkUpdateFlags(a, {QStringLiteral("a")}, true));
+                break;
+            case 11:
+                bulk = true;
+                ids = awaitResult(repo_->bulkMove(a, {QStringLiteral("a")}, QStringLiteral("f")));
+                break;
+            case 12:
+                bulk = true;
+                ids = awaitResult(repo_->bulkTrash(a, {QStringLiteral("a")}));
+                break;
+            case 13:
+                awaitResult(repo_->getMessage(a, QStringLiteral("m")));
+                break;
+            case 14:
+                awaitResult(repo_->listFolderMessages(a, QStringLiteral("f"), 50));
+                break;
+            case 15:
+                awaitResult(repo_->markFolderRead(a, QStringLiteral("f")));
+                break;
             }
         });
         suite_->server().clearFaults();
@@ -520,10 +649,11 @@ private Q_SLOTS:
         QStringList up = walk(kChild, pageSize, ascending);
         std::reverse(up.begin(), up.end());
         QCOMPARE(up, down);
-        QVERIFY(count(QStringLiteral("SELECT COUNT(*) FROM (SELECT received_at FROM messages WHERE folder_id = ? "
-                                     "GROUP BY received_at HAVING COUNT(*) > 1)"),
-                      {kChild})
-                > 100);
+        QVERIFY(
+            count(QStringLiteral("SELECT COUNT(*) FROM (SELECT received_at FROM messages WHERE folder_id = ? "
+                                 "GROUP BY received_at HAVING COUNT(*) > 1)"),
+                  {kChild})
+            > 100);
     }
 
     void pagesLeaveOutPinnedAndSnoozed()
@@ -535,7 +665,8 @@ private Q_SLOTS:
         const QString pinnedId = first.items.at(0).id;
         const QString snoozedId = first.items.at(1).id;
         QVERIFY(awaitResult(repo_->pin(kAccount, pinnedId)).id == pinnedId);
-        const QDateTime wake = QDateTime::fromMSecsSinceEpoch(server().now().toMSecsSinceEpoch() + 3600'000, Qt::UTC);
+        const QDateTime wake = QDateTime::fromMSecsSinceEpoch(server().now().toMSecsSinceEpoch() + 3600'000,
+                                                              Qt::UTC);
         const MessageDetail snoozed = awaitResult(repo_->snooze(kAccount, snoozedId, wake));
         QCOMPARE(snoozed.snoozedUntil, wake);
 
@@ -548,7 +679,8 @@ private Q_SLOTS:
         const auto asleep = awaitResult(repo_->listSnoozed(kAccount));
         QCOMPARE(asleep.size(), 1);
         QCOMPARE(asleep.first().id, snoozedId);
-        QCOMPARE(count(QStringLiteral("SELECT total_count FROM folders WHERE id = ?"), {kChild}), 30); // counted still
+        QCOMPARE(count(QStringLiteral("SELECT total_count FROM folders WHERE id = ?"), {kChild}),
+                 30); // counted still
 
         // Once its time has passed, a snoozed message is back in its folder's pages.
         shiftClock(2 * 3600'000);
@@ -566,12 +698,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QString>("sql"); // the rows the filter must give
-        QTest::newRow("unread") << "unread" << "is_read = 0";
-        QTest::newRow("flagged") << "flagged" << "is_flagged = 1";
-        QTest::newRow("attachments") << "attachments" << "has_attachments = 1";
-        QTest::newRow("to me") << "toMe" << "search_to LIKE '%demo@example.test%'";
-        QTest::newRow("category, any case") << "promotions" << "category = 'PROMOTIONS'";
-        QTest::newRow("unread and flagged") << "unread+flagged" << "is_read = 0 AND is_flagged = 1";
+        QTest::newRow("unread") << "unread"
+                                << "is_read = 0";
+        QTest::newRow("flagged") << "flagged"
+                                 << "is_flagged = 1";
+        QTest::newRow("attachments") << "attachments"
+                                     << "has_attachments = 1";
+        QTest::newRow("to me") << "toMe"
+                               << "search_to LIKE '%demo@example.test%'";
+        QTest::newRow("category, any case") << "promotions"
+                                            << "category = 'PROMOTIONS'";
+        QTest::newRow("unread and flagged") << "unread+flagged"
+                                            << "is_read = 0 AND is_flagged = 1";
     }
     void filters()
     {
@@ -602,7 +740,9 @@ private Q_SLOTS:
         if (filter == QLatin1String("promotions"))
             q.category = QStringLiteral("promotions");
         const QStringList ids = walk(kChild, 25, q);
-        const qint64 expected = count(QStringLiteral("SELECT COUNT(*) FROM messages WHERE folder_id = ? AND ") + sql, {kChild});
+        const qint64 expected = count(QStringLiteral("SELECT COUNT(*) FROM messages WHERE folder_id = ? AND ")
+                                          + sql,
+                                      {kChild});
         QVERIFY(expected > 0 && expected < 170);
         QCOMPARE(ids.size(), int(expected));
     }
@@ -628,7 +768,8 @@ private Q_SLOTS:
         QTest::newRow("no attachment") << "HasAttachment:NO" << QStringList{"s1", "s2", "s4"};
         QTest::newRow("received from") << "received:>=2024-03-02" << QStringList{"s2", "s3", "s4"};
         QTest::newRow("received until") << "received:<=2024-03-02" << QStringList{"s1", "s2"};
-        QTest::newRow("received range, reversed") << "received:2024-03-03..2024-03-02" << QStringList{"s2", "s3"};
+        QTest::newRow("received range, reversed")
+            << "received:2024-03-03..2024-03-02" << QStringList{"s2", "s3"};
         QTest::newRow("received one day") << "received:2024-03-04" << QStringList{"s4"};
         QTest::newRow("operators and words are ANDed") << "from:alice budget read:yes" << QStringList{"s1"};
         QTest::newRow("unknown key is a word") << "projet:x" << QStringList();
@@ -642,8 +783,9 @@ private Q_SLOTS:
         QFETCH(QStringList, expected);
         resetMailbox();
         localsuite::MailboxStore store(server());
-        const auto add = [&](const char *id, const char *subject, const char *from, const char *fromName, const char *body,
-                             const char *day, bool read, QList<NewRecipient> recipients, bool html = false) {
+        const auto add = [&](const char *id, const char *subject, const char *from, const char *fromName,
+                             const char *body, const char *day, bool read, QList<NewRecipient> recipients,
+                             bool html = false) {
             NewMessage m;
             m.id = QString::fromLatin1(id);
             m.accountId = kAccount;
@@ -653,24 +795,29 @@ private Q_SLOTS:
             m.fromName = QString::fromUtf8(fromName);
             (html ? m.bodyHtml : m.bodyText) = QString::fromUtf8(body);
             m.isRead = read;
-            m.receivedAt = QDateTime::fromString(QString::fromLatin1(day) + QStringLiteral("T23:30:00Z"), Qt::ISODate);
+            m.receivedAt = QDateTime::fromString(QString::fromLatin1(day) + QStringLiteral("T23:30:00Z"),
+                                                 Qt::ISODate);
             m.recipients = recipients;
             return m;
         };
-        const NewRecipient carol{QStringLiteral("TO"), QStringLiteral("carol@example.test"), QStringLiteral("Carol")};
-        const NewRecipient dave{QStringLiteral("CC"), QStringLiteral("dave@example.test"), QStringLiteral("Dave")};
-        store.insert(add("s1", "Weekly report", "alice@example.test", "Alice", "Le budget 2024 est prêt.", "2024-03-01",
-                         true, {carol}));
-        store.insert(add("s2", "Vacances d'été", "alice@example.test", "Alice", "On part le 3 mars.", "2024-03-02", false,
-                         {dave}));
-        NewMessage s3 = add("s3", "Facture", "bob@example.test", "Bob Martin", "Budget de mars", "2024-03-03", true, {});
+        const NewRecipient carol{QStringLiteral("TO"), QStringLiteral("carol@example.test"),
+                                 QStringLiteral("Carol")};
+        const NewRecipient dave{QStringLiteral("CC"), QStringLiteral("dave@example.test"),
+                                QStringLiteral("Dave")};
+        store.insert(add("s1", "Weekly report", "alice@example.test", "Alice", "Le budget 2024 est prêt.",
+                         "2024-03-01", true, {carol}));
+        store.insert(add("s2", "Vacances d'été", "alice@example.test", "Alice", "On part le 3 mars.",
+                         "2024-03-02", false, {dave}));
+        NewMessage s3 = add("s3", "Facture", "bob@example.test", "Bob Martin", "Budget de mars", "2024-03-03",
+                            true, {});
         s3.isFlagged = true;
-        s3.attachments = {localsuite::NewAttachment{QStringLiteral("Facture-03.pdf"), QStringLiteral("application/pdf"),
-                                                    QByteArray("pdf"), -1}};
+        s3.attachments = {localsuite::NewAttachment{QStringLiteral("Facture-03.pdf"),
+                                                    QStringLiteral("application/pdf"), QByteArray("pdf"), -1}};
         store.insert(s3);
-        store.insert(add("s4", "Chiffres", "erin@example.test", "Erin", "<p>Voir le <strong>tableau</strong></p>",
-                         "2024-03-04", false, {}, true));
-        NewMessage gone = add("s5", "corbeille", "alice@example.test", "Alice", "budget", "2024-03-01", true, {});
+        store.insert(add("s4", "Chiffres", "erin@example.test", "Erin",
+                         "<p>Voir le <strong>tableau</strong></p>", "2024-03-04", false, {}, true));
+        NewMessage gone = add("s5", "corbeille", "alice@example.test", "Alice", "budget", "2024-03-01", true,
+                              {});
         gone.folderId = kTrash;
         store.insert(gone);
         // Within the folder, but across the mailbox for the trash row (every folder but the trash).
@@ -699,7 +846,8 @@ private Q_SLOTS:
         }
         QCOMPARE(pages.size(), 120);
         QCOMPARE(QSet<QString>(pages.begin(), pages.end()).size(), 120);
-        QCOMPARE(awaitResult(repo_->search(kAccount, QStringLiteral("a"))).size(), 50); // every folder but the trash
+        QCOMPARE(awaitResult(repo_->search(kAccount, QStringLiteral("a"))).size(),
+                 50); // every folder but the trash
     }
 
     void trashRemembersTheOriginForRestore()
@@ -727,7 +875,8 @@ private Q_SLOTS:
         QCOMPARE(awaitResult(repo_->restore(kAccount, kMessage)).folderId, kInbox);
 
         awaitResult(repo_->purge(kAccount, kMessage));
-        QCOMPARE(errorOf([&] { awaitResult(repo_->getMessage(kAccount, kMessage)); }).kind(), AppErrorKind::notFound);
+        QCOMPARE(errorOf([&] { awaitResult(repo_->getMessage(kAccount, kMessage)); }).kind(),
+                 AppErrorKind::notFound);
     }
 
     void emptyTrashPurgesOnlyTheTrash()
@@ -759,7 +908,9 @@ private Q_SLOTS:
         db().exec(QStringLiteral("UPDATE messages SET is_flagged = 0"));
         const QSet<QString> flagged = awaitResult(repo_->bulkUpdateFlags(kAccount, asked, std::nullopt, true));
         QCOMPARE(flagged, (QSet<QString>{ids.at(0), ids.at(2), ids.at(3), ids.at(4)}));
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM messages WHERE folder_id = ? AND is_flagged = 1"), {kChild}), 4);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM messages WHERE folder_id = ? AND is_flagged = 1"),
+                       {kChild}),
+                 4);
         QCOMPARE(count(QStringLiteral("SELECT is_flagged FROM messages WHERE id = ?"), {ids.at(1)}), 0);
         const QSet<QString> moved = awaitResult(repo_->bulkMove(kAccount, asked, kArchive));
         QCOMPARE(moved.size(), 4);
@@ -777,7 +928,9 @@ private Q_SLOTS:
     {
         resetMailbox();
         seed(kChild, 40, 9);
-        const qint64 unread = count(QStringLiteral("SELECT COUNT(*) FROM messages WHERE folder_id = ? AND is_read = 0"), {kChild});
+        const qint64 unread = count(QStringLiteral(
+                                        "SELECT COUNT(*) FROM messages WHERE folder_id = ? AND is_read = 0"),
+                                    {kChild});
         QVERIFY(unread > 0);
         QCOMPARE(count(QStringLiteral("SELECT unread_count FROM folders WHERE id = ?"), {kChild}), unread);
         const MarkReadResult result = awaitResult(repo_->markFolderRead(kAccount, kChild));
@@ -797,8 +950,12 @@ private Q_SLOTS:
     void repeatedSendCreatesOneMessage()
     {
         resetMailbox();
-        OutgoingMessage m{{QStringLiteral("Bob <bob@example.test>")}, {}, {}, QStringLiteral("Once"),
-                          QStringLiteral("<p><img src=\"https://tracker.example/p.gif\">Hi</p>"), std::nullopt};
+        OutgoingMessage m{{QStringLiteral("Bob <bob@example.test>")},
+                          {},
+                          {},
+                          QStringLiteral("Once"),
+                          QStringLiteral("<p><img src=\"https://tracker.example/p.gif\">Hi</p>"),
+                          std::nullopt};
         const MessageDetail first = awaitResult(repo_->send(kAccount, m, QStringLiteral("compose-1-aa")));
         m.subject = QStringLiteral("Changed body, same key");
         const MessageDetail again = awaitResult(repo_->send(kAccount, m, QStringLiteral("compose-1-aa")));
@@ -811,7 +968,8 @@ private Q_SLOTS:
         QCOMPARE(first.recipients.first().address, QStringLiteral("bob@example.test"));
         QCOMPARE(first.recipients.first().displayName, QStringLiteral("Bob"));
         QVERIFY(first.hasHtmlBody());
-        QVERIFY(first.bodyHtml->contains(QLatin1String("data-velbomail-blocked-src=\"https://tracker.example/p.gif\"")));
+        QVERIFY(first.bodyHtml->contains(
+            QLatin1String("data-velbomail-blocked-src=\"https://tracker.example/p.gif\"")));
         QVERIFY(!first.bodyHtml->contains(QLatin1String(" src=")));
 
         awaitResult(repo_->send(kAccount, m));
@@ -827,7 +985,9 @@ private Q_SLOTS:
     {
         resetMailbox();
         OutgoingMessage m{{QStringLiteral("x@bounce.test"), QStringLiteral("y@slow.test")},
-                          {QStringLiteral("other@example.test")}, {}, QStringLiteral("Statuts")};
+                          {QStringLiteral("other@example.test")},
+                          {},
+                          QStringLiteral("Statuts")};
         m.bodyText = QStringLiteral("Bonjour");
         const MessageDetail sent = awaitResult(repo_->send(kAccount, m));
         QCOMPARE(sent.recipients.size(), 3);
@@ -841,11 +1001,13 @@ private Q_SLOTS:
         QCOMPARE(outbox.size(), 1);
         QCOMPARE(outbox.first().id, sent.id);
         // The other user of this server got a copy in their inbox.
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM messages WHERE account_id = 'acc-o1' AND subject = 'Statuts' "
-                                      "AND direction = 'INBOUND' AND is_read = 0")),
+        QCOMPARE(count(QStringLiteral(
+                     "SELECT COUNT(*) FROM messages WHERE account_id = 'acc-o1' AND subject = 'Statuts' "
+                     "AND direction = 'INBOUND' AND is_read = 0")),
                  1);
         QCOMPARE(count(QStringLiteral("SELECT unread_count FROM folders WHERE id = 'acc-o1-inbox'")),
-                 count(QStringLiteral("SELECT COUNT(*) FROM messages WHERE folder_id = 'acc-o1-inbox' AND is_read = 0")));
+                 count(QStringLiteral(
+                     "SELECT COUNT(*) FROM messages WHERE folder_id = 'acc-o1-inbox' AND is_read = 0")));
         // Suggestions know who was written to.
         const auto suggested = awaitResult(repo_->suggestRecipients(kAccount, QStringLiteral("SLOW")));
         QCOMPARE(suggested.size(), 1);
@@ -855,27 +1017,38 @@ private Q_SLOTS:
     void draftsScheduleAndSources()
     {
         resetMailbox();
-        OutgoingMessage draft{{QStringLiteral("a@example.test")}, {QStringLiteral("c@example.test")}, {},
-                              QStringLiteral("Été 2024"), std::nullopt, QStringLiteral("Première ligne\nSeconde")};
+        OutgoingMessage draft{{QStringLiteral("a@example.test")},
+                              {QStringLiteral("c@example.test")},
+                              {},
+                              QStringLiteral("Été 2024"),
+                              std::nullopt,
+                              QStringLiteral("Première ligne\nSeconde")};
         const MessageDetail created = awaitResult(repo_->createDraft(kAccount, draft));
         QVERIFY(created.isDraft);
         QCOMPARE(created.folderId, QStringLiteral("acc-1-drafts"));
         QCOMPARE(created.recipientsOfType(QStringLiteral("CC")).size(), 1);
 
         // A member left out clears that field.
-        OutgoingMessage update{{QStringLiteral("a@example.test")}, {}, {}, std::nullopt, std::nullopt,
-                               QStringLiteral("Texte"), QStringLiteral("HIGH")};
+        OutgoingMessage update{{QStringLiteral("a@example.test")},
+                               {},
+                               {},
+                               std::nullopt,
+                               std::nullopt,
+                               QStringLiteral("Texte"),
+                               QStringLiteral("HIGH")};
         const MessageDetail updated = awaitResult(repo_->updateDraft(kAccount, created.id, update));
         QCOMPARE(updated.subject, QString());
         QVERIFY(updated.recipientsOfType(QStringLiteral("CC")).isEmpty());
         QCOMPARE(updated.importance, QStringLiteral("HIGH"));
 
         const AppError past = errorOf([&] {
-            awaitResult(repo_->scheduleSend(kAccount, created.id, QDateTime::currentDateTimeUtc().addDays(-1)));
+            awaitResult(
+                repo_->scheduleSend(kAccount, created.id, QDateTime::currentDateTimeUtc().addDays(-1)));
         });
         QCOMPARE(past.kind(), AppErrorKind::business);
         QCOMPARE(past.code(), QStringLiteral("invalid_date"));
-        const AppError notDraft = errorOf([&] { awaitResult(repo_->scheduleSend(kAccount, kMessage, kFuture)); });
+        const AppError notDraft = errorOf(
+            [&] { awaitResult(repo_->scheduleSend(kAccount, kMessage, kFuture)); });
         QCOMPARE(notDraft.kind(), AppErrorKind::conflict);
 
         const QDateTime soon = QDateTime::currentDateTimeUtc().addSecs(3600);
@@ -910,7 +1083,8 @@ private Q_SLOTS:
 
         awaitResult(repo_->deleteAttachment(kAccount, kDraft, kAttachment));
         QVERIFY(awaitResult(repo_->listAttachments(kAccount, kDraft)).isEmpty());
-        for (const MessageSummary &m : awaitResult(repo_->listFolderMessages(kAccount, QStringLiteral("acc-1-sent"), 50)).items)
+        for (const MessageSummary &m :
+             awaitResult(repo_->listFolderMessages(kAccount, QStringLiteral("acc-1-sent"), 50)).items)
             QVERIFY(!m.hasAttachments);
     }
 
@@ -936,8 +1110,8 @@ private Q_SLOTS:
         QCOMPARE(thread.at(0).threadMessageCount, 2);
         QVERIFY(awaitResult(repo_->listThreadMessages(kAccount, QStringLiteral("none"))).isEmpty());
 
-        const MessageDetail categorised =
-            awaitResult(repo_->setCategories(kAccount, kMessage, {QStringLiteral("Travail"), QStringLiteral("Été")}));
+        const MessageDetail categorised = awaitResult(
+            repo_->setCategories(kAccount, kMessage, {QStringLiteral("Travail"), QStringLiteral("Été")}));
         QCOMPARE(categorised.categories, (QStringList{QStringLiteral("Travail"), QStringLiteral("Été")}));
         const MessageDetail followed = awaitResult(repo_->setFollowUp(kAccount, kMessage, kFuture));
         QCOMPARE(followed.followUpAt, kFuture);
@@ -953,14 +1127,16 @@ private Q_SLOTS:
         resetMailbox();
         const AppError error = errorOf([&] { awaitResult(repo_->listTrash(QStringLiteral("acc-o1"))); });
         QCOMPARE(error.kind(), AppErrorKind::notFound);
-        const AppError folder = errorOf([&] { awaitResult(repo_->listFolderMessages(kAccount, QStringLiteral("acc-o1-inbox"), 50)); });
+        const AppError folder = errorOf(
+            [&] { awaitResult(repo_->listFolderMessages(kAccount, QStringLiteral("acc-o1-inbox"), 50)); });
         QCOMPARE(folder.kind(), AppErrorKind::notFound);
     }
 
     void quickStepsInDisplayOrder()
     {
         suite_->server().reset(QStringLiteral("demo"));
-        http_->setHeader(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + suite_->accessTokenFor());
+        http_->setHeader(QStringLiteral("Authorization"),
+                         QStringLiteral("Bearer ") + suite_->accessTokenFor());
         QuickStepRepository quickSteps(std::make_shared<MailApiClient>(http_));
         const QList<QuickStep> steps = awaitResult(quickSteps.list());
         QVERIFY(steps.size() >= 3);
@@ -975,7 +1151,9 @@ private Q_SLOTS:
         QVERIFY(count(QStringLiteral("SELECT COUNT(*) FROM messages WHERE account_id = 'acc-1'")) >= 200);
         QVERIFY(!awaitResult(repo_->listPinned(kAccount, kInbox)).isEmpty());
         QVERIFY(!awaitResult(repo_->listSnoozed(kAccount)).isEmpty());
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM messages WHERE body_html LIKE '%<img src=\"http%'")), 0);
+        QCOMPARE(count(QStringLiteral(
+                     "SELECT COUNT(*) FROM messages WHERE body_html LIKE '%<img src=\"http%'")),
+                 0);
         suite_->server().reset(QStringLiteral("minimal"));
     }
 };

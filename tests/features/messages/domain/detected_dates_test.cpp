@@ -48,7 +48,9 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("expected");
 
         const auto row = [](const char *name, const QString &text, const QStringList &expected,
-                            const QDateTime &now = kThursday) { QTest::newRow(name) << text << now << expected; };
+                            const QDateTime &now = kThursday) {
+            QTest::newRow(name) << text << now << expected;
+        };
 
         // Named months.
         row("day, month and time, already past this year", QStringLiteral("Rendez-vous le 1er avril à 9h"),
@@ -59,7 +61,8 @@ private Q_SLOTS:
             {QStringLiteral("2026-04-02 08:00 time [0,12) 2 avril à 8h")});
         row("accents and case as written", QStringLiteral("Le 1er Décembre 2025 À 14h30 !"),
             {QStringLiteral("2025-12-01 14:30 time [0,28) Le 1er Décembre 2025 À 14h30")});
-        row("english month", QStringLiteral("on 12 March"), {QStringLiteral("2027-03-12 00:00 day [3,11) 12 March")});
+        row("english month", QStringLiteral("on 12 March"),
+            {QStringLiteral("2027-03-12 00:00 day [3,11) 12 March")});
         row("no-break spaces as gaps", QStringLiteral("12\u00A0mai\u00A0à\u00A010:15"),
             {QStringLiteral("2026-05-12 10:15 time [0,14) 12\u00A0mai\u00A0à\u00A010:15")});
         row("month name inside a longer word", QStringLiteral("12 marsupial"), {});
@@ -75,12 +78,14 @@ private Q_SLOTS:
             {QStringLiteral("2027-03-12 00:00 day [0,7) 12 mars")});
 
         // Numeric dates.
-        row("two-digit year", QStringLiteral("le 12/05/24"), {QStringLiteral("2024-05-12 00:00 day [0,11) le 12/05/24")});
+        row("two-digit year", QStringLiteral("le 12/05/24"),
+            {QStringLiteral("2024-05-12 00:00 day [0,11) le 12/05/24")});
         row("year before 2000", QStringLiteral("12/05/1999"), {});
         row("year after 2100", QStringLiteral("12/05/2101"), {});
         row("month 13", QStringLiteral("12/13"), {});
         row("version number", QStringLiteral("v1.2"), {});
-        row("full stops with an article", QStringLiteral("le 1.2"), {QStringLiteral("2027-02-01 00:00 day [0,6) le 1.2")});
+        row("full stops with an article", QStringLiteral("le 1.2"),
+            {QStringLiteral("2027-02-01 00:00 day [0,6) le 1.2")});
         row("part of a longer number", QStringLiteral("1.2.3.4"), {});
         row("part of a path", QStringLiteral("a/12/03"), {});
         row("weekday, numeric date and time are one date", QStringLiteral("Mardi 12/03 à 14:30"),
@@ -105,7 +110,8 @@ private Q_SLOTS:
             {QStringLiteral("2026-04-03 00:00 day [3,9) demain")});
 
         // Weekdays (today is a Thursday).
-        row("today's weekday is today", QStringLiteral("jeudi"), {QStringLiteral("2026-04-02 00:00 day [0,5) jeudi")});
+        row("today's weekday is today", QStringLiteral("jeudi"),
+            {QStringLiteral("2026-04-02 00:00 day [0,5) jeudi")});
         row("today's weekday with prochain", QStringLiteral("jeudi prochain"),
             {QStringLiteral("2026-04-09 00:00 day [0,14) jeudi prochain")});
         row("coming Monday", QStringLiteral("lundi prochain 8:30"),
@@ -118,7 +124,8 @@ private Q_SLOTS:
             {QStringLiteral("2026-03-29 03:30 time [0,15) dimanche à 2h30")}, local(2026, 3, 26, 10));
 
         // Several dates.
-        row("text order whatever expression found them", QStringLiteral("demain ou le 12 mars, sinon vendredi"),
+        row("text order whatever expression found them",
+            QStringLiteral("demain ou le 12 mars, sinon vendredi"),
             {QStringLiteral("2026-04-03 00:00 day [0,6) demain"),
              QStringLiteral("2027-03-12 00:00 day [10,20) le 12 mars"),
              QStringLiteral("2026-04-03 00:00 day [28,36) vendredi")});

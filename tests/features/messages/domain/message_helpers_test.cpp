@@ -72,7 +72,8 @@ private Q_SLOTS:
         QTest::newRow("week") << std::optional<QString>(QStringLiteral("week")) << MessageGrouping::week;
         QTest::newRow("month") << std::optional<QString>(QStringLiteral("month")) << MessageGrouping::month;
         QTest::newRow("none") << std::optional<QString>(QStringLiteral("none")) << MessageGrouping::none;
-        QTest::newRow("case matters") << std::optional<QString>(QStringLiteral("Day")) << MessageGrouping::auto_;
+        QTest::newRow("case matters")
+            << std::optional<QString>(QStringLiteral("Day")) << MessageGrouping::auto_;
         QTest::newRow("unknown") << std::optional<QString>(QStringLiteral("year")) << MessageGrouping::auto_;
         QTest::newRow("empty") << std::optional<QString>(QString()) << MessageGrouping::auto_;
         QTest::newRow("absent") << std::optional<QString>() << MessageGrouping::auto_;
@@ -107,8 +108,8 @@ private Q_SLOTS:
         row("auto: earlier today", local(2026, 4, 2, 0, 5), G::auto_, QStringLiteral("TODAY"));
         row("auto: tomorrow counts as today", local(2026, 4, 3, 12), G::auto_, QStringLiteral("TODAY"));
         row("auto: yesterday late", local(2026, 4, 1, 23, 59), G::auto_, QStringLiteral("YESTERDAY"));
-        row("auto: UTC date late at night is local tomorrow", QDateTime(QDate(2026, 4, 1), QTime(22, 30), Qt::UTC),
-            G::auto_, QStringLiteral("TODAY"));
+        row("auto: UTC date late at night is local tomorrow",
+            QDateTime(QDate(2026, 4, 1), QTime(22, 30), Qt::UTC), G::auto_, QStringLiteral("TODAY"));
         row("auto: six days ago", local(2026, 3, 27, 8), G::auto_, QStringLiteral("THIS WEEK"));
         row("auto: seven days ago, previous month", local(2026, 3, 26, 8), G::auto_, QStringLiteral("OLDER"));
         row("auto: seven days ago, same month", local(2026, 4, 9, 8), G::auto_, QStringLiteral("THIS MONTH"),
@@ -117,8 +118,8 @@ private Q_SLOTS:
             local(2026, 4, 16, 10));
         row("auto: yesterday across the spring change (23 hours)", local(2026, 3, 29, 0, 30), G::auto_,
             QStringLiteral("YESTERDAY"), local(2026, 3, 30, 0, 30));
-        row("auto: today after the spring change", local(2026, 3, 29, 0, 10), G::auto_, QStringLiteral("TODAY"),
-            local(2026, 3, 29, 23, 50));
+        row("auto: today after the spring change", local(2026, 3, 29, 0, 10), G::auto_,
+            QStringLiteral("TODAY"), local(2026, 3, 29, 23, 50));
         row("auto: yesterday across the autumn change (25 hours)", local(2026, 10, 24, 23, 30), G::auto_,
             QStringLiteral("YESTERDAY"), local(2026, 10, 25, 23, 0));
 
@@ -134,7 +135,8 @@ private Q_SLOTS:
             QStringLiteral("16/03 to 22/03"));
         row("week: Sunday before, just after the spring change", local(2026, 3, 29, 0, 30), G::week,
             QStringLiteral("LAST WEEK"), local(2026, 3, 30, 0, 30));
-        row("week: range across a year end", local(2025, 12, 31, 12), G::week, QStringLiteral("29/12 to 04/01"));
+        row("week: range across a year end", local(2025, 12, 31, 12), G::week,
+            QStringLiteral("29/12 to 04/01"));
 
         row("month: this month", local(2026, 4, 1), G::month, QStringLiteral("THIS MONTH"));
         row("month: March this year", local(2026, 3, 15), G::month, QStringLiteral("Mars"));
@@ -165,11 +167,14 @@ private Q_SLOTS:
         QTest::newRow("failed") << s("FAILED") << never << QStringLiteral("Échec de remise")
                                 << QStringLiteral("Échec de remise");
         QTest::newRow("failed with a next attempt")
-            << s("failed") << at0907 << QStringLiteral("Échec de remise") << QStringLiteral("Échec de remise");
+            << s("failed") << at0907 << QStringLiteral("Échec de remise")
+            << QStringLiteral("Échec de remise");
         QTest::newRow("pending, lower case, next attempt in local time")
-            << s("pending") << at0907 << QStringLiteral("Remise en cours") << QStringLiteral("Nouvel essai vers 09:07");
+            << s("pending") << at0907 << QStringLiteral("Remise en cours")
+            << QStringLiteral("Nouvel essai vers 09:07");
         QTest::newRow("pending without next attempt")
-            << s("PENDING") << never << QStringLiteral("Remise en cours") << QStringLiteral("Remise en cours");
+            << s("PENDING") << never << QStringLiteral("Remise en cours")
+            << QStringLiteral("Remise en cours");
         QTest::newRow("suppressed") << s("Suppressed") << never << QStringLiteral("Non remis")
                                     << QStringLiteral("Non remis");
         QTest::newRow("delivered") << s("DELIVERED") << at0907 << none() << none();
@@ -200,8 +205,10 @@ private Q_SLOTS:
         QTest::newRow("5.4.1") << s("5.4.1") << QStringLiteral("Destinataire injoignable (relais refuse)");
         QTest::newRow("5.4.4") << s("5.4.4") << QStringLiteral("Routage impossible vers le destinataire");
         QTest::newRow("5.7.1") << s("5.7.1") << QStringLiteral("Remise refusee (regle de securite)");
-        QTest::newRow("longer code is not a prefix match") << s("5.1.10") << QStringLiteral("Échec de remise (code 5.1.10)");
-        QTest::newRow("spaces are not trimmed") << s(" 5.1.1") << QStringLiteral("Échec de remise (code  5.1.1)");
+        QTest::newRow("longer code is not a prefix match")
+            << s("5.1.10") << QStringLiteral("Échec de remise (code 5.1.10)");
+        QTest::newRow("spaces are not trimmed")
+            << s(" 5.1.1") << QStringLiteral("Échec de remise (code  5.1.1)");
     }
 
     void codeLabel()
@@ -217,25 +224,31 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
 
         const QString bold = QStringLiteral("\U0001D400"); // a letter outside the BMP (two UTF-16 units)
-        QTest::newRow("words joined by one dash") << QStringLiteral("Hello  : world") << QStringLiteral("Hello-world.eml");
+        QTest::newRow("words joined by one dash")
+            << QStringLiteral("Hello  : world") << QStringLiteral("Hello-world.eml");
         QTest::newRow("only punctuation") << QStringLiteral(" ?!: ") << QStringLiteral("message.eml");
         QTest::newRow("empty") << QString() << QStringLiteral("message.eml");
-        QTest::newRow("leading and trailing punctuation") << QStringLiteral("[RE] : devis ?")
-                                                          << QStringLiteral("RE-devis.eml");
-        QTest::newRow("dash and underscore kept as written") << QStringLiteral("--a__b--")
-                                                             << QStringLiteral("--a__b.eml");
-        QTest::newRow("non-Latin scripts") << QStringLiteral("Привет, мир 会议") << QStringLiteral("Привет-мир-会议.eml");
-        QTest::newRow("accents and digits") << QStringLiteral("Réunion n°42") << QStringLiteral("Réunion-n-42.eml");
-        QTest::newRow("symbol outside the BMP is a separator") << QStringLiteral("Hi \U0001F600 there")
-                                                               << QStringLiteral("Hi-there.eml");
-        QTest::newRow("letter outside the BMP is kept") << bold + QStringLiteral(" b") << bold + QStringLiteral("-b.eml");
-        QTest::newRow("cut at 80") << QString(100, QLatin1Char('a')) << QString(80, QLatin1Char('a')) + QStringLiteral(".eml");
+        QTest::newRow("leading and trailing punctuation")
+            << QStringLiteral("[RE] : devis ?") << QStringLiteral("RE-devis.eml");
+        QTest::newRow("dash and underscore kept as written")
+            << QStringLiteral("--a__b--") << QStringLiteral("--a__b.eml");
+        QTest::newRow("non-Latin scripts")
+            << QStringLiteral("Привет, мир 会议") << QStringLiteral("Привет-мир-会议.eml");
+        QTest::newRow("accents and digits")
+            << QStringLiteral("Réunion n°42") << QStringLiteral("Réunion-n-42.eml");
+        QTest::newRow("symbol outside the BMP is a separator")
+            << QStringLiteral("Hi \U0001F600 there") << QStringLiteral("Hi-there.eml");
+        QTest::newRow("letter outside the BMP is kept")
+            << bold + QStringLiteral(" b") << bold + QStringLiteral("-b.eml");
+        QTest::newRow("cut at 80") << QString(100, QLatin1Char('a'))
+                                   << QString(80, QLatin1Char('a')) + QStringLiteral(".eml");
         QTest::newRow("cut may leave a dash last") << QString(79, QLatin1Char('a')) + QStringLiteral(" bc")
                                                    << QString(79, QLatin1Char('a')) + QStringLiteral("-.eml");
         QTest::newRow("cut counts a non-BMP letter as one")
-            << QString(79, QLatin1Char('a')) + bold + bold << QString(79, QLatin1Char('a')) + bold + QStringLiteral(".eml");
-        QTest::newRow("lone surrogate is a separator") << QStringLiteral("a") + QChar(0xD835) + QStringLiteral("b")
-                                                       << QStringLiteral("a-b.eml");
+            << QString(79, QLatin1Char('a')) + bold + bold
+            << QString(79, QLatin1Char('a')) + bold + QStringLiteral(".eml");
+        QTest::newRow("lone surrogate is a separator")
+            << QStringLiteral("a") + QChar(0xD835) + QStringLiteral("b") << QStringLiteral("a-b.eml");
     }
 
     void emlFilename()
@@ -322,17 +335,18 @@ private Q_SLOTS:
 
         const QStringList all{QStringLiteral("archive"), QStringLiteral("flag"), QStringLiteral("trash")};
         QTest::newRow("off binds nothing") << QStringLiteral("off") << all << QString();
-        QTest::newRow("gmail") << QStringLiteral("gmail") << all << QStringLiteral("E=archive S=flag Del=trash");
+        QTest::newRow("gmail") << QStringLiteral("gmail") << all
+                               << QStringLiteral("E=archive S=flag Del=trash");
         QTest::newRow("yahoo") << QStringLiteral("yahoo") << all
                                << QStringLiteral("E=archive Backspace=trash Del=trash");
         QTest::newRow("outlook") << QStringLiteral("outlook") << all
                                  << QStringLiteral("Backspace=archive Ins=flag Del=trash");
-        QTest::newRow("unknown scheme is outlook") << QStringLiteral("emacs") << all
-                                                   << QStringLiteral("Backspace=archive Ins=flag Del=trash");
-        QTest::newRow("scheme compared exactly") << QStringLiteral("Gmail") << all
-                                                 << QStringLiteral("Backspace=archive Ins=flag Del=trash");
-        QTest::newRow("absent action gets no key") << QStringLiteral("gmail")
-                                                   << QStringList{QStringLiteral("trash")} << QStringLiteral("Del=trash");
+        QTest::newRow("unknown scheme is outlook")
+            << QStringLiteral("emacs") << all << QStringLiteral("Backspace=archive Ins=flag Del=trash");
+        QTest::newRow("scheme compared exactly")
+            << QStringLiteral("Gmail") << all << QStringLiteral("Backspace=archive Ins=flag Del=trash");
+        QTest::newRow("absent action gets no key")
+            << QStringLiteral("gmail") << QStringList{QStringLiteral("trash")} << QStringLiteral("Del=trash");
         QTest::newRow("no actions") << QStringLiteral("outlook") << QStringList{} << QString();
     }
 
@@ -348,7 +362,8 @@ private Q_SLOTS:
                 return {};
             return [&ran, name] { ran = name; };
         };
-        const auto map = tileShortcutBindings(scheme, action(QStringLiteral("archive")), action(QStringLiteral("flag")),
+        const auto map = tileShortcutBindings(scheme, action(QStringLiteral("archive")),
+                                              action(QStringLiteral("flag")),
                                               action(QStringLiteral("trash")));
         QStringList bound;
         for (auto it = map.begin(); it != map.end(); ++it) {

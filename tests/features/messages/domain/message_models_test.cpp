@@ -1,4 +1,3 @@
-#include "kit/json/json_type_error.h"
 #include "features/messages/domain/attachment_meta.h"
 #include "features/messages/domain/mark_read_result.h"
 #include "features/messages/domain/message_detail.h"
@@ -7,6 +6,7 @@
 #include "features/messages/domain/message_summary.h"
 #include "features/messages/domain/quick_step.h"
 #include "features/messages/domain/recipient_suggestion.h"
+#include "kit/json/json_type_error.h"
 #include "support/test_group.h"
 
 #include <QJsonDocument>
@@ -171,7 +171,9 @@ private Q_SLOTS:
         QTest::newRow("sizeBytes as text") << QByteArray(R"({"sizeBytes":"10"})") << true;
         QTest::newRow("threadMessageCount as text") << QByteArray(R"({"threadMessageCount":"2"})") << true;
         QTest::newRow("category as list") << QByteArray(R"({"category":["DIRECT"]})") << true;
-        QTest::newRow("null everywhere") << QByteArray(R"({"subject":null,"isRead":null,"sizeBytes":null,"categories":null,"importance":null})") << false;
+        QTest::newRow("null everywhere") << QByteArray(
+            R"({"subject":null,"isRead":null,"sizeBytes":null,"categories":null,"importance":null})")
+                                         << false;
         QTest::newRow("date as number") << QByteArray(R"({"receivedAt":1700000000})") << false;
         QTest::newRow("date as word") << QByteArray(R"({"receivedAt":"yesterday"})") << false;
         QTest::newRow("date empty") << QByteArray(R"({"receivedAt":""})") << false;
@@ -193,10 +195,12 @@ private Q_SLOTS:
         QCOMPARE(m.threadMessageCount, 2);
         const MessageSummary neg = MessageSummary::fromJson(with(requiredOnly, R"({"sizeBytes":-3.7})"));
         QCOMPARE(neg.sizeBytes, -3);
-        const MarkReadResult r = MarkReadResult::fromJson(obj(R"({"folderId":"f","marked":4.9,"unreadCount":0.2})"));
+        const MarkReadResult r = MarkReadResult::fromJson(
+            obj(R"({"folderId":"f","marked":4.9,"unreadCount":0.2})"));
         QCOMPARE(r.marked, 4);
         QCOMPARE(r.unreadCount, 0);
-        const MessageSummary big = MessageSummary::fromJson(with(requiredOnly, R"({"sizeBytes":9007199254740993})"));
+        const MessageSummary big = MessageSummary::fromJson(
+            with(requiredOnly, R"({"sizeBytes":9007199254740993})"));
         QCOMPARE(big.sizeBytes, 9007199254740993LL);
     }
 
@@ -209,8 +213,10 @@ private Q_SLOTS:
                                     << QStringList{QStringLiteral("Work"), QStringLiteral("Travel ")} << true;
         QTest::newRow("single text") << QByteArray(R"("Work")") << QStringList() << true;
         QTest::newRow("object") << QByteArray(R"({"a":"b"})") << QStringList() << true;
-        QTest::newRow("nested list and null") << QByteArray(R"([["x"],null,"y"])") << QStringList{QStringLiteral("y")} << true;
-        QTest::newRow("texts only") << QByteArray(R"(["a"," b"])") << QStringList{QStringLiteral("a"), QStringLiteral(" b")} << false;
+        QTest::newRow("nested list and null")
+            << QByteArray(R"([["x"],null,"y"])") << QStringList{QStringLiteral("y")} << true;
+        QTest::newRow("texts only") << QByteArray(R"(["a"," b"])")
+                                    << QStringList{QStringLiteral("a"), QStringLiteral(" b")} << false;
     }
     void summaryCategoriesLenient()
     {
@@ -230,9 +236,12 @@ private Q_SLOTS:
         QTest::newRow("categories of texts") << QByteArray(R"({"categories":["a","  "]})") << false;
         QTest::newRow("recipient not object") << QByteArray(R"({"recipients":["bob@x.test"]})") << true;
         QTest::newRow("recipients not a list") << QByteArray(R"({"recipients":{}})") << true;
-        QTest::newRow("recipient address as number") << QByteArray(R"({"recipients":[{"address":1}]})") << true;
-        QTest::newRow("nextAttemptAt as number") << QByteArray(R"({"recipients":[{"nextAttemptAt":1}]})") << true;
-        QTest::newRow("nextAttemptAt unreadable") << QByteArray(R"({"recipients":[{"nextAttemptAt":"later"}]})") << false;
+        QTest::newRow("recipient address as number")
+            << QByteArray(R"({"recipients":[{"address":1}]})") << true;
+        QTest::newRow("nextAttemptAt as number")
+            << QByteArray(R"({"recipients":[{"nextAttemptAt":1}]})") << true;
+        QTest::newRow("nextAttemptAt unreadable")
+            << QByteArray(R"({"recipients":[{"nextAttemptAt":"later"}]})") << false;
         QTest::newRow("bodyHtml as bool") << QByteArray(R"({"bodyHtml":true})") << true;
         QTest::newRow("null recipients") << QByteArray(R"({"recipients":null,"categories":null})") << false;
     }
@@ -275,10 +284,11 @@ private Q_SLOTS:
         const MessageDetail d = fullDetail();
         const kit::OrderedJson json = d.toJson();
         QCOMPARE(keysInOrder(json),
-                 (QStringList{"id", "accountId", "folderId", "threadId", "subject", "fromAddress",
-                              "fromName", "direction", "bodyType", "bodyHtml", "bodyText", "importance",
-                              "isRead", "isFlagged", "isDraft", "sizeBytes", "receivedAt", "sentAt",
-                              "followUpAt", "snoozedUntil", "scheduledAt", "categories", "recipients"}));
+                 (QStringList{"id",          "accountId",  "folderId",  "threadId",   "subject",
+                              "fromAddress", "fromName",   "direction", "bodyType",   "bodyHtml",
+                              "bodyText",    "importance", "isRead",    "isFlagged",  "isDraft",
+                              "sizeBytes",   "receivedAt", "sentAt",    "followUpAt", "snoozedUntil",
+                              "scheduledAt", "categories", "recipients"}));
         QCOMPARE(keysInOrder(json.members().back().second.elements().at(1)),
                  (QStringList{"type", "address", "displayName", "resolvedUserId", "deliveryStatus",
                               "deliveryCode", "nextAttemptAt", "attemptsRemaining"}));
@@ -314,10 +324,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("extra");
         QTest::addColumn<bool>("html");
-        QTest::newRow("HTML with only spaces") << QByteArray(R"({"bodyType":"HTML","bodyHtml":"  \n "})") << false;
-        QTest::newRow("text/html with content") << QByteArray(R"({"bodyType":"text/html","bodyHtml":"<p>x</p>"})") << true;
+        QTest::newRow("HTML with only spaces")
+            << QByteArray(R"({"bodyType":"HTML","bodyHtml":"  \n "})") << false;
+        QTest::newRow("text/html with content")
+            << QByteArray(R"({"bodyType":"text/html","bodyHtml":"<p>x</p>"})") << true;
         QTest::newRow("HTML without body") << QByteArray(R"({"bodyType":"HTML"})") << false;
-        QTest::newRow("TEXT with html body") << QByteArray(R"({"bodyType":"TEXT","bodyHtml":"<p>x</p>"})") << false;
+        QTest::newRow("TEXT with html body")
+            << QByteArray(R"({"bodyType":"TEXT","bodyHtml":"<p>x</p>"})") << false;
         QTest::newRow("default type") << QByteArray(R"({"bodyHtml":"<p>x</p>"})") << false;
     }
     void hasHtmlBody()
@@ -342,7 +355,8 @@ private Q_SLOTS:
         const MessageSummary b = m.copyWith({.followUpAt = later, .clearFollowUp = true});
         QVERIFY(!b.followUpAt);
         QCOMPARE(b.scheduledAt, m.scheduledAt);
-        const MessageSummary c = m.copyWith({.isFlagged = false, .isPinned = false, .followUpAt = later, .clearScheduledAt = true});
+        const MessageSummary c = m.copyWith(
+            {.isFlagged = false, .isPinned = false, .followUpAt = later, .clearScheduledAt = true});
         QCOMPARE(c.followUpAt, later);
         QVERIFY(!c.scheduledAt);
         QVERIFY(!c.isFlagged && !c.isPinned);
@@ -435,7 +449,8 @@ private Q_SLOTS:
         QCOMPARE(RecipientSuggestion::fromJson(obj(R"({"address":"a@x.test","displayName":"Ann"})")).label(),
                  QStringLiteral("Ann"));
         QVERIFY(throwsTypeError([] { RecipientSuggestion::fromJson(obj(R"({"displayName":"Ann"})")); }));
-        QVERIFY(throwsTypeError([] { RecipientSuggestion::fromJson(obj(R"({"address":"a","displayName":1})")); }));
+        QVERIFY(throwsTypeError(
+            [] { RecipientSuggestion::fromJson(obj(R"({"address":"a","displayName":1})")); }));
     }
 
     void dragData()

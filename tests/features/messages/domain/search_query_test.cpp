@@ -57,7 +57,8 @@ private Q_SLOTS:
             << with([](auto &c) { c.subject = QStringLiteral("say \"hi\""); })
             << QStringLiteral("subject:\"say hi\"");
         QTest::newRow("quotes removed, then trimmed again")
-            << with([](auto &c) { c.body = QStringLiteral(" \" alpha \" "); }) << QStringLiteral("body:alpha");
+            << with([](auto &c) { c.body = QStringLiteral(" \" alpha \" "); })
+            << QStringLiteral("body:alpha");
         QTest::newRow("only spaces and quotes")
             << with([](auto &c) { c.to = QStringLiteral("  \"\" \" "); }) << QString();
         QTest::newRow("tab without space is not quoted")
