@@ -12,6 +12,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QTextBlock>
 #include <QTimer>
 
 namespace kit {
@@ -139,6 +140,18 @@ QVariant SafeTextDocument::loadResource(int type, const QUrl &name)
         return placeholderImage();
     }
     return placeholderImage();
+}
+
+bool SafeTextDocument::hasRemoteImages() const
+{
+    for (QTextBlock block = begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.isImageFormat() && classify(QUrl(format.toImageFormat().name())) == Source::Remote)
+                return true;
+        }
+    }
+    return false;
 }
 
 QNetworkAccessManager *SafeTextDocument::network()

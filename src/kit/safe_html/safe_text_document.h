@@ -42,6 +42,9 @@ public:
     // The image of a data: URL, or a null image when it is not one or breaks a limit.
     static QImage decodeDataImage(const QUrl &url, const Limits &limits);
 
+    // Whether the current content shows an image from the network (fetched or not).
+    bool hasRemoteImages() const;
+
     // The remote URLs requested so far, in order.
     QList<QUrl> requestedUrls() const { return requested_; }
 

@@ -10,10 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#ifdef Q_OS_LINUX
-#include <sys/inotify.h>
-#include <unistd.h>
-#endif
+#include "support/folder_access_watch.h"
 
 using kit::SafeTextDocument;
 
@@ -38,53 +35,6 @@ void render(QTextDocument &document)
     QPainter painter(&canvas);
     document.drawContents(&painter);
 }
-
-// Counts every open or read of the files of one folder.
-class FolderAccessWatch {
-public:
-    explicit FolderAccessWatch(const QString &folder)
-    {
-#ifdef Q_OS_LINUX
-        fd_ = inotify_init1(IN_NONBLOCK);
-        if (fd_ >= 0)
-            inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_OPEN | IN_ACCESS);
-#else
-        Q_UNUSED(folder);
-#endif
-    }
-    ~FolderAccessWatch()
-    {
-#ifdef Q_OS_LINUX
-        if (fd_ >= 0)
-            close(fd_);
-#endif
-    }
-    bool works() const
-    {
-        return fd_ >= 0;
-    }
-    int events()
-    {
-        int count = 0;
-#ifdef Q_OS_LINUX
-        alignas(inotify_event) char buffer[4096];
-        for (;;) {
-            const ssize_t n = read(fd_, buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            for (char *p = buffer; p < buffer + n;) {
-                auto *event = reinterpret_cast<inotify_event *>(p);
-                ++count;
-                p += sizeof(inotify_event) + event->len;
-            }
-        }
-#endif
-        return count;
-    }
-
-private:
-    int fd_ = -1;
-};
 
 // Answers GET /<n>.png with a small PNG, /big.png with more bytes than allowed and
 // /slow.png never; keeps every request's head.
