@@ -2,7 +2,6 @@
 
 #include "core/storage/mail_cache_store.h"
 #include "core/widgets/notice_host.h"
-#include "core/widgets/provided.h"
 #include "features/account/application/folder_list_cubit.h"
 #include "features/messages/application/message_list_cubit.h"
 #include "features/messages/application/read_message_cubit.h"
@@ -30,6 +29,21 @@ QCoro::Task<> runDetached(QCoro::Task<> task)
         co_await std::move(task);
     } catch (...) {
     }
+}
+
+// The nearest holder of type T provided above `from` (a direct child of it or an ancestor).
+// By dynamic type: some holders have no meta-object of their own, so findChild<T> would take
+// any holder for one.
+template<class T>
+T *providedHolder(const QObject *from)
+{
+    for (const QObject *o = from; o; o = o->parent()) {
+        for (QObject *child : o->children()) {
+            if (auto *found = dynamic_cast<T *>(child))
+                return found;
+        }
+    }
+    return nullptr;
 }
 
 std::shared_ptr<MessageCache> readingCache()
@@ -113,12 +127,12 @@ QString ReadingPane::folderRoute() const
 
 MessageListCubit *ReadingPane::listCubit() const
 {
-    return provided<MessageListCubit>(this);
+    return providedHolder<MessageListCubit>(this);
 }
 
 FolderListCubit *ReadingPane::folderList() const
 {
-    return provided<FolderListCubit>(this);
+    return providedHolder<FolderListCubit>(this);
 }
 
 std::optional<QString> ReadingPane::ownAddress() const

@@ -90,7 +90,8 @@ QCoro::Task<> runDetached(QCoro::Task<> task)
 QCoro::Task<bool> confirmConversationCleanUp(QWidget *context, int count)
 {
     const AppL10n texts = readingTexts(context);
-    const QVariant answer = co_await kit::showAppDialog(context, [texts, count](kit::AppDialogRoute &route) {
+    // Named first: g++ 12 destroys a temporary argument of a co_await call twice.
+    kit::AppDialogBuilder builder = [texts, count](kit::AppDialogRoute &route) {
         auto *page = new QFrame;
         page->setObjectName(QStringLiteral("cleanConversationDialog"));
         page->setProperty("role", QStringLiteral("card"));
@@ -119,7 +120,8 @@ QCoro::Task<bool> confirmConversationCleanUp(QWidget *context, int count)
         buttons->addWidget(confirm);
         column->addLayout(buttons);
         return page;
-    });
+    };
+    const QVariant answer = co_await kit::showAppDialog(context, builder);
     co_return answer.isValid() && answer.toBool();
 }
 

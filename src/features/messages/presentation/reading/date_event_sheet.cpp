@@ -190,7 +190,8 @@ QCoro::Task<> DateEventSheet::create()
             QString title = title_->text().trimmed();
             if (title.isEmpty())
                 title = texts.dateEventDefaultTitle();
-            co_await repository->createEvent(calendar.id, title, start, end, !date_.hasTime, messageId_);
+            const std::optional<QString> sourceRef = messageId_;
+            co_await repository->createEvent(calendar.id, title, start, end, !date_.hasTime, sourceRef);
         }
     } catch (...) {
         failure = texts.dateEventCreateFailed();
@@ -210,14 +211,16 @@ QCoro::Task<> showDateEventSheet(QWidget *context, DetectedDate date, QString me
     QPointer<QWidget> guard(context);
     const AppL10n texts = readingTexts(context);
     QPointer<NoticeHost> notices(NoticeHost::ofWindow(context));
-    const QVariant result = co_await kit::showAppDialog(context, [=](kit::AppDialogRoute &route) {
+    // Named first: g++ 12 destroys a temporary argument of a co_await call twice.
+    kit::AppDialogBuilder builder = [=](kit::AppDialogRoute &route) {
         auto *sheet = new DateEventSheet(date, messageId, subject);
         QObject::connect(sheet, &DateEventSheet::closeRequested, &route,
                          [&route] { route.close(QVariant()); });
         QObject::connect(sheet, &DateEventSheet::created, &route,
                          [&route](const QString &formatted) { route.close(formatted); });
         return sheet;
-    });
+    };
+    const QVariant result = co_await kit::showAppDialog(context, builder);
     if (result.isValid() && notices)
         notices->showNotice(textNotice(texts.dateEventCreated(result.toString())));
 }
