@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QFrame>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -257,9 +258,14 @@ void MessageBodyViewTest::lightCanvasInTheDarkTheme()
     QVERIFY(toggle->isVisibleTo(&dark));
     QVERIFY(dark.onLightCanvas());
     QCOMPARE(toggle->text(), QStringLiteral("Dark body"));
-    QCOMPARE(dark.browser()->palette().color(QPalette::Base), QColor(Qt::white));
+    const auto canvasColor = [&dark] {
+        const QImage shot = dark.findChild<QFrame *>(QStringLiteral("bodyLightCanvas"))->grab().toImage();
+        return shot.pixelColor(shot.width() / 2, 4);
+    };
+    QCOMPARE(canvasColor(), QColor(Qt::white));
     toggle->click();
     QVERIFY(!dark.onLightCanvas());
+    QVERIFY(canvasColor() != QColor(Qt::white));
     QCOMPARE(toggle->text(), QStringLiteral("Light body"));
 }
 

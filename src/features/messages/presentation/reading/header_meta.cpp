@@ -58,8 +58,8 @@ private:
 
 } // namespace
 
-HeaderMeta::HeaderMeta(const HeaderLabels &labels, const std::optional<QDateTime> &date,
-                       const QList<QWidget *> &actions, QWidget *parent)
+HeaderMeta::HeaderMeta(const HeaderLabels &labels, const QString &avatarText,
+                       const std::optional<QDateTime> &date, const QList<QWidget *> &actions, QWidget *parent)
     : QWidget(parent), labels_(labels)
 {
     setObjectName(QStringLiteral("headerMeta"));
@@ -67,7 +67,7 @@ HeaderMeta::HeaderMeta(const HeaderLabels &labels, const std::optional<QDateTime
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    auto *avatar = new SenderAvatar(labels.from.isEmpty() ? QStringLiteral("?") : labels.from, 40, this);
+    auto *avatar = new SenderAvatar(labels.from.isEmpty() ? QStringLiteral("?") : avatarText, 40, this);
     avatar->setObjectName(QStringLiteral("headerAvatar"));
     row->addWidget(avatar, 0, Qt::AlignTop);
 

@@ -15,7 +15,8 @@ class QVBoxLayout;
 class HeaderMeta : public QWidget {
     Q_OBJECT
 public:
-    HeaderMeta(const HeaderLabels &labels, const std::optional<QDateTime> &date,
+    // `avatarText`: the sender's name, else address, for the initials.
+    HeaderMeta(const HeaderLabels &labels, const QString &avatarText, const std::optional<QDateTime> &date,
                const QList<QWidget *> &actions, QWidget *parent = nullptr);
 
     bool isExpanded() const { return expanded_; }

@@ -99,6 +99,9 @@ void MessageBodyView::build()
     browser_ = new kit::SafeTextBrowser(canvas_);
     browser_->setObjectName(QStringLiteral("messageBodyBrowser"));
     browser_->setFrameShape(QFrame::NoFrame);
+    // The body draws on the canvas (or the window) behind it, without the text-field look.
+    browser_->setStyleSheet(
+        QStringLiteral("QTextBrowser { border: none; padding: 0px; background: transparent; }"));
     browser_->setFitsContent(true);
     baseFont_ = browser_->font();
     canvasLayout->addWidget(browser_);
@@ -257,6 +260,11 @@ void MessageBodyView::render()
             canvas_->layout()->setContentsMargins(0, 0, 0, 0);
         }
         browser_->setPalette(bodyPalette);
+        // The body draws on the canvas (or the window) behind it, without the text-field look;
+        // on the canvas the default text is the paper's ink, whatever the theme's.
+        browser_->setStyleSheet(
+            QStringLiteral("QTextBrowser { border: none; padding: 0px; background: transparent; %1 }")
+                .arg(light ? QStringLiteral("color: rgba(0, 0, 0, 222);") : QString()));
         const QString html = preparedHtml();
         if (browser_->property("rzHtml").toString() != html) {
             browser_->setProperty("rzHtml", html);
@@ -269,6 +277,8 @@ void MessageBodyView::render()
                                                     QDateTime::currentDateTime(), texts.dateSpanCreateEvent(),
                                                     texts.dateSpanPastEvent());
         browser_->setProperty("rzHtml", html);
+        browser_->setStyleSheet(
+            QStringLiteral("QTextBrowser { border: none; padding: 0px; background: transparent; }"));
         browser_->safeDocument()->setUntrustedHtml(html);
         dashDateLinks(browser_->document(), palette().color(QPalette::Link));
     }

@@ -75,15 +75,18 @@ MessageDetailView::MessageDetailView(const ReadMessageLoaded &state, MessageDeta
     title.setPixelSize(22);
     title.setWeight(QFont::DemiBold);
     subject_->setFont(title);
-    subject_->setContentsMargins(20, densityStep(density_, 8, 14, 20), 20, 12);
-    column->addWidget(subject_);
+    auto *subjectRow = new QVBoxLayout;
+    subjectRow->setContentsMargins(20, densityStep(density_, 8, 14, 20), 20, 12);
+    subjectRow->addWidget(subject_);
+    column->addLayout(subjectRow);
 
     scroll_ = new QScrollArea(this);
     scroll_->setObjectName(QStringLiteral("readingScroll"));
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *content = new QWidget;
+    // Parented at once so that the views below find the catalogue while they are built.
+    auto *content = new QWidget(scroll_);
     content->setObjectName(QStringLiteral("readingScrollContent"));
     auto *inner = new QVBoxLayout(content);
     inner->setContentsMargins(20, 0, 20, 20);
@@ -216,7 +219,9 @@ void MessageDetailView::rebuildHeader()
     const AppL10n texts = readingTexts(this);
     const HeaderLabels labels = headerLabels(message_, inputs_.ownAddress, texts.readingYou());
     const std::optional<QDateTime> date = message_.receivedAt ? message_.receivedAt : message_.sentAt;
-    headerLayout_->addWidget(new HeaderMeta(labels, date, {}, headerHost_));
+    const QString name = message_.fromName.value_or(QString()).trimmed();
+    headerLayout_->addWidget(
+        new HeaderMeta(labels, name.isEmpty() ? message_.fromAddress : name, date, {}, headerHost_));
     for (QWidget *strip :
          buildReadingStrips(message_, offline_, QDateTime::currentDateTime(), texts, headerHost_))
         headerLayout_->addWidget(strip);
