@@ -7,9 +7,11 @@
 #include "kit/icons.h"
 
 #include <QHBoxLayout>
+
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
+#include <list>
 
 namespace ribbon {
 
@@ -19,16 +21,16 @@ namespace {
 const RibbonCommand &simplified(const RibbonCommand &command, const char *key,
                                 RibbonCommand::Text label = nullptr)
 {
-    static QList<RibbonCommand *> made;
-    for (RibbonCommand *c : std::as_const(made))
-        if (c->key == QLatin1String(key))
-            return *c;
-    auto *c = new RibbonCommand(command);
-    c->key = QString::fromLatin1(key);
+    // Made once per key and kept for the process: the bindings hold their address.
+    static std::list<RibbonCommand> made;
+    for (const RibbonCommand &c : made)
+        if (c.key == QLatin1String(key))
+            return c;
+    RibbonCommand &c = made.emplace_back(command);
+    c.key = QString::fromLatin1(key);
     if (label)
-        c->label = label;
-    made << c;
-    return *c;
+        c.label = label;
+    return c;
 }
 
 } // namespace
