@@ -230,6 +230,7 @@ private Q_SLOTS:
         const QMimeData *mime = QApplication::clipboard()->mimeData();
         QVERIFY(mime->hasFormat(RichTextEdit::mimeType()));
         QCOMPARE(mime->text(), QStringLiteral("x\na | b\nc | d\n\n"));
+        QVERIFY(mime->html().startsWith(QStringLiteral("<p><strong>x</strong></p><table")));
         caretAt(m_edit->length() - 1);
         m_edit->paste();
         const QByteArray tableJson = QByteArray("{'table':'") + QByteArray(tableValue).replace('"', "\\'")

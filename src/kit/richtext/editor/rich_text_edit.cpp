@@ -6,6 +6,7 @@
 #include "kit/richtext/editor/rich_text_formats.h"
 #include "kit/richtext/editor/table_embed_builder.h"
 #include "kit/richtext/inline_image.h"
+#include "kit/richtext/mail_html.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QHelpEvent>
@@ -388,6 +389,8 @@ QMimeData *RichTextEdit::createMimeDataFromSelection() const
     for (const DeltaOp &op : slice.ops())
         plain += op.isEmbed() ? m_embeds->plainText(op.embed()) : op.text();
     mime->setText(plain);
+    if (const auto html = quillDocumentToHtml(RichDocument(slice)))
+        mime->setHtml(*html);
     return mime;
 }
 
