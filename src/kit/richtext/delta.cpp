@@ -82,7 +82,7 @@ Delta &Delta::push(const DeltaOp &op)
     if (!m_ops.isEmpty()) {
         DeltaOp &last = m_ops.last();
         if (op.isDelete() && last.isDelete()) {
-            last = DeltaOp::remove(last.length() + op.length());
+            last.m_count += op.length();
             return *this;
         }
         // Inserts go ahead of a delete: both orders mean the same, one form keeps deltas comparable.
@@ -95,12 +95,13 @@ Delta &Delta::push(const DeltaOp &op)
         }
         DeltaOp &before = m_ops[index - 1];
         if (before.attributes() == op.attributes()) {
+            // Joined in place: a document built from many small pieces stays linear.
             if (before.isText() && op.isText()) {
-                before = DeltaOp::insertText(before.text() + op.text(), op.attributes());
+                before.m_text.append(op.text());
                 return *this;
             }
             if (before.isRetain() && op.isRetain()) {
-                before = DeltaOp::retain(before.length() + op.length(), op.attributes());
+                before.m_count += op.length();
                 return *this;
             }
         }

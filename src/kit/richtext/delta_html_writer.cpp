@@ -124,10 +124,11 @@ QString inlineStyle(const DeltaAttributes &attributes)
     const QString background = attributes.value(QStringLiteral("background")).toString();
     if (isColor(background))
         declarations << QStringLiteral("background-color:") + background;
-    const QString font = attributes.value(QStringLiteral("font")).toString();
-    if (font == QLatin1String("serif"))
+    // Generic names in any case, and names without the spaces the reader would trim away.
+    const QString font = attributes.value(QStringLiteral("font")).toString().trimmed();
+    if (font.compare(QLatin1String("serif"), Qt::CaseInsensitive) == 0)
         declarations << QStringLiteral("font-family: Georgia, Times New Roman, serif");
-    else if (font == QLatin1String("monospace"))
+    else if (font.compare(QLatin1String("monospace"), Qt::CaseInsensitive) == 0)
         declarations << QStringLiteral("font-family: Monaco, Courier New, monospace");
     else if (isFontName(font))
         declarations << QStringLiteral("font-family:") + font;
@@ -153,7 +154,9 @@ QString lineStyle(const DeltaAttributes &attributes)
                             + QString::number(indent * 3.0, 'f', 1) + QStringLiteral("em");
     }
     const QString align = attributes.value(QStringLiteral("align")).toString();
-    const bool hasAlign = isAlignment(align) && align != QLatin1String("left");
+    // "inherit" is no alignment: the reader leaves it out, and so does the writer.
+    const bool hasAlign = isAlignment(align) && align != QLatin1String("left")
+                          && align != QLatin1String("inherit");
     if (hasAlign)
         declarations << QStringLiteral("text-align:") + align;
     if (rtl)

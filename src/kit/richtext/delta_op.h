@@ -37,6 +37,7 @@ public:
     friend bool operator==(const DeltaOp &, const DeltaOp &) = default;
 
 private:
+    friend class Delta;
     DeltaOp() = default;
     Kind m_kind = Kind::Insert;
     QString m_text;

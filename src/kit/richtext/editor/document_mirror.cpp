@@ -115,13 +115,10 @@ void DocumentMirror::write(QTextCursor &cursor, const Delta &inserts, const QFon
         if (op.isEmbed()) {
             if (!cursor.atBlockStart())
                 cursor.insertBlock(cursor.blockFormat(), QTextCharFormat());
+            // The line end that follows the embed in a document closes its line; content after an
+            // embed without one is moved to a line of its own by the editor.
             cursor.insertText(QString(QChar::ObjectReplacementCharacter),
                               RichTextFormats::embedFormat(op.embed()));
-            if (!cursor.atBlockEnd()) {
-                const QTextBlockFormat kept = cursor.blockFormat();
-                cursor.setBlockFormat(QTextBlockFormat());
-                cursor.insertBlock(kept, QTextCharFormat());
-            }
             continue;
         }
         const QTextCharFormat format = RichTextFormats::charFormat(op.attributes(), base, palette);

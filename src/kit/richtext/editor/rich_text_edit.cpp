@@ -335,7 +335,8 @@ bool RichTextEdit::leaveEmbedLine(bool before)
 
 void RichTextEdit::keepTypingPlain()
 {
-    if (RichTextFormats::isEmbedFormat(currentCharFormat()))
+    // With a selection the format would be applied to the selected text (an embed among it).
+    if (!textCursor().hasSelection() && RichTextFormats::isEmbedFormat(currentCharFormat()))
         setCurrentCharFormat(QTextCharFormat());
 }
 

@@ -1,12 +1,14 @@
 #include "kit/richtext/editor/table_editor_dialog.h"
 
 #include "kit/dialogs/show_app_dialog.h"
+#include "kit/richtext/rich_text_controller.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -45,13 +47,19 @@ TableEditorDialog::TableEditorDialog(std::optional<TableRows> initial, TableEdit
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::NoFrame);
-    m_gridHost = new QWidget(scroll);
+    // The cells sit on an outline-coloured frame one pixel apart, which draws the grid lines.
+    auto *page = new QWidget(scroll);
+    auto *pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    m_gridHost = new QWidget(page);
     m_grid = new QGridLayout(m_gridHost);
     m_grid->setSpacing(1);
     m_grid->setContentsMargins(1, 1, 1, 1);
     m_gridHost->setBackgroundRole(QPalette::Mid);
     m_gridHost->setAutoFillBackground(true);
-    scroll->setWidget(m_gridHost);
+    pageLayout->addWidget(m_gridHost);
+    pageLayout->addStretch();
+    scroll->setWidget(page);
     scroll->setMaximumHeight(320);
     layout->addWidget(scroll);
 
@@ -156,23 +164,40 @@ void TableEditorDialog::rebuildGrid()
             field->show();
         }
     }
-    for (int c = 0; c < maxColumns * 4; ++c)
+    for (int c = 0; c < std::max(m_columns, int(m_cells.size())); ++c)
         m_grid->setColumnStretch(c, c < m_columns ? 1 : 0);
 }
 
 QCoro::Task<std::optional<TableRows>> showTableEditor(QWidget *context, std::optional<TableRows> initial,
                                                       TableEditorTexts texts)
 {
-    const QVariant result = co_await kit::showAppDialog(context, [initial, texts](kit::AppDialogRoute &route) {
+    // The builder is named before the co_await: g++ 12 destroys temporaries of a co_await
+    // expression twice.
+    kit::AppDialogBuilder builder = [initial, texts](kit::AppDialogRoute &route) {
         auto *dialog = new TableEditorDialog(initial, texts);
         QObject::connect(dialog, &TableEditorDialog::submitted, &route,
                          [&route](const TableRows &rows) { route.close(QVariant::fromValue(rows)); });
         QObject::connect(dialog, &TableEditorDialog::cancelled, &route, [&route] { route.close(); });
         return dialog;
-    });
-    if (!result.isValid() || !result.canConvert<TableRows>())
-        co_return std::nullopt;
-    co_return result.value<TableRows>();
+    };
+    const QVariant result = co_await kit::showAppDialog(context, std::move(builder));
+    std::optional<TableRows> rows;
+    if (result.isValid() && result.canConvert<TableRows>())
+        rows = result.value<TableRows>();
+    co_return rows;
+}
+
+QCoro::Task<> insertNewTable(QWidget *editor, RichTextController *controller, TableEditorTexts texts)
+{
+    QPointer<QWidget> alive(editor);
+    const std::optional<TableRows> none;
+    const auto rows = co_await showTableEditor(editor, none, texts);
+    if (!alive || !rows)
+        co_return;
+    const TextSelection selection = controller->selection();
+    const qsizetype position = selection.isValid() ? selection.baseOffset : controller->length() - 1;
+    controller->replace(position, 0, tableBlockEmbed(*rows),
+                        selection.isValid() ? std::optional(selection) : std::nullopt);
 }
 
 } // namespace kit::richtext

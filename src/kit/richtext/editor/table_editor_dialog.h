@@ -18,6 +18,8 @@ class QToolButton;
 
 namespace kit::richtext {
 
+class RichTextController;
+
 class TableEditorDialog : public QWidget {
     Q_OBJECT
 public:
@@ -64,5 +66,10 @@ private:
 // Opens the editor over `context`'s window; nothing when it is cancelled or dismissed.
 QCoro::Task<std::optional<TableRows>> showTableEditor(QWidget *context, std::optional<TableRows> initial,
                                                       TableEditorTexts texts);
+
+// The insert-table command: a new table from the editor goes in at the caret (before the last
+// line end when there is none); the selection stays where it was. `editor` is the editor widget
+// that `controller` belongs to (the command does nothing once it is gone).
+QCoro::Task<> insertNewTable(QWidget *editor, RichTextController *controller, TableEditorTexts texts);
 
 } // namespace kit::richtext

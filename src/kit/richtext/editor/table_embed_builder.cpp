@@ -59,7 +59,9 @@ TableGeometry measure(const DeltaEmbed &embed, const QFont &font)
 QCoro::Task<> editTable(QPointer<QWidget> editor, RichTextController *controller, DeltaEmbed embed,
                         qsizetype position, TableEditorTexts texts)
 {
-    const auto rows = co_await showTableEditor(editor, tableCellsFromData(embed.value), texts);
+    // Named first: g++ 12 mishandles temporaries converted inside a co_await expression.
+    const std::optional<TableRows> initial = tableCellsFromData(embed.value);
+    const auto rows = co_await showTableEditor(editor, initial, texts);
     if (!editor || !rows)
         co_return;
     // The document may have changed while the dialog was open: replace only the same table.
