@@ -20,6 +20,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -90,15 +91,16 @@ void RecipientField::buildFieldLine(QVBoxLayout *column)
 
     labelButton_ = new QPushButton(options_.label, this);
     labelButton_->setObjectName(QStringLiteral("recipientLabelButton_") + options_.label);
-    labelButton_->setMinimumSize(46, 30);
+    labelButton_->setMinimumWidth(46);
+    labelButton_->setFixedHeight(30);
     labelButton_->setFocusPolicy(Qt::NoFocus);
     QFont font = labelButton_->font();
     font.setPixelSize(12);
     font.setWeight(QFont::Normal);
     labelButton_->setFont(font);
-    labelButton_->setStyleSheet(
-        QStringLiteral("QPushButton { border: 1px solid palette(mid); border-radius: 4px; "
-                       "padding: 0 10px; color: palette(window-text); }"));
+    labelButton_->setStyleSheet(QStringLiteral(
+        "QPushButton { border: 1px solid palette(mid); border-radius: 4px; "
+        "padding: 0 10px; min-height: 28px; max-height: 28px; color: palette(window-text); }"));
     connect(labelButton_, &QPushButton::clicked, this, [this] { input_->setFocus(Qt::OtherFocusReason); });
     line->addWidget(labelButton_, 0, Qt::AlignTop);
 
@@ -107,6 +109,7 @@ void RecipientField::buildFieldLine(QVBoxLayout *column)
     input_ = new QLineEdit(flowHost);
     input_->setObjectName(options_.fieldKey);
     input_->setFrame(false);
+    input_->setStyleSheet(QStringLiteral("QLineEdit { border: none; background: transparent; padding: 0; }"));
     input_->setMinimumWidth(160);
     input_->setTextMargins(0, 6, 0, 6);
     input_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -377,7 +380,13 @@ void RecipientField::rebuildSuggestions()
             options_.onSearchPeople();
     });
     panelList_->addWidget(search);
-    panelList_->addStretch(1);
+    // As tall as its entries, up to the cap; beyond it the list scrolls. (New children count
+    // as hidden until shown, and hidden ones add no height.)
+    for (int i = 0; i < panelList_->count(); ++i) {
+        if (QWidget *w = panelList_->itemAt(i)->widget())
+            w->show();
+    }
+    panel_->setFixedHeight(std::min(panelList_->sizeHint().height() + 2, kPanelMaxHeight));
 }
 
 void RecipientField::retranslate()
