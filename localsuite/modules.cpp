@@ -4,6 +4,7 @@
 #include "account_routes.h"
 #include "auth_routes.h"
 #include "calendar_routes.h"
+#include "consent_routes.h"
 #include "mailbox_routes.h"
 #include "realtime_routes.h"
 #include "release_routes.h"
@@ -19,6 +20,7 @@ void registerModules(LocalSuiteServer &server)
     registerAuthRoutes(server);
     registerSettingsRoutes(server);
     registerAccountRoutes(server);
+    registerConsentRoutes(server);
     registerMailboxRoutes(server);
     registerRealtimeRoutes(server);
     registerReleaseRoutes(server);

@@ -163,6 +163,13 @@ void MailBody::rebuildViews(const MailBodyInputs &previous)
     if (listChanged && panes_.list) {
         delete listView_;
         listView_ = panes_.list(inputs_);
+        if (auto *list = qobject_cast<MessageListView *>(listView_.data())) {
+            QPointer<MailBody> self(this);
+            list->navigate = [self](const QString &location) {
+                if (self && self->navigate)
+                    self->navigate(location);
+            };
+        }
         listRegion_->setPane(listView_);
     }
     const bool readingChanged = !readingView_ || previous.folder != inputs_.folder
@@ -171,6 +178,13 @@ void MailBody::rebuildViews(const MailBodyInputs &previous)
     if (readingChanged && panes_.reading) {
         delete readingView_;
         readingView_ = panes_.reading(inputs_);
+        if (auto *pane = qobject_cast<ReadingPane *>(readingView_.data())) {
+            QPointer<MailBody> self(this);
+            pane->navigate = [self](const QString &location) {
+                if (self && self->navigate)
+                    self->navigate(location);
+            };
+        }
         readingView_->setParent(readingHost_);
         static_cast<QHBoxLayout *>(readingHost_->layout())->insertWidget(0, readingView_, 1);
         readingView_->show();
