@@ -361,6 +361,7 @@ void MessageListView::renderList()
         rows_->relayout();
     else
         rows_->viewport()->update();
+    rows_->schedulePagingCheck();
 }
 
 void MessageListView::openMessage(const QString &id)

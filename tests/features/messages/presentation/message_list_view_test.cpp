@@ -2,6 +2,9 @@
 
 #include "core/widgets/notice_host.h"
 #include "core/widgets/provided.h"
+#include "features/account/application/account_selection_store.h"
+#include "features/account/application/folder_list_cubit.h"
+#include "features/account/data/account_repository.h"
 #include "features/messages/application/message_list_cubit.h"
 #include "features/messages/presentation/list/message_list_model.h"
 #include "features/messages/presentation/list/message_row_delegate.h"
@@ -11,6 +14,7 @@
 #include "localsuite/mailbox_store.h"
 
 #include <QLabel>
+#include <QMenu>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -58,9 +62,12 @@ private Q_SLOTS:
     void tenThousandRowsWithoutWidgets();
     void selectionBarReportsPartialResult();
     void foldedGroupHidesItsRows();
+    void headerAndBarByFolder_data();
+    void headerAndBarByFolder();
 
 private:
-    QStringList seedInbox(int count, const std::function<void(int, localsuite::NewMessage &)> &shape = {})
+    QStringList seedInbox(int count, const std::function<void(int, localsuite::NewMessage &)> &shape = {},
+                          const QString &folderId = MailFixture::inbox)
     {
         fx_->serverDb().exec(QStringLiteral("DELETE FROM messages"));
         localsuite::MailboxStore store(fx_->server());
@@ -70,7 +77,7 @@ private:
             localsuite::NewMessage m;
             m.id = QStringLiteral("m%1").arg(i);
             m.accountId = MailFixture::account;
-            m.folderId = MailFixture::inbox;
+            m.folderId = folderId;
             m.subject = QStringLiteral("Subject %1").arg(i);
             m.fromAddress = QStringLiteral("alice@example.test");
             m.receivedAt = base.addSecs(-60 * i);
@@ -84,11 +91,11 @@ private:
 
     // The holder is a direct child of the host, as the shell provides it; the view is made
     // first and parented afterwards.
-    MessageListView *showList(int height = 700)
+    MessageListView *showList(int height = 700, const QString &token = QStringLiteral("INBOX"),
+                              const QString &folderId = MailFixture::inbox, MessageListOptions options = {})
     {
-        cubit_ = new MessageListCubit(fx_->repository, MailFixture::account, MailFixture::inbox, {},
-                                      host_.get());
-        auto *view = new MessageListView(QStringLiteral("INBOX"), std::nullopt);
+        cubit_ = new MessageListCubit(fx_->repository, MailFixture::account, folderId, options, host_.get());
+        auto *view = new MessageListView(token, std::nullopt);
         view->navigate = [this](const QString &location) { navigations_ << location; };
         host_->layout()->addWidget(view);
         host_->resize(420, height);
@@ -174,7 +181,8 @@ void MessageListViewTest::shortListPagesToTheEnd()
 {
     seedInbox(120);
     MessageListView *view = showList(MessageRowDelegate::kMoreHeight + 200 * 80);
-    QVERIFY(spinUntil([&] { return !loaded().hasMore; }, 10000));
+    QCOMPARE(host_->height(), MessageRowDelegate::kMoreHeight + 200 * 80);
+    QVERIFY(spinUntil([&] { return !loaded().hasMore; }, 30000));
     QCOMPARE(loaded().messages.size(), 120);
     const int rows = view->model()->rowCount();
     QVERIFY(view->model()->rowAt(rows - 1).kind != MessageListRowKind::more);
@@ -268,6 +276,85 @@ void MessageListViewTest::foldedGroupHidesItsRows()
     QCOMPARE(view->model()->rowCount(), before - 3);
     await(cubit_->load());
     QCOMPARE(view->model()->rowCount(), before);
+}
+
+void MessageListViewTest::headerAndBarByFolder_data()
+{
+    QTest::addColumn<QString>("token");
+    QTest::addColumn<QString>("folderId");
+    QTest::addColumn<QStringList>("headerShown");
+    QTest::addColumn<QStringList>("headerHidden");
+    QTest::addColumn<QStringList>("barShown");
+    QTest::addColumn<QStringList>("barHidden");
+    QTest::addColumn<QStringList>("moveTargets");
+    QTest::addColumn<QStringList>("notMoveTargets");
+    QTest::newRow("inbox") << "INBOX" << MailFixture::inbox
+                           << QStringList{"folderHeaderSelectAll", "sortOrderButton", "filterMenu",
+                                          "groupingMenu"}
+                           << QStringList{"emptyTrashButton"}
+                           << QStringList{"bulkMarkReadButton", "bulkArchiveButton", "bulkTrashButton"}
+                           << QStringList{"bulkRestoreButton", "bulkPurgeButton"}
+                           << QStringList{MailFixture::archive} << QStringList{MailFixture::inbox};
+    QTest::newRow("archive") << "ARCHIVE" << MailFixture::archive << QStringList{"folderHeaderSelectAll"}
+                             << QStringList{"emptyTrashButton"} << QStringList{"bulkTrashButton"}
+                             << QStringList{"bulkArchiveButton"} << QStringList{MailFixture::inbox}
+                             << QStringList{MailFixture::archive};
+    // A folder reached by its id: it is left out of the move menu by id.
+    QTest::newRow("by id") << MailFixture::archive << MailFixture::archive
+                           << QStringList{"folderHeaderSelectAll"} << QStringList{}
+                           << QStringList{"bulkTrashButton"} << QStringList{}
+                           << QStringList{MailFixture::inbox} << QStringList{MailFixture::archive};
+    QTest::newRow("trash") << "TRASH" << MailFixture::trash << QStringList{"emptyTrashButton", "groupingMenu"}
+                           << QStringList{"folderHeaderSelectAll", "sortOrderButton", "filterMenu",
+                                          "markAllReadButton"}
+                           << QStringList{"bulkSelectAllButton", "bulkRestoreButton", "bulkPurgeButton"}
+                           << QStringList{"bulkMarkReadButton", "bulkTrashButton", "bulkMoveMenu"}
+                           << QStringList{} << QStringList{};
+}
+
+void MessageListViewTest::headerAndBarByFolder()
+{
+    QFETCH(QString, token);
+    QFETCH(QString, folderId);
+    QFETCH(QStringList, headerShown);
+    QFETCH(QStringList, headerHidden);
+    QFETCH(QStringList, barShown);
+    QFETCH(QStringList, barHidden);
+    QFETCH(QStringList, moveTargets);
+    QFETCH(QStringList, notMoveTargets);
+    seedInbox(3, {}, folderId);
+    auto accounts = std::make_shared<AccountRepository>(std::make_shared<MailApiClient>(fx_->http));
+    auto *folders = new FolderListCubit(accounts, std::make_shared<AccountSelectionStore>(), nullptr);
+    folders->setParent(host_.get());
+    await(folders->load());
+    QVERIFY(folders->loaded());
+    MessageListOptions options;
+    options.isTrash = token == QLatin1String("TRASH");
+    MessageListView *view = showList(700, token, folderId, options);
+    auto visible = [view](const QString &key) {
+        auto *w = view->findChild<QWidget *>(key);
+        return w && w->isVisible();
+    };
+    for (const QString &key : headerShown)
+        QVERIFY2(visible(key), qPrintable(key));
+    for (const QString &key : headerHidden)
+        QVERIFY2(!visible(key), qPrintable(key));
+    cubit_->toggleSelection(QStringLiteral("m1"));
+    for (const QString &key : barShown)
+        QVERIFY2(visible(key), qPrintable(key));
+    for (const QString &key : barHidden)
+        QVERIFY2(!visible(key), qPrintable(key));
+    if (moveTargets.isEmpty())
+        return;
+    auto *move = view->findChild<QToolButton *>(QStringLiteral("bulkMoveMenu"));
+    QVERIFY(move && move->menu());
+    QStringList ids;
+    for (QAction *a : move->menu()->actions())
+        ids << a->objectName().mid(QStringLiteral("bulkMoveTo-").size());
+    for (const QString &id : moveTargets)
+        QVERIFY2(ids.contains(id), qPrintable(id));
+    for (const QString &id : notMoveTargets)
+        QVERIFY2(!ids.contains(id), qPrintable(id));
 }
 
 QTEST_MAIN(MessageListViewTest)

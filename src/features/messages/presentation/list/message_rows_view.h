@@ -26,6 +26,8 @@ public:
     MessageRowDelegate *rowDelegate() const { return delegate_; }
     // The rows' heights may have changed (display settings, marks): lay them out again.
     void relayout();
+    // After a new state: whether the next page is wanted, once the layout has settled.
+    void schedulePagingCheck();
     // The rectangle of a row in viewport coordinates.
     QRect rowRect(int row) const { return visualRect(model_->index(row)); }
 
@@ -49,7 +51,6 @@ protected:
 
 private:
     void trackHover(const QPoint &pos);
-    void schedulePagingCheck();
     void checkPaging();
     void startDrag(int row, const QPoint &pos);
     void tickSpinner();
