@@ -105,7 +105,8 @@ bool isColor(const QString &value)
 
 bool isFontName(const QString &value)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[\\p{L}\\p{N} _.,'-]+$"));
+    // One family name: a list or quotes would read back as another name.
+    static const QRegularExpression pattern(QStringLiteral("^[\\p{L}\\p{N} _.-]+$"));
     return isPlainCssValue(value, pattern);
 }
 
