@@ -105,7 +105,8 @@ bool isColor(const QString &value)
 
 bool isFontName(const QString &value)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[\\p{L}\\p{N} _.,'-]+$"));
+    // One family name: a list or quotes would read back as another name.
+    static const QRegularExpression pattern(QStringLiteral("^[\\p{L}\\p{N} _.-]+$"));
     return isPlainCssValue(value, pattern);
 }
 
@@ -199,10 +200,21 @@ QString DeltaHtmlWriter::write(const Delta &document) const
             return imageHtml(embed.value);
         return m_renderer ? m_renderer(embed) : QString();
     };
+    // Neighbouring texts whose markup comes out the same are written as one run, so that what
+    // is written reads back to the same runs (values left out no longer tell them apart).
     auto contentHtml = [&](const Line &line) {
         QString html;
+        QString runOpen;
+        QString runClose;
+        QString runText;
+        auto flush = [&] {
+            if (!runText.isEmpty())
+                html += runOpen + escaped(runText) + runClose;
+            runText.clear();
+        };
         for (const DeltaOp &op : line.content) {
             if (op.isEmbed()) {
+                flush();
                 html += embedHtml(op.embed());
                 continue;
             }
@@ -229,8 +241,14 @@ QString DeltaHtmlWriter::write(const Delta &document) const
                     close.prepend(QStringLiteral("</") + QString::fromLatin1(mark.second) + '>');
                 }
             }
-            html += open + escaped(op.text()) + close;
+            if (open != runOpen) {
+                flush();
+                runOpen = open;
+                runClose = close;
+            }
+            runText += op.text();
         }
+        flush();
         return html;
     };
 
@@ -245,11 +263,11 @@ QString DeltaHtmlWriter::write(const Delta &document) const
         }
         const QString kind = listKind(line);
         // The lines that share the block: same kind, and for paragraphs and quotes the same
-        // line attributes, which the one element carries.
+        // written line style, which the one element carries.
         qsizetype end = i + 1;
         while (end < lines.size() && !lines[end].isSoleEmbed() && listKind(lines[end]) == kind
                && (kind == QLatin1String("ordered") || kind == QLatin1String("bullet")
-                   || lines[end].attributes == line.attributes))
+                   || lineStyle(lines[end].attributes) == lineStyle(line.attributes)))
             ++end;
         if (kind == QLatin1String("ordered") || kind == QLatin1String("bullet")) {
             const QString tag = kind == QLatin1String("ordered") ? QStringLiteral("ol")

@@ -60,20 +60,67 @@ QString escapedCell(const QString &text)
     return out;
 }
 
+void appendJsonString(QString &out, const QString &text)
+{
+    out += '"';
+    // Runs that need no escape are copied whole.
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        out += QStringView(text).mid(run, i - run);
+        run = i + 1;
+        switch (c) {
+        case '"':
+            out += QLatin1String("\\\"");
+            break;
+        case '\\':
+            out += QLatin1String("\\\\");
+            break;
+        case '\b':
+            out += QLatin1String("\\b");
+            break;
+        case '\f':
+            out += QLatin1String("\\f");
+            break;
+        case '\n':
+            out += QLatin1String("\\n");
+            break;
+        case '\r':
+            out += QLatin1String("\\r");
+            break;
+        case '\t':
+            out += QLatin1String("\\t");
+            break;
+        default:
+            out += QStringLiteral("\\u%1").arg(int(c), 4, 16, QLatin1Char('0'));
+        }
+    }
+    out += QStringView(text).mid(run);
+    out += '"';
+}
+
 } // namespace
 
 DeltaEmbed tableBlockEmbed(const TableRows &rows)
 {
-    OrderedJson cells = OrderedJson::array();
-    for (const QStringList &row : rows) {
-        OrderedJson line = OrderedJson::array();
-        for (const QString &cell : row)
-            line.append(cell);
-        cells.append(line);
+    // Written directly (compact, non-ASCII as is): a table read from a large page holds its
+    // whole text, and this runs for every table of a reopened draft.
+    QString json = QStringLiteral("{\"cells\":[");
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        if (r > 0)
+            json += ',';
+        json += '[';
+        for (qsizetype c = 0; c < rows[r].size(); ++c) {
+            if (c > 0)
+                json += ',';
+            appendJsonString(json, rows[r][c]);
+        }
+        json += ']';
     }
-    OrderedJson object = OrderedJson::object();
-    object.insert(QStringLiteral("cells"), cells);
-    return {tableEmbedType, QString::fromUtf8(object.toJson())};
+    json += QLatin1String("]}");
+    return {tableEmbedType, json};
 }
 
 TableRows tableCellsFromData(const QString &value)

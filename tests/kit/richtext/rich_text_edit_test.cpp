@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QTemporaryFile>
 #include <QTextBlock>
+#include <QTextList>
 #include <QtTest>
 
 using namespace kit::richtext;
@@ -110,6 +111,31 @@ private Q_SLOTS:
         QCOMPARE(current(), current()); // in step
         QVERIFY2(m_edit->document() == doc(json), m_edit->document().toJson().constData());
         QVERIFY(!m_edit->textDocument()->isUndoAvailable());
+    }
+
+    void listsAreShownAndEnterOnAnEmptyItemEndsThem()
+    {
+        m_edit->setRichDocument(
+            doc(j("[{'insert':'a'},{'insert':'\\n','attributes':{'list':'bullet'}},{'insert':'b'},"
+                  "{'insert':'\\n','attributes':{'list':'bullet'}},{'insert':'c'},"
+                  "{'insert':'\\n','attributes':{'list':'ordered','indent':1}}]")));
+        const QTextBlock first = m_edit->textDocument()->begin();
+        QVERIFY(first.textList());
+        QCOMPARE(first.textList(), first.next().textList());
+        QCOMPARE(first.next().next().textList()->format().style(), QTextListFormat::ListDecimal);
+        caretAt(3);
+        QTest::keyClick(m_edit.get(), Qt::Key_Return);
+        QTest::keyClicks(m_edit.get(), QStringLiteral("x"));
+        QTest::keyClick(m_edit.get(), Qt::Key_Backspace);
+        QTest::keyClick(m_edit.get(), Qt::Key_Return);
+        QVERIFY(m_edit->mirror()->isInStep());
+        QVERIFY2(m_edit->document()
+                     == doc(
+                         j("[{'insert':'a'},{'insert':'\\n','attributes':{'list':'bullet'}},{'insert':'b'},"
+                           "{'insert':'\\n','attributes':{'list':'bullet'}},{'insert':'\\nc'},"
+                           "{'insert':'\\n','attributes':{'list':'ordered','indent':1}}]")),
+                 current().constData());
+        QVERIFY(!m_edit->textDocument()->findBlockByNumber(2).textList());
     }
 
     void typingKeepsTheMirror()
@@ -266,6 +292,39 @@ private Q_SLOTS:
         QApplication::clipboard()->setText(QStringLiteral("one\r\ntwo\u2028three\ufffc"));
         m_edit->paste();
         QCOMPARE(current(), j("[{'insert':'one\\ntwo\\nthree\\n'}]"));
+    }
+
+    // Pasted HTML goes through the document reader: only its vocabulary comes in.
+    void pastedHtml_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("inline content joins the line")
+            << "<meta charset=utf-8><b>bold</b> <script>alert(1)</script><style>p{}</style><img "
+               "src=\"https://t.test/p.png\">"
+            << j("[{'insert':'[bold]\\n'}]"); // a b standing alone gives its text only
+        QTest::newRow("blocks, table and image")
+            << "<p style=\"text-align:center\">c</p><table><tr><td>t</td></tr></table><img src=\"cid:x\">"
+            << j("[{'insert':'[c'},{'insert':'\\n','attributes':{'align':'center'}},"
+                 "{'insert':{'table':'{\\'cells\\':[[\\'t\\']]}'}},{'insert':'\\n'},{'insert':{'image':'cid:"
+                 "x'}},"
+                 "{'insert':'\\n]\\n'}]");
+    }
+
+    void pastedHtml()
+    {
+        QFETCH(QString, html);
+        QFETCH(QByteArray, expected);
+        m_edit->setRichDocument(doc(j("[{'insert':'[]\\n'}]")));
+        caretAt(1);
+        auto *mime = new QMimeData;
+        mime->setHtml(html);
+        mime->setText(QStringLiteral("plain"));
+        QApplication::clipboard()->setMimeData(mime);
+        m_edit->paste();
+        const auto want = Delta::fromJson(expected);
+        QVERIFY(want);
+        QVERIFY2(m_edit->document().delta() == *want, current().constData());
     }
 
     void replaceThroughTheController()

@@ -5,6 +5,7 @@
 #include "kit/richtext/editor/inline_image_embed_builder.h"
 #include "kit/richtext/editor/rich_text_formats.h"
 #include "kit/richtext/editor/table_embed_builder.h"
+#include "kit/richtext/html_to_delta.h"
 #include "kit/richtext/inline_image.h"
 #include "kit/richtext/mail_html.h"
 
@@ -14,6 +15,7 @@
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextList>
 #include <QTimer>
 #include <QToolTip>
 
@@ -286,6 +288,14 @@ void RichTextEdit::keyPressEvent(QKeyEvent *event)
         return;
     }
     const QTextCursor cursor = textCursor();
+    if (enter && !cursor.hasSelection() && cursor.block().length() == 1
+        && RichTextFormats::lineAttributes(cursor.blockFormat()).contains(QStringLiteral("list"))) {
+        // Enter on an empty list line ends the list instead of adding an item.
+        formatLines(QStringLiteral("list"), QJsonValue());
+        normalize();
+        event->accept();
+        return;
+    }
     const bool typing = !event->text().isEmpty() && event->text().at(0).isPrint()
                         && !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
     if ((typing || enter) && !cursor.hasSelection() && holdsEmbed(cursor.block())) {
@@ -397,7 +407,7 @@ QMimeData *RichTextEdit::createMimeDataFromSelection() const
 
 bool RichTextEdit::canInsertFromMimeData(const QMimeData *source) const
 {
-    return source->hasFormat(mimeType()) || source->hasText();
+    return source->hasFormat(mimeType()) || source->hasHtml() || source->hasText();
 }
 
 void RichTextEdit::insertFromMimeData(const QMimeData *source)
@@ -405,6 +415,21 @@ void RichTextEdit::insertFromMimeData(const QMimeData *source)
     if (source->hasFormat(mimeType())) {
         if (const auto inserts = Delta::fromJson(source->data(mimeType()))) {
             insertContent(*inserts);
+            return;
+        }
+    }
+    if (source->hasHtml()) {
+        // Pasted HTML is read like a reopened draft: through the parse tree, never by the
+        // text document's own HTML import.
+        Delta inserts = htmlToDelta(source->html());
+        // Content that did not end a line of its own joins the line it is pasted into.
+        const qsizetype length = inserts.length();
+        const Delta last = inserts.slice(length - 1, length);
+        if (length > 0 && last.ops().first().isText() && last.ops().first().attributes().isEmpty()
+            && (length == 1 || !inserts.slice(length - 2, length - 1).ops().first().isEmbed()))
+            inserts = inserts.slice(0, length - 1);
+        if (!inserts.isEmpty() || !source->hasText()) {
+            insertContent(inserts);
             return;
         }
     }
@@ -434,9 +459,54 @@ void RichTextEdit::normalize()
     bool began = false;
     while (normalizeOnce(cursor, began)) {
     }
+    showLists(cursor, began);
     if (began)
         cursor.endEditBlock();
     m_normalizing = false;
+}
+
+// List lines are shown through QTextList (bullets, numbers); which list a line belongs to
+// follows its "list" and "indent" attributes, which alone make the document.
+void RichTextEdit::showLists(QTextCursor &cursor, bool &began)
+{
+    for (QTextBlock block = textDocument()->begin(); block.isValid(); block = block.next()) {
+        const DeltaAttributes line = RichTextFormats::lineAttributes(block.blockFormat());
+        const QString kind = line.value(QStringLiteral("list")).toString();
+        const QTextListFormat::Style style = kind == QLatin1String("ordered") ? QTextListFormat::ListDecimal
+                                             : kind == QLatin1String("bullet")
+                                                 ? QTextListFormat::ListDisc
+                                                 : QTextListFormat::ListStyleUndefined;
+        const int indent = 1 + line.value(QStringLiteral("indent")).toInt();
+        QTextList *current = block.textList();
+        auto fits = [&](const QTextList *list) {
+            return list && list->format().style() == style && list->format().indent() == indent;
+        };
+        if (style == QTextListFormat::ListStyleUndefined ? !current : fits(current))
+            continue;
+        if (!began) {
+            textDocument()->isUndoAvailable() ? cursor.joinPreviousEditBlock() : cursor.beginEditBlock();
+            began = true;
+        }
+        if (current)
+            current->remove(block);
+        if (style == QTextListFormat::ListStyleUndefined) {
+            QTextBlockFormat format = block.blockFormat();
+            format.setIndent(line.value(QStringLiteral("indent")).toInt());
+            cursor.setPosition(block.position());
+            cursor.setBlockFormat(format);
+            continue;
+        }
+        const QTextBlock previous = block.previous();
+        if (previous.isValid() && fits(previous.textList())) {
+            previous.textList()->add(block);
+        } else {
+            QTextListFormat format;
+            format.setStyle(style);
+            format.setIndent(indent);
+            cursor.setPosition(block.position());
+            cursor.createList(format);
+        }
+    }
 }
 
 // Finds the first line where an embed shares its line with other content (or a character took

@@ -77,6 +77,7 @@ private:
     void keepTypingPlain();
     void normalize();
     bool normalizeOnce(QTextCursor &cursor, bool &began);
+    void showLists(QTextCursor &cursor, bool &began);
     void scheduleNormalize();
 
     Texts m_texts;

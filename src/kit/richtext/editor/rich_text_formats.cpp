@@ -174,7 +174,8 @@ QTextBlockFormat RichTextFormats::blockFormat(const DeltaAttributes &attributes)
                 format.setAlignment(Qt::AlignRight);
             else if (text == QLatin1String("justify"))
                 format.setAlignment(Qt::AlignJustify);
-        } else if (entry.first == QLatin1String("indent")) {
+        } else if (entry.first == QLatin1String("indent") && !attributes.contains(QStringLiteral("list"))) {
+            // A list line is indented by its list.
             format.setIndent(entry.second.toInt());
         } else if (entry.first == QLatin1String("direction") && text == QLatin1String("rtl")) {
             format.setLayoutDirection(Qt::RightToLeft);
