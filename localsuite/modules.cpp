@@ -3,12 +3,14 @@
 
 #include "account_routes.h"
 #include "auth_routes.h"
+#include "calendar_routes.h"
 #include "consent_routes.h"
 #include "mailbox_routes.h"
 #include "realtime_routes.h"
 #include "release_routes.h"
 #include "settings_routes.h"
 #include "test_control_routes.h"
+#include "trusted_sender_routes.h"
 
 namespace localsuite {
 
@@ -22,6 +24,8 @@ void registerModules(LocalSuiteServer &server)
     registerMailboxRoutes(server);
     registerRealtimeRoutes(server);
     registerReleaseRoutes(server);
+    registerTrustedSenderRoutes(server);
+    registerCalendarRoutes(server);
 }
 
 } // namespace localsuite

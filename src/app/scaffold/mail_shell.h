@@ -22,6 +22,10 @@ class MailRefreshBus;
 class MessageRepository;
 class ModuleRail;
 class ShellFolderList;
+class MailTitleBar;
+namespace ribbon {
+class MailRibbon;
+}
 class QVBoxLayout;
 namespace kit {
 class Router;
@@ -85,6 +89,8 @@ private:
     ModuleRail *rail_ = nullptr;
     MailBody *body_ = nullptr;
     ComposeTabsBar *composeBar_ = nullptr;
+    MailTitleBar *titleBar_ = nullptr;
+    ribbon::MailRibbon *ribbon_ = nullptr;
     bool foldersPane_ = true;
     bool firstPaint_ = true;
     bool startupRan_ = false;
