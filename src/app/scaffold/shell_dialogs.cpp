@@ -1,6 +1,10 @@
 #include "app/scaffold/shell_dialogs.h"
 
+#include "app/scaffold/mail_shell.h"
+#include "app/scaffold/shell_folder_list.h"
 #include "core/widgets/provided.h"
+#include "features/account/application/folder_list_cubit.h"
+#include "features/account/presentation/add_account_dialog.h"
 #include "l10n/l10n.h"
 
 #include <QDialog>
@@ -33,6 +37,30 @@ AppL10n textsFor(QWidget *context)
     return L10n().current();
 }
 
+// The mail window's folder list, so that a mailbox added from anywhere shows at once.
+FolderListCubit *shownFolderList(QWidget *context)
+{
+    MailShell *shell = nullptr;
+    for (QObject *o = context; o && !shell; o = o->parent())
+        shell = qobject_cast<MailShell *>(o);
+    if (!shell && context && context->window())
+        shell = context->window()->findChild<MailShell *>();
+    return shell && shell->folderList() ? shell->folderList()->cubit() : nullptr;
+}
+
+QCoro::Task<> addAccount(QPointer<QWidget> context)
+{
+    QPointer<FolderListCubit> folders = shownFolderList(context);
+    const std::optional<QString> added = co_await showAddAccountDialog(context, std::nullopt);
+    if (!added || !folders)
+        co_return;
+    co_await folders->load();
+    if (!folders)
+        co_return;
+    folders->selectAccount(*added);
+    folders->syncSelectedAccount();
+}
+
 } // namespace
 
 void showSettingsDialog(QWidget *context)
@@ -42,5 +70,5 @@ void showSettingsDialog(QWidget *context)
 
 void showAddAccountDialog(QWidget *context)
 {
-    showNamedDialog(context, QStringLiteral("addAccountDialog"), textsFor(context).accountAddTitle());
+    addAccount(context);
 }
