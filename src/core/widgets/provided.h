@@ -5,11 +5,14 @@
 
 #include <QObject>
 
+// Matched by the C++ type, not the meta-object: several state holders carry no Q_OBJECT of
+// their own, and a qobject_cast would take any other holder for them.
 template<class T>
 T *provided(const QObject *from)
 {
     for (const QObject *o = from; o; o = o->parent())
-        if (T *found = o->findChild<T *>(QString(), Qt::FindDirectChildrenOnly))
-            return found;
+        for (QObject *child : o->children())
+            if (T *found = dynamic_cast<T *>(child))
+                return found;
     return nullptr;
 }

@@ -27,18 +27,6 @@ Q_LOGGING_CATEGORY(lcMessageListView, "MessageListView")
 
 namespace {
 
-// As provided(), by the C++ type: some holders carry no meta-object of their own, so a
-// qobject_cast would take any holder for them.
-template<class T>
-T *providedHolder(const QObject *from)
-{
-    for (const QObject *o = from; o; o = o->parent())
-        for (QObject *child : o->children())
-            if (T *found = dynamic_cast<T *>(child))
-                return found;
-    return nullptr;
-}
-
 template<class T>
 QCoro::Task<> discarded(QCoro::Task<T> task)
 {
@@ -195,9 +183,9 @@ void MessageListView::changeEvent(QEvent *event)
 
 void MessageListView::attach()
 {
-    MessageListCubit *cubit = providedHolder<MessageListCubit>(this);
-    FolderListCubit *folders = providedHolder<FolderListCubit>(this);
-    UserSettingsCubit *settings = providedHolder<UserSettingsCubit>(this);
+    MessageListCubit *cubit = provided<MessageListCubit>(this);
+    FolderListCubit *folders = provided<FolderListCubit>(this);
+    UserSettingsCubit *settings = provided<UserSettingsCubit>(this);
     if (!settings)
         settings = kit::diOrNull<UserSettingsCubit>().get();
     if (cubit == cubit_ && folders == folders_ && settings == settings_)

@@ -14,6 +14,8 @@
 #include "kit/icons.h"
 #include "kit/service_registry.h"
 
+#include "core/widgets/provided.h"
+
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -29,21 +31,6 @@ QCoro::Task<> runDetached(QCoro::Task<> task)
         co_await std::move(task);
     } catch (...) {
     }
-}
-
-// The nearest holder of type T provided above `from` (a direct child of it or an ancestor).
-// By dynamic type: some holders have no meta-object of their own, so findChild<T> would take
-// any holder for one.
-template<class T>
-T *providedHolder(const QObject *from)
-{
-    for (const QObject *o = from; o; o = o->parent()) {
-        for (QObject *child : o->children()) {
-            if (auto *found = dynamic_cast<T *>(child))
-                return found;
-        }
-    }
-    return nullptr;
 }
 
 std::shared_ptr<MessageCache> readingCache()
@@ -127,12 +114,12 @@ QString ReadingPane::folderRoute() const
 
 MessageListCubit *ReadingPane::listCubit() const
 {
-    return providedHolder<MessageListCubit>(this);
+    return provided<MessageListCubit>(this);
 }
 
 FolderListCubit *ReadingPane::folderList() const
 {
-    return providedHolder<FolderListCubit>(this);
+    return provided<FolderListCubit>(this);
 }
 
 std::optional<QString> ReadingPane::ownAddress() const
