@@ -25,11 +25,9 @@ if [ $check -eq 0 ]; then
   exit 0
 fi
 
-unformatted=()
-for f in "${files[@]}"; do
-  clang-format --style=file "$f" | cmp -s - "$f" || unformatted+=("$f")
-done
-if [ ${#unformatted[@]} -gt 0 ]; then
+# clang-format reports each place that differs; the list keeps one line per file.
+if ! out=$(printf '%s\0' "${files[@]}" | xargs -0 -n 50 -P "$(nproc)" clang-format --style=file --dry-run -Werror 2>&1); then
+  mapfile -t unformatted < <(printf '%s\n' "$out" | sed -n 's/^\([^:]*\):[0-9]*:[0-9]*: error:.*/\1/p' | sort -u)
   printf '%s\n' "${unformatted[@]}"
   echo "format.sh: ${#unformatted[@]} file(s) need formatting (run scripts/format.sh)" >&2
   exit 1

@@ -6,6 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/check-layers.sh
+scripts/format.sh --check
 dir=${REZADAZED_TEST_BUILD:-build-test}
 scripts/build.sh "$dir" -DCMAKE_BUILD_TYPE=Debug -DRZ_SANITIZE=ON -DRZ_SANITIZE_DEBUG_INFO=-g1 -DRZ_BUILD_TESTS=ON
 

@@ -48,16 +48,6 @@ class AppRouterTest : public QObject {
             QCoro::waitFor(storage->clear());
     }
 
-    QString navigate(const QString &location, const QVariant &extra = {})
-    {
-        router_->go(location, extra);
-        // The redirect is asynchronous: let the navigation settle.
-        for (int i = 0; i < 100 && router_->currentLocation().isEmpty(); ++i)
-            QTest::qWait(10);
-        QTest::qWait(30);
-        return router_->currentLocation();
-    }
-
 private Q_SLOTS:
     void init()
     {
@@ -112,15 +102,16 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         withSession(session);
         gate_->show = onboarding;
-        QCOMPARE(navigate(location), expected);
+        router_->go(location);
+        QTRY_COMPARE(router_->currentLocation(), expected);
     }
 
     void shellInputsFromTheLocation()
     {
         withSession(true);
-        navigate(QStringLiteral("/mail/INBOX/m%2F1?q=from%3Aanne+report&scope=f-2"));
+        router_->go(QStringLiteral("/mail/INBOX/m%2F1?q=from%3Aanne+report&scope=f-2"));
+        QTRY_VERIFY(qobject_cast<MailShell *>(router_->currentPage()));
         auto *shell = qobject_cast<MailShell *>(router_->currentPage());
-        QVERIFY(shell);
         QCOMPARE(shell->inputs().folder, QStringLiteral("INBOX"));
         QCOMPARE(shell->inputs().messageId, QStringLiteral("m/1"));
         QCOMPARE(shell->inputs().searchText, QStringLiteral("from:anne report"));
@@ -128,9 +119,9 @@ private Q_SLOTS:
         QVERIFY(!shell->inputs().openSettings);
 
         // The same shell receives the next mail location's inputs.
-        navigate(QStringLiteral("/mail/SENT?parametres=1"));
+        router_->go(QStringLiteral("/mail/SENT?parametres=1"));
+        QTRY_COMPARE(shell->inputs().folder, QStringLiteral("SENT"));
         QCOMPARE(router_->currentPage(), shell);
-        QCOMPARE(shell->inputs().folder, QStringLiteral("SENT"));
         QVERIFY(!shell->inputs().messageId);
         QVERIFY(!shell->inputs().searchText);
         // The shell consumes its dialog requests at once, so the flags are read from the route.
@@ -145,7 +136,8 @@ private Q_SLOTS:
     void unknownRoute()
     {
         withSession(true);
-        navigate(QStringLiteral("/nowhere/at/all"));
+        router_->go(QStringLiteral("/nowhere/at/all"));
+        QTRY_COMPARE(router_->currentLocation(), QStringLiteral("/nowhere/at/all"));
         auto *label = router_->currentPage()->findChild<QLabel *>(QStringLiteral("unknownRouteText"));
         QVERIFY(label);
         QCOMPARE(label->text(), QStringLiteral("Route inconnue : /nowhere/at/all"));
@@ -179,7 +171,8 @@ private Q_SLOTS:
         registry.registerSingleton<OnboardingGate>(gate_);
         router_ = AppRouter::config();
 
-        QCOMPARE(navigate(location), expected);
+        router_->go(location);
+        QTRY_COMPARE(router_->currentLocation(), expected);
         QVERIFY(store_->contains(SecureTokenStorage::kAccessTokenKey));
         QWidget *page = router_->currentPage();
         QVERIFY(page);
@@ -195,7 +188,8 @@ private Q_SLOTS:
     void sessionExpiryMovesToLogin()
     {
         withSession(true);
-        QCOMPARE(navigate(QStringLiteral("/mail/INBOX")), QStringLiteral("/mail/INBOX"));
+        router_->go(QStringLiteral("/mail/INBOX"));
+        QTRY_COMPARE(router_->currentLocation(), QStringLiteral("/mail/INBOX"));
         withSession(false);
         events_->sessionExpired();
         QTRY_COMPARE(router_->currentLocation(), QStringLiteral("/login"));
@@ -205,7 +199,8 @@ private Q_SLOTS:
     {
         withSession(true);
         gate_->show = true;
-        QCOMPARE(navigate(QStringLiteral("/mail/INBOX")), QStringLiteral("/welcome"));
+        router_->go(QStringLiteral("/mail/INBOX"));
+        QTRY_COMPARE(router_->currentLocation(), QStringLiteral("/welcome"));
         auto *skip = router_->currentPage()->findChild<QPushButton *>(QStringLiteral("welcomeSkipButton"));
         QVERIFY(skip);
         skip->click();
@@ -232,7 +227,8 @@ private Q_SLOTS:
     void rulesWithoutFrom()
     {
         withSession(true);
-        navigate(QStringLiteral("/rules"));
+        router_->go(QStringLiteral("/rules"));
+        QTRY_COMPARE(router_->currentLocation(), QStringLiteral("/rules"));
         auto *from = router_->currentPage()->findChild<QLabel *>(QStringLiteral("rulesScreen-from"));
         QVERIFY(from);
         QCOMPARE(from->text(), QStringLiteral("from: -"));

@@ -5,20 +5,13 @@
 #include "core/storage/mail_desired_state_store.h"
 #include "features/messages/application/is_transient_offline.h"
 #include "features/messages/data/message_repository.h"
+#include "kit/start_detached.h"
 
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcMailDesiredStateService, "MailDesiredStateService")
 
 namespace {
-
-QCoro::Task<> runDetached(QCoro::Task<> task)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-    }
-}
 
 QString keyOf(const DesiredState &s)
 {
@@ -52,7 +45,7 @@ QCoro::Task<> MailDesiredStateService::record(QString accountId, QString message
     const std::weak_ptr<void> alive = lifetime();
     co_await store->record(accountId, messageId, kind, value);
     if (!alive.expired())
-        runDetached(scheduleIfPending());
+        kit::startDetached(scheduleIfPending(), lcMailDesiredStateService());
 }
 
 QCoro::Task<QList<DesiredState>> MailDesiredStateService::forAccount(QString accountId)

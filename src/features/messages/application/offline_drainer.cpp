@@ -1,19 +1,11 @@
 #include "features/messages/application/offline_drainer.h"
 
+#include "kit/start_detached.h"
+
+#include <QLoggingCategory>
 #include <QTimer>
 
-namespace {
-
-QCoro::Task<> runDetached(QCoro::Task<> task)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        // A pass logs its own failures; nothing is waiting for this one.
-    }
-}
-
-} // namespace
+Q_LOGGING_CATEGORY(lcOfflineDrainer, "OfflineDrainer")
 
 OfflineDrainer::OfflineDrainer(std::shared_ptr<kit::Clock> clock)
     : clock_(clock ? std::move(clock) : kit::Clock::current()), alive_(std::make_shared<int>(0))
@@ -63,5 +55,5 @@ void OfflineDrainer::cancelRetryTimer()
 
 void OfflineDrainer::startDrain()
 {
-    runDetached(drain());
+    kit::startDetached(drain(), lcOfflineDrainer());
 }
