@@ -1,5 +1,7 @@
 #include "app/scaffold/mail_shell.h"
+#include "app/scaffold/ribbon/mail_ribbon.h"
 #include "app/scaffold/shell_texts.h"
+#include "app/scaffold/title_bar.h"
 
 #include "app/scaffold/compose_tabs_bar.h"
 #include "app/scaffold/mail_body.h"
@@ -40,49 +42,6 @@
 #include <QWindow>
 
 namespace {
-
-constexpr int kTitleBarHeight = 40;
-
-// The title bar's search, account menu and commands come with the title bar itself; until
-// then the bar names the application and moves the window.
-class ShellTitleBar : public QWidget {
-public:
-    explicit ShellTitleBar(QWidget *parent) : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("mailTitleBar"));
-        setFixedHeight(kTitleBarHeight);
-        setAttribute(Qt::WA_OpaquePaintEvent, false);
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(16, 0, isDesktopWindowChrome() ? DesktopWindowChrome::kButtonsWidth : 16, 0);
-        title_ = new QLabel(this);
-        title_->setTextFormat(Qt::PlainText);
-        QFont font = title_->font();
-        font.setPixelSize(14);
-        font.setWeight(QFont::DemiBold);
-        title_->setFont(font);
-        row->addWidget(title_);
-        row->addStretch(1);
-        setAutoFillBackground(true);
-        setBackgroundRole(QPalette::AlternateBase);
-    }
-
-    void retranslate() { title_->setText(textsFor(this).appTitle()); }
-
-protected:
-    void showEvent(QShowEvent *event) override
-    {
-        QWidget::showEvent(event);
-        retranslate();
-    }
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && isDesktopWindowChrome() && window()->windowHandle())
-            window()->windowHandle()->startSystemMove();
-    }
-
-private:
-    QLabel *title_;
-};
 
 QCoro::Task<> startDetached(QCoro::Task<> task)
 {
@@ -186,8 +145,31 @@ QWidget *MailShell::buildPage()
                                  });
     sidebar_->navigate = body_->navigate;
     body_->setFolderSidebar(sidebar_);
-    // The ribbon comes with its own commands; the body fills the content until then.
-    cycler->setContent(body_);
+    // The ribbon over the body panes; it finds the open folder's list holder by itself.
+    auto *content = new QWidget;
+    auto *contentColumn = new QVBoxLayout(content);
+    contentColumn->setContentsMargins(0, 0, 0, 0);
+    contentColumn->setSpacing(0);
+    auto ribbonHooks = ribbon::MailRibbon::defaultHooks(
+        this,
+        [self](const QString &location) {
+            if (self)
+                self->navigate(location);
+        },
+        [self]() { return self && self->router_ ? self->router_->currentLocation() : QString(); });
+    ribbonHooks.openSettings = [self](std::optional<QString>) {
+        if (self && self->openSettings)
+            self->openSettings(self);
+    };
+    ribbonHooks.toggleSidebar = [self] {
+        if (self)
+            self->toggleFoldersPane();
+    };
+    ribbon_ = new ribbon::MailRibbon(ribbon::MailRibbon::registered(folders_->cubit()), ribbonHooks, content);
+    ribbon_->setMessageId(inputs_.messageId);
+    contentColumn->addWidget(ribbon_);
+    contentColumn->addWidget(body_, 1);
+    cycler->setContent(content);
     row->addWidget(cycler, 1);
     column->addLayout(row, 1);
     return page;
@@ -195,7 +177,43 @@ QWidget *MailShell::buildPage()
 
 QWidget *MailShell::buildTitleBar()
 {
-    return new ShellTitleBar(this);
+    QPointer<MailShell> self(this);
+    auto go = [self](const QString &location) {
+        if (self)
+            self->navigate(location);
+    };
+    auto push = [self](const QString &location) {
+        if (self && self->router_)
+            self->router_->push(location);
+    };
+    auto hooks = MailTitleBar::defaultHooks(this, go, push);
+    // Signing out replaces the shell: the router is held by value, not through the shell.
+    QPointer<kit::Router> router = router_;
+    hooks.go = [self, router](const QString &location) {
+        if (self)
+            self->navigate(location);
+        else if (router)
+            router->go(location);
+    };
+    hooks.logout = MailTitleBar::defaultHooks(
+                       this,
+                       [router](const QString &location) {
+                           if (router)
+                               router->go(location);
+                       },
+                       push)
+                       .logout;
+    hooks.openSettings = [self] {
+        if (self && self->openSettings)
+            self->openSettings(self);
+    };
+    titleBar_ = new MailTitleBar(messages_, folders_->cubit(), hooks, this);
+    titleBar_->setInputs({inputs_.folder, effectiveQuery(inputs_), effectiveScope(inputs_)});
+    connect(this, &MailShell::inputsChanged, titleBar_, [this] {
+        titleBar_->setInputs({inputs_.folder, effectiveQuery(inputs_), effectiveScope(inputs_)});
+        ribbon_->setMessageId(inputs_.messageId);
+    });
+    return titleBar_;
 }
 
 std::optional<QString> MailShell::effectiveQuery(const MailShellInputs &inputs)

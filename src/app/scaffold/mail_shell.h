@@ -24,6 +24,10 @@ class MailRefreshBus;
 class MessageRepository;
 class ModuleRail;
 class ShellFolderList;
+class MailTitleBar;
+namespace ribbon {
+class MailRibbon;
+}
 class QVBoxLayout;
 namespace kit {
 class Router;
@@ -92,6 +96,8 @@ private:
     MailBody *body_ = nullptr;
     QPointer<FolderSidebar> sidebar_;
     ComposeTabsBar *composeBar_ = nullptr;
+    MailTitleBar *titleBar_ = nullptr;
+    ribbon::MailRibbon *ribbon_ = nullptr;
     bool foldersPane_ = true;
     bool firstPaint_ = true;
     bool startupRan_ = false;

@@ -1,0 +1,64 @@
+#include "app/scaffold/ribbon/help_tab.h"
+
+#include "app/scaffold/ribbon/ribbon_controls.h"
+#include "app/scaffold/ribbon/ribbon_dialogs.h"
+#include "app/scaffold/ribbon/ribbon_texts.h"
+#include "app/scaffold/ribbon/tips_and_shortcuts.h"
+#include "features/settings/application/user_settings_cubit.h"
+
+#include <QHBoxLayout>
+
+namespace ribbon {
+
+HelpTab::HelpTab(std::shared_ptr<UserSettingsCubit> settings, QWidget *parent)
+    : QWidget(parent), settings_(std::move(settings))
+{
+    setObjectName(QStringLiteral("ribbonHelpTab"));
+    const AppL10n t = textsFor(parent);
+    auto action = [](const QString &icon, const QString &label, const QString &key,
+                     std::function<void()> onPressed, const QString &reason) {
+        RibbonTallAction::Options o;
+        o.icon = icon;
+        o.label = label;
+        o.key = key;
+        o.onPressed = std::move(onPressed);
+        o.disabledReason = reason;
+        return new RibbonTallAction(o);
+    };
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 0, 8, 0);
+    row->setSpacing(0);
+    row->addWidget(new RibbonGroup(
+        t.ribbonHelp(),
+        {action(
+             QStringLiteral("keyboard"), t.ribbonShortcuts(), QStringLiteral("helpShortcutsButton"),
+             [this] { showShortcuts(this, keyboardScheme()); }, t.ribbonShortcutsUnavailable()),
+         action(
+             QStringLiteral("lightbulb"), t.tipsTitre(), QStringLiteral("helpTipsButton"),
+             [this] { showTips(this, conseils(this, keyboardScheme(), openSettings)); },
+             t.ribbonTipsUnavailable()),
+         // The problem and feedback pages and the diagnostic collector come with the support
+         // screens; their buttons say so until then.
+         action(QStringLiteral("support_agent"), t.ribbonSupport(), QStringLiteral("helpSupportButton"), {},
+                t.ribbonSupportUnavailable()),
+         action(QStringLiteral("feedback"), t.ribbonFeedback(), QStringLiteral("helpFeedbackButton"), {},
+                t.ribbonFeedbackUnavailable()),
+         action(QStringLiteral("content_copy"), t.ribbonDiagnostics(),
+                QStringLiteral("helpDiagnosticsButton"), {}, t.ribbonDiagnosticsUnavailable()),
+         action(
+             QStringLiteral("info"), t.settingsSectionAbout(), QStringLiteral("helpAboutButton"),
+             [this] {
+                 const AppL10n texts = textsFor(this);
+                 informDialog(this, QStringLiteral("aboutDialog"), texts.appTitle(), texts.ribbonAboutBody());
+             },
+             t.ribbonUnavailable())}));
+    row->addSpacing(8);
+    row->addStretch(1);
+}
+
+QString HelpTab::keyboardScheme() const
+{
+    return settings_ ? settings_->state().keyboardScheme() : QStringLiteral("outlook");
+}
+
+} // namespace ribbon

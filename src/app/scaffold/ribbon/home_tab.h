@@ -1,0 +1,36 @@
+// The Home tab of the mail ribbon: New, Delete, Report, Reply, chat, Move, quick steps,
+// Tags, Snooze and Print groups, then the More-commands menu, the collapse button and the
+// assistant. Built once; its buttons follow the ribbon's context.
+#pragma once
+
+#include <QWidget>
+
+class QMenu;
+
+namespace ribbon {
+
+class MailRibbon;
+class RibbonMoveTo;
+class RibbonTallAction;
+class NewSplitButton;
+
+class HomeTab : public QWidget {
+    Q_OBJECT
+public:
+    explicit HomeTab(MailRibbon *ribbon);
+
+    QMenu *buildMoreMenu(QWidget *parent) const;
+
+private:
+    void followContext();
+    void openQuickSteps();
+
+    MailRibbon *ribbon_;
+    NewSplitButton *newButton_;
+    RibbonMoveTo *moveTo_;
+    RibbonTallAction *quickSteps_;
+    QWidget *markAllRead_;
+    QWidget *readToggle_;
+};
+
+} // namespace ribbon
