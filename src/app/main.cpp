@@ -7,6 +7,7 @@
 #include "core/desktop/desktop_window_controller.h"
 #include "core/desktop/uninstall/desktop_uninstall_cleanup_service.h"
 #include "core/desktop/window_buttons.h"
+#include "core/widgets/theme_roles.h"
 #include "features/messages/presentation/list/message_list_colors.h"
 #include "kit/icons.h"
 #include "kit/service_registry.h"
@@ -80,6 +81,18 @@ int main(int argc, char **argv)
 
     QApplication application(argc, argv);
     WindowButtons::setErrorColor([] { return MailTheme::current().colors().error; });
+    ThemeRoles::setSource([] {
+        const MailColorScheme &c = MailTheme::current().colors();
+        ThemeRoles roles;
+        roles.warning = ThemeRoles::kWarning;
+        roles.error = c.error;
+        roles.primaryContainer = c.primaryContainer;
+        roles.onPrimaryContainer = c.onPrimaryContainer;
+        roles.tertiary = c.tertiary;
+        roles.outlineVariant = c.outlineVariant;
+        roles.surfaceContainerHighest = c.surfaceContainerHighest;
+        return roles;
+    });
     MessageListColors::setThemeSource([] {
         const MailColorScheme &c = MailTheme::current().colors();
         return MessageListColors::ThemeRoles{c.primaryContainer,

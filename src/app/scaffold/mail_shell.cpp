@@ -7,6 +7,7 @@
 #include "app/scaffold/mail_body.h"
 #include "app/scaffold/mail_focus_regions.h"
 #include "app/scaffold/mail_realtime_bridge.h"
+#include "app/scaffold/message_list_provider.h"
 #include "app/scaffold/module_rail.h"
 #include "app/scaffold/shell_dialogs.h"
 #include "app/scaffold/shell_folder_list.h"
@@ -16,9 +17,11 @@
 #include "core/desktop/desktop_window_chrome.h"
 #include "core/desktop/shell_chrome.h"
 #include "core/realtime/mail_refresh_bus.h"
+#include "core/storage/mail_cache_store.h"
 #include "core/widgets/notice_host.h"
 #include "core/widgets/provided.h"
 #include "features/account/application/folder_list_cubit.h"
+#include "features/account/presentation/folder_sidebar.h"
 #include "features/messages/application/compose_session_controller.h"
 #include "features/messages/application/mail_desired_state_service.h"
 #include "features/messages/application/mail_outbox_service.h"
@@ -61,6 +64,7 @@ MailShell::MailShell(MailShellInputs inputs, kit::Router *router, QWidget *paren
     compose_ = kit::diOrNull<ComposeSessionController>();
     folders_ = new ShellFolderList(kit::diOrNull<FolderListCubit>(), this);
     folders_->load();
+    listProvider_ = new MessageListProvider(this, listDependencies());
 
     MailRealtimeBridge::FolderList hooks;
     QPointer<ShellFolderList> folders(folders_);
@@ -122,10 +126,25 @@ QWidget *MailShell::buildPage()
     auto *cycler = new MailFocusRegionCycler(regions_, page);
     body_ = new MailBody(regions_, MailBody::defaultPanes(messages_));
     QPointer<MailShell> self(this);
+    QPointer<MessageListProvider> provider(listProvider_);
+    body_->moveOne = [provider](QString messageId, QString folderId) -> QCoro::Task<bool> {
+        if (!provider)
+            return []() -> QCoro::Task<bool> { co_return false; }();
+        return provider->moveOne(std::move(messageId), std::move(folderId));
+    };
     body_->navigate = [self](const QString &location) {
         if (self)
             self->navigate(location);
     };
+    QPointer<MailBody> body(body_);
+    sidebar_ = new FolderSidebar(folders_->cubit(), inputs_.folder,
+                                 [body](QString messageId, Folder folder) -> QCoro::Task<bool> {
+                                     if (!body)
+                                         return []() -> QCoro::Task<bool> { co_return false; }();
+                                     return body->dropMessage(std::move(messageId), folder.id);
+                                 });
+    sidebar_->navigate = body_->navigate;
+    body_->setFolderSidebar(sidebar_);
     // The ribbon over the body panes; it finds the open folder's list holder by itself.
     auto *content = new QWidget;
     auto *contentColumn = new QVBoxLayout(content);
@@ -217,6 +236,25 @@ std::optional<QString> MailShell::effectiveScope(const MailShellInputs &inputs)
     return trimmed;
 }
 
+MessageListProvider::Dependencies MailShell::listDependencies()
+{
+    MessageListProvider::Dependencies deps;
+    deps.repository = messages_;
+    deps.cacheStore = kit::diOrNull<MailCacheStore>();
+    deps.desiredStates = kit::diOrNull<MailDesiredStateService>();
+    deps.refreshBus = refreshBus_;
+    deps.focusedInbox = [] {
+        auto settings = kit::diOrNull<UserSettingsCubit>();
+        return settings && settings->state().focusedInbox();
+    };
+    QPointer<ShellFolderList> folders(folders_);
+    deps.adjustUnread = [folders](const QString &folderId, int delta) {
+        if (folders)
+            folders->adjustUnread(folderId, delta);
+    };
+    return deps;
+}
+
 QString MailShell::readingPanePosition() const
 {
     if (auto settings = kit::diOrNull<UserSettingsCubit>())
@@ -234,6 +272,10 @@ void MailShell::updateBody()
     in.foldersPane = foldersPane_;
     in.readingPanePosition = readingPanePosition();
     in.folder = folders_->resolve(inputs_.folder);
+    if (sidebar_)
+        sidebar_->setFolderToken(inputs_.folder);
+    // The holder first: the list view built for the new folder looks it up once parented.
+    listProvider_->update(inputs_.folder, in.folder);
     body_->setInputs(in);
 }
 

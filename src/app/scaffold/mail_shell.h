@@ -5,6 +5,8 @@
 #pragma once
 
 #include "app/scaffold/mail_shell_inputs.h"
+#include "app/scaffold/message_list_provider.h"
+#include "features/account/presentation/folder_sidebar.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -54,6 +56,8 @@ public:
     ModuleRail *rail() const { return rail_; }
     MailRealtimeBridge *bridge() const { return bridge_; }
     ShellFolderList *folderList() const { return folders_; }
+    MessageListProvider *listProvider() const { return listProvider_; }
+    FolderSidebar *folderSidebar() const { return sidebar_; }
     bool startupActionsRan() const { return startupRan_; }
 
     // The two dialogs the route can ask for; by default the application's.
@@ -76,6 +80,7 @@ private:
     void updateBody();
     void updateComposeBar();
     QString readingPanePosition() const;
+    MessageListProvider::Dependencies listDependencies();
     void navigate(const QString &location);
 
     MailShellInputs inputs_;
@@ -85,9 +90,11 @@ private:
     std::shared_ptr<ComposeSessionController> compose_;
     MailFocusRegions *regions_;
     ShellFolderList *folders_;
+    MessageListProvider *listProvider_;
     MailRealtimeBridge *bridge_ = nullptr;
     ModuleRail *rail_ = nullptr;
     MailBody *body_ = nullptr;
+    QPointer<FolderSidebar> sidebar_;
     ComposeTabsBar *composeBar_ = nullptr;
     MailTitleBar *titleBar_ = nullptr;
     ribbon::MailRibbon *ribbon_ = nullptr;

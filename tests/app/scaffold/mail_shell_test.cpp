@@ -153,9 +153,10 @@ void MailShellTest::framesTheWindow()
     QVERIFY(rail && rail->isVisible());
     QCOMPARE(rail->target(), ModuleRailTarget::mail);
     QVERIFY(shell->body()->isVisible());
-    // No folder list loaded: the sidebar slot and the placeholder.
+    // No folder list loaded: the folder pane and the placeholder, no list holder.
     QCOMPARE(shell->body()->arrangement(), MailBody::Arrangement::noFolder);
-    QVERIFY(shell->findChild<QWidget *>(QStringLiteral("folderSidebarPlaceholder"))->isVisible());
+    QVERIFY(shell->findChild<QWidget *>(QStringLiteral("folderSidebar"))->isVisible());
+    QVERIFY(!shell->listProvider()->current());
     QVERIFY(!shell->findChild<QWidget *>(QStringLiteral("composeTabsBar")));
 
     shell->toggleFoldersPane();

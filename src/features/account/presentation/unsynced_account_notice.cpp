@@ -1,0 +1,186 @@
+#include "features/account/presentation/unsynced_account_notice.h"
+
+#include "core/widgets/provided.h"
+#include "core/widgets/theme_roles.h"
+#include "features/account/application/folder_list_cubit.h"
+#include "features/account/presentation/account_dialogs.h"
+#include "kit/icons.h"
+#include "kit/start_detached.h"
+#include "l10n/l10n.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcUnsynced, "UnsyncedAccountNotice")
+
+AppL10n textsOf(const QWidget *widget)
+{
+    if (L10n *l10n = provided<L10n>(widget))
+        return l10n->current();
+    static L10n *fallback = new L10n;
+    return fallback->current();
+}
+
+QLabel *plain(QWidget *parent, int pixelSize, QFont::Weight weight = QFont::Normal)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    label->setFont(font);
+    return label;
+}
+
+} // namespace
+
+UnsyncedAccountNotice::UnsyncedAccountNotice(FolderListCubit *cubit, bool compact, QWidget *parent)
+    : QWidget(parent), cubit_(cubit), compact_(compact)
+{
+    setObjectName(compact ? QStringLiteral("accountSyncBar") : QStringLiteral("unsyncedAccountNotice"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(compact ? 8 : 16, compact ? 2 : 16, compact ? 8 : 16, compact ? 2 : 16);
+    column->setSpacing(compact ? 2 : 8);
+    if (!compact) {
+        auto *icon = new QLabel(this);
+        icon->setPixmap(
+            kit::Icons::icon(QStringLiteral("sync_disabled"), palette().color(QPalette::PlaceholderText), 28)
+                .pixmap(28, 28));
+        column->addWidget(icon);
+        auto *title = plain(this, 13, QFont::DemiBold);
+        title->setObjectName(QStringLiteral("accountNotSyncedTitle"));
+        column->addWidget(title);
+        auto *body = plain(this, 12);
+        body->setObjectName(QStringLiteral("accountNotSyncedBody"));
+        body->setForegroundRole(QPalette::PlaceholderText);
+        column->addWidget(body);
+        texts_ = {title, body};
+    }
+    syncButton_ = new QPushButton(this);
+    syncButton_->setObjectName(QStringLiteral("syncAccountButton"));
+    syncButton_->setProperty("variant", compact ? QStringLiteral("text") : QStringLiteral("outlined"));
+    syncButton_->setIconSize(QSize(16, 16));
+    if (compact) {
+        syncButton_->setMinimumHeight(32);
+        QFont font = syncButton_->font();
+        font.setPixelSize(12);
+        syncButton_->setFont(font);
+        syncButton_->setStyleSheet(QStringLiteral("text-align: left;"));
+    }
+    column->addWidget(syncButton_, 0, compact ? Qt::Alignment() : Qt::AlignLeft);
+    errorText_ = plain(this, 11);
+    errorText_->setObjectName(QStringLiteral("syncAccountError"));
+    column->addWidget(errorText_);
+    credentialsButton_ = new QPushButton(this);
+    credentialsButton_->setObjectName(QStringLiteral("enterCredentialsButton"));
+    credentialsButton_->setProperty("variant", QStringLiteral("text"));
+    credentialsButton_->setIconSize(QSize(16, 16));
+    column->addWidget(credentialsButton_, 0, Qt::AlignLeft);
+    if (!compact)
+        column->addStretch(1);
+
+    connect(syncButton_, &QPushButton::clicked, this, [this] { kit::startDetached(sync(), lcUnsynced()); });
+    connect(credentialsButton_, &QPushButton::clicked, this,
+            [this] { kit::startDetached(askCredentials(), lcUnsynced()); });
+    refresh();
+}
+
+QString UnsyncedAccountNotice::errorMessage(const AppL10n &texts, const AppError &error)
+{
+    switch (error.kind()) {
+    case AppErrorKind::network:
+        return texts.accountSyncNoHost();
+    case AppErrorKind::timeout:
+        return texts.accountSyncTimeout();
+    case AppErrorKind::unauthorized:
+        return texts.folderErrorSession();
+    case AppErrorKind::business:
+        return texts.accountSyncNotConfigurable();
+    default:
+        return texts.accountSyncFailed();
+    }
+}
+
+QCoro::Task<> UnsyncedAccountNotice::sync()
+{
+    QPointer<FolderListCubit> cubit(cubit_);
+    co_await run([cubit]() -> QCoro::Task<std::optional<AppError>> {
+        if (!cubit)
+            co_return std::nullopt;
+        co_return co_await cubit->syncSelectedAccount();
+    });
+}
+
+QCoro::Task<> UnsyncedAccountNotice::askCredentials()
+{
+    QPointer<UnsyncedAccountNotice> self(this);
+    const std::optional<QString> password = co_await askAccountCredentials(this);
+    // Spaces count: a password is whatever was typed.
+    if (!self || !password || password->isEmpty())
+        co_return;
+    QPointer<FolderListCubit> cubit(cubit_);
+    const QString typed = *password;
+    co_await self->run([cubit, typed]() -> QCoro::Task<std::optional<AppError>> {
+        if (!cubit)
+            co_return std::nullopt;
+        co_return co_await cubit->storeCredentialsAndSync(typed);
+    });
+}
+
+QCoro::Task<> UnsyncedAccountNotice::run(std::function<QCoro::Task<std::optional<AppError>>()> call)
+{
+    if (busy_)
+        co_return;
+    QPointer<UnsyncedAccountNotice> self(this);
+    busy_ = true;
+    error_.reset();
+    refresh();
+    std::optional<AppError> failure = co_await call();
+    // A notice no longer shown changes nothing.
+    if (!self)
+        co_return;
+    self->busy_ = false;
+    self->error_ = std::move(failure);
+    self->refresh();
+}
+
+void UnsyncedAccountNotice::refresh()
+{
+    const AppL10n texts = textsOf(this);
+    const QPalette pal = palette();
+    if (texts_.size() == 2) {
+        texts_[0]->setText(texts.accountNotSyncedTitle());
+        texts_[1]->setText(texts.accountNotSyncedBody());
+    }
+    const QColor primary = pal.color(QPalette::Highlight);
+    syncButton_->setText(busy_ ? texts.accountSyncing() : texts.accountSync());
+    syncButton_->setIcon(kit::Icons::icon(busy_ ? QStringLiteral("hourglass_empty") : QStringLiteral("sync"),
+                                          primary, busy_ ? 14 : 16));
+    syncButton_->setEnabled(!busy_);
+    if (error_) {
+        errorText_->setText(errorMessage(texts, *error_));
+        QPalette errorPalette = errorText_->palette();
+        errorPalette.setColor(QPalette::WindowText, ThemeRoles::of(pal).error);
+        errorText_->setPalette(errorPalette);
+    }
+    errorText_->setVisible(error_.has_value());
+    const bool credentials = error_ && error_->kind() == AppErrorKind::business;
+    credentialsButton_->setVisible(credentials);
+    credentialsButton_->setEnabled(!busy_);
+    credentialsButton_->setText(texts.accountEnterCredentials());
+    credentialsButton_->setIcon(kit::Icons::icon(QStringLiteral("key"), primary, 16));
+}
+
+void UnsyncedAccountNotice::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        refresh();
+}
