@@ -13,14 +13,10 @@ set(RZ_PCH_HEADERS
   <memory> <optional> <functional> <variant>)
 
 # Two precompiled headers serve every target (one per target would cost about 150 MB of disk
-# each). A header is only used with the compile definitions it was made with, so the
-# libraries' header takes the widget and QCoro headers through their include folders alone,
-# without their module defines (QT_WIDGETS_LIB...): every library can reuse it, whichever Qt
-# modules it links.
+# each). The libraries' header holds no header that reads the Qt module defines
+# (QT_WIDGETS_LIB...), so libraries linking different Qt modules can all reuse it.
 add_library(rz_pch OBJECT ${CMAKE_CURRENT_LIST_DIR}/pch_anchor.cpp)
-target_link_libraries(rz_pch PRIVATE Qt6::Core)
-target_include_directories(rz_pch SYSTEM PRIVATE $<TARGET_PROPERTY:Qt6::Gui,INTERFACE_INCLUDE_DIRECTORIES>
-  $<TARGET_PROPERTY:Qt6::Widgets,INTERFACE_INCLUDE_DIRECTORIES> $<TARGET_PROPERTY:QCoro6::Core,INTERFACE_INCLUDE_DIRECTORIES>)
+target_link_libraries(rz_pch PRIVATE Qt6::Core Qt6::Widgets QCoro6::Core)
 target_compile_options(rz_pch PRIVATE -Wall -Wextra -Werror)
 target_precompile_headers(rz_pch PRIVATE ${RZ_PCH_HEADERS})
 
