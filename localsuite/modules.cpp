@@ -3,11 +3,14 @@
 
 #include "account_routes.h"
 #include "auth_routes.h"
+#include "calendar_routes.h"
+#include "consent_routes.h"
 #include "mailbox_routes.h"
 #include "realtime_routes.h"
 #include "release_routes.h"
 #include "settings_routes.h"
 #include "test_control_routes.h"
+#include "trusted_sender_routes.h"
 
 namespace localsuite {
 
@@ -17,9 +20,12 @@ void registerModules(LocalSuiteServer &server)
     registerAuthRoutes(server);
     registerSettingsRoutes(server);
     registerAccountRoutes(server);
+    registerConsentRoutes(server);
     registerMailboxRoutes(server);
     registerRealtimeRoutes(server);
     registerReleaseRoutes(server);
+    registerTrustedSenderRoutes(server);
+    registerCalendarRoutes(server);
 }
 
 } // namespace localsuite

@@ -7,6 +7,7 @@
 #include "core/desktop/desktop_window_controller.h"
 #include "core/desktop/uninstall/desktop_uninstall_cleanup_service.h"
 #include "core/desktop/window_buttons.h"
+#include "features/messages/presentation/list/message_list_colors.h"
 #include "kit/icons.h"
 #include "kit/service_registry.h"
 
@@ -79,6 +80,16 @@ int main(int argc, char **argv)
 
     QApplication application(argc, argv);
     WindowButtons::setErrorColor([] { return MailTheme::current().colors().error; });
+    MessageListColors::setThemeSource([] {
+        const MailColorScheme &c = MailTheme::current().colors();
+        return MessageListColors::ThemeRoles{c.primaryContainer,
+                                             c.secondaryContainer,
+                                             c.onSecondaryContainer,
+                                             c.tertiary,
+                                             c.error,
+                                             c.surfaceContainer,
+                                             c.surfaceContainerHighest};
+    });
     int code = 0;
     {
         kit::Icons::ensureLoaded();

@@ -163,6 +163,13 @@ void MailBody::rebuildViews(const MailBodyInputs &previous)
     if (listChanged && panes_.list) {
         delete listView_;
         listView_ = panes_.list(inputs_);
+        if (auto *list = qobject_cast<MessageListView *>(listView_.data())) {
+            QPointer<MailBody> self(this);
+            list->navigate = [self](const QString &location) {
+                if (self && self->navigate)
+                    self->navigate(location);
+            };
+        }
         listRegion_->setPane(listView_);
     }
     const bool readingChanged = !readingView_ || previous.folder != inputs_.folder

@@ -88,11 +88,27 @@ QFrame[role="bottomSheet"] { background: @surface; border-top-left-radius: 8px; 
 QFrame[role="divider"] { background: @outlineVariant; border: none; min-height: 1px; max-height: 1px; }
 QLabel[role="errorBanner"] { background: @errorContainer; color: @onErrorContainer; border-radius: 4px; padding: 12px; }
 QLabel[role="infoBanner"] { background: @primaryContainer; color: @onPrimaryContainer; border-radius: 4px; padding: 12px; }
+QFrame[tone="error"] { background: @errorContainer; border: none; border-radius: 4px; }
+QFrame[tone="error"] QLabel { color: @onErrorContainer; }
+QFrame[tone="secondary"] { background: @secondaryContainer; border: none; border-radius: 4px; }
+QFrame[tone="secondary"] QLabel { color: @onSecondaryContainer; }
+QFrame[tone="tertiary"] { background: @tertiaryContainer; border: none; border-radius: 4px; }
+QFrame[tone="tertiary"] QLabel { color: @onTertiaryContainer; }
+QFrame[tone="neutral"] { background: @surfaceContainerHighest; border: none; border-radius: 4px; }
+QLabel[role="categoryChip"] { background: @secondaryContainer; color: @onSecondaryContainer; border-radius: 4px;
+  padding: 2px 8px; font-size: 11px; font-weight: 500; }
+QLabel[tone="error"] { color: @error; }
+QLabel[tone="primary"] { color: @primary; }
 QPushButton#noticeAction { color: @inversePrimary; border: none; background: transparent; min-height: 36px; }
 QListView::item, QTreeView::item { border-radius: 4px; padding: 4px 16px; }
 QListView::item:selected, QTreeView::item:selected { background: @primaryContainer; color: @onPrimaryContainer; }
 )");
     const std::pair<const char *, QString> roles[] = {
+        {"@onSecondaryContainer", css(s.onSecondaryContainer)},
+        {"@secondaryContainer", css(s.secondaryContainer)},
+        {"@onTertiaryContainer", css(s.onTertiaryContainer)},
+        {"@tertiaryContainer", css(s.tertiaryContainer)},
+        {"@surfaceContainerHighest", css(s.surfaceContainerHighest)},
         {"@inverseSurface", css(s.inverseSurface)},
         {"@onInverseSurface", css(s.onInverseSurface)},
         {"@surfaceContainerHigh", css(s.surfaceContainerHigh)},

@@ -1,74 +1,49 @@
-// The open compose tabs and the active one.
+// The open compose tabs, oldest first, and the one shown (none while every tab is
+// minimised). The shell rebuilds its tab bar and panels whenever it notifies.
 #pragma once
 
+#include "features/messages/application/compose_session.h"
 #include "kit/change_notifier.h"
 
 #include <QList>
 
+#include <functional>
 #include <memory>
 #include <optional>
-
-class ComposeSession {
-public:
-    explicit ComposeSession(int id) : id_(id) {}
-    int id() const { return id_; }
-
-private:
-    int id_;
-};
 
 class ComposeSessionController : public kit::ChangeNotifier {
     Q_OBJECT
 public:
     ComposeSessionController() = default;
 
+    // A reopened draft that already has a tab gets that tab back (the new arguments are then
+    // ignored); anything else opens a new tab. The session returned is the one shown.
+    std::shared_ptr<ComposeSession> open(QString accountId, std::optional<QString> draftId,
+                                         std::optional<ComposePrefill> prefill,
+                                         std::shared_ptr<MailRefreshBus> refreshBus,
+                                         std::shared_ptr<MessageRepository> repository);
+
     QList<std::shared_ptr<ComposeSession>> sessions() const { return sessions_; }
     bool hasSessions() const { return !sessions_.isEmpty(); }
-    std::shared_ptr<ComposeSession> active() const
-    {
-        for (const auto &s : sessions_) {
-            if (activeId_ && s->id() == *activeId_)
-                return s;
-        }
-        return nullptr;
-    }
+    std::shared_ptr<ComposeSession> active() const;
+    std::shared_ptr<ComposeSession> session(int id) const;
 
-    void toggle(int id)
+    // Minimises the shown tab, or shows the given one.
+    void toggle(int id);
+    // Unknown ids do nothing.
+    void activate(int id);
+    // Shows the mail view again; every tab keeps its content.
+    void minimize();
+    // Handed to each compose panel as its minimise action.
+    std::function<void()> minimizeAction()
     {
-        if (activeId_ == id)
-            minimize();
-        else
-            activate(id);
+        return [this] { minimize(); };
     }
-    void activate(int id)
-    {
-        for (const auto &s : sessions_) {
-            if (s->id() == id) {
-                activeId_ = id;
-                notifyListeners();
-                return;
-            }
-        }
-    }
-    void minimize()
-    {
-        activeId_.reset();
-        notifyListeners();
-    }
-    void close(int id)
-    {
-        for (int i = 0; i < sessions_.size(); ++i) {
-            if (sessions_[i]->id() == id) {
-                sessions_.removeAt(i);
-                if (activeId_ == id)
-                    activeId_.reset();
-                notifyListeners();
-                return;
-            }
-        }
-    }
+    // Ends the session: its notifiers go silent and its hooks empty. Unknown ids do nothing.
+    void close(int id);
 
 private:
     QList<std::shared_ptr<ComposeSession>> sessions_;
     std::optional<int> activeId_;
+    int nextId_ = 0;
 };

@@ -102,6 +102,8 @@ public:
     void selectAll();
     void clearSelection();
     const std::optional<QString> &selectionAnchor() const { return anchorId_; }
+    // Opening a message makes it the anchor of a later Shift range, selecting nothing.
+    void setSelectionAnchor(const QString &id) { anchorId_ = id; }
 
     // Row updates that only change what is shown (the reading pane keeps the list in step).
     void applyFlags(const QString &id, std::optional<bool> isRead, std::optional<bool> isFlagged);

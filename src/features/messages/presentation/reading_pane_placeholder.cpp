@@ -1,6 +1,7 @@
 #include "features/messages/presentation/reading_pane_placeholder.h"
 
 #include "core/widgets/provided.h"
+#include "features/messages/presentation/reading/envelope_mark.h"
 #include "l10n/l10n.h"
 
 #include <QEvent>
@@ -25,6 +26,8 @@ ReadingPanePlaceholder::ReadingPanePlaceholder(QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(32, 32, 32, 32);
     column->addStretch(1);
+    column->addWidget(new EnvelopeMark(this), 0, Qt::AlignHCenter);
+    column->addSpacing(24);
     column->addWidget(title_);
     column->addSpacing(6);
     column->addWidget(subtitle_);

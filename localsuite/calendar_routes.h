@@ -1,0 +1,9 @@
+#pragma once
+
+namespace localsuite {
+
+class LocalSuiteServer;
+
+void registerCalendarRoutes(LocalSuiteServer &server);
+
+} // namespace localsuite

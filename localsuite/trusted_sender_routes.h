@@ -1,0 +1,9 @@
+#pragma once
+
+namespace localsuite {
+
+class LocalSuiteServer;
+
+void registerTrustedSenderRoutes(LocalSuiteServer &server);
+
+} // namespace localsuite

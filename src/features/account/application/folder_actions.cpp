@@ -1,0 +1,142 @@
+#include "features/account/application/folder_actions.h"
+
+#include "core/realtime/mail_refresh_bus.h"
+#include "features/account/application/folder_list_cubit.h"
+
+FolderActions::FolderActions(FolderListCubit *folders, Services services)
+    : folders_(folders), services_(std::move(services))
+{}
+
+void FolderActions::notify(const QString &text) const
+{
+    if (services_.notice)
+        services_.notice(text);
+}
+
+AppL10n FolderActions::texts() const
+{
+    return services_.texts();
+}
+
+QCoro::Task<> FolderActions::markRead(Folder folder)
+{
+    QPointer<FolderListCubit> folders = folders_;
+    if (!folders || !folders->loaded() || !folders->loaded()->accountId || !services_.markFolderRead)
+        co_return;
+    const QString accountId = *folders->loaded()->accountId;
+    // Copies: the pane (and these actions) may go away while the server works.
+    const Services services = services_;
+    int marked = 0;
+    try {
+        marked = co_await services.markFolderRead(accountId, folder.id);
+    } catch (...) {
+        if (services.notice)
+            services.notice(services.texts().folderMarkReadFailed());
+        co_return;
+    }
+    if (folders) {
+        folders->adjustUnread(folder.id, -folder.unreadCount);
+        if (services.refresh)
+            services.refresh->notifyListeners();
+        co_await folders->refreshFolders();
+    }
+    if (marked > 0 && services.notice)
+        services.notice(services.texts().folderMarkedRead(marked));
+}
+
+QCoro::Task<> FolderActions::createFolder(QString name, std::optional<Folder> parent)
+{
+    QPointer<FolderListCubit> folders = folders_;
+    if (!folders || name.trimmed().isEmpty())
+        co_return;
+    const Services services = services_;
+    // Named first: g++ 12 mishandles a conditional temporary inside a co_await operand.
+    std::optional<QString> parentId;
+    if (parent)
+        parentId = parent->id;
+    const bool created = co_await folders->createFolder(name, parentId);
+    if (!created && services.notice)
+        services.notice(services.texts().folderCreateRootFailed());
+}
+
+QCoro::Task<> FolderActions::renameFolder(Folder folder, QString name)
+{
+    QPointer<FolderListCubit> folders = folders_;
+    if (!folders || name.trimmed().isEmpty())
+        co_return;
+    const Services services = services_;
+    if (!co_await folders->renameFolder(folder.id, name) && services.notice)
+        services.notice(services.texts().folderRenameFailed());
+}
+
+QCoro::Task<> FolderActions::deleteFolder(Folder folder)
+{
+    QPointer<FolderListCubit> folders = folders_;
+    if (!folders)
+        co_return;
+    const Services services = services_;
+    if (!co_await folders->deleteFolder(folder.id) && services.notice)
+        services.notice(services.texts().folderDeleteFailed());
+}
+
+QCoro::Task<> FolderActions::toggleFavorite(QString folderId)
+{
+    QPointer<FolderListCubit> folders = folders_;
+    if (folders)
+        co_await folders->toggleFavorite(folderId);
+}
+
+QCoro::Task<> FolderActions::createNamedFolder(QString fixedName)
+{
+    QPointer<FolderListCubit> folders = folders_;
+    if (!folders)
+        co_return;
+    const Services services = services_;
+    const bool created = co_await folders->createFolder(fixedName);
+    if (services.notice)
+        services.notice(created ? services.texts().folderCreated(fixedName)
+                                : services.texts().folderCreateFailed(fixedName));
+}
+
+bool FolderActions::acceptsDrop(const Folder &target, const std::optional<QString> &shownFolderId)
+{
+    return !shownFolderId || *shownFolderId != target.id;
+}
+
+QCoro::Task<> FolderActions::dropMessage(MessageDropped onMessageDropped, QString messageId, Folder target,
+                                         QString label)
+{
+    if (!onMessageDropped)
+        co_return;
+    QPointer<FolderListCubit> folders = folders_;
+    const Services services = services_;
+    bool moved = false;
+    try {
+        moved = co_await onMessageDropped(messageId, target);
+    } catch (...) {
+    }
+    if (!moved) {
+        if (services.notice)
+            services.notice(services.texts().folderMoveFailed());
+        co_return;
+    }
+    if (services.notice)
+        services.notice(services.texts().folderMovedTo(label));
+    if (folders)
+        co_await folders->refreshFolder(target.id);
+}
+
+QCoro::Task<> FolderActions::addAccount(AddAccountDialog openDialog)
+{
+    if (!openDialog)
+        co_return;
+    QPointer<FolderListCubit> folders = folders_;
+    const std::optional<QString> added = co_await openDialog();
+    if (!added || !folders)
+        co_return;
+    co_await folders->load();
+    if (!folders)
+        co_return;
+    folders->selectAccount(*added);
+    folders->syncSelectedAccount(); // started, not awaited
+}

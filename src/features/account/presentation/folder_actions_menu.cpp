@@ -1,0 +1,217 @@
+#include "features/account/presentation/folder_actions_menu.h"
+
+#include "core/widgets/provided.h"
+#include "kit/dialogs/show_app_dialog.h"
+#include "kit/icons.h"
+#include "l10n/l10n.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace FolderActionsMenu {
+
+namespace {
+
+AppL10n textsFor(const QWidget *widget)
+{
+    if (L10n *l10n = provided<L10n>(widget))
+        return l10n->current();
+    return L10n().current();
+}
+
+QLabel *plainLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+QWidget *dialogPage(const QString &key, const QString &title, QVBoxLayout *&body)
+{
+    auto *page = new QWidget;
+    page->setObjectName(key);
+    page->setMinimumWidth(360);
+    page->setMaximumWidth(480);
+    body = new QVBoxLayout(page);
+    body->setContentsMargins(24, 24, 24, 16);
+    body->setSpacing(14);
+    QLabel *heading = plainLabel(title, page);
+    QFont f = heading->font();
+    f.setPixelSize(20);
+    f.setWeight(QFont::DemiBold);
+    heading->setFont(f);
+    body->addWidget(heading);
+    return page;
+}
+
+QPushButton *action(const QString &text, const char *variant, QWidget *parent, const QString &key = {})
+{
+    auto *b = new QPushButton(text, parent);
+    b->setProperty("variant", QString::fromLatin1(variant));
+    if (!key.isEmpty())
+        b->setObjectName(key);
+    return b;
+}
+
+QCoro::Task<bool> confirmDelete(QWidget *context, Folder folder)
+{
+    const AppL10n t = textsFor(context);
+    // Named first: g++ 12 destroys a lambda temporary of a co_await operand twice.
+    const kit::AppDialogBuilder builder = [t, folder](kit::AppDialogRoute &route) {
+        QVBoxLayout *body = nullptr;
+        QWidget *page = dialogPage(QStringLiteral("deleteFolderDialog"), t.folderDeleteTitle(), body);
+        body->addWidget(plainLabel(t.folderDeleteBody(folder.name), page));
+        auto *cancel = action(t.actionCancel(), "text", page);
+        auto *confirm = action(t.actionDelete(), "filled", page, QStringLiteral("confirmDeleteFolderButton"));
+        confirm->setProperty("tone", QStringLiteral("error"));
+        QObject::connect(cancel, &QPushButton::clicked, &route, [&route] { route.close(false); });
+        QObject::connect(confirm, &QPushButton::clicked, &route, [&route] { route.close(true); });
+        auto *row = new QHBoxLayout;
+        row->addStretch(1);
+        row->addWidget(cancel);
+        row->addWidget(confirm);
+        body->addLayout(row);
+        return page;
+    };
+    const QVariant answer = co_await kit::showAppDialog(context, builder);
+    co_return answer.isValid() && answer.toBool();
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> askFolderName(QWidget *context, NameDialog d)
+{
+    const AppL10n t = textsFor(context);
+    const kit::AppDialogBuilder builder = [t, d](kit::AppDialogRoute &route) {
+        QVBoxLayout *body = nullptr;
+        QWidget *page = dialogPage(d.dialogKey, d.title, body);
+        body->addWidget(plainLabel(t.folderNameLabel(), page));
+        auto *name = new QLineEdit(d.initialName, page);
+        name->setObjectName(d.fieldKey);
+        name->setPlaceholderText(QStringLiteral("Projets"));
+        body->addWidget(name);
+        auto *cancel = action(t.actionCancel(), "text", page);
+        auto *submit = action(d.submitLabel, "filled", page, d.submitKey);
+        QObject::connect(cancel, &QPushButton::clicked, &route, [&route] { route.close(); });
+        // As typed, even empty: the caller decides what an empty name means.
+        const auto send = [&route, name] { route.close(QVariant(name->text())); };
+        QObject::connect(submit, &QPushButton::clicked, &route, send);
+        QObject::connect(name, &QLineEdit::returnPressed, &route, send);
+        auto *row = new QHBoxLayout;
+        row->addStretch(1);
+        row->addWidget(cancel);
+        row->addWidget(submit);
+        body->addLayout(row);
+        page->setFocusProxy(name);
+        name->setFocus();
+        return page;
+    };
+    const QVariant answer = co_await kit::showAppDialog(context, builder);
+    if (!answer.isValid())
+        co_return std::nullopt;
+    co_return answer.toString();
+}
+
+QCoro::Task<> newFolder(QWidget *context, FolderActions *actions, std::optional<Folder> parent)
+{
+    const AppL10n t = textsFor(context);
+    NameDialog d{parent ? t.folderNewSubfolderTitle(parent->name) : t.folderNew(),
+                 t.folderCreate(),
+                 QString(),
+                 QStringLiteral("newFolderNameField"),
+                 QStringLiteral("createFolderButton"),
+                 QStringLiteral("newFolderDialog")};
+    QPointer<QWidget> guard(context);
+    const std::optional<QString> name = co_await askFolderName(context, d);
+    if (!name || name->trimmed().isEmpty() || !guard || !actions)
+        co_return;
+    co_await actions->createFolder(*name, parent);
+}
+
+QCoro::Task<> renameFolder(QWidget *context, FolderActions *actions, Folder folder)
+{
+    const AppL10n t = textsFor(context);
+    NameDialog d{t.folderRenameTitle(),
+                 t.actionRename(),
+                 folder.name,
+                 QStringLiteral("renameFolderNameField"),
+                 QStringLiteral("renameFolderButton"),
+                 QStringLiteral("renameFolderDialog")};
+    QPointer<QWidget> guard(context);
+    const std::optional<QString> name = co_await askFolderName(context, d);
+    if (!name || name->trimmed().isEmpty() || !guard || !actions)
+        co_return;
+    co_await actions->renameFolder(folder, *name);
+}
+
+QCoro::Task<> deleteFolder(QWidget *context, FolderActions *actions, Folder folder)
+{
+    QPointer<QWidget> guard(context);
+    const bool confirmed = co_await confirmDelete(context, folder);
+    if (confirmed && guard && actions)
+        co_await actions->deleteFolder(folder);
+}
+
+QCoro::Task<> showGroupsNote(QWidget *context)
+{
+    const AppL10n t = textsFor(context);
+    const kit::AppDialogBuilder builder = [t](kit::AppDialogRoute &route) {
+        QVBoxLayout *body = nullptr;
+        QWidget *page = dialogPage(QStringLiteral("newGroupDialog"), t.folderGroupsTitle(), body);
+        QLabel *text = plainLabel(t.folderGroupsBody(), page);
+        QFont f = text->font();
+        f.setPixelSize(13);
+        text->setFont(f);
+        body->addWidget(text);
+        auto *close = action(t.actionUnderstood(), "filled", page, QStringLiteral("newGroupDialogClose"));
+        QObject::connect(close, &QPushButton::clicked, &route, [&route] { route.close(true); });
+        auto *row = new QHBoxLayout;
+        row->addStretch(1);
+        row->addWidget(close);
+        body->addLayout(row);
+        return page;
+    };
+    co_await kit::showAppDialog(context, builder);
+}
+
+QMenu *build(QWidget *parent, const Folder &folder, Entries entries, FolderActions *actions,
+             std::function<void()> onChosen)
+{
+    const AppL10n t = textsFor(parent);
+    auto *menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("folderMenu_") + folder.id);
+    const QColor colour = parent ? parent->palette().color(QPalette::WindowText) : QColor(Qt::black);
+    QPointer<QWidget> context(parent);
+    const auto add = [&](Entry entry, const char *value, const char *icon, const QString &text,
+                         std::function<void()> run) {
+        if (!entries.testFlag(entry))
+            return;
+        QAction *a = menu->addAction(kit::Icons::icon(QString::fromLatin1(icon), colour, 18), text);
+        a->setObjectName(QString::fromLatin1(value));
+        a->setData(QString::fromLatin1(value));
+        QObject::connect(a, &QAction::triggered, menu, [onChosen, run] {
+            if (onChosen)
+                onChosen();
+            run();
+        });
+    };
+    add(Entry::markRead, "markRead", "done_all", t.folderMarkAllRead(), [actions, folder] {
+        if (actions)
+            actions->markRead(folder);
+    });
+    add(Entry::newSubfolder, "newSubfolder", "create_new_folder", t.folderNewSubfolder(),
+        [context, actions, folder] { newFolder(context, actions, folder); });
+    add(Entry::rename, "rename", "drive_file_rename_outline", t.actionRename(),
+        [context, actions, folder] { renameFolder(context, actions, folder); });
+    add(Entry::remove, "delete", "delete", t.actionDelete(),
+        [context, actions, folder] { deleteFolder(context, actions, folder); });
+    return menu;
+}
+
+} // namespace FolderActionsMenu

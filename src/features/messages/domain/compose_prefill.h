@@ -1,0 +1,38 @@
+// What a compose window starts with: empty, or made from a message being answered,
+// forwarded or reopened as a draft. Replies and forwards are plain text; only a reopened
+// draft keeps its HTML.
+#pragma once
+
+#include "features/messages/domain/message_detail.h"
+
+#include <QString>
+
+#include <optional>
+
+struct ComposePrefill {
+    QString to; // addresses separated by ", "
+    QString cc;
+    QString bcc;
+    QString subject;
+    QString body; // plain text
+    // When present and not blank, the window builds its document from it instead of `body`.
+    std::optional<QString> bodyHtml = std::nullopt;
+    QString importance = QStringLiteral("NORMAL");
+
+    static ComposePrefill reply(const MessageDetail &message);
+    // Everyone the message went to, the sender first, once each and without `ownAddress`
+    // (the answering mailbox); everyone lands in To.
+    static ComposePrefill replyAll(const MessageDetail &message,
+                                   const std::optional<QString> &ownAddress = std::nullopt);
+    static ComposePrefill forward(const MessageDetail &message);
+    // The content of a draft being reopened, as it is stored.
+    static ComposePrefill draft(const MessageDetail &message);
+
+    static QString htmlToPlainText(const QString &html);
+
+    // "Re: " or "Tr: " in front, unless the subject already starts with that prefix.
+    static QString replySubject(const QString &subject);
+    static QString forwardSubject(const QString &subject);
+
+    bool operator==(const ComposePrefill &) const = default;
+};

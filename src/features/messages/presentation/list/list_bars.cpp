@@ -1,0 +1,638 @@
+#include "features/messages/presentation/list/list_bars.h"
+
+#include "core/widgets/snack_bar_sink.h"
+#include "features/account/application/folder_list_cubit.h"
+#include "features/account/presentation/folder_label.h"
+#include "features/messages/application/message_list_cubit.h"
+#include "features/messages/domain/message_grouping.h"
+#include "features/messages/presentation/list/bulk_result_text.h"
+#include "features/messages/presentation/list/list_dialogs.h"
+#include "features/messages/presentation/list/message_list_colors.h"
+#include "features/messages/presentation/list/message_tile_texts.h"
+#include "features/messages/presentation/list/progress_ring.h"
+#include "features/settings/application/user_settings_cubit.h"
+#include "kit/icons.h"
+#include "kit/start_detached.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QToolButton>
+
+Q_LOGGING_CATEGORY(lcListBars, "MessageListBars")
+
+namespace {
+
+template<class T>
+QCoro::Task<> discarded(QCoro::Task<T> task)
+{
+    co_await std::move(task);
+}
+
+void detach(QCoro::Task<> task)
+{
+    kit::startDetached(std::move(task), lcListBars());
+}
+
+bool isTrashToken(const QString &token)
+{
+    return token.toUpper() == QLatin1String("TRASH");
+}
+
+const FolderListLoaded *foldersLoaded(const ListBarInputs &in)
+{
+    return in.folders ? std::get_if<FolderListLoaded>(&in.folders->state()) : nullptr;
+}
+
+QToolButton *iconButton(const QString &key, QWidget *parent)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(key);
+    b->setAutoRaise(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setIconSize(QSize(18, 18));
+    return b;
+}
+
+void setGlyph(QToolButton *b, const QString &glyph, const QColor &color, int size = 18)
+{
+    b->setIcon(kit::Icons::icon(glyph, color, size));
+    b->setIconSize(QSize(size, size));
+}
+
+QLabel *plainLabel(QWidget *parent, int pixelSize, int weight)
+{
+    auto *l = new QLabel(parent);
+    l->setTextFormat(Qt::PlainText);
+    QFont f = l->font();
+    f.setPixelSize(pixelSize);
+    f.setWeight(QFont::Weight(weight));
+    l->setFont(f);
+    return l;
+}
+
+void colorText(QWidget *w, const QColor &c)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::WindowText, c);
+    pal.setColor(QPalette::ButtonText, c);
+    w->setPalette(pal);
+}
+
+QString groupingName(MessageGrouping g)
+{
+    switch (g) {
+    case MessageGrouping::auto_:
+        return QStringLiteral("auto");
+    case MessageGrouping::day:
+        return QStringLiteral("day");
+    case MessageGrouping::week:
+        return QStringLiteral("week");
+    case MessageGrouping::month:
+        return QStringLiteral("month");
+    case MessageGrouping::none:
+        return QStringLiteral("none");
+    }
+    return {};
+}
+
+QString groupingHeader(MessageGrouping g, const AppL10n &l10n)
+{
+    switch (g) {
+    case MessageGrouping::day:
+        return l10n.messageGroupHeaderDay();
+    case MessageGrouping::week:
+        return l10n.messageGroupHeaderWeek();
+    case MessageGrouping::month:
+        return l10n.messageGroupHeaderMonth();
+    case MessageGrouping::none:
+        return l10n.messageGroupHeaderNone();
+    default:
+        return l10n.messageGroupHeaderAuto();
+    }
+}
+
+QString groupingMenuText(MessageGrouping g, const AppL10n &l10n)
+{
+    switch (g) {
+    case MessageGrouping::day:
+        return l10n.messageGroupMenuDay();
+    case MessageGrouping::week:
+        return l10n.messageGroupMenuWeek();
+    case MessageGrouping::month:
+        return l10n.messageGroupMenuMonth();
+    case MessageGrouping::none:
+        return l10n.messageGroupMenuNone();
+    default:
+        return l10n.messageGroupMenuAuto();
+    }
+}
+
+QCoro::Task<> markAllRead(QPointer<QWidget> view, QPointer<MessageListCubit> cubit, AppL10n l10n)
+{
+    if (!cubit)
+        co_return;
+    const SnackBarSink sink = SnackBarSink::of(view);
+    const int n = co_await cubit->markAllRead();
+    if (n > 0)
+        sink.show(l10n.messageListMarkedReadCount(n));
+}
+
+QCoro::Task<> emptyTrash(QPointer<QWidget> view, QPointer<MessageListCubit> cubit, AppL10n l10n)
+{
+    const bool yes = co_await confirmDialog(view, l10n.messageListEmptyTrash(),
+                                            l10n.messageListEmptyTrashBody(),
+                                            l10n.messageListEmptyTrashConfirm(),
+                                            QStringLiteral("emptyTrashConfirmButton"), false);
+    if (!yes || !view || !view->isVisible() || !cubit)
+        co_return;
+    const SnackBarSink sink = SnackBarSink::of(view);
+    const int n = co_await cubit->emptyTrash();
+    if (n > 0)
+        sink.show(l10n.messageListTrashEmptied());
+}
+
+} // namespace
+
+// ---- Folder header --------------------------------------------------------------------------
+
+FolderHeader::FolderHeader(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("folderHeader"));
+    auto *row = new QHBoxLayout(this);
+    row->setSpacing(2);
+    selectAll_ = iconButton(QStringLiteral("folderHeaderSelectAll"), this);
+    title_ = plainLabel(this, 16, 600);
+    title_->setObjectName(QStringLiteral("folderHeaderTitle"));
+    title_->setMinimumWidth(40);
+    title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    favorite_ = iconButton(QStringLiteral("folderHeaderFavorite"), this);
+    unread_ = plainLabel(this, 11, 600);
+    unread_->setObjectName(QStringLiteral("folderHeaderUnread"));
+    markAllRead_ = iconButton(QStringLiteral("markAllReadButton"), this);
+    emptyTrash_ = new QPushButton(this);
+    emptyTrash_->setObjectName(QStringLiteral("emptyTrashButton"));
+    emptyTrash_->setProperty("variant", QStringLiteral("text"));
+    grouping_ = iconButton(QStringLiteral("groupingMenu"), this);
+    grouping_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    grouping_->setPopupMode(QToolButton::InstantPopup);
+    grouping_->setMenu(new QMenu(grouping_));
+    sort_ = iconButton(QStringLiteral("sortOrderButton"), this);
+    filter_ = iconButton(QStringLiteral("filterMenu"), this);
+    filter_->setPopupMode(QToolButton::InstantPopup);
+    filter_->setMenu(new QMenu(filter_));
+    for (QToolButton *b : {grouping_, filter_})
+        b->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+
+    row->addWidget(selectAll_);
+    row->addWidget(title_, 1);
+    row->addWidget(favorite_);
+    row->addSpacing(6);
+    row->addWidget(unread_);
+    row->addWidget(markAllRead_);
+    row->addWidget(emptyTrash_);
+    row->addWidget(grouping_);
+    row->addWidget(sort_);
+    row->addWidget(filter_);
+
+    connect(selectAll_, &QToolButton::clicked, this, [this] {
+        if (in_.cubit)
+            in_.cubit->selectAll();
+    });
+    connect(favorite_, &QToolButton::clicked, this, [this] {
+        const FolderListLoaded *f = foldersLoaded(in_);
+        if (!f || !in_.folders)
+            return;
+        if (const std::optional<Folder> folder = f->folderByToken(in_.folderToken))
+            detach(in_.folders->toggleFavorite(folder->id));
+    });
+    connect(markAllRead_, &QToolButton::clicked, this, [this] {
+        if (l10n_)
+            detach(markAllRead(this, in_.cubit, *l10n_));
+    });
+    connect(emptyTrash_, &QPushButton::clicked, this, [this] {
+        if (l10n_)
+            detach(emptyTrash(this, in_.cubit, *l10n_));
+    });
+    connect(sort_, &QToolButton::clicked, this, [this] {
+        if (in_.cubit)
+            detach(in_.cubit->toggleSortOrder());
+    });
+}
+
+void FolderHeader::render(const ListBarInputs &in, const AppL10n &l10n)
+{
+    in_ = in;
+    l10n_ = l10n;
+    const MessageListColors colors = MessageListColors::from(palette());
+    const FolderListLoaded *f = foldersLoaded(in);
+    const std::optional<Folder> folder = f ? f->folderByToken(in.folderToken) : std::nullopt;
+    const bool trash = isTrashToken(in.folderToken);
+    const bool hasMessages = in.loaded && !in.loaded->messages.isEmpty();
+    const int unread = folder ? folder->unreadCount : 0;
+
+    layout()->setContentsMargins((trash || !hasMessages) ? 16 : 4, 6, 8, 6);
+    selectAll_->setVisible(!trash && hasMessages);
+    setGlyph(selectAll_, QStringLiteral("radio_button_unchecked"), colors.muted);
+    selectAll_->setToolTip(l10n.messageListSelectAll());
+
+    title_->setText(folder ? folderLabel(l10n, *folder) : l10n.messageListFolderFallback());
+    favorite_->setVisible(folder.has_value());
+    if (folder) {
+        setGlyph(favorite_, folder->isFavorite ? QStringLiteral("star") : QStringLiteral("star_border"),
+                 folder->isFavorite ? colors.tertiary : colors.outline, 16);
+        favorite_->setToolTip(folder->isFavorite ? l10n.folderRemoveFavorite() : l10n.folderAddFavorite());
+    }
+
+    unread_->setVisible(unread > 0);
+    unread_->setText(l10n.folderUnreadCount(unread));
+    unread_->setStyleSheet(
+        QStringLiteral("background: %1; color: %2; border-radius: 12px; padding: 3px 10px;")
+            .arg(colors.primaryContainer.name(), colors.onSurface.name()));
+    markAllRead_->setVisible(unread > 0 && !trash);
+    setGlyph(markAllRead_, QStringLiteral("done_all"), colors.muted);
+    markAllRead_->setToolTip(l10n.messageListMarkAllReadTooltip());
+
+    emptyTrash_->setVisible(trash && hasMessages);
+    emptyTrash_->setText(l10n.messageListEmptyTrash());
+    emptyTrash_->setIcon(kit::Icons::icon(QStringLiteral("cleaning_services"), colors.muted, 18));
+
+    // Grouping.
+    const UserSettings settings = in.settings ? in.settings->state() : UserSettings();
+    const MessageGrouping current = messageGroupingFromSetting(settings.value(QStringLiteral("groupBy")));
+    grouping_->setText(groupingHeader(current, l10n));
+    grouping_->setToolTip(l10n.messageListGroupTooltip());
+    setGlyph(grouping_, QStringLiteral("unfold_more"), colors.muted);
+    QFont gf = grouping_->font();
+    gf.setPixelSize(12);
+    gf.setWeight(QFont::DemiBold);
+    gf.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
+    grouping_->setFont(gf);
+    colorText(grouping_, colors.muted);
+    QMenu *groupMenu = grouping_->menu();
+    groupMenu->clear();
+    for (MessageGrouping g : {MessageGrouping::auto_, MessageGrouping::day, MessageGrouping::week,
+                              MessageGrouping::month, MessageGrouping::none}) {
+        QAction *a = groupMenu->addAction(kit::Icons::icon(g == current
+                                                               ? QStringLiteral("radio_button_checked")
+                                                               : QStringLiteral("radio_button_unchecked"),
+                                                           g == current ? colors.primary : colors.muted, 16),
+                                          groupingMenuText(g, l10n));
+        a->setObjectName(QStringLiteral("grouping-") + groupingName(g));
+        const QString name = groupingName(g);
+        QPointer<UserSettingsCubit> settingsCubit = in.settings;
+        connect(a, &QAction::triggered, this, [settingsCubit, name] {
+            if (settingsCubit)
+                detach(settingsCubit->setValue(QStringLiteral("groupBy"), name));
+        });
+    }
+
+    // Sort and filter, outside the trash.
+    sort_->setVisible(!trash);
+    filter_->setVisible(!trash);
+    const bool ascending = in.cubit && in.cubit->ascending();
+    setGlyph(sort_, ascending ? QStringLiteral("arrow_upward") : QStringLiteral("arrow_downward"),
+             ascending ? colors.primary : colors.muted, 20);
+    sort_->setToolTip(ascending ? l10n.messageListSortAscTooltip() : l10n.messageListSortDescTooltip());
+
+    const bool anyFilter = in.cubit && in.cubit->hasFilter();
+    setGlyph(filter_, QStringLiteral("filter_list"), anyFilter ? colors.primary : colors.muted, 20);
+    filter_->setToolTip(l10n.messageListFilterTooltip());
+    QMenu *filterMenu = filter_->menu();
+    filterMenu->clear();
+    const struct {
+        MailListFilter filter;
+        QString text;
+    } entries[] = {
+        {MailListFilter::all, l10n.messageListFilterAll()},
+        {MailListFilter::unread, l10n.messageListFilterUnread()},
+        {MailListFilter::flagged, l10n.messageListFilterFlagged()},
+        {MailListFilter::attachments, l10n.messageListFilterAttachments()},
+        {MailListFilter::toMe, l10n.messageListFilterToMe()},
+        {MailListFilter::direct, l10n.messageListFilterDirect()},
+        {MailListFilter::promotions, l10n.messageListFilterPromotions()},
+        {MailListFilter::automated, l10n.messageListFilterAutomated()},
+    };
+    for (const auto &entry : entries) {
+        if (entry.filter == MailListFilter::direct)
+            filterMenu->addSeparator();
+        const bool active = entry.filter == MailListFilter::all
+                                ? !anyFilter
+                                : (in.cubit && in.cubit->isFilterActive(entry.filter));
+        QAction *a = filterMenu->addAction(active
+                                               ? kit::Icons::icon(QStringLiteral("check"), colors.primary, 16)
+                                               : QIcon(),
+                                           entry.text);
+        const MailListFilter filter = entry.filter;
+        QPointer<MessageListCubit> cubit = in.cubit;
+        connect(a, &QAction::triggered, this, [cubit, filter] {
+            if (cubit)
+                detach(cubit->toggleFilter(filter));
+        });
+    }
+}
+
+// ---- Selection bar --------------------------------------------------------------------------
+
+SelectionBar::SelectionBar(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("selectionBar"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(4, 4, 8, 4);
+    row->setSpacing(2);
+    close_ = iconButton(QStringLiteral("selectionCloseButton"), this);
+    count_ = plainLabel(this, 14, 600);
+    count_->setObjectName(QStringLiteral("selectionCount"));
+    count_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    busy_ = new QWidget(this);
+    auto *busyRow = new QHBoxLayout(busy_);
+    busyRow->setContentsMargins(12, 0, 12, 0);
+    busyRow->addWidget(new ProgressRing(18, 2, busy_));
+    row->addWidget(close_);
+    row->addWidget(count_, 1);
+    row->addWidget(busy_);
+    for (const char *key :
+         {"bulkSelectAllButton", "bulkRestoreButton", "bulkPurgeButton", "bulkMarkReadButton",
+          "bulkMarkUnreadButton", "bulkFlagButton", "bulkSnoozeButton", "bulkArchiveButton"}) {
+        QToolButton *b = iconButton(QString::fromLatin1(key), this);
+        buttons_ << b;
+        row->addWidget(b);
+        const QString k = QString::fromLatin1(key);
+        connect(b, &QToolButton::clicked, this, [this, k] { runBulk(k); });
+    }
+    move_ = iconButton(QStringLiteral("bulkMoveMenu"), this);
+    move_->setPopupMode(QToolButton::InstantPopup);
+    move_->setMenu(new QMenu(move_));
+    move_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+    row->addWidget(move_);
+    QToolButton *trash = iconButton(QStringLiteral("bulkTrashButton"), this);
+    buttons_ << trash;
+    row->addWidget(trash);
+    connect(trash, &QToolButton::clicked, this, [this] { runBulk(QStringLiteral("bulkTrashButton")); });
+    connect(close_, &QToolButton::clicked, this, [this] {
+        if (in_.cubit)
+            in_.cubit->clearSelection();
+    });
+    setAutoFillBackground(true);
+}
+
+QToolButton *SelectionBar::button(const QString &key, const QString &)
+{
+    for (QToolButton *b : buttons_)
+        if (b->objectName() == key)
+            return b;
+    return nullptr;
+}
+
+void SelectionBar::render(const ListBarInputs &in, const AppL10n &l10n)
+{
+    in_ = in;
+    l10n_ = l10n;
+    const MessageListColors colors = MessageListColors::from(parentWidget() ? parentWidget()->palette()
+                                                                            : palette());
+    QPalette pal = palette();
+    QColor band = colors.primaryContainer;
+    band.setAlphaF(0.35f);
+    // The band over the list's surface.
+    const QColor surface = colors.surface;
+    pal.setColor(QPalette::Window, QColor::fromRgbF(float(surface.redF() * 0.65 + band.redF() * 0.35),
+                                                    float(surface.greenF() * 0.65 + band.greenF() * 0.35),
+                                                    float(surface.blueF() * 0.65 + band.blueF() * 0.35)));
+    setPalette(pal);
+
+    const bool busy = in.loaded && in.loaded->bulkBusy;
+    const int n = in.loaded ? in.loaded->selectionCount() : 0;
+    close_->setEnabled(!busy);
+    setGlyph(close_, QStringLiteral("close"), colors.onSurface, 20);
+    close_->setToolTip(l10n.messageListExitSelection());
+    count_->setText(l10n.messageListSelectedCount(n));
+    busy_->setVisible(busy);
+
+    const bool trash = isTrashToken(in.folderToken);
+    const FolderListLoaded *f = foldersLoaded(in);
+    const std::optional<Folder> archive = f ? f->folderByType(QStringLiteral("ARCHIVE")) : std::nullopt;
+    const bool archiveShown = archive && in.folderToken.toUpper() != QLatin1String("ARCHIVE");
+    const struct {
+        const char *key;
+        const char *glyph;
+        QString tooltip;
+        bool shown;
+    } specs[] = {
+        {"bulkSelectAllButton", "select_all", l10n.messageListSelectAll(), true},
+        {"bulkRestoreButton", "restore_from_trash", l10n.restore(), trash},
+        {"bulkPurgeButton", "delete_forever", l10n.deletePermanently(), trash},
+        {"bulkMarkReadButton", "mark_email_read", l10n.messageListMarkRead(), !trash},
+        {"bulkMarkUnreadButton", "mark_email_unread", l10n.messageListMarkUnread(), !trash},
+        {"bulkFlagButton", "star_border", l10n.actionFlag(), !trash},
+        {"bulkSnoozeButton", "schedule", l10n.snooze(), !trash},
+        {"bulkArchiveButton", "archive", l10n.actionArchive(), !trash && archiveShown},
+        {"bulkTrashButton", "delete", l10n.actionTrash(), !trash},
+    };
+    for (const auto &spec : specs) {
+        QToolButton *b = button(QString::fromLatin1(spec.key), {});
+        setGlyph(b, QString::fromLatin1(spec.glyph), colors.onSurface, 20);
+        b->setToolTip(spec.tooltip);
+        b->setVisible(spec.shown && !busy);
+    }
+
+    // Every folder of the account but the one shown, by type and (for a folder of the
+    // user's own, whose token is its id) by id.
+    QMenu *menu = move_->menu();
+    menu->clear();
+    if (f)
+        for (const Folder &folder : f->folders) {
+            if (folder.type.toUpper() == in.folderToken.toUpper() || folder.id == in.folderToken)
+                continue;
+            QAction *a = menu->addAction(kit::Icons::icon(iconeDeDossier(folder.type), colors.muted, 18),
+                                         folderLabel(l10n, folder));
+            a->setObjectName(QStringLiteral("bulkMoveTo-") + folder.id);
+            const QString id = folder.id;
+            const QString label = folderLabel(l10n, folder);
+            connect(a, &QAction::triggered, this, [this, id, label] {
+                QPointer<MessageListCubit> cubit = in_.cubit;
+                if (!cubit || !l10n_)
+                    return;
+                const SnackBarSink sink = SnackBarSink::of(this);
+                const AppL10n texts = *l10n_;
+                detach([](QPointer<MessageListCubit> c, QString folderId, QString folderName, SnackBarSink s,
+                          AppL10n t) -> QCoro::Task<> {
+                    const int moved = co_await c->bulkMove(folderId);
+                    if (moved > 0)
+                        s.show(t.messageListBulkMoved(moved, folderName));
+                }(cubit, id, label, sink, texts));
+            });
+        }
+    setGlyph(move_, QStringLiteral("drive_file_move"), colors.onSurface, 20);
+    move_->setToolTip(l10n.moveToTooltip());
+    move_->setEnabled(!menu->isEmpty());
+    move_->setVisible(!trash && !busy);
+}
+
+void SelectionBar::runBulk(const QString &key)
+{
+    QPointer<MessageListCubit> cubit = in_.cubit;
+    if (!cubit || !l10n_ || !in_.loaded)
+        return;
+    if (key == QLatin1String("bulkSelectAllButton")) {
+        cubit->selectAll();
+        return;
+    }
+    const AppL10n l10n = *l10n_;
+    const int n = in_.loaded->selectionCount();
+    QPointer<QWidget> bar(this);
+    const SnackBarSink sink = SnackBarSink::of(this);
+    std::optional<QString> archiveId;
+    if (const FolderListLoaded *f = foldersLoaded(in_))
+        if (const auto archive = f->folderByType(QStringLiteral("ARCHIVE")))
+            archiveId = archive->id;
+
+    detach([](QString key, QPointer<MessageListCubit> cubit, QPointer<QWidget> bar, SnackBarSink sink,
+              AppL10n l10n, int n, std::optional<QString> archiveId) -> QCoro::Task<> {
+        std::function<QString(int)> success;
+        int done = 0;
+        if (key == QLatin1String("bulkMarkReadButton")) {
+            success = [l10n](int d) { return l10n.messageListMarkedReadCount(d); };
+            done = co_await cubit->bulkSetRead(true);
+        } else if (key == QLatin1String("bulkMarkUnreadButton")) {
+            success = [l10n](int d) { return l10n.messageListBulkMarkedUnread(d); };
+            done = co_await cubit->bulkSetRead(false);
+        } else if (key == QLatin1String("bulkFlagButton")) {
+            success = [l10n](int d) { return l10n.messageListBulkFlagged(d); };
+            done = co_await cubit->bulkSetFlagged();
+        } else if (key == QLatin1String("bulkSnoozeButton")) {
+            const std::optional<QDateTime> until = co_await showSnoozeDialog(bar);
+            if (!until || !bar || !bar->isVisible() || !cubit)
+                co_return;
+            success = [l10n](int d) { return l10n.messageListBulkSnoozed(d); };
+            done = co_await cubit->bulkSnooze(*until);
+        } else if (key == QLatin1String("bulkArchiveButton")) {
+            if (!archiveId)
+                co_return;
+            success = [l10n](int d) { return l10n.messageListBulkArchived(d); };
+            done = co_await cubit->bulkMove(*archiveId);
+        } else if (key == QLatin1String("bulkTrashButton")) {
+            success = [l10n](int d) { return l10n.messageListBulkTrashed(d); };
+            done = co_await cubit->bulkTrash();
+        } else if (key == QLatin1String("bulkRestoreButton")) {
+            success = [l10n](int d) { return l10n.messageListBulkRestored(d); };
+            done = co_await cubit->bulkRestore();
+        } else if (key == QLatin1String("bulkPurgeButton")) {
+            const bool yes = co_await confirmDialog(bar, QString(),
+                                                    n < 2 ? l10n.messageListPurgeConfirmOne()
+                                                          : l10n.messageListPurgeConfirmMany(n),
+                                                    l10n.actionDelete(),
+                                                    QStringLiteral("bulkPurgeConfirmButton"), true);
+            if (!yes || !bar || !bar->isVisible() || !cubit)
+                co_return;
+            success = [l10n](int d) { return l10n.messageListBulkPurged(d); };
+            done = co_await cubit->bulkPurge();
+        } else {
+            co_return;
+        }
+        sink.show(bulkResultText(n, done, success, l10n));
+    }(key, cubit, bar, sink, l10n, n, archiveId));
+}
+
+// ---- Inbox pivot ----------------------------------------------------------------------------
+
+InboxPivot::InboxPivot(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("inboxPivot"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(4, 0, 4, 0);
+    row->setSpacing(0);
+    focused_ = new QPushButton(this);
+    focused_->setObjectName(QStringLiteral("inboxPivotFocused"));
+    others_ = new QPushButton(this);
+    others_->setObjectName(QStringLiteral("inboxPivotOthers"));
+    for (QPushButton *tab : {focused_, others_}) {
+        tab->setFlat(true);
+        tab->setCursor(Qt::PointingHandCursor);
+        row->addWidget(tab);
+    }
+    row->addStretch(1);
+    connect(focused_, &QPushButton::clicked, this, [this] {
+        if (in_.cubit && !in_.cubit->isFilterActive(MailListFilter::direct))
+            detach(in_.cubit->selectCategory(MailListFilter::direct));
+    });
+    connect(others_, &QPushButton::clicked, this, [this] {
+        if (in_.cubit && !in_.cubit->isFilterActive(MailListFilter::others))
+            detach(in_.cubit->selectCategory(MailListFilter::others));
+    });
+}
+
+void InboxPivot::render(const ListBarInputs &in, const AppL10n &l10n)
+{
+    in_ = in;
+    // Off without a settings holder; a missing key counts as on.
+    const bool on = in.settings && in.settings->state().focusedInbox();
+    setVisible(on);
+    if (!on)
+        return;
+    const MessageListColors colors = MessageListColors::from(palette());
+    const struct {
+        QPushButton *tab;
+        QString text;
+        MailListFilter category;
+    } tabs[] = {{focused_, l10n.pivotFocused(), MailListFilter::direct},
+                {others_, l10n.pivotOthers(), MailListFilter::others}};
+    for (const auto &t : tabs) {
+        const bool selected = in.cubit && in.cubit->isFilterActive(t.category);
+        t.tab->setText(t.text);
+        t.tab->setProperty("selectedTab", selected);
+        t.tab->setCursor(selected ? Qt::ArrowCursor : Qt::PointingHandCursor);
+        t.tab->setStyleSheet(
+            QStringLiteral(
+                "QPushButton { border: none; border-bottom: 2px solid %1; border-radius: 0;"
+                " padding: 8px 14px; min-height: 0; color: %2; font-weight: %3; background: transparent; }")
+                .arg(selected ? colors.primary.name() : QStringLiteral("transparent"),
+                     selected ? colors.primary.name() : colors.muted.name(),
+                     selected ? QStringLiteral("600") : QStringLiteral("400")));
+    }
+}
+
+// ---- Offline banner -------------------------------------------------------------------------
+
+OfflineBanner::OfflineBanner(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("offlineBanner"));
+    setAutoFillBackground(true);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 4, 8, 4);
+    row->setSpacing(8);
+    auto *icon = new QLabel(this);
+    icon->setObjectName(QStringLiteral("offlineIcon"));
+    icon->setFont(kit::Icons::font(16));
+    icon->setText(QStringLiteral("cloud_off"));
+    text_ = plainLabel(this, 12, 400);
+    text_->setObjectName(QStringLiteral("offlineText"));
+    text_->setWordWrap(true);
+    retry_ = new QPushButton(this);
+    retry_->setObjectName(QStringLiteral("offlineRetry"));
+    retry_->setProperty("variant", QStringLiteral("text"));
+    row->addWidget(icon);
+    row->addWidget(text_, 1);
+    row->addWidget(retry_);
+    connect(retry_, &QPushButton::clicked, this, [this] {
+        if (in_.cubit)
+            detach(in_.cubit->load());
+    });
+}
+
+void OfflineBanner::render(const ListBarInputs &in, const AppL10n &l10n)
+{
+    in_ = in;
+    const MessageListColors colors = MessageListColors::from(parentWidget() ? parentWidget()->palette()
+                                                                            : palette());
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, colors.secondaryContainer);
+    pal.setColor(QPalette::WindowText, colors.onSecondaryContainer);
+    setPalette(pal);
+    const std::optional<QDateTime> at = in.loaded ? in.loaded->cachedAt : std::nullopt;
+    text_->setText(at ? l10n.messageListOfflineAt(messagetile::offlineTime(*at))
+                      : l10n.messageListOfflineNoDate());
+    retry_->setText(l10n.actionRetry());
+}

@@ -1,0 +1,284 @@
+#include "features/messages/presentation/list/list_dialogs.h"
+
+#include "core/widgets/provided.h"
+#include "features/messages/presentation/list/message_list_colors.h"
+#include "kit/clock.h"
+#include "kit/dialogs/show_app_dialog.h"
+#include "kit/icons.h"
+#include "l10n/l10n.h"
+
+#include <QCalendarWidget>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr qint64 kDay = 24 * 3600;
+
+AppL10n textsFor(const QWidget *context)
+{
+    if (const L10n *l10n = provided<L10n>(context))
+        return l10n->current();
+    return L10n().current();
+}
+
+QWidget *page(const QString &objectName, int width)
+{
+    auto *w = new QWidget;
+    w->setObjectName(objectName);
+    w->setMinimumWidth(width);
+    w->setAutoFillBackground(true);
+    w->setBackgroundRole(QPalette::Base);
+    auto *column = new QVBoxLayout(w);
+    column->setContentsMargins(24, 20, 24, 16);
+    column->setSpacing(12);
+    return w;
+}
+
+QLabel *titleLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    QFont f = label->font();
+    f.setPixelSize(20);
+    f.setWeight(QFont::DemiBold);
+    label->setFont(f);
+    return label;
+}
+
+QHBoxLayout *actionsRow(QWidget *parent)
+{
+    auto *row = new QHBoxLayout;
+    row->setSpacing(8);
+    row->addStretch(1);
+    static_cast<QVBoxLayout *>(parent->layout())->addLayout(row);
+    return row;
+}
+
+QPushButton *actionButton(const QString &text, const QString &variant, QWidget *parent)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setProperty("variant", variant);
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+QDateTime eightOClock(const QDate &day)
+{
+    return QDateTime(day, QTime(8, 0), Qt::LocalTime);
+}
+
+QCoro::Task<std::optional<QDate>> pickDate(QWidget *context, QDateTime now, AppL10n l10n)
+{
+    const QVariant picked = co_await kit::showAppDialog(context, [now, l10n](kit::AppDialogRoute &route) {
+        QWidget *w = page(QStringLiteral("snoozeDatePicker"), 320);
+        auto *calendar = new QCalendarWidget(w);
+        calendar->setObjectName(QStringLiteral("snoozeCalendar"));
+        calendar->setMinimumDate(now.date());
+        calendar->setMaximumDate(now.addDays(365).date());
+        calendar->setSelectedDate(now.addDays(1).date());
+        w->layout()->addWidget(calendar);
+        QHBoxLayout *row = actionsRow(w);
+        auto *cancel = actionButton(l10n.actionCancel(), QStringLiteral("text"), w);
+        auto *ok = actionButton(QStringLiteral("OK"), QStringLiteral("filled"), w);
+        ok->setObjectName(QStringLiteral("snoozeDateOk"));
+        row->addWidget(cancel);
+        row->addWidget(ok);
+        QObject::connect(cancel, &QPushButton::clicked, &route, [&route] { route.close(); });
+        QObject::connect(ok, &QPushButton::clicked, &route,
+                         [&route, calendar] { route.close(calendar->selectedDate()); });
+        return w;
+    });
+    if (!picked.isValid())
+        co_return std::nullopt;
+    co_return picked.toDate();
+}
+
+QCoro::Task<std::optional<QTime>> pickTime(QWidget *context, AppL10n l10n)
+{
+    const QVariant picked = co_await kit::showAppDialog(context, [l10n](kit::AppDialogRoute &route) {
+        QWidget *w = page(QStringLiteral("snoozeTimePicker"), 240);
+        auto *edit = new QTimeEdit(QTime(8, 0), w);
+        edit->setObjectName(QStringLiteral("snoozeTime"));
+        edit->setDisplayFormat(QStringLiteral("HH:mm"));
+        w->layout()->addWidget(edit);
+        QHBoxLayout *row = actionsRow(w);
+        auto *cancel = actionButton(l10n.actionCancel(), QStringLiteral("text"), w);
+        auto *ok = actionButton(QStringLiteral("OK"), QStringLiteral("filled"), w);
+        ok->setObjectName(QStringLiteral("snoozeTimeOk"));
+        row->addWidget(cancel);
+        row->addWidget(ok);
+        QObject::connect(cancel, &QPushButton::clicked, &route, [&route] { route.close(); });
+        QObject::connect(ok, &QPushButton::clicked, &route, [&route, edit] { route.close(edit->time()); });
+        return w;
+    });
+    if (!picked.isValid())
+        co_return std::nullopt;
+    co_return picked.toTime();
+}
+
+} // namespace
+
+std::optional<QDateTime> snoozeMoment(const QString &choice, const QDateTime &now)
+{
+    const QDateTime local = now.toLocalTime();
+    if (choice == QLatin1String("later"))
+        return local.addSecs(3 * 3600);
+    const QDateTime morning = eightOClock(local.date());
+    if (choice == QLatin1String("tomorrow"))
+        return morning.addSecs(kDay);
+    const int wanted = choice == QLatin1String("weekend")    ? Qt::Saturday
+                       : choice == QLatin1String("nextweek") ? Qt::Monday
+                                                             : 0;
+    if (!wanted)
+        return std::nullopt;
+    QDateTime at = morning;
+    do {
+        at = at.addSecs(kDay);
+    } while (at.date().dayOfWeek() != wanted);
+    return at;
+}
+
+std::optional<QDateTime> customSnoozeMoment(const QDate &day, const std::optional<QTime> &time,
+                                            const QDateTime &now)
+{
+    const QTime t = time.value_or(QTime(8, 0));
+    const QDateTime at(day, QTime(t.hour(), t.minute()), Qt::LocalTime);
+    if (!(at > now))
+        return std::nullopt;
+    return at;
+}
+
+QStringList parseCategories(const QString &text)
+{
+    QStringList out;
+    for (const QString &piece : text.split(QLatin1Char(','))) {
+        const QString trimmed = piece.trimmed();
+        if (!trimmed.isEmpty())
+            out << trimmed;
+    }
+    return out;
+}
+
+QCoro::Task<std::optional<QDateTime>> showSnoozeDialog(QWidget *context)
+{
+    QPointer<QWidget> caller(context);
+    const AppL10n l10n = textsFor(context);
+    const QVariant choice = co_await kit::showAppDialog(context, [l10n](kit::AppDialogRoute &route) {
+        QWidget *w = page(QStringLiteral("snoozeDialog"), 300);
+        w->layout()->addWidget(titleLabel(l10n.snooze(), w));
+        const MessageListColors colors = MessageListColors::from(w->palette());
+        const struct {
+            const char *id;
+            const char *key;
+            QString label;
+            const char *glyph;
+        } options[] = {
+            {"later", "snoozeLater", l10n.snoozeLater(), "schedule"},
+            {"tomorrow", "snoozeTomorrow", l10n.snoozeTomorrow(), "wb_sunny"},
+            {"weekend", "snoozeWeekend", l10n.snoozeWeekend(), "weekend"},
+            {"nextweek", "snoozeNextWeek", l10n.snoozeNextWeek(), "next_week"},
+            {"custom", "snoozeCustom", l10n.snoozeCustom(), "calendar_month"},
+        };
+        for (const auto &option : options) {
+            auto *b = actionButton(option.label, QStringLiteral("text"), w);
+            b->setObjectName(QString::fromLatin1(option.key));
+            b->setIcon(kit::Icons::icon(QString::fromLatin1(option.glyph), colors.muted, 20));
+            b->setStyleSheet(QStringLiteral("text-align: left; padding-left: 8px;"));
+            const QString id = QString::fromLatin1(option.id);
+            QObject::connect(b, &QPushButton::clicked, &route, [&route, id] { route.close(id); });
+            w->layout()->addWidget(b);
+        }
+        return w;
+    });
+    if (!choice.isValid())
+        co_return std::nullopt;
+    const QString id = choice.toString();
+    const QDateTime now = kit::Clock::current()->now();
+    if (id != QLatin1String("custom"))
+        co_return snoozeMoment(id, now);
+    if (!caller)
+        co_return std::nullopt;
+    const std::optional<QDate> day = co_await pickDate(caller, now, l10n);
+    if (!day || !caller)
+        co_return std::nullopt;
+    const std::optional<QTime> time = co_await pickTime(caller, l10n);
+    co_return customSnoozeMoment(*day, time, kit::Clock::current()->now());
+}
+
+QCoro::Task<std::optional<QStringList>> editCategories(QWidget *context, QStringList categories)
+{
+    const AppL10n l10n = textsFor(context);
+    const QVariant result = co_await kit::showAppDialog(context, [l10n,
+                                                                  categories](kit::AppDialogRoute &route) {
+        QWidget *w = page(QStringLiteral("categoriesDialog"), 360);
+        w->layout()->addWidget(titleLabel(l10n.categorize(), w));
+        auto *label = new QLabel(l10n.categoriesTitle(), w);
+        label->setTextFormat(Qt::PlainText);
+        auto *field = new QLineEdit(categories.join(QStringLiteral(", ")), w);
+        field->setObjectName(QStringLiteral("categoriesField"));
+        field->setPlaceholderText(l10n.categoriesFieldHint());
+        auto *helper = new QLabel(l10n.categoriesFieldHelper(), w);
+        helper->setTextFormat(Qt::PlainText);
+        helper->setForegroundRole(QPalette::PlaceholderText);
+        QFont small = helper->font();
+        small.setPixelSize(12);
+        helper->setFont(small);
+        w->layout()->addWidget(label);
+        w->layout()->addWidget(field);
+        w->layout()->addWidget(helper);
+        QHBoxLayout *row = actionsRow(w);
+        auto *cancel = actionButton(l10n.actionCancel(), QStringLiteral("text"), w);
+        auto *save = actionButton(l10n.actionSave(), QStringLiteral("filled"), w);
+        save->setObjectName(QStringLiteral("saveCategoriesButton"));
+        row->addWidget(cancel);
+        row->addWidget(save);
+        QObject::connect(cancel, &QPushButton::clicked, &route, [&route] { route.close(); });
+        QObject::connect(save, &QPushButton::clicked, &route,
+                         [&route, field] { route.close(parseCategories(field->text())); });
+        QObject::connect(field, &QLineEdit::returnPressed, save, &QPushButton::click);
+        field->setFocus();
+        return w;
+    });
+    if (!result.isValid())
+        co_return std::nullopt;
+    co_return result.toStringList();
+}
+
+QCoro::Task<bool> confirmDialog(QWidget *context, QString title, QString body, QString confirmText,
+                                QString confirmKey, bool destructive)
+{
+    const AppL10n l10n = textsFor(context);
+    const QVariant answer = co_await kit::showAppDialog(context, [=](kit::AppDialogRoute &route) {
+        QWidget *w = page(QStringLiteral("listConfirmDialog"), 360);
+        if (!title.isEmpty())
+            w->layout()->addWidget(titleLabel(title, w));
+        auto *text = new QLabel(body, w);
+        text->setTextFormat(Qt::PlainText);
+        text->setWordWrap(true);
+        w->layout()->addWidget(text);
+        QHBoxLayout *row = actionsRow(w);
+        auto *cancel = actionButton(l10n.actionCancel(), QStringLiteral("text"), w);
+        auto *confirm = actionButton(confirmText,
+                                     destructive ? QStringLiteral("text") : QStringLiteral("filled"), w);
+        confirm->setObjectName(confirmKey);
+        if (destructive) {
+            QPalette pal = confirm->palette();
+            pal.setColor(QPalette::ButtonText, MessageListColors::from(w->palette()).error);
+            confirm->setPalette(pal);
+            confirm->setStyleSheet(
+                QStringLiteral("color: %1;").arg(MessageListColors::from(w->palette()).error.name()));
+        }
+        row->addWidget(cancel);
+        row->addWidget(confirm);
+        QObject::connect(cancel, &QPushButton::clicked, &route, [&route] { route.close(false); });
+        QObject::connect(confirm, &QPushButton::clicked, &route, [&route] { route.close(true); });
+        return w;
+    });
+    co_return answer.isValid() && answer.toBool();
+}

@@ -1,0 +1,83 @@
+// The rows of one folder's list as a Qt model: section headers, message rows and the paging
+// indicator are all rows, so the view builds only what is on screen.
+#pragma once
+
+#include "features/messages/presentation/list/message_list_rows.h"
+
+#include <QAbstractListModel>
+#include <QDateTime>
+#include <QSet>
+
+#include <optional>
+
+// The hover buttons a row offers, in the order they are drawn.
+enum class MessageRowAction { toggleRead, toggleFlag, togglePin, archive, trash };
+
+class MessageListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role { KindRole = Qt::UserRole + 1, MessageIdRole, LabelRole };
+
+    // What the rows are built with besides the holder's state.
+    struct Context {
+        MessageGrouping grouping = MessageGrouping::auto_;
+        QDateTime now = {};
+        MessageGroupLabels labels = {};
+        QString folderToken = {};
+        std::optional<QString> openMessageId = std::nullopt;
+        QList<MessageRowAction> actions = {}; // the hover buttons of main and pinned rows
+        bool dragAllowed = false;
+    };
+
+    explicit MessageListModel(QObject *parent = nullptr);
+
+    // Rebuilds the rows. Rows that stay the same keep their place, so an appended page or a
+    // selection change does not move the list.
+    void setState(const MessageListLoaded &state);
+    void setContext(Context context);
+    const Context &context() const { return context_; }
+    const MessageListLoaded &state() const { return state_; }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+    const MessageListRow &rowAt(int row) const { return rows_.at(row); }
+    const QList<MessageListRow> &rows() const { return rows_; }
+    // The message of a tile row; null for the other rows.
+    const MessageSummary *messageAt(int row) const;
+    // The row of the message, -1 when it is not shown.
+    int rowOfMessage(const QString &id) const;
+    bool isTile(int row) const;
+    bool isPinnedRow(int row) const;
+
+    // The list shows recipients in place of senders.
+    bool sentStyle() const;
+    // A selection exists; pinned rows take no part in it.
+    bool selectionMode() const { return !state_.selectedIds.isEmpty(); }
+    bool inSelection(const QString &id) const { return state_.selectedIds.contains(id); }
+    bool isOpen(const QString &id) const { return context_.openMessageId == id; }
+    int pinnedCount() const { return int(state_.pinned.size()); }
+
+    // Folded date groups, by their label; kept while the list stays loaded.
+    const QSet<QString> &collapsed() const { return collapsed_; }
+    void toggleCollapsed(const QString &label);
+    bool isCollapsed(const QString &label) const { return collapsed_.contains(label); }
+
+    // The row under the pointer (-1: none), and the message being dragged (drawn faded).
+    int hoveredRow() const { return hoveredRow_; }
+    void setHoveredRow(int row);
+    const QString &draggedId() const { return draggedId_; }
+    void setDraggedId(const QString &id);
+
+private:
+    void rebuild();
+    QString keyOf(const MessageListRow &row) const;
+
+    MessageListLoaded state_;
+    Context context_;
+    QList<MessageListRow> rows_;
+    QStringList keys_;
+    QSet<QString> collapsed_;
+    int hoveredRow_ = -1;
+    QString draggedId_;
+};

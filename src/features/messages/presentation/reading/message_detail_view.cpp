@@ -1,0 +1,262 @@
+#include "features/messages/presentation/reading/message_detail_view.h"
+
+#include "features/messages/application/thread_cubit.h"
+#include "features/messages/presentation/reading/conversation_section.h"
+#include "features/messages/presentation/reading/header_meta.h"
+#include "features/messages/presentation/reading/message_body_view.h"
+#include "features/messages/presentation/reading/reading_strips.h"
+#include "features/messages/presentation/reading/reading_texts.h"
+#include "features/settings/application/user_settings_cubit.h"
+#include "kit/icons.h"
+#include "kit/service_registry.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+int densityStep(const QString &density, int compact, int medium, int other)
+{
+    if (density == u"compact")
+        return compact;
+    if (density == u"medium")
+        return medium;
+    return other;
+}
+
+QFrame *line(QWidget *parent)
+{
+    auto *divider = new QFrame(parent);
+    divider->setProperty("role", QStringLiteral("divider"));
+    divider->setFixedHeight(1);
+    return divider;
+}
+
+QCoro::Task<> runDetached(QCoro::Task<> task)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+MessageDetailView::MessageDetailView(const ReadMessageLoaded &state, MessageDetailInputs inputs,
+                                     QWidget *parent)
+    : QWidget(parent), message_(state.message), offline_(state.offline),
+      disabled_(state.busy || state.offline), inputs_(std::move(inputs))
+{
+    setObjectName(QStringLiteral("messageDetailView"));
+    if (inputs_.folderToken.isEmpty())
+        inputs_.folderToken = QStringLiteral("INBOX");
+    auto settings = kit::diOrNull<UserSettingsCubit>();
+    density_ = settings ? settings->state().density() : QStringLiteral("default");
+    const double scale = settings ? settings->state().messageTextScale() : 1.0;
+    const AppL10n texts = readingTexts(this);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildTopBar());
+
+    subject_ = new QLabel(message_.subject.isEmpty() ? texts.noSubject() : message_.subject, this);
+    subject_->setObjectName(QStringLiteral("readingSubject"));
+    subject_->setTextFormat(Qt::PlainText);
+    subject_->setWordWrap(true);
+    subject_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont title = subject_->font();
+    title.setPixelSize(22);
+    title.setWeight(QFont::DemiBold);
+    subject_->setFont(title);
+    subject_->setContentsMargins(20, densityStep(density_, 8, 14, 20), 20, 12);
+    column->addWidget(subject_);
+
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("readingScroll"));
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("readingScrollContent"));
+    auto *inner = new QVBoxLayout(content);
+    inner->setContentsMargins(20, 0, 20, 20);
+    inner->setSpacing(0);
+    headerHost_ = new QWidget(content);
+    headerLayout_ = new QVBoxLayout(headerHost_);
+    headerLayout_->setContentsMargins(0, 0, 0, 0);
+    headerLayout_->setSpacing(8);
+    inner->addWidget(headerHost_);
+    const int gap = densityStep(density_, 12, 18, 24);
+    inner->addSpacing(gap / 2);
+    inner->addWidget(line(content));
+    inner->addSpacing(gap / 2);
+    if (message_.threadId && inputs_.repository) {
+        thread_ = new ThreadCubit(inputs_.repository, inputs_.accountId, *message_.threadId, this);
+        thread_->setObjectName(QStringLiteral("thread-") + *message_.threadId);
+        auto *conversation = new ConversationSection(thread_, message_.id, inputs_.folderToken, content);
+        conversation->navigate = [this](const QString &location) {
+            if (navigate)
+                navigate(location);
+        };
+        inner->addWidget(conversation);
+        runDetached(thread_->load());
+    }
+    body_ = new MessageBodyView(message_, content);
+    body_->setTextScale(scale);
+    inner->addWidget(body_);
+    inner->addStretch(1);
+    scroll_->setWidget(content);
+    column->addWidget(scroll_, 1);
+
+    if (!message_.isDraft && inputs_.folderToken.toUpper() != u"TRASH") {
+        bottomBar_ = buildBottomBar();
+        column->addWidget(bottomBar_);
+    }
+    rebuildHeader();
+    setDisabledActions(disabled_);
+}
+
+QWidget *MessageDetailView::buildTopBar()
+{
+    const AppL10n texts = readingTexts(this);
+    auto *bar = new QFrame(this);
+    bar->setObjectName(QStringLiteral("readingTopBar"));
+    bar->setProperty("role", QStringLiteral("topBar"));
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(8, 4, 8, 4);
+    row->setSpacing(4);
+    const QColor ink = palette().color(QPalette::ButtonText);
+    auto *close = new QPushButton(kit::Icons::icon(QStringLiteral("close"), ink, 18), texts.readingClose(),
+                                  bar);
+    close->setObjectName(QStringLiteral("readingCloseButton"));
+    close->setProperty("variant", QStringLiteral("text"));
+    connect(close, &QPushButton::clicked, this, [this] {
+        if (navigate)
+            navigate(QStringLiteral("/mail/") + routeSegment(inputs_.folderToken));
+    });
+    row->addWidget(close);
+    previous_ = new QPushButton(kit::Icons::icon(QStringLiteral("arrow_upward"), ink, 18), QString(), bar);
+    previous_->setObjectName(QStringLiteral("readingPreviousButton"));
+    previous_->setToolTip(texts.readingPreviousMessage());
+    previous_->setProperty("variant", QStringLiteral("text"));
+    connect(previous_, &QPushButton::clicked, this, [this] { go(inputs_.siblings.previous); });
+    row->addWidget(previous_);
+    next_ = new QPushButton(kit::Icons::icon(QStringLiteral("arrow_downward"), ink, 18), QString(), bar);
+    next_->setObjectName(QStringLiteral("readingNextButton"));
+    next_->setToolTip(texts.readingNextMessage());
+    next_->setProperty("variant", QStringLiteral("text"));
+    connect(next_, &QPushButton::clicked, this, [this] { go(inputs_.siblings.next); });
+    row->addWidget(next_);
+    row->addStretch(1);
+    if (auto settings = kit::diOrNull<UserSettingsCubit>()) {
+        auto *zoom = new QToolButton(bar);
+        zoom->setObjectName(QStringLiteral("readingZoomButton"));
+        zoom->setToolTip(texts.readingTextSize());
+        zoom->setIcon(kit::Icons::icon(QStringLiteral("format_size"), ink, 18));
+        zoom->setAutoRaise(true);
+        zoom->setPopupMode(QToolButton::InstantPopup);
+        auto *menu = new QMenu(zoom);
+        const QString current = settings->state().messageZoom();
+        const std::pair<QString, QString> entries[] = {{QStringLiteral("normal"), texts.textSizeNormal()},
+                                                       {QStringLiteral("large"), texts.textSizeLarge()},
+                                                       {QStringLiteral("xlarge"), texts.settingsZoomXLarge()}};
+        for (const auto &[value, label] : entries) {
+            QAction *action = menu->addAction(label);
+            action->setObjectName(QStringLiteral("readingZoom_") + value);
+            action->setCheckable(true);
+            action->setChecked(value == current);
+            connect(action, &QAction::triggered, this, [settings, value] {
+                runDetached(settings->setValue(QStringLiteral("messageZoom"), value));
+            });
+        }
+        zoom->setMenu(menu);
+        row->addWidget(zoom);
+    }
+    setSiblings(inputs_.siblings);
+    return bar;
+}
+
+QWidget *MessageDetailView::buildBottomBar()
+{
+    const AppL10n texts = readingTexts(this);
+    auto *bar = new QFrame(this);
+    bar->setObjectName(QStringLiteral("readingBottomBar"));
+    bar->setStyleSheet(QStringLiteral("#readingBottomBar { border-top: 1px solid palette(midlight); }"));
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(12, 8, 12, 8);
+    row->addStretch(1);
+    const QColor ink = palette().color(QPalette::Link);
+    auto *reply = new QPushButton(kit::Icons::icon(QStringLiteral("reply"), ink, 18), texts.actionReply(),
+                                  bar);
+    reply->setObjectName(QStringLiteral("readingBottomReplyButton"));
+    connect(reply, &QPushButton::clicked, this, &MessageDetailView::replyRequested);
+    row->addWidget(reply);
+    auto *forward = new QPushButton(kit::Icons::icon(QStringLiteral("forward"), ink, 18),
+                                    texts.actionForward(), bar);
+    forward->setObjectName(QStringLiteral("readingBottomForwardButton"));
+    connect(forward, &QPushButton::clicked, this, &MessageDetailView::forwardRequested);
+    row->addWidget(forward);
+    row->addStretch(1);
+    return bar;
+}
+
+void MessageDetailView::rebuildHeader()
+{
+    while (QLayoutItem *item = headerLayout_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const AppL10n texts = readingTexts(this);
+    const HeaderLabels labels = headerLabels(message_, inputs_.ownAddress, texts.readingYou());
+    const std::optional<QDateTime> date = message_.receivedAt ? message_.receivedAt : message_.sentAt;
+    headerLayout_->addWidget(new HeaderMeta(labels, date, {}, headerHost_));
+    for (QWidget *strip :
+         buildReadingStrips(message_, offline_, QDateTime::currentDateTime(), texts, headerHost_))
+        headerLayout_->addWidget(strip);
+}
+
+void MessageDetailView::update(const ReadMessageLoaded &state)
+{
+    const bool headerChanged = state.message.categories != message_.categories
+                               || state.message.importance != message_.importance
+                               || state.message.followUpAt != message_.followUpAt
+                               || state.message.recipients != message_.recipients
+                               || state.offline != offline_;
+    message_ = state.message;
+    offline_ = state.offline;
+    if (headerChanged)
+        rebuildHeader();
+    setDisabledActions(state.busy || state.offline);
+}
+
+void MessageDetailView::setSiblings(const SiblingIds &siblings)
+{
+    inputs_.siblings = siblings;
+    if (previous_)
+        previous_->setEnabled(siblings.previous.has_value());
+    if (next_)
+        next_->setEnabled(siblings.next.has_value());
+}
+
+void MessageDetailView::go(const std::optional<QString> &messageId)
+{
+    if (messageId && navigate)
+        navigate(QStringLiteral("/mail/") + routeSegment(inputs_.folderToken) + u'/'
+                 + routeSegment(*messageId));
+}
+
+void MessageDetailView::setDisabledActions(bool disabled)
+{
+    disabled_ = disabled;
+    if (bottomBar_) {
+        for (auto *button : bottomBar_->findChildren<QPushButton *>())
+            button->setEnabled(!disabled);
+    }
+}

@@ -1,0 +1,74 @@
+#include "kit/safe_html/safe_text_browser.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QScrollBar>
+
+namespace kit {
+
+SafeTextBrowser::SafeTextBrowser(QWidget *parent)
+    : QTextBrowser(parent), document_(new SafeTextDocument(this))
+{
+    setDocument(document_);
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+    setReadOnly(true);
+    setAcceptDrops(false);
+    setUndoRedoEnabled(false);
+    setTextInteractionFlags(Qt::TextBrowserInteraction);
+    connect(this, &QTextBrowser::anchorClicked, this, &SafeTextBrowser::linkActivated);
+    connect(document_->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            &SafeTextBrowser::fitHeight);
+}
+
+QVariant SafeTextBrowser::loadResource(int type, const QUrl &name)
+{
+    // QTextBrowser's own loader reads local files: every request goes to the safe document.
+    return document_->resource(type, name);
+}
+
+void SafeTextBrowser::doSetSource(const QUrl &, QTextDocument::ResourceType)
+{
+    // Navigating would load a document by name; a mail body never navigates.
+}
+
+void SafeTextBrowser::setFitsContent(bool fits)
+{
+    fitsContent_ = fits;
+    setVerticalScrollBarPolicy(fits ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    setSizePolicy(QSizePolicy::Expanding, fits ? QSizePolicy::Fixed : QSizePolicy::Expanding);
+    fitHeight();
+}
+
+QSize SafeTextBrowser::sizeHint() const
+{
+    if (!fitsContent_)
+        return QTextBrowser::sizeHint();
+    const int frame = 2 * frameWidth();
+    const int scrollBar = horizontalScrollBar()->isVisible() ? horizontalScrollBar()->sizeHint().height() : 0;
+    return {QTextBrowser::sizeHint().width(), int(document_->size().height()) + frame + scrollBar};
+}
+
+QSize SafeTextBrowser::minimumSizeHint() const
+{
+    return fitsContent_ ? QSize(QTextBrowser::minimumSizeHint().width(), sizeHint().height())
+                        : QTextBrowser::minimumSizeHint();
+}
+
+void SafeTextBrowser::resizeEvent(QResizeEvent *event)
+{
+    QTextBrowser::resizeEvent(event);
+    fitHeight();
+}
+
+void SafeTextBrowser::fitHeight()
+{
+    if (!fitsContent_)
+        return;
+    const int height = sizeHint().height();
+    if (height != this->height() || minimumHeight() != height) {
+        setFixedHeight(height);
+        updateGeometry();
+    }
+}
+
+} // namespace kit

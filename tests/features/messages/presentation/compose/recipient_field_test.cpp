@@ -1,0 +1,304 @@
+// The address field of the compose window, driven offscreen: typed and pasted addresses
+// become chips, the window's text always holds chips and pending text, and suggestions come
+// after a pause, with stale answers dropped.
+#include "features/messages/presentation/compose/recipient_field.h"
+
+#include "l10n/l10n.h"
+
+#include <QApplication>
+#include <QCoroTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+#include <chrono>
+#include <memory>
+
+namespace {
+
+RecipientSuggestion suggestion(const QString &address, const std::optional<QString> &name = std::nullopt)
+{
+    return RecipientSuggestion{address, name};
+}
+
+} // namespace
+
+class RecipientFieldTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void typedAndPastedTextBecomesChips_data();
+    void typedAndPastedTextBecomesChips();
+    void startingTextIsSplitAndRewritten();
+    void noKeyHandlingOfItsOwn();
+    void removeChip();
+    void suggestionsAfterPause();
+    void staleAnswerDropped();
+    void chooseSuggestionTwice();
+    void leavingFieldClosesPanel();
+    void disabledChipsHaveNoDeleteControl();
+
+private:
+    void makeField(const QString &start = QString(), bool enabled = true);
+    QStringList chipNames() const;
+    bool panelShown() const
+    {
+        auto *panel = field_->findChild<QWidget *>(QStringLiteral("recipientSuggestions"));
+        return panel && panel->isVisible();
+    }
+
+    std::unique_ptr<QWidget> window_;
+    RecipientField *field_ = nullptr;
+    std::unique_ptr<kit::ValueNotifier<QString>> text_;
+    QStringList queries_;
+    // Answers by query, and how long each takes.
+    QHash<QString, QList<RecipientSuggestion>> answers_;
+    QHash<QString, int> delays_;
+    int searchPeople_ = 0;
+};
+
+void RecipientFieldTest::init()
+{
+    queries_.clear();
+    answers_.clear();
+    delays_.clear();
+    searchPeople_ = 0;
+}
+
+void RecipientFieldTest::cleanup()
+{
+    window_.reset();
+    text_.reset();
+}
+
+void RecipientFieldTest::makeField(const QString &start, bool enabled)
+{
+    window_ = std::make_unique<QWidget>();
+    window_->resize(600, 300);
+    text_ = std::make_unique<kit::ValueNotifier<QString>>(start);
+    RecipientFieldOptions options;
+    options.controller = text_.get();
+    options.label = QStringLiteral("To");
+    options.fieldKey = QStringLiteral("composeToField");
+    options.hint = QStringLiteral("Add recipients");
+    options.enabled = enabled;
+    options.onSearchPeople = [this] { ++searchPeople_; };
+    options.loadSuggestions = [this](QString query) -> QCoro::Task<QList<RecipientSuggestion>> {
+        queries_.append(query);
+        const int delay = delays_.value(query, 0);
+        const auto answer = answers_.value(query);
+        if (delay > 0)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(delay));
+        co_return answer;
+    };
+    field_ = new RecipientField(options, window_.get());
+    auto *other = new QLineEdit(window_.get());
+    other->setObjectName(QStringLiteral("elsewhere"));
+    other->move(0, 250);
+    field_->resize(600, 240);
+    window_->show();
+    QApplication::setActiveWindow(window_.get());
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+}
+
+QStringList RecipientFieldTest::chipNames() const
+{
+    QStringList out;
+    for (QWidget *w : field_->findChildren<QWidget *>()) {
+        if (w->objectName().startsWith(QLatin1String("recipientChip_")))
+            out.append(w->objectName().mid(14));
+    }
+    return out;
+}
+
+void RecipientFieldTest::typedAndPastedTextBecomesChips_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("chips");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("controller");
+    QTest::newRow("address and comma") << "a@x.fr," << QStringList{"a@x.fr"} << ""
+                                       << "a@x.fr";
+    QTest::newRow("paste with empty piece") << "a@x.fr; ;b@y.fr," << QStringList{"a@x.fr", "b@y.fr"} << ""
+                                            << "a@x.fr; b@y.fr";
+    QTest::newRow("paste of three") << "a@x.fr, b@y.fr; c@z.fr" << QStringList{"a@x.fr", "b@y.fr"}
+                                    << " c@z.fr"
+                                    << "a@x.fr; b@y.fr; c@z.fr";
+    QTest::newRow("separators only") << ";;" << QStringList{} << ""
+                                     << "";
+    QTest::newRow("comma, space, comma") << ", ," << QStringList{} << ""
+                                         << "";
+    QTest::newRow("malformed address is a chip too")
+        << "not an address;" << QStringList{"not an address"} << ""
+        << "not an address";
+}
+
+void RecipientFieldTest::typedAndPastedTextBecomesChips()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, chips);
+    QFETCH(QString, input);
+    QFETCH(QString, controller);
+    makeField();
+    auto *line = field_->findChild<QLineEdit *>(QStringLiteral("composeToField"));
+    QVERIFY(line);
+    line->setFocus();
+    line->insert(typed); // one change, as a paste
+    QCOMPARE(field_->chips(), chips);
+    QCOMPARE(line->text(), input);
+    QCOMPARE(line->cursorPosition(), int(input.size()));
+    QCOMPARE(text_->value(), controller);
+    QTRY_COMPARE(chipNames(), chips);
+    QCOMPARE(line->placeholderText(), chips.isEmpty() ? QStringLiteral("Add recipients") : QString());
+}
+
+void RecipientFieldTest::startingTextIsSplitAndRewritten()
+{
+    makeField(QStringLiteral("a@x.fr, b@y.fr,,"));
+    QCOMPARE(field_->chips(), (QStringList{"a@x.fr", "b@y.fr"}));
+    QCOMPARE(text_->value(), QStringLiteral("a@x.fr; b@y.fr"));
+    // Later changes others make to the text do not change the chips.
+    text_->setValue(QStringLiteral("z@z.fr"));
+    QCOMPARE(field_->chips(), (QStringList{"a@x.fr", "b@y.fr"}));
+}
+
+void RecipientFieldTest::noKeyHandlingOfItsOwn()
+{
+    makeField(QStringLiteral("a@x.fr"));
+    auto *line = field_->input();
+    line->setFocus();
+    QTest::keyClicks(line, QStringLiteral("b@y.fr"));
+    QTest::keyClick(line, Qt::Key_Return);
+    QCOMPARE(field_->chips(), QStringList{"a@x.fr"});
+    QCOMPARE(text_->value(), QStringLiteral("a@x.fr; b@y.fr"));
+    line->clear();
+    QTest::keyClick(line, Qt::Key_Backspace);
+    QCOMPARE(field_->chips(), QStringList{"a@x.fr"});
+}
+
+void RecipientFieldTest::removeChip()
+{
+    makeField(QStringLiteral("a@x.fr; b@y.fr; c@z.fr"));
+    auto *chip = field_->findChild<QWidget *>(QStringLiteral("recipientChip_b@y.fr"));
+    QVERIFY(chip);
+    auto *remove = chip->findChild<QToolButton *>(QStringLiteral("recipientChipDelete"));
+    QVERIFY(remove);
+    remove->click();
+    QCOMPARE(field_->chips(), (QStringList{"a@x.fr", "c@z.fr"}));
+    QCOMPARE(text_->value(), QStringLiteral("a@x.fr; c@z.fr"));
+    QTRY_COMPARE(chipNames(), (QStringList{"a@x.fr", "c@z.fr"}));
+}
+
+void RecipientFieldTest::suggestionsAfterPause()
+{
+    answers_.insert(QStringLiteral("bo"),
+                    {suggestion(QStringLiteral("bob@y.fr"), QStringLiteral("Bob Martin")),
+                     suggestion(QStringLiteral("bo@z.fr"), QStringLiteral("  "))});
+    answers_.insert(QString(), {suggestion(QStringLiteral("ann@x.fr"))});
+    makeField();
+    field_->input()->setFocus();
+    // Focusing an empty field asks for an empty query after the pause.
+    QTRY_COMPARE(queries_, QStringList{QString()});
+    QTRY_VERIFY(panelShown());
+    QVERIFY(field_->findChild<QWidget *>(QStringLiteral("recipientSuggestionsHeader")));
+
+    QTest::keyClicks(field_->input(), QStringLiteral("bo"));
+    QVERIFY(!panelShown()); // typing clears the shown suggestions at once
+    QTRY_VERIFY(panelShown());
+    // Only the last text asked, once the typing paused.
+    QCOMPARE(queries_, (QStringList{QString(), QStringLiteral("bo")}));
+    QVERIFY(!field_->findChild<QWidget *>(QStringLiteral("recipientSuggestionsHeader")));
+    auto *bob = field_->findChild<QPushButton *>(QStringLiteral("recipientSuggestion_bob@y.fr"));
+    QVERIFY(bob);
+    QStringList texts;
+    for (auto *label : bob->findChildren<QLabel *>())
+        texts.append(label->text());
+    QCOMPARE(texts, (QStringList{"Bob Martin", "bob@y.fr"}));
+    auto *blankName = field_->findChild<QPushButton *>(QStringLiteral("recipientSuggestion_bo@z.fr"));
+    QCOMPARE(blankName->findChildren<QLabel *>().size(), 1); // the label is the address: no subtitle
+
+    auto *search = field_->findChild<QPushButton *>(QStringLiteral("recipientSearchPeople"));
+    QVERIFY(search);
+    QCOMPARE(search->text(), L10n().current().recipientSearchPeople());
+    search->click();
+    QCOMPARE(searchPeople_, 1);
+}
+
+void RecipientFieldTest::staleAnswerDropped()
+{
+    answers_.insert(QStringLiteral("a"), {suggestion(QStringLiteral("slow@x.fr"))});
+    delays_.insert(QStringLiteral("a"), 600);
+    answers_.insert(QStringLiteral("ab"), {suggestion(QStringLiteral("fast@x.fr"))});
+    makeField();
+    field_->input()->setFocus();
+    QTest::keyClicks(field_->input(), QStringLiteral("a"));
+    // The focus asked for the empty query, but typing came before the pause ended.
+    QTRY_COMPARE(queries_, QStringList{QStringLiteral("a")});
+    QTest::keyClicks(field_->input(), QStringLiteral("b"));
+    QTRY_VERIFY(field_->findChild<QWidget *>(QStringLiteral("recipientSuggestion_fast@x.fr")));
+    QTest::qWait(700); // the slow answer has come back by now
+    QVERIFY(field_->findChild<QWidget *>(QStringLiteral("recipientSuggestion_fast@x.fr")));
+    QVERIFY(!field_->findChild<QWidget *>(QStringLiteral("recipientSuggestion_slow@x.fr")));
+}
+
+void RecipientFieldTest::chooseSuggestionTwice()
+{
+    answers_.insert(QString(), {suggestion(QStringLiteral("bob@y.fr"), QStringLiteral(" Bob "))});
+    makeField();
+    field_->input()->setFocus();
+    for (int i = 0; i < 2; ++i) {
+        QTRY_VERIFY(field_->findChild<QPushButton *>(QStringLiteral("recipientSuggestion_bob@y.fr")));
+        field_->findChild<QPushButton *>(QStringLiteral("recipientSuggestion_bob@y.fr"))->click();
+        QVERIFY(field_->input()->hasFocus());
+        QVERIFY(!panelShown());
+        // Coming back to the empty field asks again.
+        window_->findChild<QLineEdit *>(QStringLiteral("elsewhere"))->setFocus();
+        field_->input()->setFocus();
+    }
+    QCOMPARE(field_->chips(), (QStringList{"bob@y.fr", "bob@y.fr"}));
+    QCOMPARE(text_->value(), QStringLiteral("bob@y.fr; bob@y.fr"));
+    QTRY_COMPARE(chipNames().size(), 2);
+    auto *chip = field_->findChild<QWidget *>(QStringLiteral("recipientChip_bob@y.fr"));
+    QCOMPARE(chip->findChild<QLabel *>(QStringLiteral("recipientChipText"))->text(), QStringLiteral("Bob"));
+    QCOMPARE(chip->toolTip(), QStringLiteral("bob@y.fr"));
+}
+
+void RecipientFieldTest::leavingFieldClosesPanel()
+{
+    answers_.insert(QString(), {suggestion(QStringLiteral("ann@x.fr"))});
+    answers_.insert(QStringLiteral("an"), {suggestion(QStringLiteral("ann@x.fr"))});
+    delays_.insert(QStringLiteral("an"), 300);
+    makeField();
+    auto *elsewhere = window_->findChild<QLineEdit *>(QStringLiteral("elsewhere"));
+    field_->input()->setFocus();
+    QTRY_VERIFY(panelShown());
+    elsewhere->setFocus();
+    QVERIFY(!panelShown());
+
+    // An answer that arrives without focus is kept hidden, and shows on return.
+    field_->input()->setFocus();
+    QTest::keyClicks(field_->input(), QStringLiteral("an"));
+    QTRY_COMPARE(queries_.last(), QStringLiteral("an"));
+    elsewhere->setFocus();
+    QTest::qWait(400);
+    QVERIFY(!panelShown());
+    field_->input()->setFocus();
+    QTRY_VERIFY(panelShown());
+}
+
+void RecipientFieldTest::disabledChipsHaveNoDeleteControl()
+{
+    makeField(QStringLiteral("a@x.fr"), false);
+    auto *chip = field_->findChild<QWidget *>(QStringLiteral("recipientChip_a@x.fr"));
+    QVERIFY(chip);
+    QVERIFY(!chip->isEnabled());
+    QVERIFY(!chip->findChild<QToolButton *>(QStringLiteral("recipientChipDelete")));
+    QVERIFY(!field_->input()->isEnabled());
+}
+
+QTEST_MAIN(RecipientFieldTest)
+#include "recipient_field_test.moc"

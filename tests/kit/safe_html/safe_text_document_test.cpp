@@ -1,0 +1,286 @@
+// The safe document: what it loads, from where, and when. A local canary file watched with
+// inotify proves that no markup gets it opened; a small HTTP server counts what is fetched.
+#include "kit/safe_html/safe_text_browser.h"
+#include "kit/safe_html/safe_text_document.h"
+
+#include <QBuffer>
+#include <QPainter>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "support/folder_access_watch.h"
+
+using kit::SafeTextDocument;
+
+namespace {
+
+QByteArray pngBytes(QSize size = {4, 3})
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Lays the document out and paints it, which is when images are asked for.
+void render(QTextDocument &document)
+{
+    document.setTextWidth(600);
+    QImage canvas(600, 400, QImage::Format_ARGB32);
+    QPainter painter(&canvas);
+    document.drawContents(&painter);
+}
+
+// Answers GET /<n>.png with a small PNG, /big.png with more bytes than allowed and
+// /slow.png never; keeps every request's head.
+class ImageServer : public QObject {
+public:
+    ImageServer()
+    {
+        server_.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = server_.nextPendingConnection()) {
+                auto head = std::make_shared<QByteArray>();
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, head] {
+                    head->append(socket->readAll());
+                    if (!head->contains("\r\n\r\n"))
+                        return;
+                    requests.append(*head);
+                    const QByteArray path = head->split(' ').value(1);
+                    if (path == "/slow.png")
+                        return;
+                    const QByteArray body = path == "/big.png" ? QByteArray(200 * 1024, 'x') : pngBytes();
+                    socket->write(
+                        "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nSet-Cookie: t=1\r\nContent-Length: "
+                        + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+    }
+    QString url(const QString &path) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path);
+    }
+    QList<QByteArray> requests;
+
+private:
+    QTcpServer server_;
+};
+
+} // namespace
+
+class SafeTextDocumentTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void classifies_data();
+    void classifies();
+    void neverOpensLocalFiles_data();
+    void neverOpensLocalFiles();
+    void answersWithAnImageForRefusedNames();
+    void decodesDataImagesWithinLimits_data();
+    void decodesDataImagesWithinLimits();
+    void fetchesRemoteImagesOnlyAfterConsent();
+    void remoteLimits();
+    void browserNeverNavigates();
+};
+
+void SafeTextDocumentTest::classifies_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<SafeTextDocument::Source>("source");
+
+    using S = SafeTextDocument::Source;
+    QTest::newRow("http") << "http://a.example/x.png" << S::Remote;
+    QTest::newRow("https upper case") << "HTTPS://a.example/x.png" << S::Remote;
+    QTest::newRow("http without host") << "http:/x.png" << S::Refused;
+    QTest::newRow("data") << "data:image/png;base64,AA==" << S::Data;
+    QTest::newRow("file") << "file:///etc/passwd" << S::Refused;
+    QTest::newRow("absolute path") << "/dev/zero" << S::Refused;
+    QTest::newRow("relative path") << "images/x.png" << S::Refused;
+    QTest::newRow("qrc") << "qrc:/qt-project.org/styles/commonstyle/images/file-16.png" << S::Refused;
+    QTest::newRow("resource path") << ":/qt-project.org/styles/commonstyle/images/file-16.png" << S::Refused;
+    QTest::newRow("scheme-relative") << "//a.example/x.png" << S::Refused;
+    QTest::newRow("ftp") << "ftp://a.example/x.png" << S::Refused;
+    QTest::newRow("cid") << "cid:part1@mail" << S::Refused;
+}
+
+void SafeTextDocumentTest::classifies()
+{
+    QFETCH(QString, url);
+    QFETCH(SafeTextDocument::Source, source);
+    QCOMPARE(SafeTextDocument::classify(QUrl(url)), source);
+}
+
+void SafeTextDocumentTest::neverOpensLocalFiles_data()
+{
+    QTest::addColumn<QString>("html"); // %1: the canary folder
+
+    QTest::newRow("absolute path image") << "<img src=\"%1/canary.png\">";
+    QTest::newRow("file image") << "<img src=\"file://%1/canary.png\">";
+    QTest::newRow("relative image") << "<img src=\"canary.png\">";
+    QTest::newRow("dev zero") << "<img src=\"/dev/zero\"><img src=\"file:///dev/zero\">";
+    QTest::newRow("link stylesheet") << "<link rel=stylesheet href=\"%1/canary.css\"><p>x</p>";
+    QTest::newRow("css import")
+        << "<style>@import url(\"%1/canary.css\"); @import \"canary.css\";</style><p>x</p>";
+    QTest::newRow("css background")
+        << "<p style=\"background-image: url(%1/canary.png)\">x</p>"
+           "<table style=\"background-image: url(file://%1/canary.png)\"><tr><td>y";
+    QTest::newRow("background attribute")
+        << "<body background=\"%1/canary.png\"><table background=\"canary.png\">"
+           "<tr><td background=\"file://%1/canary.png\">x</td></tr></table>";
+}
+
+void SafeTextDocumentTest::neverOpensLocalFiles()
+{
+    QFETCH(QString, html);
+    QTemporaryDir folder;
+    QFile png(folder.filePath(QStringLiteral("canary.png")));
+    QVERIFY(png.open(QIODevice::WriteOnly));
+    png.write(pngBytes());
+    png.close();
+    QFile css(folder.filePath(QStringLiteral("canary.css")));
+    QVERIFY(css.open(QIODevice::WriteOnly));
+    css.write("p { color: red }");
+    css.close();
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(folder.path());
+    FolderAccessWatch watch(folder.path());
+    if (!watch.works())
+        QSKIP("inotify is not available");
+
+    const QString markup = html.arg(folder.path());
+    // The document on its own, given the markup as is, and the cleaned way in.
+    SafeTextDocument raw;
+    raw.setHtml(markup);
+    render(raw);
+    SafeTextDocument cleaned;
+    cleaned.setUntrustedHtml(markup);
+    cleaned.setRemoteImagesAllowed(true);
+    render(cleaned);
+    kit::SafeTextBrowser browser;
+    browser.safeDocument()->setHtml(markup);
+    browser.resize(600, 400);
+    QVERIFY(!browser.grab().isNull());
+    QDir::setCurrent(previous);
+
+    QCOMPARE(watch.events(), 0);
+}
+
+void SafeTextDocumentTest::answersWithAnImageForRefusedNames()
+{
+    SafeTextDocument document;
+    // Qt's own resource exists: still not read.
+    const QVariant answer = document.resource(QTextDocument::ImageResource,
+                                              QUrl(":/qt-project.org/styles/commonstyle/images/file-16.png"));
+    QCOMPARE(answer.value<QImage>().size(), QSize(1, 1));
+    QCOMPARE(document
+                 .resource(QTextDocument::ImageResource,
+                           QUrl("qrc:/qt-project.org/styles/commonstyle/images/file-16.png"))
+                 .value<QImage>()
+                 .size(),
+             QSize(1, 1));
+    QVERIFY(document.resource(QTextDocument::StyleSheetResource, QUrl("qrc:/x.css")).toString().isEmpty());
+}
+
+void SafeTextDocumentTest::decodesDataImagesWithinLimits_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QSize>("size"); // invalid: refused
+
+    const QString png = QString::fromLatin1(pngBytes().toBase64());
+    QTest::newRow("base64 png") << "data:image/png;base64," + png << QSize(4, 3);
+    QTest::newRow("wrapped base64") << "data:image/png;base64," + png.left(10) + "\r\n " + png.mid(10)
+                                    << QSize(4, 3);
+    QTest::newRow("not an image type") << "data:text/plain;base64," + png << QSize();
+    QTest::newRow("broken base64") << QStringLiteral("data:image/png;base64,@@@@") << QSize();
+    QTest::newRow("over the byte cap") << "data:image/png;base64," + QString(8000, u'A') << QSize();
+    QTest::newRow("picture larger than allowed")
+        << "data:image/png;base64," + QString::fromLatin1(pngBytes({300, 300}).toBase64()) << QSize();
+}
+
+void SafeTextDocumentTest::decodesDataImagesWithinLimits()
+{
+    QFETCH(QString, url);
+    QFETCH(QSize, size);
+    SafeTextDocument::Limits limits;
+    limits.maxImageBytes = 4000;
+    limits.maxImagePixels = 200 * 200;
+    const QImage image = SafeTextDocument::decodeDataImage(QUrl(url), limits);
+    QCOMPARE(image.isNull() ? QSize() : image.size(), size);
+}
+
+void SafeTextDocumentTest::fetchesRemoteImagesOnlyAfterConsent()
+{
+    ImageServer server;
+    SafeTextDocument document;
+    const QString image = QString(server.url(QStringLiteral("/1.png"))).replace("http://", "http://user:pw@");
+    document.setUntrustedHtml(QStringLiteral("<img src=\"%1\"><p style=\"background: url(%2)\">x</p>")
+                                  .arg(image, server.url(QStringLiteral("/css.png"))));
+    render(document);
+    QTest::qWait(200);
+    QVERIFY(server.requests.isEmpty());
+    QVERIFY(document.requestedUrls().isEmpty());
+
+    QSignalSpy settled(&document, &SafeTextDocument::remoteImagesSettled);
+    document.setRemoteImagesAllowed(true);
+    render(document);
+    QVERIFY(settled.wait(5000));
+    QCOMPARE(server.requests.size(), 1);
+    const QByteArray head = server.requests.first().toLower();
+    QVERIFY(head.startsWith("get /1.png "));
+    QVERIFY(!head.contains("authorization"));
+    QVERIFY(!head.contains("cookie"));
+    QCOMPARE(document.resource(QTextDocument::ImageResource, QUrl(image)).value<QImage>().size(), QSize(4, 3));
+
+    // The cookie the server set is not sent back, and an image is fetched once.
+    document.setUntrustedHtml(
+        QStringLiteral("<img src=\"%1\"><img src=\"%2\">").arg(image, server.url(QStringLiteral("/2.png"))));
+    render(document);
+    QVERIFY(settled.wait(5000));
+    QCOMPARE(server.requests.size(), 2);
+    QVERIFY(!server.requests.last().toLower().contains("cookie"));
+}
+
+void SafeTextDocumentTest::remoteLimits()
+{
+    ImageServer server;
+    SafeTextDocument::Limits limits;
+    limits.maxImageBytes = 64 * 1024;
+    limits.remoteTimeoutMs = 300;
+    limits.maxRemoteImages = 2;
+    SafeTextDocument document(limits, nullptr);
+    document.setRemoteImagesAllowed(true);
+    document.setUntrustedHtml(QStringLiteral("<img src=\"%1\"><img src=\"%2\"><img src=\"%3\">")
+                                  .arg(server.url("/big.png"), server.url("/slow.png"), server.url("/3.png")));
+    QSignalSpy settled(&document, &SafeTextDocument::remoteImagesSettled);
+    render(document);
+    QVERIFY(settled.wait(5000));
+    // Two images at most; neither the oversized nor the silent one is shown.
+    QCOMPARE(document.requestedUrls().size(), 2);
+    for (const char *path : {"/big.png", "/slow.png"})
+        QCOMPARE(document.resource(QTextDocument::ImageResource, QUrl(server.url(path))).value<QImage>().size(),
+                 QSize(1, 1));
+}
+
+void SafeTextDocumentTest::browserNeverNavigates()
+{
+    kit::SafeTextBrowser browser;
+    browser.safeDocument()->setUntrustedHtml(QStringLiteral("<a href=\"file:///etc/passwd\">x</a>"));
+    QSignalSpy activated(&browser, &kit::SafeTextBrowser::linkActivated);
+    browser.setSource(QUrl(QStringLiteral("file:///etc/passwd")));
+    QVERIFY(browser.toPlainText().startsWith(u'x'));
+    QVERIFY(!browser.openLinks());
+    QVERIFY(
+        browser.loadResource(QTextDocument::HtmlResource, QUrl("file:///etc/passwd")).toString().isEmpty());
+    QCOMPARE(activated.size(), 0);
+}
+
+QTEST_MAIN(SafeTextDocumentTest)
+#include "safe_text_document_test.moc"
