@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/scaffold/ribbon/search_suggestions_panel.h"
+#include "features/account/application/folder_list_cubit.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -15,7 +16,6 @@
 #include <memory>
 #include <optional>
 
-class FolderListCubit;
 class MessageRepository;
 struct MessageSummary;
 class QLineEdit;

@@ -216,7 +216,7 @@ void MailRibbon::updateTabs()
     band_->setVisible(!collapsed_);
     bandDivider_->setVisible(!collapsed_);
     simplified_->setVisible(collapsed_);
-    bodies_->adjustSize();
+    static_cast<HorizontalBand *>(band_)->refresh();
 }
 
 void MailRibbon::setTab(int tab)

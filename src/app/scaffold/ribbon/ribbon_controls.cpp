@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
+#include <QStackedWidget>
 #include <QTextLayout>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -554,7 +555,10 @@ void HorizontalBand::scrollBy(int dx)
 
 void HorizontalBand::place()
 {
-    const int contentWidth = std::max(content_->sizeHint().width(), width());
+    // A stack of pages scrolls by the page it shows, not by its widest page.
+    const auto *stack = qobject_cast<QStackedWidget *>(content_);
+    const QWidget *shown = stack && stack->currentWidget() ? stack->currentWidget() : content_;
+    const int contentWidth = std::max(shown->sizeHint().width(), width());
     offset_ = std::clamp(offset_, 0, std::max(0, contentWidth - width()));
     content_->setGeometry(-offset_, 0, contentWidth, height());
     left_->setGeometry(0, 0, left_->width(), height());

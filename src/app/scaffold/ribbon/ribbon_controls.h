@@ -190,6 +190,8 @@ public:
     // Scrolls by `dx` pixels (negative: to the left).
     void scrollBy(int dx);
     int offset() const { return offset_; }
+    // Lays the content out again (another page shown).
+    void refresh() { place(); }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

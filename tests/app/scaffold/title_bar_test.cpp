@@ -1,0 +1,161 @@
+// The title bar driven by its controls: what a search navigates to, the field following the
+// route without eating what is typed, the narrow strip, the account initials and sign-out.
+#include "app/scaffold/ribbon/search_history_store.h"
+#include "app/scaffold/title_bar.h"
+#include "kit/preferences/memory_preferences.h"
+
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
+#include <QtTest>
+
+class TitleBarTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void initials_data();
+    void initials();
+    void submitKeepsScopeAndRecords();
+    void emptySubmitLeavesSearch();
+    void scopeChange();
+    void followsRouteWithoutEatingTyping();
+    void narrowStripHidesSearch();
+    void signOutRunsTheSessionsLogout();
+
+private:
+    std::unique_ptr<MailTitleBar> bar_;
+    std::shared_ptr<kit::MemoryPreferences> prefs_;
+    QStringList went_;
+    int logouts_ = 0;
+};
+
+void TitleBarTest::init()
+{
+    prefs_ = std::make_shared<kit::MemoryPreferences>();
+    went_.clear();
+    logouts_ = 0;
+    MailTitleBar::Hooks hooks;
+    hooks.go = [this](const QString &l) { went_ << l; };
+    hooks.preferences = [this]() -> std::shared_ptr<kit::Preferences> { return prefs_; };
+    hooks.logout = [this]() -> QCoro::Task<> {
+        ++logouts_;
+        went_ << QStringLiteral("/login");
+        co_return;
+    };
+    bar_ = std::make_unique<MailTitleBar>(nullptr, nullptr, hooks);
+    bar_->resize(1400, MailTitleBar::kHeight);
+    bar_->show();
+    QTRY_VERIFY(bar_->history());
+}
+
+void TitleBarTest::cleanup()
+{
+    bar_.reset();
+}
+
+void TitleBarTest::initials_data()
+{
+    QTest::addColumn<std::optional<QString>>("address");
+    QTest::addColumn<QString>("initials");
+    using O = std::optional<QString>;
+    QTest::newRow("two parts") << O(QStringLiteral("jean.dupont@example.test")) << QStringLiteral("JD");
+    QTest::newRow("one part") << O(QStringLiteral("alice@example.test")) << QStringLiteral("AL");
+    QTest::newRow("one letter") << O(QStringLiteral("a@example.test")) << QStringLiteral("A");
+    QTest::newRow("leading separator") << O(QStringLiteral("-bob@example.test")) << QStringLiteral("-B");
+    QTest::newRow("empty") << O(QString()) << QStringLiteral("?");
+    QTest::newRow("absent") << O() << QStringLiteral("?");
+}
+
+void TitleBarTest::initials()
+{
+    QFETCH(std::optional<QString>, address);
+    QFETCH(QString, initials);
+    QCOMPARE(MailTitleBar::accountInitials(address), initials);
+}
+
+void TitleBarTest::submitKeepsScopeAndRecords()
+{
+    bar_->setInputs({QStringLiteral("SENT"), QStringLiteral("old"), QStringLiteral("f-9")});
+    bar_->searchField()->setText(QStringLiteral("  hello world "));
+    QTest::keyClick(bar_->searchField(), Qt::Key_Return);
+    QCOMPARE(went_.last(), QStringLiteral("/mail/SENT?q=hello+world&scope=f-9"));
+    QTRY_COMPARE(bar_->history()->load(), QStringList{QStringLiteral("hello world")});
+}
+
+void TitleBarTest::emptySubmitLeavesSearch()
+{
+    bar_->setInputs({std::nullopt, QStringLiteral("x"), std::nullopt});
+    bar_->submitSearch(QStringLiteral("   "));
+    QCOMPARE(went_.last(), QStringLiteral("/mail/INBOX"));
+    QCOMPARE(bar_->history()->load(), QStringList{});
+}
+
+void TitleBarTest::scopeChange()
+{
+    bar_->setInputs({QStringLiteral("INBOX"), std::nullopt, std::nullopt});
+    bar_->changeScope(QStringLiteral("f-1"));
+    QCOMPARE(went_, QStringList{}); // no query: nothing
+    bar_->setInputs({QStringLiteral("INBOX"), QStringLiteral("a b"), QStringLiteral("f-1")});
+    bar_->changeScope(std::nullopt);
+    QCOMPARE(went_.last(), QStringLiteral("/mail/INBOX?q=a+b"));
+    bar_->changeScope(QStringLiteral("f-2"));
+    QCOMPARE(went_.last(), QStringLiteral("/mail/INBOX?q=a+b&scope=f-2"));
+}
+
+void TitleBarTest::followsRouteWithoutEatingTyping()
+{
+    QLineEdit *field = bar_->findChild<QLineEdit *>(QStringLiteral("mailSearchField"));
+    QVERIFY(field);
+    bar_->setInputs({QStringLiteral("INBOX"), QStringLiteral("hello"), std::nullopt});
+    QCOMPARE(field->text(), QStringLiteral("hello"));
+    // The user types a space; the route then arrives with the trimmed query: the space stays.
+    field->setText(QStringLiteral("hello "));
+    bar_->setInputs({QStringLiteral("INBOX"), QStringLiteral("hello"), std::nullopt});
+    QCOMPARE(field->text(), QStringLiteral("hello "));
+    bar_->setInputs({QStringLiteral("INBOX"), std::nullopt, std::nullopt});
+    QCOMPARE(field->text(), QString());
+    field->setText(QStringLiteral("new "));
+    bar_->setInputs({QStringLiteral("INBOX"), QStringLiteral("new"), std::nullopt});
+    QCOMPARE(field->text(), QStringLiteral("new "));
+    bar_->setInputs({QStringLiteral("INBOX"), QStringLiteral("other"), std::nullopt});
+    QCOMPARE(field->text(), QStringLiteral("other"));
+}
+
+void TitleBarTest::narrowStripHidesSearch()
+{
+    auto shown = [this](const char *key) {
+        QWidget *w = bar_->findChild<QWidget *>(QLatin1String(key));
+        return w && w->isVisibleTo(bar_.get());
+    };
+    bar_->resize(839, MailTitleBar::kHeight);
+    QVERIFY(!bar_->isWide());
+    QVERIFY(!shown("mailSearchField"));
+    QVERIFY(!shown("headerComposeNoteButton"));
+    QVERIFY(!shown("headerNotificationsButton"));
+    QVERIFY(shown("headerSettingsButton"));
+    QVERIFY(shown("accountMenuButton"));
+    bar_->resize(840, MailTitleBar::kHeight);
+    QVERIFY(bar_->isWide());
+    QVERIFY(shown("mailSearchField"));
+    QVERIFY(shown("headerNotificationsButton"));
+}
+
+void TitleBarTest::signOutRunsTheSessionsLogout()
+{
+    std::unique_ptr<QMenu> menu(bar_->buildAccountMenu(nullptr));
+    QStringList keys;
+    for (QAction *a : menu->actions())
+        if (!a->objectName().isEmpty())
+            keys << a->objectName();
+    QCOMPARE(keys, (QStringList{QStringLiteral("accountMenuAddAccount"),
+                                QStringLiteral("accountMenuContacts"), QStringLiteral("accountMenuRules"),
+                                QStringLiteral("accountMenuSettings"), QStringLiteral("accountMenuLogout")}));
+    bar_->chooseAccountEntry(QStringLiteral("logout"));
+    QTRY_COMPARE(logouts_, 1);
+    QCOMPARE(went_.last(), QStringLiteral("/login"));
+}
+
+QTEST_MAIN(TitleBarTest)
+#include "title_bar_test.moc"
