@@ -20,7 +20,9 @@
 #include "core/storage/mail_cache_store.h"
 #include "core/widgets/notice_host.h"
 #include "core/widgets/provided.h"
+#include "features/account/application/folder_actions.h"
 #include "features/account/application/folder_list_cubit.h"
+#include "features/account/presentation/folder_actions_menu.h"
 #include "features/account/presentation/folder_sidebar.h"
 #include "features/messages/application/compose_session_controller.h"
 #include "features/messages/application/mail_desired_state_service.h"
@@ -29,17 +31,22 @@
 #include "features/settings/application/user_settings_cubit.h"
 #include "kit/router.h"
 #include "kit/service_registry.h"
+#include "kit/start_detached.h"
 #include "l10n/l10n.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLoggingCategory>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QVBoxLayout>
 #include <QWindow>
+
+Q_LOGGING_CATEGORY(lcMailShell, "MailShell")
 
 namespace {
 
@@ -144,6 +151,7 @@ QWidget *MailShell::buildPage()
                                      return body->dropMessage(std::move(messageId), folder.id);
                                  });
     sidebar_->navigate = body_->navigate;
+    connectFolderActions();
     body_->setFolderSidebar(sidebar_);
     // The ribbon over the body panes; it finds the open folder's list holder by itself.
     auto *content = new QWidget;
@@ -391,4 +399,72 @@ QCoro::Task<> MailShell::showUpdateNotice()
     notice.text = textsFor(self).shellUpdateAvailable(update->manifest.version);
     if (NoticeHost *host = NoticeHost::ofWindow(self))
         host->showNotice(notice);
+}
+
+namespace {
+
+// A free coroutine, so that nothing it uses lives in a lambda that may be gone when it resumes.
+QCoro::Task<int> markedReadCount(std::weak_ptr<MessageRepository> messages, QString accountId,
+                                 QString folderId)
+{
+    auto repository = messages.lock();
+    if (!repository)
+        co_return 0;
+    const MarkReadResult result = co_await repository->markFolderRead(accountId, folderId);
+    co_return result.marked;
+}
+
+} // namespace
+
+// The folder pane's menus and buttons: they ask through the pane's dialogs, then act through
+// FolderActions on the shell's folder list.
+void MailShell::connectFolderActions()
+{
+    QPointer<MailShell> self(this);
+    FolderActions::Services services;
+    std::weak_ptr<MessageRepository> messages = messages_;
+    services.markFolderRead = [messages](QString accountId, QString folderId) {
+        return markedReadCount(messages, std::move(accountId), std::move(folderId));
+    };
+    services.refresh = refreshBus_;
+    services.notice = [self](const QString &text) {
+        Notice notice;
+        notice.text = text;
+        if (NoticeHost *host = self ? NoticeHost::ofWindow(self) : nullptr)
+            host->showNotice(notice);
+    };
+    services.texts = [self] { return textsFor(self); };
+    folderActions_ = std::make_unique<FolderActions>(folders_->cubit(), services);
+    FolderActions *actions = folderActions_.get();
+
+    FolderSidebar::Actions hooks;
+    hooks.folderMenu = [self, actions](const Folder &folder, int, const QPoint &globalPos) {
+        if (!self)
+            return;
+        FolderActionsMenu::Entries entries;
+        if (folder.unreadCount >= 1)
+            entries |= FolderActionsMenu::Entry::markRead;
+        if (!folder.isSystem)
+            entries |= FolderActionsMenu::Entry::newSubfolder | FolderActionsMenu::Entry::rename
+                       | FolderActionsMenu::Entry::remove;
+        QMenu *menu = FolderActionsMenu::build(self, folder, entries, actions);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(globalPos);
+    };
+    hooks.newFolder = [self, actions] {
+        if (self)
+            kit::startDetached(FolderActionsMenu::newFolder(self, actions), lcMailShell());
+    };
+    hooks.createNamedFolder = [actions](const QString &name) {
+        kit::startDetached(actions->createFolder(name), lcMailShell());
+    };
+    hooks.newGroup = [self] {
+        if (self)
+            kit::startDetached(FolderActionsMenu::showGroupsNote(self), lcMailShell());
+    };
+    hooks.addAccount = [self] {
+        if (self && self->openAddAccount)
+            self->openAddAccount(self);
+    };
+    sidebar_->setActions(std::move(hooks));
 }

@@ -16,6 +16,7 @@
 #include <memory>
 
 class ComposeSessionController;
+class FolderActions;
 class ComposeTabsBar;
 class MailBody;
 class MailFocusRegions;
@@ -73,6 +74,7 @@ protected:
 
 private:
     QWidget *buildPage();
+    void connectFolderActions();
     QWidget *buildTitleBar();
     void runStartupActions();
     void consumeRequest(const QString &key, const std::function<void(QWidget *)> &open);
@@ -95,6 +97,7 @@ private:
     ModuleRail *rail_ = nullptr;
     MailBody *body_ = nullptr;
     QPointer<FolderSidebar> sidebar_;
+    std::unique_ptr<FolderActions> folderActions_;
     ComposeTabsBar *composeBar_ = nullptr;
     MailTitleBar *titleBar_ = nullptr;
     ribbon::MailRibbon *ribbon_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "core/widgets/provided.h"
 #include "features/account/application/folder_list_cubit.h"
+#include "features/messages/application/mail_outbox_service.h"
 #include "features/messages/application/message_list_cubit.h"
 #include "features/messages/domain/tile_shortcuts.h"
 #include "features/messages/presentation/list/list_bars.h"
@@ -10,6 +11,7 @@
 #include "features/messages/presentation/list/message_row_delegate.h"
 #include "features/messages/presentation/list/message_rows_view.h"
 #include "features/messages/presentation/list/progress_ring.h"
+#include "features/messages/presentation/outbox_local_section.h"
 #include "features/settings/application/user_settings_cubit.h"
 #include "kit/service_registry.h"
 #include "kit/start_detached.h"
@@ -196,6 +198,7 @@ void MessageListView::attach()
         wasLoaded_ = false;
         if (cubit_)
             cubitConnection_ = connect(cubit_, &kit::CubitBase::changed, this, &MessageListView::render);
+        placeOutboxSection();
     }
     if (folders != folders_) {
         disconnect(foldersConnection_);
@@ -210,6 +213,21 @@ void MessageListView::attach()
             settingsConnection_ = connect(settings_, &kit::CubitBase::changed, this, &MessageListView::render);
     }
     render();
+}
+
+// The messages waiting on this device, above the OUTBOX folder's server list.
+void MessageListView::placeOutboxSection()
+{
+    delete outboxSection_;
+    outboxSection_ = nullptr;
+    auto outbox = kit::diOrNull<MailOutboxService>();
+    if (!cubit_ || !outbox || upperToken() != QLatin1String("OUTBOX")) {
+        outboxSlot_->hide();
+        return;
+    }
+    outboxSection_ = new OutboxLocalSection(cubit_->accountId(), std::move(outbox), outboxSlot_);
+    outboxSlot_->layout()->addWidget(outboxSection_);
+    outboxSlot_->show();
 }
 
 AppL10n MessageListView::texts() const

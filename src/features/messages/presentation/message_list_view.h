@@ -53,6 +53,7 @@ protected:
 
 private:
     void attach();
+    void placeOutboxSection();
     void render();
     void renderList();
     void renderBars();
@@ -79,6 +80,7 @@ private:
     QWidget *pivotSlot_;
     QWidget *offlineSlot_;
     QWidget *outboxSlot_;
+    QWidget *outboxSection_ = nullptr;
     FolderHeader *header_;
     SelectionBar *selectionBar_;
     InboxPivot *pivot_ = nullptr;
