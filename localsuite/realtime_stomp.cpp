@@ -1,57 +1,10 @@
 #include "realtime_stomp.h"
 
+#include "kit/stomp/stomp_codec.h"
+
 namespace localsuite {
 
 namespace {
-
-QString escapeValue(const QString &v)
-{
-    QString out;
-    for (QChar c : v) {
-        switch (c.unicode()) {
-        case '\\':
-            out += QStringLiteral("\\\\");
-            break;
-        case '\n':
-            out += QStringLiteral("\\n");
-            break;
-        case '\r':
-            out += QStringLiteral("\\r");
-            break;
-        case ':':
-            out += QStringLiteral("\\c");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
-std::optional<QString> unescapeValue(const QString &v)
-{
-    QString out;
-    for (qsizetype i = 0; i < v.size(); ++i) {
-        if (v[i] != QLatin1Char('\\')) {
-            out += v[i];
-            continue;
-        }
-        if (++i >= v.size())
-            return std::nullopt;
-        const QChar e = v[i];
-        if (e == QLatin1Char('\\'))
-            out += QLatin1Char('\\');
-        else if (e == QLatin1Char('n'))
-            out += QLatin1Char('\n');
-        else if (e == QLatin1Char('r'))
-            out += QLatin1Char('\r');
-        else if (e == QLatin1Char('c'))
-            out += QLatin1Char(':');
-        else
-            return std::nullopt;
-    }
-    return out;
-}
 
 QByteArray lineAt(const QByteArray &data, qsizetype from, qsizetype end)
 {
@@ -125,7 +78,7 @@ bool RealtimeStompReader::parse(QList<RealtimeStompFrame> &frames)
             QString name = QString::fromUtf8(line.left(colon));
             QString value = QString::fromUtf8(line.mid(colon + 1));
             if (escaped) {
-                const auto n = unescapeValue(name), v = unescapeValue(value);
+                const auto n = kit::StompCodec::unescape(name), v = kit::StompCodec::unescape(value);
                 if (!n || !v)
                     return false;
                 name = *n;
@@ -172,8 +125,8 @@ QByteArray writeStompFrame(const RealtimeStompFrame &frame)
     const bool escaped = frame.command != QLatin1String("CONNECTED");
     QByteArray out = frame.command.toUtf8() + '\n';
     for (const auto &h : frame.headers)
-        out += (escaped ? escapeValue(h.first) : h.first).toUtf8() + ':'
-               + (escaped ? escapeValue(h.second) : h.second).toUtf8() + '\n';
+        out += (escaped ? kit::StompCodec::escape(h.first) : h.first).toUtf8() + ':'
+               + (escaped ? kit::StompCodec::escape(h.second) : h.second).toUtf8() + '\n';
     if (!frame.body.isEmpty() && !frame.header(QStringLiteral("content-length")))
         out += "content-length:" + QByteArray::number(frame.body.size()) + '\n';
     out += '\n' + frame.body + '\0';
