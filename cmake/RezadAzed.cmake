@@ -8,15 +8,31 @@
 set(RZ_PCH_HEADERS
   <QtCore/QObject> <QtCore/QString> <QtCore/QList> <QtCore/QHash> <QtCore/QMap>
   <QtCore/QVariant> <QtCore/QJsonObject> <QtCore/QJsonArray> <QtCore/QJsonDocument>
-  <QtCore/QDateTime> <QtCore/QUrl> <QtCore/QPointer> <memory> <optional> <functional> <variant>)
+  <QtCore/QDateTime> <QtCore/QUrl> <QtCore/QPointer> <QtCore/QTimer> <QtCore/QLoggingCategory>
+  <QCoroTask> <QtWidgets/QWidget> <QtWidgets/QLabel> <QtWidgets/QBoxLayout>
+  <memory> <optional> <functional> <variant>)
 
-# One precompiled header for every library and test (a header per target would cost
-# about 150 MB of disk each). It holds Qt Core and standard headers only, so the Qt
-# module defines of the targets that reuse it (QT_WIDGETS_LIB...) do not affect it.
+# Two precompiled headers serve every target (one per target would cost about 150 MB of disk
+# each). A header is only used with the compile definitions it was made with, so the
+# libraries' header takes the widget and QCoro headers through their include folders alone,
+# without their module defines (QT_WIDGETS_LIB...): every library can reuse it, whichever Qt
+# modules it links.
 add_library(rz_pch OBJECT ${CMAKE_CURRENT_LIST_DIR}/pch_anchor.cpp)
 target_link_libraries(rz_pch PRIVATE Qt6::Core)
+target_include_directories(rz_pch SYSTEM PRIVATE $<TARGET_PROPERTY:Qt6::Gui,INTERFACE_INCLUDE_DIRECTORIES>
+  $<TARGET_PROPERTY:Qt6::Widgets,INTERFACE_INCLUDE_DIRECTORIES> $<TARGET_PROPERTY:QCoro6::Core,INTERFACE_INCLUDE_DIRECTORIES>)
 target_compile_options(rz_pch PRIVATE -Wall -Wextra -Werror)
 target_precompile_headers(rz_pch PRIVATE ${RZ_PCH_HEADERS})
+
+# The tests' header adds the whole QtTest module, which every test includes and which is
+# most of a test file's parsing time. QtTest reads the GUI, widgets and network module
+# defines, so every test program links the same Qt modules (RZ_TEST_QT) and defines them
+# alike.
+set(RZ_TEST_QT Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::Test)
+add_library(rz_test_pch OBJECT ${CMAKE_CURRENT_LIST_DIR}/pch_anchor.cpp)
+target_link_libraries(rz_test_pch PRIVATE ${RZ_TEST_QT} QCoro6::Core)
+target_compile_options(rz_test_pch PRIVATE -Wall -Wextra -Werror)
+target_precompile_headers(rz_test_pch PRIVATE <QtTest/QtTest> <QCoroTimer> ${RZ_PCH_HEADERS})
 
 # Adds every folder below DIR that holds a CMakeLists.txt, at any depth. A folder's
 # CMakeLists.txt never adds its sub-folders itself, so each owner keeps to its own folder.
@@ -61,10 +77,10 @@ function(rz_test name)
     list(APPEND ARG_SOURCES ${CMAKE_SOURCE_DIR}/tests/support/test_group_main.cpp)
   endif()
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} Qt6::Test)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} ${RZ_TEST_QT})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
   rz_warnings(${name})
-  target_precompile_headers(${name} REUSE_FROM rz_pch)
+  target_precompile_headers(${name} REUSE_FROM rz_test_pch)
   add_test(NAME ${name} COMMAND ${name})
   set(env "QT_QPA_PLATFORM=offscreen;QTEST_DISABLE_STACK_DUMP=1;TZ=Europe/Paris;LC_ALL=C.UTF-8;REZADAZED_AUTOMATED_TEST=1")
   if(ARG_KEYRING)
