@@ -492,8 +492,15 @@ QCoro::Task<> MailTitleBar::logout()
 {
     // The hook holds the router; this view goes away with the mail shell meanwhile.
     auto hook = hooks_.logout;
+    auto preferences = hooks_.preferences;
     if (hook)
         co_await hook();
+    // The history lives on the device, and the next person to sign in here must not be offered
+    // this one's searches. A refused sign-out (the hook throws) keeps them.
+    if (preferences) {
+        if (auto store = preferences())
+            SearchHistoryStore(store).clear();
+    }
 }
 
 QCoro::Task<QList<ContactSuggestion>> MailTitleBar::loadContactSuggestions()
