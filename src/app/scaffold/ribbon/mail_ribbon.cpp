@@ -16,6 +16,7 @@
 #include "features/messages/application/message_list_cubit.h"
 #include "features/messages/data/message_repository.h"
 #include "features/messages/data/quick_step_repository.h"
+#include "features/messages/presentation/print/print_message.h"
 #include "features/settings/application/user_settings_cubit.h"
 #include "kit/icons.h"
 #include "kit/service_registry.h"
@@ -48,6 +49,16 @@ QFrame *horizontalDivider(QWidget *parent)
     line->setAutoFillBackground(true);
     line->setBackgroundRole(QPalette::Midlight);
     return line;
+}
+
+// The message acted on, fetched whole and handed to the browser as a printable page.
+QCoro::Task<> printMessage(std::shared_ptr<MessageRepository> messages, RibbonContext c)
+{
+    const QString id = c.single ? c.single->id : c.target.value(0);
+    if (!messages || !c.accountId || id.isEmpty())
+        co_return;
+    const MessageDetail message = co_await messages->getMessage(*c.accountId, id);
+    co_await ouvrirPageImprimable(message);
 }
 
 } // namespace
@@ -326,8 +337,9 @@ RibbonCapabilities MailRibbon::capabilities() const
     can.compose = bool(hooks_.openCompose);
     can.rules = sources_.accounts != nullptr;
     can.settings = sources_.settings != nullptr;
-    // The snooze, categories, sweep, printing, immersive-reader and template dialogs come with
-    // the message views; their commands stay disabled, saying so, until then.
+    can.printing = sources_.messages != nullptr;
+    // The snooze, categories, sweep and template dialogs come with the message views; their
+    // commands stay disabled, saying so, until then.
     return can;
 }
 
@@ -425,7 +437,12 @@ std::function<void(RibbonContext)> MailRibbon::runnerFor(const RibbonCommand &co
             if (self && c.accountId && self->hooks_.openCompose)
                 self->hooks_.openCompose(*c.accountId);
         };
-    // Reply, forward, snooze, categories, sweep and print wait for their surfaces; their
+    if (key == commands::print().key)
+        return [self](RibbonContext c) {
+            if (self)
+                kit::startDetached(printMessage(self->sources_.messages, std::move(c)), lcMailRibbon());
+        };
+    // Reply, forward, snooze, categories and sweep wait for their surfaces; their
     // restrictions keep them disabled meanwhile.
     return [](RibbonContext) {};
 }
