@@ -181,7 +181,7 @@ AddAccountScreen::AddAccountScreen(kit::Router *router, std::optional<QString> i
     auto *centring = new QVBoxLayout(area);
     centring->setContentsMargins(24, 24, 24, 24);
     sections_ = new QStackedWidget(area);
-    sections_->setMaximumWidth(kColumnWidth);
+    sections_->setFixedWidth(kColumnWidth);
     centring->addStretch(1);
     centring->addWidget(sections_, 0, Qt::AlignHCenter);
     centring->addStretch(1);
@@ -193,10 +193,8 @@ AddAccountScreen::AddAccountScreen(kit::Router *router, std::optional<QString> i
     server_ = buildServerSection();
     consent_ = buildConsentSection();
     done_ = buildDoneSection();
-    for (QWidget *s : {email_, oauth_, server_, consent_, done_}) {
-        s->setMinimumWidth(std::min(kColumnWidth, 320));
+    for (QWidget *s : {email_, oauth_, server_, consent_, done_})
         sections_->addWidget(s);
-    }
     connect(back, &QToolButton::clicked, this, [this] { leave(); });
     connect(cubit_.get(), &kit::CubitBase::changed, this, &AddAccountScreen::onState);
 

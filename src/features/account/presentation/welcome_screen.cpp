@@ -47,7 +47,7 @@ WelcomeScreen::WelcomeScreen(std::function<void(const QString &)> onContinue, st
     auto *centring = new QVBoxLayout(area);
     centring->setContentsMargins(24, 24, 24, 24);
     auto *column = new QWidget(area);
-    column->setMaximumWidth(400);
+    column->setFixedWidth(400);
     centring->addStretch(1);
     centring->addWidget(column, 0, Qt::AlignHCenter);
     centring->addStretch(1);

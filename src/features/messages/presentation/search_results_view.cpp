@@ -195,8 +195,11 @@ SearchResultsView::~SearchResultsView()
 bool SearchResultsView::event(QEvent *event)
 {
     const bool handled = QWidget::event(event);
-    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) {
+        // The catalogue is provided by an ancestor: known only once the view is in place.
+        renderTexts();
         attachFolders();
+    }
     return handled;
 }
 

@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcAdvancedSearch, "AdvancedSearchDialog")
 
 namespace {
@@ -211,6 +213,8 @@ AdvancedSearchDialog::AdvancedSearchDialog(const QString &initialText, const App
     column->addWidget(preview_);
     column->addStretch(1);
     scroll->setWidget(content);
+    // The whole form shows where the window is tall enough; below that it scrolls.
+    scroll->setMinimumHeight(std::min(content->sizeHint().height(), 560));
     outer->addWidget(scroll, 1);
 
     auto *actions = new QHBoxLayout;
@@ -229,9 +233,6 @@ AdvancedSearchDialog::AdvancedSearchDialog(const QString &initialText, const App
         if (!query.isEmpty())
             Q_EMIT submitted(query);
     });
-    // Tall enough for the whole form on a usual screen; the scroll area takes over below.
-    setMinimumHeight(360);
-    resize(kWidth + 48, 640);
     refresh();
     text_->setFocus();
 }
