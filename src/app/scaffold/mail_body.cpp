@@ -177,6 +177,12 @@ void MailBody::rebuildViews(const MailBodyInputs &previous)
                 if (self && self->navigate)
                     self->navigate(location);
             };
+        } else if (auto *search = qobject_cast<SearchResultsView *>(listView_.data())) {
+            QPointer<MailBody> self(this);
+            search->navigate = [self](const QString &location) {
+                if (self && self->navigate)
+                    self->navigate(location);
+            };
         }
         listRegion_->setPane(listView_);
     }

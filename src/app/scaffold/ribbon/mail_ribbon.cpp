@@ -17,6 +17,7 @@
 #include "features/messages/data/message_repository.h"
 #include "features/messages/data/quick_step_repository.h"
 #include "features/messages/presentation/list/list_dialogs.h"
+#include "features/messages/presentation/print/print_message.h"
 #include "features/settings/application/user_settings_cubit.h"
 #include "kit/icons.h"
 #include "kit/service_registry.h"
@@ -49,6 +50,16 @@ QFrame *horizontalDivider(QWidget *parent)
     line->setAutoFillBackground(true);
     line->setBackgroundRole(QPalette::Midlight);
     return line;
+}
+
+// The message acted on, fetched whole and handed to the browser as a printable page.
+QCoro::Task<> printMessage(std::shared_ptr<MessageRepository> messages, RibbonContext c)
+{
+    const QString id = c.single ? c.single->id : c.target.value(0);
+    if (!messages || !c.accountId || id.isEmpty())
+        co_return;
+    const MessageDetail message = co_await messages->getMessage(*c.accountId, id);
+    co_await ouvrirPageImprimable(message);
 }
 
 } // namespace
@@ -339,6 +350,7 @@ RibbonCapabilities MailRibbon::capabilities() const
     can.settings = sources_.settings != nullptr;
     can.snoozeDialog = bool(hooks_.pickSnooze);
     can.categories = bool(hooks_.editCategories);
+    can.printing = sources_.messages != nullptr;
     return can;
 }
 
@@ -440,7 +452,12 @@ std::function<void(RibbonContext)> MailRibbon::runnerFor(const RibbonCommand &co
             if (self && c.accountId && self->hooks_.openCompose)
                 self->hooks_.openCompose(*c.accountId);
         };
-    // Reply, forward, sweep and print wait for their surfaces; their restrictions keep them
+    if (key == commands::print().key)
+        return [self](RibbonContext c) {
+            if (self)
+                kit::startDetached(printMessage(self->sources_.messages, std::move(c)), lcMailRibbon());
+        };
+    // Reply, forward and sweep wait for their surfaces; their restrictions keep them
     // disabled meanwhile.
     return [](RibbonContext) {};
 }
