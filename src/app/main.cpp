@@ -7,7 +7,6 @@
 #include "core/desktop/desktop_window_controller.h"
 #include "core/desktop/uninstall/desktop_uninstall_cleanup_service.h"
 #include "core/desktop/window_buttons.h"
-#include "core/widgets/theme_roles.h"
 #include "kit/icons.h"
 #include "kit/service_registry.h"
 
@@ -80,22 +79,7 @@ int main(int argc, char **argv)
 
     QApplication application(argc, argv);
     WindowButtons::setErrorColor([] { return MailTheme::current().colors().error; });
-    ThemeRoles::setSource([] {
-        const MailColorScheme &c = MailTheme::current().colors();
-        ThemeRoles roles;
-        roles.warning = ThemeRoles::kWarning;
-        roles.error = c.error;
-        roles.primaryContainer = c.primaryContainer;
-        roles.onPrimaryContainer = c.onPrimaryContainer;
-        roles.secondaryContainer = c.secondaryContainer;
-        roles.onSecondaryContainer = c.onSecondaryContainer;
-        roles.tertiary = c.tertiary;
-        roles.outlineVariant = c.outlineVariant;
-        roles.surfaceContainerLow = c.surfaceContainerLow;
-        roles.surfaceContainer = c.surfaceContainer;
-        roles.surfaceContainerHighest = c.surfaceContainerHighest;
-        return roles;
-    });
+    MailTheme::provideThemeRoles();
     int code = 0;
     {
         kit::Icons::ensureLoaded();

@@ -1,5 +1,7 @@
 #include "app/theme/mail_theme.h"
 
+#include "core/widgets/theme_roles.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QTimer>
@@ -286,4 +288,24 @@ QPalette MailTheme::palette() const
 QString MailTheme::styleSheet() const
 {
     return styleSheet_;
+}
+
+void MailTheme::provideThemeRoles()
+{
+    ThemeRoles::setSource([] {
+        const MailColorScheme &c = current().colors();
+        ThemeRoles roles;
+        roles.warning = ThemeRoles::kWarning;
+        roles.error = c.error;
+        roles.primaryContainer = c.primaryContainer;
+        roles.onPrimaryContainer = c.onPrimaryContainer;
+        roles.secondaryContainer = c.secondaryContainer;
+        roles.onSecondaryContainer = c.onSecondaryContainer;
+        roles.tertiary = c.tertiary;
+        roles.outlineVariant = c.outlineVariant;
+        roles.surfaceContainerLow = c.surfaceContainerLow;
+        roles.surfaceContainer = c.surfaceContainer;
+        roles.surfaceContainerHighest = c.surfaceContainerHighest;
+        return roles;
+    });
 }

@@ -48,6 +48,10 @@ public:
     QPalette palette() const;
     QString styleSheet() const;
 
+    // Lets every view's ThemeRoles take the roles a QPalette has no place for (containers,
+    // error, tertiary...) from the current theme.
+    static void provideThemeRoles();
+
 private:
     explicit MailTheme(Brightness brightness);
     static void followApplicationPalette();

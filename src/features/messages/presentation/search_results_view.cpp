@@ -318,7 +318,7 @@ void SearchResultsView::renderLoaded()
     const QDateTime now = QDateTime::currentDateTime();
     delegate_->setTexts(l10n);
     delegate_->setNow(now);
-    delegate_->setColors(MessageListColors::from(palette()));
+    delegate_->setColors(ThemeRoles::of(palette()));
 
     // The footer pages on request only, so the list itself never shows its paging row.
     MessageListLoaded rows;
@@ -329,10 +329,11 @@ void SearchResultsView::renderLoaded()
     context.labels = messageGroupLabelsOf(l10n);
     context.folderToken = folderToken_;
     context.openMessageId = openMessageId_;
-    context.actions = {MessageRowAction::toggleRead, MessageRowAction::toggleFlag};
+    QList<MessageRowAction> actions = {MessageRowAction::toggleRead, MessageRowAction::toggleFlag};
     if (archiveFolderId())
-        context.actions << MessageRowAction::archive;
-    context.actions << MessageRowAction::trash;
+        actions << MessageRowAction::archive;
+    actions << MessageRowAction::trash;
+    context.actions = std::move(actions);
     model_->blockSignals(true);
     model_->setState(rows);
     model_->blockSignals(false);
@@ -366,7 +367,7 @@ void SearchResultsView::runAction(const MessageSummary &message, MessageRowActio
     case MessageRowAction::trash:
         kit::startDetached(cubit_->trashOne(message.id), lcSearchResults());
         break;
-    case MessageRowAction::togglePin:
+    default: // a result is given only the four actions above
         break;
     }
 }

@@ -9,7 +9,6 @@
 #include "core/api/mail_api_client.h"
 #include "core/storage/local_database.h"
 #include "core/storage/mail_cache_store.h"
-#include "core/widgets/theme_roles.h"
 #include "features/account/application/account_selection_store.h"
 #include "features/account/application/folder_list_cubit.h"
 #include "features/account/data/account_repository.h"
@@ -87,22 +86,7 @@ int main(int argc, char **argv)
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     QDir().mkpath(out);
     kit::Icons::ensureLoaded();
-    ThemeRoles::setSource([] {
-        const MailColorScheme &c = MailTheme::current().colors();
-        ThemeRoles roles;
-        roles.warning = ThemeRoles::kWarning;
-        roles.error = c.error;
-        roles.primaryContainer = c.primaryContainer;
-        roles.onPrimaryContainer = c.onPrimaryContainer;
-        roles.secondaryContainer = c.secondaryContainer;
-        roles.onSecondaryContainer = c.onSecondaryContainer;
-        roles.tertiary = c.tertiary;
-        roles.outlineVariant = c.outlineVariant;
-        roles.surfaceContainerLow = c.surfaceContainerLow;
-        roles.surfaceContainer = c.surfaceContainer;
-        roles.surfaceContainerHighest = c.surfaceContainerHighest;
-        return roles;
-    });
+    MailTheme::provideThemeRoles();
 
     LocalSuiteFixture suite;
     {

@@ -82,7 +82,9 @@ bool MessageListModel::isPinnedRow(int row) const
 QList<MessageRowAction> MessageListModel::actionsAt(int row) const
 {
     const MessageSummary *m = messageAt(row);
-    return m ? messageRowActions(context_.allowance, *m) : QList<MessageRowAction>();
+    if (!m)
+        return {};
+    return context_.actions ? *context_.actions : messageRowActions(context_.allowance, *m);
 }
 
 bool MessageListModel::sentStyle() const

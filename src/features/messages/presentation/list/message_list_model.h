@@ -24,6 +24,8 @@ public:
         QString folderToken = {};
         std::optional<QString> openMessageId = std::nullopt;
         MessageRowAllowance allowance = {}; // what the rows may do
+        // When set, every message row gets exactly these actions instead (the search results).
+        std::optional<QList<MessageRowAction>> actions = std::nullopt;
         bool dragAllowed = false;
     };
 

@@ -14,7 +14,6 @@
 #include "features/messages/application/search_cubit.h"
 #include "features/messages/data/message_repository.h"
 #include "features/messages/presentation/immersive/immersive_reader_page.h"
-#include "features/messages/presentation/list/message_list_colors.h"
 #include "features/messages/presentation/search/advanced_search_dialog.h"
 #include "features/messages/presentation/search_results_view.h"
 #include "kit/dialogs/motion.h"
@@ -78,16 +77,7 @@ int main(int argc, char **argv)
     QDir().mkpath(out);
     kit::Icons::ensureLoaded();
     kit::Motion::setAnimationsEnabled(false);
-    MessageListColors::setThemeSource([] {
-        const MailColorScheme &c = MailTheme::current().colors();
-        return MessageListColors::ThemeRoles{c.primaryContainer,
-                                             c.secondaryContainer,
-                                             c.onSecondaryContainer,
-                                             c.tertiary,
-                                             c.error,
-                                             c.surfaceContainer,
-                                             c.surfaceContainerHighest};
-    });
+    MailTheme::provideThemeRoles();
 
     LocalSuiteFixture suite;
     {
