@@ -95,7 +95,14 @@ void ComposeTabsBar::rebuild()
         close->setAutoRaise(true);
         close->setIcon(kit::Icons::icon(QStringLiteral("close"), MailTheme::current().iconColor(), 14));
         close->setIconSize(QSize(14, 14));
-        connect(close, &QToolButton::clicked, this, [this, id] { controller_->close(id); });
+        connect(close, &QToolButton::clicked, this, [this, id] {
+            // The window's own close procedure first: it may ask to keep the changes.
+            const auto session = controller_->session(id);
+            if (session && session->hooks().close)
+                session->hooks().close();
+            else
+                controller_->close(id);
+        });
         tabs_->addWidget(tab);
         tabs_->addSpacing(4);
         tabs_->addWidget(close);
