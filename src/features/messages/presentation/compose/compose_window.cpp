@@ -121,12 +121,15 @@ void ComposeWindow::build()
     outer->setSpacing(0);
     auto *content = new QWidget(this);
     content->setObjectName(QStringLiteral("composeContent"));
+    auto *line = new QHBoxLayout;
+    line->setContentsMargins(0, 0, 0, 0);
+    line->addWidget(content, 1);
     if (isInline()) {
         // Up to 980 px from the left edge, however wide the window.
         content->setMaximumWidth(980);
-        content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        line->addStretch(0);
     }
-    outer->addWidget(content, 1, isInline() ? Qt::AlignTop | Qt::AlignLeft : Qt::Alignment());
+    outer->addLayout(line, 1);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
