@@ -5,6 +5,7 @@
 #include "auth_routes.h"
 #include "calendar_routes.h"
 #include "consent_routes.h"
+#include "mail_template_routes.h"
 #include "mailbox_routes.h"
 #include "realtime_routes.h"
 #include "release_routes.h"
@@ -26,6 +27,7 @@ void registerModules(LocalSuiteServer &server)
     registerReleaseRoutes(server);
     registerTrustedSenderRoutes(server);
     registerCalendarRoutes(server);
+    registerMailTemplateRoutes(server);
 }
 
 } // namespace localsuite

@@ -28,6 +28,8 @@
 #include "features/messages/application/mail_desired_state_service.h"
 #include "features/messages/application/mail_outbox_service.h"
 #include "features/messages/data/message_repository.h"
+#include "features/messages/presentation/compose/compose_launch.h"
+#include "features/messages/presentation/compose/compose_panel_stack.h"
 #include "features/settings/application/user_settings_cubit.h"
 #include "kit/router.h"
 #include "kit/service_registry.h"
@@ -173,10 +175,24 @@ QWidget *MailShell::buildPage()
         if (self)
             self->toggleFoldersPane();
     };
+    ribbonHooks.openCompose = [self](QString accountId) {
+        if (self)
+            launchCompose(self, std::move(accountId));
+    };
     ribbon_ = new ribbon::MailRibbon(ribbon::MailRibbon::registered(folders_->cubit()), ribbonHooks, content);
     ribbon_->setMessageId(inputs_.messageId);
     contentColumn->addWidget(ribbon_);
     contentColumn->addWidget(body_, 1);
+    // The compose tabs' windows take the body's place while one of them is shown.
+    auto *composePanels = new ComposePanelStack(compose_, content);
+    contentColumn->addWidget(composePanels, 1);
+    const auto showComposing = [body = QPointer<MailBody>(body_), composePanels](bool composing) {
+        composePanels->setVisible(composing);
+        if (body)
+            body->setVisible(!composing);
+    };
+    connect(composePanels, &ComposePanelStack::composingChanged, this, showComposing);
+    showComposing(composePanels->isComposing());
     cycler->setContent(content);
     row->addWidget(cycler, 1);
     column->addLayout(row, 1);
@@ -214,6 +230,10 @@ QWidget *MailShell::buildTitleBar()
     hooks.openSettings = [self] {
         if (self && self->openSettings)
             self->openSettings(self);
+    };
+    hooks.openCompose = [self](QString accountId) {
+        if (self)
+            launchCompose(self, std::move(accountId));
     };
     titleBar_ = new MailTitleBar(messages_, folders_->cubit(), hooks, this);
     titleBar_->setInputs({inputs_.folder, effectiveQuery(inputs_), effectiveScope(inputs_)});

@@ -97,6 +97,20 @@ QCoro::Task<QJsonObject> MailApiClient::postMultipart(QString path, QByteArray b
     co_return objectOrMalformed(response.data);
 }
 
+QCoro::Task<QJsonObject> MailApiClient::postMultipartFile(QString path, QString localPath, QString fileName)
+{
+    kit::HttpRequest request;
+    request.method = "POST";
+    request.path = std::move(path);
+    kit::MultipartPart part;
+    part.name = QStringLiteral("file");
+    part.sourceFile = std::move(localPath);
+    part.fileName = std::move(fileName);
+    request.multipart = kit::MultipartForm{{part}};
+    const kit::HttpResponse response = co_await http_->fetch(std::move(request));
+    co_return objectOrMalformed(response.data);
+}
+
 QCoro::Task<> MailApiClient::downloadTo(QString path, QString localPath)
 {
     // QSaveFile writes to its own uniquely named temporary file in the target's folder and

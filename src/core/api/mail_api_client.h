@@ -42,6 +42,8 @@ public:
     // before anything is sent.
     QCoro::Task<QJsonObject> postMultipart(QString path, QByteArray bytes, std::optional<QString> contentType,
                                            QString fileName, QueryParams query = {});
+    // The same form with the content read from `localPath` while it is sent (never whole).
+    QCoro::Task<QJsonObject> postMultipartFile(QString path, QString localPath, QString fileName);
     // GET streamed into a temporary file beside `localPath`, renamed over it only when the
     // whole answer arrived: a failed download leaves an existing file as it was.
     QCoro::Task<> downloadTo(QString path, QString localPath);

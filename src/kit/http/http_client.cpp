@@ -3,6 +3,7 @@
 #include "kit/http/cancel_token.h"
 
 #include <QCoroNetworkReply>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
@@ -13,6 +14,7 @@
 #include <QRandomGenerator>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -111,6 +113,115 @@ QByteArray encodeMultipart(const MultipartForm &form, const QByteArray &boundary
     }
     out += "--" + boundary + "--\r\n";
     return out;
+}
+
+// A multipart body whose file parts are read from disk as the request goes out: the
+// headers and separators are kept as bytes, the files are opened when the body is built and
+// read in the pieces the network layer asks for. Its size is known up front (Content-Length).
+// Rewinding is allowed only when `rewindable` (the same rule as OneShotBody).
+class StreamedMultipartBody : public QIODevice {
+public:
+    struct Segment {
+        QByteArray bytes;
+        std::shared_ptr<QFile> file; // set: the segment is this file's content
+        qint64 size = 0;
+    };
+
+    StreamedMultipartBody(QList<Segment> segments, bool rewindable, QObject *parent)
+        : QIODevice(parent), segments_(std::move(segments)), rewindable_(rewindable)
+    {
+        for (const Segment &s : segments_)
+            total_ += s.size;
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return total_; }
+    // Going back to the start before anything was read is no re-send: the network layer does
+    // it when it hands the body to a connection.
+    bool reset() override { return (rewindable_ || pos() == 0) && QIODevice::reset(); }
+    bool seek(qint64 pos) override
+    {
+        if (pos != this->pos() && !rewindable_)
+            return false;
+        return QIODevice::seek(pos);
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        qint64 at = pos();
+        qint64 done = 0;
+        qint64 start = 0;
+        for (const Segment &s : segments_) {
+            if (done >= maxSize)
+                break;
+            const qint64 end = start + s.size;
+            if (at < end) {
+                const qint64 offset = at - start;
+                const qint64 n = qMin(maxSize - done, s.size - offset);
+                if (s.file) {
+                    if (!s.file->seek(offset))
+                        return -1;
+                    const qint64 got = s.file->read(data + done, n);
+                    if (got != n)
+                        return -1; // the file changed under us: fail rather than send a wrong body
+                } else {
+                    memcpy(data + done, s.bytes.constData() + offset, size_t(n));
+                }
+                done += n;
+                at += n;
+            }
+            start = end;
+        }
+        return done;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QList<Segment> segments_;
+    qint64 total_ = 0;
+    bool rewindable_;
+};
+
+bool hasFilePart(const MultipartForm &form)
+{
+    return std::any_of(form.parts.cbegin(), form.parts.cend(),
+                       [](const MultipartPart &p) { return p.sourceFile.has_value(); });
+}
+
+// The same layout as encodeMultipart, with file parts left on disk. Null when a file
+// cannot be opened.
+StreamedMultipartBody *streamMultipart(const MultipartForm &form, const QByteArray &boundary, bool rewindable,
+                                       QString *failure)
+{
+    QList<StreamedMultipartBody::Segment> segments;
+    QByteArray pending;
+    for (const auto &p : form.parts) {
+        QString disposition = QStringLiteral("form-data; name=") + quotedFormValue(p.name);
+        if (p.fileName)
+            disposition += QStringLiteral("; filename=") + quotedFormValue(*p.fileName);
+        pending += "--" + boundary + "\r\n";
+        pending += "Content-Disposition: " + disposition.toUtf8() + "\r\n";
+        if (p.contentType)
+            pending += "Content-Type: " + p.contentType->toUtf8() + "\r\n";
+        pending += "\r\n";
+        if (p.sourceFile) {
+            auto file = std::make_shared<QFile>(*p.sourceFile);
+            if (!file->open(QIODevice::ReadOnly)) {
+                *failure = file->errorString();
+                return nullptr;
+            }
+            segments << StreamedMultipartBody::Segment{pending, nullptr, pending.size()};
+            pending.clear();
+            segments << StreamedMultipartBody::Segment{{}, file, file->size()};
+        } else {
+            pending += p.bytes;
+        }
+        pending += "\r\n";
+    }
+    pending += "--" + boundary + "--\r\n";
+    segments << StreamedMultipartBody::Segment{pending, nullptr, pending.size()};
+    return new StreamedMultipartBody(std::move(segments), rewindable, nullptr);
 }
 
 QByteArray newBoundary()
@@ -509,11 +620,23 @@ QNetworkReply *startReply(QNetworkAccessManager &manager, const HttpRequest &req
     QByteArray bytes = request.body;
     if (request.multipart) {
         const QByteArray boundary = newBoundary();
-        bytes = encodeMultipart(*request.multipart, boundary);
         if (!request.headers.contains(QStringLiteral("Content-Type")))
             qrequest.setRawHeader("Content-Type", "multipart/form-data; boundary=\"" + boundary + '"');
         if (!request.headers.contains(QStringLiteral("MIME-Version")))
             qrequest.setRawHeader("MIME-Version", "1.0");
+        if (hasFilePart(*request.multipart)) {
+            QString failure;
+            StreamedMultipartBody *body = streamMultipart(*request.multipart, boundary,
+                                                          !mustNotBeResent(request), &failure);
+            if (!body)
+                throw HttpError(HttpErrorType::other, request, std::nullopt,
+                                QStringLiteral("Cannot read the file to upload: ") + failure);
+            qrequest.setHeader(QNetworkRequest::ContentLengthHeader, body->size());
+            QNetworkReply *raw = manager.sendCustomRequest(qrequest, request.method, body);
+            body->setParent(raw);
+            return raw;
+        }
+        bytes = encodeMultipart(*request.multipart, boundary);
     }
     if (mustNotBeResent(request)) {
         auto *body = new OneShotBody(bytes, nullptr);

@@ -15,6 +15,10 @@ struct MultipartPart {
     QByteArray bytes;
     std::optional<QString> fileName;
     std::optional<QString> contentType; // absent: no Content-Type field for the part
+    // When set, the part's content is this file, read piece by piece while the request goes
+    // out (`bytes` is then ignored): a large file is never held in memory. The file is opened
+    // again for a replay.
+    std::optional<QString> sourceFile;
 
     bool operator==(const MultipartPart &) const = default;
 };

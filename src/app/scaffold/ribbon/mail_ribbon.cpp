@@ -1,4 +1,6 @@
 #include "app/scaffold/ribbon/mail_ribbon.h"
+#include "app/scaffold/ribbon/compose_ribbon_tabs.h"
+#include "features/messages/presentation/compose/compose_launch.h"
 
 #include "app/scaffold/ribbon/help_tab.h"
 #include "app/scaffold/ribbon/home_tab.h"
@@ -143,8 +145,8 @@ MailRibbon::MailRibbon(Sources sources, RibbonHooks hooks, QWidget *parent)
     auto *help = new HelpTab(sources_.settings, this);
     help->openSettings = hooks_.openSettings;
     bodies_->addWidget(help);
-    // The compose tabs bring their own commands with the compose window; an empty band until then.
-    bodies_->addWidget(new QWidget);
+    for (int kind = ComposeRibbonTab::message; kind <= ComposeRibbonTab::options; ++kind)
+        bodies_->addWidget(new ComposeRibbonTab(ComposeRibbonTab::Kind(kind), sources_.compose, this));
     band_ = new HorizontalBand(bodies_, this);
     band_->setObjectName(QStringLiteral("mailRibbon"));
     band_->setFixedHeight(kBandHeight);
@@ -234,7 +236,7 @@ void MailRibbon::updateTabs()
         tabs_[i]->setVisible(i < message || composing);
         tabs_[i]->setSelected(i == tab_);
     }
-    bodies_->setCurrentIndex(std::min(tab_, 3));
+    bodies_->setCurrentIndex(tab_);
     band_->setVisible(!collapsed_);
     bandDivider_->setVisible(!collapsed_);
     simplified_->setVisible(collapsed_);
@@ -457,8 +459,22 @@ std::function<void(RibbonContext)> MailRibbon::runnerFor(const RibbonCommand &co
             if (self)
                 kit::startDetached(printMessage(self->sources_.messages, std::move(c)), lcMailRibbon());
         };
-    // Reply, forward and sweep wait for their surfaces; their restrictions keep them
-    // disabled meanwhile.
+    const auto respond = [self](ComposeResponse response) {
+        return [self, response](RibbonContext c) {
+            const std::optional<QString> id = c.target.isEmpty() ? c.openMessageId
+                                                                 : std::optional<QString>(c.target.first());
+            if (self && c.accountId && id)
+                kit::startDetached(launchResponse(self, *c.accountId, *id, response, c.ownAddress),
+                                   lcMailRibbon());
+        };
+    };
+    if (key == commands::reply().key)
+        return respond(ComposeResponse::reply);
+    if (key == commands::replyAll().key)
+        return respond(ComposeResponse::replyAll);
+    if (key == commands::forward().key)
+        return respond(ComposeResponse::forward);
+    // Sweep waits for its surface; its restrictions keep it disabled meanwhile.
     return [](RibbonContext) {};
 }
 

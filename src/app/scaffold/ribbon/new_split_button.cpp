@@ -1,4 +1,5 @@
 #include "app/scaffold/ribbon/new_split_button.h"
+#include "features/messages/presentation/compose/compose_launch.h"
 
 #include "app/scaffold/ribbon/mail_ribbon.h"
 #include "app/scaffold/ribbon/ribbon_command.h"
@@ -104,8 +105,8 @@ QMenu *NewSplitButton::buildMenu(QWidget *parent) const
             why = row.why(t);
         else if (value == QLatin1String("courrier") && !canCompose_)
             why = t.ribbonComposePanelNotReady();
-        else if (value == QLatin1String("modele"))
-            why = t.ribbonUnavailable(); // the template picker comes with the compose window
+        else if (value == QLatin1String("modele") && !canCompose_)
+            why = t.ribbonComposePanelNotReady();
         if (why) {
             entry->setEnabled(false);
             entry->setToolTip(*why);
@@ -137,6 +138,9 @@ void NewSplitButton::choose(const QString &value)
     if (value == QLatin1String("courrier")) {
         if (accountId_ && hooks.openCompose)
             hooks.openCompose(*accountId_);
+    } else if (value == QLatin1String("modele")) {
+        if (accountId_ && hooks.openCompose)
+            kit::startDetached(launchFromTemplate(ribbon, *accountId_), lcNewButton());
     } else if (value == QLatin1String("evenement")) {
         if (hooks.navigate)
             hooks.navigate(QStringLiteral("/calendar?nouveau=1"));

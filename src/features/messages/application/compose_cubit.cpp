@@ -381,6 +381,37 @@ QCoro::Task<AttachmentMeta> ComposeCubit::attach(ComposeFields fields, QByteArra
     }
 }
 
+QCoro::Task<QString> ComposeCubit::ensureDraft(ComposeFields fields)
+{
+    QPointer<ComposeCubit> self(this);
+    if (!draftId_) {
+        std::optional<AppError> failure;
+        co_await writeDraft(std::move(fields), &failure);
+        if (failure)
+            throw *failure;
+        if (!self || !draftId_)
+            throw AppError(AppErrorKind::unknown);
+    }
+    co_return *draftId_;
+}
+
+QCoro::Task<AttachmentMeta> ComposeCubit::attachFile(ComposeFields fields, QString localPath, QString filename)
+{
+    QPointer<ComposeCubit> self(this);
+    const QString draftId = co_await ensureDraft(std::move(fields));
+    const auto repository = repository_;
+    const QString account = accountId_;
+    try {
+        AttachmentMeta meta = co_await repository->uploadAttachmentFile(account, draftId,
+                                                                        std::move(localPath), filename);
+        if (self)
+            attachments_.append(meta);
+        co_return meta;
+    } catch (...) {
+        throw AppError::fromCurrent();
+    }
+}
+
 QCoro::Task<> ComposeCubit::removeAttachment(AttachmentMeta attachment)
 {
     QPointer<ComposeCubit> self(this);

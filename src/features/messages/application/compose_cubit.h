@@ -69,6 +69,8 @@ public:
 
     // Creates the draft first when there is none. Failures are thrown as AppError.
     QCoro::Task<AttachmentMeta> attach(ComposeFields fields, QByteArray bytes, QString filename);
+    // The same with the file's content streamed from disk while it uploads.
+    QCoro::Task<AttachmentMeta> attachFile(ComposeFields fields, QString localPath, QString filename);
     QCoro::Task<> removeAttachment(AttachmentMeta attachment);
     // Lists the reopened draft's attachments; failures are ignored.
     QCoro::Task<> loadExistingAttachments();
@@ -88,6 +90,7 @@ public:
 private:
     struct DraftWrites;
 
+    QCoro::Task<QString> ensureDraft(ComposeFields fields);
     QCoro::Task<> dispatch(ComposeFields fields, QStringList to, QString key);
     // Creates or updates the draft; true when it was written. Emits nothing.
     QCoro::Task<bool> writeDraft(ComposeFields fields, std::optional<AppError> *failure);

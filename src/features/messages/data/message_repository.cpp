@@ -372,6 +372,15 @@ QCoro::Task<AttachmentMeta> MessageRepository::uploadAttachment(QString accountI
     co_return AttachmentMeta::fromJson(dataMap(body));
 }
 
+QCoro::Task<AttachmentMeta> MessageRepository::uploadAttachmentFile(QString accountId, QString messageId,
+                                                                    QString localPath, QString fileName)
+{
+    const QJsonObject body = co_await api_->postMultipartFile(path("/messages/%2/attachments", accountId,
+                                                                   messageId),
+                                                              std::move(localPath), std::move(fileName));
+    co_return AttachmentMeta::fromJson(dataMap(body));
+}
+
 QCoro::Task<QList<AttachmentMeta>> MessageRepository::listAttachments(QString accountId, QString messageId)
 {
     const QJsonObject body = co_await api_->getJson(path("/messages/%2/attachments", accountId, messageId));

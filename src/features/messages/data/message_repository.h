@@ -78,6 +78,9 @@ public:
     // Attachments and sources. Downloads write the answer's bytes to `filePath`.
     QCoro::Task<AttachmentMeta> uploadAttachment(QString accountId, QString messageId, QByteArray bytes,
                                                  QString fileName);
+    // The same upload read from a local file as it is sent.
+    QCoro::Task<AttachmentMeta> uploadAttachmentFile(QString accountId, QString messageId, QString localPath,
+                                                     QString fileName);
     QCoro::Task<QList<AttachmentMeta>> listAttachments(QString accountId, QString messageId);
     QCoro::Task<> deleteAttachment(QString accountId, QString messageId, QString attachmentId);
     QCoro::Task<> downloadAttachment(QString accountId, QString messageId, QString attachmentId,

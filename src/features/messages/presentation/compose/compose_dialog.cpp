@@ -1,0 +1,85 @@
+// The compose window as a modal dialog, and the undo delay and outside services it runs with.
+#include "features/messages/presentation/compose/compose_window.h"
+
+#include "features/account/data/account_repository.h"
+#include "features/settings/application/user_settings_cubit.h"
+#include "kit/dialogs/show_app_dialog.h"
+#include "kit/service_registry.h"
+#include "kit/start_detached.h"
+
+#include <QLoggingCategory>
+#include <QMouseEvent>
+
+namespace {
+Q_LOGGING_CATEGORY(lcComposeDialog, "RezadAzedComposeDialog")
+
+template<class T>
+std::shared_ptr<T> registered()
+{
+    try {
+        return kit::diOrNull<T>();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+// A click on the barrier around the dialog runs the window's close procedure instead of
+// dropping what was written.
+class BarrierGuard : public QObject {
+public:
+    BarrierGuard(ComposeWindow *window, QObject *parent) : QObject(parent), window_(window) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::MouseButtonPress || !window_)
+            return false;
+        Q_UNUSED(watched);
+        const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
+        if (window_->geometry().contains(at))
+            return false;
+        kit::startDetached(window_->closeWindow(), lcComposeDialog());
+        return true;
+    }
+
+private:
+    QPointer<ComposeWindow> window_;
+};
+
+} // namespace
+
+QSize ComposeWindow::sizeHint() const
+{
+    if (isInline())
+        return QWidget::sizeHint();
+    return {1320, 960};
+}
+
+QCoro::Task<bool> showComposeDialog(QWidget *context, ComposeRequest request)
+{
+    std::optional<int> undoSeconds;
+    if (const auto settings = registered<UserSettingsCubit>())
+        undoSeconds = settings->state().undoSendSeconds();
+    auto cubit = makeComposeCubit(request, composeUndoDelay(undoSeconds));
+    const auto accounts = registered<AccountRepository>();
+    const QVariant sent = co_await kit::showAppDialog(context, [&](kit::AppDialogRoute &route) {
+        ComposeWindowOptions options;
+        options.accountId = request.accountId;
+        options.prefill = request.prefill;
+        options.isExistingDraft = request.draftId.has_value();
+        options.accounts = accounts;
+        QPointer<kit::AppDialogRoute> routeRef(&route);
+        options.closeDialog = [routeRef](bool wasSent) {
+            if (routeRef)
+                routeRef->close(wasSent);
+        };
+        auto *window = new ComposeWindow(std::move(options), std::move(cubit));
+        window->setObjectName(QStringLiteral("composeDialog"));
+        window->setAutoFillBackground(true);
+        window->setBackgroundRole(QPalette::Base);
+        window->setMaximumSize(1320, 960);
+        route.installEventFilter(new BarrierGuard(window, window));
+        return window;
+    });
+    co_return sent.isValid() && sent.toBool();
+}
