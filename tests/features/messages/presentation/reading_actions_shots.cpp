@@ -12,6 +12,7 @@
 #include "features/messages/presentation/reading/reading_shortcuts.h"
 #include "features/messages/presentation/reading/sweep_dialog.h"
 #include "features/messages/presentation/reading_pane.h"
+#include "kit/dialogs/app_dialog_route.h"
 #include "kit/icons.h"
 #include "l10n/l10n.h"
 
@@ -85,10 +86,12 @@ int main(int argc, char **argv)
     cc.address = QStringLiteral("compta@example.test");
     cc.displayName = QStringLiteral("Comptabilité");
     message.recipients = {to, cc};
-    message.attachments = {{QStringLiteral("offre-12-2025.pdf"), QStringLiteral("application/pdf"), QByteArray(48000, 'x'), -1},
-                           {QStringLiteral("bon de commande.xlsx"), QStringLiteral("application/vnd.ms-excel"),
-                            QByteArray(12000, 'x'), -1},
-                           {QStringLiteral("plan.png"), QStringLiteral("image/png"), QByteArray(230000, 'x'), -1}};
+    message.attachments = {{QStringLiteral("offre-12-2025.pdf"), QStringLiteral("application/pdf"),
+                            QByteArray(48000, 'x'), -1},
+                           {QStringLiteral("bon de commande.xlsx"),
+                            QStringLiteral("application/vnd.ms-excel"), QByteArray(12000, 'x'), -1},
+                           {QStringLiteral("plan.png"), QStringLiteral("image/png"), QByteArray(230000, 'x'),
+                            -1}};
     const QString id = mailbox.insert(message);
 
     QTextStream log(stdout);
@@ -111,7 +114,8 @@ int main(int argc, char **argv)
             QCoro::waitFor(folders->load());
             auto *layout = new QVBoxLayout(&window);
             layout->setContentsMargins(0, 0, 0, 0);
-            auto *pane = new ReadingPane(kAccount, id, mailbox.repository, kInbox, QStringLiteral("INBOX"), &window);
+            auto *pane = new ReadingPane(kAccount, id, mailbox.repository, kInbox, QStringLiteral("INBOX"),
+                                         &window);
             layout->addWidget(pane);
             window.show();
             waitFor([&] { return pane->detailView() && pane->detailView()->attachmentsStrip(); });
@@ -121,7 +125,8 @@ int main(int argc, char **argv)
             for (const char *button : {"readingMoreMenu", "readingSnoozeButton", "readingMoveButton"}) {
                 auto *tool = view->findChild<QToolButton *>(QString::fromLatin1(button));
                 if (tool && tool->menu())
-                    save(withMenu(&window, tool), QStringLiteral("menu-%1-%2").arg(QString::fromLatin1(button), tag));
+                    save(withMenu(&window, tool),
+                         QStringLiteral("menu-%1-%2").arg(QString::fromLatin1(button), tag));
             }
             view->findChild<QAction *>(QStringLiteral("followup"))->trigger();
             pump(500);
