@@ -107,6 +107,21 @@ int main(int argc, char **argv)
         reply->deleteLater();
     });
 
+    // Where the time of the view's figure goes: each step of the first page alone.
+    const double pageMs = medianMs(20, [&] {
+        QCoro::waitFor(repository->listFolderMessages(QStringLiteral("acc-1"), spec.folderId,
+                                                      MessageListCubit::pageSize, {}));
+    });
+    const double pinnedMs = medianMs(20, [&] {
+        QCoro::waitFor(repository->listPinned(QStringLiteral("acc-1"), spec.folderId));
+    });
+    QObject holderOnly;
+    auto *bareCubit = new MessageListCubit(repository, QStringLiteral("acc-1"), spec.folderId, {},
+                                           &holderOnly);
+    const double holderMs = medianMs(20, [&] { QCoro::waitFor(bareCubit->load()); });
+    out << "steps: page through the repository " << pageMs << " ms; pinned messages " << pinnedMs
+        << " ms; holder load without a view " << holderMs << " ms\n";
+
     QWidget host;
     new QVBoxLayout(&host);
     host.layout()->setContentsMargins(0, 0, 0, 0);

@@ -81,6 +81,10 @@ function(rz_test name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
   rz_warnings(${name})
   target_precompile_headers(${name} REUSE_FROM rz_test_pch)
+  # A test includes its own moc output, so the generated moc unit is empty: loading the
+  # tests' header there would cost seconds for nothing.
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   add_test(NAME ${name} COMMAND ${name})
   set(env "QT_QPA_PLATFORM=offscreen;QTEST_DISABLE_STACK_DUMP=1;TZ=Europe/Paris;LC_ALL=C.UTF-8;REZADAZED_AUTOMATED_TEST=1")
   if(ARG_KEYRING)

@@ -17,11 +17,6 @@ namespace {
 
 const QString kAccountPath = QStringLiteral("/api/v1/accounts/{accountId}");
 
-QString idOf(const QVariantMap &row)
-{
-    return row.value(QStringLiteral("id")).toString();
-}
-
 QVariantMap accountOf(LocalSuiteServer &server, Request &request)
 {
     return requireAccount(server, request, request.param(QStringLiteral("accountId")));

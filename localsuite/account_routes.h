@@ -19,6 +19,12 @@ void registerFolderRoutes(LocalSuiteServer &server);
 // acc-2 .. acc-5 of the demo user: each one shows a state the client must handle.
 void seedDemoAccounts(LocalSuiteServer &server);
 
+// The "id" column of an account or folder row.
+inline QString idOf(const QVariantMap &row)
+{
+    return row.value(QStringLiteral("id")).toString();
+}
+
 // The account row when it belongs to the request's user; otherwise 404 not_found.
 QVariantMap requireAccount(LocalSuiteServer &server, const Request &request, const QString &accountId);
 // The folder row when it belongs to the account; otherwise 404 not_found.

@@ -12,11 +12,6 @@ namespace {
 
 const QString A = QStringLiteral("/api/v1/accounts/{accountId}");
 
-QString idOf(const QVariantMap &row)
-{
-    return row.value(QStringLiteral("id")).toString();
-}
-
 struct FolderTarget {
     QVariantMap account;
     QVariantMap folder;

@@ -40,11 +40,6 @@ void mailRoute(LocalSuiteServer &server, const QString &method, const QString &p
     });
 }
 
-QString idOf(const QVariantMap &row)
-{
-    return row.value(QStringLiteral("id")).toString();
-}
-
 qint64 sizeLimit(const QVariantMap &account)
 {
     const qint64 limit = account.value(QStringLiteral("max_attachment_bytes")).toLongLong();

@@ -117,6 +117,11 @@ void MailboxStore::declareTables(Database &db)
         "CREATE INDEX IF NOT EXISTS messages_by_folder ON messages (folder_id, received_at, id)"));
     db.exec(
         QStringLiteral("CREATE INDEX IF NOT EXISTS messages_by_thread ON messages (account_id, thread_id)"));
+    // The pinned messages of a folder, without walking the whole folder (a list asks for them
+    // beside every first page).
+    db.exec(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS messages_pinned ON messages (folder_id, received_at, id) "
+                       "WHERE is_pinned = 1"));
     db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS messages_snoozed ON messages (snoozed_until) "
                            "WHERE snoozed_until IS NOT NULL"));
     db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS messages_scheduled ON messages (scheduled_at) "

@@ -8,7 +8,6 @@
 #include "core/desktop/uninstall/desktop_uninstall_cleanup_service.h"
 #include "core/desktop/window_buttons.h"
 #include "core/widgets/theme_roles.h"
-#include "features/messages/presentation/list/message_list_colors.h"
 #include "kit/icons.h"
 #include "kit/service_registry.h"
 
@@ -88,20 +87,14 @@ int main(int argc, char **argv)
         roles.error = c.error;
         roles.primaryContainer = c.primaryContainer;
         roles.onPrimaryContainer = c.onPrimaryContainer;
+        roles.secondaryContainer = c.secondaryContainer;
+        roles.onSecondaryContainer = c.onSecondaryContainer;
         roles.tertiary = c.tertiary;
         roles.outlineVariant = c.outlineVariant;
+        roles.surfaceContainerLow = c.surfaceContainerLow;
+        roles.surfaceContainer = c.surfaceContainer;
         roles.surfaceContainerHighest = c.surfaceContainerHighest;
         return roles;
-    });
-    MessageListColors::setThemeSource([] {
-        const MailColorScheme &c = MailTheme::current().colors();
-        return MessageListColors::ThemeRoles{c.primaryContainer,
-                                             c.secondaryContainer,
-                                             c.onSecondaryContainer,
-                                             c.tertiary,
-                                             c.error,
-                                             c.surfaceContainer,
-                                             c.surfaceContainerHighest};
     });
     int code = 0;
     {

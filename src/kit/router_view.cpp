@@ -4,11 +4,24 @@
 
 namespace kit {
 
-RouterView::RouterView(Router *router, QWidget *parent) : QStackedWidget(parent)
+RouterView::RouterView(Router *router, QWidget *parent) : QStackedWidget(parent), router_(router)
 {
     connect(router, &Router::currentPageChanged, this, &RouterView::showPage);
     if (QWidget *page = router->currentPage())
         showPage(page);
+}
+
+Router *RouterView::router() const
+{
+    return router_.data();
+}
+
+Router *RouterView::of(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget())
+        if (const auto *view = qobject_cast<const RouterView *>(w))
+            return view->router();
+    return nullptr;
 }
 
 void RouterView::showPage(QWidget *page)

@@ -2,6 +2,7 @@
 // and the top one is the visible one.
 #pragma once
 
+#include <QPointer>
 #include <QStackedWidget>
 
 namespace kit {
@@ -13,8 +14,14 @@ class RouterView : public QStackedWidget {
 public:
     explicit RouterView(Router *router, QWidget *parent = nullptr);
 
+    Router *router() const;
+    // The router whose view shows `widget` (a page or anything inside one), or null.
+    static Router *of(const QWidget *widget);
+
 private:
     void showPage(QWidget *page);
+
+    QPointer<Router> router_;
 };
 
 } // namespace kit

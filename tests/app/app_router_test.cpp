@@ -1,10 +1,10 @@
-#include "app/pages/welcome_placeholder.h"
 #include "app/router/app_router.h"
 #include "app/scaffold/mail_shell.h"
 #include "core/auth/auth_events.h"
 #include "core/auth/secure_token_storage.h"
 #include "core/widgets/notice_host.h"
 #include "features/account/application/onboarding_gate.h"
+#include "features/account/presentation/welcome_screen.h"
 #include "kit/service_registry.h"
 #include "l10n/l10n.h"
 #include "platform_adapter/in_memory_secure_store.h"
@@ -213,7 +213,7 @@ private Q_SLOTS:
     {
         QWidget root;
         auto *l10n = new L10n([] { return QStringList{QStringLiteral("fr-FR")}; }, &root);
-        auto *page = new WelcomePlaceholder(&root);
+        auto *page = new WelcomeScreen({}, {}, &root);
         root.show();
         auto *skip = page->findChild<QPushButton *>(QStringLiteral("welcomeSkipButton"));
         QVERIFY(skip);

@@ -1,7 +1,6 @@
 #include "app/router/app_router.h"
 
 #include "app/pages/placeholder_page.h"
-#include "app/pages/welcome_placeholder.h"
 #include "app/scaffold/mail_shell.h"
 #include "core/auth/auth_events.h"
 #include "core/auth/refresh_coordinator.h"
@@ -9,6 +8,8 @@
 #include "core/widgets/notice_host.h"
 #include "core/widgets/provided.h"
 #include "features/account/application/onboarding_gate.h"
+#include "features/account/presentation/add_account_screen.h"
+#include "features/account/presentation/welcome_screen.h"
 #include "features/auth/presentation/login_screen.h"
 #include "kit/service_registry.h"
 #include "l10n/l10n.h"
@@ -141,25 +142,25 @@ std::unique_ptr<kit::Router> AppRouter::config()
                       .redirect = [](const kit::RouteMatch &) {
                           return std::optional<QString>(QStringLiteral("/mail/INBOX?parametres=1"));
                       }});
-    router->addRoute({.path = QStringLiteral("/welcome"),
-                      .name = QStringLiteral("welcome"),
-                      .builder = [r](const kit::RouteMatch &) -> QWidget * {
-                          auto *page = new WelcomePlaceholder();
-                          QPointer<QWidget> alive(page);
-                          page->onContinue = [r, alive](const QString &address) {
-                              continueFromWelcome(r, alive, address);
-                          };
-                          page->onSkip = [r, alive] { skipWelcome(r, alive); };
-                          return page;
-                      }});
+    router->addRoute(
+        {.path = QStringLiteral("/welcome"),
+         .name = QStringLiteral("welcome"),
+         .builder = [r](const kit::RouteMatch &) -> QWidget * {
+             auto alive = std::make_shared<QPointer<QWidget>>();
+             auto *page
+                 = new WelcomeScreen([r, alive](
+                                         const QString &address) { continueFromWelcome(r, *alive, address); },
+                                     [r, alive] { skipWelcome(r, *alive); });
+             *alive = page;
+             return page;
+         }});
     router->addRoute({.path = QStringLiteral("/accounts/add"),
                       .name = QStringLiteral("accounts-add"),
-                      .builder = [](const kit::RouteMatch &m) -> QWidget * {
-                          const QString address = m.extra.typeId() == QMetaType::QString ? m.extra.toString()
-                                                                                         : QString();
-                          return new PlaceholderPage(QStringLiteral("addAccountScreen"),
-                                                     QStringLiteral("Ajouter un compte"),
-                                                     Inputs{{QStringLiteral("address"), address}});
+                      .builder = [r](const kit::RouteMatch &m) -> QWidget * {
+                          std::optional<QString> address;
+                          if (m.extra.typeId() == QMetaType::QString)
+                              address = m.extra.toString();
+                          return new AddAccountScreen(r, address);
                       }});
     router->addRoute(
         {.path = QStringLiteral("/calendar"),

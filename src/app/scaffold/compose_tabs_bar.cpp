@@ -73,7 +73,6 @@ void ComposeTabsBar::rebuild()
         return;
     const MailColorScheme &c = MailTheme::current().colors();
     const auto active = controller_->active();
-    const QString untitled = textsFor(this).noSubject();
     for (const auto &session : controller_->sessions()) {
         const int id = session->id();
         auto *tab = new QToolButton;
@@ -83,24 +82,57 @@ void ComposeTabsBar::rebuild()
         tab->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         tab->setIcon(kit::Icons::icon(QStringLiteral("edit"), c.primary, 14));
         tab->setIconSize(QSize(14, 14));
-        // Session subjects arrive with the compose window; until then every tab is untitled.
-        tab->setText(tab->fontMetrics().elidedText(untitled, Qt::ElideRight, kTitleMaxWidth));
+        showTitle(tab, session->subject().value());
+        // The title follows the window's subject field as the user types.
+        std::weak_ptr<ComposeSession> weak = session;
+        connect(&session->subject(), &kit::ChangeNotifier::notified, tab, [this, tab, weak] {
+            if (const auto s = weak.lock())
+                showTitle(tab, s->subject().value());
+        });
         const bool isActive = active && active->id() == id;
         if (isActive)
             tab->setStyleSheet(
                 QStringLiteral("QToolButton { background: %1; }").arg(c.primaryContainer.name()));
-        connect(tab, &QToolButton::clicked, this, [this, id] { controller_->toggle(id); });
+        // Queued: the controller's notice rebuilds this bar, which deletes the button clicked.
+        connect(
+            tab, &QToolButton::clicked, this, [this, id] { controller_->toggle(id); }, Qt::QueuedConnection);
         auto *close = new QToolButton;
         close->setObjectName(QStringLiteral("composeTabClose_%1").arg(id));
         close->setAutoRaise(true);
         close->setIcon(kit::Icons::icon(QStringLiteral("close"), MailTheme::current().iconColor(), 14));
         close->setIconSize(QSize(14, 14));
-        connect(close, &QToolButton::clicked, this, [this, id] { controller_->close(id); });
+        connect(
+            close, &QToolButton::clicked, this, [this, id] { closeSession(id); }, Qt::QueuedConnection);
         tabs_->addWidget(tab);
         tabs_->addSpacing(4);
         tabs_->addWidget(close);
     }
     tabs_->addStretch(1);
+}
+
+void ComposeTabsBar::showTitle(QToolButton *tab, const QString &subject) const
+{
+    const QString title = subject.trimmed().isEmpty() ? textsFor(this).noSubject() : subject;
+    tab->setText(tab->fontMetrics().elidedText(title, Qt::ElideRight, kTitleMaxWidth));
+    tab->setToolTip(title);
+}
+
+void ComposeTabsBar::closeSession(int id)
+{
+    const auto session = controller_ ? controller_->session(id) : nullptr;
+    if (!session)
+        return;
+    if (!session->hooks().close) {
+        controller_->close(id);
+        return;
+    }
+    // The window's own closing flow may ask about the draft, so its tab is shown first; the
+    // flow decides whether the tab really closes.
+    controller_->activate(id);
+    if (const auto hook = session->hooks().close)
+        hook();
+    else
+        controller_->close(id);
 }
 
 void ComposeTabsBar::paintEvent(QPaintEvent *)

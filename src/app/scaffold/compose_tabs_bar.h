@@ -9,6 +9,7 @@
 
 class ComposeSessionController;
 class QHBoxLayout;
+class QToolButton;
 
 class ComposeTabsBar : public QWidget {
     Q_OBJECT
@@ -20,11 +21,16 @@ public:
                    std::function<void(const QString &)> navigate, QWidget *parent = nullptr);
 
     void rebuild();
+    // The cross of a tab: through the window's closing flow when it installed one (its tab
+    // shown first), otherwise the session ends at once.
+    void closeSession(int id);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void showTitle(QToolButton *tab, const QString &subject) const;
+
     std::shared_ptr<ComposeSessionController> controller_;
     std::function<void(const QString &)> navigate_;
     QHBoxLayout *tabs_;

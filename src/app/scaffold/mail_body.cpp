@@ -156,16 +156,30 @@ void MailBody::rebuildViews(const MailBodyInputs &previous)
         delete readingView_;
         return;
     }
-    const bool listChanged = !listView_ || previous.folder != inputs_.folder
-                             || previous.folderToken != inputs_.folderToken
-                             || previous.messageId != inputs_.messageId || previous.query != inputs_.query
-                             || previous.scope != inputs_.scope;
+    const bool sameList = listView_ && previous.folder == inputs_.folder
+                          && previous.folderToken == inputs_.folderToken && previous.query == inputs_.query
+                          && previous.scope == inputs_.scope;
+    bool listChanged = !sameList || previous.messageId != inputs_.messageId;
+    // Opening another message of the same list marks it in place, so the scroll position and
+    // the folded groups stay as the user left them.
+    if (listChanged && sameList) {
+        if (auto *list = qobject_cast<MessageListView *>(listView_.data())) {
+            list->setOpenMessageId(inputs_.messageId);
+            listChanged = false;
+        }
+    }
     if (listChanged && panes_.list) {
         delete listView_;
         listView_ = panes_.list(inputs_);
         if (auto *list = qobject_cast<MessageListView *>(listView_.data())) {
             QPointer<MailBody> self(this);
             list->navigate = [self](const QString &location) {
+                if (self && self->navigate)
+                    self->navigate(location);
+            };
+        } else if (auto *search = qobject_cast<SearchResultsView *>(listView_.data())) {
+            QPointer<MailBody> self(this);
+            search->navigate = [self](const QString &location) {
                 if (self && self->navigate)
                     self->navigate(location);
             };

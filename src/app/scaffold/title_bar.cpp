@@ -15,6 +15,7 @@
 #include "features/account/presentation/folder_label.h"
 #include "features/auth/application/session_cubit.h"
 #include "features/messages/data/message_repository.h"
+#include "features/messages/presentation/search/advanced_search_dialog.h"
 #include "kit/icons.h"
 #include "kit/preferences/settings_preferences.h"
 #include "kit/route_match.h"
@@ -36,6 +37,16 @@
 Q_LOGGING_CATEGORY(lcTitleBar, "MailTitleBar")
 
 namespace {
+
+// The form's query replaces the field's text and is submitted as if typed.
+QCoro::Task<> runAdvancedSearch(QPointer<QLineEdit> field)
+{
+    const std::optional<QString> query = co_await showAdvancedSearchDialog(field, field->text());
+    if (!field || !query || query->isEmpty())
+        co_return;
+    field->setText(*query);
+    Q_EMIT field->returnPressed();
+}
 
 constexpr int kButtonSlot = 48;
 
@@ -206,6 +217,15 @@ void MailTitleBar::build()
     help->setObjectName(QStringLiteral("searchOperatorsHelp"));
     help->setToolTip(t.titleBarSearchOperators());
     connect(help, &QAction::triggered, this, [this] { ribbon::showSearchOperators(this); });
+    QAction *advanced = field_->addAction(kit::Icons::icon(QStringLiteral("tune"),
+                                                           MailTheme::current().iconColor(), 16),
+                                          QLineEdit::TrailingPosition);
+    advanced->setObjectName(QStringLiteral("searchAdvancedButton"));
+    advanced->setToolTip(t.advancedSearchTitle());
+    connect(advanced, &QAction::triggered, this, [this] {
+        hidePanel();
+        kit::startDetached(runAdvancedSearch(field_), lcTitleBar());
+    });
     field_->installEventFilter(this);
     connect(field_, &QLineEdit::textEdited, this, &MailTitleBar::textEdited);
     connect(field_, &QLineEdit::returnPressed, this, [this] {
@@ -492,8 +512,15 @@ QCoro::Task<> MailTitleBar::logout()
 {
     // The hook holds the router; this view goes away with the mail shell meanwhile.
     auto hook = hooks_.logout;
+    auto preferences = hooks_.preferences;
     if (hook)
         co_await hook();
+    // The history lives on the device, and the next person to sign in here must not be offered
+    // this one's searches. A refused sign-out (the hook throws) keeps them.
+    if (preferences) {
+        if (auto store = preferences())
+            SearchHistoryStore(store).clear();
+    }
 }
 
 QCoro::Task<QList<ContactSuggestion>> MailTitleBar::loadContactSuggestions()

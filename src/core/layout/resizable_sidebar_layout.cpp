@@ -1,6 +1,7 @@
 #include "core/layout/resizable_sidebar_layout.h"
 
 #include "core/layout/file_sidebar_layout_store.h"
+#include "core/layout/layout_motion.h"
 #include "core/layout/resize_handle.h"
 
 #include <QEasingCurve>
@@ -10,11 +11,6 @@
 #include <algorithm>
 
 namespace {
-
-bool animationsOff()
-{
-    return qEnvironmentVariableIsSet("REZADAZED_AUTOMATED_TEST");
-}
 
 double clampTo(double value, double low, double high)
 {
@@ -146,7 +142,7 @@ void ResizableSidebarLayout::settle(bool animate)
 {
     const double target = collapsed_ ? 0.0 : sideWidth();
     animation_->stop();
-    if (!animate || dragging_ || animationsOff() || !isVisible() || sideAreaWidth_ == target) {
+    if (!animate || dragging_ || layoutAnimationsOff() || !isVisible() || sideAreaWidth_ == target) {
         sideAreaWidth_ = target;
         place();
     } else {

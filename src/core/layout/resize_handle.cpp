@@ -1,18 +1,10 @@
 #include "core/layout/resize_handle.h"
+#include "core/layout/layout_motion.h"
 
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVariantAnimation>
-
-namespace {
-
-bool animationsOff()
-{
-    return qEnvironmentVariableIsSet("REZADAZED_AUTOMATED_TEST");
-}
-
-} // namespace
 
 ResizeHandle::ResizeHandle(QWidget *parent) : QWidget(parent), lineAnimation_(new QVariantAnimation(this))
 {
@@ -40,7 +32,7 @@ void ResizeHandle::animateLine()
 {
     const double target = emphasised() ? 2.0 : 1.0;
     lineAnimation_->stop();
-    if (animationsOff() || !isVisible()) {
+    if (layoutAnimationsOff() || !isVisible()) {
         lineWidth_ = target;
         update();
         return;

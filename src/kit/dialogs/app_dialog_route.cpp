@@ -18,7 +18,7 @@ constexpr int kInsetH = 40;
 constexpr int kInsetV = 24;
 } // namespace
 
-AppDialogRoute::AppDialogRoute(QWidget *window) : QWidget(window)
+AppDialogRoute::AppDialogRoute(QWidget *window, Placement placement) : QWidget(window), placement_(placement)
 {
     setObjectName(QStringLiteral("appDialogRoute"));
     setAttribute(Qt::WA_NoSystemBackground);
@@ -93,7 +93,7 @@ void AppDialogRoute::runTransition(bool entering)
         transitionEnded();
         return;
     }
-    // While moving, the page is drawn from a snapshot so it can fade and scale as one.
+    // While moving, the page is drawn from a snapshot so it can fade, scale or slide as one.
     if (page_) {
         page_->show();
         snapshot_ = page_->grab();
@@ -145,6 +145,14 @@ QRect AppDialogRoute::pageRect() const
 {
     if (!page_)
         return {};
+    if (placement_ == Placement::bottomSheet) {
+        // As wide as the window allows, on its bottom edge, never higher than the window
+        // less a strip of barrier to click away.
+        const int w = qMin(width(), kSheetMaxWidth);
+        const int wanted = page_->hasHeightForWidth() ? page_->heightForWidth(w) : page_->sizeHint().height();
+        const int h = qMin(qMax(wanted, page_->minimumSizeHint().height()), qMax(0, height() - kInsetV));
+        return QRect((width() - w) / 2, height() - h, w, h);
+    }
     const QSize room(qMax(0, width() - 2 * kInsetH), qMax(0, height() - 2 * kInsetV));
     QSize size = page_->sizeHint().expandedTo(page_->minimumSizeHint()).boundedTo(room);
     size = size.expandedTo(page_->minimumSize()).boundedTo(page_->maximumSize());
@@ -181,8 +189,11 @@ void AppDialogRoute::paintEvent(QPaintEvent *)
         return;
 
     const QRect target = page_->geometry();
+    const bool sheet = placement_ == Placement::bottomSheet;
     p.save();
-    if (!snapshot_.isNull()) {
+    if (!snapshot_.isNull() && sheet) {
+        p.translate(0, (1.0 - eased_) * target.height());
+    } else if (!snapshot_.isNull()) {
         const double scale = kStartScale + (1.0 - kStartScale) * eased_;
         const QPointF centre = QRectF(target).center();
         p.translate(centre);
@@ -191,7 +202,9 @@ void AppDialogRoute::paintEvent(QPaintEvent *)
         p.setOpacity(eased_);
     }
     QPainterPath panel;
-    panel.addRoundedRect(QRectF(target), kCornerRadius, kCornerRadius);
+    // A sheet rounds its top corners only: its bottom ones lie below the window's edge.
+    panel.addRoundedRect(sheet ? QRectF(target).adjusted(0, 0, 0, kCornerRadius) : QRectF(target),
+                         kCornerRadius, kCornerRadius);
     p.fillPath(panel, palette().window());
     if (!snapshot_.isNull())
         p.drawPixmap(target.topLeft(), snapshot_);

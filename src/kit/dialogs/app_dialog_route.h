@@ -1,6 +1,7 @@
 // The application's modal dialog: an overlay over the whole window with a dimming barrier
-// and the dialog page in its centre, entering with a fade and a slight zoom. Made by
-// showAppDialog(); a page closes it with AppDialogRoute::of(this)->close(value).
+// and the dialog page in its centre, entering with a fade and a slight zoom; or, as a bottom
+// sheet, the page standing on the window's bottom edge and sliding up from it. Made by
+// showAppDialog() or showBottomSheet(); a page closes it with AppDialogRoute::of(this)->close(value).
 #pragma once
 
 #include <QPixmap>
@@ -19,9 +20,12 @@ public:
     static constexpr QRgb kBarrierColor = 0x8A000000; // black at 54 %
     static constexpr double kStartScale = 0.96;
     static constexpr int kCornerRadius = 8;
+    static constexpr int kSheetMaxWidth = 640;
+
+    enum class Placement { centred, bottomSheet };
 
     // Covers `window` (a top-level widget) until closed; deletes itself afterwards.
-    explicit AppDialogRoute(QWidget *window);
+    explicit AppDialogRoute(QWidget *window, Placement placement = Placement::centred);
     ~AppDialogRoute() override;
 
     // The route that `widget` is shown in, or null.
@@ -33,6 +37,7 @@ public:
     void close(const QVariant &result = {});
 
     QWidget *page() const { return page_; }
+    Placement placement() const { return placement_; }
     bool isClosing() const { return closing_; }
     bool isFinished() const { return finished_; }
     // The value the route closed with (invalid when dismissed).
@@ -58,6 +63,7 @@ private:
     void transitionEnded();
     void finish();
 
+    Placement placement_;
     QPointer<QWidget> page_;
     QPointer<QWidget> previousFocus_;
     QVariantAnimation *animation_ = nullptr;

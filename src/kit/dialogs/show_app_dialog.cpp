@@ -6,10 +6,13 @@
 
 namespace kit {
 
-QCoro::Task<QVariant> showAppDialog(QWidget *context, AppDialogBuilder builder)
+namespace {
+
+QCoro::Task<QVariant> showRoute(QWidget *context, AppDialogBuilder builder,
+                                AppDialogRoute::Placement placement)
 {
     QWidget *window = context ? context->window() : nullptr;
-    auto *route = new AppDialogRoute(window);
+    auto *route = new AppDialogRoute(window, placement);
     // A promise rather than a signal awaiter: the route may be deleted with its window, and
     // whoever awaits must still hear of it (the route announces its end from its destructor).
     auto promise = std::make_shared<QPromise<QVariant>>();
@@ -22,6 +25,18 @@ QCoro::Task<QVariant> showAppDialog(QWidget *context, AppDialogBuilder builder)
     route->open(builder ? builder(*route) : nullptr);
     const QVariant result = co_await future;
     co_return result;
+}
+
+} // namespace
+
+QCoro::Task<QVariant> showAppDialog(QWidget *context, AppDialogBuilder builder)
+{
+    return showRoute(context, std::move(builder), AppDialogRoute::Placement::centred);
+}
+
+QCoro::Task<QVariant> showBottomSheet(QWidget *context, AppDialogBuilder builder)
+{
+    return showRoute(context, std::move(builder), AppDialogRoute::Placement::bottomSheet);
 }
 
 } // namespace kit

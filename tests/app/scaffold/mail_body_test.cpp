@@ -1,9 +1,17 @@
+#include "features/messages/application/mail_fixture.h"
+
 #include "app/scaffold/mail_body.h"
 #include "core/layout/file_sidebar_layout_store.h"
 #include "core/layout/resizable_sidebar_layout.h"
+#include "features/messages/application/message_list_cubit.h"
+#include "features/messages/presentation/list/message_list_model.h"
+#include "features/messages/presentation/list/message_rows_view.h"
+#include "features/messages/presentation/message_list_view.h"
 #include "kit/preferences/memory_preferences.h"
+#include "localsuite/mailbox_store.h"
 
 #include <QCoroTask>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -93,6 +101,7 @@ private Q_SLOTS:
     void appPaneBesideOrInPlace();
     void droppingTheOpenMessageGoesBackToTheList();
     void foldersPaneToggle();
+    void openingAnotherMessageKeepsTheListAsItWas();
 };
 
 void MailBodyTest::arrangementByWidth_data()
@@ -257,6 +266,81 @@ void MailBodyTest::foldersPaneToggle()
     f.body->setInputs(in);
     QVERIFY(f.body->isSidebarShown());
     QCOMPARE(f.attached().size(), 3);
+}
+
+// The real list view over the local suite: folding a date group and scrolling, then opening
+// messages one after the other, must leave the list where the user left it.
+void MailBodyTest::openingAnotherMessageKeepsTheListAsItWas()
+{
+    MailFixture fx;
+    localsuite::MailboxStore store(fx.server());
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (int i = 1; i <= 40; ++i) {
+        localsuite::NewMessage m;
+        m.id = QStringLiteral("m%1").arg(i);
+        m.accountId = MailFixture::account;
+        m.folderId = MailFixture::inbox;
+        m.subject = QStringLiteral("Subject %1").arg(i);
+        m.fromAddress = QStringLiteral("alice@example.test");
+        // Three today, the others weeks ago: two date groups at least.
+        m.receivedAt = i <= 3 ? now.addSecs(-60 * i) : now.addDays(-40).addSecs(-60 * i);
+        store.insert(m);
+    }
+    store.refreshCounts(MailFixture::account);
+
+    QWidget window;
+    auto *holder = new MessageListCubit(fx.repository, MailFixture::account, MailFixture::inbox, {}, &window);
+    MailFocusRegions regions;
+    auto preferences = std::make_shared<kit::MemoryPreferences>();
+    MailBody::Panes panes = fakePanes();
+    panes.list = [](const MailBodyInputs &in) -> QWidget * {
+        return new MessageListView(in.folderToken, in.messageId);
+    };
+    auto *body = new MailBody(&regions, panes, &window,
+                              std::make_shared<FileSidebarLayoutStore>(MailBody::kFolderSidebarKey,
+                                                                       preferences),
+                              std::make_shared<FileSidebarLayoutStore>(MailBody::kListPaneKey, preferences));
+    body->setInputs(inbox(QStringLiteral("m1")));
+    window.resize(1400, 600);
+    body->resize(1400, 600);
+    window.show();
+    await(holder->load());
+
+    auto *list = qobject_cast<MessageListView *>(body->listView());
+    QVERIFY(list);
+    QPointer<MessageListView> kept(list);
+    QTRY_VERIFY(list->model()->rowCount() > 0);
+    QCOMPARE(list->model()->rowAt(0).kind, MessageListRowKind::dateHeader);
+    const QString folded = list->model()->rowAt(0).label;
+    QTest::mouseClick(list->rows()->viewport(), Qt::LeftButton, {}, list->rows()->rowRect(0).center());
+    QVERIFY(list->model()->isCollapsed(folded));
+    const int rows = list->model()->rowCount();
+    QScrollBar *bar = list->rows()->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    const int scrolled = bar->maximum() / 2;
+    bar->setValue(scrolled);
+
+    for (const QString &id : {QStringLiteral("m20"), QStringLiteral("m30")}) {
+        body->setInputs(inbox(id));
+        QVERIFY(kept);
+        QCOMPARE(body->listView(), list);
+        QCOMPARE(list->openMessageId(), std::optional<QString>(id));
+        QVERIFY(list->model()->isOpen(id));
+        QVERIFY(list->model()->isCollapsed(folded));
+        QCOMPARE(list->model()->rowCount(), rows);
+        QCOMPARE(bar->value(), scrolled);
+        QCOMPARE(body->readingView()->objectName(), QStringLiteral("reading:") + id);
+    }
+    // Closing the message keeps the list too; a search is another list.
+    body->setInputs(inbox());
+    QCOMPARE(body->listView(), list);
+    QCOMPARE(list->openMessageId(), std::nullopt);
+    MailBodyInputs search = inbox();
+    search.query = QStringLiteral("alice");
+    body->setInputs(search);
+    QVERIFY(!kept);
+    delete body;
+    holder->close();
 }
 
 QTEST_MAIN(MailBodyTest)

@@ -29,6 +29,7 @@ private:
     std::shared_ptr<kit::MemoryPreferences> prefs_;
     QStringList went_;
     int logouts_ = 0;
+    bool logoutRefused_ = false;
 };
 
 void TitleBarTest::init()
@@ -36,11 +37,14 @@ void TitleBarTest::init()
     prefs_ = std::make_shared<kit::MemoryPreferences>();
     went_.clear();
     logouts_ = 0;
+    logoutRefused_ = false;
     MailTitleBar::Hooks hooks;
     hooks.go = [this](const QString &l) { went_ << l; };
     hooks.preferences = [this]() -> std::shared_ptr<kit::Preferences> { return prefs_; };
     hooks.logout = [this]() -> QCoro::Task<> {
         ++logouts_;
+        if (logoutRefused_)
+            throw std::runtime_error("sign-out refused");
         went_ << QStringLiteral("/login");
         co_return;
     };
@@ -152,9 +156,20 @@ void TitleBarTest::signOutRunsTheSessionsLogout()
     QCOMPARE(keys, (QStringList{QStringLiteral("accountMenuAddAccount"),
                                 QStringLiteral("accountMenuContacts"), QStringLiteral("accountMenuRules"),
                                 QStringLiteral("accountMenuSettings"), QStringLiteral("accountMenuLogout")}));
+    QCoro::waitFor(bar_->history()->record(QStringLiteral("budget 2026")));
+
+    // A refused sign-out keeps the user here, with their searches.
+    logoutRefused_ = true;
     bar_->chooseAccountEntry(QStringLiteral("logout"));
     QTRY_COMPARE(logouts_, 1);
+    QCOMPARE(bar_->history()->load(), QStringList{QStringLiteral("budget 2026")});
+
+    // Whoever signs in next on this device is not offered this user's searches.
+    logoutRefused_ = false;
+    bar_->chooseAccountEntry(QStringLiteral("logout"));
+    QTRY_COMPARE(logouts_, 2);
     QCOMPARE(went_.last(), QStringLiteral("/login"));
+    QTRY_VERIFY(!prefs_->contains(SearchHistoryStore::kKey));
 }
 
 QTEST_MAIN(TitleBarTest)

@@ -16,6 +16,8 @@
 #include "features/messages/application/message_list_cubit.h"
 #include "features/messages/data/message_repository.h"
 #include "features/messages/data/quick_step_repository.h"
+#include "features/messages/presentation/list/list_dialogs.h"
+#include "features/messages/presentation/print/print_message.h"
 #include "features/settings/application/user_settings_cubit.h"
 #include "kit/icons.h"
 #include "kit/service_registry.h"
@@ -50,6 +52,16 @@ QFrame *horizontalDivider(QWidget *parent)
     return line;
 }
 
+// The message acted on, fetched whole and handed to the browser as a printable page.
+QCoro::Task<> printMessage(std::shared_ptr<MessageRepository> messages, RibbonContext c)
+{
+    const QString id = c.single ? c.single->id : c.target.value(0);
+    if (!messages || !c.accountId || id.isEmpty())
+        co_return;
+    const MessageDetail message = co_await messages->getMessage(*c.accountId, id);
+    co_await ouvrirPageImprimable(message);
+}
+
 } // namespace
 
 MailRibbon::Sources MailRibbon::registered(FolderListCubit *folders)
@@ -79,6 +91,16 @@ RibbonHooks MailRibbon::defaultHooks(QWidget *context, std::function<void(const 
     hooks.inform = [where](QString title, QString body) {
         if (where)
             informDialog(where, QStringLiteral("ribbonInfoDialog"), title, body);
+    };
+    hooks.pickSnooze = [where]() -> QCoro::Task<std::optional<QDateTime>> {
+        if (!where)
+            co_return std::nullopt;
+        co_return co_await showSnoozeDialog(where);
+    };
+    hooks.editCategories = [where](QStringList current) -> QCoro::Task<std::optional<QStringList>> {
+        if (!where)
+            co_return std::nullopt;
+        co_return co_await ::editCategories(where, current);
     };
     hooks.notify = [where](QString text, bool replace) {
         if (!where)
@@ -326,8 +348,9 @@ RibbonCapabilities MailRibbon::capabilities() const
     can.compose = bool(hooks_.openCompose);
     can.rules = sources_.accounts != nullptr;
     can.settings = sources_.settings != nullptr;
-    // The snooze, categories, sweep, printing, immersive-reader and template dialogs come with
-    // the message views; their commands stay disabled, saying so, until then.
+    can.snoozeDialog = bool(hooks_.pickSnooze);
+    can.categories = bool(hooks_.editCategories);
+    can.printing = sources_.messages != nullptr;
     return can;
 }
 
@@ -401,6 +424,10 @@ std::function<void(RibbonContext)> MailRibbon::runnerFor(const RibbonCommand &co
         return detached([](RibbonActions &a, RibbonContext c) { return a.flag(std::move(c)); });
     if (key == commands::pin().key)
         return detached([](RibbonActions &a, RibbonContext c) { return a.togglePin(std::move(c)); });
+    if (key == commands::snooze().key)
+        return detached([](RibbonActions &a, RibbonContext c) { return a.snooze(std::move(c)); });
+    if (key == commands::categorize().key)
+        return detached([](RibbonActions &a, RibbonContext c) { return a.categorize(std::move(c)); });
     if (key == commands::chat().key)
         return detached([](RibbonActions &a, RibbonContext c) { return a.chat(std::move(c)); });
     if (key == commands::shareChat().key)
@@ -425,8 +452,13 @@ std::function<void(RibbonContext)> MailRibbon::runnerFor(const RibbonCommand &co
             if (self && c.accountId && self->hooks_.openCompose)
                 self->hooks_.openCompose(*c.accountId);
         };
-    // Reply, forward, snooze, categories, sweep and print wait for their surfaces; their
-    // restrictions keep them disabled meanwhile.
+    if (key == commands::print().key)
+        return [self](RibbonContext c) {
+            if (self)
+                kit::startDetached(printMessage(self->sources_.messages, std::move(c)), lcMailRibbon());
+        };
+    // Reply, forward and sweep wait for their surfaces; their restrictions keep them
+    // disabled meanwhile.
     return [](RibbonContext) {};
 }
 

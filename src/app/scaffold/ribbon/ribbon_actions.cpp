@@ -256,6 +256,35 @@ QCoro::Task<> RibbonActions::togglePin(RibbonContext context)
         announce(textsFor(view_).ribbonPinFailed());
 }
 
+QCoro::Task<> RibbonActions::snooze(RibbonContext context)
+{
+    if (!hooks_.pickSnooze || context.target.isEmpty())
+        co_return;
+    const std::optional<QDateTime> until = co_await hooks_.pickSnooze();
+    QPointer<MessageListCubit> holder = holder_.data();
+    if (!until || !alive() || !holder)
+        co_return;
+    if (context.selectionActive()) {
+        co_await holder->bulkSnooze(*until);
+        co_return;
+    }
+    const bool done = co_await holder->snoozeOne(context.target.first(), *until);
+    if (done && alive())
+        closeReading();
+}
+
+QCoro::Task<> RibbonActions::categorize(RibbonContext context)
+{
+    if (!hooks_.editCategories || !context.single)
+        co_return;
+    const MessageSummary message = *context.single;
+    const std::optional<QStringList> chosen = co_await hooks_.editCategories(message.categories);
+    QPointer<MessageListCubit> holder = holder_.data();
+    if (!chosen || !alive() || !holder)
+        co_return;
+    co_await holder->categorizeOne(message.id, *chosen);
+}
+
 QCoro::Task<> RibbonActions::chat(RibbonContext context)
 {
     if (!context.single)

@@ -10,6 +10,7 @@
 #include "features/messages/domain/quick_step.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QPointer>
 #include <QString>
 
@@ -40,6 +41,10 @@ struct RibbonHooks {
     std::function<void(QString title, QString body)> inform = {};
     // A notice; `replace` hides the one on screen first.
     std::function<void(QString text, bool replace)> notify = {};
+    // Asks until when to snooze: nothing when dismissed or abandoned.
+    std::function<QCoro::Task<std::optional<QDateTime>>()> pickSnooze = {};
+    // Edits a message's categories: the new list (possibly empty), nothing when cancelled.
+    std::function<QCoro::Task<std::optional<QStringList>>(QStringList current)> editCategories = {};
 };
 
 class RibbonActions {
@@ -66,6 +71,10 @@ public:
     QCoro::Task<> toggleRead(RibbonContext context);
     QCoro::Task<> flag(RibbonContext context);
     QCoro::Task<> togglePin(RibbonContext context);
+    // Bulk on a selection; else the target's first message, closing the reading pane once it
+    // is snoozed.
+    QCoro::Task<> snooze(RibbonContext context);
+    QCoro::Task<> categorize(RibbonContext context);
     QCoro::Task<> chat(RibbonContext context);
     QCoro::Task<> shareToChat(RibbonContext context);
     void meeting();

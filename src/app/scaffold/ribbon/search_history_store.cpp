@@ -35,3 +35,9 @@ QCoro::Task<> SearchHistoryStore::remove(QString query)
     preferences_->setTextList(kKey, next);
     co_return;
 }
+
+void SearchHistoryStore::clear()
+{
+    if (preferences_)
+        preferences_->remove(kKey);
+}

@@ -23,6 +23,8 @@ public:
     QCoro::Task<> record(QString query);
     // Every entry equal to `query` (untrimmed) goes.
     QCoro::Task<> remove(QString query);
+    // Every entry goes.
+    void clear();
 
 private:
     std::shared_ptr<kit::Preferences> preferences_;

@@ -4,7 +4,10 @@
 #include "app/scaffold/ribbon/ribbon_controls.h"
 #include "app/scaffold/ribbon/ribbon_texts.h"
 #include "app/scaffold/ribbon/view_steps.h"
+#include "features/messages/data/message_repository.h"
+#include "features/messages/presentation/immersive/immersive_reader_page.h"
 #include "features/settings/application/user_settings_cubit.h"
+#include "kit/service_registry.h"
 #include "kit/start_detached.h"
 
 #include <QHBoxLayout>
@@ -17,6 +20,14 @@ namespace ribbon {
 namespace {
 
 using Step = viewSteps::Change (*)(const UserSettings *);
+
+QCoro::Task<> openImmersiveReader(QPointer<QWidget> context, std::shared_ptr<MessageRepository> messages,
+                                  QString accountId, QString messageId)
+{
+    const MessageDetail message = co_await messages->getMessage(accountId, messageId);
+    if (context)
+        ImmersiveReaderPage::open(context, message);
+}
 
 } // namespace
 
@@ -110,7 +121,7 @@ ViewTab::ViewTab(MailRibbon *ribbon, std::shared_ptr<UserSettingsCubit> settings
                              },
                              t.ribbonCalendarUnavailable()),
                          density_}));
-    // The immersive reader page comes with the reading views: disabled, saying why, until then.
+    // Enabled while a message is open.
     immersive_ = action(QStringLiteral("chrome_reader_mode"), t.ribbonImmersive(),
                         QStringLiteral("viewImmersiveButton"), {}, t.ribbonOpenMessage());
     row->addWidget(new RibbonGroup(t.ribbonImmersiveGroup(), {immersive_}));
@@ -121,6 +132,16 @@ ViewTab::ViewTab(MailRibbon *ribbon, std::shared_ptr<UserSettingsCubit> settings
         connect(settings_.get(), &kit::CubitBase::changed, this, &ViewTab::followSettings);
     connect(ribbon, &MailRibbon::contextChanged, this, [this] {
         const RibbonContext &c = ribbon_->context();
+        const auto messages = kit::diOrNull<MessageRepository>();
+        if (c.openMessageId && c.accountId && messages) {
+            QPointer<QWidget> self(this);
+            immersive_->setAction([self, messages, account = *c.accountId, id = *c.openMessageId] {
+                kit::startDetached(openImmersiveReader(self, messages, account, id), lcViewTab());
+            });
+            immersive_->setDisabledReason(std::nullopt);
+            return;
+        }
+        immersive_->setAction({});
         immersive_->setDisabledReason(c.openMessageId && c.accountId ? textsFor(this).ribbonUnavailable()
                                                                      : textsFor(this).ribbonOpenMessage());
     });

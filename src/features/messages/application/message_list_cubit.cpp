@@ -152,22 +152,31 @@ QCoro::Task<> MessageListCubit::loadList(bool silent)
             emitState(std::move(next));
             co_return;
         }
-        MessagePage page = co_await repository->listFolderMessages(account, folder, pageSize, request);
-        if (!self || superseded(ticket))
-            co_return;
-        QList<MessageSummary> pinned = co_await pinnedOrEmpty();
+        // The pinned messages are asked for beside the page, not after it; their request never
+        // fails (a failure gives none), so it is awaited whatever the page's fate.
+        QCoro::Task<QList<MessageSummary>> pinnedRequest = pinnedOrEmpty();
+        std::optional<MessagePage> page;
+        std::exception_ptr pageFailure;
+        try {
+            page = co_await repository->listFolderMessages(account, folder, pageSize, request);
+        } catch (...) {
+            pageFailure = std::current_exception();
+        }
+        QList<MessageSummary> pinned = co_await std::move(pinnedRequest);
+        if (pageFailure)
+            std::rethrow_exception(pageFailure);
         if (!self || superseded(ticket))
             co_return;
         if (ticket.cacheEligible) {
-            co_await cache->cacheSummaries(account, folder, page.items);
+            co_await cache->cacheSummaries(account, folder, page->items);
             if (!self || superseded(ticket))
                 co_return;
         }
         MessageListLoaded next;
-        next.messages = std::move(page.items);
-        next.hasMore = page.hasMore;
-        next.cursorTs = page.nextCursorTs;
-        next.cursorId = page.nextCursorId;
+        next.messages = std::move(page->items);
+        next.hasMore = page->hasMore;
+        next.cursorTs = page->nextCursorTs;
+        next.cursorId = page->nextCursorId;
         next.pinned = std::move(pinned);
         emitState(std::move(next));
         co_return;

@@ -1,11 +1,17 @@
 #include "features/messages/presentation/message_list_view.h"
 
+#include "core/realtime/mail_refresh_bus.h"
 #include "core/widgets/provided.h"
+#include "core/widgets/snack_bar_sink.h"
 #include "features/account/application/folder_list_cubit.h"
+#include "features/account/data/account_repository.h"
+#include "features/messages/application/compose_surface.h"
 #include "features/messages/application/mail_outbox_service.h"
 #include "features/messages/application/message_list_cubit.h"
+#include "features/messages/data/message_repository.h"
 #include "features/messages/domain/tile_shortcuts.h"
 #include "features/messages/presentation/list/list_bars.h"
+#include "features/messages/presentation/list/list_dialogs.h"
 #include "features/messages/presentation/list/message_list_model.h"
 #include "features/messages/presentation/list/message_list_placeholders.h"
 #include "features/messages/presentation/list/message_row_delegate.h"
@@ -20,7 +26,9 @@
 #include <QCoroTask>
 #include <QEvent>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QMenu>
 #include <QStackedWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -61,13 +69,146 @@ QString encoded(const QString &segment)
     return QString::fromLatin1(QUrl::toPercentEncoding(segment));
 }
 
-// Runs a row action of the holder and, when it took the open message away, closes it.
-QCoro::Task<> runRowAction(QPointer<MessageListView> view, QCoro::Task<bool> action, bool wasOpen,
-                           QString folderToken)
+QString folderPath(const QString &folderToken)
+{
+    return QStringLiteral("/mail/") + encoded(folderToken);
+}
+
+// A registry that cannot build the service counts as one without it.
+template<class T>
+std::shared_ptr<T> registered()
+{
+    try {
+        return kit::diOrNull<T>();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+// Closes the reading pane after an action took the open message out of the list: only when
+// that message was open as the action started, the action succeeded and the list is still
+// shown.
+void backToFolder(const QPointer<MessageListView> &view, bool wasOpen, const QString &folderToken)
+{
+    if (wasOpen && view && view->navigate)
+        view->navigate(folderPath(folderToken));
+}
+
+QCoro::Task<> runRemoval(QPointer<MessageListView> view, QCoro::Task<bool> action, bool wasOpen,
+                         QString folderToken)
 {
     const bool ok = co_await std::move(action);
-    if (ok && wasOpen && view && view->navigate)
-        view->navigate(QStringLiteral("/mail/") + encoded(folderToken));
+    if (ok)
+        backToFolder(view, wasOpen, folderToken);
+}
+
+QCoro::Task<> categorize(QPointer<MessageListView> view, QPointer<MessageListCubit> cubit, QString id,
+                         QStringList categories)
+{
+    const std::optional<QStringList> chosen = co_await editCategories(view, std::move(categories));
+    if (chosen && view && cubit)
+        co_await cubit->categorizeOne(id, *chosen);
+}
+
+QCoro::Task<> snooze(QPointer<MessageListView> view, QPointer<MessageListCubit> cubit, QString id,
+                     bool wasOpen, QString folderToken)
+{
+    const std::optional<QDateTime> until = co_await showSnoozeDialog(view);
+    if (!until || !view || !cubit)
+        co_return;
+    if (co_await cubit->snoozeOne(id, *until))
+        backToFolder(view, wasOpen, folderToken);
+}
+
+QCoro::Task<> wakeUp(QPointer<MessageListView> view, QPointer<MessageListCubit> cubit, QString id,
+                     AppL10n texts)
+{
+    bool ok = false;
+    if (cubit)
+        ok = co_await cubit->wakeUpOne(id);
+    if (!ok && view)
+        SnackBarSink::of(view).show(texts.messageListWakeUpFailed());
+}
+
+// The sink is taken before the call: the notice shows even when the list went away.
+QCoro::Task<> cancelSchedule(QPointer<MessageListCubit> cubit, QString id, SnackBarSink sink, AppL10n texts)
+{
+    bool ok = false;
+    if (cubit)
+        ok = co_await cubit->cancelScheduleOne(id);
+    sink.show(ok ? texts.messageListScheduleCancelled() : texts.messageListCancelFailed());
+}
+
+enum class ComposeAction { reply, replyAll, forward };
+
+QCoro::Task<> replyOrForward(QPointer<MessageListView> view, QString accountId, QString id,
+                             ComposeAction action, std::optional<QString> ownAddress, SnackBarSink sink,
+                             AppL10n texts)
+{
+    const std::shared_ptr<MessageRepository> repository = registered<MessageRepository>();
+    std::optional<MessageDetail> message;
+    try {
+        if (repository)
+            message = co_await repository->getMessage(accountId, id);
+    } catch (...) {
+        message.reset();
+    }
+    if (!message) {
+        sink.show(texts.messageListOpenFailed());
+        co_return;
+    }
+    if (!view)
+        co_return;
+    ComposeRequest request;
+    request.accountId = accountId;
+    request.repository = repository;
+    request.refreshBus = registered<MailRefreshBus>();
+    switch (action) {
+    case ComposeAction::reply:
+        request.prefill = ComposePrefill::reply(*message);
+        break;
+    case ComposeAction::replyAll:
+        request.prefill = ComposePrefill::replyAll(*message, ownAddress);
+        break;
+    case ComposeAction::forward:
+        request.prefill = ComposePrefill::forward(*message);
+        break;
+    }
+    ComposeDialogHost host;
+    host.showNotice = [sink](const QString &text) { sink.show(text); };
+    host.sentText = texts.composeSent();
+    co_await openComposeSurface(std::move(request), std::move(host));
+}
+
+// Blocks the sender (best effort), then moves the message to the junk folder whatever the
+// rule's fate; the notice tells both outcomes apart.
+QCoro::Task<> reportPhishing(QPointer<MessageListView> view, QPointer<MessageListCubit> cubit,
+                             MessageSummary message, QString junkFolderId, bool wasOpen, QString folderToken,
+                             SnackBarSink sink, AppL10n texts)
+{
+    if (!cubit)
+        co_return;
+    const QString accountId = cubit->accountId();
+    bool blocked = false;
+    try {
+        if (const auto accounts = registered<AccountRepository>()) {
+            co_await accounts->createRule(accountId, blockSenderRule(message.fromAddress, junkFolderId));
+            blocked = true;
+        }
+    } catch (...) {
+        blocked = false;
+    }
+    bool moved = false;
+    if (cubit)
+        moved = co_await cubit->moveOne(message.id, junkFolderId);
+    if (!moved)
+        sink.show(texts.messageListPhishingFailed());
+    else if (blocked)
+        sink.show(texts.messageListPhishingBlocked());
+    else
+        sink.show(texts.messageListPhishingBlockFailed());
+    if (moved)
+        backToFolder(view, wasOpen, folderToken);
 }
 
 } // namespace
@@ -157,6 +298,7 @@ MessageListView::MessageListView(QString folderToken, std::optional<QString> ope
     });
     connect(rows_, &MessageRowsView::actionClicked, this, &MessageListView::onAction);
     connect(rows_, &MessageRowsView::keyOnRow, this, &MessageListView::onKey);
+    connect(rows_, &MessageRowsView::contextMenuRequested, this, &MessageListView::onContextMenu);
     area_->setCurrentWidget(loading_);
 }
 
@@ -235,6 +377,21 @@ AppL10n MessageListView::texts() const
     if (const L10n *l10n = provided<L10n>(this))
         return l10n->current();
     return L10n().current();
+}
+
+std::optional<QString> MessageListView::junkFolderId() const
+{
+    if (!folders_)
+        return std::nullopt;
+    const auto *loaded = std::get_if<FolderListLoaded>(&folders_->state());
+    if (!loaded)
+        return std::nullopt;
+    std::optional<Folder> junk = loaded->folderByType(QStringLiteral("SPAM"));
+    if (!junk)
+        junk = loaded->folderByType(QStringLiteral("JUNK"));
+    if (!junk)
+        return std::nullopt;
+    return junk->id;
 }
 
 std::optional<QString> MessageListView::archiveFolderId() const
@@ -339,7 +496,7 @@ void MessageListView::renderList()
     delegate_->setDisplay(display);
     delegate_->setTexts(l10n);
     delegate_->setNow(now);
-    delegate_->setColors(MessageListColors::from(palette()));
+    delegate_->setColors(ThemeRoles::of(palette()));
 
     const bool trash = upperToken() == QLatin1String("TRASH");
     MessageListModel::Context context;
@@ -349,19 +506,15 @@ void MessageListView::renderList()
     context.folderToken = folderToken_;
     context.openMessageId = openMessageId_;
     context.dragAllowed = !trash;
+    context.allowance.actionsAllowed = !trash;
     if (!trash) {
-        context.actions = {MessageRowAction::toggleRead, MessageRowAction::toggleFlag};
-        if (!cubit_->isSpecialList())
-            context.actions << MessageRowAction::togglePin;
-        if (archiveFolderId() && upperToken() != QLatin1String("ARCHIVE"))
-            context.actions << MessageRowAction::archive;
-        context.actions << MessageRowAction::trash;
+        const QString token = upperToken();
+        if (token != QLatin1String("ARCHIVE"))
+            context.allowance.archiveFolderId = archiveFolderId();
+        if (token != QLatin1String("SPAM") && token != QLatin1String("JUNK"))
+            context.allowance.junkFolderId = junkFolderId();
     }
-    // The state first, so the context's rebuild already sees the new rows.
-    model_->blockSignals(true);
-    model_->setState(loaded);
-    model_->blockSignals(false);
-    model_->setContext(std::move(context));
+    model_->update(loaded, std::move(context));
     area_->setCurrentWidget(rows_);
     if (displayChanged)
         rows_->relayout();
@@ -407,12 +560,34 @@ void MessageListView::onTileClicked(int row, Qt::KeyboardModifiers modifiers)
 void MessageListView::onAction(int row, MessageRowAction action)
 {
     const MessageSummary *m = model_->messageAt(row);
-    if (!m || !cubit_)
+    if (!m || !cubit_ || (action != MessageRowAction::open && !model_->actionsAt(row).contains(action)))
         return;
     const MessageSummary message = *m;
     const bool wasOpen = openMessageId_ == message.id;
+    const MessageRowAllowance &allowance = model_->context().allowance;
     QPointer<MessageListView> self(this);
+    QPointer<MessageListCubit> cubit(cubit_);
+    const AppL10n l10n = texts();
+    auto answer = [&](ComposeAction kind) {
+        std::optional<QString> own;
+        if (folders_)
+            if (const auto *f = std::get_if<FolderListLoaded>(&folders_->state()))
+                own = f->emailAddress;
+        detach(replyOrForward(self, cubit_->accountId(), message.id, kind, own, SnackBarSink::of(this), l10n));
+    };
     switch (action) {
+    case MessageRowAction::open:
+        onTileClicked(row, QGuiApplication::keyboardModifiers());
+        break;
+    case MessageRowAction::reply:
+        answer(ComposeAction::reply);
+        break;
+    case MessageRowAction::replyAll:
+        answer(ComposeAction::replyAll);
+        break;
+    case MessageRowAction::forward:
+        answer(ComposeAction::forward);
+        break;
     case MessageRowAction::toggleRead:
         detach(cubit_->setRead(message.id, !message.isRead));
         break;
@@ -425,21 +600,76 @@ void MessageListView::onAction(int row, MessageRowAction action)
         else
             detach(cubit_->pinOne(message.id));
         break;
+    case MessageRowAction::cancelSchedule:
+        detach(cancelSchedule(cubit, message.id, SnackBarSink::of(this), l10n));
+        break;
+    case MessageRowAction::snooze:
+        detach(snooze(self, cubit, message.id, wasOpen, folderToken_));
+        break;
+    case MessageRowAction::wakeUp:
+        detach(wakeUp(self, cubit, message.id, l10n));
+        break;
+    case MessageRowAction::categorize:
+        detach(categorize(self, cubit, message.id, message.categories));
+        break;
     case MessageRowAction::archive:
-        if (const std::optional<QString> archive = archiveFolderId())
-            detach(runRowAction(self, cubit_->moveOne(message.id, *archive), wasOpen, folderToken_));
+        detach(
+            runRemoval(self, cubit_->moveOne(message.id, *allowance.archiveFolderId), wasOpen, folderToken_));
+        break;
+    case MessageRowAction::junk:
+        detach(runRemoval(self, cubit_->moveOne(message.id, *allowance.junkFolderId), wasOpen, folderToken_));
+        break;
+    case MessageRowAction::reportPhishing:
+        detach(reportPhishing(self, cubit, message, *allowance.junkFolderId, wasOpen, folderToken_,
+                              SnackBarSink::of(this), l10n));
         break;
     case MessageRowAction::trash:
-        detach(runRowAction(self, cubit_->trashOne(message.id), wasOpen, folderToken_));
+        detach(runRemoval(self, cubit_->trashOne(message.id), wasOpen, folderToken_));
         break;
     }
 }
 
+void MessageListView::onContextMenu(int row, const QPoint &globalPos)
+{
+    const MessageSummary *m = model_->messageAt(row);
+    if (!m)
+        return;
+    const QString id = m->id;
+    const bool pinnedRow = model_->isPinnedRow(row);
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("messageRowContextMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // Entries 48 px high; the divider takes 16 px with its line in the middle.
+    menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0px 24px 0px 16px; }"
+                                       "QMenu::separator { height: 1px; margin: 7px 0px 8px 0px; }"));
+    for (const MessageMenuEntry &entry : messageRowMenu(model_->actionsAt(row), *m, texts())) {
+        if (entry.divider) {
+            menu->addSeparator();
+            continue;
+        }
+        // The catalogue's texts are plain: an ampersand is not a mnemonic.
+        QString text = entry.text;
+        QAction *action = menu->addAction(text.replace(QLatin1Char('&'), QStringLiteral("&&")));
+        action->setObjectName(entry.key);
+        action->setData(int(entry.action));
+    }
+    connect(menu, &QMenu::triggered, this, [this, id, row, pinnedRow](QAction *chosen) {
+        // The rows may have moved while the menu was open: find the message again.
+        int at = row;
+        const MessageSummary *now = model_->messageAt(at);
+        if (!now || now->id != id || model_->isPinnedRow(at) != pinnedRow)
+            at = model_->rowOfMessage(id);
+        if (at >= 0)
+            onAction(at, MessageRowAction(chosen->data().toInt()));
+    });
+    menu->popup(globalPos);
+}
+
 void MessageListView::onKey(int row, int key)
 {
-    const MessageListModel::Context &context = model_->context();
+    const QList<MessageRowAction> actions = model_->actionsAt(row);
     auto given = [&](MessageRowAction action) -> TileAction {
-        if (!context.actions.contains(action))
+        if (!actions.contains(action))
             return {};
         return [this, row, action] { onAction(row, action); };
     };

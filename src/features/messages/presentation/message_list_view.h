@@ -60,9 +60,11 @@ private:
     AppL10n texts() const;
     QString upperToken() const { return folderToken_.toUpper(); }
     std::optional<QString> archiveFolderId() const;
+    std::optional<QString> junkFolderId() const;
 
     void onTileClicked(int row, Qt::KeyboardModifiers modifiers);
     void onAction(int row, MessageRowAction action);
+    void onContextMenu(int row, const QPoint &globalPos);
     void onKey(int row, int key);
     void openMessage(const QString &id);
 

@@ -3,13 +3,20 @@
 // pattern closes the reading pane only once the message really left.
 #include "features/messages/application/mail_fixture.h"
 
+#include "app/scaffold/ribbon/mail_ribbon.h"
 #include "app/scaffold/ribbon/ribbon_actions.h"
+#include "app/scaffold/ribbon/ribbon_controls.h"
 #include "features/account/application/folder_list_cubit.h"
 #include "features/account/data/account_repository.h"
 #include "features/messages/application/message_list_cubit.h"
+#include "kit/dialogs/motion.h"
 #include "localsuite/mailbox_store.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QWidget>
 
 using namespace ribbon;
@@ -26,6 +33,11 @@ private Q_SLOTS:
     void singleTargetClosesReadingOnlyOnSuccess_data();
     void singleTargetClosesReadingOnlyOnSuccess();
     void bulkTargetKeepsReadingOpen();
+    void snoozeAsksThenActs_data();
+    void snoozeAsksThenActs();
+    void categorizeAsksThenActs_data();
+    void categorizeAsksThenActs();
+    void ribbonButtonsOpenTheDialogs();
 
 private:
     RibbonContext contextFor(const QStringList &selected, std::optional<QString> open)
@@ -38,6 +50,15 @@ private:
                                      ListHolderView{MailFixture::account, MailFixture::inbox,
                                                     std::get_if<MessageListLoaded>(&list_->state())},
                                      open, can);
+    }
+    // The server answers `status` to the account's call (path after the account prefix).
+    void failAccountCall(const QString &method, const QString &path, int status)
+    {
+        localsuite::FaultRule fault;
+        fault.method = method;
+        fault.path = QStringLiteral("/api/v1/accounts/") + MailFixture::account + path;
+        fault.status = status;
+        fx_->suite.addFault(fault);
     }
     // Method and path of the writes, in order, with the account prefix cut.
     QStringList writes()
@@ -162,11 +183,7 @@ void RibbonActionsTest::blockPostsTheRuleThenMoves()
 
 void RibbonActionsTest::refusedRuleLeavesTheMessage()
 {
-    localsuite::FaultRule fault;
-    fault.method = QStringLiteral("POST");
-    fault.path = QStringLiteral("/api/v1/accounts/acc-1/rules");
-    fault.status = 500;
-    fx_->suite.addFault(fault);
+    failAccountCall(QStringLiteral("POST"), QStringLiteral("/rules"), 500);
     await(actions_->block(contextFor({}, QStringLiteral("m1"))));
     QCOMPARE(writes(), QStringList{QStringLiteral("POST /rules")});
     QCOMPARE(navigations_, QStringList{});
@@ -185,13 +202,8 @@ void RibbonActionsTest::singleTargetClosesReadingOnlyOnSuccess()
 {
     QFETCH(int, status);
     QFETCH(bool, closes);
-    if (status) {
-        localsuite::FaultRule fault;
-        fault.method = QStringLiteral("POST");
-        fault.path = QStringLiteral("/api/v1/accounts/acc-1/messages/m1/move");
-        fault.status = status;
-        fx_->suite.addFault(fault);
-    }
+    if (status)
+        failAccountCall(QStringLiteral("POST"), QStringLiteral("/messages/m1/move"), status);
     await(actions_->archive(contextFor({}, QStringLiteral("m1"))));
     QCOMPARE(writes(), QStringList{QStringLiteral("POST /messages/m1/move")});
     QCOMPARE(navigations_, closes ? QStringList{QStringLiteral("/mail/INBOX")} : QStringList{});
@@ -203,6 +215,144 @@ void RibbonActionsTest::bulkTargetKeepsReadingOpen()
     await(actions_->remove(contextFor({QStringLiteral("m2"), QStringLiteral("m3")}, QStringLiteral("m1"))));
     QCOMPARE(writes(), QStringList{QStringLiteral("POST /messages/trash")});
     QCOMPARE(navigations_, QStringList{});
+}
+
+void RibbonActionsTest::snoozeAsksThenActs_data()
+{
+    QTest::addColumn<QStringList>("selected");
+    QTest::addColumn<bool>("picked");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<QStringList>("gone");
+    const QStringList closed{QStringLiteral("/mail/INBOX")};
+    QTest::newRow("open message: snoozed, the reading pane closes")
+        << QStringList{} << true << 0 << QStringList{QStringLiteral("PUT /messages/m1/snooze")} << closed;
+    QTest::newRow("dismissed: nothing") << QStringList{} << false << 0 << QStringList{} << QStringList{};
+    QTest::newRow("refused: the reading pane stays")
+        << QStringList{} << true << 500 << QStringList{QStringLiteral("PUT /messages/m1/snooze")}
+        << QStringList{};
+    QTest::newRow("selection: each selected row, the reading pane stays")
+        << QStringList{QStringLiteral("m2"), QStringLiteral("m3")} << true << 0
+        << QStringList{QStringLiteral("PUT /messages/m2/snooze"), QStringLiteral("PUT /messages/m3/snooze")}
+        << QStringList{};
+}
+
+void RibbonActionsTest::snoozeAsksThenActs()
+{
+    QFETCH(QStringList, selected);
+    QFETCH(bool, picked);
+    QFETCH(int, status);
+    QFETCH(QStringList, sent);
+    QFETCH(QStringList, gone);
+    if (status)
+        failAccountCall(QStringLiteral("PUT"), QStringLiteral("/messages/m1/snooze"), status);
+    const QDateTime until = QDateTime::currentDateTime().addDays(2);
+    RibbonHooks hooks = actions_->hooks();
+    int asked = 0;
+    hooks.pickSnooze = [&]() -> QCoro::Task<std::optional<QDateTime>> {
+        ++asked;
+        co_return picked ? std::optional<QDateTime>(until) : std::nullopt;
+    };
+    RibbonActions actions(view_.get(), hooks, fx_->repository, accounts_);
+    actions.setListHolder(list_.get());
+    await(actions.snooze(contextFor(selected, QStringLiteral("m1"))));
+    QCOMPARE(asked, 1);
+    QStringList writesSorted = writes();
+    writesSorted.sort();
+    QCOMPARE(writesSorted, sent);
+    QCOMPARE(navigations_, gone);
+    for (const auto &r : fx_->suite.requests())
+        if (r.method == QLatin1String("PUT"))
+            QCOMPARE(QDateTime::fromString(QJsonDocument::fromJson(r.body)["snoozedUntil"].toString(),
+                                           Qt::ISODateWithMs),
+                     until.toUTC());
+}
+
+void RibbonActionsTest::categorizeAsksThenActs_data()
+{
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<QStringList>("chosen");
+    QTest::addColumn<QStringList>("sent");
+    const QStringList put{QStringLiteral("PUT /messages/m1/categories")};
+    QTest::newRow("saved") << true << QStringList{QStringLiteral("Work"), QStringLiteral("Urgent")} << put;
+    QTest::newRow("saved empty: no category") << true << QStringList{} << put;
+    QTest::newRow("cancelled: nothing") << false << QStringList{} << QStringList{};
+}
+
+void RibbonActionsTest::categorizeAsksThenActs()
+{
+    QFETCH(bool, saved);
+    QFETCH(QStringList, chosen);
+    QFETCH(QStringList, sent);
+    RibbonHooks hooks = actions_->hooks();
+    std::optional<QStringList> offered;
+    hooks.editCategories = [&](QStringList current) -> QCoro::Task<std::optional<QStringList>> {
+        offered = current;
+        co_return saved ? std::optional<QStringList>(chosen) : std::nullopt;
+    };
+    RibbonActions actions(view_.get(), hooks, fx_->repository, accounts_);
+    actions.setListHolder(list_.get());
+    const RibbonContext context = contextFor({}, QStringLiteral("m1"));
+    QVERIFY(context.single);
+    await(actions.categorize(context));
+    QCOMPARE(offered, std::optional<QStringList>(context.single->categories));
+    QCOMPARE(writes(), sent);
+    if (saved) {
+        QByteArray body;
+        for (const auto &r : fx_->suite.requests())
+            if (r.method == QLatin1String("PUT"))
+                body = r.body;
+        QJsonArray expected;
+        for (const QString &c : chosen)
+            expected.append(c);
+        QCOMPARE(QJsonDocument::fromJson(body)["categories"].toArray(), expected);
+    }
+    QCOMPARE(navigations_, QStringList{}); // the message stays open
+}
+
+// The real ribbon with the application's hooks: the two buttons are enabled on an open
+// message and go through the message list's own dialogs.
+void RibbonActionsTest::ribbonButtonsOpenTheDialogs()
+{
+    kit::Motion::setAnimationsEnabled(false);
+    QWidget window;
+    new QVBoxLayout(&window);
+    auto *holder = new MessageListCubit(fx_->repository, MailFixture::account, MailFixture::inbox, {},
+                                        &window);
+    await(holder->load());
+    MailRibbon::Sources sources;
+    sources.messages = fx_->repository;
+    auto *ribbon = new MailRibbon(sources, MailRibbon::defaultHooks(
+                                               &window, [this](const QString &l) { navigations_ << l; },
+                                               [] { return QStringLiteral("/mail/INBOX/m1"); }));
+    window.layout()->addWidget(ribbon);
+    ribbon->setMessageId(QStringLiteral("m1"));
+    window.resize(1400, 700);
+    window.show();
+    auto *snooze = ribbon->findChild<RibbonButton *>(QStringLiteral("ribbonSnoozeButton"));
+    auto *categorize = ribbon->findChild<RibbonButton *>(QStringLiteral("ribbonCategorizeButton"));
+    QVERIFY(snooze && categorize);
+    QTRY_VERIFY(snooze->hasAction() && categorize->hasAction());
+    QVERIFY(snooze->isEnabled() && categorize->isEnabled());
+
+    snooze->click();
+    QPushButton *tomorrow = nullptr;
+    QTRY_VERIFY((tomorrow = window.findChild<QPushButton *>(QStringLiteral("snoozeTomorrow"))));
+    tomorrow->click();
+    QTRY_COMPARE(writes(), QStringList{QStringLiteral("PUT /messages/m1/snooze")});
+    QTRY_COMPARE(navigations_, QStringList{QStringLiteral("/mail/INBOX")});
+
+    fx_->suite.clearRequests();
+    ribbon->setMessageId(QStringLiteral("m2"));
+    QTRY_VERIFY(ribbon->context().single && ribbon->context().single->id == QLatin1String("m2"));
+    categorize->click();
+    QLineEdit *field = nullptr;
+    QTRY_VERIFY((field = window.findChild<QLineEdit *>(QStringLiteral("categoriesField"))));
+    field->setText(QStringLiteral("Work, , Urgent "));
+    window.findChild<QPushButton *>(QStringLiteral("saveCategoriesButton"))->click();
+    QTRY_COMPARE(writes(), QStringList{QStringLiteral("PUT /messages/m2/categories")});
+    holder->close();
+    kit::Motion::setAnimationsEnabled(true);
 }
 
 QTEST_MAIN(RibbonActionsTest)

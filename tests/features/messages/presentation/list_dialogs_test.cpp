@@ -119,7 +119,7 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         const AppL10n &l10n = english();
         QCOMPARE(bulkResultText(
-                     selected, done, [&](int d) { return l10n.messageListMarkedReadCount(d); }, l10n),
+                     selected, done, [&](int d) { return l10n.messageListBulkMarkedRead(d); }, l10n),
                  expected);
     }
 };

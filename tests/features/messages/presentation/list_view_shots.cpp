@@ -1,19 +1,20 @@
 // Saves pictures of the message list over the demo mailbox, for a person to look at:
 //   list_view_shots <output folder>
-// Light and dark, a list column (430 px) and a narrow window's full width (800 px), the
-// pinned section, date groups, a hovered row, the selection bar and the offline banner.
+// Light and dark, a list column (430 px), a narrow window's full width (800 px) and a wide
+// one's (1400 px), the pinned section, date groups, a hovered row with its buttons, the row's
+// context menu in the inbox and in the trash, the selection bar and the offline banner.
 #include "support/local_suite_fixture.h"
 
 #include "app/theme/mail_theme.h"
 #include "core/api/mail_api_client.h"
 #include "core/storage/local_database.h"
 #include "core/storage/mail_cache_store.h"
+#include "core/widgets/theme_roles.h"
 #include "features/account/application/account_selection_store.h"
 #include "features/account/application/folder_list_cubit.h"
 #include "features/account/data/account_repository.h"
 #include "features/messages/application/message_list_cubit.h"
 #include "features/messages/data/message_repository.h"
-#include "features/messages/presentation/list/message_list_colors.h"
 #include "features/messages/presentation/list/message_list_model.h"
 #include "features/messages/presentation/list/message_rows_view.h"
 #include "features/messages/presentation/message_list_view.h"
@@ -25,8 +26,11 @@
 #include "localsuite/mailbox_store.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QCoroTask>
 #include <QDir>
+#include <QMenu>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -48,6 +52,33 @@ void settle()
     }
 }
 
+// The view with the context menu of `row` open over it, in one picture (the menu is a
+// window of its own).
+QPixmap withContextMenu(MessageListView *view, int row)
+{
+    QWidget *viewport = view->rows()->viewport();
+    const QPoint at = view->rows()->rowRect(row).center() - QPoint(view->width() / 4, 0);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+    QCoreApplication::sendEvent(viewport, &event);
+    settle();
+    auto *menu = view->findChild<QMenu *>(QStringLiteral("messageRowContextMenu"));
+    const QPixmap list = view->grab();
+    if (!menu)
+        return list;
+    const QPixmap popup = menu->grab();
+    const QPoint offset = menu->pos() - view->mapToGlobal(QPoint(0, 0));
+    QPixmap canvas(QSize(std::max(list.width(), offset.x() + popup.width()),
+                         std::max(list.height(), offset.y() + popup.height())));
+    canvas.fill(Qt::gray);
+    QPainter p(&canvas);
+    p.drawPixmap(0, 0, list);
+    p.drawPixmap(offset, popup);
+    p.end();
+    menu->close();
+    settle();
+    return canvas;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -56,15 +87,21 @@ int main(int argc, char **argv)
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     QDir().mkpath(out);
     kit::Icons::ensureLoaded();
-    MessageListColors::setThemeSource([] {
+    ThemeRoles::setSource([] {
         const MailColorScheme &c = MailTheme::current().colors();
-        return MessageListColors::ThemeRoles{c.primaryContainer,
-                                             c.secondaryContainer,
-                                             c.onSecondaryContainer,
-                                             c.tertiary,
-                                             c.error,
-                                             c.surfaceContainer,
-                                             c.surfaceContainerHighest};
+        ThemeRoles roles;
+        roles.warning = ThemeRoles::kWarning;
+        roles.error = c.error;
+        roles.primaryContainer = c.primaryContainer;
+        roles.onPrimaryContainer = c.onPrimaryContainer;
+        roles.secondaryContainer = c.secondaryContainer;
+        roles.onSecondaryContainer = c.onSecondaryContainer;
+        roles.tertiary = c.tertiary;
+        roles.outlineVariant = c.outlineVariant;
+        roles.surfaceContainerLow = c.surfaceContainerLow;
+        roles.surfaceContainer = c.surfaceContainer;
+        roles.surfaceContainerHighest = c.surfaceContainerHighest;
+        return roles;
     });
 
     LocalSuiteFixture suite;
@@ -88,6 +125,17 @@ int main(int argc, char **argv)
             m.bodyText = QStringLiteral("Please have a look before Thursday; the room is booked from nine.");
             store.insert(m);
         }
+        // A message in the trash that is snoozed and scheduled: its menu keeps those two entries.
+        localsuite::NewMessage trashed;
+        trashed.accountId = QStringLiteral("acc-1");
+        trashed.folderId = store.folderOf(QStringLiteral("acc-1"), QStringLiteral("TRASH"));
+        trashed.subject = QStringLiteral("Invitation: supplier review");
+        trashed.fromName = QStringLiteral("Moussa Ba");
+        trashed.fromAddress = QStringLiteral("moussa@example.test");
+        trashed.receivedAt = QDateTime::currentDateTimeUtc().addDays(-2);
+        trashed.snoozedUntil = QDateTime::currentDateTimeUtc().addDays(3);
+        trashed.scheduledAt = QDateTime::currentDateTimeUtc().addDays(1);
+        store.insert(trashed);
         store.refreshCounts(QStringLiteral("acc-1"));
     }
     auto http = std::make_shared<kit::HttpClient>(suite.origin());
@@ -102,7 +150,7 @@ int main(int argc, char **argv)
 
     for (const QString mode : {QStringLiteral("light"), QStringLiteral("dark")}) {
         MailTheme::apply(mode == QLatin1String("dark") ? MailTheme::dark() : MailTheme::light());
-        for (const int width : {430, 800}) {
+        for (const int width : {430, 800, 1400}) {
             QWidget host;
             new QVBoxLayout(&host);
             host.layout()->setContentsMargins(0, 0, 0, 0);
@@ -131,6 +179,7 @@ int main(int argc, char **argv)
             // The pointer over the fourth row; then scrolled into the older groups.
             view->model()->setHoveredRow(3);
             view->grab().save(base + QStringLiteral("-hover.png"));
+            withContextMenu(view, 3).save(base + QStringLiteral("-menu-inbox.png"));
             view->model()->setHoveredRow(-1);
 
             const auto &loaded = std::get<MessageListLoaded>(cubit->state());
@@ -144,6 +193,32 @@ int main(int argc, char **argv)
             settle();
             view->grab().save(base + QStringLiteral("-groups.png"));
             host.hide();
+
+            // The trash: no hover buttons, a menu of open, cancel schedule and cancel snooze.
+            QWidget trashHost;
+            new QVBoxLayout(&trashHost);
+            trashHost.layout()->setContentsMargins(0, 0, 0, 0);
+            auto *trashL10n = new L10n(&trashHost);
+            trashL10n->setDisplayLanguage(QStringLiteral("en"));
+            folders->setParent(&trashHost);
+            MessageListOptions trashOptions;
+            trashOptions.isTrash = true;
+            auto *trash = new MessageListCubit(messages, QStringLiteral("acc-1"),
+                                               QStringLiteral("acc-1-trash"), trashOptions, &trashHost);
+            auto *trashView = new MessageListView(QStringLiteral("TRASH"), std::nullopt);
+            trashHost.layout()->addWidget(trashView);
+            trashHost.resize(width, 900);
+            trashHost.show();
+            wait(trash->load());
+            settle();
+            const auto &trashed = std::get<MessageListLoaded>(trash->state());
+            int row = 0;
+            for (int i = 0; i < trashed.messages.size(); ++i)
+                if (trashed.messages.at(i).snoozedUntil)
+                    row = trashView->model()->rowOfMessage(trashed.messages.at(i).id);
+            trashView->model()->setHoveredRow(row);
+            withContextMenu(trashView, row).save(base + QStringLiteral("-menu-trash.png"));
+            trashHost.hide();
         }
     }
     // The offline banner: the first page was cached by the loads above; the server goes away.

@@ -201,8 +201,9 @@ private Q_SLOTS:
         MessageListModel::Context context;
         context.now = kNow;
         context.labels = messageGroupLabelsOf(english());
-        context.actions = {MessageRowAction::toggleRead, MessageRowAction::toggleFlag,
-                           MessageRowAction::togglePin, MessageRowAction::archive, MessageRowAction::trash};
+        // Every hover button: read, flag, pin, archive and trash.
+        context.allowance.actionsAllowed = true;
+        context.allowance.archiveFolderId = QStringLiteral("acc-1-archive");
         model.setContext(context);
         MessageListLoaded state = loaded({0, 0}, 1);
         if (selection)

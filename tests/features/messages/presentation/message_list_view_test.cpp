@@ -10,8 +10,14 @@
 #include "features/messages/presentation/list/message_row_delegate.h"
 #include "features/messages/presentation/list/message_rows_view.h"
 #include "features/messages/presentation/message_list_view.h"
+#include "features/settings/application/user_settings_cubit.h"
+#include "kit/service_registry.h"
 #include "l10n/l10n.h"
 #include "localsuite/mailbox_store.h"
+
+#include <QContextMenuEvent>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <QLabel>
 #include <QMenu>
@@ -52,6 +58,7 @@ private Q_SLOTS:
     void cleanup()
     {
         host_.reset();
+        kit::ServiceRegistry::instance().reset();
         fx_.reset();
     }
 
@@ -64,6 +71,14 @@ private Q_SLOTS:
     void foldedGroupHidesItsRows();
     void headerAndBarByFolder_data();
     void headerAndBarByFolder();
+    void contextMenuByFolder_data();
+    void contextMenuByFolder();
+    void openFromMenuFollowsModifiers();
+    void reportPhishing_data();
+    void reportPhishing();
+    void keysOnRow_data();
+    void keysOnRow();
+    void hoverStripButtons();
 
 private:
     QStringList seedInbox(int count, const std::function<void(int, localsuite::NewMessage &)> &shape = {},
@@ -106,6 +121,57 @@ private:
 
     const MessageListLoaded &loaded() const { return std::get<MessageListLoaded>(cubit_->state()); }
 
+    // The account's folders, loaded, above the view (they give the archive and junk folders).
+    FolderListCubit *provideFolders()
+    {
+        accounts_ = std::make_shared<AccountRepository>(std::make_shared<MailApiClient>(fx_->http));
+        auto *folders = new FolderListCubit(accounts_, std::make_shared<AccountSelectionStore>(), nullptr);
+        folders->setParent(host_.get());
+        await(folders->load());
+        return folders;
+    }
+
+    // Opens the row's context menu as a secondary click does; the menu, or null.
+    QMenu *contextMenu(MessageListView *view, const QString &id)
+    {
+        const int row = view->model()->rowOfMessage(id);
+        if (row < 0)
+            return nullptr;
+        view->rows()->scrollTo(view->model()->index(row));
+        const QPoint at = view->rows()->rowRect(row).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->rows()->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(view->rows()->viewport(), &event);
+        return view->findChild<QMenu *>(QStringLiteral("messageRowContextMenu"));
+    }
+
+    // The entries' keys, "-" for a divider.
+    static QStringList entriesOf(const QMenu *menu)
+    {
+        QStringList out;
+        for (const QAction *a : menu->actions())
+            out << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
+        return out;
+    }
+
+    static QAction *entry(const QMenu *menu, const QString &key)
+    {
+        for (QAction *a : menu->actions())
+            if (a->objectName() == key)
+                return a;
+        return nullptr;
+    }
+
+    // The calls that changed something, as "<method> <path after the account>".
+    QStringList writes() const
+    {
+        QStringList out;
+        const QString prefix = QStringLiteral("/api/v1/accounts/acc-1");
+        for (const localsuite::LoggedRequest &r : fx_->suite.requests())
+            if (r.method != QLatin1String("GET") && r.path.startsWith(prefix))
+                out << r.method + QLatin1Char(' ') + r.path.mid(prefix.size());
+        return out;
+    }
+
     void click(MessageListView *view, const QString &id, Qt::KeyboardModifiers modifiers = {})
     {
         const int row = view->model()->rowOfMessage(id);
@@ -120,6 +186,7 @@ private:
 
     std::unique_ptr<MailFixture> fx_;
     std::unique_ptr<QWidget> host_;
+    std::shared_ptr<AccountRepository> accounts_;
     QPointer<MessageListCubit> cubit_;
     QStringList navigations_;
 };
@@ -213,7 +280,7 @@ void MessageListViewTest::tenThousandRowsWithoutWidgets()
     MessageListModel model;
     MessageListModel::Context context;
     context.now = QDateTime::currentDateTime();
-    context.actions = {MessageRowAction::toggleRead, MessageRowAction::trash};
+    context.allowance.actionsAllowed = true;
     model.setContext(context);
     MessageListLoaded state;
     for (int i = 0; i < 10000; ++i) {
@@ -355,6 +422,345 @@ void MessageListViewTest::headerAndBarByFolder()
         QVERIFY2(ids.contains(id), qPrintable(id));
     for (const QString &id : notMoveTargets)
         QVERIFY2(!ids.contains(id), qPrintable(id));
+}
+
+void MessageListViewTest::contextMenuByFolder_data()
+{
+    // The message: "d" draft, "s" snoozed, "c" scheduled, "n" no sender, "r" read, "f" flagged,
+    // "p" pinned. "nojunk": the account has no junk folder.
+    QTest::addColumn<QString>("token");
+    QTest::addColumn<QString>("folderId");
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QStringList>("texts");
+    const QString spam = QStringLiteral("acc-1-spam");
+    QTest::newRow("inbox") << "INBOX" << MailFixture::inbox << "" << QStringList{"open",
+                                                                                 "reply",
+                                                                                 "replyAll",
+                                                                                 "forward",
+                                                                                 "-",
+                                                                                 "read",
+                                                                                 "flag",
+                                                                                 "pin",
+                                                                                 "snooze",
+                                                                                 "categorize",
+                                                                                 "archive",
+                                                                                 "junk",
+                                                                                 "reportPhishingItem",
+                                                                                 "trash"}
+                           << QStringList{"Open",    "Reply",        "Reply all",
+                                          "Forward", "Mark as read", "Flag for follow-up",
+                                          "Pin",     "Snooze",       "Categorize",
+                                          "Archive", "Junk email",   "Report phishing",
+                                          "Delete"};
+    QTest::newRow("inbox, read, flagged, pinned")
+        << "INBOX" << MailFixture::inbox << "rfp" << QStringList{"open",
+                                                                 "reply",
+                                                                 "replyAll",
+                                                                 "forward",
+                                                                 "-",
+                                                                 "read",
+                                                                 "flag",
+                                                                 "pin",
+                                                                 "snooze",
+                                                                 "categorize",
+                                                                 "archive",
+                                                                 "junk",
+                                                                 "reportPhishingItem",
+                                                                 "trash"}
+        << QStringList{"Open",        "Reply",           "Reply all", "Forward",    "Mark as unread",
+                       "Remove flag", "Unpin",           "Snooze",    "Categorize", "Archive",
+                       "Junk email",  "Report phishing", "Delete"};
+    QTest::newRow("inbox, scheduled") << "INBOX" << MailFixture::inbox << "c"
+                                      << QStringList{"open",
+                                                     "reply",
+                                                     "replyAll",
+                                                     "forward",
+                                                     "-",
+                                                     "read",
+                                                     "flag",
+                                                     "pin",
+                                                     "cancelScheduleItem",
+                                                     "snooze",
+                                                     "categorize",
+                                                     "archive",
+                                                     "junk",
+                                                     "reportPhishingItem",
+                                                     "trash"}
+                                      << QStringList{"Open",
+                                                     "Reply",
+                                                     "Reply all",
+                                                     "Forward",
+                                                     "Mark as read",
+                                                     "Flag for follow-up",
+                                                     "Pin",
+                                                     "Cancel scheduled send",
+                                                     "Snooze",
+                                                     "Categorize",
+                                                     "Archive",
+                                                     "Junk email",
+                                                     "Report phishing",
+                                                     "Delete"};
+    // A snoozed message is listed by the snoozed list only.
+    QTest::newRow("snoozed list") << "SNOOZED" << MailFixture::inbox << "s"
+                                  << QStringList{"open",       "reply",
+                                                 "replyAll",   "forward",
+                                                 "-",          "read",
+                                                 "flag",       "pin",
+                                                 "snooze",     "wakeUpItem",
+                                                 "categorize", "archive",
+                                                 "junk",       "reportPhishingItem",
+                                                 "trash"}
+                                  << QStringList{"Open",
+                                                 "Reply",
+                                                 "Reply all",
+                                                 "Forward",
+                                                 "Mark as read",
+                                                 "Flag for follow-up",
+                                                 "Pin",
+                                                 "Snooze",
+                                                 "Cancel snooze",
+                                                 "Categorize",
+                                                 "Archive",
+                                                 "Junk email",
+                                                 "Report phishing",
+                                                 "Delete"};
+    QTest::newRow("draft: no answers, no divider")
+        << "INBOX" << MailFixture::inbox << "d"
+        << QStringList{"open", "read", "flag", "pin", "categorize", "archive", "junk", "trash"}
+        << QStringList{};
+    QTest::newRow("no sender address: no phishing report")
+        << "INBOX" << MailFixture::inbox << "n"
+        << QStringList{"open", "reply",  "replyAll",   "forward", "-",    "read", "flag",
+                       "pin",  "snooze", "categorize", "archive", "junk", "trash"}
+        << QStringList{};
+    QTest::newRow("no junk folder") << "INBOX" << MailFixture::inbox << "nojunk"
+                                    << QStringList{"open",   "reply",      "replyAll", "forward",
+                                                   "-",      "read",       "flag",     "pin",
+                                                   "snooze", "categorize", "archive",  "trash"}
+                                    << QStringList{};
+    QTest::newRow("archive folder") << "ARCHIVE" << MailFixture::archive << ""
+                                    << QStringList{"open",   "reply",      "replyAll", "forward",
+                                                   "-",      "read",       "flag",     "pin",
+                                                   "snooze", "categorize", "junk",     "reportPhishingItem",
+                                                   "trash"}
+                                    << QStringList{};
+    QTest::newRow("junk folder") << "SPAM" << spam << ""
+                                 << QStringList{"open", "reply", "replyAll", "forward",    "-",       "read",
+                                                "flag", "pin",   "snooze",   "categorize", "archive", "trash"}
+                                 << QStringList{};
+    QTest::newRow("trash") << "TRASH" << MailFixture::trash << "" << QStringList{"open"}
+                           << QStringList{"Open"};
+    QTest::newRow("trash, snoozed and scheduled")
+        << "TRASH" << MailFixture::trash << "sc" << QStringList{"open", "cancelScheduleItem", "wakeUpItem"}
+        << QStringList{"Open", "Cancel scheduled send", "Cancel snooze"};
+}
+
+void MessageListViewTest::contextMenuByFolder()
+{
+    QFETCH(QString, token);
+    QFETCH(QString, folderId);
+    QFETCH(QString, shape);
+    QFETCH(QStringList, entries);
+    QFETCH(QStringList, texts);
+    if (shape == QLatin1String("nojunk")) {
+        fx_->serverDb().exec(QStringLiteral("DELETE FROM folders WHERE id = 'acc-1-spam'"));
+        shape.clear();
+    }
+    seedInbox(
+        1,
+        [&](int, localsuite::NewMessage &m) {
+            m.isDraft = shape.contains(QLatin1Char('d'));
+            m.isRead = shape.contains(QLatin1Char('r'));
+            m.isFlagged = shape.contains(QLatin1Char('f'));
+            m.isPinned = shape.contains(QLatin1Char('p'));
+            if (shape.contains(QLatin1Char('n')))
+                m.fromAddress.clear();
+            if (shape.contains(QLatin1Char('s')))
+                m.snoozedUntil = QDateTime::currentDateTimeUtc().addDays(2);
+            if (shape.contains(QLatin1Char('c')))
+                m.scheduledAt = QDateTime::currentDateTimeUtc().addDays(1);
+        },
+        folderId);
+    FolderListCubit *folders = provideFolders();
+    QVERIFY(folders->loaded());
+    MessageListOptions options;
+    options.isTrash = token == QLatin1String("TRASH");
+    options.isSnoozed = token == QLatin1String("SNOOZED");
+    MessageListView *view = showList(700, token, folderId, options);
+    QVERIFY(spinUntil([&] { return view->model()->rowOfMessage(QStringLiteral("m1")) >= 0; }));
+    QMenu *menu = contextMenu(view, QStringLiteral("m1"));
+    QVERIFY(menu);
+    QCOMPARE(entriesOf(menu), entries);
+    if (!texts.isEmpty()) {
+        QStringList shown;
+        for (const QAction *a : menu->actions())
+            if (!a->isSeparator())
+                shown << a->text();
+        QCOMPARE(shown, texts);
+    }
+    menu->close();
+}
+
+// "Open" runs the row's click: with Shift held it extends the selection instead of opening.
+void MessageListViewTest::openFromMenuFollowsModifiers()
+{
+    seedInbox(4);
+    MessageListView *view = showList();
+    QVERIFY(spinUntil([&] { return view->model()->rowOfMessage(QStringLiteral("m4")) >= 0; }));
+    click(view, QStringLiteral("m1"));
+    QCOMPARE(navigations_, QStringList{"/mail/INBOX/m1"});
+    QMenu *menu = contextMenu(view, QStringLiteral("m3"));
+    QVERIFY(menu);
+    QAction *open = entry(menu, QStringLiteral("open"));
+    QVERIFY(open);
+    QTest::keyPress(view->rows(), Qt::Key_Shift, Qt::ShiftModifier);
+    open->trigger();
+    QTest::keyRelease(view->rows(), Qt::Key_Shift);
+    QCOMPARE(loaded().selectedIds, setOf(QStringLiteral("m1,m2,m3")));
+    QCOMPARE(navigations_, QStringList{"/mail/INBOX/m1"});
+    // Without a modifier (and no selection left) it opens, as a click does.
+    cubit_->clearSelection();
+    menu = contextMenu(view, QStringLiteral("m3"));
+    QVERIFY(menu);
+    entry(menu, QStringLiteral("open"))->trigger();
+    QCOMPARE(navigations_, (QStringList{"/mail/INBOX/m1", "/mail/INBOX/m3"}));
+}
+
+void MessageListViewTest::reportPhishing_data()
+{
+    QTest::addColumn<QString>("refused"); // "", "rule" or "move"
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<QStringList>("calls"); // in order
+    QTest::addColumn<bool>("moved");
+    const QStringList both{"POST /rules", "POST /messages/m1/move"};
+    QTest::newRow("blocked and moved")
+        << ""
+        << "Message reported as phishing; the sender is blocked." << both << true;
+    QTest::newRow("rule refused, still moved")
+        << "rule"
+        << "Message reported as phishing, but blocking the sender failed." << both << true;
+    QTest::newRow("move refused after the rule") << "move"
+                                                 << "The message could not be reported." << both << false;
+}
+
+void MessageListViewTest::reportPhishing()
+{
+    QFETCH(QString, refused);
+    QFETCH(QString, notice);
+    QFETCH(QStringList, calls);
+    QFETCH(bool, moved);
+    seedInbox(2, [](int, localsuite::NewMessage &m) { m.fromAddress = QStringLiteral("phish@bad.example"); });
+    provideFolders();
+    kit::ServiceRegistry::instance().registerSingleton<AccountRepository>(accounts_);
+    if (!refused.isEmpty()) {
+        FaultRule fault;
+        fault.method = QStringLiteral("POST");
+        fault.path = refused == QLatin1String("rule")
+                         ? QStringLiteral("/api/v1/accounts/acc-1/rules")
+                         : QStringLiteral("/api/v1/accounts/acc-1/messages/m1/move");
+        fault.status = 403;
+        fault.count = -1;
+        fx_->suite.addFault(fault);
+    }
+    MessageListView *view = showList();
+    view->setOpenMessageId(QStringLiteral("m1"));
+    QVERIFY(spinUntil([&] { return view->model()->rowOfMessage(QStringLiteral("m1")) >= 0; }));
+    fx_->suite.clearRequests();
+    QMenu *menu = contextMenu(view, QStringLiteral("m1"));
+    QVERIFY(menu);
+    QAction *report = entry(menu, QStringLiteral("reportPhishingItem"));
+    QVERIFY(report);
+    report->trigger();
+    NoticeHost *notices = NoticeHost::ofWindow(view);
+    QVERIFY(spinUntil([&] { return notices->isShowingNotice(); }));
+    QCOMPARE(notices->currentText(), notice);
+    QCOMPARE(writes(), calls);
+    // The rule's members in their fixed order, the name in French whatever the language.
+    QByteArray ruleBody;
+    for (const localsuite::LoggedRequest &r : fx_->suite.requests())
+        if (r.path.endsWith(QLatin1String("/rules")))
+            ruleBody = r.body;
+    QCOMPARE(ruleBody, QByteArray(R"({"name":"Bloquer phish@bad.example","enabled":true,)"
+                                  R"("conditionType":"FROM_CONTAINS","conditionValue":"phish@bad.example",)"
+                                  R"("actionType":"MOVE_TO_FOLDER","actionValue":"acc-1-spam",)"
+                                  R"("stopProcessing":false})"));
+    QCOMPARE(view->model()->rowOfMessage(QStringLiteral("m1")) < 0, moved);
+    // The open message went away: the reading pane closes; a refused move keeps it.
+    QCOMPARE(navigations_, moved ? QStringList{"/mail/INBOX"} : QStringList{});
+}
+
+void MessageListViewTest::keysOnRow_data()
+{
+    QTest::addColumn<QString>("scheme");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QStringList>("calls");
+    const QStringList trash{"DELETE /messages/m1"};
+    const QStringList archive{"POST /messages/m1/move"};
+    const QStringList flag{"PATCH /messages/m1/flags"};
+    QTest::newRow("outlook Delete trashes") << "outlook" << int(Qt::Key_Delete) << trash;
+    QTest::newRow("outlook Backspace archives") << "outlook" << int(Qt::Key_Backspace) << archive;
+    QTest::newRow("outlook Insert flags") << "outlook" << int(Qt::Key_Insert) << flag;
+    QTest::newRow("outlook E does nothing") << "outlook" << int(Qt::Key_E) << QStringList{};
+    QTest::newRow("unknown scheme acts as outlook") << "vim" << int(Qt::Key_Backspace) << archive;
+    QTest::newRow("gmail E archives") << "gmail" << int(Qt::Key_E) << archive;
+    QTest::newRow("gmail S flags") << "gmail" << int(Qt::Key_S) << flag;
+    QTest::newRow("gmail Backspace does nothing") << "gmail" << int(Qt::Key_Backspace) << QStringList{};
+    QTest::newRow("yahoo Backspace trashes") << "yahoo" << int(Qt::Key_Backspace) << trash;
+    QTest::newRow("yahoo S does nothing") << "yahoo" << int(Qt::Key_S) << QStringList{};
+    QTest::newRow("off: not even Delete") << "off" << int(Qt::Key_Delete) << QStringList{};
+}
+
+void MessageListViewTest::keysOnRow()
+{
+    QFETCH(QString, scheme);
+    QFETCH(int, key);
+    QFETCH(QStringList, calls);
+    seedInbox(2);
+    provideFolders();
+    auto *settings = new UserSettingsCubit(accounts_);
+    settings->setParent(host_.get());
+    await(settings->setValue(QStringLiteral("keyboardScheme"), scheme));
+    MessageListView *view = showList();
+    QVERIFY(spinUntil([&] { return view->model()->rowOfMessage(QStringLiteral("m1")) >= 0; }));
+    QCOMPARE(view->rows()->rowDelegate()->display().keyboardScheme, scheme);
+    const int row = view->model()->rowOfMessage(QStringLiteral("m1"));
+    view->rows()->setFocus();
+    view->rows()->setCurrentIndex(view->model()->index(row));
+    fx_->suite.clearRequests();
+    QTest::keyClick(view->rows(), Qt::Key(key));
+    if (!calls.isEmpty())
+        QVERIFY(spinUntil([&] { return !writes().isEmpty(); }));
+    else
+        QTest::qWait(100);
+    QCOMPARE(writes(), calls);
+}
+
+// The strip shows the row's buttons under the pointer and each button runs its action.
+void MessageListViewTest::hoverStripButtons()
+{
+    seedInbox(2);
+    provideFolders();
+    MessageListView *view = showList();
+    QVERIFY(spinUntil([&] { return view->model()->rowOfMessage(QStringLiteral("m1")) >= 0; }));
+    const int row = view->model()->rowOfMessage(QStringLiteral("m1"));
+    const QRect r = view->rows()->rowRect(row);
+    QTest::mouseMove(view->rows()->viewport(), r.center());
+    QVERIFY(spinUntil([&] { return view->model()->hoveredRow() == row; }));
+    const MessageRowDelegate *delegate = view->rows()->rowDelegate();
+    QVERIFY(delegate->showsHoverStrip(*view->model(), row));
+    const auto buttons = delegate->hoverButtons(*view->model(), row, r);
+    QList<MessageRowAction> actions;
+    for (const auto &b : buttons)
+        actions << b.first;
+    QCOMPARE(actions, (QList<MessageRowAction>{MessageRowAction::toggleRead, MessageRowAction::toggleFlag,
+                                               MessageRowAction::togglePin, MessageRowAction::archive,
+                                               MessageRowAction::trash}));
+    fx_->suite.clearRequests();
+    QTest::mouseClick(view->rows()->viewport(), Qt::LeftButton, {}, buttons.last().second.center());
+    QVERIFY(spinUntil([&] { return !writes().isEmpty(); }));
+    QCOMPARE(writes(), QStringList{"DELETE /messages/m1"});
+    QVERIFY(navigations_.isEmpty());
 }
 
 QTEST_MAIN(MessageListViewTest)

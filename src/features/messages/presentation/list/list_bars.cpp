@@ -1,13 +1,13 @@
 #include "features/messages/presentation/list/list_bars.h"
 
 #include "core/widgets/snack_bar_sink.h"
+#include "core/widgets/theme_roles.h"
 #include "features/account/application/folder_list_cubit.h"
 #include "features/account/presentation/folder_label.h"
 #include "features/messages/application/message_list_cubit.h"
 #include "features/messages/domain/message_grouping.h"
 #include "features/messages/presentation/list/bulk_result_text.h"
 #include "features/messages/presentation/list/list_dialogs.h"
-#include "features/messages/presentation/list/message_list_colors.h"
 #include "features/messages/presentation/list/message_tile_texts.h"
 #include "features/messages/presentation/list/progress_ring.h"
 #include "features/settings/application/user_settings_cubit.h"
@@ -138,7 +138,7 @@ QCoro::Task<> markAllRead(QPointer<QWidget> view, QPointer<MessageListCubit> cub
     const SnackBarSink sink = SnackBarSink::of(view);
     const int n = co_await cubit->markAllRead();
     if (n > 0)
-        sink.show(l10n.messageListMarkedReadCount(n));
+        sink.show(l10n.messageListBulkMarkedRead(n));
 }
 
 QCoro::Task<> emptyTrash(QPointer<QWidget> view, QPointer<MessageListCubit> cubit, AppL10n l10n)
@@ -227,17 +227,47 @@ void FolderHeader::render(const ListBarInputs &in, const AppL10n &l10n)
 {
     in_ = in;
     l10n_ = l10n;
-    const MessageListColors colors = MessageListColors::from(palette());
+    const ThemeRoles colors = ThemeRoles::of(palette());
     const FolderListLoaded *f = foldersLoaded(in);
     const std::optional<Folder> folder = f ? f->folderByToken(in.folderToken) : std::nullopt;
     const bool trash = isTrashToken(in.folderToken);
     const bool hasMessages = in.loaded && !in.loaded->messages.isEmpty();
     const int unread = folder ? folder->unreadCount : 0;
+    const UserSettings settings = in.settings ? in.settings->state() : UserSettings();
+    const MessageGrouping current = messageGroupingFromSetting(settings.value(QStringLiteral("groupBy")));
+    const bool ascending = in.cubit && in.cubit->ascending();
+    const bool anyFilter = in.cubit && in.cubit->hasFilter();
+
+    // Every list state comes here (the loading state of each reload among them); the icons,
+    // menus and style sheet below are remade only when something they show has changed.
+    QStringList filters;
+    if (in.cubit)
+        for (MailListFilter filter : in.cubit->filters())
+            filters << QString::number(int(filter));
+    const QString look = QStringList{l10n.actionSelectAll(), colors.primary.name(QColor::HexArgb),
+                                     colors.primaryContainer.name(QColor::HexArgb),
+                                     colors.onSurface.name(QColor::HexArgb),
+                                     colors.onSurfaceVariant.name(QColor::HexArgb),
+                                     colors.tertiary.name(QColor::HexArgb),
+                                     colors.outline.name(QColor::HexArgb),
+                                     folder ? folderLabel(l10n, *folder) : QString(),
+                                     QString::number(folder.has_value()),
+                                     QString::number(folder && folder->isFavorite), QString::number(unread),
+                                     QString::number(trash), QString::number(hasMessages),
+                                     QString::number(int(current)), QString::number(ascending),
+                                     filters.join(QLatin1Char(',')),
+                                     // the holders the menus' entries call
+                                     QString::number(quintptr(in.cubit.data())),
+                                     QString::number(quintptr(in.settings.data()))}
+                             .join(QChar(0x1f));
+    if (look == look_)
+        return;
+    look_ = look;
 
     layout()->setContentsMargins((trash || !hasMessages) ? 16 : 4, 6, 8, 6);
     selectAll_->setVisible(!trash && hasMessages);
-    setGlyph(selectAll_, QStringLiteral("radio_button_unchecked"), colors.muted);
-    selectAll_->setToolTip(l10n.messageListSelectAll());
+    setGlyph(selectAll_, QStringLiteral("radio_button_unchecked"), colors.onSurfaceVariant);
+    selectAll_->setToolTip(l10n.actionSelectAll());
 
     title_->setText(folder ? folderLabel(l10n, *folder) : l10n.messageListFolderFallback());
     favorite_->setVisible(folder.has_value());
@@ -253,25 +283,23 @@ void FolderHeader::render(const ListBarInputs &in, const AppL10n &l10n)
         QStringLiteral("background: %1; color: %2; border-radius: 12px; padding: 3px 10px;")
             .arg(colors.primaryContainer.name(), colors.onSurface.name()));
     markAllRead_->setVisible(unread > 0 && !trash);
-    setGlyph(markAllRead_, QStringLiteral("done_all"), colors.muted);
+    setGlyph(markAllRead_, QStringLiteral("done_all"), colors.onSurfaceVariant);
     markAllRead_->setToolTip(l10n.messageListMarkAllReadTooltip());
 
     emptyTrash_->setVisible(trash && hasMessages);
     emptyTrash_->setText(l10n.messageListEmptyTrash());
-    emptyTrash_->setIcon(kit::Icons::icon(QStringLiteral("cleaning_services"), colors.muted, 18));
+    emptyTrash_->setIcon(kit::Icons::icon(QStringLiteral("cleaning_services"), colors.onSurfaceVariant, 18));
 
     // Grouping.
-    const UserSettings settings = in.settings ? in.settings->state() : UserSettings();
-    const MessageGrouping current = messageGroupingFromSetting(settings.value(QStringLiteral("groupBy")));
     grouping_->setText(groupingHeader(current, l10n));
     grouping_->setToolTip(l10n.messageListGroupTooltip());
-    setGlyph(grouping_, QStringLiteral("unfold_more"), colors.muted);
+    setGlyph(grouping_, QStringLiteral("unfold_more"), colors.onSurfaceVariant);
     QFont gf = grouping_->font();
     gf.setPixelSize(12);
     gf.setWeight(QFont::DemiBold);
     gf.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
     grouping_->setFont(gf);
-    colorText(grouping_, colors.muted);
+    colorText(grouping_, colors.onSurfaceVariant);
     QMenu *groupMenu = grouping_->menu();
     groupMenu->clear();
     for (MessageGrouping g : {MessageGrouping::auto_, MessageGrouping::day, MessageGrouping::week,
@@ -279,7 +307,9 @@ void FolderHeader::render(const ListBarInputs &in, const AppL10n &l10n)
         QAction *a = groupMenu->addAction(kit::Icons::icon(g == current
                                                                ? QStringLiteral("radio_button_checked")
                                                                : QStringLiteral("radio_button_unchecked"),
-                                                           g == current ? colors.primary : colors.muted, 16),
+                                                           g == current ? colors.primary
+                                                                        : colors.onSurfaceVariant,
+                                                           16),
                                           groupingMenuText(g, l10n));
         a->setObjectName(QStringLiteral("grouping-") + groupingName(g));
         const QString name = groupingName(g);
@@ -293,13 +323,11 @@ void FolderHeader::render(const ListBarInputs &in, const AppL10n &l10n)
     // Sort and filter, outside the trash.
     sort_->setVisible(!trash);
     filter_->setVisible(!trash);
-    const bool ascending = in.cubit && in.cubit->ascending();
     setGlyph(sort_, ascending ? QStringLiteral("arrow_upward") : QStringLiteral("arrow_downward"),
-             ascending ? colors.primary : colors.muted, 20);
+             ascending ? colors.primary : colors.onSurfaceVariant, 20);
     sort_->setToolTip(ascending ? l10n.messageListSortAscTooltip() : l10n.messageListSortDescTooltip());
 
-    const bool anyFilter = in.cubit && in.cubit->hasFilter();
-    setGlyph(filter_, QStringLiteral("filter_list"), anyFilter ? colors.primary : colors.muted, 20);
+    setGlyph(filter_, QStringLiteral("filter_list"), anyFilter ? colors.primary : colors.onSurfaceVariant, 20);
     filter_->setToolTip(l10n.messageListFilterTooltip());
     QMenu *filterMenu = filter_->menu();
     filterMenu->clear();
@@ -391,8 +419,7 @@ void SelectionBar::render(const ListBarInputs &in, const AppL10n &l10n)
 {
     in_ = in;
     l10n_ = l10n;
-    const MessageListColors colors = MessageListColors::from(parentWidget() ? parentWidget()->palette()
-                                                                            : palette());
+    const ThemeRoles colors = ThemeRoles::of(parentWidget() ? parentWidget()->palette() : palette());
     QPalette pal = palette();
     QColor band = colors.primaryContainer;
     band.setAlphaF(0.35f);
@@ -421,7 +448,7 @@ void SelectionBar::render(const ListBarInputs &in, const AppL10n &l10n)
         QString tooltip;
         bool shown;
     } specs[] = {
-        {"bulkSelectAllButton", "select_all", l10n.messageListSelectAll(), true},
+        {"bulkSelectAllButton", "select_all", l10n.actionSelectAll(), true},
         {"bulkRestoreButton", "restore_from_trash", l10n.restore(), trash},
         {"bulkPurgeButton", "delete_forever", l10n.deletePermanently(), trash},
         {"bulkMarkReadButton", "mark_email_read", l10n.messageListMarkRead(), !trash},
@@ -446,7 +473,8 @@ void SelectionBar::render(const ListBarInputs &in, const AppL10n &l10n)
         for (const Folder &folder : f->folders) {
             if (folder.type.toUpper() == in.folderToken.toUpper() || folder.id == in.folderToken)
                 continue;
-            QAction *a = menu->addAction(kit::Icons::icon(iconeDeDossier(folder.type), colors.muted, 18),
+            QAction *a = menu->addAction(kit::Icons::icon(iconeDeDossier(folder.type),
+                                                          colors.onSurfaceVariant, 18),
                                          folderLabel(l10n, folder));
             a->setObjectName(QStringLiteral("bulkMoveTo-") + folder.id);
             const QString id = folder.id;
@@ -494,7 +522,7 @@ void SelectionBar::runBulk(const QString &key)
         std::function<QString(int)> success;
         int done = 0;
         if (key == QLatin1String("bulkMarkReadButton")) {
-            success = [l10n](int d) { return l10n.messageListMarkedReadCount(d); };
+            success = [l10n](int d) { return l10n.messageListBulkMarkedRead(d); };
             done = co_await cubit->bulkSetRead(true);
         } else if (key == QLatin1String("bulkMarkUnreadButton")) {
             success = [l10n](int d) { return l10n.messageListBulkMarkedUnread(d); };
@@ -572,7 +600,7 @@ void InboxPivot::render(const ListBarInputs &in, const AppL10n &l10n)
     setVisible(on);
     if (!on)
         return;
-    const MessageListColors colors = MessageListColors::from(palette());
+    const ThemeRoles colors = ThemeRoles::of(palette());
     const struct {
         QPushButton *tab;
         QString text;
@@ -589,7 +617,7 @@ void InboxPivot::render(const ListBarInputs &in, const AppL10n &l10n)
                 "QPushButton { border: none; border-bottom: 2px solid %1; border-radius: 0;"
                 " padding: 8px 14px; min-height: 0; color: %2; font-weight: %3; background: transparent; }")
                 .arg(selected ? colors.primary.name() : QStringLiteral("transparent"),
-                     selected ? colors.primary.name() : colors.muted.name(),
+                     selected ? colors.primary.name() : colors.onSurfaceVariant.name(),
                      selected ? QStringLiteral("600") : QStringLiteral("400")));
     }
 }
@@ -625,8 +653,7 @@ OfflineBanner::OfflineBanner(QWidget *parent) : QWidget(parent)
 void OfflineBanner::render(const ListBarInputs &in, const AppL10n &l10n)
 {
     in_ = in;
-    const MessageListColors colors = MessageListColors::from(parentWidget() ? parentWidget()->palette()
-                                                                            : palette());
+    const ThemeRoles colors = ThemeRoles::of(parentWidget() ? parentWidget()->palette() : palette());
     QPalette pal = palette();
     pal.setColor(QPalette::Window, colors.secondaryContainer);
     pal.setColor(QPalette::WindowText, colors.onSecondaryContainer);

@@ -41,6 +41,7 @@ private:
 
     ListBarInputs in_;
     std::optional<AppL10n> l10n_;
+    QString look_; // what the controls show, as of the last render that changed them
     QToolButton *selectAll_;
     QLabel *title_;
     QToolButton *favorite_;

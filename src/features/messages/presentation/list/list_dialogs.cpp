@@ -1,7 +1,7 @@
 #include "features/messages/presentation/list/list_dialogs.h"
 
 #include "core/widgets/provided.h"
-#include "features/messages/presentation/list/message_list_colors.h"
+#include "core/widgets/theme_roles.h"
 #include "kit/clock.h"
 #include "kit/dialogs/show_app_dialog.h"
 #include "kit/icons.h"
@@ -172,7 +172,7 @@ QCoro::Task<std::optional<QDateTime>> showSnoozeDialog(QWidget *context)
     const QVariant choice = co_await kit::showAppDialog(context, [l10n](kit::AppDialogRoute &route) {
         QWidget *w = page(QStringLiteral("snoozeDialog"), 300);
         w->layout()->addWidget(titleLabel(l10n.snooze(), w));
-        const MessageListColors colors = MessageListColors::from(w->palette());
+        const ThemeRoles colors = ThemeRoles::of(w->palette());
         const struct {
             const char *id;
             const char *key;
@@ -188,7 +188,7 @@ QCoro::Task<std::optional<QDateTime>> showSnoozeDialog(QWidget *context)
         for (const auto &option : options) {
             auto *b = actionButton(option.label, QStringLiteral("text"), w);
             b->setObjectName(QString::fromLatin1(option.key));
-            b->setIcon(kit::Icons::icon(QString::fromLatin1(option.glyph), colors.muted, 20));
+            b->setIcon(kit::Icons::icon(QString::fromLatin1(option.glyph), colors.onSurfaceVariant, 20));
             b->setStyleSheet(QStringLiteral("text-align: left; padding-left: 8px;"));
             const QString id = QString::fromLatin1(option.id);
             QObject::connect(b, &QPushButton::clicked, &route, [&route, id] { route.close(id); });
@@ -218,7 +218,7 @@ QCoro::Task<std::optional<QStringList>> editCategories(QWidget *context, QString
                                                                   categories](kit::AppDialogRoute &route) {
         QWidget *w = page(QStringLiteral("categoriesDialog"), 360);
         w->layout()->addWidget(titleLabel(l10n.categorize(), w));
-        auto *label = new QLabel(l10n.categoriesTitle(), w);
+        auto *label = new QLabel(l10n.categoriesDialogTitle(), w);
         label->setTextFormat(Qt::PlainText);
         auto *field = new QLineEdit(categories.join(QStringLiteral(", ")), w);
         field->setObjectName(QStringLiteral("categoriesField"));
@@ -269,10 +269,10 @@ QCoro::Task<bool> confirmDialog(QWidget *context, QString title, QString body, Q
         confirm->setObjectName(confirmKey);
         if (destructive) {
             QPalette pal = confirm->palette();
-            pal.setColor(QPalette::ButtonText, MessageListColors::from(w->palette()).error);
+            pal.setColor(QPalette::ButtonText, ThemeRoles::of(w->palette()).error);
             confirm->setPalette(pal);
             confirm->setStyleSheet(
-                QStringLiteral("color: %1;").arg(MessageListColors::from(w->palette()).error.name()));
+                QStringLiteral("color: %1;").arg(ThemeRoles::of(w->palette()).error.name()));
         }
         row->addWidget(cancel);
         row->addWidget(confirm);

@@ -14,6 +14,13 @@ void MessageListModel::setContext(Context context)
     rebuild();
 }
 
+void MessageListModel::update(const MessageListLoaded &state, Context context)
+{
+    state_ = state;
+    context_ = std::move(context);
+    rebuild();
+}
+
 int MessageListModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(rows_.size());
@@ -70,6 +77,12 @@ bool MessageListModel::isTile(int row) const
 bool MessageListModel::isPinnedRow(int row) const
 {
     return row >= 0 && row < rows_.size() && rows_.at(row).kind == MessageListRowKind::pinnedTile;
+}
+
+QList<MessageRowAction> MessageListModel::actionsAt(int row) const
+{
+    const MessageSummary *m = messageAt(row);
+    return m ? messageRowActions(context_.allowance, *m) : QList<MessageRowAction>();
 }
 
 bool MessageListModel::sentStyle() const

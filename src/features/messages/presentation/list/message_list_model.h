@@ -3,15 +3,13 @@
 #pragma once
 
 #include "features/messages/presentation/list/message_list_rows.h"
+#include "features/messages/presentation/list/message_row_actions.h"
 
 #include <QAbstractListModel>
 #include <QDateTime>
 #include <QSet>
 
 #include <optional>
-
-// The hover buttons a row offers, in the order they are drawn.
-enum class MessageRowAction { toggleRead, toggleFlag, togglePin, archive, trash };
 
 class MessageListModel : public QAbstractListModel {
     Q_OBJECT
@@ -25,7 +23,7 @@ public:
         MessageGroupLabels labels = {};
         QString folderToken = {};
         std::optional<QString> openMessageId = std::nullopt;
-        QList<MessageRowAction> actions = {}; // the hover buttons of main and pinned rows
+        MessageRowAllowance allowance = {}; // what the rows may do
         bool dragAllowed = false;
     };
 
@@ -35,6 +33,8 @@ public:
     // selection change does not move the list.
     void setState(const MessageListLoaded &state);
     void setContext(Context context);
+    // Both at once: the rows are rebuilt once.
+    void update(const MessageListLoaded &state, Context context);
     const Context &context() const { return context_; }
     const MessageListLoaded &state() const { return state_; }
 
@@ -49,6 +49,8 @@ public:
     int rowOfMessage(const QString &id) const;
     bool isTile(int row) const;
     bool isPinnedRow(int row) const;
+    // The actions the row at `row` is given (none for rows that are not messages).
+    QList<MessageRowAction> actionsAt(int row) const;
 
     // The list shows recipients in place of senders.
     bool sentStyle() const;

@@ -1,6 +1,6 @@
 #include "features/messages/presentation/list/message_list_placeholders.h"
 
-#include "features/messages/presentation/list/message_list_colors.h"
+#include "core/widgets/theme_roles.h"
 #include "kit/icons.h"
 #include "l10n/app_l10n.h"
 
@@ -138,10 +138,10 @@ void EmptyMessagesView::present(const QString &folderToken, bool canCompose, con
         title = l10n.messageListEmptyJunkTitle();
         detail = l10n.messageListEmptyJunkDetail();
     }
-    const MessageListColors colors = MessageListColors::from(palette());
+    const ThemeRoles colors = ThemeRoles::of(palette());
     static_cast<IconDisc *>(icon_)->disc = colors.surfaceContainerHighest;
     setColor(icon_, colors.primary);
-    setColor(detail_, colors.muted);
+    setColor(detail_, colors.onSurfaceVariant);
     icon_->setText(glyph);
     title_->setText(title);
     detail_->setText(detail);
@@ -181,7 +181,7 @@ MessageListErrorView::MessageListErrorView(QWidget *parent) : QWidget(parent)
     auto *column = centredColumn(this);
     auto *icon = glyphLabel(40, this);
     icon->setText(QStringLiteral("error_outline"));
-    setColor(icon, MessageListColors::from(palette()).error);
+    setColor(icon, ThemeRoles::of(palette()).error);
     text_ = textLabel(this, QStringLiteral("messageListErrorText"));
     setColor(text_, palette().color(QPalette::PlaceholderText));
     retry_ = tonalButton(this, QStringLiteral("messageListRetry"));
@@ -197,17 +197,17 @@ QString MessageListErrorView::textFor(AppErrorKind kind, const AppL10n &l10n)
 {
     switch (kind) {
     case AppErrorKind::network:
-        return l10n.messageErrorNetwork();
+        return l10n.errorNetwork();
     case AppErrorKind::timeout:
-        return l10n.messageErrorTimeout();
+        return l10n.errorTimeout();
     case AppErrorKind::unauthorized:
-        return l10n.messageErrorSession();
+        return l10n.errorSession();
     case AppErrorKind::forbidden:
         return l10n.messageListErrorForbidden();
     case AppErrorKind::notFound:
         return l10n.messageListErrorNotFound();
     case AppErrorKind::server:
-        return l10n.messageErrorServer();
+        return l10n.errorServer();
     default:
         return l10n.messageListErrorLoad();
     }

@@ -26,9 +26,10 @@ QFont sized(const QFont &base, int pixelSize, int weight)
     return f;
 }
 
+// Over the colour's own opacity: a derived container is already translucent.
 QColor withAlpha(QColor c, double alpha)
 {
-    c.setAlphaF(float(alpha));
+    c.setAlphaF(float(c.alphaF() * alpha));
     return c;
 }
 
@@ -50,8 +51,9 @@ QString glyphOf(MessageRowAction action, const MessageSummary &m)
         return QStringLiteral("archive");
     case MessageRowAction::trash:
         return QStringLiteral("delete");
+    default:
+        return {};
     }
-    return {};
 }
 
 } // namespace
@@ -77,7 +79,7 @@ int MessageRowDisplay::verticalPadding() const
 
 MessageRowDelegate::MessageRowDelegate(QObject *parent) : QStyledItemDelegate(parent)
 {
-    colors_ = MessageListColors::from(QPalette());
+    colors_ = ThemeRoles::of(QPalette());
 }
 
 int MessageRowDelegate::tileHeight(const MessageSummary &message) const
@@ -110,7 +112,8 @@ QSize MessageRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QMo
 bool MessageRowDelegate::showsHoverStrip(const MessageListModel &model, int row) const
 {
     return model.hoveredRow() == row && model.isTile(row)
-           && !(model.selectionMode() && !model.isPinnedRow(row)) && !model.context().actions.isEmpty();
+           && !(model.selectionMode() && !model.isPinnedRow(row))
+           && !hoverStripActions(model.actionsAt(row)).isEmpty();
 }
 
 bool MessageRowDelegate::showsHoverCheckbox(const MessageListModel &model, int row) const
@@ -129,14 +132,13 @@ QList<QPair<MessageRowAction, QRect>> MessageRowDelegate::hoverButtons(const Mes
                                                                        const QRect &rect) const
 {
     QList<QPair<MessageRowAction, QRect>> out;
-    const QList<MessageRowAction> &actions = model.context().actions;
+    const QList<MessageRowAction> actions = hoverStripActions(model.actionsAt(row));
     int x = rect.right() + 1 - kStripRight - 1 - int(actions.size()) * kButtonSize;
     const int y = rect.top() + kStripTop + 1;
     for (MessageRowAction action : actions) {
         out.append({action, QRect(x, y, kButtonSize, kButtonSize)});
         x += kButtonSize;
     }
-    Q_UNUSED(row);
     return out;
 }
 
@@ -172,8 +174,9 @@ QString MessageRowDelegate::actionTooltip(MessageRowAction action, const Message
         return l10n_.actionArchive();
     case MessageRowAction::trash:
         return l10n_.actionTrash();
+    default:
+        return {};
     }
-    return {};
 }
 
 bool MessageRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
@@ -237,8 +240,8 @@ void MessageRowDelegate::paintHeader(QPainter *p, const QRect &rect, const Messa
     if (r.kind == MessageListRowKind::dateHeader) {
         const bool folded = model.isCollapsed(r.label);
         paintGlyph(p, QRect(x, cy - 8, 16, 16),
-                   folded ? QStringLiteral("chevron_right") : QStringLiteral("expand_more"), colors_.muted,
-                   16);
+                   folded ? QStringLiteral("chevron_right") : QStringLiteral("expand_more"),
+                   colors_.onSurfaceVariant, 16);
         x += 16 + 4;
     } else {
         paintGlyph(p, QRect(x, cy - 7, 14, 14), QStringLiteral("push_pin"), colors_.primary, 14);
@@ -256,7 +259,7 @@ void MessageRowDelegate::paintHeader(QPainter *p, const QRect &rect, const Messa
     if (r.kind == MessageListRowKind::pinnedHeader) {
         x += labelWidth + 6;
         p->setFont(sized(p->font(), 10, 400));
-        p->setPen(colors_.muted);
+        p->setPen(colors_.onSurfaceVariant);
         p->drawText(QRect(x, rect.top(), 40, rect.height()), Qt::AlignVCenter | Qt::AlignLeft,
                     QString::number(model.pinnedCount()));
     }
@@ -303,7 +306,7 @@ int MessageRowDelegate::paintMarks(QPainter *p, const MessageSummary &m, int rig
             const QString more = QStringLiteral("+%1").arg(m.categories.size() - 3);
             const int w = fm.horizontalAdvance(more);
             x -= w;
-            p->setPen(colors_.muted);
+            p->setPen(colors_.onSurfaceVariant);
             p->drawText(QRect(x, cy - 8, w, 16), Qt::AlignCenter, more);
             x -= 4;
         }
@@ -382,7 +385,7 @@ void MessageRowDelegate::paintTile(QPainter *p, const QRect &rect, const Message
     const int correspondentTop = display_.senderFirst ? firstTop : firstTop + kLineHeight;
     const int subjectTop = display_.senderFirst ? firstTop + kLineHeight : firstTop;
     const int stripLeft = strip ? rect.right() - kStripRight
-                                      - int(model.context().actions.size()) * kButtonSize - 4
+                                      - int(hoverStripActions(model.actionsAt(row)).size()) * kButtonSize - 4
                                 : right;
 
     // Correspondent line.
@@ -392,7 +395,8 @@ void MessageRowDelegate::paintTile(QPainter *p, const QRect &rect, const Message
         if (!strip) {
             if (m.hasAttachments) {
                 end -= 14;
-                paintGlyph(p, QRect(end, cy - 7, 14, 14), QStringLiteral("attach_file"), colors_.muted, 14);
+                paintGlyph(p, QRect(end, cy - 7, 14, 14), QStringLiteral("attach_file"),
+                           colors_.onSurfaceVariant, 14);
             }
             const int count = m.threadMessageCount.value_or(1);
             if (count > 1) {
@@ -404,7 +408,7 @@ void MessageRowDelegate::paintTile(QPainter *p, const QRect &rect, const Message
                 p->setBrush(Qt::NoBrush);
                 p->drawRoundedRect(QRectF(end + 0.5, cy - 7.5, w - 1, 15), 8, 8);
                 p->setFont(badgeFont);
-                p->setPen(colors_.muted);
+                p->setPen(colors_.onSurfaceVariant);
                 p->drawText(QRect(end, cy - 8, w, 16), Qt::AlignCenter, text);
                 end -= 6;
             }
@@ -427,7 +431,7 @@ void MessageRowDelegate::paintTile(QPainter *p, const QRect &rect, const Message
             const int w = QFontMetrics(f).horizontalAdvance(date);
             end -= w;
             p->setFont(f);
-            p->setPen(unread ? colors_.primary : colors_.muted);
+            p->setPen(unread ? colors_.primary : colors_.onSurfaceVariant);
             p->drawText(QRect(end, subjectTop, w, kLineHeight), Qt::AlignVCenter | Qt::AlignRight, date);
             end -= 8;
         } else {
@@ -450,7 +454,7 @@ void MessageRowDelegate::paintTile(QPainter *p, const QRect &rect, const Message
         if (display_.previewLines >= 1) {
             const QFont f = sized(base, 12, 400);
             p->setFont(f);
-            p->setPen(colors_.muted);
+            p->setPen(colors_.onSurfaceVariant);
             const int w = std::max(0, end - x);
             const QString preview = m.preview.simplified();
             p->drawText(QRect(x, top, w, kPreviewLineHeight), Qt::AlignVCenter | Qt::AlignLeft,
@@ -470,7 +474,8 @@ void MessageRowDelegate::paintTile(QPainter *p, const QRect &rect, const Message
             for (const auto &[action, button] : buttons) {
                 const bool filled = (action == MessageRowAction::toggleFlag && m.isFlagged)
                                     || (action == MessageRowAction::togglePin && m.isPinned);
-                paintGlyph(p, button, glyphOf(action, m), filled ? colors_.primary : colors_.muted, 18);
+                paintGlyph(p, button, glyphOf(action, m), filled ? colors_.primary : colors_.onSurfaceVariant,
+                           18);
             }
         }
     }

@@ -3,7 +3,7 @@
 // checkbox and the fold toggle of a date header are painted, not child widgets.
 #pragma once
 
-#include "features/messages/presentation/list/message_list_colors.h"
+#include "core/widgets/theme_roles.h"
 #include "features/messages/presentation/list/message_list_model.h"
 
 #include "l10n/app_l10n_lookup.h"
@@ -46,10 +46,10 @@ public:
 
     void setDisplay(const MessageRowDisplay &display) { display_ = display; }
     const MessageRowDisplay &display() const { return display_; }
-    void setColors(const MessageListColors &colors) { colors_ = colors; }
+    void setColors(const ThemeRoles &colors) { colors_ = colors; }
     void setTexts(const AppL10n &l10n) { l10n_ = l10n; }
     const AppL10n &texts() const { return l10n_; }
-    const MessageListColors &colors() const { return colors_; }
+    const ThemeRoles &colors() const { return colors_; }
     // "now" of the date texts, taken once per list build.
     void setNow(const QDateTime &now) { now_ = now; }
     // The angle of the paging indicator's arc, advanced by the view while it is on screen.
@@ -82,7 +82,7 @@ private:
     bool showsHoverCheckbox(const MessageListModel &model, int row) const;
 
     MessageRowDisplay display_;
-    MessageListColors colors_;
+    ThemeRoles colors_;
     AppL10n l10n_ = lookupAppL10n(L10nLocale(u"en"));
     QDateTime now_;
     int spinnerPhase_ = 0;

@@ -6,6 +6,7 @@
 #include "kit/icons.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDrag>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -231,10 +232,25 @@ void MessageRowsView::keyPressEvent(QKeyEvent *event)
     QListView::keyPressEvent(event);
 }
 
+void MessageRowsView::contextMenuEvent(QContextMenuEvent *event)
+{
+    const QModelIndex index = indexAt(event->pos());
+    if (!index.isValid() || !model_->isTile(index.row())) {
+        event->ignore();
+        return;
+    }
+    // The key has no pointer position: the menu then opens at the row.
+    const QPoint at = event->reason() == QContextMenuEvent::Mouse
+                          ? event->globalPos()
+                          : viewport()->mapToGlobal(rowRect(index.row()).center());
+    Q_EMIT contextMenuRequested(index.row(), at);
+    event->accept();
+}
+
 QPixmap MessageRowsView::dragLabel(const MessageSummary &message) const
 {
     // A label in the primary colour, at most 260 px wide: mail icon and subject.
-    const MessageListColors &colors = delegate_->colors();
+    const ThemeRoles &colors = delegate_->colors();
     QFont textFont = font();
     textFont.setPixelSize(12);
     const QFontMetrics fm(textFont);

@@ -39,6 +39,8 @@ Q_SIGNALS:
     void groupToggled(const QString &label);
     void nearEnd();
     void keyOnRow(int row, int key);
+    // A secondary click on a message row, at `globalPos`.
+    void contextMenuRequested(int row, const QPoint &globalPos);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -47,6 +49,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void updateGeometries() override;
 
 private:

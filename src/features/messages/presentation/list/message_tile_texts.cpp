@@ -72,7 +72,7 @@ QString correspondent(const MessageSummary &message, bool sentStyle, const AppL1
 
 QString subject(const MessageSummary &message, const AppL10n &l10n)
 {
-    return message.subject.isEmpty() ? l10n.noSubject() : message.subject;
+    return message.subject.isEmpty() ? l10n.messageNoSubject() : message.subject;
 }
 
 QString dateText(const MessageSummary &message, bool mainSection, const QDateTime &now, const AppL10n &l10n)
@@ -86,7 +86,7 @@ QString dateText(const MessageSummary &message, bool mainSection, const QDateTim
     if (days == 0 || (days == 1 && mainSection))
         return hourMinute(local.time(), QLatin1Char(':'));
     if (days == 1)
-        return l10n.messageListYesterday();
+        return l10n.messageTileYesterday();
     if (days >= 2 && days <= 6)
         return weekdayAbbr(local.date().dayOfWeek(), l10n);
     if (local.date().year() == today.year())

@@ -6,14 +6,20 @@
 #include "features/messages/presentation/reading/reading_texts.h"
 #include "kit/dialogs/show_app_dialog.h"
 #include "kit/icons.h"
+#include "kit/router.h"
+#include "kit/router_view.h"
 #include "kit/service_registry.h"
+#include "kit/start_detached.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcDateEventSheet, "DateEventSheet")
 
 namespace {
 
@@ -47,7 +53,6 @@ DateEventSheet::DateEventSheet(DetectedDate date, QString messageId, QString sub
 {
     setObjectName(QStringLiteral("dateEventSheet"));
     setProperty("role", QStringLiteral("bottomSheet"));
-    setMinimumWidth(420);
     const AppL10n texts = readingTexts(parent ? parent : this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 20);
@@ -206,11 +211,32 @@ QCoro::Task<> DateEventSheet::create()
     Q_EMIT created(formattedDate(date_, texts));
 }
 
+Notice dateEventCreatedNotice(const AppL10n &texts, const QString &formattedDate, kit::Router *router)
+{
+    Notice notice;
+    notice.text = texts.dateEventCreated(formattedDate);
+    if (!router)
+        return notice;
+    // With somewhere to go the notice waits for the user, as every notice with an action does.
+    QPointer<kit::Router> target(router);
+    notice.actionLabel = texts.actionView();
+    notice.action = [target] {
+        kit::startDetached(
+            [](QPointer<kit::Router> router) -> QCoro::Task<> {
+                if (router)
+                    co_await router->push(QStringLiteral("/calendar"));
+            }(target),
+            lcDateEventSheet());
+    };
+    notice.persistent = true;
+    return notice;
+}
+
 QCoro::Task<> showDateEventSheet(QWidget *context, DetectedDate date, QString messageId, QString subject)
 {
-    QPointer<QWidget> guard(context);
     const AppL10n texts = readingTexts(context);
     QPointer<NoticeHost> notices(NoticeHost::ofWindow(context));
+    QPointer<kit::Router> router(kit::RouterView::of(context));
     // Named first: g++ 12 destroys a temporary argument of a co_await call twice.
     kit::AppDialogBuilder builder = [=](kit::AppDialogRoute &route) {
         auto *sheet = new DateEventSheet(date, messageId, subject);
@@ -220,7 +246,7 @@ QCoro::Task<> showDateEventSheet(QWidget *context, DetectedDate date, QString me
                          [&route](const QString &formatted) { route.close(formatted); });
         return sheet;
     };
-    const QVariant result = co_await kit::showAppDialog(context, builder);
+    const QVariant result = co_await kit::showBottomSheet(context, builder);
     if (result.isValid() && notices)
-        notices->showNotice(textNotice(texts.dateEventCreated(result.toString())));
+        notices->showNotice(dateEventCreatedNotice(texts, result.toString(), router));
 }

@@ -1,6 +1,7 @@
 // The sheet that offers to turn a date found in a message into a calendar event.
 #pragma once
 
+#include "core/widgets/notice.h"
 #include "features/messages/domain/detected_date.h"
 
 #include <QCoroTask>
@@ -8,7 +9,11 @@
 
 #include <memory>
 
+class AppL10n;
 class CalendarRepository;
+namespace kit {
+class Router;
+}
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -40,5 +45,8 @@ private:
     QPushButton *cancel_ = nullptr;
 };
 
-// Shows the sheet over `context`'s window; completes when it closes.
+// The notice once the event exists; with a router it offers to open the calendar and stays.
+Notice dateEventCreatedNotice(const AppL10n &texts, const QString &formattedDate, kit::Router *router);
+
+// Slides the sheet up from the bottom of `context`'s window, modal; completes when it closes.
 QCoro::Task<> showDateEventSheet(QWidget *context, DetectedDate date, QString messageId, QString subject);

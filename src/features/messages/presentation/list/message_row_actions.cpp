@@ -1,0 +1,134 @@
+#include "features/messages/presentation/list/message_row_actions.h"
+
+QList<MessageRowAction> messageRowActions(const MessageRowAllowance &allowance, const MessageSummary &m)
+{
+    QList<MessageRowAction> out;
+    const bool allowed = allowance.actionsAllowed;
+    const bool mayAnswer = allowed && !m.isDraft;
+    if (mayAnswer)
+        out << MessageRowAction::reply << MessageRowAction::replyAll << MessageRowAction::forward;
+    if (allowed)
+        out << MessageRowAction::toggleRead << MessageRowAction::toggleFlag << MessageRowAction::togglePin;
+    // Both stay in the trash: a snoozed or scheduled message can still be woken or held back.
+    if (m.scheduledAt)
+        out << MessageRowAction::cancelSchedule;
+    if (mayAnswer)
+        out << MessageRowAction::snooze;
+    if (m.snoozedUntil)
+        out << MessageRowAction::wakeUp;
+    if (allowed)
+        out << MessageRowAction::categorize;
+    if (allowed && allowance.archiveFolderId)
+        out << MessageRowAction::archive;
+    if (allowed && allowance.junkFolderId) {
+        out << MessageRowAction::junk;
+        if (!m.isDraft && !m.fromAddress.isEmpty())
+            out << MessageRowAction::reportPhishing;
+    }
+    if (allowed)
+        out << MessageRowAction::trash;
+    return out;
+}
+
+QList<MessageRowAction> hoverStripActions(const QList<MessageRowAction> &given)
+{
+    QList<MessageRowAction> out;
+    for (MessageRowAction a :
+         {MessageRowAction::toggleRead, MessageRowAction::toggleFlag, MessageRowAction::togglePin,
+          MessageRowAction::archive, MessageRowAction::trash})
+        if (given.contains(a))
+            out << a;
+    return out;
+}
+
+QList<MessageMenuEntry> messageRowMenu(const QList<MessageRowAction> &given, const MessageSummary &m,
+                                       const AppL10n &l10n)
+{
+    QList<MessageMenuEntry> out;
+    auto add = [&](MessageRowAction action, const QString &id, const QString &text, const QString &key = {}) {
+        out.append(MessageMenuEntry{false, action, id, key.isEmpty() ? id : key, text});
+    };
+    add(MessageRowAction::open, QStringLiteral("open"), l10n.actionOpen());
+    bool answers = false;
+    for (MessageRowAction action : given) {
+        switch (action) {
+        case MessageRowAction::open:
+            break;
+        case MessageRowAction::reply:
+            add(action, QStringLiteral("reply"), l10n.actionReply());
+            answers = true;
+            break;
+        case MessageRowAction::replyAll:
+            add(action, QStringLiteral("replyAll"), l10n.actionReplyAll());
+            answers = true;
+            break;
+        case MessageRowAction::forward:
+            add(action, QStringLiteral("forward"), l10n.actionForward());
+            answers = true;
+            break;
+        default:
+            if (answers) {
+                out.append(MessageMenuEntry{true});
+                answers = false;
+            }
+            break;
+        }
+        switch (action) {
+        case MessageRowAction::toggleRead:
+            add(action, QStringLiteral("read"), m.isRead ? l10n.actionMarkUnread() : l10n.actionMarkRead());
+            break;
+        case MessageRowAction::toggleFlag:
+            add(action, QStringLiteral("flag"), m.isFlagged ? l10n.flagClear() : l10n.actionFlag());
+            break;
+        case MessageRowAction::togglePin:
+            add(action, QStringLiteral("pin"), m.isPinned ? l10n.pinRemove() : l10n.actionPin());
+            break;
+        case MessageRowAction::cancelSchedule:
+            add(action, QStringLiteral("cancelSchedule"), l10n.messageTileCancelSchedule(),
+                QStringLiteral("cancelScheduleItem"));
+            break;
+        case MessageRowAction::snooze:
+            add(action, QStringLiteral("snooze"), l10n.snooze());
+            break;
+        case MessageRowAction::wakeUp:
+            add(action, QStringLiteral("wakeUp"), l10n.messageTileCancelSnooze(),
+                QStringLiteral("wakeUpItem"));
+            break;
+        case MessageRowAction::categorize:
+            add(action, QStringLiteral("categorize"), l10n.categorize());
+            break;
+        case MessageRowAction::archive:
+            add(action, QStringLiteral("archive"), l10n.actionArchive());
+            break;
+        case MessageRowAction::junk:
+            add(action, QStringLiteral("junk"), l10n.actionJunk());
+            break;
+        case MessageRowAction::reportPhishing:
+            add(action, QStringLiteral("reportPhishing"), l10n.reportPhishing(),
+                QStringLiteral("reportPhishingItem"));
+            break;
+        case MessageRowAction::trash:
+            add(action, QStringLiteral("trash"), l10n.actionDelete());
+            break;
+        default:
+            break;
+        }
+    }
+    if (answers)
+        out.append(MessageMenuEntry{true});
+    return out;
+}
+
+kit::OrderedJson blockSenderRule(const QString &senderAddress, const QString &junkFolderId)
+{
+    // The rule's name is French in every language: the server's rule list shows it as is.
+    kit::OrderedJson rule = kit::OrderedJson::object();
+    rule.insert(QStringLiteral("name"), QStringLiteral("Bloquer ") + senderAddress);
+    rule.insert(QStringLiteral("enabled"), true);
+    rule.insert(QStringLiteral("conditionType"), QStringLiteral("FROM_CONTAINS"));
+    rule.insert(QStringLiteral("conditionValue"), senderAddress);
+    rule.insert(QStringLiteral("actionType"), QStringLiteral("MOVE_TO_FOLDER"));
+    rule.insert(QStringLiteral("actionValue"), junkFolderId);
+    rule.insert(QStringLiteral("stopProcessing"), false);
+    return rule;
+}
