@@ -234,6 +234,8 @@ void ReadingPane::render()
         inputs.folderToken = folderToken_.isEmpty() ? QStringLiteral("INBOX") : folderToken_;
         inputs.ownAddress = ownAddress();
         inputs.siblings = siblings;
+        inputs.cubit = cubit_;
+        inputs.folders = folderList();
         auto *view = new MessageDetailView(*loaded, inputs, this);
         QPointer<ReadingPane> self(this);
         view->navigate = [self](const QString &location) {

@@ -2,6 +2,7 @@
 
 #include "core/widgets/sender_avatar.h"
 #include "features/messages/presentation/reading/reading_texts.h"
+#include "features/messages/presentation/reading/wrap_layout.h"
 #include "kit/icons.h"
 
 #include <QHBoxLayout>
@@ -12,11 +13,10 @@
 
 namespace {
 
-// Shows one line cut with an ellipsis while folded, the whole text when not.
+// The value of one line, cut to one line with an ellipsis while folded, whole when not.
 class HeaderLine : public QLabel {
 public:
-    HeaderLine(QString label, QString value, QWidget *parent)
-        : QLabel(parent), label_(std::move(label)), value_(std::move(value))
+    HeaderLine(QString value, QWidget *parent) : QLabel(parent), value_(std::move(value))
     {
         setTextFormat(Qt::PlainText);
         setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -31,7 +31,6 @@ public:
         setWordWrap(!folded);
         refresh();
     }
-    QString fullText() const { return label_ + u' ' + value_; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override
@@ -43,15 +42,13 @@ protected:
 private:
     void refresh()
     {
-        const QString full = fullText();
-        const QString shown = folded_ ? fontMetrics().elidedText(full, Qt::ElideRight, qMax(0, width()))
-                                      : full;
+        const QString shown = folded_ ? fontMetrics().elidedText(value_, Qt::ElideRight, qMax(0, width()))
+                                      : value_;
         if (text() != shown)
             setText(shown);
-        setToolTip(folded_ && shown != full ? full : QString());
+        setToolTip(folded_ && shown != value_ ? value_ : QString());
     }
 
-    QString label_;
     QString value_;
     bool folded_ = true;
 };
@@ -98,12 +95,14 @@ HeaderMeta::HeaderMeta(const HeaderLabels &labels, const QString &avatarText,
     sideColumn->setContentsMargins(0, 0, 0, 0);
     sideColumn->setSpacing(4);
     if (!actions.isEmpty()) {
-        auto *actionRow = new QHBoxLayout;
-        actionRow->setSpacing(2);
-        actionRow->addStretch(1);
-        for (QWidget *action : actions)
+        auto *actionHost = new QWidget(side);
+        actionHost->setObjectName(QStringLiteral("headerActions"));
+        auto *actionRow = new WrapLayout(actionHost, 2, Qt::AlignRight);
+        for (QWidget *action : actions) {
+            action->setParent(actionHost);
             actionRow->addWidget(action);
-        sideColumn->addLayout(actionRow);
+        }
+        sideColumn->addWidget(actionHost);
     }
     auto *dateLabel = new QLabel(date ? formatFullDate(*date) : QString(), side);
     dateLabel->setObjectName(QStringLiteral("headerDate"));
@@ -120,9 +119,24 @@ HeaderMeta::HeaderMeta(const HeaderLabels &labels, const QString &avatarText,
 
 void HeaderMeta::addLine(const QString &key, const QString &label, const QString &value)
 {
-    auto *line = new HeaderLine(label, value, lines_->parentWidget());
+    // The label in bold beside the value, as one line.
+    auto *row = new QWidget(lines_->parentWidget());
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    auto *name = new QLabel(label, row);
+    name->setObjectName(key + QStringLiteral("Label"));
+    name->setTextFormat(Qt::PlainText);
+    QFont bold = name->font();
+    bold.setPixelSize(12);
+    bold.setWeight(QFont::DemiBold);
+    name->setFont(bold);
+    name->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    layout->addWidget(name, 0, Qt::AlignTop);
+    auto *line = new HeaderLine(value, row);
     line->setObjectName(key);
-    lines_->addWidget(line);
+    layout->addWidget(line, 1);
+    lines_->addWidget(row);
     lineLabels_ << line;
 }
 

@@ -1,18 +1,24 @@
 #include "features/messages/presentation/reading/message_detail_view.h"
 
 #include "features/messages/application/thread_cubit.h"
+#include "features/messages/presentation/reading/attachments_strip.h"
 #include "features/messages/presentation/reading/conversation_section.h"
 #include "features/messages/presentation/reading/header_meta.h"
 #include "features/messages/presentation/reading/message_body_view.h"
+#include "features/messages/presentation/reading/reading_actions.h"
+#include "features/messages/presentation/reading/reading_shortcuts.h"
 #include "features/messages/presentation/reading/reading_strips.h"
 #include "features/messages/presentation/reading/reading_texts.h"
 #include "features/settings/application/user_settings_cubit.h"
 #include "kit/icons.h"
 #include "kit/service_registry.h"
+#include "kit/start_detached.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
@@ -20,6 +26,7 @@
 #include <QVBoxLayout>
 
 namespace {
+Q_LOGGING_CATEGORY(lcDetail, "RezadAzedReading")
 
 int densityStep(const QString &density, int compact, int medium, int other)
 {
@@ -60,6 +67,24 @@ MessageDetailView::MessageDetailView(const ReadMessageLoaded &state, MessageDeta
     density_ = settings ? settings->state().density() : QStringLiteral("default");
     const double scale = settings ? settings->state().messageTextScale() : 1.0;
     const AppL10n texts = readingTexts(this);
+    setFocusPolicy(Qt::StrongFocus);
+    ReadingActionInputs actionInputs;
+    actionInputs.accountId = inputs_.accountId;
+    actionInputs.repository = inputs_.repository;
+    actionInputs.folderId = inputs_.folderId;
+    actionInputs.folderToken = inputs_.folderToken;
+    actionInputs.ownAddress = inputs_.ownAddress;
+    actionInputs.cubit = inputs_.cubit;
+    actionInputs.folders = inputs_.folders;
+    actionInputs.navigate = [this](const QString &location) {
+        if (navigate)
+            navigate(location);
+    };
+    actions_ = new ReadingActions(this, std::move(actionInputs));
+    actions_->setMessage(message_);
+    actions_->setDisabled(disabled_);
+    connect(this, &MessageDetailView::replyRequested, actions_, &ReadingActions::reply);
+    connect(this, &MessageDetailView::forwardRequested, actions_, &ReadingActions::forward);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -96,6 +121,9 @@ MessageDetailView::MessageDetailView(const ReadMessageLoaded &state, MessageDeta
     headerLayout_->setContentsMargins(0, 0, 0, 0);
     headerLayout_->setSpacing(8);
     inner->addWidget(headerHost_);
+    attachmentsLayout_ = new QVBoxLayout;
+    attachmentsLayout_->setContentsMargins(0, 8, 0, 0);
+    inner->addLayout(attachmentsLayout_);
     const int gap = densityStep(density_, 12, 18, 24);
     inner->addSpacing(gap / 2);
     inner->addWidget(line(content));
@@ -123,6 +151,7 @@ MessageDetailView::MessageDetailView(const ReadMessageLoaded &state, MessageDeta
         column->addWidget(bottomBar_);
     }
     rebuildHeader();
+    showAttachments(state.offline ? QList<AttachmentMeta>() : state.attachments);
     setDisabledActions(disabled_);
 }
 
@@ -212,6 +241,8 @@ QWidget *MessageDetailView::buildBottomBar()
 
 void MessageDetailView::rebuildHeader()
 {
+    if (header_)
+        headerExpanded_ = header_->isExpanded();
     while (QLayoutItem *item = headerLayout_->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -220,8 +251,11 @@ void MessageDetailView::rebuildHeader()
     const HeaderLabels labels = headerLabels(message_, inputs_.ownAddress, texts.readingYou());
     const std::optional<QDateTime> date = message_.receivedAt ? message_.receivedAt : message_.sentAt;
     const QString name = message_.fromName.value_or(QString()).trimmed();
-    headerLayout_->addWidget(
-        new HeaderMeta(labels, name.isEmpty() ? message_.fromAddress : name, date, {}, headerHost_));
+    actions_->setMessage(message_);
+    header_ = new HeaderMeta(labels, name.isEmpty() ? message_.fromAddress : name, date,
+                             actions_->buildControls(headerHost_), headerHost_);
+    header_->setExpanded(headerExpanded_);
+    headerLayout_->addWidget(header_);
     for (QWidget *strip :
          buildReadingStrips(message_, offline_, QDateTime::currentDateTime(), texts, headerHost_))
         headerLayout_->addWidget(strip);
@@ -232,13 +266,100 @@ void MessageDetailView::update(const ReadMessageLoaded &state)
     const bool headerChanged = state.message.categories != message_.categories
                                || state.message.importance != message_.importance
                                || state.message.followUpAt != message_.followUpAt
-                               || state.message.recipients != message_.recipients
-                               || state.offline != offline_;
+                               || state.message.recipients != message_.recipients || state.offline != offline_
+                               || state.message.isFlagged != message_.isFlagged
+                               || state.message.isRead != message_.isRead;
     message_ = state.message;
     offline_ = state.offline;
     if (headerChanged)
         rebuildHeader();
+    showAttachments(state.offline ? QList<AttachmentMeta>() : state.attachments);
     setDisabledActions(state.busy || state.offline);
+}
+
+void MessageDetailView::showAttachments(const QList<AttachmentMeta> &attachments)
+{
+    if (attachments == shownAttachments_)
+        return;
+    shownAttachments_ = attachments;
+    delete attachments_;
+    attachments_ = nullptr;
+    if (attachments.isEmpty())
+        return;
+    attachments_ = new AttachmentsStrip(attachments, inputs_.accountId, message_.id, inputs_.repository,
+                                        headerHost_->parentWidget());
+    attachmentsLayout_->addWidget(attachments_);
+}
+
+QString MessageDetailView::keyboardScheme() const
+{
+    auto settings = kit::diOrNull<UserSettingsCubit>();
+    return settings ? settings->state().keyboardScheme() : QStringLiteral("outlook");
+}
+
+void MessageDetailView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The keys work as soon as a message is opened.
+    if (!focusWidget())
+        setFocus(Qt::OtherFocusReason);
+}
+
+void MessageDetailView::keyPressEvent(QKeyEvent *event)
+{
+    ReadingKeyContext context;
+    context.scheme = keyboardScheme();
+    context.disabled = disabled_;
+    context.isDraft = message_.isDraft;
+    context.folderToken = inputs_.folderToken;
+    context.archiveAllowed = actions_->archiveAllowed();
+    context.hasPrevious = inputs_.siblings.previous.has_value();
+    context.hasNext = inputs_.siblings.next.has_value();
+    const std::optional<ReadingKeyAction> action = readingKeyAction(readingKeyBindings(context), event->key(),
+                                                                    event->modifiers());
+    if (!action) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    runKey(int(*action));
+}
+
+void MessageDetailView::runKey(int which)
+{
+    switch (ReadingKeyAction(which)) {
+    case ReadingKeyAction::reply:
+        actions_->reply();
+        break;
+    case ReadingKeyAction::replyAll:
+        actions_->replyAll();
+        break;
+    case ReadingKeyAction::forward:
+        actions_->forward();
+        break;
+    case ReadingKeyAction::flag:
+        actions_->toggleFlag();
+        break;
+    case ReadingKeyAction::archive:
+        actions_->archive();
+        break;
+    case ReadingKeyAction::trash:
+        actions_->trash();
+        break;
+    case ReadingKeyAction::previous:
+        go(inputs_.siblings.previous);
+        break;
+    case ReadingKeyAction::next:
+        go(inputs_.siblings.next);
+        break;
+    case ReadingKeyAction::close:
+        if (navigate)
+            navigate(QStringLiteral("/mail/") + routeSegment(inputs_.folderToken));
+        break;
+    case ReadingKeyAction::cheatSheet:
+        kit::startDetached(showReadingCheatSheet(this, keyboardScheme()), lcDetail());
+        break;
+    }
 }
 
 void MessageDetailView::setSiblings(const SiblingIds &siblings)
@@ -260,6 +381,7 @@ void MessageDetailView::go(const std::optional<QString> &messageId)
 void MessageDetailView::setDisabledActions(bool disabled)
 {
     disabled_ = disabled;
+    actions_->setDisabled(disabled);
     if (bottomBar_) {
         for (auto *button : bottomBar_->findChildren<QPushButton *>())
             button->setEnabled(!disabled);

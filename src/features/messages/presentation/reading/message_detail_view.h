@@ -5,18 +5,24 @@
 #include "features/messages/application/read_message_state.h"
 #include "features/messages/presentation/reading/reading_format.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
+class AttachmentsStrip;
+class FolderListCubit;
+class HeaderMeta;
 class MessageBodyView;
 class MessageRepository;
 class QLabel;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
+class ReadingActions;
+class ReadMessageCubit;
 class ThreadCubit;
 
 struct MessageDetailInputs {
@@ -26,6 +32,8 @@ struct MessageDetailInputs {
     QString folderToken; // "INBOX" when the route has none
     std::optional<QString> ownAddress;
     SiblingIds siblings;
+    QPointer<ReadMessageCubit> cubit;  // the actions go through it; none: no action works
+    QPointer<FolderListCubit> folders; // archive, junk and move targets
 };
 
 class MessageDetailView : public QWidget {
@@ -41,10 +49,18 @@ public:
     void update(const ReadMessageLoaded &state);
     void setSiblings(const SiblingIds &siblings);
     MessageBodyView *body() const { return body_; }
+    ReadingActions *actions() const { return actions_; }
+    AttachmentsStrip *attachmentsStrip() const { return attachments_; }
+    // The user's keyboard scheme ("outlook" without settings).
+    QString keyboardScheme() const;
 
 Q_SIGNALS:
     void replyRequested();
     void forwardRequested();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     QWidget *buildTopBar();
@@ -52,6 +68,8 @@ private:
     void rebuildHeader();
     void go(const std::optional<QString> &messageId);
     void setDisabledActions(bool disabled);
+    void showAttachments(const QList<AttachmentMeta> &attachments);
+    void runKey(int action);
 
     MessageDetail message_;
     bool offline_ = false;
@@ -64,6 +82,12 @@ private:
     QScrollArea *scroll_ = nullptr;
     QWidget *headerHost_ = nullptr;
     QVBoxLayout *headerLayout_ = nullptr;
+    HeaderMeta *header_ = nullptr;
+    bool headerExpanded_ = false;
+    ReadingActions *actions_ = nullptr;
+    QVBoxLayout *attachmentsLayout_ = nullptr;
+    AttachmentsStrip *attachments_ = nullptr;
+    QList<AttachmentMeta> shownAttachments_;
     ThreadCubit *thread_ = nullptr;
     MessageBodyView *body_ = nullptr;
     QWidget *bottomBar_ = nullptr;

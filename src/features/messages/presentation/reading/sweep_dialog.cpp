@@ -1,0 +1,232 @@
+#include "features/messages/presentation/reading/sweep_dialog.h"
+
+#include "core/widgets/notice_host.h"
+#include "core/widgets/theme_roles.h"
+#include "features/messages/data/message_repository.h"
+#include "features/messages/presentation/list/progress_ring.h"
+#include "features/messages/presentation/reading/reading_texts.h"
+#include "features/messages/presentation/reading/sender_trust.h"
+#include "kit/dialogs/show_app_dialog.h"
+#include "kit/start_detached.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+Q_LOGGING_CATEGORY(lcSweep, "RezadAzedSweep")
+
+// A clickable row: a 16 px radio mark and a wrapped text.
+class SweepOption : public QAbstractButton {
+public:
+    SweepOption(const QString &text, QWidget *parent) : QAbstractButton(parent)
+    {
+        setCheckable(true);
+        setAutoExclusive(true);
+        setCursor(Qt::PointingHandCursor);
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(28, 6, 4, 6);
+        label_ = new QLabel(text, this);
+        label_->setTextFormat(Qt::PlainText);
+        label_->setWordWrap(true);
+        label_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(label_);
+    }
+    QSize sizeHint() const override { return layout()->sizeHint(); }
+    QSize minimumSizeHint() const override { return layout()->minimumSize(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor primary = palette().color(QPalette::Link);
+        const QColor idle = palette().color(QPalette::PlaceholderText);
+        const QRectF mark(4.5, (height() - 16) / 2.0 + 0.5, 15, 15);
+        painter.setPen(QPen(isChecked() ? primary : idle, 1.6));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(mark);
+        if (isChecked()) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(primary);
+            painter.drawEllipse(mark.adjusted(3.5, 3.5, -3.5, -3.5));
+        }
+    }
+
+private:
+    QLabel *label_;
+};
+
+// The dialog's page: it runs the sweep itself and closes once it is done.
+class SweepPage : public QWidget {
+public:
+    SweepPage(SweepRequest request, kit::AppDialogRoute &route, const AppL10n &texts)
+        : request_(std::move(request)), route_(&route), texts_(texts)
+    {
+        setObjectName(QStringLiteral("sweepDialog"));
+        setFixedWidth(420 + 48);
+        setAutoFillBackground(true);
+        setBackgroundRole(QPalette::Base);
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(24, 20, 24, 16);
+        column->setSpacing(10);
+        auto *title = new QLabel(texts_.sweepTitle(), this);
+        title->setTextFormat(Qt::PlainText);
+        QFont titleFont = title->font();
+        titleFont.setPixelSize(20);
+        titleFont.setWeight(QFont::DemiBold);
+        title->setFont(titleFont);
+        column->addWidget(title);
+        auto *from = new QLabel(texts_.sweepFrom(request_.senderAddress), this);
+        from->setObjectName(QStringLiteral("sweepFrom"));
+        from->setTextFormat(Qt::PlainText);
+        from->setWordWrap(true);
+        from->setForegroundRole(QPalette::PlaceholderText);
+        QFont small = from->font();
+        small.setPixelSize(12);
+        from->setFont(small);
+        column->addWidget(from);
+        const QString folder = request_.folderName && !request_.folderName->isEmpty()
+                                   ? *request_.folderName
+                                   : texts_.sweepThisFolder();
+        now_ = new SweepOption(texts_.sweepOptionNow(folder), this);
+        now_->setObjectName(QStringLiteral("sweepOptionNow"));
+        now_->setChecked(true);
+        column->addWidget(now_);
+        always_ = new SweepOption(texts_.sweepOptionAlways(), this);
+        always_->setObjectName(QStringLiteral("sweepOptionAlways"));
+        column->addWidget(always_);
+        error_ = new QLabel(this);
+        error_->setObjectName(QStringLiteral("sweepError"));
+        error_->setTextFormat(Qt::PlainText);
+        error_->setWordWrap(true);
+        error_->setFont(small);
+        QPalette errorPalette = error_->palette();
+        errorPalette.setColor(QPalette::WindowText, ThemeRoles::of(palette()).error);
+        error_->setPalette(errorPalette);
+        error_->hide();
+        column->addWidget(error_);
+
+        auto *row = new QHBoxLayout;
+        row->addStretch(1);
+        cancel_ = new QPushButton(texts_.actionCancel(), this);
+        cancel_->setObjectName(QStringLiteral("sweepCancel"));
+        cancel_->setProperty("variant", QStringLiteral("text"));
+        confirm_ = new QPushButton(texts_.actionOk(), this);
+        confirm_->setObjectName(QStringLiteral("sweepConfirm"));
+        confirm_->setProperty("variant", QStringLiteral("filled"));
+        confirm_->setMinimumWidth(72);
+        ring_ = new ProgressRing(16, 2, confirm_);
+        ring_->hide();
+        row->addWidget(cancel_);
+        row->addWidget(confirm_);
+        column->addLayout(row);
+        connect(cancel_, &QPushButton::clicked, this, [this] {
+            if (route_)
+                route_->close();
+        });
+        connect(confirm_, &QPushButton::clicked, this, [this] { kit::startDetached(confirm(), lcSweep()); });
+    }
+
+private:
+    void setBusy(bool busy)
+    {
+        busy_ = busy;
+        now_->setEnabled(!busy);
+        always_->setEnabled(!busy);
+        cancel_->setEnabled(!busy);
+        confirm_->setEnabled(!busy);
+        confirm_->setText(busy ? QString() : texts_.actionOk());
+        ring_->move((confirm_->width() - 16) / 2, (confirm_->height() - 16) / 2);
+        ring_->setVisible(busy);
+    }
+
+    QCoro::Task<> confirm()
+    {
+        if (busy_)
+            co_return;
+        if (always_->isChecked()) {
+            const auto navigate = request_.navigate;
+            const QString location = sweepRuleLocation(request_.senderAddress);
+            if (route_)
+                route_->close();
+            if (navigate)
+                navigate(location);
+            co_return;
+        }
+        QPointer<SweepPage> self(this);
+        setBusy(true);
+        error_->hide();
+        const SweepRequest request = request_;
+        int count = 0;
+        bool failed = false;
+        try {
+            const QList<MessageSummary> found = co_await request.repository
+                                                    ->search(request.accountId,
+                                                             QStringLiteral("from:") + request.senderAddress,
+                                                             request.folderId, kSweepPageSize);
+            // The server's "from:" also matches addresses that merely contain this one; only
+            // the sender's own mail goes.
+            const QString sender = bareAddress(request.senderAddress);
+            QStringList ids;
+            for (const MessageSummary &message : found) {
+                if (bareAddress(message.fromAddress) == sender)
+                    ids.append(message.id);
+            }
+            if (!ids.isEmpty())
+                count = int((co_await request.repository->bulkTrash(request.accountId, ids)).size());
+        } catch (...) {
+            failed = true;
+        }
+        if (failed) {
+            if (self) {
+                self->setBusy(false);
+                self->error_->setText(self->texts_.sweepFailed());
+                self->error_->show();
+            }
+            co_return;
+        }
+        if (request.done)
+            request.done();
+        if (!self || !self->route_)
+            co_return;
+        QPointer<NoticeHost> host(NoticeHost::ofWindow(self->route_->parentWidget()));
+        const QString text = count > 0 ? self->texts_.sweepDone(count) : self->texts_.sweepNone();
+        if (host)
+            host->showNotice(textNotice(text));
+        self->route_->close();
+    }
+
+    SweepRequest request_;
+    QPointer<kit::AppDialogRoute> route_;
+    AppL10n texts_;
+    SweepOption *now_;
+    SweepOption *always_;
+    QLabel *error_;
+    QPushButton *cancel_;
+    QPushButton *confirm_;
+    ProgressRing *ring_;
+    bool busy_ = false;
+};
+
+} // namespace
+
+QString sweepRuleLocation(const QString &senderAddress)
+{
+    return QStringLiteral("/rules?from=") + QString::fromLatin1(QUrl::toPercentEncoding(senderAddress));
+}
+
+QCoro::Task<> showSweepDialog(QWidget *context, SweepRequest request)
+{
+    const AppL10n texts = readingTexts(context);
+    kit::AppDialogBuilder builder = [request = std::move(request), texts](kit::AppDialogRoute &route) {
+        return new SweepPage(request, route, texts);
+    };
+    co_await kit::showAppDialog(context, std::move(builder));
+}
