@@ -4,11 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QObject>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <QTimer>
 
-#include <QCoroSignal>
+#include <QCoroTimer>
 
 #include <filesystem>
 #include <stdexcept>
@@ -24,20 +24,16 @@ std::optional<QString> &saveFolderOverride()
     return folder;
 }
 
-// Which targets are being written; a waiting save wakes on every release and looks again.
-class TargetLocks : public QObject {
-    Q_OBJECT
-public:
-    static TargetLocks &instance()
-    {
-        static TargetLocks locks;
-        return locks;
-    }
-    QHash<QString, int> busy;
+// Which targets are being written. A waiting save looks again every few milliseconds:
+// waking it from a signal emitted by the finishing save would resume it inside that emit,
+// where the signal's awaiter can be destroyed under its own handler.
+QHash<QString, int> &busyTargets()
+{
+    static QHash<QString, int> busy;
+    return busy;
+}
 
-Q_SIGNALS:
-    void released();
-};
+constexpr int kLockPollMs = 10;
 
 QString lockKey(const QString &target)
 {
@@ -111,11 +107,15 @@ void setUserSaveFolderOverride(std::optional<QString> folder)
 
 QCoro::Task<> saveReplacing(QString target, std::function<QCoro::Task<>(QString tempPath)> write)
 {
-    TargetLocks &locks = TargetLocks::instance();
+    QHash<QString, int> &busy = busyTargets();
     const QString key = lockKey(target);
-    while (locks.busy.contains(key))
-        co_await qCoro(&locks, &TargetLocks::released);
-    locks.busy.insert(key, 1);
+    while (busy.contains(key)) {
+        QTimer pause;
+        pause.setSingleShot(true);
+        pause.start(kLockPollMs);
+        co_await pause;
+    }
+    busy.insert(key, 1);
     QString temp;
     try {
         const QFileInfo info(target);
@@ -136,14 +136,10 @@ QCoro::Task<> saveReplacing(QString target, std::function<QCoro::Task<>(QString 
     } catch (...) {
         if (!temp.isEmpty())
             QFile::remove(temp);
-        locks.busy.remove(key);
-        Q_EMIT locks.released();
+        busy.remove(key);
         throw;
     }
-    locks.busy.remove(key);
-    Q_EMIT locks.released();
+    busy.remove(key);
 }
 
 } // namespace kit
-
-#include "safe_save.moc"

@@ -18,7 +18,7 @@ struct MultipartPart {
     // When set, the part's content is this file, read piece by piece while the request goes
     // out (`bytes` is then ignored): a large file is never held in memory. The file is opened
     // again for a replay.
-    std::optional<QString> sourceFile;
+    std::optional<QString> sourceFile = std::nullopt;
 
     bool operator==(const MultipartPart &) const = default;
 };

@@ -170,7 +170,8 @@ private Q_SLOTS:
         const QStringList ids = seed(2, [](int i, NewMessage &m) { m.isDraft = i == 0; });
         SearchResultsView *view = open(QStringLiteral("zorbatex"));
         QTRY_VERIFY(loaded(view));
-        const QList<MessageRowAction> actions = view->model()->context().actions.value_or(QList<MessageRowAction>());
+        const QList<MessageRowAction> actions = view->model()->context().actions.value_or(
+            QList<MessageRowAction>());
         QVERIFY(!actions.contains(MessageRowAction::archive));
         QVERIFY(!actions.contains(MessageRowAction::togglePin));
         QVERIFY(actions.contains(MessageRowAction::trash));
