@@ -21,6 +21,11 @@ ShellFolderList::ShellFolderList(std::shared_ptr<FolderListCubit> cubit, QObject
         connect(cubit_.get(), &kit::CubitBase::changed, this, &ShellFolderList::changed);
 }
 
+QObject *ShellFolderList::sharedObject() const
+{
+    return cubit_.get();
+}
+
 ShellFolderList::~ShellFolderList()
 {
     if (cubit_)

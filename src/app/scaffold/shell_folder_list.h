@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/scaffold/mail_body.h"
+#include "core/widgets/provided.h"
 
 #include <QObject>
 
@@ -11,13 +12,15 @@
 
 class FolderListCubit;
 
-class ShellFolderList : public QObject {
+// Provides the folder-list holder to the views of the mail window.
+class ShellFolderList : public QObject, public ProvidesShared {
     Q_OBJECT
 public:
     explicit ShellFolderList(std::shared_ptr<FolderListCubit> cubit, QObject *parent = nullptr);
     ~ShellFolderList() override;
 
     FolderListCubit *cubit() const { return cubit_.get(); }
+    QObject *sharedObject() const override;
 
     // The current account of a loaded list; std::nullopt while it is not loaded.
     std::optional<QString> loadedAccountId() const;
