@@ -53,22 +53,39 @@ private:
     QString full_;
 };
 
+// Names the dialog, titles its window and heads its column with the same title.
+QVBoxLayout *headedColumn(QDialog *dialog, const QString &objectName, const QString &title)
+{
+    dialog->setObjectName(objectName);
+    dialog->setWindowTitle(title);
+    auto *column = new QVBoxLayout(dialog);
+    auto *heading = new QLabel(title, dialog);
+    heading->setTextFormat(Qt::PlainText);
+    QFont font = heading->font();
+    font.setPixelSize(20);
+    font.setWeight(QFont::DemiBold);
+    heading->setFont(font);
+    column->addWidget(heading);
+    return column;
+}
+
+// A flat button that Return does not press.
+QPushButton *textButton(const QString &text, const QString &objectName, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(objectName);
+    button->setProperty("variant", QStringLiteral("text"));
+    button->setAutoDefault(false);
+    return button;
+}
+
 } // namespace
 
 MailTemplatePicker::MailTemplatePicker(std::shared_ptr<MailTemplateRepository> repository, QWidget *parent)
     : QDialog(parent), repository_(std::move(repository))
 {
-    setObjectName(QStringLiteral("templatePickerDialog"));
     const AppL10n t = textsOf(parent);
-    setWindowTitle(t.templatesTitle());
-    auto *column = new QVBoxLayout(this);
-    auto *title = new QLabel(t.templatesTitle(), this);
-    title->setTextFormat(Qt::PlainText);
-    QFont tf = title->font();
-    tf.setPixelSize(20);
-    tf.setWeight(QFont::DemiBold);
-    title->setFont(tf);
-    column->addWidget(title);
+    QVBoxLayout *column = headedColumn(this, QStringLiteral("templatePickerDialog"), t.templatesTitle());
 
     content_ = new QStackedWidget(this);
     content_->setFixedSize(420, 360);
@@ -99,16 +116,10 @@ MailTemplatePicker::MailTemplatePicker(std::shared_ptr<MailTemplateRepository> r
     column->addWidget(content_);
 
     auto *actions = new QHBoxLayout;
-    auto *create = new QPushButton(t.templatesNew(), this);
-    create->setObjectName(QStringLiteral("templateNewButton"));
-    create->setProperty("variant", QStringLiteral("text"));
-    create->setAutoDefault(false);
+    QPushButton *create = textButton(t.templatesNew(), QStringLiteral("templateNewButton"), this);
     connect(create, &QPushButton::clicked, this,
             [this] { kit::startDetached(this->create(), lcTemplates()); });
-    auto *close = new QPushButton(t.actionClose(), this);
-    close->setObjectName(QStringLiteral("templateCloseButton"));
-    close->setProperty("variant", QStringLiteral("text"));
-    close->setAutoDefault(false);
+    QPushButton *close = textButton(t.actionClose(), QStringLiteral("templateCloseButton"), this);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     actions->addStretch(1);
     actions->addWidget(create);
@@ -279,17 +290,9 @@ QCoro::Task<> MailTemplatePicker::remove(MailTemplate mailTemplate)
 
 MailTemplateEditor::MailTemplateEditor(QWidget *parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("templateEditorDialog"));
     const AppL10n t = textsOf(parent);
-    setWindowTitle(t.templatesEditorNewTitle());
-    auto *column = new QVBoxLayout(this);
-    auto *title = new QLabel(t.templatesEditorNewTitle(), this);
-    title->setTextFormat(Qt::PlainText);
-    QFont tf = title->font();
-    tf.setPixelSize(20);
-    tf.setWeight(QFont::DemiBold);
-    title->setFont(tf);
-    column->addWidget(title);
+    QVBoxLayout *column = headedColumn(this, QStringLiteral("templateEditorDialog"),
+                                       t.templatesEditorNewTitle());
     auto *form = new QWidget(this);
     form->setFixedWidth(420);
     auto *fields = new QVBoxLayout(form);
