@@ -1,15 +1,13 @@
 #include "features/messages/presentation/compose/compose_link.h"
 
-#include "core/widgets/provided.h"
+#include "core/widgets/dialog_page.h"
 #include "kit/dialogs/show_app_dialog.h"
 #include "kit/richtext/delta.h"
 #include "kit/richtext/editor/rich_text_edit.h"
-#include "l10n/l10n.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QJsonValue>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -150,24 +148,11 @@ void applyLink(kit::richtext::RichTextEdit &editor, const LinkTarget &target, co
 
 QCoro::Task<std::optional<LinkAnswer>> showLinkEditor(QWidget *context, LinkTarget target)
 {
-    const L10n *l10n = provided<L10n>(context);
-    const AppL10n t = l10n ? l10n->current() : L10n().current();
+    const AppL10n t = viewTexts(context);
     const QVariant answer = co_await kit::showAppDialog(context, [t, target](kit::AppDialogRoute &route) {
-        auto *page = new QWidget;
-        page->setObjectName(QStringLiteral("linkEditDialog"));
-        page->setAutoFillBackground(true);
-        page->setBackgroundRole(QPalette::Base);
-        page->setMinimumWidth(420);
-        auto *column = new QVBoxLayout(page);
-        column->setContentsMargins(24, 20, 24, 16);
-        column->setSpacing(12);
-        auto *title = new QLabel(t.linkEditTitle(), page);
-        title->setTextFormat(Qt::PlainText);
-        QFont titleFont = title->font();
-        titleFont.setPixelSize(18);
-        titleFont.setWeight(QFont::DemiBold);
-        title->setFont(titleFont);
-        column->addWidget(title);
+        QWidget *page = appDialogPage(QStringLiteral("linkEditDialog"), 420);
+        auto *column = static_cast<QVBoxLayout *>(page->layout());
+        column->addWidget(appDialogTitle(t.linkEditTitle(), page));
 
         auto *form = new QFormLayout;
         auto *text = new QLineEdit(target.text, page);
@@ -180,24 +165,21 @@ QCoro::Task<std::optional<LinkAnswer>> showLinkEditor(QWidget *context, LinkTarg
         form->addRow(t.linkEditAddress(), address);
         column->addLayout(form);
 
-        auto *actions = new QHBoxLayout;
+        QHBoxLayout *actions = appDialogActions(page);
         if (target.address) {
-            auto *remove = new QPushButton(t.linkEditRemove(), page);
-            remove->setObjectName(QStringLiteral("linkRemoveButton"));
-            remove->setProperty("variant", QStringLiteral("text"));
+            QPushButton *remove = appDialogButton(t.linkEditRemove(), QStringLiteral("text"), page,
+                                                  QStringLiteral("linkRemoveButton"));
             QObject::connect(remove, &QPushButton::clicked, &route, [&route, text] {
                 route.close(QVariantMap{{QStringLiteral("text"), text->text()}});
             });
-            actions->addWidget(remove);
+            actions->insertWidget(0, remove);
         }
-        actions->addStretch(1);
-        auto *cancel = new QPushButton(t.actionCancel(), page);
-        cancel->setObjectName(QStringLiteral("linkCancelButton"));
-        cancel->setProperty("variant", QStringLiteral("text"));
+        QPushButton *cancel = appDialogButton(t.actionCancel(), QStringLiteral("text"), page,
+                                              QStringLiteral("linkCancelButton"));
         QObject::connect(cancel, &QPushButton::clicked, &route, [&route] { route.close(); });
         actions->addWidget(cancel);
-        auto *apply = new QPushButton(t.actionOk(), page);
-        apply->setObjectName(QStringLiteral("linkApplyButton"));
+        QPushButton *apply = appDialogButton(t.actionOk(), QStringLiteral("filled"), page,
+                                             QStringLiteral("linkApplyButton"));
         apply->setDefault(true);
         const auto check = [apply, address] {
             apply->setEnabled(normalizedLinkAddress(address->text()).has_value());
@@ -213,7 +195,6 @@ QCoro::Task<std::optional<LinkAnswer>> showLinkEditor(QWidget *context, LinkTarg
         QObject::connect(apply, &QPushButton::clicked, &route, accept);
         QObject::connect(address, &QLineEdit::returnPressed, &route, accept);
         actions->addWidget(apply);
-        column->addLayout(actions);
         QWidget *first = target.address || !target.textEditable || !target.text.isEmpty() ? address : text;
         first->setFocus();
         return page;

@@ -1,5 +1,6 @@
 #include "features/messages/presentation/compose/mail_template_picker.h"
 
+#include "core/widgets/dialog_page.h"
 #include "core/widgets/notice_host.h"
 #include "core/widgets/provided.h"
 #include "features/messages/data/mail_template_repository.h"
@@ -59,22 +60,14 @@ QVBoxLayout *headedColumn(QDialog *dialog, const QString &objectName, const QStr
     dialog->setObjectName(objectName);
     dialog->setWindowTitle(title);
     auto *column = new QVBoxLayout(dialog);
-    auto *heading = new QLabel(title, dialog);
-    heading->setTextFormat(Qt::PlainText);
-    QFont font = heading->font();
-    font.setPixelSize(20);
-    font.setWeight(QFont::DemiBold);
-    heading->setFont(font);
-    column->addWidget(heading);
+    column->addWidget(appDialogTitle(title, dialog));
     return column;
 }
 
 // A flat button that Return does not press.
 QPushButton *textButton(const QString &text, const QString &objectName, QWidget *parent)
 {
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(objectName);
-    button->setProperty("variant", QStringLiteral("text"));
+    QPushButton *button = appDialogButton(text, QStringLiteral("text"), parent, objectName);
     button->setAutoDefault(false);
     return button;
 }
