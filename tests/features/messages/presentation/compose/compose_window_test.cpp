@@ -67,7 +67,8 @@ ComposePrompts promptsFor(const std::shared_ptr<Answers> &a)
         ++a->closeQuestions;
         co_return a->closeChoice;
     };
-    p.pickFiles = [a](QWidget *, bool) -> QCoro::Task<QStringList> { co_return a->files; };
+    // (A copy: co_return moves out of a non-const lvalue.)
+    p.pickFiles = [a](QWidget *, bool) -> QCoro::Task<QStringList> { co_return QStringList(a->files); };
     p.pickDate = [a](QWidget *, QDate first, QDate initial, QDate last) -> QCoro::Task<std::optional<QDate>> {
         a->dayBounds = {first, initial, last};
         co_return a->day;
@@ -438,13 +439,16 @@ void ComposeWindowTest::attachmentLimit()
     QCoro::waitFor(captureOutcome(w->attachFiles({second})));
     const int uploads = count(QStringLiteral("POST"), kMessages + QStringLiteral("/.*/attachments"));
     if (accepted) {
-        // Known fault: a second streamed upload on the same draft fails in the client before it
-        // reaches the server (under investigation); the limit arithmetic itself accepts it.
-        QEXPECT_FAIL("1 MiB on 9 of 10: exactly fits", "second streamed upload on one draft fails", Abort);
         QVERIFY2(answers_->notices.isEmpty(), qPrintable(answers_->notices.join(QLatin1Char('|'))));
         QCOMPARE(int(w->cubit()->attachments().size()), 2);
         QCOMPARE(uploads, uploadsBefore + 1);
-        QVERIFY(answers_->notices.isEmpty());
+        // Both went to the one draft, which later saves still reach.
+        const QString draft = w->cubit()->draftId().value_or(QString());
+        QCOMPARE(count(QStringLiteral("POST"),
+                       kMessages + QLatin1Char('/') + draft + QStringLiteral("/attachments")),
+                 2);
+        QCoro::waitFor(captureOutcome(w->saveDraft(false)));
+        QCOMPARE(count(QStringLiteral("PUT"), kDrafts + QLatin1Char('/') + draft), 1);
         QVERIFY(w->findChild<QWidget *>(QStringLiteral("composeAttachment-")
                                         + w->cubit()->attachments().last().id));
     } else {
