@@ -94,15 +94,18 @@ AppPane::AppPane(AppPaneController *controller, MailApp app, QWidget *parent)
     column->addWidget(divider);
 
     // The client runs none of the catalogue's apps yet: each one says why it shows nothing.
+    auto *content = new QWidget(this);
+    auto *padding = new QVBoxLayout(content);
+    padding->setContentsMargins(16, 16, 16, 16);
     auto *unsupported = new QLabel(app_.id == QLatin1String("talk-share") ? t.appPaneRerurovurIndisponible()
                                                                           : t.appPaneNonPriseEnCharge(),
-                                   this);
+                                   content);
     unsupported->setObjectName(QStringLiteral("appPaneUnsupported"));
     unsupported->setTextFormat(Qt::PlainText);
     unsupported->setWordWrap(true);
-    unsupported->setContentsMargins(16, 16, 16, 16);
-    unsupported->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    column->addWidget(unsupported, 1);
+    padding->addWidget(unsupported);
+    padding->addStretch(1);
+    column->addWidget(content, 1);
 
     if (controller_)
         connect(controller_, &kit::ChangeNotifier::notified, this, &AppPane::followPin);
