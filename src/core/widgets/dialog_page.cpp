@@ -1,6 +1,7 @@
 #include "core/widgets/dialog_page.h"
 
 #include "core/widgets/provided.h"
+#include "kit/dialogs/app_dialog_route.h"
 #include "l10n/l10n.h"
 
 #include <QHBoxLayout>
@@ -12,7 +13,9 @@ AppL10n viewTexts(const QWidget *context)
 {
     if (const L10n *l10n = provided<L10n>(context))
         return l10n->current();
-    return L10n().current();
+    // Kept for the process: it follows the system's languages by itself.
+    static L10n *fallback = new L10n;
+    return fallback->current();
 }
 
 QWidget *appDialogPage(const QString &objectName, int width, int spacing)
@@ -20,12 +23,18 @@ QWidget *appDialogPage(const QString &objectName, int width, int spacing)
     auto *page = new QWidget;
     page->setObjectName(objectName);
     page->setMinimumWidth(width);
+    appDialogColumn(page, spacing);
+    return page;
+}
+
+QVBoxLayout *appDialogColumn(QWidget *page, int spacing)
+{
     page->setAutoFillBackground(true);
     page->setBackgroundRole(QPalette::Base);
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(24, 20, 24, 16);
     column->setSpacing(spacing);
-    return page;
+    return column;
 }
 
 QLabel *appDialogTitle(const QString &text, QWidget *parent)
@@ -56,4 +65,17 @@ QPushButton *appDialogButton(const QString &text, const QString &variant, QWidge
     if (!key.isEmpty())
         button->setObjectName(key);
     return button;
+}
+
+void addAppDialogPickerButtons(QWidget *page, kit::AppDialogRoute &route, const QString &cancelText,
+                               const QString &okText, const QString &okKey, std::function<QVariant()> value)
+{
+    QHBoxLayout *row = appDialogActions(page);
+    QPushButton *cancel = appDialogButton(cancelText, QStringLiteral("text"), page);
+    QPushButton *ok = appDialogButton(okText, QStringLiteral("filled"), page, okKey);
+    row->addWidget(cancel);
+    row->addWidget(ok);
+    QObject::connect(cancel, &QPushButton::clicked, &route, [&route] { route.close(); });
+    QObject::connect(ok, &QPushButton::clicked, &route,
+                     [&route, value = std::move(value)] { route.close(value()); });
 }

@@ -5,11 +5,18 @@
 #include "l10n/app_l10n.h"
 
 #include <QString>
+#include <QVariant>
+
+#include <functional>
 
 class QHBoxLayout;
+class QVBoxLayout;
 class QLabel;
 class QPushButton;
 class QWidget;
+namespace kit {
+class AppDialogRoute;
+}
 
 // The catalogue the view under `context` reads: the nearest provided one, else the catalogue
 // of the system's language (a dialog opened from a view without a root, as in a test).
@@ -18,6 +25,8 @@ AppL10n viewTexts(const QWidget *context);
 // A page on the base colour holding a column with the dialogs' margins; `spacing` between
 // its rows.
 QWidget *appDialogPage(const QString &objectName, int width, int spacing = 12);
+// The same for a page of its own class: `page` takes the base colour and the column.
+QVBoxLayout *appDialogColumn(QWidget *page, int spacing = 12);
 // The page's heading, in plain text.
 QLabel *appDialogTitle(const QString &text, QWidget *parent);
 // A row pushed to the page's trailing edge, added below what the page holds so far.
@@ -25,3 +34,7 @@ QHBoxLayout *appDialogActions(QWidget *page);
 // A dialog's button in the theme's `variant` ("text", "filled"...); `key` names it when given.
 QPushButton *appDialogButton(const QString &text, const QString &variant, QWidget *parent,
                              const QString &key = {});
+// Cancel and OK at the foot of a picker's page: OK closes the dialog with what `value` reads,
+// Cancel with nothing.
+void addAppDialogPickerButtons(QWidget *page, kit::AppDialogRoute &route, const QString &cancelText,
+                               const QString &okText, const QString &okKey, std::function<QVariant()> value);

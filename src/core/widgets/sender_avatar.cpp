@@ -8,18 +8,6 @@
 
 namespace {
 
-// QString::trimmed() keeps U+FEFF; this drops it too.
-QString trimmedAll(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && kit::isBlank(text.at(start)))
-        ++start;
-    while (end > start && kit::isBlank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
-}
-
 // The first `count` user-perceived characters (a letter with its combining marks is one).
 QString firstGraphemes(const QString &text, int count)
 {
@@ -54,7 +42,7 @@ void SenderAvatar::setText(const QString &text)
 
 QString SenderAvatar::initialsFrom(const QString &text)
 {
-    QString t = trimmedAll(text);
+    QString t = kit::trimmedBlank(text);
     if (t.isEmpty())
         return QStringLiteral("?");
     // An address: its local part. A leading "@" is not a separator of that kind.

@@ -101,15 +101,9 @@ QCoro::Task<std::optional<QDate>> pickDate(QWidget *context, QDate first, QDate 
         calendar->setMaximumDate(last);
         calendar->setSelectedDate(initial);
         w->layout()->addWidget(calendar);
-        QHBoxLayout *row = appDialogActions(w);
-        auto *cancel = appDialogButton(t.actionCancel(), QStringLiteral("text"), w);
-        auto *ok = appDialogButton(t.actionDone(), QStringLiteral("filled"), w,
-                                   QStringLiteral("composeScheduleDateOk"));
-        row->addWidget(cancel);
-        row->addWidget(ok);
-        QObject::connect(cancel, &QPushButton::clicked, &route, [&route] { route.close(); });
-        QObject::connect(ok, &QPushButton::clicked, &route,
-                         [&route, calendar] { route.close(calendar->selectedDate()); });
+        addAppDialogPickerButtons(w, route, t.actionCancel(), t.actionDone(),
+                                  QStringLiteral("composeScheduleDateOk"),
+                                  [calendar] { return QVariant(calendar->selectedDate()); });
         return w;
     });
     if (!picked.isValid())
@@ -125,14 +119,9 @@ QCoro::Task<std::optional<QTime>> pickTime(QWidget *context, QTime initial)
         auto *edit = new QTimeEdit(initial, w);
         edit->setDisplayFormat(QStringLiteral("HH:mm"));
         w->layout()->addWidget(edit);
-        QHBoxLayout *row = appDialogActions(w);
-        auto *cancel = appDialogButton(t.actionCancel(), QStringLiteral("text"), w);
-        auto *ok = appDialogButton(t.actionDone(), QStringLiteral("filled"), w,
-                                   QStringLiteral("composeScheduleTimeOk"));
-        row->addWidget(cancel);
-        row->addWidget(ok);
-        QObject::connect(cancel, &QPushButton::clicked, &route, [&route] { route.close(); });
-        QObject::connect(ok, &QPushButton::clicked, &route, [&route, edit] { route.close(edit->time()); });
+        addAppDialogPickerButtons(w, route, t.actionCancel(), t.actionDone(),
+                                  QStringLiteral("composeScheduleTimeOk"),
+                                  [edit] { return QVariant(edit->time()); });
         return w;
     });
     if (!picked.isValid())

@@ -34,15 +34,9 @@ QCoro::Task<std::optional<QDate>> pickDate(QWidget *context, QDateTime now, AppL
         calendar->setMaximumDate(now.addDays(365).date());
         calendar->setSelectedDate(now.addDays(1).date());
         w->layout()->addWidget(calendar);
-        QHBoxLayout *row = appDialogActions(w);
-        auto *cancel = appDialogButton(l10n.actionCancel(), QStringLiteral("text"), w);
-        auto *ok = appDialogButton(QStringLiteral("OK"), QStringLiteral("filled"), w);
-        ok->setObjectName(QStringLiteral("snoozeDateOk"));
-        row->addWidget(cancel);
-        row->addWidget(ok);
-        QObject::connect(cancel, &QPushButton::clicked, &route, [&route] { route.close(); });
-        QObject::connect(ok, &QPushButton::clicked, &route,
-                         [&route, calendar] { route.close(calendar->selectedDate()); });
+        addAppDialogPickerButtons(w, route, l10n.actionCancel(), QStringLiteral("OK"),
+                                  QStringLiteral("snoozeDateOk"),
+                                  [calendar] { return QVariant(calendar->selectedDate()); });
         return w;
     });
     if (!picked.isValid())
@@ -58,14 +52,8 @@ QCoro::Task<std::optional<QTime>> pickTime(QWidget *context, AppL10n l10n)
         edit->setObjectName(QStringLiteral("snoozeTime"));
         edit->setDisplayFormat(QStringLiteral("HH:mm"));
         w->layout()->addWidget(edit);
-        QHBoxLayout *row = appDialogActions(w);
-        auto *cancel = appDialogButton(l10n.actionCancel(), QStringLiteral("text"), w);
-        auto *ok = appDialogButton(QStringLiteral("OK"), QStringLiteral("filled"), w);
-        ok->setObjectName(QStringLiteral("snoozeTimeOk"));
-        row->addWidget(cancel);
-        row->addWidget(ok);
-        QObject::connect(cancel, &QPushButton::clicked, &route, [&route] { route.close(); });
-        QObject::connect(ok, &QPushButton::clicked, &route, [&route, edit] { route.close(edit->time()); });
+        addAppDialogPickerButtons(w, route, l10n.actionCancel(), QStringLiteral("OK"),
+                                  QStringLiteral("snoozeTimeOk"), [edit] { return QVariant(edit->time()); });
         return w;
     });
     if (!picked.isValid())

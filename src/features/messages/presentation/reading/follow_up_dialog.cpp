@@ -20,24 +20,6 @@ namespace {
 
 constexpr qint64 kDay = 24 * 3600;
 
-// Cancel and OK under the page's content; OK closes with what `value` reads.
-void addPickerButtons(QWidget *page, kit::AppDialogRoute &route, const AppL10n &texts, const QString &okKey,
-                      std::function<QVariant()> value)
-{
-    auto *row = new QHBoxLayout;
-    row->addStretch(1);
-    auto *cancel = new QPushButton(texts.actionCancel(), page);
-    cancel->setProperty("variant", QStringLiteral("text"));
-    auto *ok = new QPushButton(texts.actionOk(), page);
-    ok->setObjectName(okKey);
-    ok->setProperty("variant", QStringLiteral("filled"));
-    row->addWidget(cancel);
-    row->addWidget(ok);
-    static_cast<QVBoxLayout *>(page->layout())->addLayout(row);
-    QObject::connect(cancel, &QPushButton::clicked, &route, [&route] { route.close(); });
-    QObject::connect(ok, &QPushButton::clicked, &route, [&route, value] { route.close(value()); });
-}
-
 } // namespace
 
 QDateTime followUpMoment(FollowUpPreset preset, const QDateTime &now)
@@ -126,8 +108,9 @@ QCoro::Task<std::optional<QDateTime>> pickReadingMoment(QWidget *context, QDate 
         calendar->setMaximumDate(now.addSecs(365 * kDay).date());
         calendar->setSelectedDate(initialDay);
         page->layout()->addWidget(calendar);
-        addPickerButtons(page, route, texts, QStringLiteral("readingDateOk"),
-                         [calendar] { return QVariant(calendar->selectedDate()); });
+        addAppDialogPickerButtons(page, route, texts.actionCancel(), texts.actionOk(),
+                                  QStringLiteral("readingDateOk"),
+                                  [calendar] { return QVariant(calendar->selectedDate()); });
         return page;
     };
     const QVariant day = co_await kit::showAppDialog(context, std::move(dayBuilder));
@@ -139,8 +122,8 @@ QCoro::Task<std::optional<QDateTime>> pickReadingMoment(QWidget *context, QDate 
         edit->setObjectName(QStringLiteral("readingTime"));
         edit->setDisplayFormat(QStringLiteral("HH:mm"));
         page->layout()->addWidget(edit);
-        addPickerButtons(page, route, texts, QStringLiteral("readingTimeOk"),
-                         [edit] { return QVariant(edit->time()); });
+        addAppDialogPickerButtons(page, route, texts.actionCancel(), texts.actionOk(),
+                                  QStringLiteral("readingTimeOk"), [edit] { return QVariant(edit->time()); });
         return page;
     };
     const QVariant time = co_await kit::showAppDialog(caller, std::move(timeBuilder));

@@ -1,5 +1,6 @@
 #include "features/messages/presentation/reading/message_source_dialog.h"
 
+#include "core/widgets/dialog_page.h"
 #include "core/widgets/notice_host.h"
 #include "core/widgets/theme_roles.h"
 #include "features/messages/data/message_repository.h"
@@ -35,18 +36,8 @@ public:
           repository_(std::move(repository)), subject_(std::move(subject)), route_(&route), texts_(texts)
     {
         setObjectName(QStringLiteral("messageSourceDialog"));
-        setAutoFillBackground(true);
-        setBackgroundRole(QPalette::Base);
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(24, 20, 24, 16);
-        column->setSpacing(12);
-        auto *title = new QLabel(texts_.messageSourceTitle(), this);
-        title->setTextFormat(Qt::PlainText);
-        QFont titleFont = title->font();
-        titleFont.setPixelSize(20);
-        titleFont.setWeight(QFont::DemiBold);
-        title->setFont(titleFont);
-        column->addWidget(title);
+        QVBoxLayout *column = appDialogColumn(this);
+        column->addWidget(appDialogTitle(texts_.messageSourceTitle(), this));
 
         auto *content = new QWidget(this);
         content->setObjectName(QStringLiteral("messageSourceContent"));

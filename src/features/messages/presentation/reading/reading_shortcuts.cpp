@@ -1,5 +1,6 @@
 #include "features/messages/presentation/reading/reading_shortcuts.h"
 
+#include "core/widgets/dialog_page.h"
 #include "features/messages/presentation/reading/reading_texts.h"
 #include "kit/dialogs/show_app_dialog.h"
 
@@ -141,21 +142,9 @@ QCoro::Task<> showReadingCheatSheet(QWidget *context, QString scheme)
         co_return;
     const AppL10n texts = readingTexts(context);
     kit::AppDialogBuilder builder = [texts, rows](kit::AppDialogRoute &route) {
-        auto *page = new QWidget;
-        page->setObjectName(QStringLiteral("keyboardCheatSheet"));
-        page->setMinimumWidth(380);
-        page->setAutoFillBackground(true);
-        page->setBackgroundRole(QPalette::Base);
-        auto *column = new QVBoxLayout(page);
-        column->setContentsMargins(24, 20, 24, 16);
-        column->setSpacing(12);
-        auto *title = new QLabel(texts.readingShortcutsTitle(), page);
-        title->setTextFormat(Qt::PlainText);
-        QFont titleFont = title->font();
-        titleFont.setPixelSize(20);
-        titleFont.setWeight(QFont::DemiBold);
-        title->setFont(titleFont);
-        column->addWidget(title);
+        QWidget *page = appDialogPage(QStringLiteral("keyboardCheatSheet"), 380);
+        auto *column = static_cast<QVBoxLayout *>(page->layout());
+        column->addWidget(appDialogTitle(texts.readingShortcutsTitle(), page));
 
         auto *scroll = new QScrollArea(page);
         scroll->setFrameShape(QFrame::NoFrame);

@@ -1,5 +1,6 @@
 #include "features/messages/presentation/reading/sweep_dialog.h"
 
+#include "core/widgets/dialog_page.h"
 #include "core/widgets/notice_host.h"
 #include "core/widgets/theme_roles.h"
 #include "features/messages/data/message_repository.h"
@@ -71,18 +72,8 @@ public:
     {
         setObjectName(QStringLiteral("sweepDialog"));
         setFixedWidth(420 + 48);
-        setAutoFillBackground(true);
-        setBackgroundRole(QPalette::Base);
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(24, 20, 24, 16);
-        column->setSpacing(10);
-        auto *title = new QLabel(texts_.sweepTitle(), this);
-        title->setTextFormat(Qt::PlainText);
-        QFont titleFont = title->font();
-        titleFont.setPixelSize(20);
-        titleFont.setWeight(QFont::DemiBold);
-        title->setFont(titleFont);
-        column->addWidget(title);
+        QVBoxLayout *column = appDialogColumn(this, 10);
+        column->addWidget(appDialogTitle(texts_.sweepTitle(), this));
         auto *from = new QLabel(texts_.sweepFrom(request_.senderAddress), this);
         from->setObjectName(QStringLiteral("sweepFrom"));
         from->setTextFormat(Qt::PlainText);

@@ -1,12 +1,11 @@
 #include "features/messages/presentation/search/advanced_search_dialog.h"
 
-#include "core/widgets/provided.h"
+#include "core/widgets/dialog_page.h"
 #include "core/widgets/theme_roles.h"
 #include "kit/dialogs/app_dialog_route.h"
 #include "kit/dialogs/show_app_dialog.h"
 #include "kit/icons.h"
 #include "kit/start_detached.h"
-#include "l10n/l10n.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -31,13 +30,6 @@ namespace {
 constexpr int kWidth = 460;
 constexpr int kLongPressMs = 500;
 
-AppL10n textsFor(const QWidget *context)
-{
-    if (const L10n *l10n = provided<L10n>(context))
-        return l10n->current();
-    return L10n().current();
-}
-
 QLabel *caption(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -61,7 +53,7 @@ QPushButton *actionButton(const QString &text, const QString &variant, const QSt
 
 QCoro::Task<std::optional<QDate>> pickDateInDialog(QWidget *context, std::optional<QDate> initial)
 {
-    const AppL10n l10n = textsFor(context);
+    const AppL10n l10n = viewTexts(context);
     const QDate today = QDate::currentDate();
     const QVariant picked = co_await kit::showAppDialog(context, [=](kit::AppDialogRoute &route) {
         auto *w = new QWidget;
@@ -102,7 +94,7 @@ QCoro::Task<std::optional<QDate>> pickDateInDialog(QWidget *context, std::option
 
 QCoro::Task<std::optional<QString>> showAdvancedSearchDialog(QWidget *context, QString initialText)
 {
-    const AppL10n l10n = textsFor(context);
+    const AppL10n l10n = viewTexts(context);
     const QVariant result = co_await kit::showAppDialog(context, [=](kit::AppDialogRoute &route) {
         auto *dialog = new AdvancedSearchDialog(initialText, l10n);
         QObject::connect(dialog, &AdvancedSearchDialog::cancelled, &route, [&route] { route.close(); });
@@ -119,20 +111,11 @@ AdvancedSearchDialog::AdvancedSearchDialog(const QString &initialText, const App
     : QWidget(parent), pickDate(pickDateInDialog), l10n_(l10n)
 {
     setObjectName(QStringLiteral("advancedSearchDialog"));
-    setAutoFillBackground(true);
-    setBackgroundRole(QPalette::Base);
     setFixedWidth(kWidth + 48);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(24, 20, 24, 16);
-    outer->setSpacing(12);
+    QVBoxLayout *outer = appDialogColumn(this);
 
-    auto *title = new QLabel(l10n_.advancedSearchTitle(), this);
+    QLabel *title = appDialogTitle(l10n_.advancedSearchTitle(), this);
     title->setObjectName(QStringLiteral("advSearchTitle"));
-    title->setTextFormat(Qt::PlainText);
-    QFont titleFont = title->font();
-    titleFont.setPixelSize(20);
-    titleFont.setWeight(QFont::DemiBold);
-    title->setFont(titleFont);
     outer->addWidget(title);
 
     auto *scroll = new QScrollArea(this);
