@@ -1,9 +1,8 @@
 #include "features/account/presentation/account_dialogs.h"
 
-#include "core/widgets/provided.h"
+#include "core/widgets/dialog_page.h"
 #include "kit/dialogs/show_app_dialog.h"
 #include "kit/icons.h"
-#include "l10n/l10n.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -15,14 +14,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-AppL10n textsOf(const QWidget *widget)
-{
-    if (L10n *l10n = provided<L10n>(widget))
-        return l10n->current();
-    static L10n *fallback = new L10n;
-    return fallback->current();
-}
 
 QLabel *textLabel(const QString &text, QWidget *parent, int pixelSize, QFont::Weight weight = QFont::Normal)
 {
@@ -85,7 +76,7 @@ QList<MailAccount> sharedMailboxesCarriedBy(const MailAccount &account, const QL
 QCoro::Task<> showSharedMailboxesBlockDialog(QWidget *context, MailAccount account,
                                              QList<MailAccount> sharedMailboxes)
 {
-    const AppL10n texts = textsOf(context);
+    const AppL10n texts = viewTexts(context);
     QStringList addresses;
     for (const MailAccount &a : sharedMailboxes)
         addresses << a.emailAddress;
@@ -103,7 +94,7 @@ QCoro::Task<> showSharedMailboxesBlockDialog(QWidget *context, MailAccount accou
 
 QCoro::Task<bool> confirmAccountDisconnect(QWidget *context, QString emailAddress)
 {
-    const AppL10n texts = textsOf(context);
+    const AppL10n texts = viewTexts(context);
     const QVariant answer = co_await kit::showAppDialog(context, [&](kit::AppDialogRoute &route) {
         DialogPage d(QStringLiteral("accountRemoveDialog"), texts.accountRemoveTitle());
         d.content->addWidget(textLabel(texts.accountRemoveBody(emailAddress), d.page, 13));
@@ -119,7 +110,7 @@ QCoro::Task<bool> confirmAccountDisconnect(QWidget *context, QString emailAddres
 
 QCoro::Task<std::optional<QString>> askAccountCredentials(QWidget *context)
 {
-    const AppL10n texts = textsOf(context);
+    const AppL10n texts = viewTexts(context);
     const QVariant answer = co_await kit::showAppDialog(context, [&](kit::AppDialogRoute &route) {
         DialogPage d(QStringLiteral("credentialsDialog"), texts.accountCredentialsTitle());
         d.content->addWidget(textLabel(texts.accountCredentialsBody(), d.page, 12));

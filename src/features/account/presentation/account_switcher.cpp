@@ -1,9 +1,8 @@
 #include "features/account/presentation/account_switcher.h"
 
-#include "core/widgets/provided.h"
+#include "core/widgets/dialog_page.h"
 #include "features/account/presentation/folder_label.h"
 #include "kit/icons.h"
-#include "l10n/l10n.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,14 +14,6 @@
 #include <QWidgetAction>
 
 namespace {
-
-AppL10n textsOf(const QWidget *widget)
-{
-    if (L10n *l10n = provided<L10n>(widget))
-        return l10n->current();
-    static L10n *fallback = new L10n;
-    return fallback->current();
-}
 
 bool isExternal(const MailAccount &account)
 {
@@ -127,7 +118,7 @@ void AccountSwitcher::setAccounts(QList<MailAccount> accounts, QString shownAcco
 {
     accounts_ = std::move(accounts);
     shownId_ = std::move(shownAccountId);
-    setToolTip(textsOf(this).accountSwitchTooltip());
+    setToolTip(viewTexts(this).accountSwitchTooltip());
     rebuildMenu();
     updateGeometry();
     update();
@@ -144,7 +135,7 @@ QString AccountSwitcher::shownAddress() const
 void AccountSwitcher::rebuildMenu()
 {
     menu_->clear();
-    const AppL10n texts = textsOf(this);
+    const AppL10n texts = viewTexts(this);
     for (const MailAccount &account : accounts_) {
         auto *action = new QWidgetAction(menu_);
         auto *entry = new AccountEntry(account, account.id == shownId_, canRemove(account), texts, menu_);

@@ -1,9 +1,8 @@
 #include "features/account/presentation/folder_actions_menu.h"
 
-#include "core/widgets/provided.h"
+#include "core/widgets/dialog_page.h"
 #include "kit/dialogs/show_app_dialog.h"
 #include "kit/icons.h"
-#include "l10n/l10n.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,13 +15,6 @@
 namespace FolderActionsMenu {
 
 namespace {
-
-AppL10n textsFor(const QWidget *widget)
-{
-    if (L10n *l10n = provided<L10n>(widget))
-        return l10n->current();
-    return L10n().current();
-}
 
 QLabel *plainLabel(const QString &text, QWidget *parent)
 {
@@ -61,7 +53,7 @@ QPushButton *action(const QString &text, const char *variant, QWidget *parent, c
 
 QCoro::Task<bool> confirmDelete(QWidget *context, Folder folder)
 {
-    const AppL10n t = textsFor(context);
+    const AppL10n t = viewTexts(context);
     // Named first: g++ 12 destroys a lambda temporary of a co_await operand twice.
     const kit::AppDialogBuilder builder = [t, folder](kit::AppDialogRoute &route) {
         QVBoxLayout *body = nullptr;
@@ -87,7 +79,7 @@ QCoro::Task<bool> confirmDelete(QWidget *context, Folder folder)
 
 QCoro::Task<std::optional<QString>> askFolderName(QWidget *context, NameDialog d)
 {
-    const AppL10n t = textsFor(context);
+    const AppL10n t = viewTexts(context);
     const kit::AppDialogBuilder builder = [t, d](kit::AppDialogRoute &route) {
         QVBoxLayout *body = nullptr;
         QWidget *page = dialogPage(d.dialogKey, d.title, body);
@@ -120,7 +112,7 @@ QCoro::Task<std::optional<QString>> askFolderName(QWidget *context, NameDialog d
 
 QCoro::Task<> newFolder(QWidget *context, FolderActions *actions, std::optional<Folder> parent)
 {
-    const AppL10n t = textsFor(context);
+    const AppL10n t = viewTexts(context);
     NameDialog d{parent ? t.folderNewSubfolderTitle(parent->name) : t.folderNew(),
                  t.folderCreate(),
                  QString(),
@@ -136,7 +128,7 @@ QCoro::Task<> newFolder(QWidget *context, FolderActions *actions, std::optional<
 
 QCoro::Task<> renameFolder(QWidget *context, FolderActions *actions, Folder folder)
 {
-    const AppL10n t = textsFor(context);
+    const AppL10n t = viewTexts(context);
     NameDialog d{t.folderRenameTitle(),
                  t.actionRename(),
                  folder.name,
@@ -160,7 +152,7 @@ QCoro::Task<> deleteFolder(QWidget *context, FolderActions *actions, Folder fold
 
 QCoro::Task<> showGroupsNote(QWidget *context)
 {
-    const AppL10n t = textsFor(context);
+    const AppL10n t = viewTexts(context);
     const kit::AppDialogBuilder builder = [t](kit::AppDialogRoute &route) {
         QVBoxLayout *body = nullptr;
         QWidget *page = dialogPage(QStringLiteral("newGroupDialog"), t.folderGroupsTitle(), body);
@@ -183,7 +175,7 @@ QCoro::Task<> showGroupsNote(QWidget *context)
 QMenu *build(QWidget *parent, const Folder &folder, Entries entries, FolderActions *actions,
              std::function<void()> onChosen)
 {
-    const AppL10n t = textsFor(parent);
+    const AppL10n t = viewTexts(parent);
     auto *menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("folderMenu_") + folder.id);
     const QColor colour = parent ? parent->palette().color(QPalette::WindowText) : QColor(Qt::black);

@@ -1,8 +1,8 @@
 #include "features/account/presentation/folder_sidebar.h"
 
 #include "core/error/app_error.h"
+#include "core/widgets/dialog_page.h"
 #include "core/widgets/notice_host.h"
-#include "core/widgets/provided.h"
 #include "features/account/application/folder_list_cubit.h"
 #include "features/account/presentation/account_dialogs.h"
 #include "features/account/presentation/account_switcher.h"
@@ -14,7 +14,6 @@
 #include "features/account/presentation/unsynced_account_notice.h"
 #include "kit/icons.h"
 #include "kit/start_detached.h"
-#include "l10n/l10n.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -29,14 +28,6 @@
 namespace {
 
 Q_LOGGING_CATEGORY(lcSidebar, "FolderSidebar")
-
-AppL10n textsOf(const QWidget *widget)
-{
-    if (L10n *l10n = provided<L10n>(widget))
-        return l10n->current();
-    static L10n *fallback = new L10n;
-    return fallback->current();
-}
 
 QString mailLocation(const QString &token)
 {
@@ -176,7 +167,7 @@ void FolderSidebar::clearAccountArea()
 
 void FolderSidebar::updateAccountArea(const FolderListLoaded &loaded)
 {
-    const AppL10n texts = textsOf(this);
+    const AppL10n texts = viewTexts(this);
     if (loaded.accounts.size() > 1) {
         if (!switcher_) {
             QPointer<FolderSidebar> self(this);
@@ -258,7 +249,7 @@ QCoro::Task<> FolderSidebar::removeAccount(MailAccount account)
     const std::optional<AppError> failure = co_await self->cubit_->disconnectAccount(account.id);
     if (!self)
         co_return;
-    const AppL10n texts = textsOf(self);
+    const AppL10n texts = viewTexts(self);
     if (!failure && self->navigate)
         self->navigate(mailLocation(self->folderToken_ && !self->folderToken_->isEmpty()
                                         ? *self->folderToken_
@@ -269,7 +260,7 @@ QCoro::Task<> FolderSidebar::removeAccount(MailAccount account)
 
 void FolderSidebar::retranslate()
 {
-    const AppL10n texts = textsOf(this);
+    const AppL10n texts = viewTexts(this);
     model_->setTexts(texts);
     empty_->setText(texts.folderEmpty());
 }
@@ -373,7 +364,7 @@ QCoro::Task<bool> FolderSidebar::dropMessageOn(int row, QString messageId)
     const bool moved = co_await onMessageDropped_(messageId, folder);
     if (!self)
         co_return moved;
-    const AppL10n texts = textsOf(self);
+    const AppL10n texts = viewTexts(self);
     self->showNotice(moved ? texts.folderMovedTo(folderLabel(texts, folder, paneRow.depth))
                            : texts.folderMoveFailed());
     if (moved && self->cubit_)

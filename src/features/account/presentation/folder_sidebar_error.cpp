@@ -1,26 +1,15 @@
 #include "features/account/presentation/folder_sidebar_error.h"
 
-#include "core/widgets/provided.h"
+#include "core/widgets/dialog_page.h"
 #include "core/widgets/theme_roles.h"
 #include "kit/icons.h"
-#include "l10n/l10n.h"
 
 #include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-AppL10n textsOf(const QWidget *widget)
-{
-    if (L10n *l10n = provided<L10n>(widget))
-        return l10n->current();
-    static L10n *fallback = new L10n;
-    return fallback->current();
-}
-
-} // namespace
+namespace {} // namespace
 
 FolderSidebarError::FolderSidebarError(std::function<void()> retry, QWidget *parent) : QWidget(parent)
 {
@@ -78,7 +67,7 @@ void FolderSidebarError::setError(const AppError &error)
 
 void FolderSidebarError::refresh()
 {
-    const AppL10n texts = textsOf(this);
+    const AppL10n texts = viewTexts(this);
     icon_->setPixmap(
         kit::Icons::icon(QStringLiteral("error_outline"), ThemeRoles::of(palette()).error, 40).pixmap(40, 40));
     text_->setText(error_ ? message(texts, *error_) : texts.folderErrorLoad());

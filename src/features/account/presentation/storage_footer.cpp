@@ -1,9 +1,8 @@
 #include "features/account/presentation/storage_footer.h"
 
-#include "core/widgets/provided.h"
+#include "core/widgets/dialog_page.h"
 #include "core/widgets/theme_roles.h"
 #include "kit/icons.h"
-#include "l10n/l10n.h"
 
 #include <QEasingCurve>
 #include <QEvent>
@@ -27,14 +26,6 @@ constexpr qint64 kGo = 1024 * 1024 * 1024;
 bool animationsOff()
 {
     return qEnvironmentVariableIsSet("REZADAZED_AUTOMATED_TEST");
-}
-
-AppL10n textsOf(const QWidget *widget)
-{
-    if (L10n *l10n = provided<L10n>(widget))
-        return l10n->current();
-    static L10n *fallback = new L10n;
-    return fallback->current();
 }
 
 // The bar: a track in the highest surface colour and the shown ratio in the level colour.
@@ -181,7 +172,7 @@ void StorageFooter::setUsage(qint64 usedBytes, qint64 quotaBytes)
 
 void StorageFooter::retranslate()
 {
-    const AppL10n texts = textsOf(this);
+    const AppL10n texts = viewTexts(this);
     const Level lvl = level(target_);
     const QColor color = levelColor();
     icon_->setPixmap(

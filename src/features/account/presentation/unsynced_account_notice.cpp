@@ -1,12 +1,11 @@
 #include "features/account/presentation/unsynced_account_notice.h"
 
-#include "core/widgets/provided.h"
+#include "core/widgets/dialog_page.h"
 #include "core/widgets/theme_roles.h"
 #include "features/account/application/folder_list_cubit.h"
 #include "features/account/presentation/account_dialogs.h"
 #include "kit/icons.h"
 #include "kit/start_detached.h"
-#include "l10n/l10n.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -18,14 +17,6 @@
 namespace {
 
 Q_LOGGING_CATEGORY(lcUnsynced, "UnsyncedAccountNotice")
-
-AppL10n textsOf(const QWidget *widget)
-{
-    if (L10n *l10n = provided<L10n>(widget))
-        return l10n->current();
-    static L10n *fallback = new L10n;
-    return fallback->current();
-}
 
 QLabel *plain(QWidget *parent, int pixelSize, QFont::Weight weight = QFont::Normal)
 {
@@ -153,7 +144,7 @@ QCoro::Task<> UnsyncedAccountNotice::run(std::function<QCoro::Task<std::optional
 
 void UnsyncedAccountNotice::refresh()
 {
-    const AppL10n texts = textsOf(this);
+    const AppL10n texts = viewTexts(this);
     const QPalette pal = palette();
     if (texts_.size() == 2) {
         texts_[0]->setText(texts.accountNotSyncedTitle());

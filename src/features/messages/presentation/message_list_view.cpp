@@ -1,6 +1,7 @@
 #include "features/messages/presentation/message_list_view.h"
 
 #include "core/realtime/mail_refresh_bus.h"
+#include "core/widgets/dialog_page.h"
 #include "core/widgets/provided.h"
 #include "core/widgets/snack_bar_sink.h"
 #include "features/account/application/folder_list_cubit.h"
@@ -21,7 +22,6 @@
 #include "features/settings/application/user_settings_cubit.h"
 #include "kit/service_registry.h"
 #include "kit/start_detached.h"
-#include "l10n/l10n.h"
 
 #include <QCoroTask>
 #include <QEvent>
@@ -374,9 +374,7 @@ void MessageListView::placeOutboxSection()
 
 AppL10n MessageListView::texts() const
 {
-    if (const L10n *l10n = provided<L10n>(this))
-        return l10n->current();
-    return L10n().current();
+    return viewTexts(this);
 }
 
 std::optional<QString> MessageListView::junkFolderId() const

@@ -1,11 +1,10 @@
 #include "features/messages/presentation/outbox_local_section.h"
 
-#include "core/widgets/provided.h"
+#include "core/widgets/dialog_page.h"
 #include "core/widgets/theme_roles.h"
 #include "features/messages/application/mail_outbox_service.h"
 #include "kit/icons.h"
 #include "kit/start_detached.h"
-#include "l10n/l10n.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -22,14 +21,6 @@ namespace {
 Q_LOGGING_CATEGORY(lcSection, "OutboxLocalSection")
 
 constexpr int kIconSize = 16;
-
-AppL10n textsOf(const QWidget *widget)
-{
-    if (L10n *l10n = provided<L10n>(widget))
-        return l10n->current();
-    static L10n *fallback = new L10n;
-    return fallback->current();
-}
 
 QLabel *plainLabel(QWidget *parent, int pixelSize)
 {
@@ -144,7 +135,7 @@ void OutboxLocalSection::rebuild()
         delete item->widget();
         delete item;
     }
-    const AppL10n texts = textsOf(this);
+    const AppL10n texts = viewTexts(this);
     header_->setText(texts.outboxPendingSection());
     for (const OutboxMessage &message : messages_)
         tiles_->addWidget(tile(message));
@@ -153,7 +144,7 @@ void OutboxLocalSection::rebuild()
 
 QWidget *OutboxLocalSection::tile(const OutboxMessage &message)
 {
-    const AppL10n texts = textsOf(this);
+    const AppL10n texts = viewTexts(this);
     const ThemeRoles roles = ThemeRoles::of(palette());
     const QColor muted = palette().color(QPalette::PlaceholderText);
     const bool failed = message.isFailed();

@@ -1,9 +1,8 @@
 #include "features/messages/presentation/immersive/immersive_reader_page.h"
 
-#include "core/widgets/provided.h"
+#include "core/widgets/dialog_page.h"
 #include "features/messages/presentation/reading/message_body_view.h"
 #include "kit/icons.h"
-#include "l10n/l10n.h"
 
 #include <QEvent>
 
@@ -17,13 +16,6 @@
 #include <algorithm>
 
 namespace {
-
-AppL10n textsFor(const QWidget *context)
-{
-    if (const L10n *l10n = provided<L10n>(context))
-        return l10n->current();
-    return L10n().current();
-}
 
 QToolButton *barButton(const QString &key, const QString &glyph, int size, QWidget *parent)
 {
@@ -210,7 +202,7 @@ void ImmersiveReaderPage::applyScale()
 
 void ImmersiveReaderPage::retranslate()
 {
-    const AppL10n l10n = textsFor(this);
+    const AppL10n l10n = viewTexts(this);
     close_->setToolTip(l10n.readerExitTooltip());
     title_->setText(l10n.immersiveReaderTitle());
     smaller_->setToolTip(l10n.readerSmallerTooltip());
