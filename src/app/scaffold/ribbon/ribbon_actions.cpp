@@ -5,6 +5,7 @@
 #include "features/account/data/account_repository.h"
 #include "features/messages/application/message_list_cubit.h"
 #include "features/messages/data/message_repository.h"
+#include "features/messages/presentation/list/message_row_actions.h"
 #include "kit/ordered_json.h"
 
 #include <QLoggingCategory>
@@ -25,19 +26,6 @@ QString senderLabel(const MessageSummary &m)
     if (m.fromName && !m.fromName->isEmpty())
         return *m.fromName;
     return m.fromAddress;
-}
-
-kit::OrderedJson blockRule(const QString &senderAddress, const QString &junkFolderId)
-{
-    kit::OrderedJson rule = kit::OrderedJson::object();
-    rule.insert(QStringLiteral("name"), QStringLiteral("Bloquer ") + senderAddress);
-    rule.insert(QStringLiteral("enabled"), true);
-    rule.insert(QStringLiteral("conditionType"), QStringLiteral("FROM_CONTAINS"));
-    rule.insert(QStringLiteral("conditionValue"), senderAddress);
-    rule.insert(QStringLiteral("actionType"), QStringLiteral("MOVE_TO_FOLDER"));
-    rule.insert(QStringLiteral("actionValue"), junkFolderId);
-    rule.insert(QStringLiteral("stopProcessing"), false);
-    return rule;
 }
 
 } // namespace
@@ -118,7 +106,7 @@ QCoro::Task<> RibbonActions::moveTo(RibbonContext context, QString folderId)
 
 QByteArray RibbonActions::blockRuleJson(const QString &senderAddress, const QString &junkFolderId)
 {
-    return blockRule(senderAddress, junkFolderId).toJson();
+    return blockSenderRule(senderAddress, junkFolderId).toJson();
 }
 
 QCoro::Task<> RibbonActions::block(RibbonContext context)
@@ -136,7 +124,7 @@ QCoro::Task<> RibbonActions::block(RibbonContext context)
     if (!holder)
         co_return;
     const QString accountId = holder->accountId();
-    const kit::OrderedJson rule = blockRule(message.fromAddress, junk);
+    const kit::OrderedJson rule = blockSenderRule(message.fromAddress, junk);
     bool ruleMade = false;
     try {
         co_await accounts_->createRule(accountId, rule);
