@@ -22,4 +22,16 @@ inline bool isBlank(const QString &text)
     return true;
 }
 
+// `text` without its leading and trailing blanks (U+FEFF included, unlike QString::trimmed()).
+inline QString trimmedBlank(const QString &text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && isBlank(text.at(start)))
+        ++start;
+    while (end > start && isBlank(text.at(end - 1)))
+        --end;
+    return text.mid(start, end - start);
+}
+
 } // namespace kit

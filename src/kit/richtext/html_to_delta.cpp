@@ -61,17 +61,6 @@ private:
     bool m_lineOpen = false;
 };
 
-QString trimmed(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && kit::isBlank(text.at(start)))
-        ++start;
-    while (end > start && kit::isBlank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
-}
-
 QHash<QString, QString> declarations(const HtmlNode &element)
 {
     QHash<QString, QString> result;
@@ -82,8 +71,8 @@ QHash<QString, QString> declarations(const HtmlNode &element)
         const qsizetype colon = piece.indexOf(':');
         if (colon <= 0)
             continue;
-        const QString property = trimmed(piece.left(colon)).toLower();
-        const QString value = trimmed(piece.mid(colon + 1));
+        const QString property = kit::trimmedBlank(piece.left(colon)).toLower();
+        const QString value = kit::trimmedBlank(piece.mid(colon + 1));
         if (value.isEmpty())
             continue;
         result.insert(property, value);
@@ -127,7 +116,7 @@ std::optional<QString> fontName(const QString &value)
         return std::nullopt;
     QStringList families;
     for (const QString &piece : value.split(',')) {
-        QString family = trimmed(piece);
+        QString family = kit::trimmedBlank(piece);
         family.remove('"');
         family.remove('\'');
         if (!family.isEmpty())
@@ -270,7 +259,7 @@ TableRows tableRows(const HtmlNode &table)
     }
     TableRows rows(rowCount);
     for (const Cell &cell : std::as_const(cells)) {
-        const QString text = trimmed(cell.text);
+        const QString text = kit::trimmedBlank(cell.text);
         for (qsizetype row : cell.rows)
             rows[row].append(text);
     }
@@ -291,7 +280,7 @@ void addTable(const HtmlNode &table, DeltaBuilder &builder)
 
 void addImage(const HtmlNode &image, DeltaBuilder &builder)
 {
-    const QString source = trimmed(image.attribute(u"src"));
+    const QString source = kit::trimmedBlank(image.attribute(u"src"));
     if (isInlineImageSource(source))
         builder.embed({imageEmbedType, source});
 }
