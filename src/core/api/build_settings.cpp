@@ -1,8 +1,7 @@
 #include "core/api/build_settings.h"
 
 #include "build_config.h"
-
-#include <QHostAddress>
+#include "kit/http/local_http_url.h"
 
 namespace {
 
@@ -53,18 +52,7 @@ QUrl BuildSettings::manifestUrl()
 
 bool BuildSettings::isAcceptedOverride(const QUrl &url)
 {
-    if (!url.isValid() || url.host().isEmpty())
-        return false;
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("https"))
-        return true;
-    if (scheme != QLatin1String("http"))
-        return false;
-    const QString host = url.host().toLower();
-    if (host == QLatin1String("localhost"))
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
+    return kit::isHttpsOrLocalHttp(url);
 }
 
 QStringList BuildSettings::refusedOverrides()

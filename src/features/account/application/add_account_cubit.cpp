@@ -2,10 +2,10 @@
 
 #include "core/realtime/mail_realtime_service.h"
 #include "features/account/data/account_repository.h"
+#include "kit/http/local_http_url.h"
 #include "kit/launcher/launcher.h"
 #include "kit/ordered_json.h"
 
-#include <QHostAddress>
 #include <QPointer>
 
 namespace {
@@ -115,17 +115,7 @@ void AddAccountCubit::close()
 
 bool AddAccountCubit::mayOpenInBrowser(const QUrl &url)
 {
-    if (!url.isValid() || url.host().isEmpty())
-        return false;
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("https"))
-        return true;
-    if (scheme != QLatin1String("http"))
-        return false;
-    if (url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(url.host());
-    return !address.isNull() && address.isLoopback();
+    return kit::isHttpsOrLocalHttp(url);
 }
 
 QString AddAccountCubit::messageFor(const AppError &error)
