@@ -61,6 +61,8 @@ int main(int argc, char **argv)
                 controller->open(QStringLiteral("acc-1"), std::nullopt, sample(), nullptr, noRepository());
                 window.resize(width, 760);
                 window.show();
+                // The ribbon fills once the window has built its editor.
+                QTest::qWaitFor([tab] { return tab->editor() != nullptr; }, 5000);
                 QTest::qWait(300);
                 const QString name = kind == ribbon::ComposeRibbonTab::message
                                          ? QStringLiteral("compose-tab")
