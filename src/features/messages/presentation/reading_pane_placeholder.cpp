@@ -17,6 +17,8 @@ ReadingPanePlaceholder::ReadingPanePlaceholder(QWidget *parent)
     for (QLabel *label : {title_, subtitle_}) {
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignCenter);
+        // A narrow pane (beside an app pane) wraps the texts instead of cutting them.
+        label->setWordWrap(true);
     }
     QFont titleFont = title_->font();
     titleFont.setPixelSize(16);
