@@ -83,7 +83,7 @@ median() { sort -n | awk '{a[NR]=$1} END {if (NR==0) print "-"; else if (NR%2) p
 
 : >"$work/client.txt"; : >"$work/bare.txt"
 for i in $(seq 1 "$runs"); do
-  c=$(measure "rezadazed-startup first-mail-frame" "$client")
+  c=$(measure "rezadazed-startup first-mail-rows" "$client")
   b=$(measure "bare-startup first-frame" "$bare")
   echo "run $i: mail window $c | bare list window $b (ms to first frame, PSS kB after 10 s)"
   [ "$c" != fail ] && echo "$c" >>"$work/client.txt"

@@ -1,7 +1,7 @@
 #include "app/scaffold/mail_body.h"
+#include "app/scaffold/startup_probe.h"
 
 #include "core/layout/resizable_sidebar_layout.h"
-#include "features/messages/presentation/compose/compose_launch.h"
 #include "features/messages/presentation/message_list_view.h"
 #include "features/messages/presentation/reading_pane.h"
 #include "features/messages/presentation/reading_pane_placeholder.h"
@@ -173,15 +173,11 @@ void MailBody::rebuildViews(const MailBodyInputs &previous)
         delete listView_;
         listView_ = panes_.list(inputs_);
         if (auto *list = qobject_cast<MessageListView *>(listView_.data())) {
+            watchFirstMailRows(list);
             QPointer<MailBody> self(this);
             list->navigate = [self](const QString &location) {
                 if (self && self->navigate)
                     self->navigate(location);
-            };
-            QPointer<MessageListView> view(list);
-            list->compose = [view] {
-                if (view && view->cubit())
-                    launchCompose(view, view->cubit()->accountId());
             };
         } else if (auto *search = qobject_cast<SearchResultsView *>(listView_.data())) {
             QPointer<MailBody> self(this);

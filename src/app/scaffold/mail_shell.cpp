@@ -11,7 +11,6 @@
 #include "app/scaffold/module_rail.h"
 #include "app/scaffold/shell_dialogs.h"
 #include "app/scaffold/shell_folder_list.h"
-#include "app/scaffold/startup_probe.h"
 #include "app/theme/mail_theme.h"
 #include "core/desktop/app_update/update_checker.h"
 #include "core/desktop/desktop_window_chrome.h"
@@ -397,7 +396,6 @@ void MailShell::runStartupActions()
     if (startupRan_)
         return;
     startupRan_ = true;
-    announceFirstMailFrame();
     if (inputs_.openSettings)
         consumeRequest(QStringLiteral("parametres"), openSettings);
     if (inputs_.openAddAccount)

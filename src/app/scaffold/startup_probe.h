@@ -1,6 +1,10 @@
 // For the start-up benchmark: with REZADAZED_STARTUP_PROBE set in the environment, the
-// first drawn mail window is announced once on stderr with the wall-clock time, so a
-// driver can measure from the moment it started the process.
+// first mail window drawn with its message rows is announced once on stderr with the
+// wall-clock time, so a driver can measure from the moment it started the process.
 #pragma once
 
-void announceFirstMailFrame();
+class MessageListView;
+
+// Announces, once per process, the first paint of this list's rows (after the frame is out).
+// Does nothing without the environment variable.
+void watchFirstMailRows(MessageListView *view);

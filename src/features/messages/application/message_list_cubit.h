@@ -48,6 +48,7 @@ public:
 
     const QString &accountId() const { return accountId_; }
     const QString &folderId() const { return folderId_; }
+    const std::shared_ptr<MessageRepository> &repository() const { return repository_; }
     bool isSpecialList() const { return options_.isTrash || options_.isSnoozed || options_.isOutbox; }
     bool ascending() const { return ascending_; }
     // The active filters in the order they were turned on (`all` is never one of them).

@@ -11,6 +11,7 @@
 #include "features/messages/application/message_list_cubit.h"
 #include "features/messages/data/message_repository.h"
 #include "features/messages/domain/tile_shortcuts.h"
+#include "features/messages/presentation/compose/compose_launch.h"
 #include "features/messages/presentation/list/list_bars.h"
 #include "features/messages/presentation/list/list_dialogs.h"
 #include "features/messages/presentation/list/message_list_model.h"
@@ -275,10 +276,7 @@ MessageListView::MessageListView(QString folderToken, std::optional<QString> ope
         if (cubit_)
             detach(cubit_->clearFilters());
     });
-    connect(empty_, &EmptyMessagesView::composeRequested, this, [this] {
-        if (compose)
-            compose();
-    });
+    connect(empty_, &EmptyMessagesView::composeRequested, this, &MessageListView::composeNew);
     connect(rows_, &MessageRowsView::nearEnd, this, [this] {
         if (cubit_)
             detach(cubit_->loadMore());
@@ -464,11 +462,7 @@ void MessageListView::renderList()
             filterEmpty_->retranslate(l10n);
             area_->setCurrentWidget(filterEmpty_);
         } else {
-            bool canCompose = false;
-            if (folders_)
-                if (const auto *f = std::get_if<FolderListLoaded>(&folders_->state()))
-                    canCompose = f->accountId.has_value() && bool(compose);
-            empty_->present(folderToken_, canCompose, l10n);
+            empty_->present(folderToken_, currentAccountId().has_value(), l10n);
             area_->setCurrentWidget(empty_);
         }
         model_->setState(loaded);
@@ -507,6 +501,26 @@ void MessageListView::renderList()
     else
         rows_->viewport()->update();
     rows_->schedulePagingCheck();
+}
+
+std::optional<QString> MessageListView::currentAccountId() const
+{
+    if (!folders_)
+        return std::nullopt;
+    const auto *loaded = std::get_if<FolderListLoaded>(&folders_->state());
+    return loaded ? loaded->accountId : std::nullopt;
+}
+
+// A blank message for the folder list's current account, written with the list's repository.
+void MessageListView::composeNew()
+{
+    const std::optional<QString> account = currentAccountId();
+    if (!account || !cubit_)
+        return;
+    ComposeRequest request;
+    request.accountId = *account;
+    request.repository = cubit_->repository();
+    launchCompose(this, std::move(request));
 }
 
 void MessageListView::openMessage(const QString &id)

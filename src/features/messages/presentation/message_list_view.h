@@ -39,9 +39,6 @@ public:
 
     // Goes to a location of the router ("/mail/<folder>/<message id>"); set by the host.
     std::function<void(const QString &location)> navigate;
-    // Starts a new message (the empty drafts and sent folders offer it); hidden when unset.
-    std::function<void()> compose;
-
     MessageListCubit *cubit() const { return cubit_; }
     MessageListModel *model() const { return model_; }
     MessageRowsView *rows() const { return rows_; }
@@ -61,6 +58,8 @@ private:
     QString upperToken() const { return folderToken_.toUpper(); }
     std::optional<QString> archiveFolderId() const;
     std::optional<QString> junkFolderId() const;
+    std::optional<QString> currentAccountId() const;
+    void composeNew();
 
     void onTileClicked(int row, Qt::KeyboardModifiers modifiers);
     void onAction(int row, MessageRowAction action);

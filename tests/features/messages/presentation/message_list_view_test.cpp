@@ -5,6 +5,8 @@
 #include "features/account/application/account_selection_store.h"
 #include "features/account/application/folder_list_cubit.h"
 #include "features/account/data/account_repository.h"
+#include "features/messages/application/compose_session.h"
+#include "features/messages/application/compose_session_controller.h"
 #include "features/messages/application/message_list_cubit.h"
 #include "features/messages/presentation/list/message_list_model.h"
 #include "features/messages/presentation/list/message_row_delegate.h"
@@ -21,6 +23,7 @@
 
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -66,6 +69,7 @@ private Q_SLOTS:
     void clicks();
     void shortListPagesToTheEnd();
     void emptyAndFailedLists();
+    void emptyFolderComposeOpensATab();
     void tenThousandRowsWithoutWidgets();
     void selectionBarReportsPartialResult();
     void foldedGroupHidesItsRows();
@@ -273,6 +277,26 @@ void MessageListViewTest::emptyAndFailedLists()
     auto *error = view->findChild<QLabel *>(QStringLiteral("messageListErrorText"));
     QVERIFY(error && error->isVisible());
     QCOMPARE(error->text(), QStringLiteral("Folder not found."));
+}
+
+// The empty drafts folder's button opens a blank message for the folder list's account, written
+// with the list's repository, in a compose tab when the shell keeps them.
+void MessageListViewTest::emptyFolderComposeOpensATab()
+{
+    seedInbox(0);
+    auto controller = std::make_shared<ComposeSessionController>();
+    kit::ServiceRegistry::instance().registerSingleton<ComposeSessionController>(controller);
+    provideFolders();
+    MessageListView *view = showList(700, QStringLiteral("DRAFTS"));
+    auto *button = view->findChild<QPushButton *>(QStringLiteral("emptyMessagesComposeButton"));
+    QVERIFY(button);
+    QVERIFY(spinUntil([&] { return button->isVisible(); }));
+    QVERIFY(!controller->hasSessions());
+    button->click();
+    QVERIFY(spinUntil([&] { return controller->hasSessions(); }));
+    QCOMPARE(controller->sessions().size(), 1);
+    QCOMPARE(controller->sessions().first()->accountId(), MailFixture::account);
+    QCOMPARE(controller->sessions().first()->repository(), fx_->repository);
 }
 
 void MessageListViewTest::tenThousandRowsWithoutWidgets()

@@ -64,6 +64,11 @@ void launchCompose(QWidget *view, QString accountId, std::optional<ComposePrefil
     request.refreshBus = registered<MailRefreshBus>();
     request.prefill = std::move(prefill);
     request.draftId = std::move(draftId);
+    launchCompose(view, std::move(request));
+}
+
+void launchCompose(QWidget *view, ComposeRequest request)
+{
     if (!request.repository)
         return;
     kit::startDetached(openComposeSurface(std::move(request), dialogHost(view)), lcComposeLaunch());

@@ -10,11 +10,14 @@
 #include <optional>
 
 class QWidget;
+struct ComposeRequest;
 
 enum class ComposeResponse { reply, replyAll, forward };
 
 void launchCompose(QWidget *view, QString accountId, std::optional<ComposePrefill> prefill = std::nullopt,
                    std::optional<QString> draftId = std::nullopt);
+// The same for a request the caller fills itself (its own repository, no refresh bus, ...).
+void launchCompose(QWidget *view, ComposeRequest request);
 
 // Loads the message and starts the reply, reply to all or forward of it. `ownAddress` (the
 // answering mailbox) is left out of a reply to all. Failures to load start nothing.

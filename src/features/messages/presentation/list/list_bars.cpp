@@ -238,8 +238,14 @@ void FolderHeader::render(const ListBarInputs &in, const AppL10n &l10n)
     const bool ascending = in.cubit && in.cubit->ascending();
     const bool anyFilter = in.cubit && in.cubit->hasFilter();
 
-    // Every list state comes here (the loading state of each reload among them); the icons,
-    // menus and style sheet below are remade only when something they show has changed.
+    // Whether the list holds messages changes with every load (the loading state has none):
+    // only the margins and two buttons follow it, set here at no cost when unchanged.
+    layout()->setContentsMargins((trash || !hasMessages) ? 16 : 4, 6, 8, 6);
+    selectAll_->setVisible(!trash && hasMessages);
+    emptyTrash_->setVisible(trash && hasMessages);
+
+    // Every list state comes here; the icons, menus and style sheet below are remade only
+    // when something they show has changed.
     QStringList filters;
     if (in.cubit)
         for (MailListFilter filter : in.cubit->filters())
@@ -253,9 +259,8 @@ void FolderHeader::render(const ListBarInputs &in, const AppL10n &l10n)
                                      folder ? folderLabel(l10n, *folder) : QString(),
                                      QString::number(folder.has_value()),
                                      QString::number(folder && folder->isFavorite), QString::number(unread),
-                                     QString::number(trash), QString::number(hasMessages),
-                                     QString::number(int(current)), QString::number(ascending),
-                                     filters.join(QLatin1Char(',')),
+                                     QString::number(trash), QString::number(int(current)),
+                                     QString::number(ascending), filters.join(QLatin1Char(',')),
                                      // the holders the menus' entries call
                                      QString::number(quintptr(in.cubit.data())),
                                      QString::number(quintptr(in.settings.data()))}
@@ -264,8 +269,6 @@ void FolderHeader::render(const ListBarInputs &in, const AppL10n &l10n)
         return;
     look_ = look;
 
-    layout()->setContentsMargins((trash || !hasMessages) ? 16 : 4, 6, 8, 6);
-    selectAll_->setVisible(!trash && hasMessages);
     setGlyph(selectAll_, QStringLiteral("radio_button_unchecked"), colors.onSurfaceVariant);
     selectAll_->setToolTip(l10n.actionSelectAll());
 
@@ -286,7 +289,6 @@ void FolderHeader::render(const ListBarInputs &in, const AppL10n &l10n)
     setGlyph(markAllRead_, QStringLiteral("done_all"), colors.onSurfaceVariant);
     markAllRead_->setToolTip(l10n.messageListMarkAllReadTooltip());
 
-    emptyTrash_->setVisible(trash && hasMessages);
     emptyTrash_->setText(l10n.messageListEmptyTrash());
     emptyTrash_->setIcon(kit::Icons::icon(QStringLiteral("cleaning_services"), colors.onSurfaceVariant, 18));
 

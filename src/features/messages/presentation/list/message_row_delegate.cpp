@@ -56,6 +56,34 @@ QString glyphOf(MessageRowAction action, const MessageSummary &m)
     }
 }
 
+// One line of text, left-aligned and vertically centred in `rect`, elided at its right edge.
+// Eliding shapes the whole text, so a long one (a preview holds up to 200 characters for a
+// line that shows a third of them) is cut first to a head that surely overflows the line;
+// a head that fits after all (narrow or zero-width characters) falls back to the whole
+// text. Drawn at its baseline: the text is shaped once more, with no line breaking.
+void drawElidedLine(QPainter *p, const QRect &rect, const QString &text)
+{
+    const QFontMetrics fm(p->font());
+    const int width = rect.width();
+    const qsizetype bound = 2 * qsizetype(width) / std::max(1, fm.averageCharWidth()) + 8;
+    QString elided;
+    if (text.size() > bound) {
+        qsizetype cut = bound;
+        if (text.at(cut - 1).isHighSurrogate())
+            ++cut;
+        const QString head = text.left(cut);
+        elided = fm.elidedText(head, Qt::ElideRight, width);
+        if (elided == head)
+            elided = fm.elidedText(text, Qt::ElideRight, width);
+    } else {
+        elided = fm.elidedText(text, Qt::ElideRight, width);
+    }
+    if (elided.isEmpty())
+        return;
+    const qreal baseline = rect.top() + (rect.height() - fm.height()) / 2.0 + fm.ascent();
+    p->drawText(QPointF(rect.left(), baseline), elided);
+}
+
 } // namespace
 
 MessageRowDisplay MessageRowDisplay::from(const UserSettings &settings)
@@ -419,8 +447,7 @@ void MessageRowDelegate::paintTile(QPainter *p, const QRect &rect, const Message
         p->setFont(f);
         p->setPen(m.isDraft ? colors_.error : colors_.onSurface);
         const int w = std::max(0, end - x - 4);
-        p->drawText(QRect(x, correspondentTop, w, kLineHeight), Qt::AlignVCenter | Qt::AlignLeft,
-                    QFontMetrics(f).elidedText(who, Qt::ElideRight, w));
+        drawElidedLine(p, QRect(x, correspondentTop, w, kLineHeight), who);
     }
     // Subject line.
     {
@@ -441,8 +468,7 @@ void MessageRowDelegate::paintTile(QPainter *p, const QRect &rect, const Message
         p->setFont(f);
         p->setPen(unread ? colors_.primary : colors_.onSurface);
         const int w = std::max(0, end - x);
-        p->drawText(QRect(x, subjectTop, w, kLineHeight), Qt::AlignVCenter | Qt::AlignLeft,
-                    QFontMetrics(f).elidedText(messagetile::subject(m, l10n_), Qt::ElideRight, w));
+        drawElidedLine(p, QRect(x, subjectTop, w, kLineHeight), messagetile::subject(m, l10n_));
     }
     // Third line: the preview, then the marks.
     const bool marks = !strip && messagetile::hasMarks(m);
@@ -456,9 +482,7 @@ void MessageRowDelegate::paintTile(QPainter *p, const QRect &rect, const Message
             p->setFont(f);
             p->setPen(colors_.onSurfaceVariant);
             const int w = std::max(0, end - x);
-            const QString preview = m.preview.simplified();
-            p->drawText(QRect(x, top, w, kPreviewLineHeight), Qt::AlignVCenter | Qt::AlignLeft,
-                        QFontMetrics(f).elidedText(preview, Qt::ElideRight, w));
+            drawElidedLine(p, QRect(x, top, w, kPreviewLineHeight), m.preview.simplified());
         }
     }
 
