@@ -62,7 +62,8 @@ int main(int argc, char **argv)
                 window.resize(width, 760);
                 window.show();
                 // The ribbon fills once the window has built its editor.
-                QTest::qWaitFor([tab] { return tab->editor() != nullptr; }, 5000);
+                if (!QTest::qWaitFor([tab] { return tab->editor() != nullptr; }, 5000))
+                    qWarning("the compose tab built no editor within 5 s");
                 QTest::qWait(300);
                 const QString name = kind == ribbon::ComposeRibbonTab::message
                                          ? QStringLiteral("compose-tab")
