@@ -106,6 +106,9 @@ AccountSwitcher::AccountSwitcher(QList<MailAccount> accounts, QString shownAccou
     setMenu(menu_);
     setAutoRaise(true);
     setCursor(Qt::PointingHandCursor);
+    // A tool button is fixed to its hint, which knows nothing of the address painted below: take the
+    // sidebar's width instead, or the row shrinks to its icons.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccounts(std::move(accounts), std::move(shownAccountId));
 }
 

@@ -20,6 +20,9 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 Q_LOGGING_CATEGORY(lcListBars, "MessageListBars")
@@ -46,6 +49,42 @@ const FolderListLoaded *foldersLoaded(const ListBarInputs &in)
 {
     return in.folders ? std::get_if<FolderListLoaded>(&in.folders->state()) : nullptr;
 }
+
+// The header's right-hand controls keep their natural widths: when the pane is too narrow for
+// them and the title, they scroll sideways and stay anchored to the right edge instead of being
+// squeezed into cut-off text.
+class RightAnchoredStrip : public QScrollArea {
+public:
+    explicit RightAnchoredStrip(QWidget *content, QWidget *parent) : QScrollArea(parent)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        viewport()->setAutoFillBackground(false);
+        content->setAutoFillBackground(false);
+        setWidget(content);
+    }
+    QSize sizeHint() const override { return widget()->sizeHint(); }
+    QSize minimumSizeHint() const override { return {0, widget()->sizeHint().height()}; }
+    void refit()
+    {
+        widget()->adjustSize();
+        updateGeometry();
+        anchor();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QScrollArea::resizeEvent(event);
+        anchor();
+    }
+
+private:
+    void anchor() { horizontalScrollBar()->setValue(horizontalScrollBar()->maximum()); }
+};
 
 QToolButton *iconButton(const QString &key, QWidget *parent)
 {
@@ -191,12 +230,15 @@ FolderHeader::FolderHeader(QWidget *parent) : QWidget(parent)
     row->addWidget(title_, 1);
     row->addWidget(favorite_);
     row->addSpacing(6);
-    row->addWidget(unread_);
-    row->addWidget(markAllRead_);
-    row->addWidget(emptyTrash_);
-    row->addWidget(grouping_);
-    row->addWidget(sort_);
-    row->addWidget(filter_);
+    auto *tools = new QWidget;
+    auto *toolRow = new QHBoxLayout(tools);
+    toolRow->setContentsMargins(0, 0, 0, 0);
+    toolRow->setSpacing(2);
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{unread_, markAllRead_, emptyTrash_, grouping_, sort_, filter_})
+        toolRow->addWidget(w);
+    strip_ = new RightAnchoredStrip(tools, this);
+    row->addWidget(strip_);
 
     connect(selectAll_, &QToolButton::clicked, this, [this] {
         if (in_.cubit)
@@ -242,7 +284,9 @@ void FolderHeader::render(const ListBarInputs &in, const AppL10n &l10n)
     // only the margins and two buttons follow it, set here at no cost when unchanged.
     layout()->setContentsMargins((trash || !hasMessages) ? 16 : 4, 6, 8, 6);
     selectAll_->setVisible(!trash && hasMessages);
+    const bool emptyTrashChanged = emptyTrash_->isHidden() == (trash && hasMessages);
     emptyTrash_->setVisible(trash && hasMessages);
+    auto *strip = static_cast<RightAnchoredStrip *>(strip_);
 
     // Every list state comes here; the icons, menus and style sheet below are remade only
     // when something they show has changed.
@@ -265,9 +309,13 @@ void FolderHeader::render(const ListBarInputs &in, const AppL10n &l10n)
                                      QString::number(quintptr(in.cubit.data())),
                                      QString::number(quintptr(in.settings.data()))}
                              .join(QChar(0x1f));
-    if (look == look_)
+    if (look == look_) {
+        if (emptyTrashChanged)
+            strip->refit();
         return;
+    }
     look_ = look;
+    const auto refitAfter = qScopeGuard([strip] { strip->refit(); });
 
     setGlyph(selectAll_, QStringLiteral("radio_button_unchecked"), colors.onSurfaceVariant);
     selectAll_->setToolTip(l10n.actionSelectAll());

@@ -51,6 +51,7 @@ private:
     QToolButton *grouping_;
     QToolButton *sort_;
     QToolButton *filter_;
+    QWidget *strip_; // the right-hand controls, anchored right
 };
 
 class SelectionBar : public QWidget {
