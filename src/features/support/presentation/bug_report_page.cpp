@@ -22,7 +22,7 @@ AppL10n textsFor(const QWidget *context)
 
 } // namespace
 
-BugReportPage::BugReportPage(BugReportKind kind, QWidget *parent) : QWidget(parent), kind_(kind)
+BugReportPage::BugReportPage(BugReportKind kind, QWidget *parent) : WindowPage(parent), kind_(kind)
 {
     setObjectName(QStringLiteral("bugReportPage"));
     setAutoFillBackground(true);
@@ -63,35 +63,7 @@ BugReportPage::BugReportPage(BugReportKind kind, QWidget *parent) : QWidget(pare
 
 BugReportPage *BugReportPage::open(QWidget *context, BugReportKind kind)
 {
-    QWidget *window = context->window();
-    auto *page = new BugReportPage(kind, window);
-    page->setGeometry(window->rect());
-    window->installEventFilter(page);
-    page->show();
-    page->raise();
-    page->setFocus();
+    auto *page = new BugReportPage(kind, context->window());
+    cover(page);
     return page;
-}
-
-bool BugReportPage::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
-        setGeometry(parentWidget()->rect());
-    return QWidget::eventFilter(watched, event);
-}
-
-void BugReportPage::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        exit();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void BugReportPage::exit()
-{
-    hide();
-    Q_EMIT closed();
-    deleteLater();
 }

@@ -1,13 +1,13 @@
 // The page where the user reports a problem or sends feedback, over the whole window.
 #pragma once
 
-#include <QWidget>
+#include "core/widgets/window_page.h"
 
 class QLabel;
 
 enum class BugReportKind { problem, feedback };
 
-class BugReportPage : public QWidget {
+class BugReportPage : public WindowPage {
     Q_OBJECT
 public:
     explicit BugReportPage(BugReportKind kind, QWidget *parent = nullptr);
@@ -17,16 +17,7 @@ public:
 
     BugReportKind kind() const { return kind_; }
 
-Q_SIGNALS:
-    void closed();
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-
 private:
-    void exit();
-
     BugReportKind kind_;
     QLabel *title_ = nullptr;
 };

@@ -32,7 +32,7 @@ QToolButton *barButton(const QString &key, const QString &glyph, int size, QWidg
 } // namespace
 
 ImmersiveReaderPage::ImmersiveReaderPage(MessageDetail message, QWidget *parent)
-    : QWidget(parent), message_(std::move(message))
+    : WindowPage(parent), message_(std::move(message))
 {
     setObjectName(QStringLiteral("immersiveReaderPage"));
     setAutoFillBackground(true);
@@ -143,30 +143,9 @@ ImmersiveReaderPage::ImmersiveReaderPage(MessageDetail message, QWidget *parent)
 
 ImmersiveReaderPage *ImmersiveReaderPage::open(QWidget *context, MessageDetail message)
 {
-    QWidget *window = context->window();
-    auto *page = new ImmersiveReaderPage(std::move(message), window);
-    page->setGeometry(window->rect());
-    window->installEventFilter(page);
-    page->show();
-    page->raise();
-    page->setFocus();
+    auto *page = new ImmersiveReaderPage(std::move(message), context->window());
+    cover(page);
     return page;
-}
-
-bool ImmersiveReaderPage::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
-        setGeometry(parentWidget()->rect());
-    return QWidget::eventFilter(watched, event);
-}
-
-void ImmersiveReaderPage::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        exit();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 QString ImmersiveReaderPage::senderLine(const MessageDetail &message)
@@ -208,10 +187,4 @@ void ImmersiveReaderPage::retranslate()
     smaller_->setToolTip(l10n.readerSmallerTooltip());
     larger_->setToolTip(l10n.readerLargerTooltip());
     subject_->setText(message_.subject.trimmed().isEmpty() ? l10n.noSubject() : message_.subject);
-}
-
-void ImmersiveReaderPage::exit()
-{
-    Q_EMIT closed();
-    deleteLater();
 }

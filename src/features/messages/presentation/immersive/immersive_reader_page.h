@@ -4,7 +4,7 @@
 
 #include "features/messages/domain/message_detail.h"
 
-#include <QWidget>
+#include "core/widgets/window_page.h"
 
 #include <array>
 
@@ -12,7 +12,7 @@ class MessageBodyView;
 class QLabel;
 class QToolButton;
 
-class ImmersiveReaderPage : public QWidget {
+class ImmersiveReaderPage : public WindowPage {
     Q_OBJECT
 public:
     static constexpr std::array<double, 5> kSteps{1.0, 1.25, 1.5, 1.75, 2.0};
@@ -35,18 +35,10 @@ public:
     // "Name <address>", or the address alone when the name is blank.
     static QString senderLine(const MessageDetail &message);
 
-Q_SIGNALS:
-    void closed();
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-
 private:
     void step(int delta);
     void applyScale();
     void retranslate();
-    void exit();
 
     MessageDetail message_;
     int index_ = kStartIndex;
