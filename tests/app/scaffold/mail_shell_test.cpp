@@ -7,6 +7,7 @@
 #include "kit/router.h"
 #include "kit/router_view.h"
 #include "kit/service_registry.h"
+#include "support/test_group.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -14,12 +15,12 @@
 namespace {
 
 // The application's mail routes over a router without a session redirect.
-struct Fixture {
+struct ShellFixture {
     kit::Router router;
     kit::RouterView *view;
     QStringList opened;
 
-    Fixture()
+    ShellFixture()
     {
         kit::ServiceRegistry::instance().reset();
         router.addShellRoute({
@@ -40,7 +41,7 @@ struct Fixture {
         view = new kit::RouterView(&router);
         view->resize(1400, 800);
     }
-    ~Fixture() { delete view; }
+    ~ShellFixture() { delete view; }
 
     MailShell *shell() const { return qobject_cast<MailShell *>(router.currentPage()); }
 
@@ -89,7 +90,7 @@ void MailShellTest::routeRequestsAreConsumed()
     QFETCH(QString, location);
     QFETCH(QString, after);
     QFETCH(QStringList, opened);
-    Fixture f;
+    ShellFixture f;
     QVERIFY(f.open(location));
     QTRY_COMPARE(f.router.currentLocation(), after);
     QCOMPARE(f.opened, opened);
@@ -98,7 +99,7 @@ void MailShellTest::routeRequestsAreConsumed()
 
 void MailShellTest::requestAgainWhileMountedOpensAgain()
 {
-    Fixture f;
+    ShellFixture f;
     QVERIFY(f.open(QStringLiteral("/mail/INBOX?parametres=1")));
     QTRY_COMPARE(f.router.currentLocation(), QStringLiteral("/mail/INBOX"));
     MailShell *shell = f.shell();
@@ -145,7 +146,7 @@ void MailShellTest::queryAndScope()
 
 void MailShellTest::framesTheWindow()
 {
-    Fixture f;
+    ShellFixture f;
     QVERIFY(f.open(QStringLiteral("/mail/INBOX")));
     MailShell *shell = f.shell();
     QVERIFY(shell->findChild<QWidget *>(QStringLiteral("mailTitleBar")));
@@ -169,7 +170,7 @@ void MailShellTest::chromeMountedOnceAndWithdrawn()
     QTRY_COMPARE(shellChromeMountCount(), 0);
     const int before = 0;
     {
-        Fixture f;
+        ShellFixture f;
         QVERIFY(f.open(QStringLiteral("/mail/INBOX")));
         QCOMPARE(shellChromeMountCount(), before + 1);
         f.router.go(QStringLiteral("/mail/SENT"));
@@ -181,7 +182,7 @@ void MailShellTest::chromeMountedOnceAndWithdrawn()
 
 void MailShellTest::f6CyclesTheShellRegions()
 {
-    Fixture f;
+    ShellFixture f;
     QVERIFY(f.open(QStringLiteral("/mail/INBOX")));
     QVERIFY(QTest::qWaitForWindowActive(f.view));
     MailFocusRegions *regions = f.shell()->focusRegions();
@@ -192,5 +193,5 @@ void MailShellTest::f6CyclesTheShellRegions()
     QCOMPARE(regions->focusedRegion(), std::optional(MailFocusRegions::folders));
 }
 
-QTEST_MAIN(MailShellTest)
+RZ_TEST_CLASS(MailShellTest)
 #include "mail_shell_test.moc"

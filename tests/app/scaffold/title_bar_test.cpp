@@ -3,6 +3,7 @@
 #include "app/scaffold/ribbon/search_history_store.h"
 #include "app/scaffold/title_bar.h"
 #include "kit/preferences/memory_preferences.h"
+#include "support/test_group.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -172,5 +173,5 @@ void TitleBarTest::signOutRunsTheSessionsLogout()
     QTRY_VERIFY(!prefs_->contains(SearchHistoryStore::kKey));
 }
 
-QTEST_MAIN(TitleBarTest)
+RZ_TEST_CLASS(TitleBarTest)
 #include "title_bar_test.moc"
