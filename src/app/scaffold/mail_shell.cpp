@@ -22,8 +22,11 @@
 #include "core/widgets/provided.h"
 #include "features/account/application/folder_actions.h"
 #include "features/account/application/folder_list_cubit.h"
+#include "features/account/data/account_repository.h"
 #include "features/account/presentation/folder_actions_menu.h"
 #include "features/account/presentation/folder_sidebar.h"
+#include "features/apps/application/app_pane_controller.h"
+#include "features/apps/presentation/app_pane.h"
 #include "features/messages/application/compose_session_controller.h"
 #include "features/messages/application/mail_desired_state_service.h"
 #include "features/messages/application/mail_outbox_service.h"
@@ -73,6 +76,7 @@ MailShell::MailShell(MailShellInputs inputs, kit::Router *router, QWidget *paren
     compose_ = kit::diOrNull<ComposeSessionController>();
     folders_ = new ShellFolderList(kit::diOrNull<FolderListCubit>(), this);
     folders_->load();
+    appPane_ = new AppPaneController(kit::diOrNull<AccountRepository>(), this);
     listProvider_ = new MessageListProvider(this, listDependencies());
 
     MailRealtimeBridge::FolderList hooks;
@@ -94,8 +98,12 @@ MailShell::MailShell(MailShellInputs inputs, kit::Router *router, QWidget *paren
 
     connect(folders_, &ShellFolderList::changed, this, [this] {
         rail_->setUnreadCount(folders_->inboxUnreadCount());
+        // Once per account: the controller ignores an account it already asked for.
+        if (const std::optional<QString> account = folders_->loadedAccountId())
+            kit::startDetached(appPane_->loadCatalog(*account), lcMailShell());
         updateBody();
     });
+    connect(appPane_, &kit::ChangeNotifier::notified, this, &MailShell::updateAppPane);
     if (auto settings = kit::diOrNull<UserSettingsCubit>())
         connect(settings.get(), &kit::CubitBase::changed, this, &MailShell::updateBody);
     if (compose_)
@@ -179,7 +187,9 @@ QWidget *MailShell::buildPage()
         if (self)
             launchCompose(self, std::move(accountId));
     };
-    ribbon_ = new ribbon::MailRibbon(ribbon::MailRibbon::registered(folders_->cubit()), ribbonHooks, content);
+    ribbon::MailRibbon::Sources ribbonSources = ribbon::MailRibbon::registered(folders_->cubit());
+    ribbonSources.appPane = appPane_;
+    ribbon_ = new ribbon::MailRibbon(ribbonSources, ribbonHooks, content);
     ribbon_->setMessageId(inputs_.messageId);
     contentColumn->addWidget(ribbon_);
     contentColumn->addWidget(body_, 1);
@@ -342,6 +352,8 @@ void MailShell::setInputs(const MailShellInputs &inputs)
         return;
     const MailShellInputs previous = inputs_;
     inputs_ = inputs;
+    if (inputs_.messageId != previous.messageId)
+        appPane_->onMessageChanged();
     updateBody();
     if (inputs_.openSettings && !previous.openSettings)
         QTimer::singleShot(0, this, [this] { consumeRequest(QStringLiteral("parametres"), openSettings); });
@@ -349,6 +361,19 @@ void MailShell::setInputs(const MailShellInputs &inputs)
         QTimer::singleShot(0, this,
                            [this] { consumeRequest(QStringLiteral("ajouterCompte"), openAddAccount); });
     Q_EMIT inputsChanged();
+}
+
+void MailShell::updateAppPane()
+{
+    const std::optional<MailApp> &app = appPane_->openedApp();
+    auto *shown = qobject_cast<AppPane *>(appPaneView_.data());
+    // Pinning is the pane's own business; only another app (or none) replaces it.
+    if (app && shown && shown->app() == *app)
+        return;
+    appPaneView_ = app ? new AppPane(appPane_, *app, body_) : nullptr;
+    body_->setAppPane(appPaneView_);
+    if (shown)
+        shown->deleteLater();
 }
 
 void MailShell::navigate(const QString &location)

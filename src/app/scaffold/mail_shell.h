@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+class AppPaneController;
 class ComposeSessionController;
 class FolderActions;
 class ComposeTabsBar;
@@ -59,6 +60,7 @@ public:
     ShellFolderList *folderList() const { return folders_; }
     MessageListProvider *listProvider() const { return listProvider_; }
     FolderSidebar *folderSidebar() const { return sidebar_; }
+    AppPaneController *appPane() const { return appPane_; }
     bool startupActionsRan() const { return startupRan_; }
 
     // The two dialogs the route can ask for; by default the application's.
@@ -80,6 +82,8 @@ private:
     void consumeRequest(const QString &key, const std::function<void(QWidget *)> &open);
     QCoro::Task<> showUpdateNotice();
     void updateBody();
+    // Shows the controller's open app beside the message, or closes the pane.
+    void updateAppPane();
     void updateComposeBar();
     QString readingPanePosition() const;
     MessageListProvider::Dependencies listDependencies();
@@ -101,6 +105,8 @@ private:
     ComposeTabsBar *composeBar_ = nullptr;
     MailTitleBar *titleBar_ = nullptr;
     ribbon::MailRibbon *ribbon_ = nullptr;
+    AppPaneController *appPane_ = nullptr;
+    QPointer<QWidget> appPaneView_;
     bool foldersPane_ = true;
     bool firstPaint_ = true;
     bool startupRan_ = false;

@@ -136,8 +136,8 @@ public:
     }
     bool isSequential() const override { return false; }
     qint64 size() const override { return total_; }
-    // Going back to the start before anything was read is no re-send: the network layer does
-    // it when it hands the body to a connection.
+    // Going back to the start before any of the body was read repeats nothing the server could
+    // have acted on, so it is allowed even when a re-send is not.
     bool reset() override { return (rewindable_ || pos() == 0) && QIODevice::reset(); }
     bool seek(qint64 pos) override
     {

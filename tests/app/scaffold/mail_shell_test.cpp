@@ -3,10 +3,15 @@
 #include "app/scaffold/mail_focus_regions.h"
 #include "app/scaffold/mail_shell.h"
 #include "app/scaffold/module_rail.h"
+#include "app/scaffold/ribbon/mail_ribbon.h"
+#include "app/scaffold/ribbon/ribbon_controls.h"
 #include "core/desktop/shell_chrome.h"
+#include "features/account/data/account_repository.h"
+#include "features/settings/application/user_settings_cubit.h"
 #include "kit/router.h"
 #include "kit/router_view.h"
 #include "kit/service_registry.h"
+#include "support/api_client_for.h"
 #include "support/test_group.h"
 
 #include <QSignalSpy>
@@ -68,6 +73,7 @@ private Q_SLOTS:
     void framesTheWindow();
     void chromeMountedOnceAndWithdrawn();
     void f6CyclesTheShellRegions();
+    void viewTabCyclesTheReadingPane();
 };
 
 void MailShellTest::routeRequestsAreConsumed_data()
@@ -191,6 +197,38 @@ void MailShellTest::f6CyclesTheShellRegions()
     // Only the folders region is shown without a folder list: F6 stays there.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
     QCOMPARE(regions->focusedRegion(), std::optional(MailFocusRegions::folders));
+}
+
+// The View tab writes the position to the server's settings, and the window's panes follow
+// the settings holder: right, bottom, off, and right again.
+void MailShellTest::viewTabCyclesTheReadingPane()
+{
+    LocalSuiteFixture suite;
+    auto accounts = std::make_shared<AccountRepository>(apiClientFor(suite));
+    ShellFixture f;
+    auto settings = std::make_shared<UserSettingsCubit>(accounts);
+    kit::ServiceRegistry::instance().registerSingleton<UserSettingsCubit>(settings);
+    QVERIFY(f.open(QStringLiteral("/mail/INBOX")));
+    QCOMPARE(f.shell()->body()->inputs().readingPanePosition, QStringLiteral("right"));
+    auto *ribbon = f.shell()->findChild<ribbon::MailRibbon *>();
+    QVERIFY(ribbon);
+    ribbon->setTab(ribbon::MailRibbon::view);
+    auto *button = ribbon->findChild<ribbon::RibbonButton *>(QStringLiteral("viewReadingPaneButton"));
+    QVERIFY(button);
+    const auto stored = [&accounts] {
+        for (const auto &[key, value] : QCoro::waitFor(accounts->loadUserSettings()))
+            if (key == QLatin1String("readingPanePosition"))
+                return value;
+        return QString();
+    };
+    for (const QString &expected :
+         {QStringLiteral("bottom"), QStringLiteral("off"), QStringLiteral("right")}) {
+        QVERIFY(button->hasAction());
+        button->click();
+        QTRY_COMPARE(f.shell()->body()->inputs().readingPanePosition, expected);
+        QTRY_COMPARE(stored(), expected);
+    }
+    kit::ServiceRegistry::instance().reset();
 }
 
 RZ_TEST_CLASS(MailShellTest)

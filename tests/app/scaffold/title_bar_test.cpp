@@ -1,6 +1,7 @@
 // The title bar driven by its controls: what a search navigates to, the field following the
 // route without eating what is typed, the narrow strip, the account initials and sign-out.
 #include "app/scaffold/ribbon/search_history_store.h"
+#include "app/scaffold/ribbon/search_suggestions_panel.h"
 #include "app/scaffold/title_bar.h"
 #include "kit/preferences/memory_preferences.h"
 #include "support/test_group.h"
@@ -24,9 +25,11 @@ private Q_SLOTS:
     void followsRouteWithoutEatingTyping();
     void narrowStripHidesSearch();
     void signOutRunsTheSessionsLogout();
+    void suggestionsShowEveryRow();
 
 private:
     std::unique_ptr<MailTitleBar> bar_;
+    MailTitleBar::Hooks hooks_;
     std::shared_ptr<kit::MemoryPreferences> prefs_;
     QStringList went_;
     int logouts_ = 0;
@@ -49,6 +52,7 @@ void TitleBarTest::init()
         went_ << QStringLiteral("/login");
         co_return;
     };
+    hooks_ = hooks;
     bar_ = std::make_unique<MailTitleBar>(nullptr, nullptr, hooks);
     bar_->resize(1400, MailTitleBar::kHeight);
     bar_->show();
@@ -171,6 +175,59 @@ void TitleBarTest::signOutRunsTheSessionsLogout()
     QTRY_COMPARE(logouts_, 2);
     QCOMPARE(went_.last(), QStringLiteral("/login"));
     QTRY_VERIFY(!prefs_->contains(SearchHistoryStore::kKey));
+}
+
+// The panel under the focused field fits its rows, also when it is rebuilt while on screen
+// (typing, removing an entry): it used to shrink to its margins then.
+void TitleBarTest::suggestionsShowEveryRow()
+{
+    // The bars share the preferences, so the history recorded here is the new bar's too.
+    for (const char *q : {"alpine trip", "beta plan", "alpha report"})
+        QCoro::waitFor(bar_->history()->record(QString::fromLatin1(q)));
+    bar_.reset();
+    // A bar inside a window, as in the program: the panel opens over the window.
+    QWidget host;
+    host.resize(1400, 700);
+    auto *bar = new MailTitleBar(nullptr, nullptr, hooks_, &host);
+    bar->setGeometry(0, 0, 1400, MailTitleBar::kHeight);
+    host.show();
+    QTRY_VERIFY(bar->history());
+    QLineEdit *field = bar->searchField();
+    QFocusEvent focusIn(QEvent::FocusIn);
+    QApplication::sendEvent(field, &focusIn);
+    SearchSuggestionsPanel *panel = bar->suggestions();
+    QTRY_VERIFY(panel->isVisible());
+
+    const auto rowsShown = [panel](const QStringList &entries) {
+        for (const QString &entry : entries) {
+            auto *row = panel->findChild<QWidget *>(QStringLiteral("searchHistory-") + entry);
+            if (!row || !row->isVisible() || row->height() < 20)
+                return false;
+            if (!panel->rect().contains(QRect(row->mapTo(panel, QPoint(0, 0)), row->size())))
+                return false;
+        }
+        return true;
+    };
+    const QStringList all{QStringLiteral("alpha report"), QStringLiteral("beta plan"),
+                          QStringLiteral("alpine trip")};
+    QTRY_VERIFY(rowsShown(all));
+    const int full = panel->height();
+    QVERIFY(full > 3 * 20 + 28);
+
+    QTest::keyClicks(field, QStringLiteral("al"));
+    QTRY_VERIFY(!panel->findChild<QWidget *>(QStringLiteral("searchHistory-beta plan")));
+    QTRY_VERIFY(rowsShown({QStringLiteral("alpha report"), QStringLiteral("alpine trip")}));
+    const int filtered = panel->height();
+    QVERIFY(filtered < full);
+
+    auto *remove = panel->findChild<QAbstractButton *>(QStringLiteral("searchHistoryRemove-alpine trip"));
+    QVERIFY(remove);
+    remove->click();
+    QTRY_VERIFY(!panel->findChild<QWidget *>(QStringLiteral("searchHistory-alpine trip")));
+    QTRY_VERIFY(rowsShown({QStringLiteral("alpha report")}));
+    QVERIFY(panel->height() < filtered);
+    QTRY_COMPARE(bar->history()->load(),
+                 (QStringList{QStringLiteral("alpha report"), QStringLiteral("beta plan")}));
 }
 
 RZ_TEST_CLASS(TitleBarTest)

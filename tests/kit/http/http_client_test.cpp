@@ -7,6 +7,8 @@
 
 #include <QCoroTask>
 #include <QCoroTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -306,17 +308,31 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("method");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("withIdempotencyKey");
-        QTest::addColumn<bool>("asForm"); // the body goes as the one file of a multipart form
+        QTest::addColumn<bool>("asForm");   // the body goes as the one file of a multipart form
+        QTest::addColumn<bool>("fromDisk"); // ... read from a file while the request goes out
         QTest::addColumn<int>("sendings");
         const QByteArray json(R"({"name":"x"})");
-        QTest::newRow("POST creating something") << QByteArray("POST") << json << false << false << 1;
-        QTest::newRow("POST without body") << QByteArray("POST") << QByteArray() << false << false << 1;
+        // Larger than what the network layer reads at once, so a re-send must go back to the start.
+        QByteArray big(300 * 1024 + 7, '\0');
+        for (qsizetype i = 0; i < big.size(); ++i)
+            big[i] = char('a' + i % 26);
+        QTest::newRow("POST creating something")
+            << QByteArray("POST") << json << false << false << false << 1;
+        QTest::newRow("POST without body")
+            << QByteArray("POST") << QByteArray() << false << false << false << 1;
         QTest::newRow("POST of a form")
-            << QByteArray("POST") << QByteArray("From: a@b\r\n\r\nhi") << false << true << 1;
-        QTest::newRow("PATCH") << QByteArray("PATCH") << json << false << false << 1;
-        QTest::newRow("POST with an idempotency key") << QByteArray("POST") << json << true << false << 2;
-        QTest::newRow("PUT") << QByteArray("PUT") << json << false << false << 2;
-        QTest::newRow("GET") << QByteArray("GET") << QByteArray() << false << false << 2;
+            << QByteArray("POST") << QByteArray("From: a@b\r\n\r\nhi") << false << true << false << 1;
+        QTest::newRow("POST of a file streamed from disk")
+            << QByteArray("POST") << big << false << true << true << 1;
+        QTest::newRow("PATCH") << QByteArray("PATCH") << json << false << false << false << 1;
+        QTest::newRow("POST with an idempotency key")
+            << QByteArray("POST") << json << true << false << false << 2;
+        QTest::newRow("POST of a streamed file with an idempotency key")
+            << QByteArray("POST") << big << true << true << true << 2;
+        QTest::newRow("PUT") << QByteArray("PUT") << json << false << false << false << 2;
+        QTest::newRow("PUT of a file streamed from disk")
+            << QByteArray("PUT") << big << false << true << true << 2;
+        QTest::newRow("GET") << QByteArray("GET") << QByteArray() << false << false << false << 2;
     }
     void aDroppedConnectionResendsOnlyWhatIsSafeToRepeat()
     {
@@ -324,6 +340,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QFETCH(bool, withIdempotencyKey);
         QFETCH(bool, asForm);
+        QFETCH(bool, fromDisk);
         QFETCH(int, sendings);
         const QString path = QStringLiteral("/api/v1/things");
         FaultRule drop = answer(path, 0, {}, {}, 1);
@@ -334,9 +351,16 @@ private Q_SLOTS:
         HttpRequest request;
         request.method = method;
         request.path = path;
+        QTemporaryDir dir;
         if (asForm) {
             request.multipart = kit::MultipartForm{
                 {{QStringLiteral("file"), body, QStringLiteral("m.eml"), QStringLiteral("message/rfc822")}}};
+            if (fromDisk) {
+                QFile file(dir.filePath(QStringLiteral("m.eml")));
+                QVERIFY(file.open(QIODevice::WriteOnly) && file.write(body) == body.size());
+                request.multipart->parts[0].bytes.clear();
+                request.multipart->parts[0].sourceFile = file.fileName();
+            }
         } else {
             request.body = body;
             if (!body.isEmpty())
@@ -491,6 +515,45 @@ private Q_SLOTS:
         QCOMPARE(error->statusCode(), 401);
         QCOMPARE(error->request().headers.value(QStringLiteral("x-auth-retried")), QStringLiteral("true"));
         QCOMPARE(suite->requests().size(), 2);
+    }
+
+    // The renewal replay builds the body again from the form: the file is read anew from its
+    // start, not from where the refused sending left it.
+    void aReplayAfter401SendsAStreamedFileWhole()
+    {
+        const QString path = QStringLiteral("/api/v1/m-1/attachments");
+        FaultRule unauthorized = answer(path, 401, R"({"error":"token_expired"})");
+        unauthorized.retried = false;
+        suite->addFault(unauthorized);
+        suite->addFault(answer(path, 201, R"({"data":{"id":"a-1"}})"));
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("big.bin")));
+        QByteArray content(512 * 1024 + 3, '\0');
+        for (qsizetype i = 0; i < content.size(); ++i)
+            content[i] = char(i * 7 % 251);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+        file.close();
+
+        auto http = client();
+        http->addInterceptor(std::make_shared<ReplayOn401>(std::make_shared<HttpClient>()));
+        HttpRequest request;
+        request.method = "POST";
+        request.path = path;
+        kit::MultipartPart part;
+        part.name = QStringLiteral("file");
+        part.fileName = QStringLiteral("big.bin");
+        part.sourceFile = file.fileName();
+        request.multipart = kit::MultipartForm{{part}};
+        const HttpResponse response = QCoro::waitFor(http->fetch(request));
+        QCOMPARE(response.statusCode, 201);
+
+        const auto log = suite->requests();
+        QCOMPARE(log.size(), 2);
+        for (const auto &r : log) {
+            QVERIFY(r.body.contains(content));
+            QCOMPARE(r.header("content-length").toLongLong(), r.body.size());
+        }
+        QCOMPARE(log[1].header("x-auth-retried"), QByteArray("true"));
     }
 
     void anErrorHookThatThrowsSkipsTheRest()

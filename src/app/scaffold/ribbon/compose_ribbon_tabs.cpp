@@ -6,8 +6,10 @@
 #include "core/widgets/notice_host.h"
 #include "features/messages/application/compose_session.h"
 #include "features/messages/application/compose_session_controller.h"
+#include "features/messages/presentation/compose/compose_link.h"
 #include "features/messages/presentation/compose/compose_texts.h"
 #include "features/messages/presentation/compose/emoji_picker.h"
+#include "features/messages/presentation/print/print_message.h"
 #include "kit/icons.h"
 #include "kit/richtext/editor/rich_text_edit.h"
 #include "kit/richtext/editor/rich_text_formats.h"
@@ -234,8 +236,37 @@ void ComposeRibbonTab::buildToolbar(QHBoxLayout *row, bool formatSet)
         add(QStringLiteral("toolbarCut"), QStringLiteral("content_cut"), [](auto &e) { e.cut(); });
         add(QStringLiteral("toolbarCopy"), QStringLiteral("content_copy"), [](auto &e) { e.copy(); });
     }
+    row->addWidget(divider(body_));
+    row->addWidget(linkButton(QStringLiteral("toolbarLink"), muted));
     // Paste goes through the editor's own paste: HTML only through the document converter.
     add(QStringLiteral("toolbarPaste"), QStringLiteral("content_paste"), [](auto &e) { e.paste(); });
+}
+
+QToolButton *ComposeRibbonTab::linkButton(const QString &key, const QColor &color)
+{
+    QToolButton *b = compactButton(key, QStringLiteral("link"), textsFor(this).linkEditTitle(), body_, color);
+    QPointer<ComposeRibbonTab> self(this);
+    connect(b, &QToolButton::clicked, this, [self] {
+        if (self)
+            kit::startDetached(editLink(self->editor()), lcComposeRibbon());
+    });
+    return b;
+}
+
+void ComposeRibbonTab::printDraft()
+{
+    kit::richtext::RichTextEdit *e = editor();
+    const std::optional<QString> html = e ? kit::richtext::quillDocumentToHtml(e->document()) : std::nullopt;
+    if (!html || html->trimmed().isEmpty()) {
+        if (NoticeHost *host = NoticeHost::ofWindow(this)) {
+            Notice n;
+            n.text = textsFor(this).ribbonDraftEmpty();
+            host->showNotice(n);
+        }
+        return;
+    }
+    const QString subject = session_ ? session_->subject().value() : QString();
+    kit::startDetached(ouvrirPageImprimableBrouillon(*html, subject), lcComposeRibbon());
 }
 
 void ComposeRibbonTab::buildMessage(QHBoxLayout *row)
@@ -301,19 +332,7 @@ void ComposeRibbonTab::buildMessage(QHBoxLayout *row)
     row->addWidget(importance);
     QToolButton *print = compactButton(QStringLiteral("ribbonMessagePrintButton"), QStringLiteral("print"),
                                        t.ribbonPrintDraft(), body_, muted);
-    connect(print, &QToolButton::clicked, this, [this] {
-        kit::richtext::RichTextEdit *e = editor();
-        const std::optional<QString> html = e ? kit::richtext::quillDocumentToHtml(e->document())
-                                              : std::nullopt;
-        if (!html || html->trimmed().isEmpty()) {
-            if (NoticeHost *host = NoticeHost::ofWindow(this)) {
-                Notice n;
-                n.text = textsFor(this).ribbonDraftEmpty();
-                host->showNotice(n);
-            }
-        }
-        // The printable page of a draft comes with the printable message pages.
-    });
+    connect(print, &QToolButton::clicked, this, &ComposeRibbonTab::printDraft);
     row->addWidget(print);
     row->addSpacing(8);
     row->addStretch(1);
@@ -349,6 +368,11 @@ void ComposeRibbonTab::buildInsert(QHBoxLayout *row)
                                                                  self->insertTable();
                                                          },
                                                          std::nullopt)}));
+    // The editor's own link button, so it has no label of its own.
+    QToolButton *link = linkButton(QStringLiteral("insertLinkButton"), palette().color(QPalette::WindowText));
+    link->setIconSize(QSize(24, 24));
+    link->setIcon(kit::Icons::icon(QStringLiteral("link"), palette().color(QPalette::WindowText), 24));
+    row->addWidget(new RibbonGroup(t.ribbonLinks(), {link}));
     row->addWidget(new RibbonGroup(t.signatureTitle(),
                                    {tall(QStringLiteral("insertSignatureButton"), QStringLiteral("signature"),
                                          t.signatureTitle(), hooks.insertSignature, notReady),

@@ -16,6 +16,7 @@
 class ComposeSession;
 class ComposeSessionController;
 class QHBoxLayout;
+class QToolButton;
 
 namespace kit::richtext {
 class RichTextEdit;
@@ -45,6 +46,8 @@ public:
     void armPainter();
     void insertEmojiFromPicker();
     void insertTable();
+    // Opens the draft as a printable page, or says the draft is empty.
+    void printDraft();
 
 private:
     void follow();
@@ -53,6 +56,7 @@ private:
     void buildInsert(QHBoxLayout *row);
     void buildOptions(QHBoxLayout *row);
     void buildToolbar(QHBoxLayout *row, bool formatSet);
+    QToolButton *linkButton(const QString &key, const QColor &color);
     void disarmPainter();
     void onEditorChangedForPainter();
 

@@ -5,10 +5,21 @@
 #include "app/scaffold/ribbon/ribbon_texts.h"
 #include "app/scaffold/ribbon/tips_and_shortcuts.h"
 #include "features/settings/application/user_settings_cubit.h"
+#include "features/support/domain/diagnostics.h"
+#include "features/support/presentation/bug_report_page.h"
+#include "kit/start_detached.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLoggingCategory>
+#include <QPointer>
 
 namespace ribbon {
+
+namespace {
+Q_LOGGING_CATEGORY(lcHelpTab, "MailRibbon.Help")
+} // namespace
 
 HelpTab::HelpTab(std::shared_ptr<UserSettingsCubit> settings, QWidget *parent)
     : QWidget(parent), settings_(std::move(settings))
@@ -37,14 +48,15 @@ HelpTab::HelpTab(std::shared_ptr<UserSettingsCubit> settings, QWidget *parent)
              QStringLiteral("lightbulb"), t.tipsTitre(), QStringLiteral("helpTipsButton"),
              [this] { showTips(this, conseils(this, keyboardScheme(), openSettings)); },
              t.ribbonTipsUnavailable()),
-         // The problem and feedback pages and the diagnostic collector come with the support
-         // screens; their buttons say so until then.
-         action(QStringLiteral("support_agent"), t.ribbonSupport(), QStringLiteral("helpSupportButton"), {},
-                t.ribbonSupportUnavailable()),
-         action(QStringLiteral("feedback"), t.ribbonFeedback(), QStringLiteral("helpFeedbackButton"), {},
-                t.ribbonFeedbackUnavailable()),
-         action(QStringLiteral("content_copy"), t.ribbonDiagnostics(),
-                QStringLiteral("helpDiagnosticsButton"), {}, t.ribbonDiagnosticsUnavailable()),
+         action(
+             QStringLiteral("support_agent"), t.ribbonSupport(), QStringLiteral("helpSupportButton"),
+             [this] { BugReportPage::open(this, BugReportKind::problem); }, t.ribbonSupportUnavailable()),
+         action(
+             QStringLiteral("feedback"), t.ribbonFeedback(), QStringLiteral("helpFeedbackButton"),
+             [this] { BugReportPage::open(this, BugReportKind::feedback); }, t.ribbonFeedbackUnavailable()),
+         action(
+             QStringLiteral("content_copy"), t.ribbonDiagnostics(), QStringLiteral("helpDiagnosticsButton"),
+             [this] { kit::startDetached(copyDiagnostic(), lcHelpTab()); }, t.ribbonDiagnosticsUnavailable()),
          action(
              QStringLiteral("info"), t.settingsSectionAbout(), QStringLiteral("helpAboutButton"),
              [this] {
@@ -54,6 +66,17 @@ HelpTab::HelpTab(std::shared_ptr<UserSettingsCubit> settings, QWidget *parent)
              t.ribbonUnavailable())}));
     row->addSpacing(8);
     row->addStretch(1);
+}
+
+QCoro::Task<> HelpTab::copyDiagnostic()
+{
+    QPointer<HelpTab> self(this);
+    const QString text = co_await collecterDiagnostic();
+    if (!self)
+        co_return;
+    QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
+    if (notify)
+        notify(textsFor(this).ribbonDiagnosticsCopied(), false);
 }
 
 QString HelpTab::keyboardScheme() const

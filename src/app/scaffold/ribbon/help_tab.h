@@ -3,7 +3,11 @@
 
 #include <QWidget>
 
+#include <QCoroTask>
+
+#include <functional>
 #include <memory>
+#include <optional>
 
 class UserSettingsCubit;
 
@@ -18,6 +22,11 @@ public:
     QString keyboardScheme() const;
     // Opens the settings dialog at a sub-entry (the tips' actions).
     std::function<void(std::optional<QString>)> openSettings;
+    // A notice (the window's snack bar); `replace` hides the one on screen first.
+    std::function<void(QString text, bool replace)> notify;
+
+    // Puts the diagnostic on the clipboard, then says so.
+    QCoro::Task<> copyDiagnostic();
 
 private:
     std::shared_ptr<UserSettingsCubit> settings_;

@@ -7,13 +7,20 @@
 #include "app/scaffold/ribbon/ribbon_texts.h"
 #include "app/theme/mail_theme.h"
 #include "features/account/presentation/folder_label.h"
+#include "features/apps/application/app_pane_controller.h"
+#include "features/apps/presentation/app_pane.h"
 #include "kit/icons.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
+#include <QVBoxLayout>
+#include <QWidgetAction>
 
 namespace ribbon {
 
@@ -31,6 +38,64 @@ QWidget *outlined(QWidget *child, const QString &name)
     row->addWidget(child);
     return box;
 }
+
+// A 48 px menu entry with a title over a one-line subtitle; a click triggers its action.
+class AppEntry : public QWidget {
+public:
+    AppEntry(QWidgetAction *action, const MailApp &app) : action_(action)
+    {
+        setFixedHeight(48);
+        setMinimumWidth(240);
+        setMaximumWidth(360);
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(12, 4, 16, 4);
+        row->setSpacing(12);
+        auto *icon = new QLabel(this);
+        icon->setPixmap(kit::Icons::icon(AppPane::iconFor(app.iconKey), MailTheme::current().iconColor(), 20)
+                            .pixmap(20, 20));
+        row->addWidget(icon);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(0);
+        auto *name = new QLabel(app.name, this);
+        name->setTextFormat(Qt::PlainText);
+        auto *description = new QLabel(this);
+        description->setTextFormat(Qt::PlainText);
+        QFont small = description->font();
+        small.setPixelSize(12);
+        description->setFont(small);
+        description->setForegroundRole(QPalette::PlaceholderText);
+        description->setText(QFontMetrics(small).elidedText(app.description, Qt::ElideRight, 300));
+        description->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        texts->addWidget(name);
+        texts->addWidget(description);
+        row->addLayout(texts, 1);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
+            return;
+        QWidget *menu = parentWidget();
+        action_->trigger();
+        if (menu)
+            menu->close();
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!underMouse())
+            return;
+        QPainter painter(this);
+        QColor hover = MailTheme::current().colors().onSurface;
+        hover.setAlphaF(0.06);
+        painter.fillRect(rect(), hover);
+    }
+
+private:
+    QWidgetAction *action_;
+};
 
 } // namespace
 
@@ -70,6 +135,17 @@ HomeTab::HomeTab(MailRibbon *ribbon) : QWidget(ribbon), ribbon_(ribbon)
                                                         tall(commands::meeting())}));
     row->addWidget(
         new RibbonGroup(t.ribbonGroupTalk(), {tall(commands::chat()), tall(commands::shareChat())}));
+
+    RibbonTallAction::Options apps;
+    apps.icon = QStringLiteral("apps");
+    apps.label = t.ribbonApplications();
+    apps.key = QStringLiteral("ribbonAppsButton");
+    apps.split = true;
+    apps.onPressed = [this] { openApps(); };
+    apps_ = new RibbonTallAction(apps);
+    appsGroup_ = new RibbonGroup(t.ribbonApplications(), {apps_});
+    appsGroup_->setObjectName(QStringLiteral("ribbonAppsGroup"));
+    row->addWidget(appsGroup_);
 
     moveTo_ = new RibbonMoveTo(t.ribbonMoveTo(), QStringLiteral("ribbonMoveToButton"));
     row->addWidget(
@@ -131,7 +207,45 @@ HomeTab::HomeTab(MailRibbon *ribbon) : QWidget(ribbon), ribbon_(ribbon)
 
     connect(ribbon, &MailRibbon::contextChanged, this, &HomeTab::followContext);
     connect(quickSteps_, &QAbstractButton::clicked, this, &HomeTab::openQuickSteps);
+    if (AppPaneController *pane = ribbon->appPane())
+        connect(pane, &kit::ChangeNotifier::notified, this, &HomeTab::followApps);
     followContext();
+    followApps();
+}
+
+void HomeTab::followApps()
+{
+    // The group is there only while the catalogue offers apps beside the message.
+    const AppPaneController *pane = ribbon_->appPane();
+    appsGroup_->setVisible(pane && !pane->readingApps().isEmpty());
+}
+
+QMenu *HomeTab::buildAppsMenu(QWidget *parent) const
+{
+    auto *menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("ribbonAppsMenu"));
+    QPointer<AppPaneController> pane = ribbon_->appPane();
+    if (!pane)
+        return menu;
+    for (const MailApp &app : pane->readingApps()) {
+        auto *entry = new QWidgetAction(menu);
+        entry->setObjectName(QStringLiteral("ribbonApp-") + app.id);
+        entry->setText(app.name);
+        entry->setDefaultWidget(new AppEntry(entry, app));
+        connect(entry, &QAction::triggered, menu, [pane, app] {
+            if (pane)
+                pane->openApp(app);
+        });
+        menu->addAction(entry);
+    }
+    return menu;
+}
+
+void HomeTab::openApps()
+{
+    QMenu *menu = buildAppsMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(apps_->mapToGlobal(QPoint(0, apps_->height())));
 }
 
 QMenu *HomeTab::buildMoreMenu(QWidget *parent) const

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QMenu;
+struct MailApp;
 
 namespace ribbon {
 
@@ -20,10 +21,15 @@ public:
     explicit HomeTab(MailRibbon *ribbon);
 
     QMenu *buildMoreMenu(QWidget *parent) const;
+    // The Applications menu as it would open now: one entry per reading app of the catalogue.
+    // The caller owns it.
+    QMenu *buildAppsMenu(QWidget *parent) const;
 
 private:
     void followContext();
     void openQuickSteps();
+    void openApps();
+    void followApps();
 
     MailRibbon *ribbon_;
     NewSplitButton *newButton_;
@@ -31,6 +37,8 @@ private:
     RibbonTallAction *quickSteps_;
     QWidget *markAllRead_;
     QWidget *readToggle_;
+    QWidget *appsGroup_;
+    RibbonTallAction *apps_;
 };
 
 } // namespace ribbon

@@ -20,6 +20,7 @@
 #include "features/messages/data/quick_step_repository.h"
 #include "features/messages/presentation/list/list_dialogs.h"
 #include "features/messages/presentation/print/print_message.h"
+#include "features/messages/presentation/reading/sweep_dialog.h"
 #include "features/settings/application/user_settings_cubit.h"
 #include "kit/icons.h"
 #include "kit/service_registry.h"
@@ -62,6 +63,26 @@ QCoro::Task<> printMessage(std::shared_ptr<MessageRepository> messages, RibbonCo
         co_return;
     const MessageDetail message = co_await messages->getMessage(*c.accountId, id);
     co_await ouvrirPageImprimable(message);
+}
+
+// The sweep dialog for the open message's sender, in the folder the list shows.
+SweepRequest sweepRequest(const RibbonContext &c, std::shared_ptr<MessageRepository> messages,
+                          std::function<void(const QString &)> navigate)
+{
+    SweepRequest request;
+    request.accountId = c.listAccountId;
+    request.folderId = c.listFolderId;
+    for (const Folder &f : c.folders) {
+        if (f.id == c.listFolderId) {
+            request.folderName = f.name;
+            break;
+        }
+    }
+    request.senderAddress = c.single ? c.single->fromAddress : QString();
+    request.repository = std::move(messages);
+    request.done = [] {};
+    request.navigate = std::move(navigate);
+    return request;
 }
 
 } // namespace
@@ -144,6 +165,7 @@ MailRibbon::MailRibbon(Sources sources, RibbonHooks hooks, QWidget *parent)
     bodies_->addWidget(new ViewTab(this, sources_.settings));
     auto *help = new HelpTab(sources_.settings, this);
     help->openSettings = hooks_.openSettings;
+    help->notify = hooks_.notify;
     bodies_->addWidget(help);
     for (int kind = ComposeRibbonTab::message; kind <= ComposeRibbonTab::options; ++kind)
         bodies_->addWidget(new ComposeRibbonTab(ComposeRibbonTab::Kind(kind), sources_.compose, this));
@@ -353,6 +375,7 @@ RibbonCapabilities MailRibbon::capabilities() const
     can.snoozeDialog = bool(hooks_.pickSnooze);
     can.categories = bool(hooks_.editCategories);
     can.printing = sources_.messages != nullptr;
+    can.sweepDialog = sources_.messages != nullptr;
     return can;
 }
 
@@ -474,7 +497,13 @@ std::function<void(RibbonContext)> MailRibbon::runnerFor(const RibbonCommand &co
         return respond(ComposeResponse::replyAll);
     if (key == commands::forward().key)
         return respond(ComposeResponse::forward);
-    // Sweep waits for its surface; its restrictions keep it disabled meanwhile.
+    if (key == commands::sweep().key)
+        return [self](RibbonContext c) {
+            if (self && c.single && c.hasListHolder)
+                kit::startDetached(showSweepDialog(self, sweepRequest(c, self->sources_.messages,
+                                                                      self->hooks_.navigate)),
+                                   lcMailRibbon());
+        };
     return [](RibbonContext) {};
 }
 

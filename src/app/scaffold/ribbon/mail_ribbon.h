@@ -7,6 +7,7 @@
 #include "app/scaffold/ribbon/ribbon_actions.h"
 #include "app/scaffold/ribbon/ribbon_command.h"
 #include "app/scaffold/ribbon/ribbon_context.h"
+#include "features/apps/application/app_pane_controller.h"
 #include "features/messages/domain/quick_step.h"
 
 #include <QPointer>
@@ -46,6 +47,8 @@ public:
         std::shared_ptr<ComposeSessionController> compose = {};
         std::shared_ptr<UserSettingsCubit> settings = {};
         std::shared_ptr<QuickStepRepository> quickSteps = {};
+        // The side app pane's catalogue and open app; owned by the mail window.
+        QPointer<AppPaneController> appPane = {};
     };
     // Sources taken from the service registry (each may be missing) around the folder list.
     static Sources registered(FolderListCubit *folders);
@@ -61,6 +64,7 @@ public:
     void refreshContext();
     const RibbonContext &context() const { return context_; }
     MessageListCubit *listHolder() const;
+    AppPaneController *appPane() const { return sources_.appPane.data(); }
 
     int tab() const { return tab_; }
     void setTab(int tab);

@@ -58,10 +58,8 @@ RibbonContext RibbonContext::derive(const FolderListLoaded *folders,
         c.accountId = folders->accountId;
         c.ownAddress = folders->emailAddress;
         c.folders = folders->folders;
-        c.archiveFolderId = idOf(folders->folderByType(QStringLiteral("ARCHIVE")));
-        c.junkFolderId = idOf(folders->folderByType(QStringLiteral("SPAM")));
-        if (!c.junkFolderId)
-            c.junkFolderId = idOf(folders->folderByType(QStringLiteral("JUNK")));
+        c.archiveFolderId = idOf(folders->archiveFolder());
+        c.junkFolderId = idOf(folders->junkFolder());
     }
     if (holder) {
         c.hasListHolder = true;

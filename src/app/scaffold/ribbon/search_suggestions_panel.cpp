@@ -93,18 +93,12 @@ SearchSuggestionsPanel::SearchSuggestionsPanel(Callbacks callbacks, QWidget *par
                       .arg(c.surfaceContainerLowest.name(), c.outlineVariant.name()));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *content = new QWidget;
-    content->setAutoFillBackground(false);
-    rows_ = new QVBoxLayout(content);
-    rows_->setContentsMargins(0, 14, 0, 10);
-    rows_->setSpacing(0);
-    scroll->setWidget(content);
-    scroll->viewport()->setAutoFillBackground(false);
-    outer->addWidget(scroll);
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);
+    outer->addWidget(scroll_);
 }
 
 void SearchSuggestionsPanel::show(const QString &query, const QStringList &history,
@@ -119,13 +113,14 @@ void SearchSuggestionsPanel::show(const QString &query, const QStringList &histo
 
 void SearchSuggestionsPanel::rebuild()
 {
-    while (QLayoutItem *item = rows_->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item->layout();
-        delete item;
-    }
-    QWidget *content = rows_->parentWidget();
+    // The rows go into a new content widget that is not on screen yet: children added to a
+    // visible widget stay hidden until the next event loop turn, and a layout leaves hidden
+    // children out of its size, so the panel measured that way shrank to its margins.
+    auto *content = new QWidget;
+    content->setAutoFillBackground(false);
+    auto *rows = new QVBoxLayout(content);
+    rows->setContentsMargins(0, 14, 0, 10);
+    rows->setSpacing(0);
     const AppL10n t = ribbon::textsFor(this);
     const auto &colors = MailTheme::current().colors();
 
@@ -183,8 +178,8 @@ void SearchSuggestionsPanel::rebuild()
         tabRow->addWidget(tab);
     }
     tabRow->addStretch(1);
-    rows_->addWidget(tabs);
-    rows_->addSpacing(4);
+    rows->addWidget(tabs);
+    rows->addSpacing(4);
 
     const QColor iconColor = MailTheme::current().iconColor();
     for (const QString &entry : history_) {
@@ -216,7 +211,7 @@ void SearchSuggestionsPanel::rebuild()
             rebuild();
         });
         line->addWidget(remove);
-        rows_->addWidget(row);
+        rows->addWidget(row);
     }
     for (const ContactSuggestion &contact : contacts_) {
         auto *row = new Row(
@@ -245,11 +240,15 @@ void SearchSuggestionsPanel::rebuild()
         auto *icon = new QLabel(row);
         icon->setPixmap(kit::Icons::icon(QStringLiteral("person"), iconColor, 16).pixmap(16, 16));
         line->addWidget(icon);
-        rows_->addWidget(row);
+        rows->addWidget(row);
     }
-    rows_->addStretch(1);
-    content->adjustSize();
-    setFixedHeight(std::min(kMaxHeight, content->sizeHint().height() + 2));
+    rows->addStretch(1);
+    const int height = content->sizeHint().height();
+    // The old rows may be running the click that rebuilds them: they go once it returns.
+    if (QWidget *old = scroll_->takeWidget())
+        old->deleteLater();
+    scroll_->setWidget(content);
+    setFixedHeight(std::min(kMaxHeight, height + 2));
 }
 
 QStringList SearchSuggestionsPanel::filterHistory(const QStringList &history, const QString &text)

@@ -49,5 +49,5 @@ private:
     QString query_;
     QStringList history_;
     QList<ContactSuggestion> contacts_;
-    class QVBoxLayout *rows_;
+    class QScrollArea *scroll_;
 };

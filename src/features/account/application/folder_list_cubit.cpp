@@ -91,6 +91,18 @@ std::optional<Folder> FolderListLoaded::folderByToken(const std::optional<QStrin
     return folderByType(*token);
 }
 
+std::optional<Folder> FolderListLoaded::archiveFolder() const
+{
+    return folderByType(QStringLiteral("ARCHIVE"));
+}
+
+std::optional<Folder> FolderListLoaded::junkFolder() const
+{
+    if (std::optional<Folder> spam = folderByType(QStringLiteral("SPAM")))
+        return spam;
+    return folderByType(QStringLiteral("JUNK"));
+}
+
 FolderListCubit::FolderListCubit(std::shared_ptr<AccountRepository> accountRepository,
                                  std::shared_ptr<AccountSelectionStore> accountSelectionStore,
                                  std::shared_ptr<AccountDisconnectService> accountDisconnectService,

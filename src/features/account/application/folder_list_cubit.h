@@ -45,6 +45,9 @@ struct FolderListLoaded {
     // folder by its id, and "JUNK", "SNOOZED" or "OUTBOX" by type when the account has one.
     std::optional<Folder> folderByType(const QString &type) const;
     std::optional<Folder> folderByToken(const std::optional<QString> &token) const;
+    // Where archiving sends a message; where junk goes: the SPAM folder, else a JUNK one.
+    std::optional<Folder> archiveFolder() const;
+    std::optional<Folder> junkFolder() const;
 };
 
 using FolderListState = std::variant<FolderListLoading, FolderListError, FolderListLoaded>;

@@ -2,16 +2,16 @@
 
 #include "core/hub/hub_links.h"
 #include "core/realtime/mail_realtime_service.h"
-#include "core/widgets/provided.h"
+#include "core/widgets/dialog_page.h"
 #include "core/widgets/snack_bar_sink.h"
 #include "features/account/data/account_repository.h"
+#include "features/account/presentation/add_account_form.h"
 #include "features/account/presentation/provider_logos.h"
 #include "features/account/presentation/provider_tiles.h"
 #include "kit/dialogs/motion.h"
 #include "kit/dialogs/show_app_dialog.h"
 #include "kit/icons.h"
 #include "kit/service_registry.h"
-#include "l10n/l10n.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -43,13 +43,6 @@ enum Page { address, providers, oauth, manual, consent, error, details, closing 
 
 const char *const kPageKeys[] = {"etapeAdresse",      "etapeFournisseurs", "etapeOAuth",         "etapeImap",
                                  "etapeConsentement", "etapeErreurSimple", "etapeErreurDetails", "etapeFin"};
-
-AppL10n textsFor(const QWidget *widget)
-{
-    if (L10n *l10n = provided<L10n>(widget))
-        return l10n->current();
-    return L10n().current();
-}
 
 QLabel *plainLabel(const QString &text, QWidget *parent, bool wrap = true)
 {
@@ -85,14 +78,6 @@ QLineEdit *field(const QString &key, QWidget *parent)
     return edit;
 }
 
-QLabel *iconLabel(const QString &glyph, const QColor &colour, int size, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setPixmap(kit::Icons::icon(glyph, colour, size).pixmap(size, size));
-    label->setFixedSize(size, size);
-    return label;
-}
-
 // The round badge of the error pages: an icon in the inverse of the page's colours.
 QWidget *errorBadge(QWidget *parent)
 {
@@ -124,33 +109,12 @@ QHBoxLayout *endAligned(std::initializer_list<QWidget *> widgets)
     return row;
 }
 
-QIcon busyRing(const QColor &colour)
-{
-    QPixmap pm(32, 32);
-    pm.setDevicePixelRatio(2);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPen pen(colour, 2);
-    pen.setCapStyle(Qt::RoundCap);
-    p.setPen(pen);
-    p.drawArc(QRectF(2, 2, 12, 12), 90 * 16, -270 * 16);
-    return QIcon(pm);
-}
-
 QString newSessionId()
 {
     const qint64 micros = QDateTime::currentMSecsSinceEpoch() * 1000;
     auto probe = std::make_unique<int>(0);
     const quintptr identity = reinterpret_cast<quintptr>(probe.get());
     return QString::number(micros, 16) + QLatin1Char('-') + QString::number(qHash(identity), 16);
-}
-
-std::optional<int> portOf(const QLineEdit *edit)
-{
-    bool ok = false;
-    const int value = edit->text().trimmed().toInt(&ok);
-    return ok ? std::optional(value) : std::nullopt;
 }
 
 } // namespace
@@ -212,7 +176,7 @@ AddAccountDialog::AddAccountDialog(std::shared_ptr<AddAccountCubit> cubit,
     close_->setProperty("variant", QStringLiteral("text"));
     close_->setIcon(kit::Icons::icon(QStringLiteral("close"), palette().color(QPalette::WindowText), 20));
     close_->setFixedSize(36, 36);
-    close_->setAccessibleName(textsFor(this).actionCancel());
+    close_->setAccessibleName(viewTexts(this).actionCancel());
     connect(close_, &QPushButton::clicked, this, [this] { leave(); });
 
     connect(cubit_.get(), &kit::CubitBase::changed, this, &AddAccountDialog::onState);
@@ -280,12 +244,10 @@ QString AddAccountDialog::trimmedAddress() const
 
 QWidget *AddAccountDialog::buildAddressPage()
 {
-    const AppL10n t = textsFor(this);
+    const AppL10n t = viewTexts(this);
     auto *page = new QWidget;
     page->setObjectName(QString::fromLatin1(kPageKeys[address]));
-    auto *v = new QVBoxLayout(page);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(14);
+    QVBoxLayout *v = formColumn(page, 14);
     v->addWidget(titleLabel(t.addAccountStep1Title(), page));
     auto *logos = new QHBoxLayout;
     logos->setSpacing(10);
@@ -311,7 +273,7 @@ QWidget *AddAccountDialog::buildAddressPage()
 
     auto *suggestedRow = new QHBoxLayout;
     suggestedRow->addWidget(
-        iconLabel(QStringLiteral("auto_awesome"), palette().color(QPalette::Highlight), 16, page));
+        formIconLabel(QStringLiteral("auto_awesome"), palette().color(QPalette::Highlight), 16, page));
     suggestedRow->addWidget(plainLabel(t.addAccountSuggested(), page, false));
     suggestedRow->addStretch(1);
     v->addLayout(suggestedRow);
@@ -362,12 +324,10 @@ QWidget *AddAccountDialog::buildAddressPage()
 
 QWidget *AddAccountDialog::buildProvidersPage()
 {
-    const AppL10n t = textsFor(this);
+    const AppL10n t = viewTexts(this);
     auto *page = new QWidget;
     page->setObjectName(QString::fromLatin1(kPageKeys[providers]));
-    auto *v = new QVBoxLayout(page);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(10);
+    QVBoxLayout *v = formColumn(page, 10);
     v->addWidget(titleLabel(t.addAccountStep2Title(), page));
     providersAddress_ = plainLabel(QString(), page);
     v->addWidget(providersAddress_);
@@ -376,9 +336,7 @@ QWidget *AddAccountDialog::buildProvidersPage()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto *list = new QWidget(scroll);
-    auto *lv = new QVBoxLayout(list);
-    lv->setContentsMargins(0, 0, 0, 0);
-    lv->setSpacing(2);
+    QVBoxLayout *lv = formColumn(list, 2);
     for (const ProviderTile &tile : providerTiles(t)) {
         auto *b = new ProviderTileButton(tile, list);
         const ProviderPreset preset = tile.preset;
@@ -400,18 +358,16 @@ QWidget *AddAccountDialog::buildProvidersPage()
 
 QWidget *AddAccountDialog::buildOAuthPage()
 {
-    const AppL10n t = textsFor(this);
+    const AppL10n t = viewTexts(this);
     auto *page = new QWidget;
     page->setObjectName(QString::fromLatin1(kPageKeys[oauth]));
-    auto *v = new QVBoxLayout(page);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(14);
+    QVBoxLayout *v = formColumn(page, 14);
     oauthTitle_ = titleLabel(QString(), page);
     v->addWidget(oauthTitle_);
     oauthAddress_ = plainLabel(QString(), page);
     v->addWidget(oauthAddress_);
-    v->addWidget(iconLabel(QStringLiteral("cloud_sync"), palette().color(QPalette::Highlight), 44, page), 0,
-                 Qt::AlignHCenter);
+    v->addWidget(formIconLabel(QStringLiteral("cloud_sync"), palette().color(QPalette::Highlight), 44, page),
+                 0, Qt::AlignHCenter);
     oauthBody_ = plainLabel(QString(), page);
     v->addWidget(oauthBody_);
     appPassword_ = button(QStringLiteral("addDialogAppPassword"), t.addAccountUseAppPassword(), "text", page);
@@ -431,14 +387,12 @@ QWidget *AddAccountDialog::buildOAuthPage()
 
 QWidget *AddAccountDialog::buildManualPage()
 {
-    const AppL10n t = textsFor(this);
+    const AppL10n t = viewTexts(this);
     auto *page = new QWidget;
     page->setObjectName(QString::fromLatin1(kPageKeys[manual]));
-    auto *v = new QVBoxLayout(page);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(8);
+    QVBoxLayout *v = formColumn(page, 8);
     auto *head = new QHBoxLayout;
-    head->addWidget(iconLabel(QStringLiteral("dns"), palette().color(QPalette::Highlight), 34, page));
+    head->addWidget(formIconLabel(QStringLiteral("dns"), palette().color(QPalette::Highlight), 34, page));
     manualTitle_ = titleLabel(QString(), page);
     head->addWidget(manualTitle_, 1);
     v->addLayout(head);
@@ -472,7 +426,7 @@ QWidget *AddAccountDialog::buildManualPage()
         + QStringLiteral("<span style=\"color:%1\"> *</span>").arg(QColor::fromRgb(0xBA1A1A).name()));
     passwordRow->addWidget(passwordLabel);
     passwordRow->addWidget(
-        iconLabel(QStringLiteral("lock"), palette().color(QPalette::PlaceholderText), 14, body));
+        formIconLabel(QStringLiteral("lock"), palette().color(QPalette::PlaceholderText), 14, body));
     passwordRow->addStretch(1);
     b->addLayout(passwordRow);
     password_ = field(QStringLiteral("addDialogPasswordField"), body);
@@ -500,9 +454,7 @@ QWidget *AddAccountDialog::buildManualPage()
     b->addWidget(showMoreSwitch_);
 
     moreGroup_ = new QWidget(body);
-    auto *more = new QVBoxLayout(moreGroup_);
-    more->setContentsMargins(0, 0, 0, 0);
-    more->setSpacing(6);
+    QVBoxLayout *more = formColumn(moreGroup_, 6);
     recommended_ = new QCheckBox(t.addAccountUseRecommended(), moreGroup_);
     recommended_->setObjectName(QStringLiteral("addDialogRecommended"));
     connect(recommended_, &QCheckBox::toggled, this, [this](bool on) {
@@ -579,15 +531,13 @@ QWidget *AddAccountDialog::buildManualPage()
 
 QWidget *AddAccountDialog::buildConsentPage()
 {
-    const AppL10n t = textsFor(this);
+    const AppL10n t = viewTexts(this);
     auto *page = new QWidget;
     page->setObjectName(QString::fromLatin1(kPageKeys[consent]));
-    auto *v = new QVBoxLayout(page);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(16);
+    QVBoxLayout *v = formColumn(page, 16);
     v->addWidget(titleLabel(t.addAccountConsentTitle(), page));
     auto *ring = new QLabel(page);
-    ring->setPixmap(busyRing(palette().color(QPalette::Highlight)).pixmap(28, 28));
+    ring->setPixmap(busyRing(palette().color(QPalette::Highlight), 12).pixmap(28, 28));
     v->addWidget(ring, 0, Qt::AlignHCenter);
     QLabel *body = plainLabel(t.addAccountConsentBody(), page);
     body->setAlignment(Qt::AlignCenter);
@@ -603,12 +553,10 @@ QWidget *AddAccountDialog::buildConsentPage()
 
 QWidget *AddAccountDialog::buildErrorPage()
 {
-    const AppL10n t = textsFor(this);
+    const AppL10n t = viewTexts(this);
     auto *page = new QWidget;
     page->setObjectName(QString::fromLatin1(kPageKeys[error]));
-    auto *v = new QVBoxLayout(page);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(14);
+    QVBoxLayout *v = formColumn(page, 14);
     v->addWidget(titleLabel(t.addAccountErrorTitle(), page));
     errorAddress_ = plainLabel(QString(), page);
     v->addWidget(errorAddress_);
@@ -636,12 +584,10 @@ QWidget *AddAccountDialog::buildErrorPage()
 
 QWidget *AddAccountDialog::buildDetailsPage()
 {
-    const AppL10n t = textsFor(this);
+    const AppL10n t = viewTexts(this);
     auto *page = new QWidget;
     page->setObjectName(QString::fromLatin1(kPageKeys[details]));
-    auto *v = new QVBoxLayout(page);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(12);
+    QVBoxLayout *v = formColumn(page, 12);
     v->addWidget(titleLabel(t.addAccountErrorDetails(), page));
     detailsAddress_ = plainLabel(QString(), page);
     v->addWidget(detailsAddress_);
@@ -652,7 +598,7 @@ QWidget *AddAccountDialog::buildDetailsPage()
     auto *copy = button(QStringLiteral("addDialogCopyDetails"), t.addAccountCopyDetails(), "text", page);
     connect(copy, &QPushButton::clicked, this, [this] {
         QGuiApplication::clipboard()->setText(detailsText());
-        notices_->show(textsFor(this).addAccountCopied());
+        notices_->show(viewTexts(this).addAccountCopied());
     });
     v->addWidget(copy, 0, Qt::AlignHCenter);
     const auto labelled = [&](const QString &label, QLabel *&value) {
@@ -710,7 +656,7 @@ void AddAccountDialog::onState()
 
 void AddAccountDialog::finishWith(const std::optional<MailAccount> &account)
 {
-    const AppL10n t = textsFor(this);
+    const AppL10n t = viewTexts(this);
     Notice notice;
     notice.text = t.addAccountConnected(account ? account->emailAddress : QString());
     if (account && account->transportType.toUpper() != QLatin1String("INTERNAL")) {
@@ -770,18 +716,20 @@ void AddAccountDialog::chooseProvider(const ProviderPreset &preset)
 
 void AddAccountDialog::connectManual()
 {
-    const bool pop = protocol_ == QLatin1String("POP3");
     AddAccountSmtp smtp;
     if (const QString host = smtpHost_->text().trimmed(); !host.isEmpty())
         smtp.host = host;
-    smtp.port = portOf(smtpPort_);
+    bool typed = false;
+    if (const int port = smtpPort_->text().trimmed().toInt(&typed); typed)
+        smtp.port = port;
     if (const QString user = smtpUser_->text().trimmed(); !user.isEmpty())
         smtp.username = user;
     if (!smtpPassword_->text().isEmpty())
         smtp.password = smtpPassword_->text();
     const QString username = cubit_->state().provider ? cubit_->state().provider->emailAddress : QString();
     cubit_->connectImap(imapHost_->text().trimmed(), password_->text(),
-                        portOf(imapPort_).value_or(pop ? 995 : 993), protocol_, socketType_, username, smtp);
+                        incomingPortOrDefault(imapPort_->text(), protocol_), protocol_, socketType_, username,
+                        smtp);
 }
 
 QCoro::Task<> AddAccountDialog::leave()
@@ -825,14 +773,14 @@ QCoro::Task<> AddAccountDialog::loadSuggestions()
 void AddAccountDialog::setBusyLabel(QPushButton *b, const QString &label, bool busy)
 {
     b->setText(busy ? QString() : label);
-    b->setIcon(busy ? busyRing(b->palette().color(QPalette::ButtonText)) : QIcon());
+    b->setIcon(busy ? busyRing(b->palette().color(QPalette::ButtonText), 12) : QIcon());
     b->setIconSize(QSize(16, 16));
 }
 
 void AddAccountDialog::render()
 {
     const AddAccountState &s = cubit_->state();
-    const AppL10n t = textsFor(this);
+    const AppL10n t = viewTexts(this);
     const bool busy = s.busy;
     const QString addressText = trimmedAddress();
 

@@ -2,16 +2,16 @@
 
 #include "core/hub/hub_links.h"
 #include "core/realtime/mail_realtime_service.h"
+#include "core/widgets/dialog_page.h"
 #include "core/widgets/notice_host.h"
-#include "core/widgets/provided.h"
 #include "core/widgets/snack_bar_sink.h"
 #include "core/widgets/theme_roles.h"
 #include "features/account/data/account_repository.h"
+#include "features/account/presentation/add_account_form.h"
 #include "kit/icons.h"
 #include "kit/router.h"
 #include "kit/service_registry.h"
 #include "kit/start_detached.h"
-#include "l10n/l10n.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -19,7 +19,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShowEvent>
@@ -37,13 +36,6 @@ const QString kImap = QStringLiteral("IMAP");
 const QString kPop3 = QStringLiteral("POP3");
 const QString kSsl = QStringLiteral("SSL");
 const QString kStartTls = QStringLiteral("STARTTLS");
-
-AppL10n textsFor(const QWidget *context)
-{
-    if (const L10n *l10n = provided<L10n>(context))
-        return l10n->current();
-    return L10n().current();
-}
 
 QLabel *text(QWidget *parent, const QString &key = {}, int pixelSize = 0, bool bold = false)
 {
@@ -87,43 +79,12 @@ QLineEdit *field(QWidget *parent, const QString &key)
     return edit;
 }
 
-QLabel *iconLabel(const QString &glyph, const QColor &colour, int size, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setPixmap(kit::Icons::icon(glyph, colour, size).pixmap(size, size));
-    label->setFixedSize(size, size);
-    return label;
-}
-
-QVBoxLayout *sectionLayout(QWidget *section)
-{
-    auto *v = new QVBoxLayout(section);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
-    return v;
-}
-
-// The busy form of a primary button: a ring in place of its label and icon.
-QIcon busyRing(const QColor &colour)
-{
-    QPixmap pm(40, 40);
-    pm.setDevicePixelRatio(2);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPen pen(colour, 2);
-    pen.setCapStyle(Qt::RoundCap);
-    p.setPen(pen);
-    p.drawArc(QRectF(2, 2, 16, 16), 90 * 16, -270 * 16);
-    return QIcon(pm);
-}
-
 void setPrimary(QPushButton *b, const QString &label, const QString &glyph, bool busy)
 {
     const QColor colour = b->palette().color(QPalette::ButtonText);
     b->setText(busy ? QString() : label);
     if (busy)
-        b->setIcon(busyRing(colour));
+        b->setIcon(busyRing(colour, 16));
     else if (!glyph.isEmpty())
         b->setIcon(kit::Icons::icon(glyph, colour, 16));
     else
@@ -152,9 +113,7 @@ AddAccountScreen::AddAccountScreen(kit::Router *router, std::optional<QString> i
         cubit_ = std::make_shared<AddAccountCubit>(kit::di<AccountRepository>(), realtime.get());
     }
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
+    QVBoxLayout *outer = formColumn(this, 0);
     auto *bar = new QWidget(this);
     auto *barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(8, 6, 8, 6);
@@ -220,15 +179,6 @@ QString AddAccountScreen::currentSectionKey() const
     return sections_->currentWidget()->objectName();
 }
 
-int AddAccountScreen::portOrDefault(const QString &typed, const QString &protocol)
-{
-    bool ok = false;
-    const int port = typed.trimmed().toInt(&ok);
-    if (ok)
-        return port;
-    return protocol == kPop3 ? 995 : 993;
-}
-
 QWidget *AddAccountScreen::errorBanner(QWidget *parent)
 {
     auto *banner = new QWidget(parent);
@@ -240,7 +190,7 @@ QWidget *AddAccountScreen::errorBanner(QWidget *parent)
     auto *row = new QHBoxLayout(banner);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(8);
-    row->addWidget(iconLabel(QStringLiteral("error_outline"), roles.error, 16, banner), 0, Qt::AlignTop);
+    row->addWidget(formIconLabel(QStringLiteral("error_outline"), roles.error, 16, banner), 0, Qt::AlignTop);
     QLabel *message = text(banner, QStringLiteral("addAccountErrorText"), 12);
     QPalette p = message->palette();
     p.setColor(QPalette::WindowText, QColor(0x41, 0x0E, 0x0B));
@@ -257,8 +207,8 @@ QWidget *AddAccountScreen::providerHeader(QLabel *&address, QLabel *&detected, Q
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    auto *avatar = iconLabel(QStringLiteral("alternate_email"), palette().color(QPalette::HighlightedText),
-                             20, header);
+    auto *avatar = formIconLabel(QStringLiteral("alternate_email"),
+                                 palette().color(QPalette::HighlightedText), 20, header);
     avatar->setFixedSize(40, 40);
     avatar->setAlignment(Qt::AlignCenter);
     avatar->setStyleSheet(QStringLiteral("background: %1; border-radius: 20px;")
@@ -279,7 +229,7 @@ QWidget *AddAccountScreen::buildEmailSection()
 {
     auto *s = new QWidget;
     s->setObjectName(QStringLiteral("addAccountEmailStep"));
-    auto *v = sectionLayout(s);
+    auto *v = formColumn(s, 0);
     v->addWidget(text(s, QStringLiteral("addAccountConnectTitle"), 24, true));
     v->addSpacing(6);
     v->addWidget(secondary(s, QStringLiteral("addAccountConnectHint")));
@@ -310,7 +260,7 @@ QWidget *AddAccountScreen::buildOAuthSection()
 {
     auto *s = new QWidget;
     s->setObjectName(QStringLiteral("addAccountOAuthStep"));
-    auto *v = sectionLayout(s);
+    auto *v = formColumn(s, 0);
     v->addWidget(providerHeader(oauthAddress_, oauthDetected_, s));
     v->addSpacing(20);
     oauthBody_ = text(s, QStringLiteral("addAccountOAuthBody"));
@@ -322,7 +272,7 @@ QWidget *AddAccountScreen::buildOAuthSection()
     busyOff_.append(oauthButton_);
     v->addWidget(oauthButton_);
     appPasswordGroup_ = new QWidget(s);
-    auto *g = sectionLayout(appPasswordGroup_);
+    auto *g = formColumn(appPasswordGroup_, 0);
     g->addSpacing(20);
     g->addWidget(text(appPasswordGroup_, QStringLiteral("addAccountOrConnectNow"), 14, true));
     g->addSpacing(6);
@@ -352,7 +302,7 @@ QWidget *AddAccountScreen::buildServerSection()
 {
     auto *s = new QWidget;
     s->setObjectName(QStringLiteral("addAccountServerStep"));
-    auto *v = sectionLayout(s);
+    auto *v = formColumn(s, 0);
     v->addWidget(providerHeader(serverAddress_, serverDetected_, s));
     v->addSpacing(16);
 
@@ -497,9 +447,9 @@ QWidget *AddAccountScreen::buildConsentSection()
 {
     auto *s = new QWidget;
     s->setObjectName(QStringLiteral("addAccountConsentStep"));
-    auto *v = sectionLayout(s);
-    v->addWidget(iconLabel(QStringLiteral("verified_user"), palette().color(QPalette::Highlight), 48, s), 0,
-                 Qt::AlignHCenter);
+    auto *v = formColumn(s, 0);
+    v->addWidget(formIconLabel(QStringLiteral("verified_user"), palette().color(QPalette::Highlight), 48, s),
+                 0, Qt::AlignHCenter);
     v->addSpacing(12);
     auto *title = text(s, QStringLiteral("addAccountConsentTitle"), 24, true);
     title->setAlignment(Qt::AlignCenter);
@@ -539,8 +489,8 @@ QWidget *AddAccountScreen::buildDoneSection()
 {
     auto *s = new QWidget;
     s->setObjectName(QStringLiteral("addAccountDoneStep"));
-    auto *v = sectionLayout(s);
-    v->addWidget(iconLabel(QStringLiteral("check_circle"), ThemeRoles::of(palette()).tertiary, 56, s), 0,
+    auto *v = formColumn(s, 0);
+    v->addWidget(formIconLabel(QStringLiteral("check_circle"), ThemeRoles::of(palette()).tertiary, 56, s), 0,
                  Qt::AlignHCenter);
     v->addSpacing(12);
     auto *title = text(s, QStringLiteral("addAccountDoneTitle"), 24, true);
@@ -629,7 +579,7 @@ void AddAccountScreen::onProtocolChanged(const QString &protocol)
 
 void AddAccountScreen::submitImap()
 {
-    const int port = portOrDefault(port_->text(), protocol_);
+    const int port = incomingPortOrDefault(port_->text(), protocol_);
     kit::startDetached(cubit_->connectImap(host_->text().trimmed(), password_->text(), port, protocol_,
                                            socketType_, user_->text().trimmed()),
                        lcAddAccountScreen());
@@ -649,7 +599,7 @@ QCoro::Task<> AddAccountScreen::startHistoryImport()
 {
     QPointer<AddAccountScreen> self(this);
     const auto notices = std::make_shared<SnackBarSink>(SnackBarSink::of(this));
-    const QString failed = textsFor(this).addAccountHistoryFailed();
+    const QString failed = viewTexts(this).addAccountHistoryFailed();
     const auto cubit = cubit_;
     const bool started = co_await cubit->startHistoryImport();
     if (!self)
@@ -663,7 +613,7 @@ QCoro::Task<> AddAccountScreen::startHistoryImport()
 void AddAccountScreen::render()
 {
     const AddAccountState &state = cubit_->state();
-    const AppL10n t = textsFor(this);
+    const AppL10n t = viewTexts(this);
     const bool busy = state.busy;
     if (auto *title = findChild<QLabel *>(QStringLiteral("addAccountTitle")))
         title->setText(t.accountAddTitle());

@@ -36,9 +36,6 @@ public:
     // The key of the section shown ("addAccountEmailStep", ...).
     QString currentSectionKey() const;
 
-    // The port typed, else the protocol's usual one.
-    static int portOrDefault(const QString &typed, const QString &protocol);
-
 private:
     QWidget *buildEmailSection();
     QWidget *buildOAuthSection();

@@ -392,7 +392,9 @@ QCoro::Task<QString> ComposeCubit::ensureDraft(ComposeFields fields)
         if (!self || !draftId_)
             throw AppError(AppErrorKind::unknown);
     }
-    co_return *draftId_;
+    // A copy: the task's promise moves out of any non-const lvalue given to co_return, which
+    // would leave the draft id empty for every later upload and save.
+    co_return QString(*draftId_);
 }
 
 QCoro::Task<AttachmentMeta> ComposeCubit::attachFile(ComposeFields fields, QString localPath, QString filename)

@@ -119,6 +119,8 @@ private:
     bool isCachedList() const;
     QCoro::Task<bool> recordDesired(QString id, DesiredKind kind, QString value);
     void notifyUnread(int delta);
+    // One row's read or flagged mark (exactly one given), as setRead and setFlagged ask.
+    QCoro::Task<bool> flagUpdate(QString id, std::optional<bool> read, std::optional<bool> flagged);
     QCoro::Task<bool> removeOne(QString id, std::optional<QString> targetFolderId);
     QCoro::Task<int> bulkRemove(BulkOperation operation);
     QCoro::Task<int> bulkFlagUpdate(std::optional<bool> read, std::optional<bool> flagged);

@@ -83,49 +83,40 @@ QCoro::Task<bool> MessageListCubit::recordDesired(QString id, DesiredKind kind, 
 
 QCoro::Task<bool> MessageListCubit::setRead(QString id, bool read)
 {
+    return flagUpdate(std::move(id), read, std::nullopt);
+}
+
+QCoro::Task<bool> MessageListCubit::setFlagged(QString id, bool flagged)
+{
+    return flagUpdate(std::move(id), std::nullopt, flagged);
+}
+
+QCoro::Task<bool> MessageListCubit::flagUpdate(QString id, std::optional<bool> read,
+                                               std::optional<bool> flagged)
+{
+    const bool wanted = read ? *read : *flagged;
     const std::optional<MessageSummary> row = findRow(id);
-    if (!row || row->isRead == read)
+    if (!row || (read ? row->isRead : row->isFlagged) == wanted)
         co_return false;
     QPointer<MessageListCubit> self(this);
     auto repository = repository_;
     if (isCachedList()) {
-        if (!co_await recordDesired(id, DesiredKind::read,
-                                    read ? QStringLiteral("true") : QStringLiteral("false")))
+        const DesiredKind kind = read ? DesiredKind::read : DesiredKind::flagged;
+        const QString value = wanted ? QStringLiteral("true") : QStringLiteral("false");
+        if (!co_await recordDesired(id, kind, value))
             co_return false;
     } else {
         try {
-            co_await repository->updateFlags(accountId_, id, read, std::nullopt);
+            co_await repository->updateFlags(accountId_, id, read, flagged);
         } catch (...) {
             co_return false;
         }
     }
     if (!self)
         co_return true;
-    applyFlags(id, read, std::nullopt);
-    notifyUnread(read ? -1 : 1);
-    co_return true;
-}
-
-QCoro::Task<bool> MessageListCubit::setFlagged(QString id, bool flagged)
-{
-    const std::optional<MessageSummary> row = findRow(id);
-    if (!row || row->isFlagged == flagged)
-        co_return false;
-    QPointer<MessageListCubit> self(this);
-    auto repository = repository_;
-    if (isCachedList()) {
-        if (!co_await recordDesired(id, DesiredKind::flagged,
-                                    flagged ? QStringLiteral("true") : QStringLiteral("false")))
-            co_return false;
-    } else {
-        try {
-            co_await repository->updateFlags(accountId_, id, std::nullopt, flagged);
-        } catch (...) {
-            co_return false;
-        }
-    }
-    if (self)
-        applyFlags(id, std::nullopt, flagged);
+    applyFlags(id, read, flagged);
+    if (read)
+        notifyUnread(*read ? -1 : 1);
     co_return true;
 }
 

@@ -381,30 +381,18 @@ AppL10n MessageListView::texts() const
 
 std::optional<QString> MessageListView::junkFolderId() const
 {
-    if (!folders_)
-        return std::nullopt;
-    const auto *loaded = std::get_if<FolderListLoaded>(&folders_->state());
-    if (!loaded)
-        return std::nullopt;
-    std::optional<Folder> junk = loaded->folderByType(QStringLiteral("SPAM"));
-    if (!junk)
-        junk = loaded->folderByType(QStringLiteral("JUNK"));
-    if (!junk)
-        return std::nullopt;
-    return junk->id;
+    const FolderListLoaded *loaded = folders_ ? folders_->loaded() : nullptr;
+    if (const std::optional<Folder> junk = loaded ? loaded->junkFolder() : std::nullopt)
+        return junk->id;
+    return std::nullopt;
 }
 
 std::optional<QString> MessageListView::archiveFolderId() const
 {
-    if (!folders_)
-        return std::nullopt;
-    const auto *loaded = std::get_if<FolderListLoaded>(&folders_->state());
-    if (!loaded)
-        return std::nullopt;
-    const std::optional<Folder> archive = loaded->folderByType(QStringLiteral("ARCHIVE"));
-    if (!archive)
-        return std::nullopt;
-    return archive->id;
+    const FolderListLoaded *loaded = folders_ ? folders_->loaded() : nullptr;
+    if (const std::optional<Folder> archive = loaded ? loaded->archiveFolder() : std::nullopt)
+        return archive->id;
+    return std::nullopt;
 }
 
 void MessageListView::setOpenMessageId(std::optional<QString> id)

@@ -255,15 +255,10 @@ QString SearchResultsView::errorText(const AppError &error, const AppL10n &l10n)
 
 std::optional<QString> SearchResultsView::archiveFolderId() const
 {
-    if (!folders_)
-        return std::nullopt;
-    const auto *loaded = std::get_if<FolderListLoaded>(&folders_->state());
-    if (!loaded)
-        return std::nullopt;
-    const std::optional<Folder> archive = loaded->folderByType(QStringLiteral("ARCHIVE"));
-    if (!archive)
-        return std::nullopt;
-    return archive->id;
+    const FolderListLoaded *loaded = folders_ ? folders_->loaded() : nullptr;
+    if (const std::optional<Folder> archive = loaded ? loaded->archiveFolder() : std::nullopt)
+        return archive->id;
+    return std::nullopt;
 }
 
 void SearchResultsView::setOpenMessageId(std::optional<QString> id)

@@ -181,8 +181,14 @@ void RichTextEdit::formatSelection(const QString &name, const QJsonValue &value)
     // Each run keeps its other attributes: the one attribute is changed run by run.
     const int start = cursor.selectionStart();
     const int end = cursor.selectionEnd();
-    QTextCursor run(textDocument());
-    run.beginEditBlock();
+    // The runs are listed before any is changed: a changed run can merge with its neighbour,
+    // which would leave a fragment iterator pointing at a fragment that is gone.
+    struct Run {
+        int from;
+        int to;
+        QTextCharFormat format;
+    };
+    QList<Run> runs;
     for (QTextBlock block = textDocument()->findBlock(start); block.isValid() && block.position() < end;
          block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
@@ -193,10 +199,15 @@ void RichTextEdit::formatSelection(const QString &name, const QJsonValue &value)
                 continue;
             QTextCharFormat format = fragment.charFormat();
             RichTextFormats::setInlineAttribute(format, name, value, font(), palette());
-            run.setPosition(from);
-            run.setPosition(to, QTextCursor::KeepAnchor);
-            run.setCharFormat(format);
+            runs.append({from, to, format});
         }
+    }
+    QTextCursor run(textDocument());
+    run.beginEditBlock();
+    for (const Run &r : std::as_const(runs)) {
+        run.setPosition(r.from);
+        run.setPosition(r.to, QTextCursor::KeepAnchor);
+        run.setCharFormat(r.format);
     }
     run.endEditBlock();
 }

@@ -7,6 +7,8 @@
 #include "app/scaffold/ribbon/mail_ribbon.h"
 #include "app/scaffold/ribbon/ribbon_actions.h"
 #include "app/scaffold/ribbon/ribbon_controls.h"
+#include "app/scaffold/ribbon/ribbon_texts.h"
+#include "features/account/application/account_selection_store.h"
 #include "features/account/application/folder_list_cubit.h"
 #include "features/account/data/account_repository.h"
 #include "features/messages/application/message_list_cubit.h"
@@ -15,6 +17,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -39,6 +42,7 @@ private Q_SLOTS:
     void categorizeAsksThenActs_data();
     void categorizeAsksThenActs();
     void ribbonButtonsOpenTheDialogs();
+    void sweepOpensTheDialogForTheSender();
 
 private:
     RibbonContext contextFor(const QStringList &selected, std::optional<QString> open)
@@ -352,6 +356,60 @@ void RibbonActionsTest::ribbonButtonsOpenTheDialogs()
     field->setText(QStringLiteral("Work, , Urgent "));
     window.findChild<QPushButton *>(QStringLiteral("saveCategoriesButton"))->click();
     QTRY_COMPARE(writes(), QStringList{QStringLiteral("PUT /messages/m2/categories")});
+    holder->close();
+    kit::Motion::setAnimationsEnabled(true);
+}
+
+// The collapsed ribbon's Sweep: the dialog for the open message's sender, in the list's folder
+// (named as the folder list names it); the sender is read from the context of the click.
+void RibbonActionsTest::sweepOpensTheDialogForTheSender()
+{
+    kit::Motion::setAnimationsEnabled(false);
+    QWidget window;
+    new QVBoxLayout(&window);
+    auto *folders = new FolderListCubit(accounts_, std::make_shared<AccountSelectionStore>(), nullptr);
+    folders->setParent(&window);
+    await(folders->load());
+    QVERIFY(folders->loaded() && folders->loaded()->accountId == MailFixture::account);
+    QString inboxName;
+    for (const Folder &f : folders->loaded()->folders)
+        if (f.id == MailFixture::inbox)
+            inboxName = f.name;
+    QVERIFY(!inboxName.isEmpty());
+    auto *holder = new MessageListCubit(fx_->repository, MailFixture::account, MailFixture::inbox, {},
+                                        &window);
+    await(holder->load());
+    MailRibbon::Sources sources;
+    sources.folders = folders;
+    sources.messages = fx_->repository;
+    auto *ribbon = new MailRibbon(sources, MailRibbon::defaultHooks(
+                                               &window, [this](const QString &l) { navigations_ << l; },
+                                               [] { return QStringLiteral("/mail/INBOX/m2"); }));
+    window.layout()->addWidget(ribbon);
+    ribbon->setCollapsed(true);
+    window.resize(1400, 700);
+    window.show();
+    auto *sweep = ribbon->findChild<RibbonButton *>(QStringLiteral("simplifiedSweepButton"));
+    QVERIFY(sweep);
+    // Without an open message there is nobody to sweep.
+    QTRY_VERIFY(ribbon->context().hasListHolder);
+    QVERIFY(!sweep->hasAction());
+
+    ribbon->setMessageId(QStringLiteral("m2"));
+    QTRY_VERIFY(sweep->hasAction());
+    sweep->click();
+    QLabel *from = nullptr;
+    QTRY_VERIFY((from = window.findChild<QLabel *>(QStringLiteral("sweepFrom"))));
+    QCOMPARE(from->text(), textsFor(&window).sweepFrom(QStringLiteral("spammer@example.test")));
+    auto *now = window.findChild<QWidget *>(QStringLiteral("sweepOptionNow"));
+    QVERIFY(now);
+    const QList<QLabel *> nowTexts = now->findChildren<QLabel *>();
+    QVERIFY(!nowTexts.isEmpty());
+    QCOMPARE(nowTexts.first()->text(), textsFor(&window).sweepOptionNow(inboxName));
+    window.findChild<QAbstractButton *>(QStringLiteral("sweepCancel"))->click();
+    QTRY_VERIFY(!window.findChild<QLabel *>(QStringLiteral("sweepFrom")));
+    // Cancelled: no message was touched.
+    QCOMPARE(writes().filter(QStringLiteral("/messages")), QStringList{});
     holder->close();
     kit::Motion::setAnimationsEnabled(true);
 }

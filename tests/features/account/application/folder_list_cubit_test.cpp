@@ -160,6 +160,37 @@ private Q_SLOTS:
         QCOMPARE(result ? result->id : QString(), found);
     }
 
+    // Archive and junk moves go to these; junk prefers SPAM over JUNK whatever the order.
+    void archiveAndJunkFolders_data()
+    {
+        QTest::addColumn<QStringList>("types"); // the account's folders, each id its type in lower case
+        QTest::addColumn<QString>("archive");   // id, "" = none
+        QTest::addColumn<QString>("junk");
+        QTest::newRow("neither") << QStringList{"INBOX", "SENT"} << ""
+                                 << "";
+        QTest::newRow("SPAM only") << QStringList{"INBOX", "SPAM"} << ""
+                                   << "spam";
+        QTest::newRow("JUNK when there is no SPAM") << QStringList{"JUNK", "ARCHIVE"} << "archive"
+                                                    << "junk";
+        QTest::newRow("SPAM wins over an earlier JUNK") << QStringList{"JUNK", "SPAM"} << ""
+                                                        << "spam";
+        QTest::newRow("types in any case") << QStringList{"Archive", "spam"} << "archive"
+                                           << "spam";
+    }
+    void archiveAndJunkFolders()
+    {
+        QFETCH(QStringList, types);
+        QFETCH(QString, archive);
+        QFETCH(QString, junk);
+        FolderListLoaded view;
+        for (const QString &type : types)
+            view.folders << folder(type.toLower(), type);
+        const std::optional<Folder> archiveFolder = view.archiveFolder();
+        const std::optional<Folder> junkFolder = view.junkFolder();
+        QCOMPARE(archiveFolder ? archiveFolder->id : QString(), archive);
+        QCOMPARE(junkFolder ? junkFolder->id : QString(), junk);
+    }
+
     void routeTokens()
     {
         QCOMPARE(folderRouteToken(folder(QStringLiteral("x"), QStringLiteral("Inbox"))),

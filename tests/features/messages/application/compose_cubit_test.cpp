@@ -9,8 +9,10 @@
 #include "features/messages/application/compose_cubit.h"
 #include "features/messages/application/mail_outbox_service.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 using localsuite::FaultRule;
 
@@ -85,6 +87,7 @@ private Q_SLOTS:
     void scheduleStopsWhenSaveFails();
     void changeSender();
     void changeSenderKeepsAttachedFiles();
+    void attachCreatesDraftOnce_data();
     void attachCreatesDraftOnce();
     void suggestionsNeverFail();
     void closeDuringUndoDropsSend();
@@ -586,15 +589,42 @@ void ComposeCubitTest::changeSenderKeepsAttachedFiles()
     QCOMPARE(requests(QStringLiteral("POST"), kDraftsPath + "/" + *draft + "/send").size(), 1);
 }
 
+void ComposeCubitTest::attachCreatesDraftOnce_data()
+{
+    QTest::addColumn<bool>("fromDisk");
+    QTest::newRow("bytes in memory") << false;
+    QTest::newRow("files streamed from disk") << true;
+}
+
 void ComposeCubitTest::attachCreatesDraftOnce()
 {
-    const AttachmentMeta first = await(
-        cubit_->attach(fields(QStringLiteral("Att")), QByteArray("one"), QStringLiteral("one.txt")));
-    const AttachmentMeta second = await(
-        cubit_->attach(fields(QStringLiteral("Att")), QByteArray("two"), QStringLiteral("two.txt")));
+    QFETCH(bool, fromDisk);
+    QTemporaryDir dir;
+    const auto attachOne = [&](const QByteArray &bytes, const QString &name) {
+        if (!fromDisk)
+            return await(cubit_->attach(fields(QStringLiteral("Att")), bytes, name));
+        QFile file(dir.filePath(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return AttachmentMeta{};
+        file.close();
+        return await(cubit_->attachFile(fields(QStringLiteral("Att")), file.fileName(), name));
+    };
+    const AttachmentMeta first = attachOne("one", QStringLiteral("one.txt"));
+    const std::optional<QString> draft = cubit_->draftId();
+    QVERIFY(draft && !draft->isEmpty());
+    const AttachmentMeta second = attachOne("two", QStringLiteral("two.txt"));
     QCOMPARE(requests(QStringLiteral("POST"), kDraftsPath).size(), 1);
+    QCOMPARE(requests(QStringLiteral("POST"), kMessagesPath + QLatin1Char('/') + *draft + "/attachments")
+                 .size(),
+             2);
     QCOMPARE(cubit_->attachments(), (QList<AttachmentMeta>{first, second}));
     QCOMPARE(states_.size(), 0);
+    // Attaching leaves the draft id in place for the saves that follow.
+    QCOMPARE(cubit_->draftId(), draft);
+    await(cubit_->saveDraft(fields(QStringLiteral("Att"))));
+    QCOMPARE(names(), QStringList{QStringLiteral("DraftSaved")});
+    QCOMPARE(requests(QStringLiteral("PUT"), kDraftsPath + QLatin1Char('/') + *draft).size(), 1);
+    states_.clear();
 
     await(cubit_->removeAttachment(first));
     QCOMPARE(cubit_->attachments(), QList<AttachmentMeta>{second});

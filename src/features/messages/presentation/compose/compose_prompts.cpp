@@ -2,11 +2,10 @@
 // overlays), the system's file dialog, and the window's notices.
 #include "features/messages/presentation/compose/compose_window.h"
 
+#include "core/widgets/dialog_page.h"
 #include "core/widgets/notice_host.h"
-#include "core/widgets/provided.h"
 #include "core/widgets/theme_roles.h"
 #include "kit/dialogs/show_app_dialog.h"
-#include "l10n/l10n.h"
 
 #include <QCalendarWidget>
 #include <QCoroSignal>
@@ -19,37 +18,6 @@
 
 namespace {
 
-AppL10n textsOf(const QWidget *context)
-{
-    if (const L10n *l10n = provided<L10n>(context))
-        return l10n->current();
-    return L10n().current();
-}
-
-QWidget *dialogPage(const QString &objectName, int width)
-{
-    auto *w = new QWidget;
-    w->setObjectName(objectName);
-    w->setMinimumWidth(width);
-    w->setAutoFillBackground(true);
-    w->setBackgroundRole(QPalette::Base);
-    auto *column = new QVBoxLayout(w);
-    column->setContentsMargins(24, 20, 24, 16);
-    column->setSpacing(12);
-    return w;
-}
-
-void addTitle(QWidget *page, const QString &text)
-{
-    auto *label = new QLabel(text, page);
-    label->setTextFormat(Qt::PlainText);
-    QFont f = label->font();
-    f.setPixelSize(20);
-    f.setWeight(QFont::DemiBold);
-    label->setFont(f);
-    page->layout()->addWidget(label);
-}
-
 void addBody(QWidget *page, const QString &text)
 {
     auto *label = new QLabel(text, page);
@@ -58,36 +26,17 @@ void addBody(QWidget *page, const QString &text)
     page->layout()->addWidget(label);
 }
 
-QHBoxLayout *actions(QWidget *page)
-{
-    auto *row = new QHBoxLayout;
-    row->setSpacing(8);
-    row->addStretch(1);
-    static_cast<QVBoxLayout *>(page->layout())->addLayout(row);
-    return row;
-}
-
-QPushButton *button(const QString &text, const QString &variant, const QString &key, QWidget *parent)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setProperty("variant", variant);
-    b->setCursor(Qt::PointingHandCursor);
-    if (!key.isEmpty())
-        b->setObjectName(key);
-    return b;
-}
-
 QCoro::Task<bool> confirmSend(QWidget *context, QString dialogKey, QString title, QString body,
                               QString confirmKey)
 {
-    const AppL10n t = textsOf(context);
+    const AppL10n t = viewTexts(context);
     const QVariant answer = co_await kit::showAppDialog(context, [=](kit::AppDialogRoute &route) {
-        QWidget *w = dialogPage(dialogKey, 380);
-        addTitle(w, title);
+        QWidget *w = appDialogPage(dialogKey, 380);
+        w->layout()->addWidget(appDialogTitle(title, w));
         addBody(w, body);
-        QHBoxLayout *row = actions(w);
-        auto *cancel = button(t.actionCancel(), QStringLiteral("text"), {}, w);
-        auto *send = button(t.actionSend(), QStringLiteral("filled"), confirmKey, w);
+        QHBoxLayout *row = appDialogActions(w);
+        auto *cancel = appDialogButton(t.actionCancel(), QStringLiteral("text"), w);
+        auto *send = appDialogButton(t.actionSend(), QStringLiteral("filled"), w, confirmKey);
         row->addWidget(cancel);
         row->addWidget(send);
         QObject::connect(cancel, &QPushButton::clicked, &route, [&route] { route.close(false); });
@@ -99,18 +48,18 @@ QCoro::Task<bool> confirmSend(QWidget *context, QString dialogKey, QString title
 
 QCoro::Task<std::optional<ComposeCloseChoice>> askClose(QWidget *context)
 {
-    const AppL10n t = textsOf(context);
+    const AppL10n t = viewTexts(context);
     const QVariant answer = co_await kit::showAppDialog(context, [=](kit::AppDialogRoute &route) {
-        QWidget *w = dialogPage(QStringLiteral("discardComposeDialog"), 400);
-        addTitle(w, t.composeDiscardTitle());
+        QWidget *w = appDialogPage(QStringLiteral("discardComposeDialog"), 400);
+        w->layout()->addWidget(appDialogTitle(t.composeDiscardTitle(), w));
         addBody(w, t.composeDiscardBody());
-        QHBoxLayout *row = actions(w);
-        auto *cancel = button(t.actionCancel(), QStringLiteral("text"), {}, w);
-        auto *discard = button(t.composeCloseDiscard(), QStringLiteral("text"),
-                               QStringLiteral("discardComposeButton"), w);
+        QHBoxLayout *row = appDialogActions(w);
+        auto *cancel = appDialogButton(t.actionCancel(), QStringLiteral("text"), w);
+        auto *discard = appDialogButton(t.composeCloseDiscard(), QStringLiteral("text"), w,
+                                        QStringLiteral("discardComposeButton"));
         discard->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeRoles::of(w->palette()).error.name()));
-        auto *save = button(t.composeCloseSave(), QStringLiteral("filled"),
-                            QStringLiteral("saveComposeButton"), w);
+        auto *save = appDialogButton(t.composeCloseSave(), QStringLiteral("filled"), w,
+                                     QStringLiteral("saveComposeButton"));
         row->addWidget(cancel);
         row->addWidget(discard);
         row->addWidget(save);
@@ -143,19 +92,19 @@ QCoro::Task<QStringList> pickFiles(QWidget *context, bool picturesOnly)
 
 QCoro::Task<std::optional<QDate>> pickDate(QWidget *context, QDate first, QDate initial, QDate last)
 {
-    const AppL10n t = textsOf(context);
+    const AppL10n t = viewTexts(context);
     const QVariant picked = co_await kit::showAppDialog(context, [=](kit::AppDialogRoute &route) {
-        QWidget *w = dialogPage(QStringLiteral("composeScheduleDate"), 320);
+        QWidget *w = appDialogPage(QStringLiteral("composeScheduleDate"), 320);
         auto *calendar = new QCalendarWidget(w);
         calendar->setLocale(QLocale());
         calendar->setMinimumDate(first);
         calendar->setMaximumDate(last);
         calendar->setSelectedDate(initial);
         w->layout()->addWidget(calendar);
-        QHBoxLayout *row = actions(w);
-        auto *cancel = button(t.actionCancel(), QStringLiteral("text"), {}, w);
-        auto *ok = button(t.actionDone(), QStringLiteral("filled"), QStringLiteral("composeScheduleDateOk"),
-                          w);
+        QHBoxLayout *row = appDialogActions(w);
+        auto *cancel = appDialogButton(t.actionCancel(), QStringLiteral("text"), w);
+        auto *ok = appDialogButton(t.actionDone(), QStringLiteral("filled"), w,
+                                   QStringLiteral("composeScheduleDateOk"));
         row->addWidget(cancel);
         row->addWidget(ok);
         QObject::connect(cancel, &QPushButton::clicked, &route, [&route] { route.close(); });
@@ -170,16 +119,16 @@ QCoro::Task<std::optional<QDate>> pickDate(QWidget *context, QDate first, QDate 
 
 QCoro::Task<std::optional<QTime>> pickTime(QWidget *context, QTime initial)
 {
-    const AppL10n t = textsOf(context);
+    const AppL10n t = viewTexts(context);
     const QVariant picked = co_await kit::showAppDialog(context, [=](kit::AppDialogRoute &route) {
-        QWidget *w = dialogPage(QStringLiteral("composeScheduleTime"), 240);
+        QWidget *w = appDialogPage(QStringLiteral("composeScheduleTime"), 240);
         auto *edit = new QTimeEdit(initial, w);
         edit->setDisplayFormat(QStringLiteral("HH:mm"));
         w->layout()->addWidget(edit);
-        QHBoxLayout *row = actions(w);
-        auto *cancel = button(t.actionCancel(), QStringLiteral("text"), {}, w);
-        auto *ok = button(t.actionDone(), QStringLiteral("filled"), QStringLiteral("composeScheduleTimeOk"),
-                          w);
+        QHBoxLayout *row = appDialogActions(w);
+        auto *cancel = appDialogButton(t.actionCancel(), QStringLiteral("text"), w);
+        auto *ok = appDialogButton(t.actionDone(), QStringLiteral("filled"), w,
+                                   QStringLiteral("composeScheduleTimeOk"));
         row->addWidget(cancel);
         row->addWidget(ok);
         QObject::connect(cancel, &QPushButton::clicked, &route, [&route] { route.close(); });

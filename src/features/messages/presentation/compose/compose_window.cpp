@@ -5,6 +5,7 @@
 #include "core/widgets/theme_roles.h"
 #include "features/account/data/account_repository.h"
 #include "features/messages/application/compose_session.h"
+#include "features/messages/presentation/compose/compose_link.h"
 #include "features/messages/presentation/compose/compose_texts.h"
 #include "features/messages/presentation/compose/recipient_field.h"
 #include "kit/blank_text.h"
@@ -416,6 +417,11 @@ void ComposeWindow::buildDialogToolbar(QVBoxLayout *column)
     connect(numbers, &QToolButton::clicked, this,
             [this] { body_->formatLines(QStringLiteral("list"), QStringLiteral("ordered")); });
     row->addWidget(numbers);
+    auto *link = iconButton(QStringLiteral("composeLinkButton"), QStringLiteral("link"), t.linkEditTitle(),
+                            toolbar_);
+    connect(link, &QToolButton::clicked, this,
+            [this] { kit::startDetached(editLink(body_), lcComposeWindow()); });
+    row->addWidget(link);
     row->addStretch(1);
     attach_ = iconButton(QStringLiteral("composeAttachButton"), QStringLiteral("attach_file"),
                          t.composeAttach(), toolbar_);

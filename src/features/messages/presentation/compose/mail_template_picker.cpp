@@ -1,5 +1,6 @@
 #include "features/messages/presentation/compose/mail_template_picker.h"
 
+#include "core/widgets/dialog_page.h"
 #include "core/widgets/notice_host.h"
 #include "core/widgets/provided.h"
 #include "features/messages/data/mail_template_repository.h"
@@ -53,22 +54,31 @@ private:
     QString full_;
 };
 
+// Names the dialog, titles its window and heads its column with the same title.
+QVBoxLayout *headedColumn(QDialog *dialog, const QString &objectName, const QString &title)
+{
+    dialog->setObjectName(objectName);
+    dialog->setWindowTitle(title);
+    auto *column = new QVBoxLayout(dialog);
+    column->addWidget(appDialogTitle(title, dialog));
+    return column;
+}
+
+// A flat button that Return does not press.
+QPushButton *textButton(const QString &text, const QString &objectName, QWidget *parent)
+{
+    QPushButton *button = appDialogButton(text, QStringLiteral("text"), parent, objectName);
+    button->setAutoDefault(false);
+    return button;
+}
+
 } // namespace
 
 MailTemplatePicker::MailTemplatePicker(std::shared_ptr<MailTemplateRepository> repository, QWidget *parent)
     : QDialog(parent), repository_(std::move(repository))
 {
-    setObjectName(QStringLiteral("templatePickerDialog"));
     const AppL10n t = textsOf(parent);
-    setWindowTitle(t.templatesTitle());
-    auto *column = new QVBoxLayout(this);
-    auto *title = new QLabel(t.templatesTitle(), this);
-    title->setTextFormat(Qt::PlainText);
-    QFont tf = title->font();
-    tf.setPixelSize(20);
-    tf.setWeight(QFont::DemiBold);
-    title->setFont(tf);
-    column->addWidget(title);
+    QVBoxLayout *column = headedColumn(this, QStringLiteral("templatePickerDialog"), t.templatesTitle());
 
     content_ = new QStackedWidget(this);
     content_->setFixedSize(420, 360);
@@ -99,16 +109,10 @@ MailTemplatePicker::MailTemplatePicker(std::shared_ptr<MailTemplateRepository> r
     column->addWidget(content_);
 
     auto *actions = new QHBoxLayout;
-    auto *create = new QPushButton(t.templatesNew(), this);
-    create->setObjectName(QStringLiteral("templateNewButton"));
-    create->setProperty("variant", QStringLiteral("text"));
-    create->setAutoDefault(false);
+    QPushButton *create = textButton(t.templatesNew(), QStringLiteral("templateNewButton"), this);
     connect(create, &QPushButton::clicked, this,
             [this] { kit::startDetached(this->create(), lcTemplates()); });
-    auto *close = new QPushButton(t.actionClose(), this);
-    close->setObjectName(QStringLiteral("templateCloseButton"));
-    close->setProperty("variant", QStringLiteral("text"));
-    close->setAutoDefault(false);
+    QPushButton *close = textButton(t.actionClose(), QStringLiteral("templateCloseButton"), this);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     actions->addStretch(1);
     actions->addWidget(create);
@@ -279,17 +283,9 @@ QCoro::Task<> MailTemplatePicker::remove(MailTemplate mailTemplate)
 
 MailTemplateEditor::MailTemplateEditor(QWidget *parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("templateEditorDialog"));
     const AppL10n t = textsOf(parent);
-    setWindowTitle(t.templatesEditorNewTitle());
-    auto *column = new QVBoxLayout(this);
-    auto *title = new QLabel(t.templatesEditorNewTitle(), this);
-    title->setTextFormat(Qt::PlainText);
-    QFont tf = title->font();
-    tf.setPixelSize(20);
-    tf.setWeight(QFont::DemiBold);
-    title->setFont(tf);
-    column->addWidget(title);
+    QVBoxLayout *column = headedColumn(this, QStringLiteral("templateEditorDialog"),
+                                       t.templatesEditorNewTitle());
     auto *form = new QWidget(this);
     form->setFixedWidth(420);
     auto *fields = new QVBoxLayout(form);

@@ -440,7 +440,7 @@ void SelectionBar::render(const ListBarInputs &in, const AppL10n &l10n)
 
     const bool trash = isTrashToken(in.folderToken);
     const FolderListLoaded *f = foldersLoaded(in);
-    const std::optional<Folder> archive = f ? f->folderByType(QStringLiteral("ARCHIVE")) : std::nullopt;
+    const std::optional<Folder> archive = f ? f->archiveFolder() : std::nullopt;
     const bool archiveShown = archive && in.folderToken.toUpper() != QLatin1String("ARCHIVE");
     const struct {
         const char *key;
@@ -514,7 +514,7 @@ void SelectionBar::runBulk(const QString &key)
     const SnackBarSink sink = SnackBarSink::of(this);
     std::optional<QString> archiveId;
     if (const FolderListLoaded *f = foldersLoaded(in_))
-        if (const auto archive = f->folderByType(QStringLiteral("ARCHIVE")))
+        if (const auto archive = f->archiveFolder())
             archiveId = archive->id;
 
     detach([](QString key, QPointer<MessageListCubit> cubit, QPointer<QWidget> bar, SnackBarSink sink,

@@ -1,11 +1,10 @@
 #include "features/messages/presentation/list/list_dialogs.h"
 
-#include "core/widgets/provided.h"
+#include "core/widgets/dialog_page.h"
 #include "core/widgets/theme_roles.h"
 #include "kit/clock.h"
 #include "kit/dialogs/show_app_dialog.h"
 #include "kit/icons.h"
-#include "l10n/l10n.h"
 
 #include <QCalendarWidget>
 #include <QHBoxLayout>
@@ -20,54 +19,6 @@ namespace {
 
 constexpr qint64 kDay = 24 * 3600;
 
-AppL10n textsFor(const QWidget *context)
-{
-    if (const L10n *l10n = provided<L10n>(context))
-        return l10n->current();
-    return L10n().current();
-}
-
-QWidget *page(const QString &objectName, int width)
-{
-    auto *w = new QWidget;
-    w->setObjectName(objectName);
-    w->setMinimumWidth(width);
-    w->setAutoFillBackground(true);
-    w->setBackgroundRole(QPalette::Base);
-    auto *column = new QVBoxLayout(w);
-    column->setContentsMargins(24, 20, 24, 16);
-    column->setSpacing(12);
-    return w;
-}
-
-QLabel *titleLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    QFont f = label->font();
-    f.setPixelSize(20);
-    f.setWeight(QFont::DemiBold);
-    label->setFont(f);
-    return label;
-}
-
-QHBoxLayout *actionsRow(QWidget *parent)
-{
-    auto *row = new QHBoxLayout;
-    row->setSpacing(8);
-    row->addStretch(1);
-    static_cast<QVBoxLayout *>(parent->layout())->addLayout(row);
-    return row;
-}
-
-QPushButton *actionButton(const QString &text, const QString &variant, QWidget *parent)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setProperty("variant", variant);
-    b->setCursor(Qt::PointingHandCursor);
-    return b;
-}
-
 QDateTime eightOClock(const QDate &day)
 {
     return QDateTime(day, QTime(8, 0), Qt::LocalTime);
@@ -76,16 +27,16 @@ QDateTime eightOClock(const QDate &day)
 QCoro::Task<std::optional<QDate>> pickDate(QWidget *context, QDateTime now, AppL10n l10n)
 {
     const QVariant picked = co_await kit::showAppDialog(context, [now, l10n](kit::AppDialogRoute &route) {
-        QWidget *w = page(QStringLiteral("snoozeDatePicker"), 320);
+        QWidget *w = appDialogPage(QStringLiteral("snoozeDatePicker"), 320);
         auto *calendar = new QCalendarWidget(w);
         calendar->setObjectName(QStringLiteral("snoozeCalendar"));
         calendar->setMinimumDate(now.date());
         calendar->setMaximumDate(now.addDays(365).date());
         calendar->setSelectedDate(now.addDays(1).date());
         w->layout()->addWidget(calendar);
-        QHBoxLayout *row = actionsRow(w);
-        auto *cancel = actionButton(l10n.actionCancel(), QStringLiteral("text"), w);
-        auto *ok = actionButton(QStringLiteral("OK"), QStringLiteral("filled"), w);
+        QHBoxLayout *row = appDialogActions(w);
+        auto *cancel = appDialogButton(l10n.actionCancel(), QStringLiteral("text"), w);
+        auto *ok = appDialogButton(QStringLiteral("OK"), QStringLiteral("filled"), w);
         ok->setObjectName(QStringLiteral("snoozeDateOk"));
         row->addWidget(cancel);
         row->addWidget(ok);
@@ -102,14 +53,14 @@ QCoro::Task<std::optional<QDate>> pickDate(QWidget *context, QDateTime now, AppL
 QCoro::Task<std::optional<QTime>> pickTime(QWidget *context, AppL10n l10n)
 {
     const QVariant picked = co_await kit::showAppDialog(context, [l10n](kit::AppDialogRoute &route) {
-        QWidget *w = page(QStringLiteral("snoozeTimePicker"), 240);
+        QWidget *w = appDialogPage(QStringLiteral("snoozeTimePicker"), 240);
         auto *edit = new QTimeEdit(QTime(8, 0), w);
         edit->setObjectName(QStringLiteral("snoozeTime"));
         edit->setDisplayFormat(QStringLiteral("HH:mm"));
         w->layout()->addWidget(edit);
-        QHBoxLayout *row = actionsRow(w);
-        auto *cancel = actionButton(l10n.actionCancel(), QStringLiteral("text"), w);
-        auto *ok = actionButton(QStringLiteral("OK"), QStringLiteral("filled"), w);
+        QHBoxLayout *row = appDialogActions(w);
+        auto *cancel = appDialogButton(l10n.actionCancel(), QStringLiteral("text"), w);
+        auto *ok = appDialogButton(QStringLiteral("OK"), QStringLiteral("filled"), w);
         ok->setObjectName(QStringLiteral("snoozeTimeOk"));
         row->addWidget(cancel);
         row->addWidget(ok);
@@ -168,10 +119,10 @@ QStringList parseCategories(const QString &text)
 QCoro::Task<std::optional<QDateTime>> showSnoozeDialog(QWidget *context)
 {
     QPointer<QWidget> caller(context);
-    const AppL10n l10n = textsFor(context);
+    const AppL10n l10n = viewTexts(context);
     const QVariant choice = co_await kit::showAppDialog(context, [l10n](kit::AppDialogRoute &route) {
-        QWidget *w = page(QStringLiteral("snoozeDialog"), 300);
-        w->layout()->addWidget(titleLabel(l10n.snooze(), w));
+        QWidget *w = appDialogPage(QStringLiteral("snoozeDialog"), 300);
+        w->layout()->addWidget(appDialogTitle(l10n.snooze(), w));
         const ThemeRoles colors = ThemeRoles::of(w->palette());
         const struct {
             const char *id;
@@ -186,7 +137,7 @@ QCoro::Task<std::optional<QDateTime>> showSnoozeDialog(QWidget *context)
             {"custom", "snoozeCustom", l10n.snoozeCustom(), "calendar_month"},
         };
         for (const auto &option : options) {
-            auto *b = actionButton(option.label, QStringLiteral("text"), w);
+            auto *b = appDialogButton(option.label, QStringLiteral("text"), w);
             b->setObjectName(QString::fromLatin1(option.key));
             b->setIcon(kit::Icons::icon(QString::fromLatin1(option.glyph), colors.onSurfaceVariant, 20));
             b->setStyleSheet(QStringLiteral("text-align: left; padding-left: 8px;"));
@@ -213,11 +164,11 @@ QCoro::Task<std::optional<QDateTime>> showSnoozeDialog(QWidget *context)
 
 QCoro::Task<std::optional<QStringList>> editCategories(QWidget *context, QStringList categories)
 {
-    const AppL10n l10n = textsFor(context);
+    const AppL10n l10n = viewTexts(context);
     const QVariant result = co_await kit::showAppDialog(context, [l10n,
                                                                   categories](kit::AppDialogRoute &route) {
-        QWidget *w = page(QStringLiteral("categoriesDialog"), 360);
-        w->layout()->addWidget(titleLabel(l10n.categorize(), w));
+        QWidget *w = appDialogPage(QStringLiteral("categoriesDialog"), 360);
+        w->layout()->addWidget(appDialogTitle(l10n.categorize(), w));
         auto *label = new QLabel(l10n.categoriesDialogTitle(), w);
         label->setTextFormat(Qt::PlainText);
         auto *field = new QLineEdit(categories.join(QStringLiteral(", ")), w);
@@ -232,9 +183,9 @@ QCoro::Task<std::optional<QStringList>> editCategories(QWidget *context, QString
         w->layout()->addWidget(label);
         w->layout()->addWidget(field);
         w->layout()->addWidget(helper);
-        QHBoxLayout *row = actionsRow(w);
-        auto *cancel = actionButton(l10n.actionCancel(), QStringLiteral("text"), w);
-        auto *save = actionButton(l10n.actionSave(), QStringLiteral("filled"), w);
+        QHBoxLayout *row = appDialogActions(w);
+        auto *cancel = appDialogButton(l10n.actionCancel(), QStringLiteral("text"), w);
+        auto *save = appDialogButton(l10n.actionSave(), QStringLiteral("filled"), w);
         save->setObjectName(QStringLiteral("saveCategoriesButton"));
         row->addWidget(cancel);
         row->addWidget(save);
@@ -253,19 +204,19 @@ QCoro::Task<std::optional<QStringList>> editCategories(QWidget *context, QString
 QCoro::Task<bool> confirmDialog(QWidget *context, QString title, QString body, QString confirmText,
                                 QString confirmKey, bool destructive)
 {
-    const AppL10n l10n = textsFor(context);
+    const AppL10n l10n = viewTexts(context);
     const QVariant answer = co_await kit::showAppDialog(context, [=](kit::AppDialogRoute &route) {
-        QWidget *w = page(QStringLiteral("listConfirmDialog"), 360);
+        QWidget *w = appDialogPage(QStringLiteral("listConfirmDialog"), 360);
         if (!title.isEmpty())
-            w->layout()->addWidget(titleLabel(title, w));
+            w->layout()->addWidget(appDialogTitle(title, w));
         auto *text = new QLabel(body, w);
         text->setTextFormat(Qt::PlainText);
         text->setWordWrap(true);
         w->layout()->addWidget(text);
-        QHBoxLayout *row = actionsRow(w);
-        auto *cancel = actionButton(l10n.actionCancel(), QStringLiteral("text"), w);
-        auto *confirm = actionButton(confirmText,
-                                     destructive ? QStringLiteral("text") : QStringLiteral("filled"), w);
+        QHBoxLayout *row = appDialogActions(w);
+        auto *cancel = appDialogButton(l10n.actionCancel(), QStringLiteral("text"), w);
+        auto *confirm = appDialogButton(confirmText,
+                                        destructive ? QStringLiteral("text") : QStringLiteral("filled"), w);
         confirm->setObjectName(confirmKey);
         if (destructive) {
             QPalette pal = confirm->palette();

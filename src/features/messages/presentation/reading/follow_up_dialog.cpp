@@ -1,5 +1,6 @@
 #include "features/messages/presentation/reading/follow_up_dialog.h"
 
+#include "core/widgets/dialog_page.h"
 #include "core/widgets/theme_roles.h"
 #include "features/messages/presentation/list/list_dialogs.h"
 #include "features/messages/presentation/reading/reading_texts.h"
@@ -18,30 +19,6 @@
 namespace {
 
 constexpr qint64 kDay = 24 * 3600;
-
-QWidget *dialogPage(const QString &key, int width)
-{
-    auto *page = new QWidget;
-    page->setObjectName(key);
-    page->setMinimumWidth(width);
-    page->setAutoFillBackground(true);
-    page->setBackgroundRole(QPalette::Base);
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(24, 20, 24, 16);
-    column->setSpacing(8);
-    return page;
-}
-
-QLabel *dialogTitle(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    QFont font = label->font();
-    font.setPixelSize(20);
-    font.setWeight(QFont::DemiBold);
-    label->setFont(font);
-    return label;
-}
 
 // Cancel and OK under the page's content; OK closes with what `value` reads.
 void addPickerButtons(QWidget *page, kit::AppDialogRoute &route, const AppL10n &texts, const QString &okKey,
@@ -86,8 +63,8 @@ QCoro::Task<std::optional<FollowUpResult>> showFollowUpDialog(QWidget *context, 
 {
     const AppL10n texts = readingTexts(context);
     kit::AppDialogBuilder builder = [texts, hasFollowUp](kit::AppDialogRoute &route) {
-        QWidget *page = dialogPage(QStringLiteral("followUpDialog"), 300);
-        page->layout()->addWidget(dialogTitle(texts.readingFollowUpSet(), page));
+        QWidget *page = appDialogPage(QStringLiteral("followUpDialog"), 300, 8);
+        page->layout()->addWidget(appDialogTitle(texts.readingFollowUpSet(), page));
         const QColor ink = page->palette().color(QPalette::PlaceholderText);
         const QColor danger = ThemeRoles::of(page->palette()).error;
         struct Option {
@@ -142,7 +119,7 @@ QCoro::Task<std::optional<QDateTime>> pickReadingMoment(QWidget *context, QDate 
     const AppL10n texts = readingTexts(context);
     const QDateTime now = kit::Clock::current()->now().toLocalTime();
     kit::AppDialogBuilder dayBuilder = [texts, now, initialDay](kit::AppDialogRoute &route) {
-        QWidget *page = dialogPage(QStringLiteral("readingDatePicker"), 320);
+        QWidget *page = appDialogPage(QStringLiteral("readingDatePicker"), 320, 8);
         auto *calendar = new QCalendarWidget(page);
         calendar->setObjectName(QStringLiteral("readingCalendar"));
         calendar->setMinimumDate(now.date());
@@ -157,7 +134,7 @@ QCoro::Task<std::optional<QDateTime>> pickReadingMoment(QWidget *context, QDate 
     if (!day.isValid() || !caller)
         co_return std::nullopt;
     kit::AppDialogBuilder timeBuilder = [texts](kit::AppDialogRoute &route) {
-        QWidget *page = dialogPage(QStringLiteral("readingTimePicker"), 240);
+        QWidget *page = appDialogPage(QStringLiteral("readingTimePicker"), 240, 8);
         auto *edit = new QTimeEdit(QTime(8, 0), page);
         edit->setObjectName(QStringLiteral("readingTime"));
         edit->setDisplayFormat(QStringLiteral("HH:mm"));

@@ -82,17 +82,13 @@ void ReadingActions::setDisabled(bool disabled)
 std::optional<Folder> ReadingActions::archiveFolder() const
 {
     const FolderListLoaded *loaded = inputs_.folders ? inputs_.folders->loaded() : nullptr;
-    return loaded ? loaded->folderByType(QStringLiteral("ARCHIVE")) : std::nullopt;
+    return loaded ? loaded->archiveFolder() : std::nullopt;
 }
 
 std::optional<Folder> ReadingActions::junkFolder() const
 {
     const FolderListLoaded *loaded = inputs_.folders ? inputs_.folders->loaded() : nullptr;
-    if (!loaded)
-        return std::nullopt;
-    if (auto spam = loaded->folderByType(QStringLiteral("SPAM")))
-        return spam;
-    return loaded->folderByType(QStringLiteral("JUNK"));
+    return loaded ? loaded->junkFolder() : std::nullopt;
 }
 
 bool ReadingActions::archiveAllowed() const

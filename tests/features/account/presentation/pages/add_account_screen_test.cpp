@@ -1,6 +1,7 @@
 // The add-account page against the local suite: the prefilled server step, the protocol
 // switch, the OAuth texts by provider, and the ways out of the page.
 #include "features/account/data/account_repository.h"
+#include "features/account/presentation/add_account_form.h"
 #include "features/account/presentation/add_account_screen.h"
 #include "kit/router.h"
 #include "l10n/l10n.h"
@@ -197,7 +198,7 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(QString, protocol);
         QFETCH(int, port);
-        QCOMPARE(AddAccountScreen::portOrDefault(typed, protocol), port);
+        QCOMPARE(incomingPortOrDefault(typed, protocol), port);
     }
 
     void oauthTextsByProvider_data()

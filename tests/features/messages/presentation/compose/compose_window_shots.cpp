@@ -46,24 +46,26 @@ int main(int argc, char **argv)
     for (const QString mode : {QStringLiteral("light"), QStringLiteral("dark")}) {
         MailTheme::apply(mode == QLatin1String("dark") ? MailTheme::dark() : MailTheme::light());
         for (const int width : {1400, 800}) {
-            {
-                // A compose tab: the ribbon's Message tab over the tab's window.
+            for (const auto kind : {ribbon::ComposeRibbonTab::message, ribbon::ComposeRibbonTab::insert}) {
+                // A compose tab: the ribbon's Message (or Insert) tab over the tab's window.
                 auto controller = std::make_shared<ComposeSessionController>();
                 QWidget window;
                 window.setAutoFillBackground(true);
                 window.setBackgroundRole(QPalette::Base);
                 auto *column = new QVBoxLayout(&window);
                 column->setContentsMargins(0, 0, 0, 0);
-                auto *tab = new ribbon::ComposeRibbonTab(ribbon::ComposeRibbonTab::message, controller,
-                                                         &window);
-                tab->setFixedHeight(48);
+                auto *tab = new ribbon::ComposeRibbonTab(kind, controller, &window);
+                tab->setFixedHeight(kind == ribbon::ComposeRibbonTab::message ? 48 : 96);
                 column->addWidget(tab);
                 column->addWidget(new ComposePanelStack(controller, &window), 1);
                 controller->open(QStringLiteral("acc-1"), std::nullopt, sample(), nullptr, noRepository());
                 window.resize(width, 760);
                 window.show();
                 QTest::qWait(300);
-                window.grab().save(QStringLiteral("%1/compose-tab-%2-%3.png").arg(out, mode).arg(width));
+                const QString name = kind == ribbon::ComposeRibbonTab::message
+                                         ? QStringLiteral("compose-tab")
+                                         : QStringLiteral("compose-tab-insert");
+                window.grab().save(QStringLiteral("%1/%2-%3-%4.png").arg(out, name, mode).arg(width));
             }
             {
                 // The dialog over a window.

@@ -6,15 +6,18 @@
 
 #include "app/scaffold/ribbon/compose_ribbon_tabs.h"
 #include "core/api/mail_api_client.h"
+#include "core/widgets/notice_host.h"
 #include "features/account/data/account_repository.h"
 #include "features/messages/application/compose_session_controller.h"
 #include "features/messages/data/mail_template_repository.h"
+#include "features/messages/presentation/compose/compose_link.h"
 #include "features/messages/presentation/compose/compose_panel_stack.h"
 #include "features/messages/presentation/compose/compose_signature.h"
 #include "features/messages/presentation/compose/compose_texts.h"
 #include "features/messages/presentation/compose/compose_window.h"
 #include "features/messages/presentation/compose/emoji_picker.h"
 #include "features/messages/presentation/compose/mail_template_picker.h"
+#include "kit/launcher/fake_launcher.h"
 #include "kit/richtext/editor/rich_text_edit.h"
 #include "kit/richtext/table_embed.h"
 #include "l10n/l10n.h"
@@ -22,6 +25,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QLabel>
@@ -38,6 +42,25 @@ using kit::richtext::RichDocument;
 using kit::richtext::TextSelection;
 
 namespace {
+
+using LinkRuns = QList<QPair<QString, QString>>;
+
+// The text of each run of `editor`'s document with its link ("" without one).
+LinkRuns linkRuns(const kit::richtext::RichTextEdit &editor)
+{
+    LinkRuns runs;
+    const RichDocument document = editor.document();
+    for (const auto &op : document.delta().ops()) {
+        if (!op.isText())
+            continue;
+        const QString link = op.attributes().value(QStringLiteral("link")).toString();
+        if (!runs.isEmpty() && runs.last().second == link)
+            runs.last().first += op.text();
+        else
+            runs.append({op.text(), link});
+    }
+    return runs;
+}
 
 const QString kMessages = QStringLiteral("/api/v1/accounts/acc-1/messages");
 const QString kDrafts = QStringLiteral("/api/v1/accounts/acc-1/drafts");
@@ -67,7 +90,8 @@ ComposePrompts promptsFor(const std::shared_ptr<Answers> &a)
         ++a->closeQuestions;
         co_return a->closeChoice;
     };
-    p.pickFiles = [a](QWidget *, bool) -> QCoro::Task<QStringList> { co_return a->files; };
+    // (A copy: co_return moves out of a non-const lvalue.)
+    p.pickFiles = [a](QWidget *, bool) -> QCoro::Task<QStringList> { co_return QStringList(a->files); };
     p.pickDate = [a](QWidget *, QDate first, QDate initial, QDate last) -> QCoro::Task<std::optional<QDate>> {
         a->dayBounds = {first, initial, last};
         co_return a->day;
@@ -119,6 +143,11 @@ private Q_SLOTS:
     void mentionsAttachment();
     void templatesListedCreatedDeleted();
     void tabHostingFollowsRibbon();
+    void linkAddresses_data();
+    void linkAddresses();
+    void linkOnTheText_data();
+    void linkOnTheText();
+    void ribbonLinkAndPrint();
     void dialogHostingWhenAskedOutsideShell();
 
 private:
@@ -438,13 +467,16 @@ void ComposeWindowTest::attachmentLimit()
     QCoro::waitFor(captureOutcome(w->attachFiles({second})));
     const int uploads = count(QStringLiteral("POST"), kMessages + QStringLiteral("/.*/attachments"));
     if (accepted) {
-        // Known fault: a second streamed upload on the same draft fails in the client before it
-        // reaches the server (under investigation); the limit arithmetic itself accepts it.
-        QEXPECT_FAIL("1 MiB on 9 of 10: exactly fits", "second streamed upload on one draft fails", Abort);
         QVERIFY2(answers_->notices.isEmpty(), qPrintable(answers_->notices.join(QLatin1Char('|'))));
         QCOMPARE(int(w->cubit()->attachments().size()), 2);
         QCOMPARE(uploads, uploadsBefore + 1);
-        QVERIFY(answers_->notices.isEmpty());
+        // Both went to the one draft, which later saves still reach.
+        const QString draft = w->cubit()->draftId().value_or(QString());
+        QCOMPARE(count(QStringLiteral("POST"),
+                       kMessages + QLatin1Char('/') + draft + QStringLiteral("/attachments")),
+                 2);
+        QCoro::waitFor(captureOutcome(w->saveDraft(false)));
+        QCOMPARE(count(QStringLiteral("PUT"), kDrafts + QLatin1Char('/') + draft), 1);
         QVERIFY(w->findChild<QWidget *>(QStringLiteral("composeAttachment-")
                                         + w->cubit()->attachments().last().id));
     } else {
@@ -769,6 +801,165 @@ void ComposeWindowTest::tabHostingFollowsRibbon()
     QVERIFY(!messageTab.findChild<QToolButton *>(QStringLiteral("ribbonMessageAttachButton")));
 }
 
+void ComposeWindowTest::linkAddresses_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("kept"); // empty: refused
+    QTest::newRow("bare host") << QStringLiteral("example.test/a?b=1")
+                               << QStringLiteral("https://example.test/a?b=1");
+    QTest::newRow("bare address") << QStringLiteral(" bob@example.test ")
+                                  << QStringLiteral("mailto:bob@example.test");
+    QTest::newRow("https kept") << QStringLiteral("https://a.test/x") << QStringLiteral("https://a.test/x");
+    QTest::newRow("mailto kept") << QStringLiteral("MAILTO:bob@example.test")
+                                 << QStringLiteral("MAILTO:bob@example.test");
+    QTest::newRow("script") << QStringLiteral("javascript:alert(1)") << QString();
+    QTest::newRow("local file") << QStringLiteral("file:///etc/passwd") << QString();
+    QTest::newRow("data") << QStringLiteral("data:text/html,<b>x</b>") << QString();
+    QTest::newRow("scheme alone") << QStringLiteral("https://") << QString();
+    QTest::newRow("spaces inside") << QStringLiteral("a.test/b c") << QString();
+    QTest::newRow("empty") << QStringLiteral("   ") << QString();
+}
+
+void ComposeWindowTest::linkAddresses()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, kept);
+    QCOMPARE(normalizedLinkAddress(typed).value_or(QString()), kept);
+}
+
+void ComposeWindowTest::linkOnTheText_data()
+{
+    using Runs = LinkRuns;
+    QTest::addColumn<bool>("linkedFirst"); // "site" already links to https://old.test
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("address"); // empty: remove
+    QTest::addColumn<Runs>("runs");
+    const QString old = QStringLiteral("https://old.test");
+    const QString neu = QStringLiteral("https://new.test");
+    QTest::newRow("selected word gets the link") << false << 8 << 12 << QStringLiteral("site") << neu
+                                                 << Runs{{QStringLiteral("Voir le "), {}},
+                                                         {QStringLiteral("site"), neu},
+                                                         {QStringLiteral(" ici\n"), {}}};
+    QTest::newRow("changed text replaces the selection") << false << 8 << 12 << QStringLiteral("page") << neu
+                                                         << Runs{{QStringLiteral("Voir le "), {}},
+                                                                 {QStringLiteral("page"), neu},
+                                                                 {QStringLiteral(" ici\n"), {}}};
+    QTest::newRow("caret inside a link changes the whole link")
+        << true << 10 << 10 << QStringLiteral("site") << neu
+        << Runs{{QStringLiteral("Voir le "), {}},
+                {QStringLiteral("site"), neu},
+                {QStringLiteral(" ici\n"), {}}};
+    QTest::newRow("caret inside a link removes it") << true << 10 << 10 << QStringLiteral("site") << QString()
+                                                    << Runs{{QStringLiteral("Voir le site ici\n"), {}}};
+    QTest::newRow("caret outside a link inserts the address") << true << 4 << 4 << QString() << neu
+                                                              << Runs{{QStringLiteral("Voir"), {}},
+                                                                      {neu, neu},
+                                                                      {QStringLiteral(" le "), {}},
+                                                                      {QStringLiteral("site"), old},
+                                                                      {QStringLiteral(" ici\n"), {}}};
+}
+
+void ComposeWindowTest::linkOnTheText()
+{
+    QFETCH(bool, linkedFirst);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QString, text);
+    QFETCH(QString, address);
+    QFETCH(LinkRuns, runs);
+    kit::richtext::RichTextEdit editor({});
+    kit::richtext::Delta start;
+    start.insert(QStringLiteral("Voir le "));
+    if (linkedFirst)
+        start.insert(QStringLiteral("site"), {{QStringLiteral("link"), QStringLiteral("https://old.test")}});
+    else
+        start.insert(QStringLiteral("site"));
+    start.insert(QStringLiteral(" ici\n"));
+    editor.setRichDocument(RichDocument(start));
+    editor.setSelection({from, to});
+    const LinkTarget target = linkTargetAt(editor);
+    if (linkedFirst && from == 10) {
+        QCOMPARE(target.start, 8);
+        QCOMPARE(target.end, 12);
+        QCOMPARE(target.text, QStringLiteral("site"));
+        QCOMPARE(target.address, std::optional<QString>(QStringLiteral("https://old.test")));
+    }
+    applyLink(editor, target,
+              LinkAnswer{text, address.isEmpty() ? std::nullopt : std::optional<QString>(address)});
+    QCOMPARE(linkRuns(editor), runs);
+}
+
+void ComposeWindowTest::ribbonLinkAndPrint()
+{
+    auto controller = std::make_shared<ComposeSessionController>();
+    ribbon::ComposeRibbonTab messageTab(ribbon::ComposeRibbonTab::message, controller);
+    ribbon::ComposeRibbonTab insertTab(ribbon::ComposeRibbonTab::insert, controller);
+    ribbon::ComposeRibbonTab formatTab(ribbon::ComposeRibbonTab::format, controller);
+    ComposePanelStack panels(controller);
+    panels.resize(900, 700);
+    panels.show();
+    const auto session = controller->open(MailFixture::account, std::nullopt, std::nullopt, fx_->bus,
+                                          fx_->repository);
+    ComposeWindow *w = panels.windowFor(session->id());
+    QVERIFY(w);
+    QVERIFY(QTest::qWaitFor([&] { return w->isReady() && insertTab.editor() == w->body(); }));
+    for (const QString &key : {QStringLiteral("toolbarLink")}) {
+        QVERIFY(messageTab.findChild<QToolButton *>(key));
+        QVERIFY(formatTab.findChild<QToolButton *>(key));
+    }
+
+    // The Insert tab's link button links the selected word through the dialog.
+    w->body()->setRichDocument(RichDocument(kit::richtext::Delta().insert(QStringLiteral("Voir le site\n"))));
+    w->body()->setSelection({8, 12});
+    auto *link = insertTab.findChild<QToolButton *>(QStringLiteral("insertLinkButton"));
+    QVERIFY(link && link->isEnabled());
+    link->click();
+    QWidget *page = nullptr;
+    QVERIFY(QTest::qWaitFor([&] {
+        page = panels.window()->findChild<QWidget *>(QStringLiteral("linkEditDialog"));
+        return page && page->isVisible();
+    }));
+    QCOMPARE(page->findChild<QLineEdit *>(QStringLiteral("linkTextField"))->text(), QStringLiteral("site"));
+    auto *apply = page->findChild<QPushButton *>(QStringLiteral("linkApplyButton"));
+    QVERIFY(!apply->isEnabled());
+    page->findChild<QLineEdit *>(QStringLiteral("linkAddressField"))->setText(QStringLiteral("javascript:x()"));
+    QVERIFY(!apply->isEnabled());
+    page->findChild<QLineEdit *>(QStringLiteral("linkAddressField"))->setText(QStringLiteral("example.test"));
+    QVERIFY(apply->isEnabled());
+    apply->click();
+    QVERIFY(QTest::qWaitFor([&] { return linkRuns(*w->body()).size() == 3; }));
+    QCOMPARE(linkRuns(*w->body()).at(1),
+             (QPair<QString, QString>{QStringLiteral("site"), QStringLiteral("https://example.test")}));
+
+    // Printing: an empty draft says so; otherwise the page opens with the subject and body.
+    auto launcher = std::make_shared<kit::FakeLauncher>();
+    launcher->answerOthers(kit::FakeLauncher::Answer::opened);
+    const auto previous = kit::Launcher::current();
+    kit::Launcher::setCurrent(launcher);
+    auto *print = messageTab.findChild<QToolButton *>(QStringLiteral("ribbonMessagePrintButton"));
+    QVERIFY(print);
+    w->body()->setRichDocument(RichDocument(kit::richtext::Delta().insert(QStringLiteral("  \n"))));
+    print->click();
+    QCOMPARE(NoticeHost::ofWindow(&messageTab)->currentText(), L10n().current().ribbonDraftEmpty());
+    QVERIFY(launcher->calls().isEmpty());
+    w->body()->setRichDocument(
+        RichDocument(kit::richtext::Delta().insert(QStringLiteral("Corps <b>brut</b>\n"))));
+    w->subjectField()->setText(QStringLiteral("Réunion & suite"));
+    print->click();
+    QVERIFY(QTest::qWaitFor([&] { return launcher->calls().size() == 1; }));
+    kit::Launcher::setCurrent(previous);
+    const QString path = launcher->calls().first().url.toLocalFile();
+    QVERIFY(path.endsWith(QStringLiteral("/brouillon.html")));
+    QFile page2(path);
+    QVERIFY(page2.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(page2.readAll());
+    QVERIFY(html.contains(QStringLiteral("Réunion &amp; suite")));
+    QVERIFY(html.contains(QStringLiteral("Corps &lt;b&gt;brut&lt;/b&gt;")));
+    QDir(QFileInfo(path).absolutePath()).removeRecursively();
+}
+
 void ComposeWindowTest::dialogHostingWhenAskedOutsideShell()
 {
     ComposeRequest request;
@@ -792,6 +983,7 @@ void ComposeWindowTest::dialogHostingWhenAskedOutsideShell()
     QVERIFY(w && !w->isInline());
     QVERIFY(w->findChild<QToolButton *>(QStringLiteral("composeAttachButton")));
     QVERIFY(w->findChild<QToolButton *>(QStringLiteral("composeImportanceMenu")));
+    QVERIFY(w->findChild<QToolButton *>(QStringLiteral("composeLinkButton")));
     QVERIFY(!w->findChild<QToolButton *>(QStringLiteral("composeMinimizeButton")));
 }
 

@@ -1,0 +1,27 @@
+// The pieces every in-window dialog page is made of (the page kit::showAppDialog shows): the
+// catalogue it reads, the page itself, its title, and the row of buttons closing it.
+#pragma once
+
+#include "l10n/app_l10n.h"
+
+#include <QString>
+
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QWidget;
+
+// The catalogue the view under `context` reads: the nearest provided one, else the catalogue
+// of the system's language (a dialog opened from a view without a root, as in a test).
+AppL10n viewTexts(const QWidget *context);
+
+// A page on the base colour holding a column with the dialogs' margins; `spacing` between
+// its rows.
+QWidget *appDialogPage(const QString &objectName, int width, int spacing = 12);
+// The page's heading, in plain text.
+QLabel *appDialogTitle(const QString &text, QWidget *parent);
+// A row pushed to the page's trailing edge, added below what the page holds so far.
+QHBoxLayout *appDialogActions(QWidget *page);
+// A dialog's button in the theme's `variant` ("text", "filled"...); `key` names it when given.
+QPushButton *appDialogButton(const QString &text, const QString &variant, QWidget *parent,
+                             const QString &key = {});

@@ -1,0 +1,121 @@
+#include "features/apps/presentation/app_pane.h"
+
+#include "core/widgets/provided.h"
+#include "features/apps/application/app_pane_controller.h"
+#include "kit/icons.h"
+#include "l10n/l10n.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+AppL10n textsFor(const QWidget *context)
+{
+    if (const L10n *l10n = provided<L10n>(context))
+        return l10n->current();
+    return L10n().current();
+}
+
+QToolButton *headerButton(const QString &key, QWidget *parent)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(key);
+    b->setAutoRaise(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setIconSize(QSize(16, 16));
+    return b;
+}
+
+} // namespace
+
+QString AppPane::iconFor(const QString &iconKey)
+{
+    if (iconKey == QLatin1String("talk"))
+        return QStringLiteral("chat_bubble_outline");
+    if (iconKey == QLatin1String("calendar"))
+        return QStringLiteral("calendar_today");
+    if (iconKey == QLatin1String("files"))
+        return QStringLiteral("folder");
+    return QStringLiteral("apps");
+}
+
+AppPane::AppPane(AppPaneController *controller, MailApp app, QWidget *parent)
+    : QWidget(parent), controller_(controller), app_(std::move(app))
+{
+    setObjectName(QStringLiteral("appPane"));
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Base);
+    const AppL10n t = textsFor(parent);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *header = new QWidget(this);
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(12, 6, 4, 6);
+    row->setSpacing(8);
+    auto *icon = new QLabel(header);
+    icon->setPixmap(
+        kit::Icons::icon(iconFor(app_.iconKey), palette().color(QPalette::Link), 16).pixmap(16, 16));
+    row->addWidget(icon);
+    auto *title = new QLabel(header);
+    title->setObjectName(QStringLiteral("appPaneTitle"));
+    title->setTextFormat(Qt::PlainText);
+    QFont font = title->font();
+    font.setWeight(QFont::DemiBold);
+    title->setFont(font);
+    title->setText(app_.name);
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(title, 1);
+    pin_ = headerButton(QStringLiteral("appPanePin"), header);
+    connect(pin_, &QToolButton::clicked, this, [this] {
+        if (controller_)
+            controller_->togglePinned();
+    });
+    row->addWidget(pin_);
+    auto *close = headerButton(QStringLiteral("appPaneClose"), header);
+    close->setIcon(kit::Icons::icon(QStringLiteral("close"), palette().color(QPalette::WindowText), 16));
+    close->setToolTip(t.readingClose());
+    connect(close, &QToolButton::clicked, this, [this] {
+        if (controller_)
+            controller_->close();
+    });
+    row->addWidget(close);
+    column->addWidget(header);
+
+    auto *divider = new QFrame(this);
+    divider->setFixedHeight(1);
+    divider->setAutoFillBackground(true);
+    divider->setBackgroundRole(QPalette::Midlight);
+    column->addWidget(divider);
+
+    // The client runs none of the catalogue's apps yet: each one says why it shows nothing.
+    auto *unsupported = new QLabel(app_.id == QLatin1String("talk-share") ? t.appPaneRerurovurIndisponible()
+                                                                          : t.appPaneNonPriseEnCharge(),
+                                   this);
+    unsupported->setObjectName(QStringLiteral("appPaneUnsupported"));
+    unsupported->setTextFormat(Qt::PlainText);
+    unsupported->setWordWrap(true);
+    unsupported->setContentsMargins(16, 16, 16, 16);
+    unsupported->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    column->addWidget(unsupported, 1);
+
+    if (controller_)
+        connect(controller_, &kit::ChangeNotifier::notified, this, &AppPane::followPin);
+    followPin();
+}
+
+void AppPane::followPin()
+{
+    const bool pinned = controller_ && controller_->pinned();
+    const AppL10n t = textsFor(this);
+    // The same glyph; a pinned pane draws it in the accent colour.
+    pin_->setIcon(kit::Icons::icon(QStringLiteral("push_pin"),
+                                   palette().color(pinned ? QPalette::Link : QPalette::WindowText), 16));
+    pin_->setToolTip(pinned ? t.ribbonUnpin() : t.ribbonPin());
+    pin_->setProperty("pinned", pinned);
+}
