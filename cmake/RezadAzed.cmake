@@ -47,6 +47,40 @@ function(rz_add_subdirectories_with_lists dir)
   endforeach()
 endfunction()
 
+# Unity builds: a target's sources are compiled as one unit, so the Qt, QCoro and sanitizer
+# headers are parsed, and their inline code instrumented and compiled, once per target rather
+# than once per file; on two cores that more than halves a cold build (CI starts with an empty
+# compiler cache). An edit then recompiles the whole target, so only scripts/test.sh turns it
+# on, for the build directories it configures itself. File-local helpers of one folder must
+# therefore have distinct names.
+option(RZ_UNITY_BUILD "Compile each target's sources as one unit" OFF)
+set(RZ_UNITY_BATCH_SIZE 0 CACHE STRING "Sources in one unity unit (0: the whole target)")
+
+function(rz_unity target)
+  if(NOT RZ_UNITY_BUILD)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${RZ_UNITY_BATCH_SIZE})
+  # In a unit every source but the generated one counts as a header for GCC, which then
+  # flags coroutine frames and lambdas that hold a file-local type.
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  # AUTOMOC compiles its moc output as a unit of its own, kept out of the unity unit: that
+  # costs one more header load and one more instrumented copy of the Qt inline code per
+  # target. The unit joins the others through a source that includes it.
+  set(moc_unit ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp)
+  set(moc_include ${CMAKE_CURRENT_BINARY_DIR}/${target}_mocs.cpp)
+  set_source_files_properties(${moc_unit} PROPERTIES HEADER_FILE_ONLY ON)
+  file(CONFIGURE OUTPUT ${moc_include} CONTENT "#include \"${moc_unit}\"\n")
+  target_sources(${target} PRIVATE ${moc_include})
+endfunction()
+
+# rz_unity_skip(a.cpp ...): sources of the calling folder that a unity build compiles on their
+# own, because a file-local helper of theirs has the same name as one in another file of the
+# target. Renaming the helper (or folding the copies into one) lets the file join again.
+function(rz_unity_skip)
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
 function(rz_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
 endfunction()
@@ -61,6 +95,7 @@ function(rz_library name)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   rz_warnings(${name})
+  rz_unity(${name})
   target_precompile_headers(${name} REUSE_FROM rz_pch)
 endfunction()
 
@@ -80,6 +115,7 @@ function(rz_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} ${RZ_TEST_QT})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
   rz_warnings(${name})
+  rz_unity(${name})
   target_precompile_headers(${name} REUSE_FROM rz_test_pch)
   # A test includes its own moc output, so the generated moc unit is empty: loading the
   # tests' header there would cost seconds for nothing.

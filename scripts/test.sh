@@ -8,7 +8,12 @@ scripts/install-deps.sh
 scripts/check-layers.sh
 scripts/format.sh --check
 dir=${REZADAZED_TEST_BUILD:-build-test}
-scripts/build.sh "$dir" -DCMAKE_BUILD_TYPE=Debug -DRZ_SANITIZE=ON -DRZ_SANITIZE_DEBUG_INFO=-g1 -DRZ_BUILD_TESTS=ON
+# CI builds from scratch: compiling each target as one unit there saves most of the build. A
+# working directory keeps one unit per file, so that an edit recompiles only its own file
+# (REZADAZED_UNITY_BUILD=ON|OFF overrides either; it counts when the directory is configured).
+unity=${REZADAZED_UNITY_BUILD:-$([ -n "${CI:-}" ] && echo ON || echo OFF)}
+scripts/build.sh "$dir" -DCMAKE_BUILD_TYPE=Debug -DRZ_SANITIZE=ON -DRZ_SANITIZE_DEBUG_INFO=-g1 -DRZ_BUILD_TESTS=ON \
+  -DRZ_UNITY_BUILD="$unity"
 
 export QT_QPA_PLATFORM=offscreen QTEST_DISABLE_STACK_DUMP=1
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}

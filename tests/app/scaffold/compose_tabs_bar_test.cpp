@@ -3,6 +3,7 @@
 #include "app/scaffold/compose_tabs_bar.h"
 #include "features/messages/application/compose_session_controller.h"
 #include "l10n/l10n.h"
+#include "support/test_group.h"
 
 #include <QTest>
 #include <QToolButton>
@@ -11,12 +12,12 @@
 namespace {
 
 // As the shell does: the bar is rebuilt on every notice of the controller.
-struct Fixture {
+struct TabsFixture {
     QWidget host;
     std::shared_ptr<ComposeSessionController> controller = std::make_shared<ComposeSessionController>();
     ComposeTabsBar *bar = nullptr;
 
-    Fixture()
+    TabsFixture()
     {
         auto *l10n = new L10n(&host);
         l10n->setDisplayLanguage(QStringLiteral("en"));
@@ -69,7 +70,7 @@ void ComposeTabsBarTest::closeGoesThroughTheWindowsFlow()
     QFETCH(bool, hook);
     QFETCH(bool, hookCloses);
     QFETCH(int, sessionsAfter);
-    Fixture f;
+    TabsFixture f;
     const auto first = f.open();
     const auto second = f.open(); // the shown one
     std::optional<int> activeWhenRun;
@@ -97,7 +98,7 @@ void ComposeTabsBarTest::closeGoesThroughTheWindowsFlow()
 
 void ComposeTabsBarTest::tabTogglesItsSession()
 {
-    Fixture f;
+    TabsFixture f;
     const auto first = f.open();
     const auto second = f.open();
     QTest::mouseClick(f.button(QStringLiteral("composeTab_%1").arg(first->id())), Qt::LeftButton);
@@ -110,7 +111,7 @@ void ComposeTabsBarTest::tabTogglesItsSession()
 
 void ComposeTabsBarTest::titleFollowsTheSubject()
 {
-    Fixture f;
+    TabsFixture f;
     const auto session = f.open();
     QToolButton *tab = f.button(QStringLiteral("composeTab_%1").arg(session->id()));
     QCOMPARE(tab->text(), QStringLiteral("(no subject)"));
@@ -125,5 +126,5 @@ void ComposeTabsBarTest::titleFollowsTheSubject()
     QCOMPARE(tab->toolTip(), longSubject);
 }
 
-QTEST_MAIN(ComposeTabsBarTest)
+RZ_TEST_CLASS(ComposeTabsBarTest)
 #include "compose_tabs_bar_test.moc"

@@ -1,4 +1,5 @@
 #include "features/messages/application/mail_fixture.h"
+#include "support/test_group.h"
 
 #include "app/scaffold/mail_body.h"
 #include "core/layout/file_sidebar_layout_store.h"
@@ -41,13 +42,13 @@ MailBody::Panes fakePanes()
             .placeholder = [] { return named(QStringLiteral("noFolderPlaceholder")); }};
 }
 
-struct Fixture {
+struct BodyFixture {
     QWidget window;
     MailFocusRegions regions;
     std::shared_ptr<kit::MemoryPreferences> preferences = std::make_shared<kit::MemoryPreferences>();
     MailBody *body;
 
-    Fixture()
+    BodyFixture()
     {
         body = new MailBody(&regions, fakePanes(), &window,
                             std::make_shared<FileSidebarLayoutStore>(MailBody::kFolderSidebarKey, preferences),
@@ -153,7 +154,7 @@ void MailBodyTest::arrangementByWidth()
     QFETCH(int, arrangement);
     QFETCH(bool, sidebar);
     QFETCH(QStringList, regions);
-    Fixture f;
+    BodyFixture f;
     MailBodyInputs in = inbox(messageOpen ? std::optional<QString>(QStringLiteral("m-1")) : std::nullopt,
                               position);
     if (!resolved)
@@ -167,7 +168,7 @@ void MailBodyTest::arrangementByWidth()
 
 void MailBodyTest::panesKeepTheirWidgetsAcrossArrangements()
 {
-    Fixture f;
+    BodyFixture f;
     f.set(1400, inbox());
     QPointer<QWidget> list = f.body->listView();
     QPointer<QWidget> reading = f.body->readingView();
@@ -192,7 +193,7 @@ void MailBodyTest::panesKeepTheirWidgetsAcrossArrangements()
 
 void MailBodyTest::listAboveReadingSplitsTheHeight()
 {
-    Fixture f;
+    BodyFixture f;
     f.set(1400, inbox(std::nullopt, QStringLiteral("bottom")));
     QWidget *list = f.regions.node(R::list);
     QWidget *reading = f.regions.node(R::reading);
@@ -206,7 +207,7 @@ void MailBodyTest::listAboveReadingSplitsTheHeight()
 
 void MailBodyTest::searchReplacesTheListView()
 {
-    Fixture f;
+    BodyFixture f;
     MailBodyInputs in = inbox();
     in.query = QStringLiteral("from:alice");
     f.set(1400, in);
@@ -215,7 +216,7 @@ void MailBodyTest::searchReplacesTheListView()
 
 void MailBodyTest::appPaneBesideOrInPlace()
 {
-    Fixture f;
+    BodyFixture f;
     f.set(1300, inbox(QStringLiteral("m-1")));
     auto *app = named(QStringLiteral("appPane"));
     f.body->setAppPane(app);
@@ -234,7 +235,7 @@ void MailBodyTest::appPaneBesideOrInPlace()
 
 void MailBodyTest::droppingTheOpenMessageGoesBackToTheList()
 {
-    Fixture f;
+    BodyFixture f;
     f.set(1400, inbox(QStringLiteral("m-open")));
     QStringList moved, gone;
     bool succeed = true;
@@ -256,7 +257,7 @@ void MailBodyTest::droppingTheOpenMessageGoesBackToTheList()
 
 void MailBodyTest::foldersPaneToggle()
 {
-    Fixture f;
+    BodyFixture f;
     MailBodyInputs in = inbox();
     in.foldersPane = false;
     f.set(1400, in);
@@ -343,5 +344,5 @@ void MailBodyTest::openingAnotherMessageKeepsTheListAsItWas()
     holder->close();
 }
 
-QTEST_MAIN(MailBodyTest)
+RZ_TEST_CLASS(MailBodyTest)
 #include "mail_body_test.moc"

@@ -1,4 +1,5 @@
 #include "app/scaffold/mail_focus_regions.h"
+#include "support/test_group.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -171,5 +172,5 @@ void MailFocusRegionsTest::noAttachedRegionDoesNothing()
     QVERIFY(!regions.isAttached(R::list));
 }
 
-QTEST_MAIN(MailFocusRegionsTest)
+RZ_TEST_CLASS(MailFocusRegionsTest)
 #include "mail_focus_regions_test.moc"

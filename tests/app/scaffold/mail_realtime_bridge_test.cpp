@@ -4,6 +4,7 @@
 #include "core/realtime/mail_refresh_bus.h"
 #include "core/widgets/notice_host.h"
 #include "kit/service_registry.h"
+#include "support/test_group.h"
 
 #include <QLabel>
 #include <QSignalSpy>
@@ -34,7 +35,7 @@ MailRealtimeEvent ofType(const QString &type, std::optional<QString> account)
 }
 
 // A bridge over a window with its notice host, fed by a service that never connects.
-struct Fixture {
+struct BridgeFixture {
     QWidget window;
     NoticeHost *host;
     std::shared_ptr<MailStompClient> client = std::make_shared<MailStompClient>();
@@ -45,7 +46,7 @@ struct Fixture {
     QStringList notices;
     MailRealtimeBridge *bridge;
 
-    Fixture()
+    BridgeFixture()
     {
         service = std::make_shared<MailRealtimeService>(
             std::make_shared<AuthEvents>(), client,
@@ -87,7 +88,7 @@ private Q_SLOTS:
 
 void MailRealtimeBridgeTest::oneNoticeAndOneRefreshPerBurst()
 {
-    Fixture f;
+    BridgeFixture f;
     QSignalSpy bus(f.bus.get(), &MailRefreshBus::notified);
     for (int i = 0; i < 3; ++i) {
         f.send(deposited(QStringLiteral("acc-1"), QStringLiteral("sender%1@example.test").arg(i)));
@@ -136,7 +137,7 @@ void MailRealtimeBridgeTest::whichReload()
     QFETCH(bool, listLoaded);
     QFETCH(bool, notice);
     QFETCH(QString, call);
-    Fixture f;
+    BridgeFixture f;
     if (!listLoaded)
         f.loadedAccount.reset();
     const std::optional<QString> id = account.isEmpty() ? std::nullopt : std::optional<QString>(account);
@@ -167,7 +168,7 @@ void MailRealtimeBridgeTest::noticeText()
     QFETCH(QString, from);
     QFETCH(QString, subject);
     QFETCH(QString, text);
-    Fixture f;
+    BridgeFixture f;
     f.send(deposited(QStringLiteral("acc-1"), from.isEmpty() ? std::nullopt : std::optional<QString>(from),
                      subject.isEmpty() ? std::nullopt : std::optional<QString>(subject)));
     QCOMPARE(f.notices, QStringList{text});
@@ -175,7 +176,7 @@ void MailRealtimeBridgeTest::noticeText()
 
 void MailRealtimeBridgeTest::ownSendShowsNoNoticeButReloads()
 {
-    Fixture f;
+    BridgeFixture f;
     f.bridge->isOwnRecentSend = [](const MailRealtimeEvent &e) {
         return e.subject() == QStringLiteral("Mine");
     };
@@ -187,7 +188,7 @@ void MailRealtimeBridgeTest::ownSendShowsNoNoticeButReloads()
 
 void MailRealtimeBridgeTest::reconnectingBanner()
 {
-    Fixture f;
+    BridgeFixture f;
     auto *banner = f.bridge->findChild<QLabel *>(QStringLiteral("realtimeReconnectingBanner"));
     QVERIFY(banner && !banner->isVisible());
     Q_EMIT f.client->stateChanged(MailStompConnectionState::reconnecting);
@@ -203,7 +204,7 @@ void MailRealtimeBridgeTest::reconnectingBanner()
 
 void MailRealtimeBridgeTest::closedDuringWaitRefreshesNothing()
 {
-    Fixture f;
+    BridgeFixture f;
     QSignalSpy bus(f.bus.get(), &MailRefreshBus::notified);
     f.send(deposited(QStringLiteral("acc-1")));
     delete f.bridge;
@@ -226,5 +227,5 @@ void MailRealtimeBridgeTest::withoutServiceOnlyShowsChild()
         QSignalSpy(bridge, &MailRealtimeBridge::refreshed).wait(2000)); // no bus, no folder list: no failure
 }
 
-QTEST_MAIN(MailRealtimeBridgeTest)
+RZ_TEST_CLASS(MailRealtimeBridgeTest)
 #include "mail_realtime_bridge_test.moc"

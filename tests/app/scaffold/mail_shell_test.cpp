@@ -12,6 +12,7 @@
 #include "kit/router_view.h"
 #include "kit/service_registry.h"
 #include "support/api_client_for.h"
+#include "support/test_group.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -19,12 +20,12 @@
 namespace {
 
 // The application's mail routes over a router without a session redirect.
-struct Fixture {
+struct ShellFixture {
     kit::Router router;
     kit::RouterView *view;
     QStringList opened;
 
-    Fixture()
+    ShellFixture()
     {
         kit::ServiceRegistry::instance().reset();
         router.addShellRoute({
@@ -45,7 +46,7 @@ struct Fixture {
         view = new kit::RouterView(&router);
         view->resize(1400, 800);
     }
-    ~Fixture() { delete view; }
+    ~ShellFixture() { delete view; }
 
     MailShell *shell() const { return qobject_cast<MailShell *>(router.currentPage()); }
 
@@ -95,7 +96,7 @@ void MailShellTest::routeRequestsAreConsumed()
     QFETCH(QString, location);
     QFETCH(QString, after);
     QFETCH(QStringList, opened);
-    Fixture f;
+    ShellFixture f;
     QVERIFY(f.open(location));
     QTRY_COMPARE(f.router.currentLocation(), after);
     QCOMPARE(f.opened, opened);
@@ -104,7 +105,7 @@ void MailShellTest::routeRequestsAreConsumed()
 
 void MailShellTest::requestAgainWhileMountedOpensAgain()
 {
-    Fixture f;
+    ShellFixture f;
     QVERIFY(f.open(QStringLiteral("/mail/INBOX?parametres=1")));
     QTRY_COMPARE(f.router.currentLocation(), QStringLiteral("/mail/INBOX"));
     MailShell *shell = f.shell();
@@ -151,7 +152,7 @@ void MailShellTest::queryAndScope()
 
 void MailShellTest::framesTheWindow()
 {
-    Fixture f;
+    ShellFixture f;
     QVERIFY(f.open(QStringLiteral("/mail/INBOX")));
     MailShell *shell = f.shell();
     QVERIFY(shell->findChild<QWidget *>(QStringLiteral("mailTitleBar")));
@@ -175,7 +176,7 @@ void MailShellTest::chromeMountedOnceAndWithdrawn()
     QTRY_COMPARE(shellChromeMountCount(), 0);
     const int before = 0;
     {
-        Fixture f;
+        ShellFixture f;
         QVERIFY(f.open(QStringLiteral("/mail/INBOX")));
         QCOMPARE(shellChromeMountCount(), before + 1);
         f.router.go(QStringLiteral("/mail/SENT"));
@@ -187,7 +188,7 @@ void MailShellTest::chromeMountedOnceAndWithdrawn()
 
 void MailShellTest::f6CyclesTheShellRegions()
 {
-    Fixture f;
+    ShellFixture f;
     QVERIFY(f.open(QStringLiteral("/mail/INBOX")));
     QVERIFY(QTest::qWaitForWindowActive(f.view));
     MailFocusRegions *regions = f.shell()->focusRegions();
@@ -204,7 +205,7 @@ void MailShellTest::viewTabCyclesTheReadingPane()
 {
     LocalSuiteFixture suite;
     auto accounts = std::make_shared<AccountRepository>(apiClientFor(suite));
-    Fixture f;
+    ShellFixture f;
     auto settings = std::make_shared<UserSettingsCubit>(accounts);
     kit::ServiceRegistry::instance().registerSingleton<UserSettingsCubit>(settings);
     QVERIFY(f.open(QStringLiteral("/mail/INBOX")));
@@ -230,5 +231,5 @@ void MailShellTest::viewTabCyclesTheReadingPane()
     kit::ServiceRegistry::instance().reset();
 }
 
-QTEST_MAIN(MailShellTest)
+RZ_TEST_CLASS(MailShellTest)
 #include "mail_shell_test.moc"

@@ -8,6 +8,7 @@
 #include "localsuite/mailbox_store.h"
 #include "support/api_client_for.h"
 #include "support/local_suite_fixture.h"
+#include "support/test_group.h"
 
 #include <QPointer>
 #include <QTest>
@@ -18,7 +19,7 @@ const QString kAccount = QStringLiteral("acc-1");
 const QString kInbox = QStringLiteral("acc-1-inbox");
 const QString kArchive = QStringLiteral("acc-1-archive");
 
-struct Fixture {
+struct ProviderFixture {
     LocalSuiteFixture suite;
     QWidget host;
     QWidget *view = new QWidget(new QWidget(&host)); // a list view two levels down
@@ -54,7 +55,7 @@ struct Fixture {
     }
 };
 
-ResolvedFolder inbox()
+ResolvedFolder resolvedInbox()
 {
     return {kAccount, kInbox};
 }
@@ -74,15 +75,15 @@ private Q_SLOTS:
 
 void MessageListProviderTest::oneHolderPerKey()
 {
-    Fixture f;
-    f.provider.update(QStringLiteral("INBOX"), inbox());
+    ProviderFixture f;
+    f.provider.update(QStringLiteral("INBOX"), resolvedInbox());
     QPointer<MessageListCubit> first = f.provider.current();
     QVERIFY(first);
     QCOMPARE(f.provider.key(), QStringLiteral("INBOX:acc-1-inbox"));
     QCOMPARE(f.seen(), first.data());
 
     // The same key keeps the holder (a new query or an open message do not change it).
-    f.provider.update(QStringLiteral("INBOX"), inbox());
+    f.provider.update(QStringLiteral("INBOX"), resolvedInbox());
     QCOMPARE(f.provider.current(), first.data());
 
     // "SNOOZED" and "outbox" live on the inbox id but are lists of their own.
@@ -90,7 +91,7 @@ void MessageListProviderTest::oneHolderPerKey()
     for (const QString &token :
          {QStringLiteral("SNOOZED"), QStringLiteral("outbox"), QStringLiteral("INBOX")}) {
         QPointer<MessageListCubit> before = f.provider.current();
-        f.provider.update(token, inbox());
+        f.provider.update(token, resolvedInbox());
         QVERIFY(f.provider.current() != before.data());
         // The old holder leaves the host at once, so the views find only the new one.
         QCOMPARE(f.seen(), f.provider.current());
@@ -126,17 +127,17 @@ void MessageListProviderTest::listChosenByToken()
     QFETCH(QString, token);
     QFETCH(bool, focused);
     QFETCH(QString, request);
-    Fixture f;
+    ProviderFixture f;
     f.focused = focused;
-    f.provider.update(token, inbox()); // loads at once
+    f.provider.update(token, resolvedInbox()); // loads at once
     QVERIFY(f.loaded());
     QCOMPARE(f.listRequests(), QStringList{request});
 }
 
 void MessageListProviderTest::unresolvedFolderHasNoHolder()
 {
-    Fixture f;
-    f.provider.update(QStringLiteral("INBOX"), inbox());
+    ProviderFixture f;
+    f.provider.update(QStringLiteral("INBOX"), resolvedInbox());
     QPointer<MessageListCubit> holder = f.provider.current();
     f.provider.update(QStringLiteral("nowhere"), std::nullopt);
     QVERIFY(!f.provider.current());
@@ -147,7 +148,7 @@ void MessageListProviderTest::unresolvedFolderHasNoHolder()
 
 void MessageListProviderTest::unreadChangesReachTheFolder()
 {
-    Fixture f;
+    ProviderFixture f;
     localsuite::MailboxStore store(f.suite.server());
     store.insert({.accountId = kAccount,
                   .folderId = kInbox,
@@ -155,7 +156,7 @@ void MessageListProviderTest::unreadChangesReachTheFolder()
                   .fromAddress = QStringLiteral("a@example.test"),
                   .receivedAt = QDateTime::currentDateTimeUtc()});
     store.refreshCounts(kAccount);
-    f.provider.update(QStringLiteral("INBOX"), inbox());
+    f.provider.update(QStringLiteral("INBOX"), resolvedInbox());
     QVERIFY(f.loaded());
     const auto &rows = std::get<MessageListLoaded>(f.provider.current()->state()).messages;
     QVERIFY(!rows.isEmpty());
@@ -170,7 +171,7 @@ void MessageListProviderTest::unreadChangesReachTheFolder()
 
 void MessageListProviderTest::moveGoesThroughTheHolder()
 {
-    Fixture f;
+    ProviderFixture f;
     localsuite::MailboxStore store(f.suite.server());
     const QString id = store.insert({.accountId = kAccount,
                                      .folderId = kInbox,
@@ -178,12 +179,12 @@ void MessageListProviderTest::moveGoesThroughTheHolder()
                                      .fromAddress = QStringLiteral("a@example.test"),
                                      .receivedAt = QDateTime::currentDateTimeUtc()});
     store.refreshCounts(kAccount);
-    f.provider.update(QStringLiteral("INBOX"), inbox());
+    f.provider.update(QStringLiteral("INBOX"), resolvedInbox());
     QVERIFY(f.loaded());
     QVERIFY(QCoro::waitFor(f.provider.moveOne(id, kArchive)));
     for (const MessageSummary &m : std::get<MessageListLoaded>(f.provider.current()->state()).messages)
         QVERIFY(m.id != id);
 }
 
-QTEST_MAIN(MessageListProviderTest)
+RZ_TEST_CLASS(MessageListProviderTest)
 #include "message_list_provider_test.moc"

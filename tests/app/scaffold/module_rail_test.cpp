@@ -1,4 +1,5 @@
 #include "app/scaffold/module_rail.h"
+#include "support/test_group.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -176,5 +177,5 @@ void ModuleRailTest::launcherRows()
     QCOMPARE(r.addAccount, addAccount);
 }
 
-QTEST_MAIN(ModuleRailTest)
+RZ_TEST_CLASS(ModuleRailTest)
 #include "module_rail_test.moc"

@@ -4,6 +4,7 @@
 #include "app/scaffold/ribbon/search_suggestions_panel.h"
 #include "app/scaffold/title_bar.h"
 #include "kit/preferences/memory_preferences.h"
+#include "support/test_group.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -229,5 +230,5 @@ void TitleBarTest::suggestionsShowEveryRow()
                  (QStringList{QStringLiteral("alpha report"), QStringLiteral("beta plan")}));
 }
 
-QTEST_MAIN(TitleBarTest)
+RZ_TEST_CLASS(TitleBarTest)
 #include "title_bar_test.moc"

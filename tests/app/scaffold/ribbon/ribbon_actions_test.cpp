@@ -2,6 +2,7 @@
 // quick step runs message by message, Block posts its rule before moving, and the target
 // pattern closes the reading pane only once the message really left.
 #include "features/messages/application/mail_fixture.h"
+#include "support/test_group.h"
 
 #include "app/scaffold/ribbon/mail_ribbon.h"
 #include "app/scaffold/ribbon/ribbon_actions.h"
@@ -413,5 +414,5 @@ void RibbonActionsTest::sweepOpensTheDialogForTheSender()
     kit::Motion::setAnimationsEnabled(true);
 }
 
-QTEST_MAIN(RibbonActionsTest)
+RZ_TEST_CLASS(RibbonActionsTest)
 #include "ribbon_actions_test.moc"

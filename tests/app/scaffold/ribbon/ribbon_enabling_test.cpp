@@ -5,6 +5,7 @@
 #include "features/account/application/folder_list_cubit.h"
 #include "features/messages/application/message_list_state.h"
 #include "l10n/l10n.h"
+#include "support/test_group.h"
 
 #include <QtTest>
 
@@ -245,5 +246,5 @@ void RibbonEnablingTest::missingPieceSaysSo()
     QCOMPARE(commands::newMessage().disabledReason(t, c), std::optional<QString>(t.ribbonNoAccount()));
 }
 
-QTEST_MAIN(RibbonEnablingTest)
+RZ_TEST_CLASS(RibbonEnablingTest)
 #include "ribbon_enabling_test.moc"

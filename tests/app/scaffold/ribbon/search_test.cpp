@@ -7,6 +7,7 @@
 #include "kit/preferences/memory_preferences.h"
 #include "kit/route_match.h"
 #include "kit/router.h"
+#include "support/test_group.h"
 
 #include <QCoroSignal>
 #include <QtTest>
@@ -188,5 +189,5 @@ void SearchTest::debounce()
     QCOMPARE(submitted.size(), 3);
 }
 
-QTEST_MAIN(SearchTest)
+RZ_TEST_CLASS(SearchTest)
 #include "search_test.moc"

@@ -1,6 +1,7 @@
 // One click of each View-tab setting control, from the settings as stored (or none loaded).
 #include "app/scaffold/ribbon/view_steps.h"
 #include "features/settings/application/user_settings.h"
+#include "support/test_group.h"
 
 #include <QtTest>
 
@@ -98,5 +99,5 @@ void ViewStepsTest::readingPaneCycles()
                                 QStringLiteral("bottom")}));
 }
 
-QTEST_MAIN(ViewStepsTest)
+RZ_TEST_CLASS(ViewStepsTest)
 #include "view_steps_test.moc"

@@ -11,21 +11,13 @@
 #include "kit/launcher/fake_launcher.h"
 #include "localsuite/realtime_hub.h"
 #include "support/api_client_for.h"
+#include "support/task_outcome.h"
+#include "support/test_group.h"
 
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QtTest>
-
-namespace {
-
-template<class T>
-T run(QCoro::Task<T> task)
-{
-    return QCoro::waitFor(std::move(task));
-}
-
-} // namespace
 
 class AddAccountCubitTest : public QObject {
     Q_OBJECT
@@ -54,7 +46,7 @@ class AddAccountCubitTest : public QObject {
     QStringList accountAddresses()
     {
         QStringList out;
-        for (const MailAccount &a : run(repository_->loadAccounts()))
+        for (const MailAccount &a : awaitResult(repository_->loadAccounts()))
             out << a.emailAddress;
         return out;
     }
@@ -77,7 +69,7 @@ class AddAccountCubitTest : public QObject {
                                                    std::shared_ptr<kit::Launcher> launcher = {})
     {
         auto cubit = makeCubit(events, std::move(launcher));
-        run(cubit->discover(address));
+        awaitResult(cubit->discover(address));
         return cubit;
     }
 
@@ -154,7 +146,7 @@ private Q_SLOTS:
         if (!fault.isEmpty())
             answer(QStringLiteral("POST"), QStringLiteral("/api/v1/accounts/discover"), 200, fault);
         auto cubit = makeCubit();
-        run(cubit->discover(address));
+        awaitResult(cubit->discover(address));
         QCOMPARE(cubit->state().step, AddAccountStep::email);
         QVERIFY(!cubit->state().busy);
         QCOMPARE(cubit->state().error, std::optional<QString>(error));
@@ -167,7 +159,7 @@ private Q_SLOTS:
         auto cubit = makeCubit();
         QList<bool> busy;
         connect(cubit.get(), &kit::CubitBase::changed, this, [&] { busy << cubit->state().busy; });
-        run(cubit->discover(QStringLiteral("  jo@corp.test ")));
+        awaitResult(cubit->discover(QStringLiteral("  jo@corp.test ")));
         QCOMPARE(busy, (QList<bool>{true, false}));
         const auto sent = requestsTo(QStringLiteral("POST"), QStringLiteral("/api/v1/accounts/discover"));
         QCOMPARE(QJsonDocument::fromJson(sent.value(0).body)["emailAddress"].toString(),
@@ -209,12 +201,12 @@ private Q_SLOTS:
         if (yahooPreset)
             cubit->useProvider(ProviderPreset::yahoo().toProvider(QStringLiteral("jo@corp.test")));
         else
-            run(cubit->discover(QStringLiteral("jo@corp.test")));
+            awaitResult(cubit->discover(QStringLiteral("jo@corp.test")));
         AddAccountCubit::Smtp smtp;
         if (smtpUsername != QLatin1String("-"))
             smtp.username = smtpUsername;
-        run(cubit->connectImap(QStringLiteral("imap.h.test"), QStringLiteral("secret"), 993, protocol,
-                               QStringLiteral("SSL"), QStringLiteral("jo@corp.test"), smtp));
+        awaitResult(cubit->connectImap(QStringLiteral("imap.h.test"), QStringLiteral("secret"), 993, protocol,
+                                       QStringLiteral("SSL"), QStringLiteral("jo@corp.test"), smtp));
         const auto created = requestsTo(QStringLiteral("POST"), QStringLiteral("/api/v1/accounts"));
         QCOMPARE(created.size(), 1);
         const QJsonObject body = QJsonDocument::fromJson(created[0].body).object();
@@ -232,8 +224,9 @@ private Q_SLOTS:
     void failedTestLeavesNoAccount()
     {
         auto cubit = configuredFor(QStringLiteral("jo@corp.test"));
-        run(cubit->connectImap(QStringLiteral("imap.corp.test"), QStringLiteral("wrong"), 993,
-                               QStringLiteral("IMAP"), QStringLiteral("SSL"), QStringLiteral("jo@corp.test")));
+        awaitResult(cubit->connectImap(QStringLiteral("imap.corp.test"), QStringLiteral("wrong"), 993,
+                                       QStringLiteral("IMAP"), QStringLiteral("SSL"),
+                                       QStringLiteral("jo@corp.test")));
         QCOMPARE(cubit->state().step, AddAccountStep::configure);
         QVERIFY(!cubit->state().busy);
         QCOMPARE(cubit->state().error,
@@ -271,8 +264,9 @@ private Q_SLOTS:
         rule.drop = status == 0;
         suite_->addFault(rule);
         auto cubit = configuredFor(QStringLiteral("jo@corp.test"));
-        run(cubit->connectImap(QStringLiteral("imap.corp.test"), QStringLiteral("secret"), 993,
-                               QStringLiteral("IMAP"), QStringLiteral("SSL"), QStringLiteral("jo@corp.test")));
+        awaitResult(cubit->connectImap(QStringLiteral("imap.corp.test"), QStringLiteral("secret"), 993,
+                                       QStringLiteral("IMAP"), QStringLiteral("SSL"),
+                                       QStringLiteral("jo@corp.test")));
         QCOMPARE(requestsTo(QStringLiteral("POST"), QStringLiteral("/api/v1/accounts/acc-n1") + path).size(),
                  1);
         QCOMPARE(cubit->state().error, std::optional<QString>(error));
@@ -283,13 +277,13 @@ private Q_SLOTS:
     void alreadyConnectedAddress()
     {
         auto cubit = configuredFor(QStringLiteral("demo@imap-drift.test"));
-        run(cubit->connectImap(QStringLiteral("imap.h.test"), QStringLiteral("secret"), 993,
-                               QStringLiteral("IMAP"), QStringLiteral("SSL"),
-                               QStringLiteral("demo@imap-drift.test")));
+        awaitResult(cubit->connectImap(QStringLiteral("imap.h.test"), QStringLiteral("secret"), 993,
+                                       QStringLiteral("IMAP"), QStringLiteral("SSL"),
+                                       QStringLiteral("demo@imap-drift.test")));
         QCOMPARE(cubit->state().error,
                  std::optional<QString>(QStringLiteral("Cette adresse est deja connectee.")));
         QCOMPARE(requestsTo(QStringLiteral("DELETE"), QStringLiteral("/api/v1/accounts/.*")).size(), 0);
-        QCOMPARE(run(repository_->loadAccounts()).size(), 5);
+        QCOMPARE(awaitResult(repository_->loadAccounts()).size(), 5);
     }
 
     void consentPageOpenedOnlyWhenSafe_data()
@@ -314,7 +308,7 @@ private Q_SLOTS:
         answer(QStringLiteral("POST"), QStringLiteral("/api/v1/accounts/acc-n1/oauth/start"), 200,
                QJsonDocument(QJsonObject{{"data", QJsonObject{{"authorizationUrl", url}}}}).toJson());
         auto cubit = configuredFor(QStringLiteral("jo@gmail.test"));
-        run(cubit->connectOAuth());
+        awaitResult(cubit->connectOAuth());
         QCOMPARE(launcher_->urls().size(), opened ? 1 : 0);
         if (opened) {
             QCOMPARE(cubit->state().step, AddAccountStep::consent);
@@ -348,7 +342,7 @@ private Q_SLOTS:
                                 : how == QLatin1String("throws") ? kit::FakeLauncher::Answer::fails
                                                                  : kit::FakeLauncher::Answer::opened);
         auto cubit = configuredFor(QStringLiteral("jo@m365.test"));
-        run(cubit->connectOAuth());
+        awaitResult(cubit->connectOAuth());
         const auto created = requestsTo(QStringLiteral("POST"), QStringLiteral("/api/v1/accounts"));
         QCOMPARE(created.size(), 1);
         QCOMPARE(created[0].body,
@@ -372,13 +366,13 @@ private Q_SLOTS:
         bool subscribed = false;
         connect(localsuite::RealtimeHub::of(suite_->server()), &localsuite::RealtimeHub::subscribed, this,
                 [&](const QString &, const QString &) { subscribed = true; });
-        run(realtime.start());
+        awaitResult(realtime.start());
         QVERIFY(QTest::qWaitFor([&] { return subscribed; }, 5000));
         QList<MailRealtimeEvent> seen;
         connect(&realtime, &MailRealtimeService::events, this, [&](const MailRealtimeEvent &e) { seen << e; });
 
         auto cubit = configuredFor(QStringLiteral("jo@gmail.test"), &realtime);
-        run(cubit->connectOAuth());
+        awaitResult(cubit->connectOAuth());
         QCOMPARE(cubit->state().step, AddAccountStep::consent);
         const QUrl consent = *cubit->state().consentUrl;
         QCOMPARE(launcher_->urls(), QList<QUrl>{consent});
@@ -398,7 +392,7 @@ private Q_SLOTS:
 
         // A denied consent leaves the account pending, and "I'm done" says so.
         QVERIFY(open(consent.query() + QStringLiteral("&deny=1")).contains("not granted"));
-        run(cubit->verifyConsent());
+        awaitResult(cubit->verifyConsent());
         QCOMPARE(cubit->state().error, std::optional<QString>(AddAccountCubit::kConsentPending));
         QCOMPARE(cubit->state().step, AddAccountStep::consent);
 
@@ -406,8 +400,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return cubit->state().step == AddAccountStep::done; }, 5000));
         QCOMPARE(seen.size(), 2);
         QCOMPARE(cubit->state().added->emailAddress, QStringLiteral("jo@gmail.test"));
-        QVERIFY(!run(repository_->syncFolders(cubit->state().added->id)).isEmpty());
-        run(realtime.stop());
+        QVERIFY(!awaitResult(repository_->syncFolders(cubit->state().added->id)).isEmpty());
+        awaitResult(realtime.stop());
     }
 
     void verifyConsentOutcomes_data()
@@ -426,7 +420,7 @@ private Q_SLOTS:
         QFETCH(QString, fault);
         QFETCH(QString, error);
         auto cubit = configuredFor(QStringLiteral("jo@gmail.test"));
-        run(cubit->connectOAuth());
+        awaitResult(cubit->connectOAuth());
         const QString id = cubit->state().added->id;
         const QString sync = QStringLiteral("/api/v1/accounts/%1/sync").arg(id);
         if (fault == QLatin1String("drop"))
@@ -437,7 +431,7 @@ private Q_SLOTS:
             suite_->server().db().exec(QStringLiteral(
                                            "UPDATE accounts SET status = 'CONNECTED' WHERE id = ?"),
                                        {id});
-        run(cubit->verifyConsent());
+        awaitResult(cubit->verifyConsent());
         QVERIFY(!cubit->state().busy);
         if (error.isEmpty()) {
             QCOMPARE(cubit->state().step, AddAccountStep::done);
@@ -452,14 +446,14 @@ private Q_SLOTS:
     void reopenAndAbortConsent()
     {
         auto cubit = configuredFor(QStringLiteral("jo@gmail.test"));
-        run(cubit->connectOAuth());
+        awaitResult(cubit->connectOAuth());
         launcher_->answerOthers(kit::FakeLauncher::Answer::notOpened);
-        run(cubit->reopenConsent());
+        awaitResult(cubit->reopenConsent());
         QCOMPARE(launcher_->urls().size(), 2);
         QCOMPARE(cubit->state().error, std::optional<QString>(AddAccountCubit::kBrowserRefused));
         QCOMPARE(cubit->state().step, AddAccountStep::consent);
         QVERIFY(accountAddresses().contains(QStringLiteral("jo@gmail.test")));
-        run(cubit->abortConsent());
+        awaitResult(cubit->abortConsent());
         QCOMPARE(cubit->state(), AddAccountState{});
         QVERIFY(!accountAddresses().contains(QStringLiteral("jo@gmail.test")));
     }
@@ -483,16 +477,16 @@ private Q_SLOTS:
         answer(QStringLiteral("POST"), QStringLiteral("/api/v1/accounts"), 201,
                QJsonDocument(QJsonObject{{"data", created}}).toJson());
         auto cubit = configuredFor(QStringLiteral("jo@gmail.test"));
-        run(cubit->connectOAuth());
+        awaitResult(cubit->connectOAuth());
         QCOMPARE(cubit->state().step, AddAccountStep::consent);
         // It still works once the dialog closed its holder.
         cubit->close();
-        QCOMPARE(run(cubit->startHistoryImport()), started);
+        QCOMPARE(awaitResult(cubit->startHistoryImport()), started);
         QCOMPARE(requestsTo(QStringLiteral("POST"), QStringLiteral("/api/v1/accounts/acc-2/history-import"))
                      .size(),
                  started ? 1 : 0);
     }
 };
 
-QTEST_MAIN(AddAccountCubitTest)
+RZ_TEST_CLASS(AddAccountCubitTest)
 #include "add_account_cubit_test.moc"

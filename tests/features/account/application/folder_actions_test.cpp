@@ -8,16 +8,12 @@
 #include "features/messages/data/message_repository.h"
 #include "l10n/app_l10n_lookup.h"
 #include "support/api_client_for.h"
+#include "support/task_outcome.h"
+#include "support/test_group.h"
 
 #include <QtTest>
 
 namespace {
-
-template<class T>
-T run(QCoro::Task<T> task)
-{
-    return QCoro::waitFor(std::move(task));
-}
 
 const Folder *find(const FolderListLoaded *view, const QString &id)
 {
@@ -70,7 +66,7 @@ class FolderActionsTest : public QObject {
     // The list shows `accountId`, its start-up sync answered.
     void show(const QString &accountId)
     {
-        run(folders_->load());
+        awaitResult(folders_->load());
         QVERIFY(QTest::qWaitFor([&] {
             return requestsTo(QStringLiteral("POST"), QStringLiteral("/api/v1/accounts/acc-1/sync")) == 1;
         }));
@@ -161,7 +157,7 @@ private Q_SLOTS:
         const int before = folders_->loaded()->folders.size();
         int sent = 0;
         if (action == QLatin1String("rename")) {
-            run(actions_->renameFolder(projects, name));
+            awaitResult(actions_->renameFolder(projects, name));
             sent = requestsTo(QStringLiteral("PATCH"),
                               QStringLiteral("/api/v1/accounts/acc-3/folders/acc-3-projects"));
             QCOMPARE(shown(QStringLiteral("acc-3-projects")).name, shownName);
@@ -169,7 +165,7 @@ private Q_SLOTS:
             std::optional<Folder> parent;
             if (action == QLatin1String("subfolder"))
                 parent = projects;
-            run(actions_->createFolder(name, parent));
+            awaitResult(actions_->createFolder(name, parent));
             sent = requestsTo(QStringLiteral("POST"), QStringLiteral("/api/v1/accounts/acc-3/folders"));
             const QList<Folder> now = folders_->loaded()->folders;
             QCOMPARE(now.size(), before + (shownName.isEmpty() ? 0 : 1));
@@ -192,13 +188,13 @@ private Q_SLOTS:
         QList<QStringList> seen;
         connect(folders_.get(), &kit::CubitBase::changed, this,
                 [&] { seen << idsOf(folders_->loaded()->folders); });
-        run(actions_->deleteFolder(shown(QStringLiteral("acc-3-clients"))));
+        awaitResult(actions_->deleteFolder(shown(QStringLiteral("acc-3-clients"))));
         QCOMPARE(seen.size(), 2);
         QVERIFY(!seen[0].contains(QStringLiteral("acc-3-clients"))); // gone at once
         QCOMPARE(seen[1], before);                                   // back at its place
         QCOMPARE(notices_, QStringList{QStringLiteral("Could not delete the folder.")});
 
-        run(actions_->deleteFolder(shown(QStringLiteral("acc-3-clients"))));
+        awaitResult(actions_->deleteFolder(shown(QStringLiteral("acc-3-clients"))));
         QVERIFY(!find(folders_->loaded(), QStringLiteral("acc-3-clients")));
         QCOMPARE(notices_.size(), 1); // success says nothing
     }
@@ -225,7 +221,7 @@ private Q_SLOTS:
         QList<int> counts;
         connect(folders_.get(), &kit::CubitBase::changed, this,
                 [&] { counts << folders_->loaded()->folderByType(QStringLiteral("INBOX"))->unreadCount; });
-        run(actions_->markRead(inbox));
+        awaitResult(actions_->markRead(inbox));
         if (refused) {
             QVERIFY(counts.isEmpty());
             QCOMPARE(refreshes_, 0);
@@ -237,7 +233,7 @@ private Q_SLOTS:
         QCOMPARE(notices_, QStringList{QStringLiteral("%1 messages marked as read.").arg(serverUnread)});
 
         // Nothing left to mark: counts refreshed, no notice.
-        run(actions_->markRead(*folders_->loaded()->folderByType(QStringLiteral("INBOX"))));
+        awaitResult(actions_->markRead(*folders_->loaded()->folderByType(QStringLiteral("INBOX"))));
         QCOMPARE(refreshes_, 2);
         QCOMPARE(notices_.size(), 1);
     }
@@ -249,7 +245,8 @@ private Q_SLOTS:
         const Folder archive = *folders_->loaded()->folderByType(QStringLiteral("ARCHIVE"));
         QVERIFY(!FolderActions::acceptsDrop(inbox, inbox.id));
         QVERIFY(FolderActions::acceptsDrop(archive, inbox.id));
-        const MessagePage page = run(messages_->listFolderMessages(QStringLiteral("acc-1"), inbox.id, 2));
+        const MessagePage page = awaitResult(
+            messages_->listFolderMessages(QStringLiteral("acc-1"), inbox.id, 2));
         QCOMPARE(page.items.size(), 2);
         auto messages = messages_;
         const FolderActions::MessageDropped move = [messages](QString messageId,
@@ -258,7 +255,7 @@ private Q_SLOTS:
             co_return true;
         };
         for (const auto &m : page.items)
-            run(actions_->dropMessage(move, m.id, archive, QStringLiteral("Archive")));
+            awaitResult(actions_->dropMessage(move, m.id, archive, QStringLiteral("Archive")));
         QCOMPARE(notices_, QStringList(2, QStringLiteral("Message moved to “Archive”")));
         QCOMPARE(shown(archive.id).totalCount, archive.totalCount + 2);
         QCOMPARE(requestsTo(QStringLiteral("GET"),
@@ -268,17 +265,17 @@ private Q_SLOTS:
         const FolderActions::MessageDropped refused = [](QString, Folder) -> QCoro::Task<bool> {
             co_return false;
         };
-        run(actions_->dropMessage(refused, page.items[0].id, inbox, QStringLiteral("Inbox")));
+        awaitResult(actions_->dropMessage(refused, page.items[0].id, inbox, QStringLiteral("Inbox")));
         QCOMPARE(notices_.last(), QStringLiteral("Move failed."));
     }
 
     void placeholderCreatesItsFixedName()
     {
         show(QStringLiteral("acc-3"));
-        run(actions_->createNamedFolder(QStringLiteral("Flux RSS")));
+        awaitResult(actions_->createNamedFolder(QStringLiteral("Flux RSS")));
         QCOMPARE(folders_->loaded()->folders.last().name, QStringLiteral("Flux RSS"));
         QVERIFY(!folders_->loaded()->folders.last().parentId);
-        run(actions_->createNamedFolder(QStringLiteral("Flux RSS")));
+        awaitResult(actions_->createNamedFolder(QStringLiteral("Flux RSS")));
         QCOMPARE(notices_,
                  (QStringList{QStringLiteral("Folder “Flux RSS” created."),
                               QStringLiteral("Could not create “Flux RSS” (name already used?).")}));
@@ -287,15 +284,17 @@ private Q_SLOTS:
     void addedAccountIsShownAndSynced()
     {
         show(QStringLiteral("acc-1"));
-        const QString id = run(accounts_->connectAccount(QStringLiteral("IMAP"), QStringLiteral("PASSWORD"),
+        const QString id = awaitResult(
+                               accounts_->connectAccount(QStringLiteral("IMAP"), QStringLiteral("PASSWORD"),
                                                          QStringLiteral("new@corp.test"),
                                                          kit::OrderedJson::object(), QStringLiteral("IMAP")))
                                .id;
-        run(accounts_->storeImapCredentials(id, QStringLiteral("secret")));
+        awaitResult(accounts_->storeImapCredentials(id, QStringLiteral("secret")));
         suite_->clearRequests();
-        run(actions_->addAccount([]() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }));
+        awaitResult(
+            actions_->addAccount([]() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }));
         QCOMPARE(suite_->requests().size(), 0);
-        run(actions_->addAccount([id]() -> QCoro::Task<std::optional<QString>> { co_return id; }));
+        awaitResult(actions_->addAccount([id]() -> QCoro::Task<std::optional<QString>> { co_return id; }));
         QCOMPARE(folders_->loaded()->accountId, std::optional<QString>(id));
         QVERIFY(QTest::qWaitFor(
             [&] { return requestsTo(QStringLiteral("POST"), "/api/v1/accounts/" + id + "/sync") == 1; }));
@@ -303,5 +302,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(FolderActionsTest)
+RZ_TEST_CLASS(FolderActionsTest)
 #include "folder_actions_test.moc"

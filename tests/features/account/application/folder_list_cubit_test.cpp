@@ -10,6 +10,8 @@
 #include "features/account/data/account_repository.h"
 #include "kit/json/iso_date_time.h"
 #include "support/api_client_for.h"
+#include "support/task_outcome.h"
+#include "support/test_group.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -40,12 +42,6 @@ QStringList namesOf(const QList<Folder> &folders)
     for (const Folder &f : folders)
         names << f.name;
     return names;
-}
-
-template<class T>
-T run(QCoro::Task<T> task)
-{
-    return QCoro::waitFor(std::move(task));
 }
 
 } // namespace
@@ -92,7 +88,7 @@ class FolderListCubitTest : public QObject {
     std::unique_ptr<FolderListCubit> showingAcc3()
     {
         auto cubit = makeCubit();
-        run(cubit->load());
+        awaitResult(cubit->load());
         cubit->selectAccount(QStringLiteral("acc-3"));
         (void)QTest::qWaitFor([&] {
             return requestsTo(QStringLiteral("POST"), QStringLiteral("/api/v1/accounts/acc-1/sync")) == 1;
@@ -228,7 +224,7 @@ private Q_SLOTS:
                   .arg(lastSync)
                   .toUtf8());
         auto cubit = makeCubit();
-        run(cubit->load());
+        awaitResult(cubit->load());
         QVERIFY(cubit->loaded());
         if (syncs)
             QTRY_COMPARE(requestsTo(QStringLiteral("POST"), QStringLiteral("/api/v1/accounts/acc-1/sync")),
@@ -237,7 +233,7 @@ private Q_SLOTS:
             QTest::qWait(200);
         QCOMPARE(requestsTo(QStringLiteral("POST"), QStringLiteral("/api/v1/accounts/acc-1/sync")), syncs);
         // Later loads never sync again.
-        run(cubit->load());
+        awaitResult(cubit->load());
         QTest::qWait(100);
         QCOMPARE(requestsTo(QStringLiteral("POST"), QStringLiteral("/api/v1/accounts/acc-1/sync")), syncs);
     }
@@ -262,7 +258,7 @@ private Q_SLOTS:
         if (!remembered.isEmpty())
             selection_->select(remembered);
         auto cubit = makeCubit();
-        run(cubit->load());
+        awaitResult(cubit->load());
         QVERIFY(cubit->loaded());
         QCOMPARE(cubit->loaded()->accountId, std::optional<QString>(shown));
         QCOMPARE(cubit->loaded()->fellBackToDefault, fellBack);
@@ -273,12 +269,12 @@ private Q_SLOTS:
     {
         fault(QStringLiteral("GET"), QStringLiteral("/api/v1/accounts"), 503);
         auto cubit = makeCubit();
-        run(cubit->load());
+        awaitResult(cubit->load());
         QVERIFY(std::holds_alternative<FolderListError>(cubit->state()));
-        run(cubit->load());
+        awaitResult(cubit->load());
         QVERIFY(cubit->loaded());
         fault(QStringLiteral("GET"), QStringLiteral("/api/v1/accounts"), 503);
-        run(cubit->load());
+        awaitResult(cubit->load());
         QVERIFY(cubit->loaded());
     }
 
@@ -286,7 +282,7 @@ private Q_SLOTS:
     {
         fault(QStringLiteral("GET"), QStringLiteral("/api/v1/accounts"), 200, 0, R"({"data":[]})");
         auto cubit = makeCubit();
-        run(cubit->load());
+        awaitResult(cubit->load());
         QVERIFY(cubit->loaded());
         QVERIFY(!cubit->loaded()->accountId);
         QTest::qWait(100);
@@ -329,15 +325,15 @@ private Q_SLOTS:
         if (change == QLatin1String("rename")) {
             auto task = cubit->renameFolder(id, QStringLiteral("  Customers "));
             QVERIFY(namesOf(cubit->loaded()->folders).contains(QStringLiteral("Customers")));
-            result = run(std::move(task));
+            result = awaitResult(std::move(task));
         } else if (change == QLatin1String("delete")) {
             auto task = cubit->deleteFolder(id);
             QCOMPARE(cubit->loaded()->folders.size(), before.size() - 1);
-            result = run(std::move(task));
+            result = awaitResult(std::move(task));
         } else {
             auto task = cubit->toggleFavorite(id);
             QVERIFY(cubit->loaded()->folderByToken(id)->isFavorite);
-            run(std::move(task));
+            awaitResult(std::move(task));
             result = false;
         }
         QVERIFY(!result);
@@ -347,18 +343,22 @@ private Q_SLOTS:
     void acceptedChangesStay()
     {
         auto cubit = showingAcc3();
-        QVERIFY(run(cubit->renameFolder(QStringLiteral("acc-3-receipts"), QStringLiteral(" Bills "))));
+        QVERIFY(
+            awaitResult(cubit->renameFolder(QStringLiteral("acc-3-receipts"), QStringLiteral(" Bills "))));
         QCOMPARE(cubit->loaded()->folderByToken(QStringLiteral("acc-3-receipts"))->name,
                  QStringLiteral("Bills"));
         suite_->clearRequests();
-        QVERIFY(!run(cubit->renameFolder(QStringLiteral("acc-3-receipts"), QStringLiteral("Bills  "))));
-        QVERIFY(!run(cubit->renameFolder(QStringLiteral("acc-3-receipts"), QStringLiteral("   "))));
+        QVERIFY(
+            !awaitResult(cubit->renameFolder(QStringLiteral("acc-3-receipts"), QStringLiteral("Bills  "))));
+        QVERIFY(!awaitResult(cubit->renameFolder(QStringLiteral("acc-3-receipts"), QStringLiteral("   "))));
         QCOMPARE(suite_->requests().size(), 0);
-        QVERIFY(run(cubit->createFolder(QStringLiteral(" Travel "), QStringLiteral("acc-3-projects"))));
+        QVERIFY(
+            awaitResult(cubit->createFolder(QStringLiteral(" Travel "), QStringLiteral("acc-3-projects"))));
         QCOMPARE(cubit->loaded()->folders.last().name, QStringLiteral("Travel"));
-        QVERIFY(run(cubit->deleteFolder(QStringLiteral("acc-3-receipts"))));
+        QVERIFY(awaitResult(cubit->deleteFolder(QStringLiteral("acc-3-receipts"))));
         QVERIFY(!cubit->loaded()->folderByToken(QStringLiteral("acc-3-receipts")));
-        QVERIFY(!run(cubit->createFolder(QStringLiteral("travel"), QStringLiteral("acc-3-projects"))));
+        QVERIFY(
+            !awaitResult(cubit->createFolder(QStringLiteral("travel"), QStringLiteral("acc-3-projects"))));
     }
 
     // The user switched account while a change was on its way: its outcome must not land
@@ -394,7 +394,7 @@ private Q_SLOTS:
         }(*cubit, change);
         cubit->selectAccount(QStringLiteral("acc-1"));
         const QList<Folder> acc1 = cubit->loaded()->folders;
-        run(std::move(pending));
+        awaitResult(std::move(pending));
         QCOMPARE(cubit->loaded()->accountId, std::optional<QString>(QStringLiteral("acc-1")));
         QCOMPARE(cubit->loaded()->folders, acc1);
         for (const Folder &f : cubit->loaded()->folders)
@@ -405,13 +405,13 @@ private Q_SLOTS:
     {
         auto cubit = makeCubit();
         selection_->select(QStringLiteral("acc-5"));
-        run(cubit->load());
+        awaitResult(cubit->load());
         QTRY_COMPARE(requestsTo(QStringLiteral("POST"), QStringLiteral("/api/v1/accounts/acc-5/sync")), 1);
-        const auto refused = run(cubit->syncSelectedAccount());
+        const auto refused = awaitResult(cubit->syncSelectedAccount());
         QVERIFY(refused);
         QCOMPARE(refused->kind(), AppErrorKind::business);
         QCOMPARE(refused->code(), std::optional<QString>(QStringLiteral("ACCOUNT_MISSING_CREDENTIALS")));
-        QVERIFY(!run(cubit->storeCredentialsAndSync(QStringLiteral(" secret "))));
+        QVERIFY(!awaitResult(cubit->storeCredentialsAndSync(QStringLiteral(" secret "))));
         const auto log = suite_->requests();
         QCOMPARE(log[log.size() - 2].body, QByteArray(R"({"password":" secret "})"));
         QCOMPARE(log.last().path, QStringLiteral("/api/v1/accounts/acc-5/sync"));
@@ -439,22 +439,22 @@ private Q_SLOTS:
         other.id = QStringLiteral("outbox-k1");
         other.accountId = QStringLiteral("acc-1");
         other.idempotencyKey = QStringLiteral("k1");
-        run(outbox_->enqueue(mine));
-        run(outbox_->enqueue(other));
-        run(desired_->record(QStringLiteral("acc-3"), QStringLiteral("m-3"), DesiredKind::read,
-                             QStringLiteral("true")));
-        run(desired_->record(QStringLiteral("acc-1"), QStringLiteral("m-1"), DesiredKind::read,
-                             QStringLiteral("true")));
+        awaitResult(outbox_->enqueue(mine));
+        awaitResult(outbox_->enqueue(other));
+        awaitResult(desired_->record(QStringLiteral("acc-3"), QStringLiteral("m-3"), DesiredKind::read,
+                                     QStringLiteral("true")));
+        awaitResult(desired_->record(QStringLiteral("acc-1"), QStringLiteral("m-1"), DesiredKind::read,
+                                     QStringLiteral("true")));
         if (status)
             fault(QStringLiteral("DELETE"), QStringLiteral("/api/v1/accounts/acc-3"), status);
 
         auto cubit = showingAcc3();
-        const auto failure = run(cubit->disconnectAccount(QStringLiteral("acc-3")));
+        const auto failure = awaitResult(cubit->disconnectAccount(QStringLiteral("acc-3")));
         QCOMPARE(!failure.has_value(), succeeds);
-        QCOMPARE(run(outbox_->forAccount(QStringLiteral("acc-3"))).size(), succeeds ? 0 : 1);
-        QCOMPARE(run(desired_->forAccount(QStringLiteral("acc-3"))).size(), succeeds ? 0 : 1);
-        QCOMPARE(run(outbox_->forAccount(QStringLiteral("acc-1"))).size(), 1);
-        QCOMPARE(run(desired_->forAccount(QStringLiteral("acc-1"))).size(), 1);
+        QCOMPARE(awaitResult(outbox_->forAccount(QStringLiteral("acc-3"))).size(), succeeds ? 0 : 1);
+        QCOMPARE(awaitResult(desired_->forAccount(QStringLiteral("acc-3"))).size(), succeeds ? 0 : 1);
+        QCOMPARE(awaitResult(outbox_->forAccount(QStringLiteral("acc-1"))).size(), 1);
+        QCOMPARE(awaitResult(desired_->forAccount(QStringLiteral("acc-1"))).size(), 1);
         QCOMPARE(selection_->selectedAccountId().has_value(), !succeeds);
         if (succeeds) {
             // The default account, without a fall-back notice.
@@ -469,10 +469,10 @@ private Q_SLOTS:
     void disconnectingAnotherAccountKeepsTheSelection()
     {
         selection_->select(QStringLiteral("acc-1"));
-        QVERIFY(!run(disconnect_->disconnect(QStringLiteral("acc-5"))));
+        QVERIFY(!awaitResult(disconnect_->disconnect(QStringLiteral("acc-5"))));
         QCOMPARE(selection_->selectedAccountId(), std::optional<QString>(QStringLiteral("acc-1")));
     }
 };
 
-QTEST_GUILESS_MAIN(FolderListCubitTest)
+RZ_TEST_CLASS(FolderListCubitTest)
 #include "folder_list_cubit_test.moc"

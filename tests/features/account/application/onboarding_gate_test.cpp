@@ -2,6 +2,7 @@
 #include "features/account/application/onboarding_gate.h"
 #include "features/account/data/account_repository.h"
 #include "support/api_client_for.h"
+#include "support/test_group.h"
 
 #include <QtTest>
 
@@ -113,5 +114,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(OnboardingGateTest)
+RZ_TEST_CLASS(OnboardingGateTest)
 #include "onboarding_gate_test.moc"

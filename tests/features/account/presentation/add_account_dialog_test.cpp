@@ -17,6 +17,7 @@
 #include "l10n/app_l10n_lookup.h"
 #include "support/api_client_for.h"
 #include "support/task_outcome.h"
+#include "support/test_group.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -359,5 +360,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(AddAccountDialogTest)
+RZ_TEST_CLASS(AddAccountDialogTest)
 #include "add_account_dialog_test.moc"

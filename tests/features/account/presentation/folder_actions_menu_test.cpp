@@ -11,6 +11,7 @@
 #include "l10n/app_l10n_lookup.h"
 #include "support/api_client_for.h"
 #include "support/task_outcome.h"
+#include "support/test_group.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -176,5 +177,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(FolderActionsMenuTest)
+RZ_TEST_CLASS(FolderActionsMenuTest)
 #include "folder_actions_menu_test.moc"

@@ -19,6 +19,7 @@
 #include "features/messages/domain/message_drag_data.h"
 #include "l10n/app_l10n.h"
 #include "support/api_client_for.h"
+#include "support/test_group.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -468,5 +469,5 @@ void FolderSidebarTest::errorTexts()
     QCOMPARE(UnsyncedAccountNotice::errorMessage(AppL10nEn(), error), sync);
 }
 
-QTEST_MAIN(FolderSidebarTest)
+RZ_TEST_CLASS(FolderSidebarTest)
 #include "folder_sidebar_test.moc"

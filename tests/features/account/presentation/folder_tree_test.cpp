@@ -2,13 +2,14 @@
 #include "features/account/presentation/folder_label.h"
 #include "features/account/presentation/folder_tree.h"
 #include "l10n/app_l10n_lookup.h"
+#include "support/test_group.h"
 
 #include <QtTest>
 
 namespace {
 
-Folder folder(const QString &id, const QString &type, const QString &name, const QString &parent = {},
-              int position = 0)
+Folder treeFolder(const QString &id, const QString &type, const QString &name, const QString &parent = {},
+                  int position = 0)
 {
     Folder f;
     f.id = id;
@@ -77,14 +78,14 @@ private Q_SLOTS:
         QFETCH(int, depth);
         QFETCH(QString, label);
         const AppL10n l10n = lookupAppL10n(L10nLocale(language));
-        QCOMPARE(folderLabel(l10n, folder(QStringLiteral("x"), type, name), depth), label);
+        QCOMPARE(folderLabel(l10n, treeFolder(QStringLiteral("x"), type, name), depth), label);
     }
 
     void frenchInboxLabelComesFromTheCatalogue()
     {
         const AppL10n fr = lookupAppL10n(L10nLocale(QStringLiteral("fr")));
-        const Folder inbox = folder(QStringLiteral("x"), QStringLiteral("inbox"),
-                                    QStringLiteral("Posteingang"));
+        const Folder inbox = treeFolder(QStringLiteral("x"), QStringLiteral("inbox"),
+                                        QStringLiteral("Posteingang"));
         QCOMPARE(folderLabel(fr, inbox), fr.folderInbox());
         QVERIFY(fr.folderInbox() != QLatin1String("Posteingang"));
     }
@@ -106,22 +107,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         const QString none;
         QTest::newRow("system rank, then positions")
-            << QList<Folder>{folder("arc", "ARCHIVE", "A", none, 0), folder("c3", "CUSTOM", "C3", none, 3),
-                             folder("tr", "TRASH", "T", none, 9),    folder("c1", "CUSTOM", "C1", none, 1),
-                             folder("sp", "SPAM", "S", none, 7),     folder("in", "INBOX", "I", none, 5)}
+            << QList<Folder>{treeFolder("arc", "ARCHIVE", "A", none, 0),
+                             treeFolder("c3", "CUSTOM", "C3", none, 3),
+                             treeFolder("tr", "TRASH", "T", none, 9),
+                             treeFolder("c1", "CUSTOM", "C1", none, 1),
+                             treeFolder("sp", "SPAM", "S", none, 7),
+                             treeFolder("in", "INBOX", "I", none, 5)}
             << "in@0 tr@0 sp@0 arc@0 c1@0 c3@0";
         QTest::newRow("a missing parent makes a root")
-            << QList<Folder>{folder("c", "CUSTOM", "C", "gone", 2), folder("in", "INBOX", "I"),
-                             folder("k", "CUSTOM", "K", "c", 0)}
+            << QList<Folder>{treeFolder("c", "CUSTOM", "C", "gone", 2), treeFolder("in", "INBOX", "I"),
+                             treeFolder("k", "CUSTOM", "K", "c", 0)}
             << "in@0 c@0 k@1";
         QTest::newRow("a cycle comes last at depth 0")
-            << QList<Folder>{folder("a", "CUSTOM", "A", "b"), folder("in", "INBOX", "I"),
-                             folder("b", "CUSTOM", "B", "a")}
+            << QList<Folder>{treeFolder("a", "CUSTOM", "A", "b"), treeFolder("in", "INBOX", "I"),
+                             treeFolder("b", "CUSTOM", "B", "a")}
             << "in@0 a@0 b@0";
-        QList<Folder> chain{folder("f0", "CUSTOM", "F0")};
+        QList<Folder> chain{treeFolder("f0", "CUSTOM", "F0")};
         for (int i = 1; i < 10; ++i)
             chain.append(
-                folder(QStringLiteral("f%1").arg(i), "CUSTOM", "F", QStringLiteral("f%1").arg(i - 1)));
+                treeFolder(QStringLiteral("f%1").arg(i), "CUSTOM", "F", QStringLiteral("f%1").arg(i - 1)));
         QTest::newRow("a chain of ten") << chain << "f0@0 f1@1 f2@2 f3@3 f4@4 f5@5 f6@6 f7@7 f8@8 f9@0";
     }
     void treeOrder()
@@ -133,9 +137,10 @@ private Q_SLOTS:
 
     void paneRowsPlaceholdersAndLinks()
     {
-        QList<Folder> folders{folder("in", "INBOX", "Inbox"), folder("sp", "SPAM", "Spam"),
-                              folder("arc", "ARCHIVE", "Archive"), folder("rss", "CUSTOM", "flux rss", "arc"),
-                              folder("j", "JUNK", "Junk")};
+        QList<Folder> folders{treeFolder("in", "INBOX", "Inbox"), treeFolder("sp", "SPAM", "Spam"),
+                              treeFolder("arc", "ARCHIVE", "Archive"),
+                              treeFolder("rss", "CUSTOM", "flux rss", "arc"),
+                              treeFolder("j", "JUNK", "Junk")};
         folders[0].isFavorite = true;
         QStringList kinds;
         for (const FolderPaneRow &r : folderPaneRows(folders, true, true))
@@ -152,5 +157,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(FolderTreeTest)
+RZ_TEST_CLASS(FolderTreeTest)
 #include "folder_tree_test.moc"

@@ -3,6 +3,7 @@
 // the outbox when offline, drafts, reopened drafts, schedules, attachments, the change of
 // sender, and the sequences that must never send a message twice or leave a draft behind.
 #include "mail_fixture.h"
+#include "support/test_group.h"
 
 #include "core/storage/outbox_message_row.h"
 #include "features/messages/application/compose_cubit.h"
@@ -664,5 +665,5 @@ void ComposeCubitTest::closeDuringUndoDropsSend()
     QCOMPARE(names(), QStringList{QStringLiteral("PendingSend")});
 }
 
-QTEST_MAIN(ComposeCubitTest)
+RZ_TEST_CLASS(ComposeCubitTest)
 #include "compose_cubit_test.moc"

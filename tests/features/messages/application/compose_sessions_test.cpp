@@ -2,6 +2,7 @@
 // notifiers and hooks, and where a new message is written (tab or dialog).
 #include "features/messages/application/compose_session_controller.h"
 #include "features/messages/application/compose_surface.h"
+#include "support/test_group.h"
 
 #include "kit/service_registry.h"
 #include "support/task_outcome.h"
@@ -212,5 +213,5 @@ void ComposeSessionsTest::undoDelayFromSetting()
     QCOMPARE(int(composeUndoDelay(seconds).count()), expectedMs);
 }
 
-QTEST_MAIN(ComposeSessionsTest)
+RZ_TEST_CLASS(ComposeSessionsTest)
 #include "compose_sessions_test.moc"

@@ -2,6 +2,7 @@
 // server, refusals dropped, passes that stop when the service is unreachable, and changes
 // recorded again while their older value was on its way.
 #include "mail_fixture.h"
+#include "support/test_group.h"
 
 #include "core/storage/desired_state_row.h"
 #include "features/messages/application/mail_desired_state_service.h"
@@ -213,5 +214,5 @@ void MailDesiredStateServiceTest::repeatedServerFailuresDropChange()
     QVERIFY(!service_->isRetryArmed());
 }
 
-QTEST_GUILESS_MAIN(MailDesiredStateServiceTest)
+RZ_TEST_CLASS(MailDesiredStateServiceTest)
 #include "mail_desired_state_service_test.moc"

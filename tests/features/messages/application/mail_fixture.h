@@ -4,6 +4,7 @@
 #pragma once
 
 #include "support/local_suite_fixture.h"
+#include "support/task_outcome.h"
 
 #include "core/api/mail_api_client.h"
 #include "core/error/app_error.h"
@@ -24,38 +25,17 @@
 #include <memory>
 #include <type_traits>
 
-// QCoro's waitFor() never returns when the task throws: keep the failure inside a task.
-template<typename T>
-struct TaskOutcome {
-    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
-    std::exception_ptr error;
-};
-
+// Older names of the shared helpers (support/task_outcome.h) that these tests use.
 template<typename T>
 QCoro::Task<TaskOutcome<T>> captureOutcome(QCoro::Task<T> task)
 {
-    TaskOutcome<T> out;
-    try {
-        if constexpr (std::is_void_v<T>) {
-            co_await task;
-            out.value = true;
-        } else {
-            out.value = co_await task;
-        }
-    } catch (...) {
-        out.error = std::current_exception();
-    }
-    co_return out;
+    return task_outcome_detail::capture(std::move(task));
 }
 
 template<typename T>
 T await(QCoro::Task<T> task)
 {
-    TaskOutcome<T> out = QCoro::waitFor(captureOutcome(std::move(task)));
-    if (out.error)
-        std::rethrow_exception(out.error);
-    if constexpr (!std::is_void_v<T>)
-        return std::move(*out.value);
+    return awaitResult(std::move(task));
 }
 
 // Runs the event loop until `done` holds or `timeoutMs` passed; returns `done()`.

@@ -2,6 +2,7 @@
 // passes that stop when the service is unreachable, the retry timer, one pass at a time and
 // resends that the server recognises by their idempotency key.
 #include "mail_fixture.h"
+#include "support/test_group.h"
 
 #include "core/storage/outbox_message_row.h"
 #include "features/messages/application/is_transient_offline.h"
@@ -372,5 +373,5 @@ void MailOutboxServiceTest::repeatedServerFailuresEndAsRefused()
     QVERIFY(!service_->isRetryArmed());
 }
 
-QTEST_GUILESS_MAIN(MailOutboxServiceTest)
+RZ_TEST_CLASS(MailOutboxServiceTest)
 #include "mail_outbox_service_test.moc"

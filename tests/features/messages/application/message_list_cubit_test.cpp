@@ -3,6 +3,7 @@
 // cached first page with the offline changes laid over it, and answers that come after
 // the list asked for something else.
 #include "mail_fixture.h"
+#include "support/test_group.h"
 
 #include "features/messages/application/mail_desired_state_service.h"
 #include "features/messages/application/message_list_cubit.h"
@@ -688,5 +689,5 @@ void MessageListCubitTest::categorizeIsOptimistic()
              QStringList({QStringLiteral("Old")}));
 }
 
-QTEST_GUILESS_MAIN(MessageListCubitTest)
+RZ_TEST_CLASS(MessageListCubitTest)
 #include "message_list_cubit_test.moc"

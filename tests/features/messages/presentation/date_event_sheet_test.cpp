@@ -12,6 +12,7 @@
 #include "l10n/l10n.h"
 #include "support/api_client_for.h"
 #include "support/local_suite_fixture.h"
+#include "support/test_group.h"
 
 #include <QCoroTask>
 #include <QLabel>
@@ -162,5 +163,5 @@ void DateEventSheetTest::createdNoticeOffersTheCalendar()
     QCOMPARE(w.router.depth(), 2); // pushed: going back returns to the message
 }
 
-QTEST_MAIN(DateEventSheetTest)
+RZ_TEST_CLASS(DateEventSheetTest)
 #include "date_event_sheet_test.moc"

@@ -1,4 +1,5 @@
 #include "features/messages/application/mail_fixture.h"
+#include "support/test_group.h"
 
 #include "core/widgets/notice_host.h"
 #include "core/widgets/provided.h"
@@ -787,5 +788,5 @@ void MessageListViewTest::hoverStripButtons()
     QVERIFY(navigations_.isEmpty());
 }
 
-QTEST_MAIN(MessageListViewTest)
+RZ_TEST_CLASS(MessageListViewTest)
 #include "message_list_view_test.moc"

@@ -2,6 +2,7 @@
 // waiting or refused message shows, that an empty outbox takes no space, that opening it
 // while offline leaves the messages waiting, and the send-now, retry and delete buttons.
 #include "../application/mail_fixture.h"
+#include "support/test_group.h"
 
 #include "features/messages/application/mail_outbox_service.h"
 #include "features/messages/presentation/outbox_local_section.h"
@@ -212,5 +213,5 @@ void OutboxLocalSectionTest::retryAndDelete()
     QCOMPARE(section_->messages().size(), 1);
 }
 
-QTEST_MAIN(OutboxLocalSectionTest)
+RZ_TEST_CLASS(OutboxLocalSectionTest)
 #include "outbox_local_section_test.moc"
