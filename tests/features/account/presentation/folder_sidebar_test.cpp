@@ -19,6 +19,7 @@
 #include "features/messages/domain/message_drag_data.h"
 #include "l10n/app_l10n.h"
 #include "support/api_client_for.h"
+#include "support/system_language.h"
 #include "support/test_group.h"
 
 #include <QLabel>
@@ -112,7 +113,7 @@ struct Fixture {
 class FolderSidebarTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { qputenv("LANGUAGE", "en"); }
+    void init() { useSystemLanguage("en"); }
     void rowsShowCountsAndSelection_data();
     void rowsShowCountsAndSelection();
     void collapsedSectionsKeepTheirHeaders();

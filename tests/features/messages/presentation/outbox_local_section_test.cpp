@@ -6,6 +6,7 @@
 
 #include "features/messages/application/mail_outbox_service.h"
 #include "features/messages/presentation/outbox_local_section.h"
+#include "support/system_language.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -138,7 +139,7 @@ void OutboxLocalSectionTest::tileShowsRecipientsAndStatus()
     QFETCH(QString, title);
     QFETCH(QString, status);
     QFETCH(QString, button);
-    qputenv("LANGUAGE", "en");
+    useSystemLanguage("en");
     sendsUnavailable(*fx_);
     OutboxMessage m = queued(QStringLiteral("k1"), to,
                              subject == QLatin1String("-") ? std::nullopt : std::optional<QString>(subject),
