@@ -2,6 +2,7 @@
 #include "features/messages/presentation/compose/compose_window.h"
 
 #include "features/account/data/account_repository.h"
+#include "features/messages/presentation/compose/compose_registered.h"
 #include "features/settings/application/user_settings_cubit.h"
 #include "kit/dialogs/show_app_dialog.h"
 #include "kit/service_registry.h"
@@ -12,16 +13,6 @@
 
 namespace {
 Q_LOGGING_CATEGORY(lcComposeDialog, "RezadAzedComposeDialog")
-
-template<class T>
-std::shared_ptr<T> registered()
-{
-    try {
-        return kit::diOrNull<T>();
-    } catch (...) {
-        return nullptr;
-    }
-}
 
 // A click on the barrier around the dialog runs the window's close procedure instead of
 // dropping what was written.
@@ -58,10 +49,10 @@ QSize ComposeWindow::sizeHint() const
 QCoro::Task<bool> showComposeDialog(QWidget *context, ComposeRequest request)
 {
     std::optional<int> undoSeconds;
-    if (const auto settings = registered<UserSettingsCubit>())
+    if (const auto settings = composeRegistered<UserSettingsCubit>())
         undoSeconds = settings->state().undoSendSeconds();
     auto cubit = makeComposeCubit(request, composeUndoDelay(undoSeconds));
-    const auto accounts = registered<AccountRepository>();
+    const auto accounts = composeRegistered<AccountRepository>();
     const QVariant sent = co_await kit::showAppDialog(context, [&](kit::AppDialogRoute &route) {
         ComposeWindowOptions options;
         options.accountId = request.accountId;

@@ -7,6 +7,7 @@
 #include "features/messages/application/compose_surface.h"
 #include "features/messages/data/mail_template_repository.h"
 #include "features/messages/data/message_repository.h"
+#include "features/messages/presentation/compose/compose_registered.h"
 #include "features/messages/presentation/compose/compose_window.h"
 #include "features/messages/presentation/compose/mail_template_picker.h"
 #include "kit/service_registry.h"
@@ -19,16 +20,6 @@
 
 namespace {
 Q_LOGGING_CATEGORY(lcComposeLaunch, "RezadAzedComposeLaunch")
-
-template<class T>
-std::shared_ptr<T> registered()
-{
-    try {
-        return kit::diOrNull<T>();
-    } catch (...) {
-        return nullptr;
-    }
-}
 
 ComposeDialogHost dialogHost(QWidget *view)
 {
@@ -60,8 +51,8 @@ void launchCompose(QWidget *view, QString accountId, std::optional<ComposePrefil
 {
     ComposeRequest request;
     request.accountId = std::move(accountId);
-    request.repository = registered<MessageRepository>();
-    request.refreshBus = registered<MailRefreshBus>();
+    request.repository = composeRegistered<MessageRepository>();
+    request.refreshBus = composeRegistered<MailRefreshBus>();
     request.prefill = std::move(prefill);
     request.draftId = std::move(draftId);
     launchCompose(view, std::move(request));
@@ -78,7 +69,7 @@ QCoro::Task<> launchResponse(QWidget *view, QString accountId, QString messageId
                              std::optional<QString> ownAddress)
 {
     QPointer<QWidget> context(view);
-    const auto repository = registered<MessageRepository>();
+    const auto repository = composeRegistered<MessageRepository>();
     if (!repository)
         co_return;
     std::optional<MessageDetail> message;
@@ -108,7 +99,7 @@ QCoro::Task<> launchResponse(QWidget *view, QString accountId, QString messageId
 QCoro::Task<> launchFromTemplate(QWidget *view, QString accountId)
 {
     QPointer<QWidget> context(view);
-    const auto repository = registered<MailTemplateRepository>();
+    const auto repository = composeRegistered<MailTemplateRepository>();
     if (!repository)
         co_return;
     const std::optional<MailTemplate> chosen = co_await showMailTemplatePicker(view, repository);

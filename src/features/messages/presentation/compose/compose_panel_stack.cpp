@@ -3,28 +3,16 @@
 #include "features/account/data/account_repository.h"
 #include "features/messages/application/compose_session_controller.h"
 #include "features/messages/application/compose_surface.h"
+#include "features/messages/presentation/compose/compose_registered.h"
 #include "features/messages/presentation/compose/compose_window.h"
 #include "features/settings/application/user_settings_cubit.h"
 #include "kit/service_registry.h"
 
 #include <QTimer>
 
-namespace {
-
-template<class T>
-std::shared_ptr<T> registered()
-{
-    try {
-        return kit::diOrNull<T>();
-    } catch (...) {
-        return nullptr;
-    }
-}
-
-} // namespace
-
 ComposePanelStack::ComposePanelStack(std::shared_ptr<ComposeSessionController> controller, QWidget *parent)
-    : QStackedWidget(parent), controller_(std::move(controller)), accounts_(registered<AccountRepository>())
+    : QStackedWidget(parent), controller_(std::move(controller)),
+      accounts_(composeRegistered<AccountRepository>())
 {
     setObjectName(QStringLiteral("composePanels"));
     addWidget(new QWidget(this)); // shown while no session is active
@@ -47,7 +35,7 @@ void ComposePanelStack::sync()
         QPointer<ComposeWindow> window = windows_.take(session->id());
         if (!window) {
             std::optional<int> undoSeconds;
-            if (const auto settings = registered<UserSettingsCubit>())
+            if (const auto settings = composeRegistered<UserSettingsCubit>())
                 undoSeconds = settings->state().undoSendSeconds();
             ComposeWindowOptions options;
             options.accountId = session->accountId();
