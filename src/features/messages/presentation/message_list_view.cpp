@@ -19,6 +19,7 @@
 #include "features/messages/presentation/list/message_row_delegate.h"
 #include "features/messages/presentation/list/message_rows_view.h"
 #include "features/messages/presentation/list/progress_ring.h"
+#include "features/messages/presentation/loaded_folder_id.h"
 #include "features/messages/presentation/outbox_local_section.h"
 #include "features/settings/application/user_settings_cubit.h"
 #include "kit/service_registry.h"
@@ -377,18 +378,12 @@ AppL10n MessageListView::texts() const
 
 std::optional<QString> MessageListView::junkFolderId() const
 {
-    const FolderListLoaded *loaded = folders_ ? folders_->loaded() : nullptr;
-    if (const std::optional<Folder> junk = loaded ? loaded->junkFolder() : std::nullopt)
-        return junk->id;
-    return std::nullopt;
+    return loadedFolderId(folders_, &FolderListLoaded::junkFolder);
 }
 
 std::optional<QString> MessageListView::archiveFolderId() const
 {
-    const FolderListLoaded *loaded = folders_ ? folders_->loaded() : nullptr;
-    if (const std::optional<Folder> archive = loaded ? loaded->archiveFolder() : std::nullopt)
-        return archive->id;
-    return std::nullopt;
+    return loadedFolderId(folders_, &FolderListLoaded::archiveFolder);
 }
 
 void MessageListView::setOpenMessageId(std::optional<QString> id)

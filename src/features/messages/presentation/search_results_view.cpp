@@ -13,6 +13,7 @@
 #include "features/messages/presentation/list/message_row_delegate.h"
 #include "features/messages/presentation/list/message_rows_view.h"
 #include "features/messages/presentation/list/progress_ring.h"
+#include "features/messages/presentation/loaded_folder_id.h"
 #include "kit/icons.h"
 #include "kit/service_registry.h"
 #include "kit/start_detached.h"
@@ -255,10 +256,7 @@ QString SearchResultsView::errorText(const AppError &error, const AppL10n &l10n)
 
 std::optional<QString> SearchResultsView::archiveFolderId() const
 {
-    const FolderListLoaded *loaded = folders_ ? folders_->loaded() : nullptr;
-    if (const std::optional<Folder> archive = loaded ? loaded->archiveFolder() : std::nullopt)
-        return archive->id;
-    return std::nullopt;
+    return loadedFolderId(folders_, &FolderListLoaded::archiveFolder);
 }
 
 void SearchResultsView::setOpenMessageId(std::optional<QString> id)
