@@ -9,7 +9,8 @@
 
 using SpecialFolderLookup = std::optional<Folder> (FolderListLoaded::*)() const;
 
-inline std::optional<QString> loadedFolderId(const QPointer<FolderListCubit> &folders, SpecialFolderLookup lookup)
+inline std::optional<QString> loadedFolderId(const QPointer<FolderListCubit> &folders,
+                                             SpecialFolderLookup lookup)
 {
     const FolderListLoaded *loaded = folders ? folders->loaded() : nullptr;
     if (const std::optional<Folder> folder = loaded ? (loaded->*lookup)() : std::nullopt)
