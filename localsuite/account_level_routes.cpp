@@ -15,8 +15,6 @@ namespace localsuite {
 
 namespace {
 
-const QString kAccountPath = QStringLiteral("/api/v1/accounts/{accountId}");
-
 QVariantMap accountOf(LocalSuiteServer &server, Request &request)
 {
     return requireAccount(server, request, request.param(QStringLiteral("accountId")));

@@ -15,11 +15,6 @@ const char *const kSystemFolders[][2] = {
     {"ARCHIVE", "Archive"}, {"SPAM", "Spam"},     {"TRASH", "Trash"},
 };
 
-QJsonValue textOrNull(const QVariant &v)
-{
-    return v.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(v.toString());
-}
-
 void insertInternalAccount(Database &db, const QString &id, const QString &userId, const QString &email,
                            const QString &displayName, qint64 quota, qint64 used)
 {
@@ -31,6 +26,11 @@ void insertInternalAccount(Database &db, const QString &id, const QString &userI
 }
 
 } // namespace
+
+QJsonValue textOrNull(const QVariant &value)
+{
+    return value.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(value.toString());
+}
 
 void registerAccountRoutes(LocalSuiteServer &server)
 {

@@ -19,6 +19,12 @@ void registerFolderRoutes(LocalSuiteServer &server);
 // acc-2 .. acc-5 of the demo user: each one shows a state the client must handle.
 void seedDemoAccounts(LocalSuiteServer &server);
 
+// Where every per-account route starts.
+inline const QString kAccountPath = QStringLiteral("/api/v1/accounts/{accountId}");
+
+// A text column as JSON: SQL NULL stays null.
+QJsonValue textOrNull(const QVariant &value);
+
 // The "id" column of an account or folder row.
 inline QString idOf(const QVariantMap &row)
 {

@@ -49,7 +49,7 @@ void grantConsent(LocalSuiteServer &server, const QVariantMap &account)
     });
 }
 
-std::optional<QVariantMap> accountById(LocalSuiteServer &server, const QString &id)
+std::optional<QVariantMap> accountRow(LocalSuiteServer &server, const QString &id)
 {
     if (id.isEmpty())
         return std::nullopt;
@@ -64,7 +64,7 @@ void registerConsentRoutes(LocalSuiteServer &server)
         QStringLiteral("GET"), QStringLiteral("/__consent"),
         [&server](Request &request) {
             const QString id = request.queryOr(QStringLiteral("account"));
-            const auto account = accountById(server, id);
+            const auto account = accountRow(server, id);
             if (!account)
                 return pageResponse(404, QStringLiteral("Unknown account"),
                                     QStringLiteral("No account waits for consent under this link."));
@@ -87,8 +87,8 @@ void registerConsentRoutes(LocalSuiteServer &server)
     server.route(
         QStringLiteral("POST"), QStringLiteral("/__test/account-connected"),
         [&server](Request &request) {
-            const auto account = accountById(server,
-                                             request.json().nonBlankString(QStringLiteral("accountId")));
+            const auto account = accountRow(server,
+                                            request.json().nonBlankString(QStringLiteral("accountId")));
             if (!account)
                 throw HttpError::notFound(QStringLiteral("No such account"));
             grantConsent(server, *account);

@@ -10,8 +10,6 @@ namespace localsuite {
 
 namespace {
 
-const QString A = QStringLiteral("/api/v1/accounts/{accountId}");
-
 struct FolderTarget {
     QVariantMap account;
     QVariantMap folder;
@@ -62,18 +60,18 @@ QStringList subtree(Database &db, const QString &folderId)
 
 void registerFolderRoutes(LocalSuiteServer &server)
 {
-    server.route(QStringLiteral("GET"), A + QStringLiteral("/folders"), [&server](Request &request) {
+    server.route(QStringLiteral("GET"), kAccountPath + QStringLiteral("/folders"), [&server](Request &request) {
         const QVariantMap account = requireAccount(server, request,
                                                    request.param(QStringLiteral("accountId")));
         return Response::data(accountJson(server.db(), account).value(QStringLiteral("folders")));
     });
 
-    server.route(QStringLiteral("GET"), A + QStringLiteral("/folders/{folderId}"),
+    server.route(QStringLiteral("GET"), kAccountPath + QStringLiteral("/folders/{folderId}"),
                  [&server](Request &request) {
                      return Response::data(folderJson(target(server, request).folder));
                  });
 
-    server.route(QStringLiteral("POST"), A + QStringLiteral("/folders"), [&server](Request &request) {
+    server.route(QStringLiteral("POST"), kAccountPath + QStringLiteral("/folders"), [&server](Request &request) {
         const QVariantMap account = requireAccount(server, request,
                                                    request.param(QStringLiteral("accountId")));
         const JsonBody body = request.json();
@@ -92,7 +90,7 @@ void registerFolderRoutes(LocalSuiteServer &server)
         return Response::created(folderById(server, id));
     });
 
-    server.route(QStringLiteral("PATCH"), A + QStringLiteral("/folders/{folderId}"), [&server](Request &request) {
+    server.route(QStringLiteral("PATCH"), kAccountPath + QStringLiteral("/folders/{folderId}"), [&server](Request &request) {
         const FolderTarget t = target(server, request);
         requireNotSystem(t.folder);
         const QString name = request.json().nonBlankString(QStringLiteral("name"));
@@ -103,34 +101,38 @@ void registerFolderRoutes(LocalSuiteServer &server)
     });
 
     // Subfolders go too; their messages go to the trash.
-    server.route(QStringLiteral("DELETE"), A + QStringLiteral("/folders/{folderId}"), [&server](Request &request) {
-        const FolderTarget t = target(server, request);
-        requireNotSystem(t.folder);
-        Database &db = server.db();
-        const QString accountId = idOf(t.account);
-        const QString trash = systemFolderId(db, accountId, QStringLiteral("TRASH"));
-        db.transaction([&] {
-            for (const QString &id : subtree(db, idOf(t.folder))) {
-                if (trash.isEmpty())
-                    throw HttpError::conflict(QStringLiteral("no_trash"),
-                                              QStringLiteral("The account has no trash folder"));
-                db.exec(QStringLiteral(
+    server.route(
+        QStringLiteral("DELETE"), kAccountPath + QStringLiteral("/folders/{folderId}"),
+        [&server](Request &request) {
+            const FolderTarget t = target(server, request);
+            requireNotSystem(t.folder);
+            Database &db = server.db();
+            const QString accountId = idOf(t.account);
+            const QString trash = systemFolderId(db, accountId, QStringLiteral("TRASH"));
+            db.transaction([&] {
+                for (const QString &id : subtree(db, idOf(t.folder))) {
+                    if (trash.isEmpty())
+                        throw HttpError::conflict(QStringLiteral("no_trash"),
+                                                  QStringLiteral("The account has no trash folder"));
+                    db.exec(
+                        QStringLiteral(
                             "UPDATE messages SET folder_id = ?, origin_folder_id = NULL WHERE folder_id = ?"),
                         {trash, id});
-                db.exec(QStringLiteral("DELETE FROM folders WHERE id = ?"), {id});
-            }
-            db.exec(QStringLiteral(
+                    db.exec(QStringLiteral("DELETE FROM folders WHERE id = ?"), {id});
+                }
+                db.exec(
+                    QStringLiteral(
                         "UPDATE folders SET "
                         "unread_count = (SELECT COUNT(*) FROM messages WHERE folder_id = ? AND is_read = 0), "
                         "total_count = (SELECT COUNT(*) FROM messages WHERE folder_id = ?) WHERE id = ?"),
                     {trash, trash, trash});
+            });
+            return Response::noContent();
         });
-        return Response::noContent();
-    });
 
     for (const bool favorite : {true, false}) {
         server.route(favorite ? QStringLiteral("PUT") : QStringLiteral("DELETE"),
-                     A + QStringLiteral("/folders/{folderId}/favorite"),
+                     kAccountPath + QStringLiteral("/folders/{folderId}/favorite"),
                      [&server, favorite](Request &request) {
                          const FolderTarget t = target(server, request);
                          server.db().exec(QStringLiteral("UPDATE folders SET is_favorite = ? WHERE id = ?"),

@@ -22,7 +22,6 @@ namespace localsuite {
 
 namespace {
 
-const QString kAccountPath = QStringLiteral("/api/v1/accounts/{accountId}");
 constexpr qint64 kDefaultSizeLimit = 25LL * 1024 * 1024;
 
 using MailHandler = std::function<Response(Request &, MailboxStore &, const QVariantMap &account)>;

@@ -41,11 +41,6 @@ QJsonValue instantFromMs(const QVariant &v)
     return instantText(QDateTime::fromMSecsSinceEpoch(v.toLongLong(), Qt::UTC));
 }
 
-QJsonValue textOrNull(const QVariant &v)
-{
-    return v.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(v.toString());
-}
-
 QJsonArray categoriesOf(const QVariant &v)
 {
     return QJsonDocument::fromJson(v.toString().toUtf8()).array();
