@@ -52,24 +52,12 @@
 
 Q_LOGGING_CATEGORY(lcMailShell, "MailShell")
 
-namespace {
-
-QCoro::Task<> startDetached(QCoro::Task<> task)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-    }
-}
-
-} // namespace
-
 MailShell::MailShell(MailShellInputs inputs, kit::Router *router, QWidget *parent)
     : QWidget(parent), inputs_(std::move(inputs)), router_(router), regions_(new MailFocusRegions(this))
 {
     setObjectName(QStringLiteral("mailShell"));
     openSettings = &showSettingsDialog;
-    openAddAccount = &showAddAccountDialog;
+    openAddAccount = &openAddAccountDialog;
     messages_ = kit::diOrNull<MessageRepository>();
     refreshBus_ = kit::diOrNull<MailRefreshBus>();
     compose_ = kit::diOrNull<ComposeSessionController>();
@@ -402,12 +390,12 @@ void MailShell::runStartupActions()
         consumeRequest(QStringLiteral("ajouterCompte"), openAddAccount);
     mountShellChrome();
     chromeMounted_ = true;
-    startDetached(showUpdateNotice());
+    kit::startDetached(showUpdateNotice(), lcMailShell());
     // Not awaited: a slow update check does not hold back the replays.
     if (auto outbox = kit::diOrNull<MailOutboxService>())
-        startDetached(outbox->drain());
+        kit::startDetached(outbox->drain(), lcMailShell());
     if (auto desired = kit::diOrNull<MailDesiredStateService>())
-        startDetached(desired->drain());
+        kit::startDetached(desired->drain(), lcMailShell());
     Q_EMIT startupActionsDone();
 }
 

@@ -84,7 +84,7 @@ ModuleRail::Actions ModuleRail::defaultActions(kit::Router *router, QWidget *con
     };
     actions.openDrive = [] { SuiteLinks::ouvrirDrive(); };
     actions.openSettings = [where] { showSettingsDialog(where); };
-    actions.openAddAccount = [where] { showAddAccountDialog(where); };
+    actions.openAddAccount = [where] { openAddAccountDialog(where); };
     return actions;
 }
 

@@ -2,10 +2,9 @@
 
 #include "app/scaffold/mail_shell.h"
 #include "app/scaffold/shell_folder_list.h"
-#include "core/widgets/provided.h"
+#include "core/widgets/dialog_page.h"
 #include "features/account/application/folder_list_cubit.h"
 #include "features/account/presentation/add_account_dialog.h"
-#include "l10n/l10n.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -28,13 +27,6 @@ void showNamedDialog(QWidget *context, const QString &key, const QString &title)
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     layout->addWidget(buttons);
     dialog->open();
-}
-
-AppL10n textsFor(QWidget *context)
-{
-    if (L10n *l10n = provided<L10n>(context))
-        return l10n->current();
-    return L10n().current();
 }
 
 // The mail window's folder list, so that a mailbox added from anywhere shows at once.
@@ -65,10 +57,10 @@ QCoro::Task<> addAccount(QPointer<QWidget> context)
 
 void showSettingsDialog(QWidget *context)
 {
-    showNamedDialog(context, QStringLiteral("settingsDialog"), textsFor(context).navSettings());
+    showNamedDialog(context, QStringLiteral("settingsDialog"), viewTexts(context).navSettings());
 }
 
-void showAddAccountDialog(QWidget *context)
+void openAddAccountDialog(QWidget *context)
 {
     addAccount(context);
 }

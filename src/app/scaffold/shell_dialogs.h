@@ -6,4 +6,5 @@
 class QWidget;
 
 void showSettingsDialog(QWidget *context);
-void showAddAccountDialog(QWidget *context);
+// Without waiting for the account; the folder list shown reloads once one is added.
+void openAddAccountDialog(QWidget *context);

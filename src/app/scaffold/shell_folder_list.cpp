@@ -1,18 +1,11 @@
 #include "app/scaffold/shell_folder_list.h"
 
 #include "features/account/application/folder_list_cubit.h"
+#include "kit/start_detached.h"
 
-namespace {
+#include <QLoggingCategory>
 
-QCoro::Task<> startDetached(QCoro::Task<> task)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-    }
-}
-
-} // namespace
+Q_LOGGING_CATEGORY(lcShellFolderList, "ShellFolderList")
 
 ShellFolderList::ShellFolderList(std::shared_ptr<FolderListCubit> cubit, QObject *parent)
     : QObject(parent), cubit_(std::move(cubit))
@@ -66,13 +59,13 @@ int ShellFolderList::inboxUnreadCount() const
 void ShellFolderList::load()
 {
     if (cubit_)
-        startDetached(cubit_->load());
+        kit::startDetached(cubit_->load(), lcShellFolderList());
 }
 
 void ShellFolderList::refreshFolders()
 {
     if (cubit_)
-        startDetached(cubit_->refreshFolders());
+        kit::startDetached(cubit_->refreshFolders(), lcShellFolderList());
 }
 
 void ShellFolderList::adjustUnread(const QString &folderId, int delta)

@@ -149,7 +149,7 @@ MailTitleBar::Hooks MailTitleBar::defaultHooks(QWidget *context, std::function<v
     h.openSettings = [where] { showSettingsDialog(where); };
     h.addAccount = [where]() -> QCoro::Task<std::optional<QString>> {
         // The add-account dialog reports no account yet; the folder list reloads either way.
-        showAddAccountDialog(where);
+        openAddAccountDialog(where);
         co_return std::nullopt;
     };
     h.logout = [where, go]() -> QCoro::Task<> {
