@@ -22,6 +22,7 @@
 #include "features/messages/presentation/loaded_folder_id.h"
 #include "features/messages/presentation/outbox_local_section.h"
 #include "features/settings/application/user_settings_cubit.h"
+#include "kit/route_match.h"
 #include "kit/service_registry.h"
 #include "kit/start_detached.h"
 
@@ -66,14 +67,9 @@ QWidget *slot(const QString &name, QWidget *parent)
     return w;
 }
 
-QString encoded(const QString &segment)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(segment));
-}
-
 QString folderPath(const QString &folderToken)
 {
-    return QStringLiteral("/mail/") + encoded(folderToken);
+    return QStringLiteral("/mail/") + kit::encodeLocationSegment(folderToken);
 }
 
 // A registry that cannot build the service counts as one without it.
@@ -525,7 +521,8 @@ void MessageListView::openMessage(const QString &id)
     if (cubit_)
         cubit_->setSelectionAnchor(id);
     if (navigate)
-        navigate(QStringLiteral("/mail/") + encoded(folderToken_) + QLatin1Char('/') + encoded(id));
+        navigate(QStringLiteral("/mail/") + kit::encodeLocationSegment(folderToken_) + QLatin1Char('/')
+                 + kit::encodeLocationSegment(id));
 }
 
 void MessageListView::onTileClicked(int row, Qt::KeyboardModifiers modifiers)

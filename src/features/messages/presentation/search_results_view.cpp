@@ -15,6 +15,7 @@
 #include "features/messages/presentation/list/progress_ring.h"
 #include "features/messages/presentation/loaded_folder_id.h"
 #include "kit/icons.h"
+#include "kit/route_match.h"
 #include "kit/service_registry.h"
 #include "kit/start_detached.h"
 #include "l10n/l10n.h"
@@ -33,11 +34,6 @@
 Q_LOGGING_CATEGORY(lcSearchResults, "SearchResultsView")
 
 namespace {
-
-QString encoded(const QString &segment)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(segment));
-}
 
 QFrame *divider(QWidget *parent)
 {
@@ -235,7 +231,7 @@ AppL10n SearchResultsView::texts() const
 QString SearchResultsView::folderRoute() const
 {
     const QString folder = folderToken_.isEmpty() ? QStringLiteral("INBOX") : folderToken_;
-    return QStringLiteral("/mail/") + encoded(folder);
+    return QStringLiteral("/mail/") + kit::encodeLocationSegment(folder);
 }
 
 QString SearchResultsView::errorText(const AppError &error, const AppL10n &l10n)
@@ -338,7 +334,7 @@ void SearchResultsView::renderLoaded()
 void SearchResultsView::openResult(const MessageSummary &message)
 {
     if (navigate)
-        navigate(folderRoute() + QLatin1Char('/') + encoded(message.id));
+        navigate(folderRoute() + QLatin1Char('/') + kit::encodeLocationSegment(message.id));
 }
 
 void SearchResultsView::runAction(const MessageSummary &message, MessageRowAction action)
