@@ -7,14 +7,18 @@
 #include "features/messages/presentation/reading/reading_texts.h"
 #include "kit/dialogs/show_app_dialog.h"
 #include "kit/icons.h"
+#include "kit/start_detached.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcConversation, "ConversationSection")
 
 namespace {
 
@@ -76,14 +80,6 @@ protected:
 private:
     std::function<void()> open_;
 };
-
-QCoro::Task<> runDetached(QCoro::Task<> task)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-    }
-}
 
 } // namespace
 
@@ -207,7 +203,7 @@ void ConversationSection::rebuildRows()
     clean->setIcon(kit::Icons::icon(QStringLiteral("cleaning_services"), palette().color(QPalette::Link), 16));
     connect(clean, &QPushButton::clicked, this, [self] {
         if (self)
-            runDetached(self->cleanUp());
+            kit::startDetached(self->cleanUp(), lcConversation());
     });
     rowsLayout_->addWidget(clean, 0, Qt::AlignLeft);
 }

@@ -1,6 +1,7 @@
 #include "features/messages/presentation/reading/date_event_sheet.h"
 
 #include "core/widgets/notice_host.h"
+#include "core/widgets/plain_label.h"
 #include "features/calendar/data/calendar_repository.h"
 #include "features/messages/presentation/reading/reading_format.h"
 #include "features/messages/presentation/reading/reading_texts.h"
@@ -36,14 +37,6 @@ QString formattedDate(const DetectedDate &date, const AppL10n &texts)
     return formatDetectedDate(date, weekdays, months);
 }
 
-QLabel *plainLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
-
 } // namespace
 
 DateEventSheet::DateEventSheet(DetectedDate date, QString messageId, QString subject,
@@ -64,7 +57,7 @@ DateEventSheet::DateEventSheet(DetectedDate date, QString messageId, QString sub
     icon->setPixmap(
         kit::Icons::icon(QStringLiteral("event"), palette().color(QPalette::Link), 22).pixmap(22, 22));
     top->addWidget(icon);
-    auto *when = plainLabel(formattedDate(date_, texts), this);
+    auto *when = wrappedPlainLabel(formattedDate(date_, texts), this);
     when->setObjectName(QStringLiteral("dateEventSheetDate"));
     QFont strong = when->font();
     strong.setPixelSize(16);
@@ -72,7 +65,7 @@ DateEventSheet::DateEventSheet(DetectedDate date, QString messageId, QString sub
     when->setFont(strong);
     top->addWidget(when, 1);
     column->addLayout(top);
-    auto *found = plainLabel(texts.dateEventDetectedInMessage(date_.text), this);
+    auto *found = wrappedPlainLabel(texts.dateEventDetectedInMessage(date_.text), this);
     found->setForegroundRole(QPalette::PlaceholderText);
     column->addWidget(found);
 
@@ -82,11 +75,11 @@ DateEventSheet::DateEventSheet(DetectedDate date, QString messageId, QString sub
         notice->setProperty("tone", QStringLiteral("error"));
         auto *row = new QHBoxLayout(notice);
         row->setContentsMargins(12, 10, 12, 10);
-        auto *glyph = plainLabel(QStringLiteral("history"), notice);
+        auto *glyph = wrappedPlainLabel(QStringLiteral("history"), notice);
         glyph->setFont(kit::Icons::font(18));
         glyph->setWordWrap(false);
         row->addWidget(glyph, 0, Qt::AlignTop);
-        row->addWidget(plainLabel(texts.dateEventPastNotice(), notice), 1);
+        row->addWidget(wrappedPlainLabel(texts.dateEventPastNotice(), notice), 1);
         column->addWidget(notice);
         auto *close = new QPushButton(texts.actionClose(), this);
         close->setObjectName(QStringLiteral("dateEventSheetClose"));
@@ -105,12 +98,13 @@ DateEventSheet::DateEventSheet(DetectedDate date, QString messageId, QString sub
                       QLineEdit::LeadingPosition);
     title_->setText(suggestedEventTitle(subject, texts.dateEventDefaultTitle()));
     column->addWidget(title_);
-    auto *note = plainLabel(date_.hasTime ? texts.dateEventDurationOneHour() : texts.dateEventAllDay(), this);
+    auto *note = wrappedPlainLabel(date_.hasTime ? texts.dateEventDurationOneHour() : texts.dateEventAllDay(),
+                                   this);
     QFont small = note->font();
     small.setPixelSize(12);
     note->setFont(small);
     column->addWidget(note);
-    error_ = plainLabel(QString(), this);
+    error_ = wrappedPlainLabel(QString(), this);
     error_->setObjectName(QStringLiteral("dateEventSheetError"));
     error_->setProperty("tone", QStringLiteral("error"));
     error_->hide();

@@ -3,6 +3,7 @@
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/theme_roles.h"
 #include "features/messages/presentation/list/list_dialogs.h"
+#include "features/messages/presentation/reading/reading_format.h"
 #include "features/messages/presentation/reading/reading_texts.h"
 #include "kit/clock.h"
 #include "kit/dialogs/show_app_dialog.h"
@@ -16,12 +17,6 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
-namespace {
-
-constexpr qint64 kDay = 24 * 3600;
-
-} // namespace
-
 QDateTime followUpMoment(FollowUpPreset preset, const QDateTime &now)
 {
     const QDateTime local = now.toLocalTime();
@@ -32,11 +27,11 @@ QDateTime followUpMoment(FollowUpPreset preset, const QDateTime &now)
     case FollowUpPreset::today:
         return evening;
     case FollowUpPreset::tomorrow:
-        return morning.addSecs(kDay);
+        return morning.addSecs(kSecondsPerDay);
     case FollowUpPreset::thisWeek:
-        return weekday < 5 ? evening.addSecs((5 - weekday) * kDay) : evening;
+        return weekday < 5 ? evening.addSecs((5 - weekday) * kSecondsPerDay) : evening;
     case FollowUpPreset::nextWeek:
-        return morning.addSecs((8 - weekday) * kDay);
+        return morning.addSecs((8 - weekday) * kSecondsPerDay);
     }
     return evening;
 }
@@ -105,7 +100,7 @@ QCoro::Task<std::optional<QDateTime>> pickReadingMoment(QWidget *context, QDate 
         auto *calendar = new QCalendarWidget(page);
         calendar->setObjectName(QStringLiteral("readingCalendar"));
         calendar->setMinimumDate(now.date());
-        calendar->setMaximumDate(now.addSecs(365 * kDay).date());
+        calendar->setMaximumDate(now.addSecs(365 * kSecondsPerDay).date());
         calendar->setSelectedDate(initialDay);
         page->layout()->addWidget(calendar);
         addAppDialogPickerButtons(page, route, texts.actionCancel(), texts.actionOk(),

@@ -11,11 +11,13 @@
 #include "kit/icons.h"
 #include "kit/safe_html/safe_text_browser.h"
 #include "kit/service_registry.h"
+#include "kit/start_detached.h"
 
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -23,6 +25,8 @@
 #include <QTextCursor>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcBodyView, "MessageBodyView")
 
 namespace {
 
@@ -33,14 +37,6 @@ UserSettings currentSettings()
     if (auto cubit = kit::diOrNull<UserSettingsCubit>())
         return cubit->state();
     return UserSettings();
-}
-
-QCoro::Task<> runDetached(QCoro::Task<> task)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-    }
 }
 
 // Dates in a plain-text body read as dashed links.
@@ -69,7 +65,7 @@ MessageBodyView::MessageBodyView(MessageDetail message, QWidget *parent)
 {
     setObjectName(QStringLiteral("messageBody"));
     connect(this, &MessageBodyView::dateChosen, this, [this](const DetectedDate &date) {
-        runDetached(showDateEventSheet(this, date, message_.id, message_.subject));
+        kit::startDetached(showDateEventSheet(this, date, message_.id, message_.subject), lcBodyView());
     });
     build();
     render();
@@ -109,7 +105,7 @@ void MessageBodyView::build()
     QPointer<MessageBodyView> self(this);
     connect(browser_, &kit::SafeTextBrowser::linkActivated, this, [self](const QUrl &url) {
         if (self)
-            runDetached(self->activateLink(url));
+            kit::startDetached(self->activateLink(url), lcBodyView());
     });
 }
 
@@ -164,14 +160,14 @@ QWidget *MessageBodyView::buildBanner()
     address->setObjectName(QStringLiteral("trustSenderAddress"));
     connect(address, &QAction::triggered, this, [self] {
         if (self)
-            runDetached(self->trustSender(false));
+            kit::startDetached(self->trustSender(false), lcBodyView());
     });
     if (domainOf(message_.fromAddress)) {
         auto *domain = menu->addAction(QString());
         domain->setObjectName(QStringLiteral("trustSenderDomain"));
         connect(domain, &QAction::triggered, this, [self] {
             if (self)
-                runDetached(self->trustSender(true));
+                kit::startDetached(self->trustSender(true), lcBodyView());
         });
     }
     trust->setMenu(menu);

@@ -45,14 +45,6 @@ QFrame *line(QWidget *parent)
     return divider;
 }
 
-QCoro::Task<> runDetached(QCoro::Task<> task)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-    }
-}
-
 } // namespace
 
 MessageDetailView::MessageDetailView(const ReadMessageLoaded &state, MessageDetailInputs inputs,
@@ -137,7 +129,7 @@ MessageDetailView::MessageDetailView(const ReadMessageLoaded &state, MessageDeta
                 navigate(location);
         };
         inner->addWidget(conversation);
-        runDetached(thread_->load());
+        kit::startDetached(thread_->load(), lcDetail());
     }
     body_ = new MessageBodyView(message_, content);
     body_->setTextScale(scale);
@@ -205,7 +197,7 @@ QWidget *MessageDetailView::buildTopBar()
             action->setCheckable(true);
             action->setChecked(value == current);
             connect(action, &QAction::triggered, this, [settings, value] {
-                runDetached(settings->setValue(QStringLiteral("messageZoom"), value));
+                kit::startDetached(settings->setValue(QStringLiteral("messageZoom"), value), lcDetail());
             });
         }
         zoom->setMenu(menu);

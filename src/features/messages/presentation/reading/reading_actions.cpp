@@ -26,8 +26,6 @@
 namespace {
 Q_LOGGING_CATEGORY(lcReadingActions, "RezadAzedReadingActions")
 
-constexpr qint64 kDay = 24 * 3600;
-
 // Form encoding of a query value: reserved characters percent-encoded, spaces as "+".
 QString formComponent(const QString &value)
 {
@@ -453,7 +451,7 @@ void ReadingActions::snooze(const QString &choice)
         return;
     }
     QPointer<ReadMessageCubit> cubit = inputs_.cubit;
-    const QDate initial = kit::Clock::current()->now().toLocalTime().addSecs(kDay).date();
+    const QDate initial = kit::Clock::current()->now().toLocalTime().addSecs(kSecondsPerDay).date();
     kit::startDetached(
         [](QPointer<QWidget> host, QPointer<ReadMessageCubit> cubit, QDate initial) -> QCoro::Task<> {
             if (!host)

@@ -12,6 +12,9 @@
 
 #include <optional>
 
+// Moments moved by whole days of 24 hours.
+inline constexpr qint64 kSecondsPerDay = 24 * 3600;
+
 struct Participant {
     QString address;
     std::optional<QString> name;

@@ -1,5 +1,6 @@
 #include "features/messages/presentation/reading/reading_strips.h"
 
+#include "core/widgets/plain_label.h"
 #include "features/messages/domain/delivery_label.h"
 #include "features/messages/presentation/reading/reading_format.h"
 #include "kit/icons.h"
@@ -13,14 +14,6 @@
 namespace {
 
 // The banner colours are the theme's container roles, chosen by the frame's "tone".
-QLabel *plainLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
-
 // An icon drawn from the icon font, coloured like the text around it.
 QLabel *glyph(const QString &name, int size, QWidget *parent)
 {
@@ -61,7 +54,7 @@ QWidget *categoryChips(const QStringList &categories, QWidget *parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     for (const QString &category : categories) {
-        auto *chip = plainLabel(category, wrap);
+        auto *chip = wrappedPlainLabel(category, wrap);
         chip->setWordWrap(false);
         chip->setObjectName(QStringLiteral("readingCategoryChip_") + category);
         chip->setProperty("role", QStringLiteral("categoryChip"));
@@ -84,7 +77,7 @@ QWidget *importance(const QString &value, const AppL10n &texts, QWidget *parent)
                        16, box);
     icon->setProperty("tone", tone);
     row->addWidget(icon);
-    auto *label = plainLabel(high ? texts.readingImportanceHigh() : texts.readingImportanceLow(), box);
+    auto *label = wrappedPlainLabel(high ? texts.readingImportanceHigh() : texts.readingImportanceLow(), box);
     label->setObjectName(QStringLiteral("importanceText"));
     label->setProperty("tone", tone);
     row->addWidget(label);
@@ -98,9 +91,9 @@ QWidget *followUp(const QDateTime &due, const QDateTime &now, const AppL10n &tex
     QFrame *frame = banner(QStringLiteral("followUpBanner"),
                            overdue ? QStringLiteral("error") : QStringLiteral("tertiary"),
                            overdue ? QStringLiteral("flag") : QStringLiteral("outlined_flag"), parent);
-    auto *label = plainLabel(overdue ? texts.readingFollowUpOverdue(formatDue(due))
-                                     : texts.readingFollowUpDue(formatDue(due)),
-                             frame);
+    auto *label = wrappedPlainLabel(overdue ? texts.readingFollowUpOverdue(formatDue(due))
+                                            : texts.readingFollowUpDue(formatDue(due)),
+                                    frame);
     label->setObjectName(QStringLiteral("followUpText"));
     QFont font = label->font();
     font.setWeight(overdue ? QFont::DemiBold : QFont::Normal);
@@ -130,18 +123,20 @@ QWidget *delivery(const MessageDetail &message, const AppL10n &texts, QWidget *p
     if (!failed.isEmpty()) {
         QFrame *frame = banner(QStringLiteral("deliveryFailureBanner"), QStringLiteral("error"),
                                QStringLiteral("error"), box);
-        auto *title = plainLabel(failed.size() == 1 ? texts.readingDeliveryFailedOne()
-                                                    : texts.readingDeliveryFailedMany(int(failed.size())),
-                                 frame);
+        auto *title = wrappedPlainLabel(failed.size() == 1
+                                            ? texts.readingDeliveryFailedOne()
+                                            : texts.readingDeliveryFailedMany(int(failed.size())),
+                                        frame);
         title->setObjectName(QStringLiteral("deliveryFailureTitle"));
         QFont font = title->font();
         font.setWeight(QFont::DemiBold);
         title->setFont(font);
         textColumn(frame)->addWidget(title);
         for (const MessageRecipient &recipient : failed)
-            textColumn(frame)->addWidget(plainLabel(recipient.address + QStringLiteral(" — ")
-                                                        + DeliveryLabel::codeLabel(recipient.deliveryCode),
-                                                    frame));
+            textColumn(frame)->addWidget(
+                wrappedPlainLabel(recipient.address + QStringLiteral(" — ")
+                                      + DeliveryLabel::codeLabel(recipient.deliveryCode),
+                                  frame));
         column->addWidget(frame);
     }
     if (!retrying.isEmpty()) {
@@ -149,10 +144,11 @@ QWidget *delivery(const MessageDetail &message, const AppL10n &texts, QWidget *p
                                QStringLiteral("schedule"), box);
         for (const MessageRecipient &recipient : retrying)
             textColumn(frame)->addWidget(
-                plainLabel(recipient.address + QStringLiteral(" — ")
-                               + DeliveryLabel::pendingLabel(recipient.deliveryStatus, recipient.nextAttemptAt)
-                                     .value_or(QString()),
-                           frame));
+                wrappedPlainLabel(recipient.address + QStringLiteral(" — ")
+                                      + DeliveryLabel::pendingLabel(recipient.deliveryStatus,
+                                                                    recipient.nextAttemptAt)
+                                            .value_or(QString()),
+                                  frame));
         column->addWidget(frame);
     }
     return box;
@@ -171,7 +167,7 @@ QList<QWidget *> buildReadingStrips(const MessageDetail &message, bool offline, 
     if (offline) {
         QFrame *frame = banner(QStringLiteral("readingOfflineBanner"), QStringLiteral("secondary"),
                                QStringLiteral("cloud_off"), parent);
-        textColumn(frame)->addWidget(plainLabel(texts.readingOfflineBanner(), frame));
+        textColumn(frame)->addWidget(wrappedPlainLabel(texts.readingOfflineBanner(), frame));
         strips << frame;
     }
     if (message.followUpAt)
