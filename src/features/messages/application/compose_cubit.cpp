@@ -359,17 +359,9 @@ QCoro::Task<> ComposeCubit::scheduleSend(ComposeFields fields, QDateTime at)
 QCoro::Task<AttachmentMeta> ComposeCubit::attach(ComposeFields fields, QByteArray bytes, QString filename)
 {
     QPointer<ComposeCubit> self(this);
-    if (!draftId_) {
-        std::optional<AppError> failure;
-        co_await writeDraft(std::move(fields), &failure);
-        if (failure)
-            throw *failure;
-        if (!self || !draftId_)
-            throw AppError(AppErrorKind::unknown);
-    }
+    const QString draftId = co_await ensureDraft(std::move(fields));
     const auto repository = repository_;
     const QString account = accountId_;
-    const QString draftId = *draftId_;
     try {
         AttachmentMeta meta = co_await repository->uploadAttachment(account, draftId, std::move(bytes),
                                                                     filename);
