@@ -344,13 +344,7 @@ void ComposeRibbonTab::buildInsert(QHBoxLayout *row)
     const ComposeSessionHooks &hooks = session_->hooks();
     const auto tall = [&](const QString &key, const QString &icon, const QString &label,
                           std::function<void()> act, std::optional<QString> reason) {
-        RibbonTallAction::Options o;
-        o.icon = icon;
-        o.label = label;
-        o.key = key;
-        o.onPressed = std::move(act);
-        o.disabledReason = std::move(reason);
-        return new RibbonTallAction(o);
+        return tallAction(icon, label, key, std::move(act), std::move(reason));
     };
     const QString notReady = t.ribbonComposePanelNotReady();
     row->addSpacing(4);

@@ -26,38 +26,28 @@ HelpTab::HelpTab(std::shared_ptr<UserSettingsCubit> settings, QWidget *parent)
 {
     setObjectName(QStringLiteral("ribbonHelpTab"));
     const AppL10n t = textsFor(parent);
-    auto action = [](const QString &icon, const QString &label, const QString &key,
-                     std::function<void()> onPressed, const QString &reason) {
-        RibbonTallAction::Options o;
-        o.icon = icon;
-        o.label = label;
-        o.key = key;
-        o.onPressed = std::move(onPressed);
-        o.disabledReason = reason;
-        return new RibbonTallAction(o);
-    };
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(8, 0, 8, 0);
     row->setSpacing(0);
     row->addWidget(new RibbonGroup(
         t.ribbonHelp(),
-        {action(
+        {tallAction(
              QStringLiteral("keyboard"), t.ribbonShortcuts(), QStringLiteral("helpShortcutsButton"),
              [this] { showShortcuts(this, keyboardScheme()); }, t.ribbonShortcutsUnavailable()),
-         action(
+         tallAction(
              QStringLiteral("lightbulb"), t.tipsTitre(), QStringLiteral("helpTipsButton"),
              [this] { showTips(this, conseils(this, keyboardScheme(), openSettings)); },
              t.ribbonTipsUnavailable()),
-         action(
+         tallAction(
              QStringLiteral("support_agent"), t.ribbonSupport(), QStringLiteral("helpSupportButton"),
              [this] { BugReportPage::open(this, BugReportKind::problem); }, t.ribbonSupportUnavailable()),
-         action(
+         tallAction(
              QStringLiteral("feedback"), t.ribbonFeedback(), QStringLiteral("helpFeedbackButton"),
              [this] { BugReportPage::open(this, BugReportKind::feedback); }, t.ribbonFeedbackUnavailable()),
-         action(
+         tallAction(
              QStringLiteral("content_copy"), t.ribbonDiagnostics(), QStringLiteral("helpDiagnosticsButton"),
              [this] { kit::startDetached(copyDiagnostic(), lcHelpTab()); }, t.ribbonDiagnosticsUnavailable()),
-         action(
+         tallAction(
              QStringLiteral("info"), t.settingsSectionAbout(), QStringLiteral("helpAboutButton"),
              [this] {
                  const AppL10n texts = textsFor(this);

@@ -184,6 +184,18 @@ QColor RibbonButton::contentColor() const
     return MailTheme::current().colors().onSurface;
 }
 
+RibbonTallAction *tallAction(const QString &icon, const QString &label, const QString &key,
+                             std::function<void()> onPressed, std::optional<QString> disabledReason)
+{
+    RibbonTallAction::Options o;
+    o.icon = icon;
+    o.label = label;
+    o.key = key;
+    o.onPressed = std::move(onPressed);
+    o.disabledReason = std::move(disabledReason);
+    return new RibbonTallAction(o);
+}
+
 RibbonTallAction::RibbonTallAction(Options options, QWidget *parent)
     : RibbonButton(options.icon, options.label, options.key, parent), split_(options.split),
       menuTooltip_(std::move(options.menuTooltip))

@@ -89,6 +89,10 @@ private:
     QAbstractButton *chevron_ = nullptr;
 };
 
+// A tall action without a menu; `disabledReason` is its tooltip while it is disabled.
+RibbonTallAction *tallAction(const QString &icon, const QString &label, const QString &key,
+                             std::function<void()> onPressed, std::optional<QString> disabledReason);
+
 // Icon beside a one-line label.
 class RibbonSmallAction : public RibbonButton {
     Q_OBJECT

@@ -36,20 +36,10 @@ ViewTab::ViewTab(MailRibbon *ribbon, std::shared_ptr<UserSettingsCubit> settings
 {
     setObjectName(QStringLiteral("ribbonViewTab"));
     const AppL10n t = textsFor(ribbon);
-    auto action = [&](const QString &icon, const QString &label, const QString &key,
-                      std::function<void()> onPressed, const QString &reason) {
-        RibbonTallAction::Options o;
-        o.icon = icon;
-        o.label = label;
-        o.key = key;
-        o.onPressed = std::move(onPressed);
-        o.disabledReason = reason;
-        return new RibbonTallAction(o);
-    };
     std::weak_ptr<UserSettingsCubit> weak = settings_;
     // A setting step writes the next value through the settings holder; without one it is disabled.
     auto setting = [&](const QString &icon, const QString &label, const QString &key, Step step) {
-        auto *b = action(icon, label, key, {}, t.ribbonSettingsUnavailable());
+        auto *b = tallAction(icon, label, key, {}, t.ribbonSettingsUnavailable());
         if (settings_) {
             b->setAction([weak, step] {
                 if (auto s = weak.lock()) {
@@ -69,7 +59,7 @@ ViewTab::ViewTab(MailRibbon *ribbon, std::shared_ptr<UserSettingsCubit> settings
     row->setContentsMargins(4, 0, 8, 0);
     row->setSpacing(0);
     row->addWidget(
-        new RibbonGroup(t.settingsTitle(), {action(
+        new RibbonGroup(t.settingsTitle(), {tallAction(
                                                QStringLiteral("tune"), t.ribbonViewSettings(),
                                                QStringLiteral("viewSettingsButton"),
                                                [self] {
@@ -81,14 +71,14 @@ ViewTab::ViewTab(MailRibbon *ribbon, std::shared_ptr<UserSettingsCubit> settings
                          QStringLiteral("viewBodyLightButton"), &viewSteps::bodyLight);
     row->addWidget(
         new RibbonGroup(t.ribbonMessagesGroup(),
-                        {action(QStringLiteral("forum"), t.ribbonConversations(),
-                                QStringLiteral("viewConversationsButton"), {}, t.ribbonConversationsWhy()),
+                        {tallAction(QStringLiteral("forum"), t.ribbonConversations(),
+                                    QStringLiteral("viewConversationsButton"), {}, t.ribbonConversationsWhy()),
                          setting(QStringLiteral("subject"), t.ribbonPreview(),
                                  QStringLiteral("viewPreviewButton"), &viewSteps::previewLines),
                          setting(QStringLiteral("zoom_in"), t.ribbonZoom(), QStringLiteral("viewZoomButton"),
                                  &viewSteps::zoom),
-                         action(QStringLiteral("sync"), t.ribbonSync(), QStringLiteral("viewSyncButton"), {},
-                                t.ribbonSyncUnavailable()),
+                         tallAction(QStringLiteral("sync"), t.ribbonSync(), QStringLiteral("viewSyncButton"),
+                                    {}, t.ribbonSyncUnavailable()),
                          bodyLight_,
                          setting(QStringLiteral("person"), t.ribbonSenderFirst(),
                                  QStringLiteral("viewSenderFirstButton"), &viewSteps::senderFirst)}));
@@ -96,24 +86,24 @@ ViewTab::ViewTab(MailRibbon *ribbon, std::shared_ptr<UserSettingsCubit> settings
                        QStringLiteral("viewDensityButton"), &viewSteps::density);
     row->addWidget(
         new RibbonGroup(t.ribbonLayoutGroup(),
-                        {action(
+                        {tallAction(
                              QStringLiteral("view_day"), t.ribbonRibbon(), QStringLiteral("viewRibbonButton"),
                              [self] {
                                  if (self)
                                      self->setCollapsed(!self->isCollapsed());
                              },
                              t.ribbonRibbonUnavailable()),
-                         action(QStringLiteral("view_sidebar"), t.ribbonFoldersPane(),
-                                QStringLiteral("viewSidebarToggle"),
-                                hooks.toggleSidebar ? std::function<void()>([self] {
-                                    if (self && self->actions().hooks().toggleSidebar)
-                                        self->actions().hooks().toggleSidebar();
-                                })
-                                                    : std::function<void()>(),
-                                t.ribbonSidebarUnavailable()),
+                         tallAction(QStringLiteral("view_sidebar"), t.ribbonFoldersPane(),
+                                    QStringLiteral("viewSidebarToggle"),
+                                    hooks.toggleSidebar ? std::function<void()>([self] {
+                                        if (self && self->actions().hooks().toggleSidebar)
+                                            self->actions().hooks().toggleSidebar();
+                                    })
+                                                        : std::function<void()>(),
+                                    t.ribbonSidebarUnavailable()),
                          setting(QStringLiteral("vertical_split"), t.ribbonReadingPane(),
                                  QStringLiteral("viewReadingPaneButton"), &viewSteps::readingPane),
-                         action(
+                         tallAction(
                              QStringLiteral("today"), t.ribbonMyDay(), QStringLiteral("viewMyDayButton"),
                              [self] {
                                  if (self && self->actions().hooks().navigate)
@@ -122,8 +112,8 @@ ViewTab::ViewTab(MailRibbon *ribbon, std::shared_ptr<UserSettingsCubit> settings
                              t.ribbonCalendarUnavailable()),
                          density_}));
     // Enabled while a message is open.
-    immersive_ = action(QStringLiteral("chrome_reader_mode"), t.ribbonImmersive(),
-                        QStringLiteral("viewImmersiveButton"), {}, t.ribbonOpenMessage());
+    immersive_ = tallAction(QStringLiteral("chrome_reader_mode"), t.ribbonImmersive(),
+                            QStringLiteral("viewImmersiveButton"), {}, t.ribbonOpenMessage());
     row->addWidget(new RibbonGroup(t.ribbonImmersiveGroup(), {immersive_}));
     row->addSpacing(8);
     row->addStretch(1);
