@@ -65,16 +65,31 @@ double residentMb()
 }
 
 // Stops at the first paint of the rows once the list holds a loaded page.
+// Notes, on the clock started with the request, when the holder announced the loaded page and
+// when the rows' paint began.
 class RowsPaintProbe : public QObject {
 public:
     bool armed = false;
     bool painted = false;
+    QElapsedTimer clock;
+    double loadedMs = 0;
+    double paintStartMs = 0;
+
+    void arm(bool loaded)
+    {
+        if (loaded && !armed && clock.isValid())
+            loadedMs = clock.nsecsElapsed() / 1e6;
+        armed = loaded;
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (armed && event->type() == QEvent::Paint)
+        if (armed && !painted && event->type() == QEvent::Paint) {
             painted = true;
+            if (clock.isValid())
+                paintStartMs = clock.nsecsElapsed() / 1e6;
+        }
         return QObject::eventFilter(watched, event);
     }
 };
@@ -182,7 +197,7 @@ int main(int argc, char **argv)
         host.layout()->addWidget(view);
         view->rows()->viewport()->installEventFilter(&probe);
         QObject::connect(cubit, &kit::CubitBase::changed, &probe, [&probe, cubit] {
-            probe.armed = std::holds_alternative<MessageListLoaded>(cubit->state());
+            probe.arm(std::holds_alternative<MessageListLoaded>(cubit->state()));
         });
         QCoreApplication::processEvents();
     };
@@ -204,17 +219,20 @@ int main(int argc, char **argv)
     // The two are taken in turns, so that both see the same load of the machine.
     std::vector<double> firstTimes;
     std::vector<double> bareTimes;
+    std::vector<double> loadedTimes;
+    std::vector<double> paintStartTimes;
     for (int i = 0; i < 30; ++i) {
         bareTimes.push_back(bareOnce());
         MessageListCubit *fresh = nullptr;
         MessageListView *freshView = nullptr;
         RowsPaintProbe freshProbe;
         openList(fresh, freshView, freshProbe);
-        QElapsedTimer t;
-        t.start();
+        freshProbe.clock.start();
         QCoro::Task<> load = fresh->load();
         waitForRowsPainted(freshProbe);
-        firstTimes.push_back(t.nsecsElapsed() / 1e6);
+        firstTimes.push_back(freshProbe.clock.nsecsElapsed() / 1e6);
+        loadedTimes.push_back(freshProbe.loadedMs);
+        paintStartTimes.push_back(freshProbe.paintStartMs);
         QCoro::waitFor(std::move(load));
         delete freshView;
         delete fresh;
@@ -224,6 +242,8 @@ int main(int argc, char **argv)
     out << "first page to rows painted (new list): median " << firstMs
         << " ms; bare HTTP + JSON of the same page: median " << bareMs << " ms (ratio "
         << (bareMs > 0 ? firstMs / bareMs : 0) << ", target at most 2)\n";
+    out << "  of which: page announced by the holder at " << median(loadedTimes)
+        << " ms; rows' paint begun at " << median(paintStartTimes) << " ms (medians)\n";
 
     // A reload of the shown list through the loading state (a filter or sort change, a retry).
     MessageListCubit *cubit = nullptr;
