@@ -63,7 +63,9 @@ function(rz_unity target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${RZ_UNITY_BATCH_SIZE})
   # In a unit every source but the generated one counts as a header for GCC, which then
   # flags coroutine frames and lambdas that hold a file-local type.
-  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
   # AUTOMOC compiles its moc output as a unit of its own, kept out of the unity unit: that
   # costs one more header load and one more instrumented copy of the Qt inline code per
   # target. The unit joins the others through a source that includes it.
@@ -129,4 +131,38 @@ function(rz_test name)
     list(APPEND env "DBUS_SESSION_BUS_ADDRESS=disabled:")
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}")
+endfunction()
+
+# moc reads every header a source includes, to know its macros, and AUTOMOC hands it the
+# compiler's own include folders too: a test source then costs it the whole standard library,
+# about 9 s a file against 1 s without (nearly all of a cold build's moc time). No macro that
+# moc needs comes from those folders, and its output is the same without them, so every AUTOMOC
+# target below DIR runs moc through a wrapper that drops them. Call it once, after every target
+# is declared.
+function(rz_moc_without_system_headers dir)
+  get_target_property(moc Qt6::moc IMPORTED_LOCATION)
+  if(NOT moc)
+    get_target_property(moc Qt6::moc LOCATION)
+  endif()
+  set(wrapper ${CMAKE_BINARY_DIR}/rz_moc)
+  set(RZ_MOC_EXECUTABLE ${moc})
+  list(JOIN CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES "\" \"" dropped)
+  set(RZ_MOC_DROPPED_DIRS "\"${dropped}\"")
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/moc_wrapper.sh.in ${wrapper} @ONLY
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  rz_set_moc_executable(${dir} ${wrapper})
+endfunction()
+
+function(rz_set_moc_executable dir wrapper)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(automoc ${target} AUTOMOC)
+    if(automoc)
+      set_target_properties(${target} PROPERTIES AUTOMOC_EXECUTABLE ${wrapper})
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    rz_set_moc_executable(${sub} ${wrapper})
+  endforeach()
 endfunction()

@@ -12,6 +12,11 @@ dir=${REZADAZED_TEST_BUILD:-build-test}
 # working directory keeps one unit per file, so that an edit recompiles only its own file
 # (REZADAZED_UNITY_BUILD=ON|OFF overrides either; it counts when the directory is configured).
 unity=${REZADAZED_UNITY_BUILD:-$([ -n "${CI:-}" ] && echo ON || echo OFF)}
+# The sanitizer build compiles with clang: with ASan and UBSan on, it builds this code in well
+# under half the time g++ takes (its precompiled headers load lazily and its unoptimised code
+# generation is quicker), which keeps a cold two-core CI run short. A build directory keeps the
+# compiler it was configured with; REZADAZED_TEST_CXX names another for a new one.
+[ -f "$dir/build.ninja" ] || export CXX=${REZADAZED_TEST_CXX:-clang++}
 scripts/build.sh "$dir" -DCMAKE_BUILD_TYPE=Debug -DRZ_SANITIZE=ON -DRZ_SANITIZE_DEBUG_INFO=-g1 -DRZ_BUILD_TESTS=ON \
   -DRZ_UNITY_BUILD="$unity"
 

@@ -323,7 +323,7 @@ void ComposeRibbonTab::buildMessage(QHBoxLayout *row)
         QAction *a = menu->addAction(label);
         a->setObjectName(value);
         a->setData(value);
-        connect(a, &QAction::triggered, this, [setImportance, value] {
+        connect(a, &QAction::triggered, this, [setImportance, value = value] {
             if (setImportance)
                 setImportance(value);
         });

@@ -361,10 +361,14 @@ void FolderSidebarTest::switcherAndRemoveButtons()
     QCOMPARE(removable, expected);
     QVERIFY(!removable.contains(QStringLiteral("accountRemove-acc-1")));
 
-    // Choosing an entry shows that account.
-    for (QAction *a : menu->actions())
-        if (a->data().toString() == QLatin1String("acc-3"))
+    // Choosing an entry shows that account. The switcher rebuilds its menu on the change, so
+    // the other actions are gone once one is triggered.
+    for (QAction *a : menu->actions()) {
+        if (a->data().toString() == QLatin1String("acc-3")) {
             a->trigger();
+            break;
+        }
+    }
     QTRY_COMPARE(f.cubit->loaded()->accountId.value_or(QString()), QStringLiteral("acc-3"));
 }
 

@@ -439,7 +439,7 @@ void ComposeWindow::buildDialogToolbar(QVBoxLayout *column)
         QAction *a = menu->addAction(label);
         a->setObjectName(value);
         a->setData(value);
-        connect(a, &QAction::triggered, this, [this, value] { setImportance(value); });
+        connect(a, &QAction::triggered, this, [this, value = value] { setImportance(value); });
     }
     importanceMenu_->setMenu(menu);
     row->addWidget(importanceMenu_);

@@ -162,7 +162,7 @@ void MessageRowsView::mouseMoveEvent(QMouseEvent *event)
         && model_->isTile(pressRow_)) {
         const int row = pressRow_;
         pressConsumed_ = true;
-        startDrag(row, pos);
+        startRowDrag(row, pos);
         return;
     }
     pressConsumed_ = true;
@@ -276,7 +276,7 @@ QPixmap MessageRowsView::dragLabel(const MessageSummary &message) const
     return pixmap;
 }
 
-void MessageRowsView::startDrag(int row, const QPoint &pos)
+void MessageRowsView::startRowDrag(int row, const QPoint &pos)
 {
     const MessageSummary *message = model_->messageAt(row);
     if (!message)

@@ -55,7 +55,7 @@ protected:
 private:
     void trackHover(const QPoint &pos);
     void checkPaging();
-    void startDrag(int row, const QPoint &pos);
+    void startRowDrag(int row, const QPoint &pos);
     void tickSpinner();
     QPixmap dragLabel(const MessageSummary &message) const;
 

@@ -204,7 +204,7 @@ QWidget *MessageDetailView::buildTopBar()
             action->setObjectName(QStringLiteral("readingZoom_") + value);
             action->setCheckable(true);
             action->setChecked(value == current);
-            connect(action, &QAction::triggered, this, [settings, value] {
+            connect(action, &QAction::triggered, this, [settings, value = value] {
                 runDetached(settings->setValue(QStringLiteral("messageZoom"), value));
             });
         }

@@ -285,7 +285,7 @@ QToolButton *ReadingActions::snoozeMenu(QWidget *parent)
     for (const auto &[value, title] : entries) {
         QAction *action = menu->addAction(title);
         action->setObjectName(value);
-        connect(action, &QAction::triggered, this, [this, value] { snooze(value); });
+        connect(action, &QAction::triggered, this, [this, value = value] { snooze(value); });
     }
     menu->addSeparator();
     QAction *custom = menu->addAction(texts.snoozeCustom());
