@@ -8,6 +8,7 @@
 #include "kit/richtext/inline_image.h"
 #include "kit/richtext/table_embed.h"
 #include "kit/start_detached.h"
+#include "support/table_editor_texts.h"
 #include "support/test_group.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -58,13 +59,6 @@ QPalette darkPalette()
 bool isEmbedLine(const QTextBlock &block)
 {
     return block.text() == QString(QChar::ObjectReplacementCharacter);
-}
-
-TableEditorTexts tableTexts()
-{
-    return {QStringLiteral("Insert a table"), QStringLiteral("Edit table"), QStringLiteral("Rows"),
-            QStringLiteral("Columns"),        QStringLiteral("Cancel"),     QStringLiteral("Insert"),
-            QStringLiteral("Apply")};
 }
 
 } // namespace
