@@ -8,6 +8,7 @@
 #include "kit/service_registry.h"
 #include "l10n/l10n.h"
 #include "platform_adapter/in_memory_secure_store.h"
+#include "support/test_group.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -235,5 +236,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(AppRouterTest)
+RZ_TEST_CLASS(AppRouterTest)
 #include "app_router_test.moc"

@@ -5,6 +5,7 @@
 #include "kit/http/static_header_interceptor.h"
 #include "support/local_suite_fixture.h"
 #include "support/task_outcome.h"
+#include "support/test_group.h"
 
 #include <QtTest>
 
@@ -212,5 +213,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(AppTokenClientTest)
+RZ_TEST_CLASS(AppTokenClientTest)
 #include "app_token_client_test.moc"

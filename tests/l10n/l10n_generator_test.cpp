@@ -1,4 +1,6 @@
 // The catalogue generator refuses inconsistent data, so such a change breaks the build.
+#include "support/test_group.h"
+
 #include <QtTest/QtTest>
 
 class L10nGeneratorTest : public QObject {
@@ -102,5 +104,5 @@ void L10nGeneratorTest::rejectsInconsistentData()
     }
 }
 
-QTEST_GUILESS_MAIN(L10nGeneratorTest)
+RZ_TEST_CLASS(L10nGeneratorTest)
 #include "l10n_generator_test.moc"

@@ -2,6 +2,7 @@
 // only for committed changes, the trash never loses a message, the deposit control builds the
 // message it is given, and the realtime reader keeps its memory bounded.
 #include "support/local_suite_fixture.h"
+#include "support/test_group.h"
 
 #include "localsuite/database.h"
 #include "localsuite/mailbox_store.h"
@@ -23,7 +24,7 @@ using namespace localsuite;
 
 namespace {
 
-struct Answer {
+struct MailboxAnswer {
     int status = 0;
     QJsonObject json;
 
@@ -46,8 +47,8 @@ class LocalSuiteMailboxTest : public QObject {
 private:
     QNetworkAccessManager nam_;
 
-    Answer call(LocalSuiteFixture &suite, const QByteArray &method, const QString &path,
-                const QByteArray &body = {}, const QString &token = {})
+    MailboxAnswer call(LocalSuiteFixture &suite, const QByteArray &method, const QString &path,
+                       const QByteArray &body = {}, const QString &token = {})
     {
         QNetworkRequest request(QUrl(suite.origin().toString() + path));
         if (!body.isEmpty())
@@ -61,7 +62,7 @@ private:
             QTimer::singleShot(10000, &loop, &QEventLoop::quit);
             loop.exec();
         }
-        Answer a;
+        MailboxAnswer a;
         a.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         a.json = QJsonDocument::fromJson(reply->readAll()).object();
         reply->deleteLater();
@@ -177,10 +178,11 @@ void LocalSuiteMailboxTest::trashWithoutTrashFolderKeepsTheMessage()
     QVERIFY(!id.isEmpty());
     const QString token = suite.accessTokenFor();
 
-    const Answer deleted = call(suite, method, path.arg(id), QString::fromUtf8(body).arg(id).toUtf8(), token);
+    const MailboxAnswer deleted = call(suite, method, path.arg(id), QString::fromUtf8(body).arg(id).toUtf8(),
+                                       token);
     QVERIFY2(deleted.status == 200 || deleted.status == 204, qPrintable(QString::number(deleted.status)));
 
-    const Answer trash = call(suite, "GET", QStringLiteral("/api/v1/accounts/acc-1/trash"), {}, token);
+    const MailboxAnswer trash = call(suite, "GET", QStringLiteral("/api/v1/accounts/acc-1/trash"), {}, token);
     QCOMPARE(trash.status, 200);
     QCOMPARE(trash.list().size(), 1);
     const QJsonObject inTrash = trash.list().at(0).toObject();
@@ -194,9 +196,9 @@ void LocalSuiteMailboxTest::trashWithoutTrashFolderKeepsTheMessage()
     QCOMPARE(folder.value(QStringLiteral("type")).toString(), QStringLiteral("TRASH"));
     QCOMPARE(folder.value(QStringLiteral("totalCount")).toInt(), 1);
 
-    const Answer restored = call(suite, "POST",
-                                 QStringLiteral("/api/v1/accounts/acc-1/messages/%1/restore").arg(id), "{}",
-                                 token);
+    const MailboxAnswer restored = call(suite, "POST",
+                                        QStringLiteral("/api/v1/accounts/acc-1/messages/%1/restore").arg(id),
+                                        "{}", token);
     QCOMPARE(restored.status, 200);
     QCOMPARE(restored.data().value(QStringLiteral("folderId")).toString(), QStringLiteral("acc-1-inbox"));
 
@@ -296,7 +298,7 @@ void LocalSuiteMailboxTest::depositBuildsTheGivenMessage()
     Events events;
     record(suite, events);
 
-    const Answer answer = call(suite, "POST", QStringLiteral("/__test/deposit"), body);
+    const MailboxAnswer answer = call(suite, "POST", QStringLiteral("/__test/deposit"), body);
     QCOMPARE(answer.status, status);
     QCOMPARE(events.size(), announced ? 1 : 0);
     if (status != 201)
@@ -409,5 +411,5 @@ void LocalSuiteMailboxTest::realtimeHubKeepsItsMemoryBounded()
     QVERIFY2(received.join().contains("message:frame_too_large"), received.join().left(200).constData());
 }
 
-QTEST_GUILESS_MAIN(LocalSuiteMailboxTest)
+RZ_TEST_CLASS(LocalSuiteMailboxTest)
 #include "local_suite_mailbox_test.moc"

@@ -1,6 +1,7 @@
 // What client tests rely on in the local suite server: answer shapes, auth, faults, the
 // request log, path and query decoding, and the listener switch.
 #include "support/local_suite_fixture.h"
+#include "support/test_group.h"
 
 #include "build_config.h"
 #include "localsuite/auth_service.h"
@@ -829,7 +830,7 @@ void LocalSuiteServerTest::webSocketUpgrade()
     client.close();
 }
 
-QTEST_GUILESS_MAIN(LocalSuiteServerTest)
+RZ_TEST_CLASS(LocalSuiteServerTest)
 #include "local_suite_server_test.moc"
 
 void LocalSuiteServerTest::depositAnnouncesTheNewMessage()

@@ -5,6 +5,7 @@
 #include "platform_adapter/device_credential_store.h"
 #include "platform_adapter/file_device_credential_store.h"
 #include "platform_adapter/platform_secure_store.h"
+#include "support/test_group.h"
 
 #include "support/task_outcome.h"
 
@@ -108,5 +109,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(KeyringTest)
+RZ_TEST_CLASS(KeyringTest)
 #include "keyring_test.moc"

@@ -15,6 +15,10 @@ using TestApplication = QGuiApplication;
 using TestApplication = QCoreApplication;
 #endif
 
+#include <QMetaMethod>
+
+#include <cstdio>
+#include <cstring>
 #include <map>
 
 namespace rz_test_group {
@@ -25,6 +29,32 @@ std::map<QByteArray, Factory> &classes()
 {
     static std::map<QByteArray, Factory> byName;
     return byName;
+}
+
+// The functions QtTest would run: private slots without parameters, less the data and
+// set-up slots.
+bool isTestFunction(const QMetaMethod &method)
+{
+    if (method.access() != QMetaMethod::Private || method.methodType() != QMetaMethod::Slot
+        || method.parameterCount() != 0 || method.returnMetaType().id() != QMetaType::Void)
+        return false;
+    const QByteArray name = method.name();
+    return !name.isEmpty() && !name.endsWith("_data") && name != "initTestCase" && name != "cleanupTestCase"
+           && name != "init" && name != "cleanup";
+}
+
+// QtTest's own -functions ends the program after the first class; this lists every class's.
+void printFunctions()
+{
+    for (const auto &[name, make] : classes()) {
+        const std::unique_ptr<QObject> test = make();
+        const QMetaObject *meta = test->metaObject();
+        for (int i = 0; i < meta->methodCount(); ++i) {
+            const QMetaMethod method = meta->method(i);
+            if (isTestFunction(method))
+                std::printf("%s::%s\n", name.constData(), method.methodSignature().constData());
+        }
+    }
 }
 
 } // namespace
@@ -43,6 +73,12 @@ int main(int argc, char **argv)
 #if defined(QT_GUI_LIB)
     app.setAttribute(Qt::AA_Use96Dpi, true);
 #endif
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-functions") == 0) {
+            rz_test_group::printFunctions();
+            return 0;
+        }
+    }
     int status = 0;
     for (const auto &[name, make] : rz_test_group::classes()) {
         const std::unique_ptr<QObject> test = make();

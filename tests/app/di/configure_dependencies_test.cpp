@@ -1,5 +1,6 @@
 // The registry is filled in one fixed order, with the right kind for each entry.
 #include "app/di/configure_dependencies.h"
+#include "support/test_group.h"
 
 #include "auth_session/app_token_client.h"
 #include "core/api/client_identity.h"
@@ -126,5 +127,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(ConfigureDependenciesTest)
+RZ_TEST_CLASS(ConfigureDependenciesTest)
 #include "configure_dependencies_test.moc"

@@ -4,6 +4,7 @@
 #include "features/auth/application/session_cubit.h"
 #include "support/session_fixture.h"
 #include "support/task_outcome.h"
+#include "support/test_group.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -119,5 +120,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(PolicyDenialBannerTest)
+RZ_TEST_CLASS(PolicyDenialBannerTest)
 #include "policy_denial_banner_test.moc"

@@ -1,6 +1,8 @@
 // The real program started normally, brought to its window and closed through the window's
 // close button: it ends with code 0, and under the sanitizers without a report, which needs
 // every service gone before the application object.
+#include "support/test_group.h"
+
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -44,5 +46,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(CloseButtonExitTest)
+RZ_TEST_CLASS(CloseButtonExitTest)
 #include "close_button_exit_test.moc"

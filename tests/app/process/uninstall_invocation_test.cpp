@@ -1,5 +1,7 @@
 // The real program started with the clean-up word: it cleans up and exits with 0,
 // without a window, and leaves the device-wide credential file of the suite's other apps.
+#include "support/test_group.h"
+
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -58,5 +60,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(UninstallInvocationTest)
+RZ_TEST_CLASS(UninstallInvocationTest)
 #include "uninstall_invocation_test.moc"

@@ -13,6 +13,7 @@
 #include "l10n/l10n.h"
 #include "support/session_fixture.h"
 #include "support/task_outcome.h"
+#include "support/test_group.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -229,5 +230,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(RezadazedAppStartTest)
+RZ_TEST_CLASS(RezadazedAppStartTest)
 #include "rezadazed_app_start_test.moc"

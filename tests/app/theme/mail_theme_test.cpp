@@ -1,6 +1,7 @@
 #include "app/theme/mail_theme.h"
 #include "app/theme/theme_cross_fade.h"
 #include "kit/dialogs/motion.h"
+#include "support/test_group.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -229,5 +230,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(MailThemeTest)
+RZ_TEST_CLASS(MailThemeTest)
 #include "mail_theme_test.moc"

@@ -11,6 +11,7 @@
 #include "kit/service_registry.h"
 #include "support/session_fixture.h"
 #include "support/task_outcome.h"
+#include "support/test_group.h"
 
 #include <QApplication>
 #include <QVBoxLayout>
@@ -75,5 +76,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(ThemeSwitchTest)
+RZ_TEST_CLASS(ThemeSwitchTest)
 #include "theme_switch_test.moc"

@@ -10,6 +10,7 @@
 #include "kit/service_registry.h"
 #include "platform_adapter/in_memory_secure_store.h"
 #include "support/api_client_for.h"
+#include "support/test_group.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -90,5 +91,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(WelcomeFlowTest)
+RZ_TEST_CLASS(WelcomeFlowTest)
 #include "welcome_flow_test.moc"

@@ -1,5 +1,6 @@
 #include "build_config.h"
 #include "core/api/build_settings.h"
+#include "support/test_group.h"
 
 #include <QtTest>
 
@@ -58,5 +59,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(BuildSettingsTest)
+RZ_TEST_CLASS(BuildSettingsTest)
 #include "build_settings_test.moc"

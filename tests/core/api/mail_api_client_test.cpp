@@ -3,6 +3,7 @@
 #include "core/error/app_error.h"
 #include "kit/http/static_header_interceptor.h"
 #include "support/api_client_for.h"
+#include "support/file_bytes.h"
 #include "support/local_suite_fixture.h"
 #include "support/task_outcome.h"
 #include "support/test_group.h"
@@ -25,12 +26,6 @@ FaultRule answer(const QString &path, int status, QByteArray body = {}, int coun
     rule.body = std::move(body);
     rule.count = count;
     return rule;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
 void writeFile(const QString &path, const QByteArray &bytes)

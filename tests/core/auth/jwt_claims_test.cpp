@@ -3,16 +3,12 @@
 #include "core/auth/workspace_change_guard.h"
 #include "kit/clock.h"
 #include "platform_adapter/in_memory_secure_store.h"
+#include "support/base64_url.h"
 #include "support/test_group.h"
 
 #include <QtTest>
 
 namespace {
-
-QString b64url(const QByteArray &bytes)
-{
-    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-}
 
 QString jwt(const QByteArray &payload)
 {

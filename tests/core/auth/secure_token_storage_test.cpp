@@ -2,6 +2,7 @@
 #include "platform_adapter/device_credential_error.h"
 #include "platform_adapter/device_credential_store.h"
 #include "platform_adapter/in_memory_secure_store.h"
+#include "support/base64_url.h"
 #include "support/test_group.h"
 
 #include <QCoroTimer>
@@ -62,11 +63,6 @@ QCoro::Task<std::optional<QString>> readWhileWriting(SecureTokenStorage *storage
     auto pending = storage->readAccessToken();
     co_await storage->writeAccessToken(QStringLiteral("new"));
     co_return co_await std::move(pending);
-}
-
-QString b64url(const QByteArray &bytes)
-{
-    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
 QString jwtWithHeader(const QByteArray &header)

@@ -3,6 +3,7 @@
 #include "core/desktop/shell_chrome.h"
 #include "core/desktop/window_buttons.h"
 #include "kit/clock.h"
+#include "support/test_group.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -185,5 +186,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(WindowChromeTest)
+RZ_TEST_CLASS(WindowChromeTest)
 #include "window_chrome_test.moc"

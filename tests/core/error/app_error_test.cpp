@@ -4,6 +4,7 @@
 #include "kit/http/http_client.h"
 #include "support/local_suite_fixture.h"
 #include "support/task_outcome.h"
+#include "support/test_group.h"
 
 #include <QTimer>
 #include <QtTest>
@@ -502,5 +503,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(AppErrorTest)
+RZ_TEST_CLASS(AppErrorTest)
 #include "app_error_test.moc"

@@ -1,6 +1,7 @@
 #include "core/hub/file_hand_off.h"
 #include "core/hub/file_hand_off_exception.h"
 #include "kit/launcher/fake_launcher.h"
+#include "support/file_bytes.h"
 #include "support/task_outcome.h"
 #include "support/test_group.h"
 
@@ -8,16 +9,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
-
-namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-} // namespace
 
 class FileHandOffTest : public QObject {
     Q_OBJECT

@@ -2,6 +2,7 @@
 #include "core/layout/resizable_sidebar_layout.h"
 #include "core/layout/resize_handle.h"
 #include "kit/preferences/memory_preferences.h"
+#include "support/test_group.h"
 
 #include <QCoroTask>
 #include <QSignalSpy>
@@ -293,5 +294,5 @@ void ResizableSidebarLayoutTest::handleGesturesByMouse()
     QCOMPARE(f.saved(), (SidebarLayout{350, false}));
 }
 
-QTEST_MAIN(ResizableSidebarLayoutTest)
+RZ_TEST_CLASS(ResizableSidebarLayoutTest)
 #include "resizable_sidebar_layout_test.moc"

@@ -9,6 +9,7 @@
 #include "localsuite/realtime_hub.h"
 #include "platform_adapter/in_memory_secure_store.h"
 #include "support/local_suite_fixture.h"
+#include "support/test_group.h"
 
 #include <QCoroTimer>
 #include <QElapsedTimer>
@@ -493,5 +494,5 @@ void MailRealtimeTest::errorFrameReconnects()
     QCOMPARE(probe_->delays.size(), 1);
 }
 
-QTEST_MAIN(MailRealtimeTest)
+RZ_TEST_CLASS(MailRealtimeTest)
 #include "mail_realtime_test.moc"

@@ -1,4 +1,5 @@
 #include "core/widgets/sender_avatar.h"
+#include "support/test_group.h"
 
 #include <QtTest>
 
@@ -101,5 +102,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(SenderAvatarTest)
+RZ_TEST_CLASS(SenderAvatarTest)
 #include "sender_avatar_test.moc"

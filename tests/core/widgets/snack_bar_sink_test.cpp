@@ -2,6 +2,7 @@
 #include "core/widgets/snack_bar_sink.h"
 #include "kit/dialogs/motion.h"
 #include "kit/dialogs/show_app_dialog.h"
+#include "support/test_group.h"
 
 #include <QCoroTask>
 #include <QLabel>
@@ -135,5 +136,5 @@ private:
     QWidget *content_ = nullptr;
 };
 
-QTEST_MAIN(SnackBarSinkTest)
+RZ_TEST_CLASS(SnackBarSinkTest)
 #include "snack_bar_sink_test.moc"

@@ -6,6 +6,7 @@
 #include "features/apps/domain/mail_app.h"
 #include "features/apps/presentation/app_pane.h"
 #include "support/api_client_for.h"
+#include "support/test_group.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -182,5 +183,5 @@ void AppCatalogueTest::iconByKey()
     QCOMPARE(AppPane::iconFor(key), icon);
 }
 
-QTEST_MAIN(AppCatalogueTest)
+RZ_TEST_CLASS(AppCatalogueTest)
 #include "app_catalogue_test.moc"

@@ -1,5 +1,6 @@
 #include "kit/dialogs/motion.h"
 #include "kit/dialogs/show_app_dialog.h"
+#include "support/test_group.h"
 
 #include <QCoroTask>
 #include <QLineEdit>
@@ -179,5 +180,5 @@ private:
     std::unique_ptr<QWidget> window_;
 };
 
-QTEST_MAIN(AppDialogTest)
+RZ_TEST_CLASS(AppDialogTest)
 #include "app_dialog_test.moc"

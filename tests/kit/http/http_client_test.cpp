@@ -4,6 +4,7 @@
 #include "kit/http/url_path.h"
 #include "support/local_suite_fixture.h"
 #include "support/task_outcome.h"
+#include "support/test_group.h"
 
 #include <QCoroTask>
 #include <QCoroTimer>
@@ -611,5 +612,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(HttpClientTest)
+RZ_TEST_CLASS(HttpClientTest)
 #include "http_client_test.moc"

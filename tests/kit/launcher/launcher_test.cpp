@@ -1,5 +1,6 @@
 #include "kit/launcher/desktop_launcher.h"
 #include "kit/launcher/fake_launcher.h"
+#include "support/test_group.h"
 
 #include <QDir>
 #include <QFile>
@@ -100,5 +101,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(LauncherTest)
+RZ_TEST_CLASS(LauncherTest)
 #include "launcher_test.moc"

@@ -1,5 +1,6 @@
 #include "kit/preferences/memory_preferences.h"
 #include "kit/preferences/settings_preferences.h"
+#include "support/test_group.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -86,5 +87,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(PreferencesTest)
+RZ_TEST_CLASS(PreferencesTest)
 #include "preferences_test.moc"

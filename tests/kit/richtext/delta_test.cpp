@@ -1,5 +1,6 @@
 #include "kit/richtext/delta.h"
 #include "kit/richtext/rich_document.h"
+#include "support/rich_text_fixtures.h"
 #include "support/test_group.h"
 
 #include <QtTest>
@@ -12,12 +13,6 @@ const DeltaAttributes bold{{QStringLiteral("bold"), true}};
 const DeltaAttributes italic{{QStringLiteral("italic"), true}};
 const DeltaEmbed table{QStringLiteral("table"), QStringLiteral("{\"cells\":[[\"a\"]]}")};
 const DeltaEmbed image{QStringLiteral("image"), QStringLiteral("cid:x")};
-
-// JSON fixtures written with apostrophes in place of double quotes.
-QByteArray j(const char *json)
-{
-    return QByteArray(json).replace('\'', '"');
-}
 
 Delta parsed(const QByteArray &json)
 {

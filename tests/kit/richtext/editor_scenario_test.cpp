@@ -8,6 +8,7 @@
 #include "kit/richtext/inline_image.h"
 #include "kit/richtext/table_embed.h"
 #include "kit/start_detached.h"
+#include "support/table_editor_texts.h"
 #include "support/test_group.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -26,7 +27,7 @@ namespace {
 
 Q_LOGGING_CATEGORY(scenarioLog, "RezadAzedRichTextTest")
 
-QByteArray png(int width, int height)
+QByteArray stripedPng(int width, int height)
 {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(QColor(0x2e, 0x7d, 0x32));
@@ -58,13 +59,6 @@ QPalette darkPalette()
 bool isEmbedLine(const QTextBlock &block)
 {
     return block.text() == QString(QChar::ObjectReplacementCharacter);
-}
-
-TableEditorTexts tableTexts()
-{
-    return {QStringLiteral("Insert a table"), QStringLiteral("Edit table"), QStringLiteral("Rows"),
-            QStringLiteral("Columns"),        QStringLiteral("Cancel"),     QStringLiteral("Insert"),
-            QStringLiteral("Apply")};
 }
 
 } // namespace
@@ -185,7 +179,7 @@ private Q_SLOTS:
 
         // A picture at the end; one byte over the limit is refused with the message.
         m_edit->setSelection({m_edit->length() - 1, m_edit->length() - 1});
-        QVERIFY(!insertInlineImage(*m_edit, png(1200, 500), QStringLiteral("chart.png")));
+        QVERIFY(!insertInlineImage(*m_edit, stripedPng(1200, 500), QStringLiteral("chart.png")));
         const auto refusal = insertInlineImage(*m_edit, QByteArray(1048577, '\0'), QStringLiteral("big.png"));
         QVERIFY(refusal);
         QVERIFY(refusal->startsWith(QStringLiteral("Image trop lourde")));

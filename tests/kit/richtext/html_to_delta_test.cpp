@@ -3,29 +3,12 @@
 #include "kit/richtext/inline_image.h"
 #include "kit/richtext/mail_html.h"
 #include "kit/richtext/table_embed.h"
+#include "support/rich_text_fixtures.h"
 #include "support/test_group.h"
 
 #include <QtTest>
 
 using namespace kit::richtext;
-
-namespace {
-
-// JSON fixtures written with apostrophes in place of double quotes.
-QByteArray j(const char *json)
-{
-    return QByteArray(json).replace('\'', '"');
-}
-
-RichDocument doc(const char *json)
-{
-    const auto delta = Delta::fromJson(j(json));
-    if (!delta)
-        qFatal("bad fixture %s", json);
-    return RichDocument(*delta);
-}
-
-} // namespace
 
 class HtmlToDeltaTest : public QObject {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "kit/richtext/mail_html.h"
 #include "kit/richtext/table_embed.h"
+#include "support/rich_text_fixtures.h"
 #include "support/test_group.h"
 
 #include <QtTest>
@@ -7,15 +8,6 @@
 using namespace kit::richtext;
 
 namespace {
-
-// JSON fixtures written with apostrophes in place of double quotes.
-RichDocument doc(const char *json)
-{
-    const auto delta = Delta::fromJson(QByteArray(json).replace('\'', '"'));
-    if (!delta)
-        qFatal("bad fixture %s", json);
-    return RichDocument(*delta);
-}
 
 const QString img = QStringLiteral("<img style=\"max-width: 100%;object-fit: contain\" src=\"");
 const QString quote = QStringLiteral("<blockquote style=\"border-left: 4px solid #ccc;padding-left: 16px");

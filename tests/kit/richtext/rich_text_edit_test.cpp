@@ -2,6 +2,7 @@
 #include "kit/richtext/editor/rich_text_edit.h"
 #include "kit/richtext/inline_image.h"
 #include "kit/richtext/table_embed.h"
+#include "support/rich_text_fixtures.h"
 #include "support/test_group.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -18,11 +19,6 @@
 using namespace kit::richtext;
 
 namespace {
-
-QByteArray j(const char *json)
-{
-    return QByteArray(json).replace('\'', '"');
-}
 
 RichDocument doc(const QByteArray &json)
 {

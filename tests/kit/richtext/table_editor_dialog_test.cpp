@@ -1,4 +1,5 @@
 #include "kit/richtext/editor/table_editor_dialog.h"
+#include "support/table_editor_texts.h"
 #include "support/test_group.h"
 
 #include <QLabel>
@@ -9,17 +10,6 @@
 #include <QtTest>
 
 using namespace kit::richtext;
-
-namespace {
-
-TableEditorTexts texts()
-{
-    return {QStringLiteral("Insert a table"), QStringLiteral("Edit table"), QStringLiteral("Rows"),
-            QStringLiteral("Columns"),        QStringLiteral("Cancel"),     QStringLiteral("Insert"),
-            QStringLiteral("Apply")};
-}
-
-} // namespace
 
 class TableEditorDialogTest : public QObject {
     Q_OBJECT
@@ -39,7 +29,7 @@ class TableEditorDialogTest : public QObject {
 private Q_SLOTS:
     void newTableStartsAtTwoByTwo()
     {
-        TableEditorDialog dialog(std::nullopt, texts());
+        TableEditorDialog dialog(std::nullopt, tableTexts());
         QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("tableEditorTitle"))->text(),
                  QStringLiteral("Insert a table"));
         QCOMPARE(dialog.findChild<QPushButton *>(QStringLiteral("tableEditorSubmit"))->text(),
@@ -52,7 +42,7 @@ private Q_SLOTS:
 
     void steppersStopAtTheirLimits()
     {
-        TableEditorDialog dialog(std::nullopt, texts());
+        TableEditorDialog dialog(std::nullopt, tableTexts());
         button(dialog, "tableRowsMinus")->click();
         QCOMPARE(dialog.rowCount(), 1);
         QVERIFY(!button(dialog, "tableRowsMinus")->isEnabled());
@@ -92,7 +82,7 @@ private Q_SLOTS:
         QFETCH(int, rows);
         QFETCH(int, columns);
         QFETCH(TableRows, applied);
-        TableEditorDialog dialog(initial, texts());
+        TableEditorDialog dialog(initial, tableTexts());
         QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("tableEditorTitle"))->text(),
                  QStringLiteral("Edit table"));
         QCOMPARE(dialog.findChild<QPushButton *>(QStringLiteral("tableEditorSubmit"))->text(),
@@ -106,7 +96,7 @@ private Q_SLOTS:
 
     void hiddenCellsKeepTheirText()
     {
-        TableEditorDialog dialog(TableRows{{"a", "b", "c"}}, texts());
+        TableEditorDialog dialog(TableRows{{"a", "b", "c"}}, tableTexts());
         type(dialog, 0, 2, QStringLiteral(" typed "));
         button(dialog, "tableColumnsMinus")->click();
         QCOMPARE(dialog.rows(), TableRows({{"a", "b"}}));

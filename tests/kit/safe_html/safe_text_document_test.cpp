@@ -2,6 +2,7 @@
 // inotify proves that no markup gets it opened; a small HTTP server counts what is fetched.
 #include "kit/safe_html/safe_text_browser.h"
 #include "kit/safe_html/safe_text_document.h"
+#include "support/test_group.h"
 
 #include <QBuffer>
 #include <QPainter>
@@ -282,5 +283,5 @@ void SafeTextDocumentTest::browserNeverNavigates()
     QCOMPARE(activated.size(), 0);
 }
 
-QTEST_MAIN(SafeTextDocumentTest)
+RZ_TEST_CLASS(SafeTextDocumentTest)
 #include "safe_text_document_test.moc"

@@ -2,6 +2,7 @@
 // refusals of input that is not STOMP.
 #include "kit/stomp/stomp_codec.h"
 #include "kit/stomp/stomp_decoder.h"
+#include "support/test_group.h"
 
 #include <QtTest>
 
@@ -205,5 +206,5 @@ void StompCodecTest::refusesEndlessFrame()
     QCOMPARE(decoder.buffered(), 0);
 }
 
-QTEST_GUILESS_MAIN(StompCodecTest)
+RZ_TEST_CLASS(StompCodecTest)
 #include "stomp_codec_test.moc"

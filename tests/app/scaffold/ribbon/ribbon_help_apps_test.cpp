@@ -2,6 +2,7 @@
 // the app catalogue and opens the chosen app in the side pane; the Help tab pushes the
 // report pages with their kinds and copies the diagnostic.
 #include "features/messages/application/mail_fixture.h"
+#include "support/test_group.h"
 
 #include "app/scaffold/ribbon/home_tab.h"
 #include "app/scaffold/ribbon/mail_ribbon.h"
@@ -170,5 +171,5 @@ void RibbonHelpAppsTest::diagnosticText()
     QVERIFY(without.contains(QStringLiteral("\nVersion : (indisponible)\n")));
 }
 
-QTEST_MAIN(RibbonHelpAppsTest)
+RZ_TEST_CLASS(RibbonHelpAppsTest)
 #include "ribbon_help_apps_test.moc"

@@ -5,6 +5,7 @@
 #include "kit/preferences/memory_preferences.h"
 #include "support/local_suite_fixture.h"
 #include "support/task_outcome.h"
+#include "support/test_group.h"
 
 #include <QtTest>
 
@@ -295,5 +296,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(UpdateCheckerTest)
+RZ_TEST_CLASS(UpdateCheckerTest)
 #include "update_checker_test.moc"

@@ -1,6 +1,7 @@
 #include "core/auth/secure_token_storage.h"
 #include "core/desktop/uninstall/desktop_uninstall_cleanup_service.h"
 #include "platform_adapter/in_memory_secure_store.h"
+#include "support/test_group.h"
 
 #include "support/task_outcome.h"
 
@@ -156,5 +157,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(DesktopUninstallCleanupServiceTest)
+RZ_TEST_CLASS(DesktopUninstallCleanupServiceTest)
 #include "desktop_uninstall_cleanup_service_test.moc"

@@ -5,6 +5,7 @@
 #include "kit/preferences/settings_preferences.h"
 #include "platform_adapter/device_credential_store.h"
 #include "platform_adapter/platform_secure_store.h"
+#include "support/test_group.h"
 
 #include "support/task_outcome.h"
 
@@ -65,5 +66,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(UninstallKeyringTest)
+RZ_TEST_CLASS(UninstallKeyringTest)
 #include "uninstall_keyring_test.moc"

@@ -3,6 +3,7 @@
 #include "core/error/app_error.h"
 #include "features/account/data/account_repository.h"
 #include "support/api_client_for.h"
+#include "support/test_group.h"
 
 #include <QtTest>
 
@@ -591,5 +592,5 @@ const QList<WireRow> &wireRows()
     return rows;
 }
 
-QTEST_GUILESS_MAIN(AccountRepositoryTest)
+RZ_TEST_CLASS(AccountRepositoryTest)
 #include "account_repository_test.moc"

@@ -7,6 +7,7 @@
 #include "kit/json/iso_date_time.h"
 #include "kit/json/json_type_error.h"
 #include "l10n/app_l10n_lookup.h"
+#include "support/test_group.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -361,5 +362,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(AccountModelsTest)
+RZ_TEST_CLASS(AccountModelsTest)
 #include "account_models_test.moc"

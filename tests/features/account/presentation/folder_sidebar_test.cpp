@@ -32,8 +32,9 @@
 
 namespace {
 
-Folder folder(const QString &id, const QString &type, const QString &name, int unread = 0, int total = 0,
-              std::optional<QString> parent = std::nullopt, bool favorite = false, int position = 0)
+Folder sidebarFolder(const QString &id, const QString &type, const QString &name, int unread = 0,
+                     int total = 0, std::optional<QString> parent = std::nullopt, bool favorite = false,
+                     int position = 0)
 {
     Folder f;
     f.id = id;
@@ -50,12 +51,12 @@ Folder folder(const QString &id, const QString &type, const QString &name, int u
 
 QList<Folder> sampleFolders()
 {
-    return {folder("in", "INBOX", "Boîte", 150, 300, std::nullopt, true),
-            folder("dr", "DRAFTS", "Brouillons", 0, 7),
-            folder("ar", "ARCHIVE", "Archive"),
-            folder("sp", "SPAM", "Spam", 2, 3),
-            folder("c-1", "CUSTOM", "Clients/2024", 3, 10, std::nullopt, false, 1),
-            folder("c-2", "CUSTOM", "Clients/2024/Q1", 0, 0, QStringLiteral("c-1"))};
+    return {sidebarFolder("in", "INBOX", "Boîte", 150, 300, std::nullopt, true),
+            sidebarFolder("dr", "DRAFTS", "Brouillons", 0, 7),
+            sidebarFolder("ar", "ARCHIVE", "Archive"),
+            sidebarFolder("sp", "SPAM", "Spam", 2, 3),
+            sidebarFolder("c-1", "CUSTOM", "Clients/2024", 3, 10, std::nullopt, false, 1),
+            sidebarFolder("c-2", "CUSTOM", "Clients/2024/Q1", 0, 0, QStringLiteral("c-1"))};
 }
 
 // The suite's demo user signed in, with the folder-list holder of the mail window.

@@ -1,5 +1,6 @@
 // Dates found in message text, at a fixed local clock (the test runs in Europe/Paris).
 #include "features/messages/domain/detected_date.h"
+#include "support/local_date_time.h"
 
 #include "kit/clock.h"
 #include "support/test_group.h"
@@ -7,11 +8,6 @@
 #include <QtTest>
 
 namespace {
-
-QDateTime local(int y, int mo, int d, int h = 0, int mi = 0)
-{
-    return QDateTime(QDate(y, mo, d), QTime(h, mi), Qt::LocalTime);
-}
 
 // Thursday 2 April 2026, 10:00 in Paris (summer time started on Sunday 29 March).
 const QDateTime kThursday = local(2026, 4, 2, 10, 0);

@@ -5,6 +5,7 @@
 #include "features/messages/domain/message_grouping.h"
 #include "features/messages/domain/message_links.h"
 #include "features/messages/domain/tile_shortcuts.h"
+#include "support/local_date_time.h"
 
 #include "kit/launcher/fake_launcher.h"
 #include "support/test_group.h"
@@ -20,13 +21,8 @@ Q_DECLARE_METATYPE(MessageGrouping)
 
 namespace {
 
-QDateTime local(int y, int mo, int d, int h = 0, int mi = 0)
-{
-    return QDateTime(QDate(y, mo, d), QTime(h, mi), Qt::LocalTime);
-}
-
 // Thursday 2 April 2026, 10:00 in Paris; summer time started on Sunday 29 March.
-const QDateTime kThursday = local(2026, 4, 2, 10, 0);
+const QDateTime kThursdayMorning = local(2026, 4, 2, 10, 0);
 
 MessageGroupLabels labels()
 {
@@ -95,7 +91,7 @@ private Q_SLOTS:
 
         using G = MessageGrouping;
         const auto row = [](const char *name, std::optional<QDateTime> date, G g, const QString &expected,
-                            const QDateTime &now = kThursday) {
+                            const QDateTime &now = kThursdayMorning) {
             QTest::newRow(name) << date << g << now << expected;
         };
         const std::optional<QDateTime> noDate;

@@ -1,24 +1,11 @@
 #include "features/messages/presentation/list/bulk_result_text.h"
 #include "features/messages/presentation/list/list_dialogs.h"
 #include "l10n/app_l10n_lookup.h"
+#include "support/english_catalogue.h"
+#include "support/local_date_time.h"
 #include "support/test_group.h"
 
 #include <QtTest>
-
-namespace {
-
-const AppL10n &english()
-{
-    static const AppL10n l10n = lookupAppL10n(L10nLocale(u"en"));
-    return l10n;
-}
-
-QDateTime local(int y, int mo, int d, int h, int mi)
-{
-    return QDateTime(QDate(y, mo, d), QTime(h, mi), Qt::LocalTime);
-}
-
-} // namespace
 
 // TZ=Europe/Paris: summer time starts on 2026-03-29 at 02:00.
 class ListDialogsTest : public QObject {

@@ -1,6 +1,7 @@
 #include "features/messages/presentation/list/message_list_model.h"
 #include "features/messages/presentation/list/message_row_delegate.h"
 #include "l10n/app_l10n_lookup.h"
+#include "support/english_catalogue.h"
 #include "support/test_group.h"
 
 #include <QSignalSpy>
@@ -9,12 +10,6 @@
 namespace {
 
 using Kind = MessageListRowKind;
-
-const AppL10n &english()
-{
-    static const AppL10n l10n = lookupAppL10n(L10nLocale(u"en"));
-    return l10n;
-}
 
 const QDateTime kNow(QDate(2026, 5, 14), QTime(10, 0), Qt::LocalTime); // a Thursday
 

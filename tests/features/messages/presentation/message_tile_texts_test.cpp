@@ -1,23 +1,10 @@
 #include "features/messages/presentation/list/message_tile_texts.h"
 #include "l10n/app_l10n_lookup.h"
+#include "support/english_catalogue.h"
+#include "support/local_date_time.h"
 #include "support/test_group.h"
 
 #include <QtTest>
-
-namespace {
-
-const AppL10n &english()
-{
-    static const AppL10n l10n = lookupAppL10n(L10nLocale(u"en"));
-    return l10n;
-}
-
-QDateTime local(int y, int mo, int d, int h, int mi)
-{
-    return QDateTime(QDate(y, mo, d), QTime(h, mi), Qt::LocalTime);
-}
-
-} // namespace
 
 // The tests run with TZ=Europe/Paris: summer time starts on 2026-03-29 and ends on
 // 2026-10-25.

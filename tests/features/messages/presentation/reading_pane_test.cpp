@@ -20,9 +20,9 @@
 
 namespace {
 
-class EnglishWindow : public QWidget {
+class EnglishPaneWindow : public QWidget {
 public:
-    EnglishWindow()
+    EnglishPaneWindow()
     {
         new L10n([] { return QStringList{QStringLiteral("en")}; }, this);
         resize(900, 700);
@@ -89,7 +89,7 @@ void ReadingPaneTest::opensMessage()
     reply.threadId = QStringLiteral("t-budget");
     mailbox_->insert(reply, 30);
 
-    EnglishWindow window;
+    EnglishPaneWindow window;
     auto *pane = new ReadingPane(kAccount, id, mailbox_->repository, kInbox, QStringLiteral("INBOX"), &window);
     QSignalSpy navigation(pane, &ReadingPane::navigationRequested);
     window.show();
@@ -132,7 +132,7 @@ void ReadingPaneTest::errorView()
         id = mailbox_->insert(withSubject(QStringLiteral("x")));
         mailbox_->fault(QStringLiteral("GET"), QStringLiteral("/messages/") + id, status, 0, -1);
     }
-    EnglishWindow window;
+    EnglishPaneWindow window;
     auto *pane = new ReadingPane(kAccount, id, mailbox_->repository, kInbox, QString(), &window);
     window.show();
     QTRY_VERIFY_WITH_TIMEOUT(child<QWidget>(pane, "readingError"), 10000);
@@ -143,7 +143,7 @@ void ReadingPaneTest::errorView()
 void ReadingPaneTest::removalNoticeAndUndo()
 {
     const QString id = mailbox_->insert(withSubject(QStringLiteral("To trash")));
-    EnglishWindow window;
+    EnglishPaneWindow window;
     auto *pane = new ReadingPane(kAccount, id, mailbox_->repository, kInbox, QString(), &window);
     QSignalSpy navigation(pane, &ReadingPane::navigationRequested);
     window.show();
@@ -206,7 +206,7 @@ void ReadingPaneTest::dateEventSheet()
     date.date = QDateTime(QDate::currentDate().addDays(3), hasTime ? QTime(9, 5) : QTime(0, 0));
     date.hasTime = hasTime;
     date.text = QStringLiteral("jeudi");
-    EnglishWindow window;
+    EnglishPaneWindow window;
     auto *sheet = new DateEventSheet(date, QStringLiteral("m-42"), QStringLiteral("RE: Fwd:tr : Budget"),
                                      calendars, &window);
     auto *field = child<QLineEdit>(sheet, "dateEventSheetTitle");

@@ -3,6 +3,7 @@
 // confirmations, the autosave tick, the close question, the attachment limit and streamed
 // uploads, the schedule in the past, pasted HTML, emoji insertion, and the two hosts.
 #include "features/messages/application/mail_fixture.h"
+#include "support/test_group.h"
 
 #include "app/scaffold/ribbon/compose_ribbon_tabs.h"
 #include "core/api/mail_api_client.h"
@@ -987,5 +988,5 @@ void ComposeWindowTest::dialogHostingWhenAskedOutsideShell()
     QVERIFY(!w->findChild<QToolButton *>(QStringLiteral("composeMinimizeButton")));
 }
 
-QTEST_MAIN(ComposeWindowTest)
+RZ_TEST_CLASS(ComposeWindowTest)
 #include "compose_window_test.moc"

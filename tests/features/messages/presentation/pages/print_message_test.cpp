@@ -21,7 +21,7 @@ QString golden(const QString &name)
     return QString::fromUtf8(file.readAll());
 }
 
-MessageDetail message()
+MessageDetail printedMessage()
 {
     MessageDetail m;
     m.id = QStringLiteral("m1");
@@ -57,15 +57,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("goldenName");
         QTest::newRow("escaped subject and sender")
-            << buildPrintableHtml(message()) << "escaped_subject.html";
-        MessageDetail blank = message();
+            << buildPrintableHtml(printedMessage()) << "escaped_subject.html";
+        MessageDetail blank = printedMessage();
         blank.subject = QString();
         blank.receivedAt = std::nullopt;
         blank.bodyHtml = QStringLiteral(" \n\t ");
         blank.bodyText = QStringLiteral("Ligne 1 <pas une balise>\n  Ligne 2 & fin");
         QTest::newRow("white-space body falls back to text")
             << buildPrintableHtml(blank) << "text_fallback.html";
-        MessageDetail hostile = message();
+        MessageDetail hostile = printedMessage();
         hostile.subject = QStringLiteral("<script>alert(1)</script>");
         hostile.bodyHtml = kHostile;
         QTest::newRow("hostile body made inert") << buildPrintableHtml(hostile) << "hostile_body.html";
@@ -88,7 +88,7 @@ private Q_SLOTS:
     // Whatever the golden files say, nothing active may survive.
     void hostileBodyKeepsNothingActive()
     {
-        MessageDetail hostile = message();
+        MessageDetail hostile = printedMessage();
         hostile.bodyHtml = kHostile;
         const QString page = buildPrintableHtml(hostile).toLower();
         for (const char *banned :
@@ -119,7 +119,7 @@ private Q_SLOTS:
         QFETCH(QString, subject);
         QFETCH(QString, messageTitle);
         QFETCH(QString, draftTitle);
-        MessageDetail m = message();
+        MessageDetail m = printedMessage();
         m.subject = subject;
         QVERIFY(buildPrintableHtml(m).contains(QStringLiteral("<title>") + messageTitle
                                                + QStringLiteral("</title>")));
@@ -133,7 +133,7 @@ private Q_SLOTS:
     {
         auto launcher = std::make_shared<kit::FakeLauncher>();
         kit::Launcher::setCurrent(launcher);
-        QCoro::waitFor(ouvrirPageImprimable(message()));
+        QCoro::waitFor(ouvrirPageImprimable(printedMessage()));
         QCoro::waitFor(ouvrirPageImprimableBrouillon(QStringLiteral("<p>x</p>"), QStringLiteral("s")));
         QCOMPARE(launcher->urls().size(), 2);
         const QFileInfo first(launcher->urls().at(0).toLocalFile());
