@@ -3,6 +3,7 @@
 #include "kit/http/cancel_token.h"
 #include "kit/http/http_client.h"
 #include "support/local_suite_fixture.h"
+#include "support/optional_metatypes.h"
 #include "support/task_outcome.h"
 #include "support/test_group.h"
 
@@ -18,7 +19,6 @@ using kit::HttpErrorType;
 Q_DECLARE_METATYPE(AppErrorKind)
 Q_DECLARE_METATYPE(HttpErrorType)
 Q_DECLARE_METATYPE(std::optional<int>)
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 

@@ -4,14 +4,12 @@
 #include "features/messages/domain/compose_addresses.h"
 #include "features/messages/domain/compose_prefill.h"
 
+#include "support/optional_metatypes.h"
 #include "support/test_group.h"
 
 #include <QtTest>
 
 #include <optional>
-
-Q_DECLARE_METATYPE(std::optional<QString>)
-Q_DECLARE_METATYPE(std::optional<QDateTime>)
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "support/local_date_time.h"
 
 #include "kit/launcher/fake_launcher.h"
+#include "support/optional_metatypes.h"
 #include "support/test_group.h"
 
 #include <QCoroTask>
@@ -15,8 +16,6 @@
 
 #include <optional>
 
-Q_DECLARE_METATYPE(std::optional<QDateTime>)
-Q_DECLARE_METATYPE(std::optional<QString>)
 Q_DECLARE_METATYPE(MessageGrouping)
 
 namespace {

@@ -3,6 +3,7 @@
 #include "features/messages/presentation/reading/reading_format.h"
 #include "features/messages/presentation/reading/reading_strips.h"
 #include "l10n/l10n.h"
+#include "support/optional_metatypes.h"
 #include "support/test_group.h"
 
 #include <QLabel>
@@ -38,8 +39,6 @@ MessageRecipient recipient(const QString &type, const QString &address,
 }
 
 } // namespace
-
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 class ReadingFormatTest : public QObject {
     Q_OBJECT
