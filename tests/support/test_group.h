@@ -4,6 +4,11 @@
 // in name order, and fails when one of them fails.
 #pragma once
 
+// Metatypes the tests of a program share come with this header, which every grouped test file
+// includes: in a unit compiled from all of a program's files they are then declared before any
+// file's code asks for them (a declaration after that use is an error).
+#include "support/optional_metatypes.h"
+
 #include <QObject>
 
 #include <functional>

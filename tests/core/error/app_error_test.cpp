@@ -3,7 +3,6 @@
 #include "kit/http/cancel_token.h"
 #include "kit/http/http_client.h"
 #include "support/local_suite_fixture.h"
-#include "support/optional_metatypes.h"
 #include "support/task_outcome.h"
 #include "support/test_group.h"
 

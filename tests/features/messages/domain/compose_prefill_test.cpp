@@ -4,7 +4,6 @@
 #include "features/messages/domain/compose_addresses.h"
 #include "features/messages/domain/compose_prefill.h"
 
-#include "support/optional_metatypes.h"
 #include "support/test_group.h"
 
 #include <QtTest>

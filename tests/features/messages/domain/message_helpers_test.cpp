@@ -8,7 +8,6 @@
 #include "support/local_date_time.h"
 
 #include "kit/launcher/fake_launcher.h"
-#include "support/optional_metatypes.h"
 #include "support/test_group.h"
 
 #include <QCoroTask>

@@ -3,7 +3,6 @@
 #include "features/messages/presentation/reading/reading_format.h"
 #include "features/messages/presentation/reading/reading_strips.h"
 #include "l10n/l10n.h"
-#include "support/optional_metatypes.h"
 #include "support/test_group.h"
 
 #include <QLabel>
