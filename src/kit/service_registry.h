@@ -117,4 +117,16 @@ std::shared_ptr<T> diOrNull(const QString &name = {})
     return ServiceRegistry::instance().getOrNull<T>(name);
 }
 
+// For views that work without a service: one missing from the registry, or one whose
+// construction fails, leaves the view without it instead of failing the view.
+template<class T>
+std::shared_ptr<T> diIfBuildable(const QString &name = {})
+{
+    try {
+        return diOrNull<T>(name);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
 } // namespace kit

@@ -72,17 +72,6 @@ QString folderPath(const QString &folderToken)
     return QStringLiteral("/mail/") + kit::encodeLocationSegment(folderToken);
 }
 
-// A registry that cannot build the service counts as one without it.
-template<class T>
-std::shared_ptr<T> registered()
-{
-    try {
-        return kit::diOrNull<T>();
-    } catch (...) {
-        return nullptr;
-    }
-}
-
 // Closes the reading pane after an action took the open message out of the list: only when
 // that message was open as the action started, the action succeeded and the list is still
 // shown.
@@ -143,7 +132,7 @@ QCoro::Task<> replyOrForward(QPointer<MessageListView> view, QString accountId, 
                              ComposeAction action, std::optional<QString> ownAddress, SnackBarSink sink,
                              AppL10n texts)
 {
-    const std::shared_ptr<MessageRepository> repository = registered<MessageRepository>();
+    const std::shared_ptr<MessageRepository> repository = kit::diIfBuildable<MessageRepository>();
     std::optional<MessageDetail> message;
     try {
         if (repository)
@@ -160,7 +149,7 @@ QCoro::Task<> replyOrForward(QPointer<MessageListView> view, QString accountId, 
     ComposeRequest request;
     request.accountId = accountId;
     request.repository = repository;
-    request.refreshBus = registered<MailRefreshBus>();
+    request.refreshBus = kit::diIfBuildable<MailRefreshBus>();
     switch (action) {
     case ComposeAction::reply:
         request.prefill = ComposePrefill::reply(*message);
@@ -189,7 +178,7 @@ QCoro::Task<> reportPhishing(QPointer<MessageListView> view, QPointer<MessageLis
     const QString accountId = cubit->accountId();
     bool blocked = false;
     try {
-        if (const auto accounts = registered<AccountRepository>()) {
+        if (const auto accounts = kit::diIfBuildable<AccountRepository>()) {
             co_await accounts->createRule(accountId, blockSenderRule(message.fromAddress, junkFolderId));
             blocked = true;
         }

@@ -2,7 +2,6 @@
 #include "features/messages/presentation/compose/compose_window.h"
 
 #include "features/account/data/account_repository.h"
-#include "features/messages/presentation/compose/compose_registered.h"
 #include "features/settings/application/user_settings_cubit.h"
 #include "kit/dialogs/show_app_dialog.h"
 #include "kit/service_registry.h"
@@ -49,10 +48,10 @@ QSize ComposeWindow::sizeHint() const
 QCoro::Task<bool> showComposeDialog(QWidget *context, ComposeRequest request)
 {
     std::optional<int> undoSeconds;
-    if (const auto settings = composeRegistered<UserSettingsCubit>())
+    if (const auto settings = kit::diIfBuildable<UserSettingsCubit>())
         undoSeconds = settings->state().undoSendSeconds();
     auto cubit = makeComposeCubit(request, composeUndoDelay(undoSeconds));
-    const auto accounts = composeRegistered<AccountRepository>();
+    const auto accounts = kit::diIfBuildable<AccountRepository>();
     const QVariant sent = co_await kit::showAppDialog(context, [&](kit::AppDialogRoute &route) {
         ComposeWindowOptions options;
         options.accountId = request.accountId;

@@ -7,7 +7,6 @@
 #include "features/messages/application/compose_surface.h"
 #include "features/messages/data/mail_template_repository.h"
 #include "features/messages/data/message_repository.h"
-#include "features/messages/presentation/compose/compose_registered.h"
 #include "features/messages/presentation/compose/compose_window.h"
 #include "features/messages/presentation/compose/mail_template_picker.h"
 #include "kit/service_registry.h"
@@ -51,8 +50,8 @@ void launchCompose(QWidget *view, QString accountId, std::optional<ComposePrefil
 {
     ComposeRequest request;
     request.accountId = std::move(accountId);
-    request.repository = composeRegistered<MessageRepository>();
-    request.refreshBus = composeRegistered<MailRefreshBus>();
+    request.repository = kit::diIfBuildable<MessageRepository>();
+    request.refreshBus = kit::diIfBuildable<MailRefreshBus>();
     request.prefill = std::move(prefill);
     request.draftId = std::move(draftId);
     launchCompose(view, std::move(request));
@@ -69,7 +68,7 @@ QCoro::Task<> launchResponse(QWidget *view, QString accountId, QString messageId
                              std::optional<QString> ownAddress)
 {
     QPointer<QWidget> context(view);
-    const auto repository = composeRegistered<MessageRepository>();
+    const auto repository = kit::diIfBuildable<MessageRepository>();
     if (!repository)
         co_return;
     std::optional<MessageDetail> message;
@@ -99,7 +98,7 @@ QCoro::Task<> launchResponse(QWidget *view, QString accountId, QString messageId
 QCoro::Task<> launchFromTemplate(QWidget *view, QString accountId)
 {
     QPointer<QWidget> context(view);
-    const auto repository = composeRegistered<MailTemplateRepository>();
+    const auto repository = kit::diIfBuildable<MailTemplateRepository>();
     if (!repository)
         co_return;
     const std::optional<MailTemplate> chosen = co_await showMailTemplatePicker(view, repository);

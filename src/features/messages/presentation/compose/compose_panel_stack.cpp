@@ -3,7 +3,6 @@
 #include "features/account/data/account_repository.h"
 #include "features/messages/application/compose_session_controller.h"
 #include "features/messages/application/compose_surface.h"
-#include "features/messages/presentation/compose/compose_registered.h"
 #include "features/messages/presentation/compose/compose_window.h"
 #include "features/settings/application/user_settings_cubit.h"
 #include "kit/service_registry.h"
@@ -12,7 +11,7 @@
 
 ComposePanelStack::ComposePanelStack(std::shared_ptr<ComposeSessionController> controller, QWidget *parent)
     : QStackedWidget(parent), controller_(std::move(controller)),
-      accounts_(composeRegistered<AccountRepository>())
+      accounts_(kit::diIfBuildable<AccountRepository>())
 {
     setObjectName(QStringLiteral("composePanels"));
     addWidget(new QWidget(this)); // shown while no session is active
@@ -35,7 +34,7 @@ void ComposePanelStack::sync()
         QPointer<ComposeWindow> window = windows_.take(session->id());
         if (!window) {
             std::optional<int> undoSeconds;
-            if (const auto settings = composeRegistered<UserSettingsCubit>())
+            if (const auto settings = kit::diIfBuildable<UserSettingsCubit>())
                 undoSeconds = settings->state().undoSendSeconds();
             ComposeWindowOptions options;
             options.accountId = session->accountId();
