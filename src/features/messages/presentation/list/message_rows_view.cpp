@@ -1,5 +1,6 @@
 #include "features/messages/presentation/list/message_rows_view.h"
 
+#include "core/widgets/banded_scroll_bar.h"
 #include "features/messages/domain/message_drag_data.h"
 #include "features/messages/presentation/list/message_row_delegate.h"
 #include "features/messages/presentation/list/message_tile_texts.h"
@@ -40,6 +41,7 @@ MessageRowsView::MessageRowsView(MessageListModel *model, MessageRowDelegate *de
     setFocusPolicy(Qt::StrongFocus);
     setDragEnabled(false); // drags are started by hand: horizontal moves only
     viewport()->setAttribute(Qt::WA_Hover);
+    paintInBands(verticalScrollBar());
 
     longPress_ = new QTimer(this);
     longPress_->setSingleShot(true);
