@@ -1,41 +1,147 @@
 #include "kit/json/iso_date_time.h"
 
-#include <QRegularExpression>
 #include <QTimeZone>
+
+namespace {
+
+// Reads the text left to right: every date of every model goes through here, so there is no
+// pattern engine in the way. Accepts exactly
+//   YYYY-MM-DD[(T|t| )hh:mm[:ss[(.|,)f{1,9}]]] [blanks] [Z|z|(+|-)hh[[:]mm]]
+// optionally followed by one line feed, digits being ASCII ones.
+class Reader {
+public:
+    explicit Reader(QStringView text) : text_(text) {}
+
+    bool atEnd() const { return pos_ == text_.size(); }
+    bool peek(char c, qsizetype ahead = 0) const
+    {
+        return pos_ + ahead < text_.size() && text_.at(pos_ + ahead) == QLatin1Char(c);
+    }
+    bool digitAt(qsizetype ahead) const
+    {
+        if (pos_ + ahead >= text_.size())
+            return false;
+        const char16_t c = text_.at(pos_ + ahead).unicode();
+        return c >= u'0' && c <= u'9';
+    }
+    bool accept(char c)
+    {
+        if (!peek(c))
+            return false;
+        ++pos_;
+        return true;
+    }
+    // A number of exactly `count` digits, or nothing (and nothing read).
+    std::optional<int> number(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            if (!digitAt(i))
+                return std::nullopt;
+        int value = 0;
+        for (int i = 0; i < count; ++i)
+            value = value * 10 + (text_.at(pos_++).unicode() - u'0');
+        return value;
+    }
+    // Up to `most` digits; the count read is returned through `count`.
+    int digits(int most, int &count)
+    {
+        int value = 0;
+        count = 0;
+        while (count < most && digitAt(0)) {
+            value = value * 10 + (text_.at(pos_++).unicode() - u'0');
+            ++count;
+        }
+        return value;
+    }
+    void skipBlanks()
+    {
+        while (pos_ < text_.size()) {
+            const char16_t c = text_.at(pos_).unicode();
+            if (c != u' ' && (c < u'\t' || c > u'\r'))
+                return;
+            ++pos_;
+        }
+    }
+    qsizetype pos() const { return pos_; }
+
+private:
+    QStringView text_;
+    qsizetype pos_ = 0;
+};
+
+} // namespace
 
 std::optional<QDateTime> IsoDateTime::parse(const QString &text)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})"
-                       "(?:[Tt ](\\d{2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d{1,9}))?)?)?"
-                       "\\s*(?:([Zz])|([+-])(\\d{2})(?::?(\\d{2}))?)?$"));
-    const auto m = pattern.match(text);
-    if (!m.hasMatch())
+    Reader in(text);
+    const std::optional<int> year = in.number(4);
+    if (!year || !in.accept('-'))
         return std::nullopt;
-
-    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    const std::optional<int> month = in.number(2);
+    if (!month || !in.accept('-'))
+        return std::nullopt;
+    const std::optional<int> day = in.number(2);
+    if (!day)
+        return std::nullopt;
+    const QDate date(*year, *month, *day);
     if (!date.isValid())
         return std::nullopt;
+
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
     int msecs = 0;
-    if (!m.captured(7).isEmpty()) // sub-millisecond digits are dropped: instants are kept to the millisecond
-        msecs = m.captured(7).left(3).leftJustified(3, QLatin1Char('0')).toInt();
-    const QTime time(m.captured(4).isEmpty() ? 0 : m.captured(4).toInt(),
-                     m.captured(5).isEmpty() ? 0 : m.captured(5).toInt(),
-                     m.captured(6).isEmpty() ? 0 : m.captured(6).toInt(), msecs);
+    // A time needs its separator, its hours and its minutes; otherwise what follows the date
+    // may only be blanks and a zone.
+    if ((in.peek('T') || in.peek('t') || in.peek(' ')) && in.digitAt(1) && in.digitAt(2) && in.peek(':', 3)
+        && in.digitAt(4) && in.digitAt(5)) {
+        in.accept(' ') || in.accept('T') || in.accept('t');
+        hour = *in.number(2);
+        in.accept(':');
+        minute = *in.number(2);
+        if (in.peek(':') && in.digitAt(1) && in.digitAt(2)) {
+            in.accept(':');
+            second = *in.number(2);
+            if ((in.peek('.') || in.peek(',')) && in.digitAt(1)) {
+                in.accept('.') || in.accept(',');
+                // Sub-millisecond digits are dropped: instants are kept to the millisecond.
+                int count = 0;
+                const int head = in.digits(3, count);
+                msecs = count == 1 ? head * 100 : count == 2 ? head * 10 : head;
+                int rest = 0;
+                in.digits(6, rest);
+            }
+        }
+    }
+    const QTime time(hour, minute, second, msecs);
     if (!time.isValid())
         return std::nullopt;
 
-    if (!m.captured(8).isEmpty())
-        return QDateTime(date, time, QTimeZone::utc());
-    if (!m.captured(9).isEmpty()) {
-        const int hours = m.captured(10).toInt();
-        const int minutes = m.captured(11).isEmpty() ? 0 : m.captured(11).toInt();
-        if (hours > 23 || minutes > 59)
+    in.skipBlanks();
+    std::optional<qint64> offsetMs;
+    if (in.accept('Z') || in.accept('z')) {
+        offsetMs = 0;
+    } else if (in.peek('+') || in.peek('-')) {
+        const int sign = in.peek('-') ? -1 : 1;
+        in.accept('+') || in.accept('-');
+        const std::optional<int> hours = in.number(2);
+        if (!hours)
             return std::nullopt;
-        const int sign = m.captured(9) == QLatin1String("-") ? -1 : 1;
-        const qint64 offsetMs = sign * (hours * 3600LL + minutes * 60LL) * 1000LL;
-        return QDateTime(date, time, QTimeZone::utc()).addMSecs(-offsetMs);
+        int minutes = 0;
+        if (in.digitAt(0) && in.digitAt(1))
+            minutes = *in.number(2);
+        else if (in.peek(':') && in.digitAt(1) && in.digitAt(2) && in.accept(':'))
+            minutes = *in.number(2);
+        if (*hours > 23 || minutes > 59)
+            return std::nullopt;
+        offsetMs = sign * (*hours * 3600LL + minutes * 60LL) * 1000LL;
     }
+    // The end of the text, or a last line feed before it.
+    if (!in.atEnd() && !(in.peek('\n') && in.pos() + 1 == text.size()))
+        return std::nullopt;
+
+    if (offsetMs)
+        return QDateTime(date, time, QTimeZone::utc()).addMSecs(-*offsetMs);
     const QDateTime local(date, time, Qt::LocalTime);
     if (!local.isValid())
         return std::nullopt;

@@ -221,6 +221,21 @@ private Q_SLOTS:
                                  << "";
         QTest::newRow("trailing junk") << "2024-02-01T10:00:00Zx"
                                        << "";
+        QTest::newRow("space and lower-case zone") << "2024-03-01 10:00:00z"
+                                                   << "2024-03-01T10:00:00.000Z";
+        QTest::newRow("comma fraction, blank before the offset") << "2024-03-01t10:00:00,25 +01"
+                                                                 << "2024-03-01T09:00:00.250Z";
+        QTest::newRow("nine fraction digits") << "2024-03-01T10:00:00.123456789Z"
+                                              << "2024-03-01T10:00:00.123Z";
+        QTest::newRow("ten fraction digits") << "2024-03-01T10:00:00.1234567891Z"
+                                             << "";
+        QTest::newRow("offset of 24 hours") << "2024-03-01T10:00:00+24:00"
+                                            << "";
+        QTest::newRow("offset minutes cut short") << "2024-03-01T10:00:00+01:3"
+                                                  << "";
+        QTest::newRow("hour without minutes") << "2024-03-01T10Z"
+                                              << "";
+        QTest::newRow("non-ASCII digits") << QString::fromUtf8("2024-03-0\u0661") << "";
     }
     void isoDates()
     {
