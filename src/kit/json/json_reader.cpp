@@ -23,10 +23,17 @@ qint64 truncateToInteger(const QJsonValue &value)
 }
 } // namespace
 
+std::optional<QJsonValue> JsonReader::present(const QString &key) const
+{
+    QJsonValue v = object_.value(key);
+    if (v.isUndefined() || v.isNull())
+        return std::nullopt;
+    return v;
+}
+
 bool JsonReader::has(const QString &key) const
 {
-    const QJsonValue v = object_.value(key);
-    return !v.isUndefined() && !v.isNull();
+    return present(key).has_value();
 }
 
 void JsonReader::fail(const QString &key, const char *expected) const
@@ -49,9 +56,10 @@ QString JsonReader::text(const QString &key, const QString &fallback) const
 
 std::optional<QString> JsonReader::optionalText(const QString &key) const
 {
-    if (!has(key))
+    const std::optional<QJsonValue> member = present(key);
+    if (!member)
         return std::nullopt;
-    const QJsonValue v = object_.value(key);
+    const QJsonValue &v = *member;
     if (!v.isString())
         fail(key, "must be text");
     return v.toString();
@@ -59,9 +67,10 @@ std::optional<QString> JsonReader::optionalText(const QString &key) const
 
 bool JsonReader::boolean(const QString &key) const
 {
-    if (!has(key))
+    const std::optional<QJsonValue> member = present(key);
+    if (!member)
         return false;
-    const QJsonValue v = object_.value(key);
+    const QJsonValue &v = *member;
     if (!v.isBool())
         fail(key, "must be a boolean");
     return v.toBool();
@@ -74,9 +83,10 @@ qint64 JsonReader::integer(const QString &key, qint64 fallback) const
 
 std::optional<qint64> JsonReader::optionalInteger(const QString &key) const
 {
-    if (!has(key))
+    const std::optional<QJsonValue> member = present(key);
+    if (!member)
         return std::nullopt;
-    const QJsonValue v = object_.value(key);
+    const QJsonValue &v = *member;
     if (!v.isDouble())
         fail(key, "must be a number");
     return truncateToInteger(v);
@@ -97,9 +107,10 @@ std::optional<int> JsonReader::optionalSmallInteger(const QString &key) const
 
 qint64 JsonReader::strictInteger(const QString &key, qint64 fallback) const
 {
-    if (!has(key))
+    const std::optional<QJsonValue> member = present(key);
+    if (!member)
         return fallback;
-    const QJsonValue v = object_.value(key);
+    const QJsonValue &v = *member;
     if (!v.isDouble())
         fail(key, "must be a whole number");
     const double d = v.toDouble();
@@ -110,30 +121,36 @@ qint64 JsonReader::strictInteger(const QString &key, qint64 fallback) const
 
 void JsonReader::requireNumberIfPresent(const QString &key) const
 {
-    if (has(key) && !object_.value(key).isDouble())
+    const std::optional<QJsonValue> member = present(key);
+    if (member && !member->isDouble())
         fail(key, "must be a number");
 }
 
 std::optional<QDateTime> JsonReader::lenientDate(const QString &key) const
 {
     const QJsonValue v = object_.value(key);
-    if (!v.isString() || v.toString().isEmpty())
+    if (!v.isString())
         return std::nullopt;
-    return IsoDateTime::parse(v.toString());
+    const QString text = v.toString();
+    if (text.isEmpty())
+        return std::nullopt;
+    return IsoDateTime::parse(text);
 }
 
 std::optional<QDateTime> JsonReader::textDate(const QString &key) const
 {
-    if (has(key) && !object_.value(key).isString())
+    const std::optional<QJsonValue> member = present(key);
+    if (member && !member->isString())
         fail(key, "must be a date text");
     return lenientDate(key);
 }
 
 QJsonArray JsonReader::array(const QString &key) const
 {
-    if (!has(key))
+    const std::optional<QJsonValue> member = present(key);
+    if (!member)
         return {};
-    const QJsonValue v = object_.value(key);
+    const QJsonValue &v = *member;
     if (!v.isArray())
         fail(key, "must be a list");
     return v.toArray();
@@ -141,9 +158,10 @@ QJsonArray JsonReader::array(const QString &key) const
 
 std::optional<QJsonObject> JsonReader::optionalObject(const QString &key) const
 {
-    if (!has(key))
+    const std::optional<QJsonValue> member = present(key);
+    if (!member)
         return std::nullopt;
-    const QJsonValue v = object_.value(key);
+    const QJsonValue &v = *member;
     if (!v.isObject())
         fail(key, "must be an object");
     return v.toObject();

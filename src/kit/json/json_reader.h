@@ -46,6 +46,9 @@ public:
     [[noreturn]] void fail(const QString &key, const char *expected) const;
 
 private:
+    // The member when present and not null: one lookup for the check and the read.
+    std::optional<QJsonValue> present(const QString &key) const;
+
     QJsonObject object_;
     const char *model_;
 };
