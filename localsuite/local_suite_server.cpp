@@ -564,6 +564,9 @@ void LocalSuiteServer::writeRaw(QTcpSocket *socket, const QString &requestId, co
     if (response.status != 204)
         out += body;
     socket->write(out);
+    // Sent now rather than when this thread's event loop next runs: the answer must not wait
+    // behind the next request this thread takes up.
+    socket->flush();
 }
 
 } // namespace localsuite
