@@ -152,13 +152,17 @@ QCoro::Task<> MessageListCubit::loadList(bool silent)
             emitState(std::move(next));
             co_return;
         }
-        // The pinned messages are asked for beside the page, not after it; their request never
-        // fails (a failure gives none), so it is awaited whatever the page's fate.
+        // The pinned messages are asked for beside the page, not after it. The page goes first:
+        // a server that answers in turn then makes the short pinned answer while the page is
+        // read here. The pinned request never fails (a failure gives none), so it is awaited
+        // whatever the page's fate.
+        QCoro::Task<MessagePage> pageRequest = repository->listFolderMessages(account, folder, pageSize,
+                                                                              request);
         QCoro::Task<QList<MessageSummary>> pinnedRequest = pinnedOrEmpty();
         std::optional<MessagePage> page;
         std::exception_ptr pageFailure;
         try {
-            page = co_await repository->listFolderMessages(account, folder, pageSize, request);
+            page = co_await std::move(pageRequest);
         } catch (...) {
             pageFailure = std::current_exception();
         }
