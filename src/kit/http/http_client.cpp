@@ -44,7 +44,16 @@ QJsonValue decodeJsonOrText(const QByteArray &body)
 {
     if (body.isEmpty())
         return QJsonValue(QJsonValue::Null);
+    // An object or a list, the usual answer, is read as it stands; only a bare value (text,
+    // number, boolean) needs the list around it that lets the parser take it.
     QJsonParseError error{};
+    const QJsonDocument direct = QJsonDocument::fromJson(body, &error);
+    if (error.error == QJsonParseError::NoError) {
+        if (direct.isObject())
+            return direct.object();
+        if (direct.isArray())
+            return direct.array();
+    }
     const QJsonDocument doc = QJsonDocument::fromJson(QByteArray("[") + body + QByteArray("]"), &error);
     if (error.error == QJsonParseError::NoError && doc.isArray() && doc.array().size() == 1)
         return doc.array().at(0);

@@ -257,6 +257,10 @@ private Q_SLOTS:
         QTest::newRow("empty") << QByteArray() << QJsonValue(QJsonValue::Null);
         QTest::newRow("not json") << QByteArray("hello, world") << QJsonValue(QStringLiteral("hello, world"));
         QTest::newRow("two values") << QByteArray("1,2") << QJsonValue(QStringLiteral("1,2"));
+        QTest::newRow("quoted text") << QByteArray(R"("ok")") << QJsonValue(QStringLiteral("ok"));
+        QTest::newRow("object then a list") << QByteArray("{} []") << QJsonValue(QStringLiteral("{} []"));
+        QTest::newRow("object then junk")
+            << QByteArray(R"({"a":1} x)") << QJsonValue(QStringLiteral(R"({"a":1} x)"));
     }
     void decodesSuccessBodies()
     {
