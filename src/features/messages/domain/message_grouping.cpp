@@ -89,11 +89,18 @@ MessageGrouping messageGroupingFromSetting(const std::optional<QString> &value)
 std::optional<QString> messageGroupLabel(const std::optional<QDateTime> &date, MessageGrouping grouping,
                                          const QDateTime &now, const MessageGroupLabels &labels)
 {
+    return messageGroupLabel(date, grouping, now, labels, kit::LocalTimeBatch());
+}
+
+std::optional<QString> messageGroupLabel(const std::optional<QDateTime> &date, MessageGrouping grouping,
+                                         const QDateTime &now, const MessageGroupLabels &labels,
+                                         const kit::LocalTimeBatch &local)
+{
     if (grouping == MessageGrouping::none)
         return std::nullopt;
     if (!date || !date->isValid())
         return labels.withoutDate;
-    const QDate d = date->toLocalTime().date();
+    const QDate d = local.read(*date).date;
     const QDate n = now.toLocalTime().date();
     switch (grouping) {
     case MessageGrouping::auto_:

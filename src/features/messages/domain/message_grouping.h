@@ -1,6 +1,8 @@
 // The date headers that group the message list.
 #pragma once
 
+#include "kit/local_time_batch.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -31,3 +33,7 @@ struct MessageGroupLabels {
 // local calendar dates, so a daylight-saving change never moves a row to another header.
 std::optional<QString> messageGroupLabel(const std::optional<QDateTime> &date, MessageGrouping grouping,
                                          const QDateTime &now, const MessageGroupLabels &labels);
+// The same, with the date read through `local`: one look at the system's zone for a whole list.
+std::optional<QString> messageGroupLabel(const std::optional<QDateTime> &date, MessageGrouping grouping,
+                                         const QDateTime &now, const MessageGroupLabels &labels,
+                                         const kit::LocalTimeBatch &local);

@@ -1,5 +1,6 @@
 #include "features/messages/presentation/list/message_list_rows.h"
 
+#include "kit/local_time_batch.h"
 #include "l10n/app_l10n.h"
 
 QList<MessageListRow> buildMessageListRows(const MessageListLoaded &state, MessageGrouping grouping,
@@ -14,10 +15,11 @@ QList<MessageListRow> buildMessageListRows(const MessageListLoaded &state, Messa
             rows.append({MessageListRowKind::pinnedTile, i});
     }
     std::optional<QString> lastLabel;
+    const kit::LocalTimeBatch local;
     for (int i = 0; i < state.messages.size(); ++i) {
         const MessageSummary &m = state.messages.at(i);
         const std::optional<QDateTime> date = m.receivedAt ? m.receivedAt : m.sentAt;
-        const std::optional<QString> label = messageGroupLabel(date, grouping, now, labels);
+        const std::optional<QString> label = messageGroupLabel(date, grouping, now, labels, local);
         if (!label) {
             rows.append({MessageListRowKind::normalTile, i});
             continue;

@@ -1,0 +1,27 @@
+// Local wall-clock readings of many instants with one look at the system's zone.
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+
+namespace kit {
+
+// The local calendar date and time of an instant, as QDateTime::toLocalTime() gives them.
+struct LocalReading {
+    QDate date;
+    QTime time;
+};
+
+// QDateTime::toLocalTime() has the C library look at the system's zone again before every
+// conversion, which with TZ unset means checking the zone file each time: a few microseconds
+// per instant, more than all the rest a list of dates costs. A batch looks once, when it is
+// made, then reads each instant with the zone as it then stood; make one per list, not one for
+// the program's life, so that a change of zone shows at the next list.
+class LocalTimeBatch {
+public:
+    LocalTimeBatch();
+    LocalReading read(const QDateTime &instant) const;
+};
+
+} // namespace kit
