@@ -1,5 +1,5 @@
 #include "app/router/app_router.h"
-#include "app/scaffold/mail_shell.h"
+#include "app/shell/mail_shell.h"
 #include "core/auth/auth_events.h"
 #include "core/auth/secure_token_storage.h"
 #include "core/widgets/notice_host.h"

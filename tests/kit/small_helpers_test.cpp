@@ -1,6 +1,7 @@
 // The small kit helpers the models and services share: blank text, JSON builders, the
-// injected clock and detached tasks.
+// injected clock, detached tasks and the vCard/iCalendar text escape.
 #include "kit/blank_text.h"
+#include "kit/content_text_escape.h"
 #include "kit/injected_clock.h"
 #include "kit/json/json_values.h"
 #include "kit/start_detached.h"
@@ -39,6 +40,52 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(bool, blank);
         QCOMPARE(kit::isBlank(text), blank);
+    }
+
+    void contentTextEscape_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("escaped");
+        QTest::addColumn<QString>("readBack");
+        QTest::newRow("plain") << QStringLiteral("Camille") << QStringLiteral("Camille")
+                               << QStringLiteral("Camille");
+        QTest::newRow("separators") << QStringLiteral("a;b,c") << QStringLiteral("a\\;b\\,c")
+                                    << QStringLiteral("a;b,c");
+        QTest::newRow("backslash first")
+            << QStringLiteral("a\\;") << QStringLiteral("a\\\\\\;") << QStringLiteral("a\\;");
+        QTest::newRow("line feed") << QStringLiteral("l1\nl2") << QStringLiteral("l1\\nl2")
+                                   << QStringLiteral("l1\nl2");
+        // A CR would end the property where the file is read: CR LF and a lone CR are line ends.
+        QTest::newRow("CR LF") << QStringLiteral("l1\r\nl2") << QStringLiteral("l1\\nl2")
+                               << QStringLiteral("l1\nl2");
+        QTest::newRow("lone CR") << QStringLiteral("l1\rl2") << QStringLiteral("l1\\nl2")
+                                 << QStringLiteral("l1\nl2");
+        QTest::newRow("colon and accents")
+            << QStringLiteral("é:ü") << QStringLiteral("é:ü") << QStringLiteral("é:ü");
+    }
+    void contentTextEscape()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, escaped);
+        QFETCH(QString, readBack);
+        QCOMPARE(kit::escapeContentText(text), escaped);
+        QCOMPARE(kit::unescapeContentText(escaped), readBack);
+    }
+
+    // Escapes the writer never makes pass through, each decoded once.
+    void contentTextUnescapeOddPairs_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("plain");
+        QTest::newRow("upper-case N") << QStringLiteral("a\\Nb") << QStringLiteral("a\\Nb");
+        QTest::newRow("trailing backslash") << QStringLiteral("a\\") << QStringLiteral("a\\");
+        QTest::newRow("escaped backslash then n") << QStringLiteral("\\\\n") << QStringLiteral("\\n");
+    }
+    void contentTextUnescapeOddPairs()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, plain);
+        QCOMPARE(kit::unescapeContentText(text), plain);
     }
 
     void jsonBuilders()

@@ -1,7 +1,7 @@
 #include "app/router/app_router.h"
 
 #include "app/pages/placeholder_page.h"
-#include "app/scaffold/mail_shell.h"
+#include "app/shell/mail_shell.h"
 #include "core/auth/auth_events.h"
 #include "core/auth/refresh_coordinator.h"
 #include "core/auth/secure_token_storage.h"

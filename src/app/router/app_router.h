@@ -2,7 +2,7 @@
 // and the page shown for an unknown location.
 #pragma once
 
-#include "app/scaffold/mail_shell_inputs.h"
+#include "app/shell/mail_shell_inputs.h"
 #include "kit/route_match.h"
 #include "kit/router.h"
 

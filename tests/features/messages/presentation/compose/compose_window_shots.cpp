@@ -1,7 +1,7 @@
 // Pictures of the compose window, for a person to look at (not a test): as a compose tab
 // under the ribbon's Message tab, and as a dialog over a window, in light and dark, at the
 // width of a wide (1400 px) and a narrow (800 px) window. Usage: compose_window_shots OUT_DIR
-#include "app/scaffold/ribbon/compose_ribbon_tabs.h"
+#include "app/shell/ribbon/compose_ribbon_tabs.h"
 #include "app/theme/mail_theme.h"
 #include "features/messages/application/compose_session_controller.h"
 #include "features/messages/presentation/compose/compose_panel_stack.h"

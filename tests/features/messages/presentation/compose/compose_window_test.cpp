@@ -5,7 +5,7 @@
 #include "features/messages/application/mail_fixture.h"
 #include "support/test_group.h"
 
-#include "app/scaffold/ribbon/compose_ribbon_tabs.h"
+#include "app/shell/ribbon/compose_ribbon_tabs.h"
 #include "core/api/mail_api_client.h"
 #include "core/widgets/notice_host.h"
 #include "features/account/data/account_repository.h"

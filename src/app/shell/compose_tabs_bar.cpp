@@ -1,0 +1,144 @@
+#include "app/shell/compose_tabs_bar.h"
+#include "app/shell/shell_texts.h"
+
+#include "app/theme/mail_theme.h"
+#include "core/widgets/provided.h"
+#include "features/messages/application/compose_session_controller.h"
+#include "kit/icons.h"
+#include "l10n/l10n.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+
+ComposeTabsBar::ComposeTabsBar(std::shared_ptr<ComposeSessionController> controller,
+                               std::function<void(const QString &)> navigate, QWidget *parent)
+    : QWidget(parent), controller_(std::move(controller)), navigate_(std::move(navigate))
+{
+    setObjectName(QStringLiteral("composeTabsBar"));
+    setFixedHeight(kHeight);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 1, 0, 0);
+    row->setSpacing(0);
+
+    auto *drafts = new QPushButton(this);
+    drafts->setObjectName(QStringLiteral("composeTabsDraftsLink"));
+    drafts->setProperty("variant", QStringLiteral("text"));
+    drafts->setText(textsFor(parent).folderDrafts());
+    QFont font = drafts->font();
+    font.setPixelSize(12);
+    font.setWeight(QFont::DemiBold);
+    drafts->setFont(font);
+    connect(drafts, &QPushButton::clicked, this, [this] {
+        if (navigate_)
+            navigate_(QStringLiteral("/mail/DRAFTS"));
+    });
+    row->addWidget(drafts);
+
+    auto *line = new QFrame(this);
+    line->setFixedWidth(1);
+    line->setAutoFillBackground(true);
+    line->setBackgroundRole(QPalette::Mid);
+    row->addSpacing(0);
+    auto *lineBox = new QVBoxLayout;
+    lineBox->setContentsMargins(0, 6, 0, 6);
+    lineBox->addWidget(line);
+    row->addLayout(lineBox);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setWidgetResizable(true);
+    auto *strip = new QWidget;
+    tabs_ = new QHBoxLayout(strip);
+    tabs_->setContentsMargins(0, 0, 0, 0);
+    tabs_->setSpacing(0);
+    scroll->setWidget(strip);
+    row->addWidget(scroll, 1);
+    rebuild();
+}
+
+void ComposeTabsBar::rebuild()
+{
+    while (QLayoutItem *item = tabs_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (!controller_)
+        return;
+    const MailColorScheme &c = MailTheme::current().colors();
+    const auto active = controller_->active();
+    for (const auto &session : controller_->sessions()) {
+        const int id = session->id();
+        auto *tab = new QToolButton;
+        tab->setObjectName(QStringLiteral("composeTab_%1").arg(id));
+        tab->setFixedHeight(kHeight - 1);
+        tab->setAutoRaise(true);
+        tab->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        tab->setIcon(kit::Icons::icon(QStringLiteral("edit"), c.primary, 14));
+        tab->setIconSize(QSize(14, 14));
+        showTitle(tab, session->subject().value());
+        // The title follows the window's subject field as the user types.
+        std::weak_ptr<ComposeSession> weak = session;
+        connect(&session->subject(), &kit::ChangeNotifier::notified, tab, [this, tab, weak] {
+            if (const auto s = weak.lock())
+                showTitle(tab, s->subject().value());
+        });
+        const bool isActive = active && active->id() == id;
+        if (isActive)
+            tab->setStyleSheet(
+                QStringLiteral("QToolButton { background: %1; }").arg(c.primaryContainer.name()));
+        // Queued: the controller's notice rebuilds this bar, which deletes the button clicked.
+        connect(
+            tab, &QToolButton::clicked, this, [this, id] { controller_->toggle(id); }, Qt::QueuedConnection);
+        auto *close = new QToolButton;
+        close->setObjectName(QStringLiteral("composeTabClose_%1").arg(id));
+        close->setAutoRaise(true);
+        close->setIcon(kit::Icons::icon(QStringLiteral("close"), MailTheme::current().iconColor(), 14));
+        close->setIconSize(QSize(14, 14));
+        connect(
+            close, &QToolButton::clicked, this, [this, id] { closeSession(id); }, Qt::QueuedConnection);
+        tabs_->addWidget(tab);
+        tabs_->addSpacing(4);
+        tabs_->addWidget(close);
+    }
+    tabs_->addStretch(1);
+}
+
+void ComposeTabsBar::showTitle(QToolButton *tab, const QString &subject) const
+{
+    const QString title = subject.trimmed().isEmpty() ? textsFor(this).noSubject() : subject;
+    tab->setText(tab->fontMetrics().elidedText(title, Qt::ElideRight, kTitleMaxWidth));
+    tab->setToolTip(title);
+}
+
+void ComposeTabsBar::closeSession(int id)
+{
+    const auto session = controller_ ? controller_->session(id) : nullptr;
+    if (!session)
+        return;
+    if (!session->hooks().close) {
+        controller_->close(id);
+        return;
+    }
+    // The window's own closing flow may ask about the draft, so its tab is shown first; the
+    // flow decides whether the tab really closes.
+    controller_->activate(id);
+    if (const auto hook = session->hooks().close)
+        hook();
+    else
+        controller_->close(id);
+}
+
+void ComposeTabsBar::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const MailColorScheme &c = MailTheme::current().colors();
+    painter.fillRect(rect(), c.surface);
+    painter.fillRect(QRect(0, 0, width(), 1), c.outline);
+}

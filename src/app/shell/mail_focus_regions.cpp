@@ -1,0 +1,160 @@
+#include "app/shell/mail_focus_regions.h"
+
+#include <QApplication>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+MailFocusRegions::MailFocusRegions(QObject *parent) : QObject(parent) {}
+
+QString MailFocusRegions::nameOf(Region region)
+{
+    switch (region) {
+    case folders:
+        return QStringLiteral("region-dossiers");
+    case list:
+        return QStringLiteral("region-liste");
+    case reading:
+        return QStringLiteral("region-lecture");
+    }
+    return {};
+}
+
+void MailFocusRegions::bind(Region region, MailFocusRegion *node)
+{
+    nodes_[region] = node;
+}
+
+bool MailFocusRegions::isAttached(Region region) const
+{
+    const MailFocusRegion *node = nodes_[region];
+    if (!node || !node->parentWidget())
+        return false;
+    return node->isVisibleTo(node->window());
+}
+
+std::optional<MailFocusRegions::Region> MailFocusRegions::focusedRegion() const
+{
+    for (Region region : order()) {
+        if (isAttached(region) && nodes_[region]->holdsFocus())
+            return region;
+    }
+    return std::nullopt;
+}
+
+void MailFocusRegions::cycle(bool backward)
+{
+    std::vector<Region> attached;
+    for (Region region : order()) {
+        if (isAttached(region))
+            attached.push_back(region);
+    }
+    if (attached.empty())
+        return;
+    const int n = int(attached.size());
+    int next;
+    const auto focused = focusedRegion();
+    if (!focused) {
+        next = backward ? n - 1 : 0;
+    } else {
+        const int i = int(std::find(attached.begin(), attached.end(), *focused) - attached.begin());
+        next = backward ? (i + n - 1) % n : (i + 1) % n;
+    }
+    nodes_[attached[next]]->focusRegion();
+}
+
+MailFocusRegion::MailFocusRegion(MailFocusRegions *regions, MailFocusRegions::Region region, QWidget *parent)
+    : QWidget(parent), region_(region)
+{
+    setObjectName(MailFocusRegions::nameOf(region));
+    // It may hold the focus itself when its pane has no focusable control, but Tab skips it.
+    setFocusPolicy(Qt::ClickFocus);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (regions)
+        regions->bind(region, this);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { noteFocus(now); });
+}
+
+void MailFocusRegion::setPane(QWidget *pane)
+{
+    if (pane_ == pane)
+        return;
+    if (pane_ && pane_->parentWidget() == this) {
+        layout()->removeWidget(pane_);
+        pane_->setParent(nullptr);
+    }
+    pane_ = pane;
+    if (pane_) {
+        layout()->addWidget(pane_);
+        pane_->show();
+    }
+}
+
+bool MailFocusRegion::holdsFocus() const
+{
+    const QWidget *focus = QApplication::focusWidget();
+    return focus && (focus == this || isAncestorOf(focus));
+}
+
+void MailFocusRegion::noteFocus(QWidget *now)
+{
+    if (now && now != this && isAncestorOf(now))
+        lastFocused_ = now;
+}
+
+void MailFocusRegion::focusRegion()
+{
+    if (lastFocused_ && isAncestorOf(lastFocused_) && lastFocused_->isVisibleTo(this)
+        && lastFocused_->isEnabled() && lastFocused_->focusPolicy() != Qt::NoFocus) {
+        lastFocused_->setFocus(Qt::ShortcutFocusReason);
+        return;
+    }
+    for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (!isAncestorOf(w))
+            continue;
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(this)) {
+            w->setFocus(Qt::ShortcutFocusReason);
+            return;
+        }
+    }
+    setFocus(Qt::ShortcutFocusReason);
+}
+
+MailFocusRegionCycler::MailFocusRegionCycler(MailFocusRegions *regions, QWidget *parent)
+    : QWidget(parent), regions_(regions)
+{
+    setObjectName(QStringLiteral("mailFocusRegionCycler"));
+    setFocusPolicy(Qt::ClickFocus);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto bindKey = [this](const QKeySequence &keys, bool backward) {
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        shortcut->setAutoRepeat(true);
+        connect(shortcut, &QShortcut::activated, this, [this, backward] {
+            if (regions_)
+                regions_->cycle(backward);
+        });
+    };
+    bindKey(QKeySequence(Qt::Key_F6), false);
+    bindKey(QKeySequence(Qt::CTRL | Qt::Key_F6), false);
+    bindKey(QKeySequence(Qt::SHIFT | Qt::Key_F6), true);
+}
+
+void MailFocusRegionCycler::setContent(QWidget *content)
+{
+    layout()->addWidget(content);
+}
+
+void MailFocusRegionCycler::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (focusedOnce_)
+        return;
+    focusedOnce_ = true;
+    const QWidget *focus = QApplication::focusWidget();
+    if (!focus || !isAncestorOf(focus))
+        setFocus(Qt::OtherFocusReason);
+}

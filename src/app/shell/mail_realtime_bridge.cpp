@@ -1,0 +1,157 @@
+#include "app/shell/mail_realtime_bridge.h"
+#include "app/shell/shell_texts.h"
+
+#include "app/theme/mail_theme.h"
+#include "core/realtime/mail_realtime_service.h"
+#include "core/realtime/mail_refresh_bus.h"
+#include "core/widgets/notice_host.h"
+#include "core/widgets/provided.h"
+#include "kit/service_registry.h"
+#include "l10n/l10n.h"
+
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+QCoro::Task<> startDetached(std::shared_ptr<MailRealtimeService> service)
+{
+    try {
+        co_await service->start();
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+MailRealtimeBridge::MailRealtimeBridge(QWidget *child, std::shared_ptr<MailRefreshBus> refreshBus,
+                                       FolderList folderList, std::shared_ptr<MailRealtimeService> service,
+                                       QWidget *parent)
+    : QWidget(parent), child_(child), banner_(new QLabel(this)), debounce_(new QTimer(this)),
+      refreshBus_(std::move(refreshBus)), folderList_(std::move(folderList)), service_(std::move(service))
+{
+    setObjectName(QStringLiteral("mailRealtimeBridge"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    banner_->setObjectName(QStringLiteral("realtimeReconnectingBanner"));
+    banner_->setTextFormat(Qt::PlainText);
+    banner_->setContentsMargins(12, 4, 12, 4);
+    banner_->hide();
+    column->addWidget(banner_);
+    if (child_)
+        column->addWidget(child_, 1);
+    restyleBanner();
+
+    debounce_->setSingleShot(true);
+    debounce_->setInterval(kDebounceMs);
+    connect(debounce_, &QTimer::timeout, this, &MailRealtimeBridge::refresh);
+
+    if (!service_)
+        service_ = kit::diOrNull<MailRealtimeService>();
+    if (!service_)
+        return;
+    startDetached(service_);
+    connect(service_.get(), &MailRealtimeService::events, this, &MailRealtimeBridge::onEvent);
+    if (MailStompClient *client = service_->connectionState())
+        connect(client, &MailStompClient::stateChanged, this, &MailRealtimeBridge::onConnectionState);
+}
+
+MailRealtimeBridge::~MailRealtimeBridge()
+{
+    // The service keeps running: it stops with the session.
+    debounce_->stop();
+    if (service_)
+        disconnect(service_.get(), nullptr, this, nullptr);
+}
+
+bool MailRealtimeBridge::isRefreshPending() const
+{
+    return debounce_->isActive();
+}
+
+void MailRealtimeBridge::onEvent(const MailRealtimeEvent &event)
+{
+    if (event.isDeposited() && !(isOwnRecentSend && isOwnRecentSend(event)) && !noticeShownInBurst_) {
+        noticeShownInBurst_ = true;
+        showNewMailNotice(event);
+    }
+    if (needsEveryAccount(event))
+        fullReload_ = true;
+    debounce_->start();
+}
+
+bool MailRealtimeBridge::needsEveryAccount(const MailRealtimeEvent &event) const
+{
+    if (event.isAccountConnected())
+        return true;
+    const std::optional<QString> account = event.accountId();
+    if (!account)
+        return false;
+    if (!folderList_.loadedAccountId)
+        return false;
+    const std::optional<QString> current = folderList_.loadedAccountId();
+    return current && *current != *account;
+}
+
+void MailRealtimeBridge::showNewMailNotice(const MailRealtimeEvent &event)
+{
+    NoticeHost *host = NoticeHost::nearest(this);
+    if (!host)
+        host = NoticeHost::ofWindow(this);
+    if (!host)
+        return;
+    const QString sender = event.fromAddress().value_or(QString());
+    const QString subject = event.subject().value_or(QString());
+    QString text = textsFor(this).newMailFrom(sender.isEmpty() ? QStringLiteral("…") : sender);
+    if (!subject.isEmpty())
+        text += QStringLiteral(" — ") + subject;
+    Notice notice;
+    notice.text = text;
+    host->showNotice(notice);
+}
+
+void MailRealtimeBridge::refresh()
+{
+    noticeShownInBurst_ = false;
+    auto bus = refreshBus_ ? refreshBus_ : kit::diOrNull<MailRefreshBus>();
+    if (bus)
+        bus->notifyListeners();
+    try {
+        const bool full = std::exchange(fullReload_, false);
+        const bool loaded = folderList_.loadedAccountId && folderList_.loadedAccountId().has_value();
+        if (full || !loaded) {
+            if (folderList_.load)
+                folderList_.load();
+        } else if (folderList_.refreshFolders) {
+            folderList_.refreshFolders();
+        }
+    } catch (...) {
+    }
+    Q_EMIT refreshed();
+}
+
+void MailRealtimeBridge::onConnectionState(MailStompConnectionState state)
+{
+    const bool reconnecting = state == MailStompConnectionState::reconnecting;
+    if (reconnecting == reconnecting_)
+        return;
+    reconnecting_ = reconnecting;
+    ++bannerChanges_;
+    if (reconnecting_) {
+        banner_->setText(textsFor(this).realtimeReconnecting());
+        restyleBanner();
+    }
+    banner_->setVisible(reconnecting_);
+}
+
+void MailRealtimeBridge::restyleBanner()
+{
+    const MailColorScheme &c = MailTheme::current().colors();
+    QFont font = banner_->font();
+    font.setPixelSize(12);
+    banner_->setFont(font);
+    banner_->setStyleSheet(QStringLiteral("QLabel#realtimeReconnectingBanner { background: %1; color: %2; }")
+                               .arg(c.tertiaryContainer.name(), c.onTertiaryContainer.name()));
+}

@@ -1,0 +1,310 @@
+#include "app/shell/ribbon/home_tab.h"
+
+#include "app/shell/ribbon/mail_ribbon.h"
+#include "app/shell/ribbon/new_split_button.h"
+#include "app/shell/ribbon/ribbon_controls.h"
+#include "app/shell/ribbon/ribbon_dialogs.h"
+#include "app/shell/ribbon/ribbon_texts.h"
+#include "app/theme/mail_theme.h"
+#include "features/account/presentation/folder_label.h"
+#include "features/apps/application/app_pane_controller.h"
+#include "features/apps/presentation/app_pane.h"
+#include "kit/icons.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWidgetAction>
+
+namespace ribbon {
+
+namespace {
+
+// A rounded outlined box around one control (the New button, the quick steps).
+QWidget *outlined(QWidget *child, const QString &name)
+{
+    auto *box = new QFrame;
+    box->setObjectName(name);
+    box->setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid %2; border-radius: 6px; }")
+                           .arg(name, MailTheme::current().colors().outlineVariant.name()));
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(2, 2, 2, 2);
+    row->addWidget(child);
+    return box;
+}
+
+// A 48 px menu entry with a title over a one-line subtitle; a click triggers its action.
+class AppEntry : public QWidget {
+public:
+    AppEntry(QWidgetAction *action, const MailApp &app) : action_(action)
+    {
+        setFixedHeight(48);
+        setMinimumWidth(240);
+        setMaximumWidth(360);
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(12, 4, 16, 4);
+        row->setSpacing(12);
+        auto *icon = new QLabel(this);
+        icon->setPixmap(kit::Icons::icon(AppPane::iconFor(app.iconKey), MailTheme::current().iconColor(), 20)
+                            .pixmap(20, 20));
+        row->addWidget(icon);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(0);
+        auto *name = new QLabel(app.name, this);
+        name->setTextFormat(Qt::PlainText);
+        auto *description = new QLabel(this);
+        description->setTextFormat(Qt::PlainText);
+        QFont small = description->font();
+        small.setPixelSize(12);
+        description->setFont(small);
+        description->setForegroundRole(QPalette::PlaceholderText);
+        description->setText(QFontMetrics(small).elidedText(app.description, Qt::ElideRight, 300));
+        description->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        texts->addWidget(name);
+        texts->addWidget(description);
+        row->addLayout(texts, 1);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
+            return;
+        QWidget *menu = parentWidget();
+        action_->trigger();
+        if (menu)
+            menu->close();
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!underMouse())
+            return;
+        QPainter painter(this);
+        QColor hover = MailTheme::current().colors().onSurface;
+        hover.setAlphaF(0.06);
+        painter.fillRect(rect(), hover);
+    }
+
+private:
+    QWidgetAction *action_;
+};
+
+} // namespace
+
+HomeTab::HomeTab(MailRibbon *ribbon) : QWidget(ribbon), ribbon_(ribbon)
+{
+    setObjectName(QStringLiteral("ribbonHomeTab"));
+    const AppL10n t = textsFor(ribbon);
+    auto small = [&](const RibbonCommand &c) {
+        auto *b = new RibbonSmallAction(c.icon, c.labelIn(t, ribbon->context()), c.key);
+        ribbon->bind(b, c, ribbon->runnerFor(c));
+        return b;
+    };
+    auto tall = [&](const RibbonCommand &c, bool split = false) {
+        RibbonTallAction::Options o;
+        o.icon = c.icon;
+        o.label = c.labelIn(t, ribbon->context());
+        o.key = c.key;
+        o.split = split;
+        auto *b = new RibbonTallAction(o);
+        ribbon->bind(b, c, ribbon->runnerFor(c));
+        return b;
+    };
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(4, 0, 8, 0);
+    row->setSpacing(0);
+
+    newButton_ = new NewSplitButton(ribbon);
+    row->addWidget(new RibbonGroup(t.ribbonNew(), {outlined(newButton_, QStringLiteral("ribbonNewBox"))}));
+    row->addWidget(new RibbonGroup(t.actionDelete(), {new RibbonSmallStack({small(commands::ignore()),
+                                                                            small(commands::block())}),
+                                                      tall(commands::remove()), tall(commands::archive())}));
+    row->addWidget(new RibbonGroup(t.ribbonReport(), {tall(commands::junk())}));
+    row->addWidget(new RibbonGroup(t.ribbonResponse(), {new RibbonSmallStack({small(commands::reply()),
+                                                                              small(commands::replyAll()),
+                                                                              small(commands::forward())}),
+                                                        tall(commands::meeting())}));
+    row->addWidget(
+        new RibbonGroup(t.ribbonGroupTalk(), {tall(commands::chat()), tall(commands::shareChat())}));
+
+    RibbonTallAction::Options apps;
+    apps.icon = QStringLiteral("apps");
+    apps.label = t.ribbonApplications();
+    apps.key = QStringLiteral("ribbonAppsButton");
+    apps.split = true;
+    apps.onPressed = [this] { openApps(); };
+    apps_ = new RibbonTallAction(apps);
+    appsGroup_ = new RibbonGroup(t.ribbonApplications(), {apps_});
+    appsGroup_->setObjectName(QStringLiteral("ribbonAppsGroup"));
+    row->addWidget(appsGroup_);
+
+    moveTo_ = new RibbonMoveTo(t.ribbonMoveTo(), QStringLiteral("ribbonMoveToButton"));
+    row->addWidget(
+        new RibbonGroup(t.ribbonMove(), {moveTo_, new RibbonSmallStack({small(commands::rules())})}));
+
+    RibbonTallAction::Options qs;
+    qs.icon = QStringLiteral("bolt");
+    qs.label = t.ribbonQuickSteps();
+    qs.key = QStringLiteral("ribbonQuickStepsButton");
+    qs.split = true;
+    quickSteps_ = new RibbonTallAction(qs);
+    row->addWidget(new RibbonGroup(t.ribbonQuickSteps(),
+                                   {outlined(quickSteps_, QStringLiteral("ribbonQuickStepsBox"))}));
+
+    markAllRead_ = tall(commands::markAllRead());
+    readToggle_ = tall(commands::readToggle());
+    row->addWidget(new RibbonGroup(t.ribbonTags(), {markAllRead_, readToggle_,
+                                                    new RibbonSmallStack({small(commands::categorize()),
+                                                                          small(commands::flag()),
+                                                                          small(commands::pin())})}));
+    row->addWidget(
+        new RibbonGroup(t.ribbonSnooze(), {tall(commands::snooze()), tall(commands::retention(), true)}));
+    row->addWidget(new RibbonGroup(t.ribbonPrint(), {tall(commands::print())}, false));
+
+    // The tail: More commands, collapse, the assistant.
+    const QColor iconColor = MailTheme::current().iconColor();
+    auto *more = new QToolButton(this);
+    more->setObjectName(QStringLiteral("ribbonOverflowButton"));
+    more->setAutoRaise(true);
+    more->setIcon(kit::Icons::icon(QStringLiteral("more_horiz"), iconColor, 12));
+    more->setToolTip(t.ribbonMoreCommands());
+    connect(more, &QToolButton::clicked, this, [this, more] {
+        QMenu *menu = buildMoreMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(more->mapToGlobal(QPoint(0, more->height())));
+    });
+    auto *collapse = new QToolButton(this);
+    collapse->setObjectName(QStringLiteral("ribbonCollapseButton"));
+    collapse->setAutoRaise(true);
+    collapse->setIcon(kit::Icons::icon(QStringLiteral("expand_less"), iconColor, 16));
+    collapse->setToolTip(t.ribbonCollapse());
+    connect(collapse, &QToolButton::clicked, this, [this] { ribbon_->setCollapsed(true); });
+    auto *assistant = new QPushButton(t.ribbonVelboIq(), this);
+    assistant->setObjectName(QStringLiteral("ribbonVelboIqButton"));
+    assistant->setProperty("variant", QStringLiteral("text"));
+    assistant->setIcon(
+        kit::Icons::icon(QStringLiteral("auto_awesome"), MailTheme::current().colors().primary, 16));
+    connect(assistant, &QPushButton::clicked, this, [this] {
+        const AppL10n texts = textsFor(this);
+        informDialog(this, QStringLiteral("assistantDialog"), texts.ribbonVelboIq(),
+                     texts.ribbonVelboIqBody());
+    });
+    row->addWidget(more, 0, Qt::AlignVCenter);
+    row->addWidget(collapse, 0, Qt::AlignVCenter);
+    row->addSpacing(4);
+    row->addWidget(assistant, 0, Qt::AlignVCenter);
+    row->addSpacing(8);
+    row->addStretch(1);
+
+    connect(ribbon, &MailRibbon::contextChanged, this, &HomeTab::followContext);
+    connect(quickSteps_, &QAbstractButton::clicked, this, &HomeTab::openQuickSteps);
+    if (AppPaneController *pane = ribbon->appPane())
+        connect(pane, &kit::ChangeNotifier::notified, this, &HomeTab::followApps);
+    followContext();
+    followApps();
+}
+
+void HomeTab::followApps()
+{
+    // The group is there only while the catalogue offers apps beside the message.
+    const AppPaneController *pane = ribbon_->appPane();
+    appsGroup_->setVisible(pane && !pane->readingApps().isEmpty());
+}
+
+QMenu *HomeTab::buildAppsMenu(QWidget *parent) const
+{
+    auto *menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("ribbonAppsMenu"));
+    QPointer<AppPaneController> pane = ribbon_->appPane();
+    if (!pane)
+        return menu;
+    for (const MailApp &app : pane->readingApps()) {
+        auto *entry = new QWidgetAction(menu);
+        entry->setObjectName(QStringLiteral("ribbonApp-") + app.id);
+        entry->setText(app.name);
+        entry->setDefaultWidget(new AppEntry(entry, app));
+        connect(entry, &QAction::triggered, menu, [pane, app] {
+            if (pane)
+                pane->openApp(app);
+        });
+        menu->addAction(entry);
+    }
+    return menu;
+}
+
+void HomeTab::openApps()
+{
+    QMenu *menu = buildAppsMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(apps_->mapToGlobal(QPoint(0, apps_->height())));
+}
+
+QMenu *HomeTab::buildMoreMenu(QWidget *parent) const
+{
+    auto *menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("ribbonMoreMenu"));
+    QAction *refresh = menu->addAction(kit::Icons::icon(QStringLiteral("refresh"),
+                                                        MailTheme::current().iconColor()),
+                                       textsFor(this).refresh());
+    refresh->setObjectName(QStringLiteral("refresh"));
+    QPointer<MailRibbon> ribbon(ribbon_);
+    connect(refresh, &QAction::triggered, menu, [ribbon] {
+        if (ribbon)
+            ribbon->refreshContext();
+    });
+    return menu;
+}
+
+void HomeTab::openQuickSteps()
+{
+    if (!commands::quickSteps().appliesTo(ribbon_->context()))
+        return;
+    QMenu *menu = ribbon_->buildQuickStepsMenu(this, false);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<MailRibbon> ribbon(ribbon_);
+    connect(menu, &QMenu::triggered, this, [ribbon](QAction *entry) {
+        if (ribbon)
+            ribbon->runQuickStep(entry->data().toString());
+    });
+    menu->popup(quickSteps_->mapToGlobal(QPoint(0, quickSteps_->height())));
+}
+
+void HomeTab::followContext()
+{
+    const RibbonContext &c = ribbon_->context();
+    const AppL10n t = textsFor(this);
+    // Mark all read while no target is available, Read/unread while one is.
+    const bool target = commands::remove().appliesTo(c);
+    markAllRead_->setVisible(!target);
+    readToggle_->setVisible(target);
+    auto *toggle = static_cast<RibbonTallAction *>(readToggle_);
+    toggle->setIcon(c.single && c.single->isRead ? QStringLiteral("mark_email_unread")
+                                                 : QStringLiteral("mark_email_read"));
+
+    QPointer<MailRibbon> ribbon(ribbon_);
+    const RibbonContext captured = c;
+    moveTo_->setState(
+        c.folders, commands::remove().appliesTo(c),
+        [ribbon, captured](const QString &folderId) {
+            if (ribbon)
+                ribbon->runMoveTo(captured, folderId);
+        },
+        [t](const Folder &f) { return folderLabel(t, f); });
+
+    // The quick-steps face is drawn enabled exactly when its menu can open.
+    const bool quick = commands::quickSteps().appliesTo(c);
+    quickSteps_->setAction(quick ? std::function<void()>([] {}) : std::function<void()>());
+    quickSteps_->setDisabledReason(t.ribbonSelectMessage());
+    newButton_->follow(c);
+}
+
+} // namespace ribbon

@@ -1,0 +1,231 @@
+#include "app/shell/mail_realtime_bridge.h"
+#include "core/auth/auth_events.h"
+#include "core/realtime/mail_realtime_service.h"
+#include "core/realtime/mail_refresh_bus.h"
+#include "core/widgets/notice_host.h"
+#include "kit/service_registry.h"
+#include "support/test_group.h"
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+MailRealtimeEvent deposited(std::optional<QString> account,
+                            std::optional<QString> from = QStringLiteral("alice@example.test"),
+                            std::optional<QString> subject = QStringLiteral("Hello"))
+{
+    QJsonObject payload{{QStringLiteral("eventType"), QStringLiteral("v1.mail.deposited")}};
+    if (account)
+        payload.insert(QStringLiteral("accountId"), *account);
+    if (from)
+        payload.insert(QStringLiteral("fromAddress"), *from);
+    if (subject)
+        payload.insert(QStringLiteral("subject"), *subject);
+    return {QStringLiteral("v1.mail.deposited"), payload};
+}
+
+MailRealtimeEvent ofType(const QString &type, std::optional<QString> account)
+{
+    QJsonObject payload;
+    if (account)
+        payload.insert(QStringLiteral("accountId"), *account);
+    return {type, payload};
+}
+
+// A bridge over a window with its notice host, fed by a service that never connects.
+struct BridgeFixture {
+    QWidget window;
+    NoticeHost *host;
+    std::shared_ptr<MailStompClient> client = std::make_shared<MailStompClient>();
+    std::shared_ptr<MailRealtimeService> service;
+    std::shared_ptr<MailRefreshBus> bus = std::make_shared<MailRefreshBus>();
+    std::optional<QString> loadedAccount = QStringLiteral("acc-1");
+    QStringList folderCalls;
+    QStringList notices;
+    MailRealtimeBridge *bridge;
+
+    BridgeFixture()
+    {
+        service = std::make_shared<MailRealtimeService>(
+            std::make_shared<AuthEvents>(), client,
+            []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; },
+            QStringLiteral("ws://127.0.0.1:1/ws/mail"));
+        MailRealtimeBridge::FolderList folders{.loadedAccountId = [this] { return loadedAccount; },
+                                               .load = [this] { folderCalls << QStringLiteral("load"); },
+                                               .refreshFolders =
+                                                   [this] {
+                                                       folderCalls << QStringLiteral("refreshFolders");
+                                                   }};
+        bridge = new MailRealtimeBridge(new QLabel(QStringLiteral("page")), bus, folders, service, &window);
+        host = new NoticeHost(&window);
+        QObject::connect(host, &NoticeHost::noticeShown, &window, [this](const QString &t) { notices << t; });
+        window.resize(800, 600);
+        window.show();
+    }
+
+    void send(const MailRealtimeEvent &event) { Q_EMIT service->events(event); }
+
+    bool waitRefresh() { return QSignalSpy(bridge, &MailRealtimeBridge::refreshed).wait(2000); }
+};
+
+} // namespace
+
+class MailRealtimeBridgeTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void oneNoticeAndOneRefreshPerBurst();
+    void whichReload_data();
+    void whichReload();
+    void noticeText_data();
+    void noticeText();
+    void ownSendShowsNoNoticeButReloads();
+    void reconnectingBanner();
+    void closedDuringWaitRefreshesNothing();
+    void withoutServiceOnlyShowsChild();
+};
+
+void MailRealtimeBridgeTest::oneNoticeAndOneRefreshPerBurst()
+{
+    BridgeFixture f;
+    QSignalSpy bus(f.bus.get(), &MailRefreshBus::notified);
+    for (int i = 0; i < 3; ++i) {
+        f.send(deposited(QStringLiteral("acc-1"), QStringLiteral("sender%1@example.test").arg(i)));
+        QTest::qWait(100);
+    }
+    // Past the first event's 400 ms: each event restarted the wait.
+    QTest::qWait(150);
+    QVERIFY(f.bridge->isRefreshPending());
+    QCOMPARE(bus.count(), 0);
+    QVERIFY(f.waitRefresh());
+    QCOMPARE(bus.count(), 1);
+    QCOMPARE(f.folderCalls, QStringList{"refreshFolders"});
+    QCOMPARE(f.notices, QStringList{"Nouveau message de sender0@example.test — Hello"});
+
+    // The next burst has a notice of its own.
+    f.send(deposited(QStringLiteral("acc-1"), QStringLiteral("later@example.test")));
+    QVERIFY(f.waitRefresh());
+    QCOMPARE(f.notices.size(), 1); // the first is still on screen: the host queues the second
+    QCOMPARE(f.host->waitingCount(), 1);
+    QCOMPARE(bus.count(), 2);
+}
+
+void MailRealtimeBridgeTest::whichReload_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("account"); // empty: none
+    QTest::addColumn<bool>("listLoaded");
+    QTest::addColumn<bool>("notice");
+    QTest::addColumn<QString>("call");
+    QTest::newRow("deposit of the current account") << "v1.mail.deposited"
+                                                    << "acc-1" << true << true << "refreshFolders";
+    QTest::newRow("deposit of another account") << "v1.mail.deposited"
+                                                << "acc-2" << true << true << "load";
+    QTest::newRow("account connected") << "v1.mail.account_connected"
+                                       << "acc-1" << true << false << "load";
+    QTest::newRow("unknown type, no account") << "v1.mail.other"
+                                              << "" << true << false << "refreshFolders";
+    QTest::newRow("folder list not loaded") << "v1.mail.other"
+                                            << "acc-1" << false << false << "load";
+}
+
+void MailRealtimeBridgeTest::whichReload()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, account);
+    QFETCH(bool, listLoaded);
+    QFETCH(bool, notice);
+    QFETCH(QString, call);
+    BridgeFixture f;
+    if (!listLoaded)
+        f.loadedAccount.reset();
+    const std::optional<QString> id = account.isEmpty() ? std::nullopt : std::optional<QString>(account);
+    f.send(type == QLatin1String("v1.mail.deposited") ? deposited(id) : ofType(type, id));
+    QVERIFY(f.waitRefresh());
+    QCOMPARE(f.folderCalls, QStringList{call});
+    QCOMPARE(f.notices.size(), notice ? 1 : 0);
+}
+
+void MailRealtimeBridgeTest::noticeText_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("sender and subject") << "bob@example.test"
+                                        << "Budget"
+                                        << "Nouveau message de bob@example.test — Budget";
+    QTest::newRow("no subject") << "bob@example.test"
+                                << ""
+                                << "Nouveau message de bob@example.test";
+    QTest::newRow("neither") << ""
+                             << ""
+                             << "Nouveau message de …";
+}
+
+void MailRealtimeBridgeTest::noticeText()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, subject);
+    QFETCH(QString, text);
+    BridgeFixture f;
+    f.send(deposited(QStringLiteral("acc-1"), from.isEmpty() ? std::nullopt : std::optional<QString>(from),
+                     subject.isEmpty() ? std::nullopt : std::optional<QString>(subject)));
+    QCOMPARE(f.notices, QStringList{text});
+}
+
+void MailRealtimeBridgeTest::ownSendShowsNoNoticeButReloads()
+{
+    BridgeFixture f;
+    f.bridge->isOwnRecentSend = [](const MailRealtimeEvent &e) {
+        return e.subject() == QStringLiteral("Mine");
+    };
+    f.send(deposited(QStringLiteral("acc-1"), QStringLiteral("me@example.test"), QStringLiteral("Mine")));
+    QVERIFY(f.waitRefresh());
+    QVERIFY(f.notices.isEmpty());
+    QCOMPARE(f.folderCalls, QStringList{"refreshFolders"});
+}
+
+void MailRealtimeBridgeTest::reconnectingBanner()
+{
+    BridgeFixture f;
+    auto *banner = f.bridge->findChild<QLabel *>(QStringLiteral("realtimeReconnectingBanner"));
+    QVERIFY(banner && !banner->isVisible());
+    Q_EMIT f.client->stateChanged(MailStompConnectionState::reconnecting);
+    QVERIFY(banner->isVisible());
+    QCOMPARE(banner->text(), QStringLiteral("Connexion temps réel interrompue — reconnexion en cours…"));
+    QVERIFY(banner->y() < f.bridge->child()->y());
+    Q_EMIT f.client->stateChanged(MailStompConnectionState::reconnecting);
+    QCOMPARE(f.bridge->bannerChanges(), 1);
+    Q_EMIT f.client->stateChanged(MailStompConnectionState::connected);
+    QVERIFY(!banner->isVisible());
+    QCOMPARE(f.bridge->bannerChanges(), 2);
+}
+
+void MailRealtimeBridgeTest::closedDuringWaitRefreshesNothing()
+{
+    BridgeFixture f;
+    QSignalSpy bus(f.bus.get(), &MailRefreshBus::notified);
+    f.send(deposited(QStringLiteral("acc-1")));
+    delete f.bridge;
+    QTest::qWait(MailRealtimeBridge::kDebounceMs + 100);
+    QCOMPARE(bus.count(), 0);
+    QVERIFY(f.folderCalls.isEmpty());
+    // The service keeps its subscribers' absence gracefully.
+    f.send(deposited(QStringLiteral("acc-1")));
+}
+
+void MailRealtimeBridgeTest::withoutServiceOnlyShowsChild()
+{
+    kit::ServiceRegistry::instance().reset();
+    QWidget window;
+    auto *bridge = new MailRealtimeBridge(new QLabel(QStringLiteral("page")), nullptr, {}, nullptr, &window);
+    window.show();
+    QVERIFY(bridge->child()->isVisible());
+    bridge->onEvent(deposited(QStringLiteral("acc-1")));
+    QVERIFY(
+        QSignalSpy(bridge, &MailRealtimeBridge::refreshed).wait(2000)); // no bus, no folder list: no failure
+}
+
+RZ_TEST_CLASS(MailRealtimeBridgeTest)
+#include "mail_realtime_bridge_test.moc"

@@ -1,0 +1,234 @@
+// The title bar driven by its controls: what a search navigates to, the field following the
+// route without eating what is typed, the narrow strip, the account initials and sign-out.
+#include "app/shell/ribbon/search_history_store.h"
+#include "app/shell/ribbon/search_suggestions_panel.h"
+#include "app/shell/title_bar.h"
+#include "kit/preferences/memory_preferences.h"
+#include "support/test_group.h"
+
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
+#include <QtTest>
+
+class TitleBarTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void initials_data();
+    void initials();
+    void submitKeepsScopeAndRecords();
+    void emptySubmitLeavesSearch();
+    void scopeChange();
+    void followsRouteWithoutEatingTyping();
+    void narrowStripHidesSearch();
+    void signOutRunsTheSessionsLogout();
+    void suggestionsShowEveryRow();
+
+private:
+    std::unique_ptr<MailTitleBar> bar_;
+    MailTitleBar::Hooks hooks_;
+    std::shared_ptr<kit::MemoryPreferences> prefs_;
+    QStringList went_;
+    int logouts_ = 0;
+    bool logoutRefused_ = false;
+};
+
+void TitleBarTest::init()
+{
+    prefs_ = std::make_shared<kit::MemoryPreferences>();
+    went_.clear();
+    logouts_ = 0;
+    logoutRefused_ = false;
+    MailTitleBar::Hooks hooks;
+    hooks.go = [this](const QString &l) { went_ << l; };
+    hooks.preferences = [this]() -> std::shared_ptr<kit::Preferences> { return prefs_; };
+    hooks.logout = [this]() -> QCoro::Task<> {
+        ++logouts_;
+        if (logoutRefused_)
+            throw std::runtime_error("sign-out refused");
+        went_ << QStringLiteral("/login");
+        co_return;
+    };
+    hooks_ = hooks;
+    bar_ = std::make_unique<MailTitleBar>(nullptr, nullptr, hooks);
+    bar_->resize(1400, MailTitleBar::kHeight);
+    bar_->show();
+    QTRY_VERIFY(bar_->history());
+}
+
+void TitleBarTest::cleanup()
+{
+    bar_.reset();
+}
+
+void TitleBarTest::initials_data()
+{
+    QTest::addColumn<std::optional<QString>>("address");
+    QTest::addColumn<QString>("initials");
+    using O = std::optional<QString>;
+    QTest::newRow("two parts") << O(QStringLiteral("jean.dupont@example.test")) << QStringLiteral("JD");
+    QTest::newRow("one part") << O(QStringLiteral("alice@example.test")) << QStringLiteral("AL");
+    QTest::newRow("one letter") << O(QStringLiteral("a@example.test")) << QStringLiteral("A");
+    QTest::newRow("leading separator") << O(QStringLiteral("-bob@example.test")) << QStringLiteral("-B");
+    QTest::newRow("empty") << O(QString()) << QStringLiteral("?");
+    QTest::newRow("absent") << O() << QStringLiteral("?");
+}
+
+void TitleBarTest::initials()
+{
+    QFETCH(std::optional<QString>, address);
+    QFETCH(QString, initials);
+    QCOMPARE(MailTitleBar::accountInitials(address), initials);
+}
+
+void TitleBarTest::submitKeepsScopeAndRecords()
+{
+    bar_->setInputs({QStringLiteral("SENT"), QStringLiteral("old"), QStringLiteral("f-9")});
+    bar_->searchField()->setText(QStringLiteral("  hello world "));
+    QTest::keyClick(bar_->searchField(), Qt::Key_Return);
+    QCOMPARE(went_.last(), QStringLiteral("/mail/SENT?q=hello+world&scope=f-9"));
+    QTRY_COMPARE(bar_->history()->load(), QStringList{QStringLiteral("hello world")});
+}
+
+void TitleBarTest::emptySubmitLeavesSearch()
+{
+    bar_->setInputs({std::nullopt, QStringLiteral("x"), std::nullopt});
+    bar_->submitSearch(QStringLiteral("   "));
+    QCOMPARE(went_.last(), QStringLiteral("/mail/INBOX"));
+    QCOMPARE(bar_->history()->load(), QStringList{});
+}
+
+void TitleBarTest::scopeChange()
+{
+    bar_->setInputs({QStringLiteral("INBOX"), std::nullopt, std::nullopt});
+    bar_->changeScope(QStringLiteral("f-1"));
+    QCOMPARE(went_, QStringList{}); // no query: nothing
+    bar_->setInputs({QStringLiteral("INBOX"), QStringLiteral("a b"), QStringLiteral("f-1")});
+    bar_->changeScope(std::nullopt);
+    QCOMPARE(went_.last(), QStringLiteral("/mail/INBOX?q=a+b"));
+    bar_->changeScope(QStringLiteral("f-2"));
+    QCOMPARE(went_.last(), QStringLiteral("/mail/INBOX?q=a+b&scope=f-2"));
+}
+
+void TitleBarTest::followsRouteWithoutEatingTyping()
+{
+    QLineEdit *field = bar_->findChild<QLineEdit *>(QStringLiteral("mailSearchField"));
+    QVERIFY(field);
+    bar_->setInputs({QStringLiteral("INBOX"), QStringLiteral("hello"), std::nullopt});
+    QCOMPARE(field->text(), QStringLiteral("hello"));
+    // The user types a space; the route then arrives with the trimmed query: the space stays.
+    field->setText(QStringLiteral("hello "));
+    bar_->setInputs({QStringLiteral("INBOX"), QStringLiteral("hello"), std::nullopt});
+    QCOMPARE(field->text(), QStringLiteral("hello "));
+    bar_->setInputs({QStringLiteral("INBOX"), std::nullopt, std::nullopt});
+    QCOMPARE(field->text(), QString());
+    field->setText(QStringLiteral("new "));
+    bar_->setInputs({QStringLiteral("INBOX"), QStringLiteral("new"), std::nullopt});
+    QCOMPARE(field->text(), QStringLiteral("new "));
+    bar_->setInputs({QStringLiteral("INBOX"), QStringLiteral("other"), std::nullopt});
+    QCOMPARE(field->text(), QStringLiteral("other"));
+}
+
+void TitleBarTest::narrowStripHidesSearch()
+{
+    auto shown = [this](const char *key) {
+        QWidget *w = bar_->findChild<QWidget *>(QLatin1String(key));
+        return w && w->isVisibleTo(bar_.get());
+    };
+    bar_->resize(839, MailTitleBar::kHeight);
+    QVERIFY(!bar_->isWide());
+    QVERIFY(!shown("mailSearchField"));
+    QVERIFY(!shown("headerComposeNoteButton"));
+    QVERIFY(!shown("headerNotificationsButton"));
+    QVERIFY(shown("headerSettingsButton"));
+    QVERIFY(shown("accountMenuButton"));
+    bar_->resize(840, MailTitleBar::kHeight);
+    QVERIFY(bar_->isWide());
+    QVERIFY(shown("mailSearchField"));
+    QVERIFY(shown("headerNotificationsButton"));
+}
+
+void TitleBarTest::signOutRunsTheSessionsLogout()
+{
+    std::unique_ptr<QMenu> menu(bar_->buildAccountMenu(nullptr));
+    QStringList keys;
+    for (QAction *a : menu->actions())
+        if (!a->objectName().isEmpty())
+            keys << a->objectName();
+    QCOMPARE(keys, (QStringList{QStringLiteral("accountMenuAddAccount"),
+                                QStringLiteral("accountMenuContacts"), QStringLiteral("accountMenuRules"),
+                                QStringLiteral("accountMenuSettings"), QStringLiteral("accountMenuLogout")}));
+    QCoro::waitFor(bar_->history()->record(QStringLiteral("budget 2026")));
+
+    // A refused sign-out keeps the user here, with their searches.
+    logoutRefused_ = true;
+    bar_->chooseAccountEntry(QStringLiteral("logout"));
+    QTRY_COMPARE(logouts_, 1);
+    QCOMPARE(bar_->history()->load(), QStringList{QStringLiteral("budget 2026")});
+
+    // Whoever signs in next on this device is not offered this user's searches.
+    logoutRefused_ = false;
+    bar_->chooseAccountEntry(QStringLiteral("logout"));
+    QTRY_COMPARE(logouts_, 2);
+    QCOMPARE(went_.last(), QStringLiteral("/login"));
+    QTRY_VERIFY(!prefs_->contains(SearchHistoryStore::kKey));
+}
+
+// The panel under the focused field fits its rows, also when it is rebuilt while on screen
+// (typing, removing an entry): it used to shrink to its margins then.
+void TitleBarTest::suggestionsShowEveryRow()
+{
+    // The bars share the preferences, so the history recorded here is the new bar's too.
+    for (const char *q : {"alpine trip", "beta plan", "alpha report"})
+        QCoro::waitFor(bar_->history()->record(QString::fromLatin1(q)));
+    bar_.reset();
+    // A bar inside a window, as in the program: the panel opens over the window.
+    QWidget host;
+    host.resize(1400, 700);
+    auto *bar = new MailTitleBar(nullptr, nullptr, hooks_, &host);
+    bar->setGeometry(0, 0, 1400, MailTitleBar::kHeight);
+    host.show();
+    QTRY_VERIFY(bar->history());
+    QLineEdit *field = bar->searchField();
+    QFocusEvent focusIn(QEvent::FocusIn);
+    QApplication::sendEvent(field, &focusIn);
+    SearchSuggestionsPanel *panel = bar->suggestions();
+    QTRY_VERIFY(panel->isVisible());
+
+    const auto rowsShown = [panel](const QStringList &entries) {
+        for (const QString &entry : entries) {
+            auto *row = panel->findChild<QWidget *>(QStringLiteral("searchHistory-") + entry);
+            if (!row || !row->isVisible() || row->height() < 20)
+                return false;
+            if (!panel->rect().contains(QRect(row->mapTo(panel, QPoint(0, 0)), row->size())))
+                return false;
+        }
+        return true;
+    };
+    const QStringList all{QStringLiteral("alpha report"), QStringLiteral("beta plan"),
+                          QStringLiteral("alpine trip")};
+    QTRY_VERIFY(rowsShown(all));
+    const int full = panel->height();
+    QVERIFY(full > 3 * 20 + 28);
+
+    QTest::keyClicks(field, QStringLiteral("al"));
+    QTRY_VERIFY(!panel->findChild<QWidget *>(QStringLiteral("searchHistory-beta plan")));
+    QTRY_VERIFY(rowsShown({QStringLiteral("alpha report"), QStringLiteral("alpine trip")}));
+    const int filtered = panel->height();
+    QVERIFY(filtered < full);
+
+    auto *remove = panel->findChild<QAbstractButton *>(QStringLiteral("searchHistoryRemove-alpine trip"));
+    QVERIFY(remove);
+    remove->click();
+    QTRY_VERIFY(!panel->findChild<QWidget *>(QStringLiteral("searchHistory-alpine trip")));
+    QTRY_VERIFY(rowsShown({QStringLiteral("alpha report")}));
+    QVERIFY(panel->height() < filtered);
+    QTRY_COMPARE(bar->history()->load(),
+                 (QStringList{QStringLiteral("alpha report"), QStringLiteral("beta plan")}));
+}
+
+RZ_TEST_CLASS(TitleBarTest)
+#include "title_bar_test.moc"
