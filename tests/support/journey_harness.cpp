@@ -181,14 +181,16 @@ Fit buttonFit(const QAbstractButton *button)
         if (iconShown && tool->toolButtonStyle() == Qt::ToolButtonTextUnderIcon)
             room.setHeight(room.height() - tool->iconSize().height());
         if (tool->menu() || tool->popupMode() == QToolButton::MenuButtonPopup)
-            room.setWidth(room.width() - button->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, button));
+            room.setWidth(room.width()
+                          - button->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, button));
     } else {
         // Push buttons and check boxes: the style's own padding and indicator.
         if (iconShown)
             room.setWidth(room.width() - button->iconSize().width() - 4);
         if (button->inherits("QCheckBox") || button->inherits("QRadioButton")) {
             const int indicator = button->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, button)
-                                  + button->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, button);
+                                  + button->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr,
+                                                                 button);
             room.setWidth(room.width() - indicator);
         }
     }
@@ -463,10 +465,18 @@ bool JourneyHarness::click(QWidget *widget, Qt::KeyboardModifiers modifiers, QPo
         qWarning("journey: %s has no window", qPrintable(describe(widget)));
         return false;
     }
+    QPointer<QWidget> target(widget);
     QTest::mouseMove(window, pos);
     settle();
+    // The layout may have moved the widget while the loop ran (a row shown above it): press
+    // where it is now, as a person aiming at it would.
+    if (!target || !shownInWindow(target)) {
+        qWarning("journey: the widget went away before the press");
+        return false;
+    }
+    window = handleOf(target, &pos, at);
     if (!window)
-        return true;
+        return false;
     QTest::mousePress(window, button, modifiers, pos);
     settle();
     // The window may have gone with the press (a popup closing): the release is then lost,
@@ -491,7 +501,8 @@ bool JourneyHarness::clickText(const QString &text, Qt::KeyboardModifiers modifi
 {
     QWidget *w = findByText(text);
     if (!w)
-        return clickMenuEntry(text) || (qWarning("journey: nothing visible shows \"%s\"", qPrintable(text)), false);
+        return clickMenuEntry(text)
+               || (qWarning("journey: nothing visible shows \"%s\"", qPrintable(text)), false);
     return click(w, modifiers);
 }
 
