@@ -534,7 +534,8 @@ QCoro::Task<QList<ContactSuggestion>> MailTitleBar::loadContactSuggestions()
     const std::shared_ptr<MessageRepository> repository = repository_;
     QList<ContactSuggestion> out;
     try {
-        const MessagePage page = co_await repository->listFolderMessages(accountId, inboxId, 30);
+        const MessageListQuery newest;
+        const MessagePage page = co_await repository->listFolderMessages(accountId, inboxId, 30, newest);
         QSet<QString> seen;
         for (const MessageSummary &m : page.items) {
             const QString address = m.fromAddress.trimmed();

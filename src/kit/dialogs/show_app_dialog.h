@@ -1,12 +1,16 @@
 // The one way the program opens a modal dialog: an in-window overlay (never a nested event
 // loop), awaited for the value it is closed with.
 //
-//   QVariant picked = co_await kit::showAppDialog(this, [](kit::AppDialogRoute &route) {
+//   kit::AppDialogBuilder buildDialog = [](kit::AppDialogRoute &route) {
 //       auto *page = new MyDialogPage;
 //       QObject::connect(page, &MyDialogPage::chosen, &route, [&route](QString v) { route.close(v); });
 //       return page;
-//   });
+//   };
+//   QVariant picked = co_await kit::showAppDialog(this, std::move(buildDialog));
 //   if (!picked.isValid()) ... // dismissed (barrier click or Escape)
+//
+// The builder is a named local, never a lambda written inside the co_await expression: g++ 12
+// destroys such a temporary (any aggregate temporary there) twice, freeing what it captured.
 #pragma once
 
 #include "kit/dialogs/app_dialog_route.h"

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMenu>
+#include <QPixmap>
 #include <QToolButton>
 
 namespace ribbon {
@@ -41,6 +42,33 @@ QToolButton *compactButton(const QString &key, const QString &icon, const QStrin
     b->setIconSize(QSize(16, 16));
     b->setCursor(Qt::PointingHandCursor);
     return b;
+}
+
+QIcon swatch(const QColor &color)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(color);
+    return QIcon(pixmap);
+}
+
+// The colours offered for text and background, as the editor stores them.
+const QStringList &paletteColours()
+{
+    static const QStringList colours = {QStringLiteral("#000000"), QStringLiteral("#888888"),
+                                        QStringLiteral("#e60000"), QStringLiteral("#ff9900"),
+                                        QStringLiteral("#ffff00"), QStringLiteral("#008a00"),
+                                        QStringLiteral("#0066cc"), QStringLiteral("#9933ff")};
+    return colours;
+}
+
+int indentOf(const kit::richtext::RichTextEdit &e)
+{
+    const kit::richtext::DeltaAttributes line = kit::richtext::RichTextFormats::lineAttributes(
+        e.textCursor().blockFormat());
+    for (const auto &[name, value] : line.entries())
+        if (name == QLatin1String("indent"))
+            return value.toInt();
+    return 0;
 }
 
 QFrame *divider(QWidget *parent)
@@ -187,6 +215,10 @@ void ComposeRibbonTab::buildToolbar(QHBoxLayout *row, bool formatSet)
     const auto add = [&](const QString &key, const QString &icon,
                          std::function<void(kit::richtext::RichTextEdit &)> act) {
         QToolButton *b = compactButton(key, icon, QString(), body_, muted);
+        // A press here would give the focus to a widget above the button (the ribbon) and take
+        // the caret out of the body; the button takes it and hands it on to the editor.
+        b->setFocusPolicy(Qt::ClickFocus);
+        b->setFocusProxy(edit);
         connect(b, &QToolButton::clicked, this, [target, act] {
             if (target)
                 act(*target);
@@ -199,14 +231,56 @@ void ComposeRibbonTab::buildToolbar(QHBoxLayout *row, bool formatSet)
             e.formatSelection(name, style.contains(name) ? QJsonValue() : QJsonValue(true));
         };
     };
+    struct Choice {
+        QString text;
+        QIcon icon;
+        QJsonValue value;
+    };
+    // A button with a menu of values for one inline attribute of the selection (or of what is
+    // typed next).
+    const auto addMenu = [&](const QString &key, const QString &icon, const QString &attribute,
+                             const QList<Choice> &choices) {
+        QToolButton *b = compactButton(key, icon, QString(), body_, muted);
+        b->setFocusPolicy(Qt::ClickFocus);
+        b->setFocusProxy(edit);
+        b->setPopupMode(QToolButton::InstantPopup);
+        auto *menu = new QMenu(b);
+        menu->setObjectName(key + QStringLiteral("Menu"));
+        for (const Choice &choice : choices) {
+            QAction *a = menu->addAction(choice.icon, choice.text);
+            a->setObjectName(key + QLatin1Char('-')
+                             + (choice.value.isNull() ? QStringLiteral("none") : choice.value.toString()));
+            connect(a, &QAction::triggered, this, [target, attribute, value = choice.value] {
+                if (target)
+                    target->formatSelection(attribute, value);
+            });
+        }
+        b->setMenu(menu);
+        row->addWidget(b);
+    };
+    const auto colourChoices = [&](const QString &noneIcon) {
+        QList<Choice> choices{{QString(), kit::Icons::icon(noneIcon, muted, 16), QJsonValue()}};
+        for (const QString &colour : paletteColours())
+            choices.append({QString(), swatch(QColor(colour)), QJsonValue(colour)});
+        return choices;
+    };
     add(QStringLiteral("toolbarUndo"), QStringLiteral("undo"), [](auto &e) { e.undo(); });
     add(QStringLiteral("toolbarRedo"), QStringLiteral("redo"), [](auto &e) { e.redo(); });
+    // The typefaces by their own names, as a font list shows them.
+    addMenu(QStringLiteral("toolbarFont"), QStringLiteral("font_download"), QStringLiteral("font"),
+            {{QStringLiteral("Sans Serif"), QIcon(), QJsonValue()},
+             {QStringLiteral("Serif"), QIcon(), QJsonValue(QStringLiteral("serif"))},
+             {QStringLiteral("Monospace"), QIcon(), QJsonValue(QStringLiteral("monospace"))}});
     add(QStringLiteral("toolbarBold"), QStringLiteral("format_bold"), toggle(QStringLiteral("bold")));
     add(QStringLiteral("toolbarItalic"), QStringLiteral("format_italic"), toggle(QStringLiteral("italic")));
     add(QStringLiteral("toolbarUnderline"), QStringLiteral("format_underlined"),
         toggle(QStringLiteral("underline")));
     add(QStringLiteral("toolbarStrike"), QStringLiteral("format_strikethrough"),
         toggle(QStringLiteral("strike")));
+    addMenu(QStringLiteral("toolbarColor"), QStringLiteral("format_color_text"), QStringLiteral("color"),
+            colourChoices(QStringLiteral("format_color_reset")));
+    addMenu(QStringLiteral("toolbarBackground"), QStringLiteral("format_color_fill"),
+            QStringLiteral("background"), colourChoices(QStringLiteral("format_color_reset")));
     if (formatSet) {
         add(QStringLiteral("toolbarClearFormat"), QStringLiteral("format_clear"), [](auto &e) {
             for (const QString &k : painterKeys())
@@ -232,6 +306,12 @@ void ComposeRibbonTab::buildToolbar(QHBoxLayout *row, bool formatSet)
     row->addWidget(divider(body_));
     add(QStringLiteral("toolbarQuote"), QStringLiteral("format_quote"),
         [](auto &e) { e.formatLines(QStringLiteral("blockquote"), true); });
+    add(QStringLiteral("toolbarIndent"), QStringLiteral("format_indent_increase"),
+        [](auto &e) { e.formatLines(QStringLiteral("indent"), std::min(indentOf(e) + 1, 8)); });
+    add(QStringLiteral("toolbarOutdent"), QStringLiteral("format_indent_decrease"), [](auto &e) {
+        const int indent = indentOf(e) - 1;
+        e.formatLines(QStringLiteral("indent"), indent > 0 ? QJsonValue(indent) : QJsonValue());
+    });
     if (formatSet) {
         add(QStringLiteral("toolbarCut"), QStringLiteral("content_cut"), [](auto &e) { e.cut(); });
         add(QStringLiteral("toolbarCopy"), QStringLiteral("content_copy"), [](auto &e) { e.copy(); });

@@ -70,7 +70,7 @@ QCoro::Task<> openDetached(QWidget *context, kit::AppDialogBuilder builder)
 QCoro::Task<bool> confirmDialog(QWidget *context, QString title, QString body, QString confirmLabel)
 {
     const AppL10n texts = textsFor(context);
-    const QVariant answer = co_await kit::showAppDialog(context, [&](kit::AppDialogRoute &route) {
+    kit::AppDialogBuilder buildDialog = [&](kit::AppDialogRoute &route) {
         auto *cancel = button(texts.actionCancel(), QStringLiteral("text"), QStringLiteral("confirmCancel"));
         auto *ok = button(confirmLabel, QStringLiteral("filled"), QStringLiteral("confirmAccept"));
         QObject::connect(cancel, &QPushButton::clicked, &route, [&route] { route.close(false); });
@@ -78,7 +78,8 @@ QCoro::Task<bool> confirmDialog(QWidget *context, QString title, QString body, Q
         auto *content = plainLabel(body, nullptr);
         content->setMaximumWidth(420);
         return page(QStringLiteral("ribbonConfirmDialog"), title, content, {cancel, ok});
-    });
+    };
+    const QVariant answer = co_await kit::showAppDialog(context, std::move(buildDialog));
     co_return answer.isValid() && answer.toBool();
 }
 

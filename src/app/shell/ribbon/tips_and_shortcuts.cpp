@@ -36,7 +36,7 @@ QLabel *plain(const QString &text, QWidget *parent)
 QCoro::Task<> runTips(QPointer<QWidget> context, QList<Tip> tips)
 {
     const AppL10n t = textsFor(context);
-    const QVariant chosen = co_await kit::showAppDialog(context, [&](kit::AppDialogRoute &route) {
+    kit::AppDialogBuilder buildDialog = [&](kit::AppDialogRoute &route) {
         auto *page = new QWidget;
         page->setObjectName(QStringLiteral("tipsDialog"));
         page->setFixedWidth(480);
@@ -80,7 +80,8 @@ QCoro::Task<> runTips(QPointer<QWidget> context, QList<Tip> tips)
         QObject::connect(close, &QPushButton::clicked, &route, [&route] { route.close(); });
         column->addWidget(close, 0, Qt::AlignRight);
         return page;
-    });
+    };
+    const QVariant chosen = co_await kit::showAppDialog(context, std::move(buildDialog));
     // The dialog has closed before the tip's action runs.
     bool ok = false;
     const int index = chosen.toInt(&ok);

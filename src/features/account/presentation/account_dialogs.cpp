@@ -80,7 +80,7 @@ QCoro::Task<> showSharedMailboxesBlockDialog(QWidget *context, MailAccount accou
     QStringList addresses;
     for (const MailAccount &a : sharedMailboxes)
         addresses << a.emailAddress;
-    co_await kit::showAppDialog(context, [&](kit::AppDialogRoute &route) {
+    kit::AppDialogBuilder buildDialog = [&](kit::AppDialogRoute &route) {
         DialogPage d(QStringLiteral("accountRemoveBlockedDialog"), texts.accountDisconnectBlockedTitle());
         d.content->addWidget(
             textLabel(texts.accountDisconnectBlockedBody(account.emailAddress, int(addresses.size()),
@@ -89,13 +89,14 @@ QCoro::Task<> showSharedMailboxesBlockDialog(QWidget *context, MailAccount accou
         QObject::connect(d.button(texts.actionUnderstood(), QStringLiteral("text")), &QPushButton::clicked,
                          &route, [&route] { route.close(true); });
         return d.page;
-    });
+    };
+    co_await kit::showAppDialog(context, std::move(buildDialog));
 }
 
 QCoro::Task<bool> confirmAccountDisconnect(QWidget *context, QString emailAddress)
 {
     const AppL10n texts = viewTexts(context);
-    const QVariant answer = co_await kit::showAppDialog(context, [&](kit::AppDialogRoute &route) {
+    kit::AppDialogBuilder buildDialog = [&](kit::AppDialogRoute &route) {
         DialogPage d(QStringLiteral("accountRemoveDialog"), texts.accountRemoveTitle());
         d.content->addWidget(textLabel(texts.accountRemoveBody(emailAddress), d.page, 13));
         QObject::connect(d.button(texts.actionCancel(), QStringLiteral("text")), &QPushButton::clicked,
@@ -104,14 +105,15 @@ QCoro::Task<bool> confirmAccountDisconnect(QWidget *context, QString emailAddres
                                   QStringLiteral("accountRemoveConfirm")),
                          &QPushButton::clicked, &route, [&route] { route.close(true); });
         return d.page;
-    });
+    };
+    const QVariant answer = co_await kit::showAppDialog(context, std::move(buildDialog));
     co_return answer.isValid() && answer.toBool();
 }
 
 QCoro::Task<std::optional<QString>> askAccountCredentials(QWidget *context)
 {
     const AppL10n texts = viewTexts(context);
-    const QVariant answer = co_await kit::showAppDialog(context, [&](kit::AppDialogRoute &route) {
+    kit::AppDialogBuilder buildDialog = [&](kit::AppDialogRoute &route) {
         DialogPage d(QStringLiteral("credentialsDialog"), texts.accountCredentialsTitle());
         d.content->addWidget(textLabel(texts.accountCredentialsBody(), d.page, 12));
         d.content->addWidget(textLabel(texts.commonPassword(), d.page, 12, QFont::Medium));
@@ -147,7 +149,8 @@ QCoro::Task<std::optional<QString>> askAccountCredentials(QWidget *context)
         QObject::connect(field, &QLineEdit::returnPressed, &route, submit);
         QTimer::singleShot(0, field, [field] { field->setFocus(Qt::OtherFocusReason); });
         return d.page;
-    });
+    };
+    const QVariant answer = co_await kit::showAppDialog(context, std::move(buildDialog));
     if (!answer.isValid())
         co_return std::nullopt;
     co_return answer.toString();

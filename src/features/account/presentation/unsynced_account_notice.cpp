@@ -102,11 +102,13 @@ QString UnsyncedAccountNotice::errorMessage(const AppL10n &texts, const AppError
 QCoro::Task<> UnsyncedAccountNotice::sync()
 {
     QPointer<FolderListCubit> cubit(cubit_);
-    co_await run([cubit]() -> QCoro::Task<std::optional<AppError>> {
+    std::function<QCoro::Task<std::optional<AppError>>()> call =
+        [cubit]() -> QCoro::Task<std::optional<AppError>> {
         if (!cubit)
             co_return std::nullopt;
         co_return co_await cubit->syncSelectedAccount();
-    });
+    };
+    co_await run(std::move(call));
 }
 
 QCoro::Task<> UnsyncedAccountNotice::askCredentials()
@@ -118,11 +120,13 @@ QCoro::Task<> UnsyncedAccountNotice::askCredentials()
         co_return;
     QPointer<FolderListCubit> cubit(cubit_);
     const QString typed = *password;
-    co_await self->run([cubit, typed]() -> QCoro::Task<std::optional<AppError>> {
+    std::function<QCoro::Task<std::optional<AppError>>()> call =
+        [cubit, typed]() -> QCoro::Task<std::optional<AppError>> {
         if (!cubit)
             co_return std::nullopt;
         co_return co_await cubit->storeCredentialsAndSync(typed);
-    });
+    };
+    co_await self->run(std::move(call));
 }
 
 QCoro::Task<> UnsyncedAccountNotice::run(std::function<QCoro::Task<std::optional<AppError>>()> call)

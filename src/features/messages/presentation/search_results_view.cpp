@@ -404,7 +404,8 @@ QCoro::Task<> SearchResultsView::composeFrom(ComposeAction action, MessageSummar
         request.prefill = ComposePrefill::forward(*full);
         break;
     }
-    co_await openComposeSurface(std::move(request), ComposeDialogHost{});
+    ComposeDialogHost noDialog;
+    co_await openComposeSurface(std::move(request), std::move(noDialog));
 }
 
 void SearchResultsView::showRowMenu(const QPoint &pos)

@@ -52,7 +52,7 @@ QCoro::Task<bool> showComposeDialog(QWidget *context, ComposeRequest request)
         undoSeconds = settings->state().undoSendSeconds();
     auto cubit = makeComposeCubit(request, composeUndoDelay(undoSeconds));
     const auto accounts = kit::diIfBuildable<AccountRepository>();
-    const QVariant sent = co_await kit::showAppDialog(context, [&](kit::AppDialogRoute &route) {
+    kit::AppDialogBuilder buildDialog = [&](kit::AppDialogRoute &route) {
         ComposeWindowOptions options;
         options.accountId = request.accountId;
         options.prefill = request.prefill;
@@ -70,6 +70,7 @@ QCoro::Task<bool> showComposeDialog(QWidget *context, ComposeRequest request)
         window->setMaximumSize(1320, 960);
         route.installEventFilter(new BarrierGuard(window, window));
         return window;
-    });
+    };
+    const QVariant sent = co_await kit::showAppDialog(context, std::move(buildDialog));
     co_return sent.isValid() && sent.toBool();
 }

@@ -149,7 +149,7 @@ void applyLink(kit::richtext::RichTextEdit &editor, const LinkTarget &target, co
 QCoro::Task<std::optional<LinkAnswer>> showLinkEditor(QWidget *context, LinkTarget target)
 {
     const AppL10n t = viewTexts(context);
-    const QVariant answer = co_await kit::showAppDialog(context, [t, target](kit::AppDialogRoute &route) {
+    kit::AppDialogBuilder buildDialog = [t, target](kit::AppDialogRoute &route) {
         QWidget *page = appDialogPage(QStringLiteral("linkEditDialog"), 420);
         auto *column = static_cast<QVBoxLayout *>(page->layout());
         column->addWidget(appDialogTitle(t.linkEditTitle(), page));
@@ -198,7 +198,8 @@ QCoro::Task<std::optional<LinkAnswer>> showLinkEditor(QWidget *context, LinkTarg
         QWidget *first = target.address || !target.textEditable || !target.text.isEmpty() ? address : text;
         first->setFocus();
         return page;
-    });
+    };
+    const QVariant answer = co_await kit::showAppDialog(context, std::move(buildDialog));
     if (!answer.isValid())
         co_return std::nullopt;
     const QVariantMap map = answer.toMap();

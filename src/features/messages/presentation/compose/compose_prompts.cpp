@@ -1,22 +1,26 @@
 // The compose window's default questions and pickers: application dialogs (in-window
-// overlays), the system's file dialog, and the window's notices.
+// overlays), the file dialog, and the window's notices.
 #include "features/messages/presentation/compose/compose_window.h"
 
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/notice_host.h"
 #include "core/widgets/theme_roles.h"
+#include "features/messages/presentation/compose/file_picker.h"
 #include "kit/dialogs/show_app_dialog.h"
+#include "kit/router.h"
+#include "kit/router_view.h"
+#include "kit/start_detached.h"
 
 #include <QCalendarWidget>
-#include <QCoroSignal>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QPushButton>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
 namespace {
+Q_LOGGING_CATEGORY(lcComposePrompts, "RezadAzedComposePrompts")
 
 void addBody(QWidget *page, const QString &text)
 {
@@ -30,7 +34,7 @@ QCoro::Task<bool> confirmSend(QWidget *context, QString dialogKey, QString title
                               QString confirmKey)
 {
     const AppL10n t = viewTexts(context);
-    const QVariant answer = co_await kit::showAppDialog(context, [=](kit::AppDialogRoute &route) {
+    kit::AppDialogBuilder buildDialog = [=](kit::AppDialogRoute &route) {
         QWidget *w = appDialogPage(dialogKey, 380);
         w->layout()->addWidget(appDialogTitle(title, w));
         addBody(w, body);
@@ -42,14 +46,15 @@ QCoro::Task<bool> confirmSend(QWidget *context, QString dialogKey, QString title
         QObject::connect(cancel, &QPushButton::clicked, &route, [&route] { route.close(false); });
         QObject::connect(send, &QPushButton::clicked, &route, [&route] { route.close(true); });
         return w;
-    });
+    };
+    const QVariant answer = co_await kit::showAppDialog(context, std::move(buildDialog));
     co_return answer.isValid() && answer.toBool();
 }
 
 QCoro::Task<std::optional<ComposeCloseChoice>> askClose(QWidget *context)
 {
     const AppL10n t = viewTexts(context);
-    const QVariant answer = co_await kit::showAppDialog(context, [=](kit::AppDialogRoute &route) {
+    kit::AppDialogBuilder buildDialog = [=](kit::AppDialogRoute &route) {
         QWidget *w = appDialogPage(QStringLiteral("discardComposeDialog"), 400);
         w->layout()->addWidget(appDialogTitle(t.composeDiscardTitle(), w));
         addBody(w, t.composeDiscardBody());
@@ -70,30 +75,17 @@ QCoro::Task<std::optional<ComposeCloseChoice>> askClose(QWidget *context)
         QObject::connect(save, &QPushButton::clicked, &route,
                          [&route] { route.close(int(ComposeCloseChoice::save)); });
         return w;
-    });
+    };
+    const QVariant answer = co_await kit::showAppDialog(context, std::move(buildDialog));
     if (!answer.isValid())
         co_return std::nullopt;
     co_return ComposeCloseChoice(answer.toInt());
 }
 
-QCoro::Task<QStringList> pickFiles(QWidget *context, bool picturesOnly)
-{
-    QPointer<QFileDialog> dialog = new QFileDialog(context ? context->window() : nullptr);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setFileMode(picturesOnly ? QFileDialog::ExistingFile : QFileDialog::ExistingFiles);
-    if (picturesOnly)
-        dialog->setNameFilter(QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.webp *.bmp)"));
-    dialog->open();
-    const auto result = co_await qCoro(dialog.data(), &QFileDialog::finished);
-    if (!dialog || result != QDialog::Accepted)
-        co_return QStringList();
-    co_return dialog->selectedFiles();
-}
-
 QCoro::Task<std::optional<QDate>> pickDate(QWidget *context, QDate first, QDate initial, QDate last)
 {
     const AppL10n t = viewTexts(context);
-    const QVariant picked = co_await kit::showAppDialog(context, [=](kit::AppDialogRoute &route) {
+    kit::AppDialogBuilder buildDialog = [=](kit::AppDialogRoute &route) {
         QWidget *w = appDialogPage(QStringLiteral("composeScheduleDate"), 320);
         auto *calendar = new QCalendarWidget(w);
         calendar->setLocale(QLocale());
@@ -105,7 +97,8 @@ QCoro::Task<std::optional<QDate>> pickDate(QWidget *context, QDate first, QDate 
                                   QStringLiteral("composeScheduleDateOk"),
                                   [calendar] { return QVariant(calendar->selectedDate()); });
         return w;
-    });
+    };
+    const QVariant picked = co_await kit::showAppDialog(context, std::move(buildDialog));
     if (!picked.isValid())
         co_return std::nullopt;
     co_return picked.toDate();
@@ -114,7 +107,7 @@ QCoro::Task<std::optional<QDate>> pickDate(QWidget *context, QDate first, QDate 
 QCoro::Task<std::optional<QTime>> pickTime(QWidget *context, QTime initial)
 {
     const AppL10n t = viewTexts(context);
-    const QVariant picked = co_await kit::showAppDialog(context, [=](kit::AppDialogRoute &route) {
+    kit::AppDialogBuilder buildDialog = [=](kit::AppDialogRoute &route) {
         QWidget *w = appDialogPage(QStringLiteral("composeScheduleTime"), 240);
         auto *edit = new QTimeEdit(initial, w);
         edit->setDisplayFormat(QStringLiteral("HH:mm"));
@@ -123,10 +116,24 @@ QCoro::Task<std::optional<QTime>> pickTime(QWidget *context, QTime initial)
                                   QStringLiteral("composeScheduleTimeOk"),
                                   [edit] { return QVariant(edit->time()); });
         return w;
-    });
+    };
+    const QVariant picked = co_await kit::showAppDialog(context, std::move(buildDialog));
     if (!picked.isValid())
         co_return std::nullopt;
     co_return picked.toTime();
+}
+
+void searchPeople(QWidget *context)
+{
+    QWidget *window = context ? context->window() : nullptr;
+    auto *pages = window ? window->findChild<kit::RouterView *>() : nullptr;
+    if (!pages || !pages->router())
+        return;
+    // Nobody waits for the contacts page to leave; a failed navigation changes nothing.
+    auto opened = [](kit::Router *router) -> QCoro::Task<> {
+        co_await router->push(QStringLiteral("/contacts"));
+    };
+    kit::startDetached(opened(pages->router()), lcComposePrompts());
 }
 
 } // namespace
@@ -136,9 +143,10 @@ ComposePrompts ComposePrompts::defaults()
     ComposePrompts p;
     p.confirmSend = &::confirmSend;
     p.askClose = &::askClose;
-    p.pickFiles = &::pickFiles;
+    p.pickFiles = &compose::pickLocalFiles;
     p.pickDate = &::pickDate;
     p.pickTime = &::pickTime;
+    p.searchPeople = &::searchPeople;
     p.notify = [](QWidget *context, Notice notice) {
         if (!context)
             return;

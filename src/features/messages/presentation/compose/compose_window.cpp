@@ -171,21 +171,14 @@ void ComposeWindow::build()
     from_ = new QComboBox(fromRow_);
     from_->setObjectName(QStringLiteral("composeFromSelector"));
     fromLine->addWidget(from_, 1);
-    connect(from_, &QComboBox::activated, this, [this](int index) {
-        const QString id = from_->itemData(index).toString();
-        if (id.isEmpty() || id == senderId_)
-            return;
-        senderId_ = id;
-        cubit_->changeSender(id);
-        refresh();
-    });
+    connect(from_, &QComboBox::activated, this, &ComposeWindow::changeSenderTo);
     fromRow_->hide();
     column->addWidget(fromRow_);
 
     const auto suggestions = [this](QString query) { return cubit_->suggestRecipients(std::move(query)); };
     const auto searchPeople = [this] {
         if (options_.prompts.searchPeople)
-            options_.prompts.searchPeople();
+            options_.prompts.searchPeople(this);
     };
     auto *toLine = new QHBoxLayout;
     toLine->setContentsMargins(0, 0, 0, 0);
@@ -315,9 +308,61 @@ void ComposeWindow::build()
                 kit::startDetached(submit(), lcComposeWindow());
         });
     }
+    addFormattingKeys();
     if (focusBody_)
         QTimer::singleShot(0, body_, [body = body_] { body->setFocus(); });
     refresh();
+}
+
+void ComposeWindow::addFormattingKeys()
+{
+    const std::pair<QKeySequence::StandardKey, const char *> keys[] = {{QKeySequence::Bold, "bold"},
+                                                                       {QKeySequence::Italic, "italic"},
+                                                                       {QKeySequence::Underline,
+                                                                        "underline"}};
+    for (const auto &[key, attribute] : keys) {
+        auto *shortcut = new QShortcut(QKeySequence(key), body_);
+        shortcut->setContext(Qt::WidgetShortcut);
+        connect(shortcut, &QShortcut::activated, this,
+                [this, name = QString::fromLatin1(attribute)] { toggleInlineFormat(name); });
+    }
+}
+
+void ComposeWindow::toggleInlineFormat(const QString &name)
+{
+    if (finished_)
+        return;
+    const bool on = (name == QLatin1String("bold") && body_->fontWeight() >= QFont::Bold)
+                    || (name == QLatin1String("italic") && body_->fontItalic())
+                    || (name == QLatin1String("underline") && body_->fontUnderline())
+                    || (name == QLatin1String("strike") && body_->currentCharFormat().fontStrikeOut());
+    body_->formatSelection(name, on ? QJsonValue() : QJsonValue(true));
+}
+
+void ComposeWindow::changeSenderTo(int index)
+{
+    const QString id = from_->itemData(index).toString();
+    if (id.isEmpty() || id == senderId_)
+        return;
+    const AppL10n t = texts();
+    // An upload in flight goes to the current sender's draft, as the listed files do.
+    const ComposeSenderChange answer = attaching_ ? ComposeSenderChange::keptAttachments
+                                                  : cubit_->changeSender(id);
+    switch (answer) {
+    case ComposeSenderChange::changed:
+    case ComposeSenderChange::unchanged:
+        senderId_ = id;
+        refresh();
+        return;
+    case ComposeSenderChange::keptAttachments:
+        notify(t.composeSenderKeepsAttachments());
+        break;
+    case ComposeSenderChange::busy:
+        notify(t.composeSenderWhileSending());
+        break;
+    }
+    // Refused: the selector shows the account the mail still goes from.
+    from_->setCurrentIndex(from_->findData(senderId_));
 }
 
 void ComposeWindow::buildCommandRow(QVBoxLayout *column)
@@ -385,14 +430,7 @@ void ComposeWindow::buildDialogToolbar(QVBoxLayout *column)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(2);
     const auto inlineFormat = [this](const QString &name) {
-        return [this, name] {
-            // Toggles by what the caret's text carries now.
-            const bool on = (name == QLatin1String("bold") && body_->fontWeight() >= QFont::Bold)
-                            || (name == QLatin1String("italic") && body_->fontItalic())
-                            || (name == QLatin1String("underline") && body_->fontUnderline())
-                            || (name == QLatin1String("strike") && body_->currentCharFormat().fontStrikeOut());
-            body_->formatSelection(name, on ? QJsonValue() : QJsonValue(true));
-        };
+        return [this, name] { toggleInlineFormat(name); };
     };
     const struct {
         const char *key;
@@ -404,6 +442,9 @@ void ComposeWindow::buildDialogToolbar(QVBoxLayout *column)
                    {"composeStrikeButton", "format_strikethrough", "strike"}};
     for (const auto &f : formats) {
         auto *b = iconButton(QString::fromLatin1(f.key), QString::fromLatin1(f.icon), QString(), toolbar_);
+        // The caret stays in the body: the button takes the press's focus and hands it on.
+        b->setFocusPolicy(Qt::ClickFocus);
+        b->setFocusProxy(body_);
         connect(b, &QToolButton::clicked, this, inlineFormat(QString::fromLatin1(f.attribute)));
         row->addWidget(b);
     }
@@ -455,6 +496,12 @@ QCoro::Task<> ComposeWindow::start()
         co_return;
     if (isInline())
         wireSession();
+    // The first field takes the focus once the window is shown: a focus given while it was
+    // being built goes to whatever the host focuses as it shows it.
+    if (focusBody_)
+        body_->setFocus(Qt::OtherFocusReason);
+    else
+        toField_->input()->setFocus(Qt::OtherFocusReason);
     kit::startDetached(loadAccounts(), lcComposeWindow());
     if (options_.isExistingDraft) {
         co_await cubit_->loadExistingAttachments();
@@ -675,6 +722,12 @@ QCoro::Task<> ComposeWindow::submit()
         co_return;
     QPointer<ComposeWindow> self(this);
     const AppL10n t = texts();
+    // A file the user attached never stays behind: the send waits for the user until the
+    // uploads in flight are listed.
+    if (attaching_) {
+        notify(t.composeWaitForUploads());
+        co_return;
+    }
     const bool hasRecipients = !kit::isBlank(to_.value()) || !kit::isBlank(cc_.value())
                                || !kit::isBlank(bcc_.value());
     if (hasRecipients && kit::isBlank(subject_->text())) {
@@ -693,6 +746,10 @@ QCoro::Task<> ComposeWindow::submit()
                                                               QStringLiteral("sendWithoutAttachmentButton"));
         if (!go || !self || finished_)
             co_return;
+    }
+    if (attaching_) {
+        notify(t.composeWaitForUploads());
+        co_return;
     }
     cubit_->send(fields());
 }
@@ -719,7 +776,16 @@ QCoro::Task<> ComposeWindow::closeWindow()
 {
     if (finished_)
         co_return;
-    if (!hasContent() || (lastSavedAt_ && currentFingerprint() == savedFingerprint_)) {
+    // As the window's own close button, disabled meanwhile: closing would drop the send.
+    if (sending()) {
+        notify(texts().composeCloseWhileSending());
+        co_return;
+    }
+    // Nothing to ask about: no content, or nothing changed since the window opened (a reply
+    // with its quote) or since the draft was last saved.
+    const bool untouched = savedFingerprint_ && currentFingerprint() == *savedFingerprint_
+                           && !attachmentsChanged_;
+    if (!hasContent() || untouched) {
         finish(false);
         co_return;
     }
@@ -797,6 +863,8 @@ QCoro::Task<> ComposeWindow::attachFiles(QStringList paths)
         }
         try {
             co_await cubit_->attachFile(fields(), path, name);
+            if (self)
+                attachmentsChanged_ = true;
             total += size;
         } catch (...) {
             const AppError error = AppError::fromCurrent();
@@ -824,6 +892,8 @@ QCoro::Task<> ComposeWindow::removeAttachment(AttachmentMeta attachment)
     refresh();
     try {
         co_await cubit_->removeAttachment(attachment);
+        if (self)
+            attachmentsChanged_ = true;
     } catch (...) {
         if (self && !finished_)
             notify(texts().composeRemoveAttachmentFailed(attachment.filename));
@@ -888,6 +958,7 @@ void ComposeWindow::onState()
         return;
     } else if (const auto *saved = std::get_if<ComposeDraftSaved>(&state)) {
         lastSavedAt_ = clock_->now();
+        attachmentsChanged_ = false;
         if (pendingFingerprint_)
             savedFingerprint_ = pendingFingerprint_;
         pendingFingerprint_.reset();

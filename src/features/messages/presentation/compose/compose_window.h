@@ -58,8 +58,8 @@ struct ComposePrompts {
         pickDate;
     std::function<QCoro::Task<std::optional<QTime>>(QWidget *, QTime initial)> pickTime;
     std::function<void(QWidget *, Notice)> notify;
-    // The recipient fields' people search (the contacts page).
-    std::function<void()> searchPeople;
+    // The recipient fields' people search: the contacts page over the window's pages.
+    std::function<void(QWidget *)> searchPeople;
 
     static ComposePrompts defaults();
 };
@@ -152,6 +152,11 @@ private:
     void rebuildAttachments();
     void rebuildFromRow();
     void notify(const QString &text, int durationMs = Notice::kDefaultDurationMs);
+    void changeSenderTo(int index);
+    // Bold, italic, underline or strike on the selection, or on what is typed next: on when
+    // the caret's text does not carry it yet.
+    void toggleInlineFormat(const QString &attribute);
+    void addFormattingKeys();
     bool sending() const;
     bool alive() const { return !finished_; }
     AppL10n texts() const;
@@ -168,6 +173,8 @@ private:
     std::optional<compose::PreparedSignature> signature_;
     compose::SignatureRange signatureRange_;
     bool attaching_ = false;
+    // Attachments added or removed since the window opened or the draft was last saved.
+    bool attachmentsChanged_ = false;
     std::optional<QDateTime> lastSavedAt_;
     std::optional<QString> savedFingerprint_;
     std::optional<QString> pendingFingerprint_;

@@ -126,7 +126,7 @@ QCoro::Task<std::optional<QString>> showEmojiPicker(QWidget *context)
 {
     const L10n *l10n = provided<L10n>(context);
     const AppL10n t = l10n ? l10n->current() : L10n().current();
-    const QVariant picked = co_await kit::showAppDialog(context, [t](kit::AppDialogRoute &route) {
+    kit::AppDialogBuilder buildDialog = [t](kit::AppDialogRoute &route) {
         auto *page = new QWidget;
         page->setObjectName(QStringLiteral("emojiPickerDialog"));
         page->setAutoFillBackground(true);
@@ -199,7 +199,8 @@ QCoro::Task<std::optional<QString>> showEmojiPicker(QWidget *context)
         actions->addWidget(close);
         column->addLayout(actions);
         return page;
-    });
+    };
+    const QVariant picked = co_await kit::showAppDialog(context, std::move(buildDialog));
     if (!picked.isValid() || picked.toString().isEmpty())
         co_return std::nullopt;
     co_return picked.toString();

@@ -8,6 +8,7 @@
 #include "kit/icons.h"
 #include "l10n/l10n.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -127,9 +128,17 @@ void RecipientField::buildSuggestionsPanel(QVBoxLayout *column)
     panel_->setStyleSheet(QStringLiteral("QFrame#recipientSuggestions { border: 1px solid palette(mid); "
                                          "border-radius: 4px; background: palette(base); }"));
     panel_->setMaximumHeight(kPanelMaxHeight);
+    // A press in the panel gives the focus to the first widget above the pressed one that
+    // takes it on a click; without this one that would be a scroll area of the page, the
+    // input would lose the focus, and the panel with its entries would go before the release.
+    // The panel takes it instead and hands it on to the input, which keeps it.
+    panel_->setFocusPolicy(Qt::ClickFocus);
+    panel_->setFocusProxy(input_);
     auto *panelLayout = new QVBoxLayout(panel_);
     panelLayout->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea(panel_);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->viewport()->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -219,6 +228,11 @@ void RecipientField::onFocusChange(bool focused)
             startFetch(QString());
         }
         rebuildSuggestions();
+        return;
+    }
+    // Focus gone to the panel itself (its scroll bar): the input keeps it.
+    if (QWidget *now = QApplication::focusWidget(); now && panel_->isAncestorOf(now)) {
+        input_->setFocus(Qt::OtherFocusReason);
         return;
     }
     if (panel_->isVisible()) {

@@ -26,7 +26,7 @@ QDateTime eightOClock(const QDate &day)
 
 QCoro::Task<std::optional<QDate>> pickDate(QWidget *context, QDateTime now, AppL10n l10n)
 {
-    const QVariant picked = co_await kit::showAppDialog(context, [now, l10n](kit::AppDialogRoute &route) {
+    kit::AppDialogBuilder buildDialog = [now, l10n](kit::AppDialogRoute &route) {
         QWidget *w = appDialogPage(QStringLiteral("snoozeDatePicker"), 320);
         auto *calendar = new QCalendarWidget(w);
         calendar->setObjectName(QStringLiteral("snoozeCalendar"));
@@ -38,7 +38,8 @@ QCoro::Task<std::optional<QDate>> pickDate(QWidget *context, QDateTime now, AppL
                                   QStringLiteral("snoozeDateOk"),
                                   [calendar] { return QVariant(calendar->selectedDate()); });
         return w;
-    });
+    };
+    const QVariant picked = co_await kit::showAppDialog(context, std::move(buildDialog));
     if (!picked.isValid())
         co_return std::nullopt;
     co_return picked.toDate();
@@ -46,7 +47,7 @@ QCoro::Task<std::optional<QDate>> pickDate(QWidget *context, QDateTime now, AppL
 
 QCoro::Task<std::optional<QTime>> pickTime(QWidget *context, AppL10n l10n)
 {
-    const QVariant picked = co_await kit::showAppDialog(context, [l10n](kit::AppDialogRoute &route) {
+    kit::AppDialogBuilder buildDialog = [l10n](kit::AppDialogRoute &route) {
         QWidget *w = appDialogPage(QStringLiteral("snoozeTimePicker"), 240);
         auto *edit = new QTimeEdit(QTime(8, 0), w);
         edit->setObjectName(QStringLiteral("snoozeTime"));
@@ -55,7 +56,8 @@ QCoro::Task<std::optional<QTime>> pickTime(QWidget *context, AppL10n l10n)
         addAppDialogPickerButtons(w, route, l10n.actionCancel(), QStringLiteral("OK"),
                                   QStringLiteral("snoozeTimeOk"), [edit] { return QVariant(edit->time()); });
         return w;
-    });
+    };
+    const QVariant picked = co_await kit::showAppDialog(context, std::move(buildDialog));
     if (!picked.isValid())
         co_return std::nullopt;
     co_return picked.toTime();
@@ -108,7 +110,7 @@ QCoro::Task<std::optional<QDateTime>> showSnoozeDialog(QWidget *context)
 {
     QPointer<QWidget> caller(context);
     const AppL10n l10n = viewTexts(context);
-    const QVariant choice = co_await kit::showAppDialog(context, [l10n](kit::AppDialogRoute &route) {
+    kit::AppDialogBuilder buildDialog = [l10n](kit::AppDialogRoute &route) {
         QWidget *w = appDialogPage(QStringLiteral("snoozeDialog"), 300);
         w->layout()->addWidget(appDialogTitle(l10n.snooze(), w));
         const ThemeRoles colors = ThemeRoles::of(w->palette());
@@ -134,7 +136,8 @@ QCoro::Task<std::optional<QDateTime>> showSnoozeDialog(QWidget *context)
             w->layout()->addWidget(b);
         }
         return w;
-    });
+    };
+    const QVariant choice = co_await kit::showAppDialog(context, std::move(buildDialog));
     if (!choice.isValid())
         co_return std::nullopt;
     const QString id = choice.toString();
@@ -153,8 +156,7 @@ QCoro::Task<std::optional<QDateTime>> showSnoozeDialog(QWidget *context)
 QCoro::Task<std::optional<QStringList>> editCategories(QWidget *context, QStringList categories)
 {
     const AppL10n l10n = viewTexts(context);
-    const QVariant result = co_await kit::showAppDialog(context, [l10n,
-                                                                  categories](kit::AppDialogRoute &route) {
+    kit::AppDialogBuilder buildDialog = [l10n, categories](kit::AppDialogRoute &route) {
         QWidget *w = appDialogPage(QStringLiteral("categoriesDialog"), 360);
         w->layout()->addWidget(appDialogTitle(l10n.categorize(), w));
         auto *label = new QLabel(l10n.categoriesDialogTitle(), w);
@@ -183,7 +185,8 @@ QCoro::Task<std::optional<QStringList>> editCategories(QWidget *context, QString
         QObject::connect(field, &QLineEdit::returnPressed, save, &QPushButton::click);
         field->setFocus();
         return w;
-    });
+    };
+    const QVariant result = co_await kit::showAppDialog(context, std::move(buildDialog));
     if (!result.isValid())
         co_return std::nullopt;
     co_return result.toStringList();
@@ -193,7 +196,7 @@ QCoro::Task<bool> confirmDialog(QWidget *context, QString title, QString body, Q
                                 QString confirmKey, bool destructive)
 {
     const AppL10n l10n = viewTexts(context);
-    const QVariant answer = co_await kit::showAppDialog(context, [=](kit::AppDialogRoute &route) {
+    kit::AppDialogBuilder buildDialog = [=](kit::AppDialogRoute &route) {
         QWidget *w = appDialogPage(QStringLiteral("listConfirmDialog"), 360);
         if (!title.isEmpty())
             w->layout()->addWidget(appDialogTitle(title, w));
@@ -218,6 +221,7 @@ QCoro::Task<bool> confirmDialog(QWidget *context, QString title, QString body, Q
         QObject::connect(cancel, &QPushButton::clicked, &route, [&route] { route.close(false); });
         QObject::connect(confirm, &QPushButton::clicked, &route, [&route] { route.close(true); });
         return w;
-    });
+    };
+    const QVariant answer = co_await kit::showAppDialog(context, std::move(buildDialog));
     co_return answer.isValid() && answer.toBool();
 }

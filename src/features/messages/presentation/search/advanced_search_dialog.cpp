@@ -55,7 +55,7 @@ QCoro::Task<std::optional<QDate>> pickDateInDialog(QWidget *context, std::option
 {
     const AppL10n l10n = viewTexts(context);
     const QDate today = QDate::currentDate();
-    const QVariant picked = co_await kit::showAppDialog(context, [=](kit::AppDialogRoute &route) {
+    kit::AppDialogBuilder buildDialog = [=](kit::AppDialogRoute &route) {
         auto *w = new QWidget;
         w->setObjectName(QStringLiteral("advSearchDatePicker"));
         w->setAutoFillBackground(true);
@@ -84,7 +84,8 @@ QCoro::Task<std::optional<QDate>> pickDateInDialog(QWidget *context, std::option
         QObject::connect(calendar, &QCalendarWidget::activated, &route,
                          [&route](QDate date) { route.close(date); });
         return w;
-    });
+    };
+    const QVariant picked = co_await kit::showAppDialog(context, std::move(buildDialog));
     if (!picked.isValid() || !picked.toDate().isValid())
         co_return std::nullopt;
     co_return picked.toDate();
@@ -95,13 +96,14 @@ QCoro::Task<std::optional<QDate>> pickDateInDialog(QWidget *context, std::option
 QCoro::Task<std::optional<QString>> showAdvancedSearchDialog(QWidget *context, QString initialText)
 {
     const AppL10n l10n = viewTexts(context);
-    const QVariant result = co_await kit::showAppDialog(context, [=](kit::AppDialogRoute &route) {
+    kit::AppDialogBuilder buildDialog = [=](kit::AppDialogRoute &route) {
         auto *dialog = new AdvancedSearchDialog(initialText, l10n);
         QObject::connect(dialog, &AdvancedSearchDialog::cancelled, &route, [&route] { route.close(); });
         QObject::connect(dialog, &AdvancedSearchDialog::submitted, &route,
                          [&route](const QString &query) { route.close(query); });
         return dialog;
-    });
+    };
+    const QVariant result = co_await kit::showAppDialog(context, std::move(buildDialog));
     if (!result.isValid())
         co_return std::nullopt;
     co_return result.toString();

@@ -388,8 +388,9 @@ void ComposeWindowTest::closeQuestion_data()
     QTest::addColumn<bool>("asks");
     QTest::addColumn<bool>("closes");
     QTest::newRow("empty: closes at once") << false << QString() << false << false << 0 << false << true;
-    QTest::newRow("only the signature: asks")
-        << true << QString() << false << false << int(ComposeCloseChoice::discard) << true << true;
+    // Untouched since it opened: nothing of the user's to keep.
+    QTest::newRow("only the signature: closes at once")
+        << true << QString() << false << false << 0 << false << true;
     QTest::newRow("changed, cancel stays")
         << false << QStringLiteral("S") << false << false << int(ComposeCloseChoice::cancel) << true << false;
     QTest::newRow("changed, dismissed stays")

@@ -1,0 +1,410 @@
+// A person writing mail in the running application: a new message in a compose tab, its
+// recipients, attachments, formatting and sending, against the local server.
+#include "features/messages/presentation/compose/compose_window.h"
+#include "kit/richtext/editor/rich_text_edit.h"
+#include "kit/richtext/editor/rich_text_formats.h"
+#include "support/english_catalogue.h"
+#include "support/journey_harness.h"
+#include "support/test_group.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QTextBlock>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+using J = JourneyHarness;
+
+const QString kCamille = QStringLiteral("camille.durand@atelier-nord.example");
+const QString kOwnAddress = QStringLiteral("demo@example.test");
+
+// The compose window shown now (its tab names it after its session).
+ComposeWindow *composeWindow()
+{
+    for (QWidget *top : QApplication::topLevelWidgets())
+        for (auto *w : top->findChildren<ComposeWindow *>())
+            if (w->isVisible())
+                return w;
+    return nullptr;
+}
+
+bool noticeShows(const QString &text)
+{
+    auto *notice = J::find<QLabel>(QStringLiteral("noticeText"));
+    return notice && notice->text() == text;
+}
+
+// A file of `size` bytes in the user's home folder, where the file dialog opens.
+QString homeFile(const QString &name, qint64 size)
+{
+    const QString path = J::home() + QLatin1Char('/') + name;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    const QByteArray block(64 * 1024, 'x');
+    for (qint64 written = 0; written < size; written += block.size())
+        file.write(block.constData(), std::min<qint64>(block.size(), size - written));
+    return path;
+}
+
+bool isUpload(const localsuite::LoggedRequest &r)
+{
+    return r.method == QLatin1String("POST") && r.path.endsWith(QLatin1String("/attachments"));
+}
+
+bool isSend(const localsuite::LoggedRequest &r)
+{
+    return r.method == QLatin1String("POST")
+           && (r.path.endsWith(QLatin1String("/send")) || r.path.endsWith(QLatin1String("/messages")));
+}
+
+QList<localsuite::LoggedRequest> matching(const QList<localsuite::LoggedRequest> &all,
+                                          bool (*keep)(const localsuite::LoggedRequest &))
+{
+    QList<localsuite::LoggedRequest> out;
+    for (const auto &r : all)
+        if (keep(r))
+            out << r;
+    return out;
+}
+
+} // namespace
+
+class ComposeJourneyTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<JourneyHarness> journey;
+
+    bool signIn(JourneyHarness::Options options = {})
+    {
+        journey = std::make_unique<JourneyHarness>(std::move(options));
+        return journey->signIn();
+    }
+
+    // The ribbon's New button; the window opens with the focus in its To field, and its From
+    // row shows once the accounts are there.
+    bool openNewMessage()
+    {
+        if (!J::click(QStringLiteral("ribbonComposeButton")))
+            return false;
+        return J::waitFor([] {
+            auto *to = J::find<QLineEdit>(QStringLiteral("composeToField"));
+            return composeWindow() && composeWindow()->isReady() && to && to->hasFocus()
+                   && J::find(QStringLiteral("composeFromSelector"));
+        });
+    }
+
+    // Clicks in a field and types; a trailing "," makes a recipient chip.
+    static bool typeInto(const QString &objectName, const QString &text)
+    {
+        if (!J::click(objectName))
+            return false;
+        J::type(text);
+        return true;
+    }
+
+    bool addressToSelf()
+    {
+        return typeInto(QStringLiteral("composeToField"), kOwnAddress + QLatin1Char(','))
+               && typeInto(QStringLiteral("composeSubjectField"), QStringLiteral("Journey"));
+    }
+
+    // Attaches the file through the Attach button and the file dialog, typing its name.
+    static bool attachByDialog(const QString &fileName)
+    {
+        if (!J::click(QStringLiteral("ribbonMessageAttachButton")))
+            return false;
+        QPointer<QFileDialog> dialog = qobject_cast<QFileDialog *>(J::waitForModal());
+        if (!dialog)
+            return false;
+        J::type(fileName);
+        J::press(Qt::Key_Return);
+        return J::waitFor([dialog] { return !dialog || !dialog->isVisible(); });
+    }
+
+    static QWidget *attachmentChip()
+    {
+        ComposeWindow *w = composeWindow();
+        if (!w)
+            return nullptr;
+        for (QWidget *chip : w->findChildren<QWidget *>())
+            if (chip->objectName().startsWith(QLatin1String("composeAttachment-")) && chip->isVisible())
+                return chip;
+        return nullptr;
+    }
+
+private Q_SLOTS:
+    void cleanup()
+    {
+        J::saveScreenshotIfFailed();
+        journey.reset();
+    }
+
+    // At the width of a large screen and of a narrow window, in both themes: every text of the
+    // compose window fits.
+    void composeWindowTextsFit_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<int>("width");
+        QTest::newRow("light 1400") << QStringLiteral("light") << 1400;
+        QTest::newRow("light 800") << QStringLiteral("light") << 800;
+        QTest::newRow("dark 1400") << QStringLiteral("dark") << 1400;
+        QTest::newRow("dark 800") << QStringLiteral("dark") << 800;
+    }
+    void composeWindowTextsFit()
+    {
+        QFETCH(QString, theme);
+        QFETCH(int, width);
+        JourneyHarness::Options options;
+        options.theme = theme;
+        options.size = QSize(width, 900);
+        QVERIFY(signIn(options));
+        QVERIFY(openNewMessage());
+        QVERIFY(typeInto(QStringLiteral("composeToField"), QStringLiteral("cam")));
+        QVERIFY(J::waitFor([] { return J::find(QStringLiteral("recipientSuggestion_") + kCamille); }));
+        const QString shots = qEnvironmentVariable("REZADAZED_JOURNEY_SHOTS");
+        if (!shots.isEmpty())
+            J::saveScreenshot(QStringLiteral("compose-%1-%2").arg(theme).arg(width), shots);
+        const QStringList cuts = J::cutTexts(composeWindow());
+        QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QLatin1Char('\n'))));
+    }
+
+    // A click on a suggestion makes its chip, with the person's name; a click on "Search
+    // people" opens the contacts page.
+    void suggestionPickedWithTheMouse()
+    {
+        QVERIFY(signIn());
+        QVERIFY(openNewMessage());
+        J::type(QStringLiteral("cam"));
+        const QString entry = QStringLiteral("recipientSuggestion_") + kCamille;
+        QVERIFY(J::waitFor([&] { return J::find(entry); }));
+        QVERIFY(J::click(entry));
+        QVERIFY(J::waitFor([] { return J::find(QStringLiteral("recipientChip_") + kCamille); }));
+        auto *chipText = J::find(QStringLiteral("recipientChip_") + kCamille)->findChild<QLabel *>();
+        QCOMPARE(chipText->text(), QStringLiteral("Camille Durand"));
+        QCOMPARE(J::find<QLineEdit>(QStringLiteral("composeToField"))->text(), QString());
+    }
+
+    void searchPeopleWithTheMouse()
+    {
+        QVERIFY(signIn());
+        QVERIFY(openNewMessage());
+        J::type(QStringLiteral("cam"));
+        QVERIFY(J::waitFor([] { return J::find(QStringLiteral("recipientSearchPeople")); }));
+        QVERIFY(J::click(QStringLiteral("recipientSearchPeople")));
+        QVERIFY(J::waitFor([this] { return journey->location() == QLatin1String("/contacts"); }));
+    }
+
+    // Insert > Attach, the file's name typed in the dialog (which opens in the home folder)
+    // and Enter: the chip shows name and size, and the server holds the file.
+    void attachThroughTheFileDialog()
+    {
+        QVERIFY(signIn());
+        const QString path = homeFile(QStringLiteral("report.txt"), 1500);
+        QVERIFY(!path.isEmpty());
+        QVERIFY(openNewMessage());
+        QVERIFY(J::click(QStringLiteral("ribbonMessageAttachButton")));
+        auto *dialog = qobject_cast<QFileDialog *>(J::waitForModal());
+        QVERIFY(dialog);
+        QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(J::home()).canonicalPath());
+        J::type(QStringLiteral("report.txt"));
+        J::press(Qt::Key_Return);
+        QVERIFY(J::waitFor([] { return attachmentChip(); }));
+        QVERIFY(attachmentChip()->findChild<QLabel *>()->text().startsWith(QLatin1String("report.txt (1")));
+        const auto uploads = matching(journey->server().requests(), isUpload);
+        QCOMPARE(uploads.size(), 1);
+        QCOMPARE(uploads.first().status, 201);
+        QVERIFY(uploads.first().body.contains(QByteArray(1500, 'x')));
+    }
+
+    // Send while a large file uploads: a notice, no send; once the chip is there, the send
+    // goes to the draft that holds the file.
+    void sendWaitsForTheUpload()
+    {
+        QVERIFY(signIn());
+        homeFile(QStringLiteral("big.bin"), 5 * 1024 * 1024);
+        QVERIFY(openNewMessage());
+        QVERIFY(addressToSelf());
+        localsuite::FaultRule slow;
+        slow.method = QStringLiteral("POST");
+        slow.path = QStringLiteral("/api/v1/accounts/*");
+        slow.delayMs = 2500;
+        slow.count = -1;
+        journey->server().addFault(slow);
+        QVERIFY(J::click(QStringLiteral("ribbonMessageAttachButton")));
+        QVERIFY(qobject_cast<QFileDialog *>(J::waitForModal()));
+        J::type(QStringLiteral("big.bin"));
+        J::press(Qt::Key_Return);
+        QVERIFY(J::waitFor([] { return !QApplication::activeModalWidget(); }));
+
+        QVERIFY(!attachmentChip());
+        QVERIFY(J::click(QStringLiteral("composeSendButton")));
+        QVERIFY(J::waitFor([] { return noticeShows(english().composeWaitForUploads()); }));
+        QVERIFY(matching(journey->server().requests(), isSend).isEmpty());
+
+        QVERIFY(J::waitFor([] { return attachmentChip(); }, 20000));
+        QVERIFY(J::click(QStringLiteral("composeSendButton")));
+        QVERIFY(J::waitFor([this] { return !matching(journey->server().requests(), isSend).isEmpty(); }, 20000));
+        const auto upload = matching(journey->server().requests(), isUpload).first();
+        const auto send = matching(journey->server().requests(), isSend).first();
+        const QString draft = upload.path.section(QLatin1Char('/'), -2, -2);
+        QVERIFY2(send.path.contains(draft), qPrintable(send.path + QStringLiteral(" / ") + upload.path));
+        QVERIFY(send.seq > upload.seq);
+    }
+
+    // With a file attached the sender cannot change: the selector goes back to the account
+    // the mail goes from, and a notice says why.
+    void senderChangeRefusedWithAttachments()
+    {
+        QVERIFY(signIn());
+        homeFile(QStringLiteral("notes.txt"), 200);
+        QVERIFY(openNewMessage());
+        QVERIFY(attachByDialog(QStringLiteral("notes.txt")));
+        QVERIFY(J::waitFor([] { return attachmentChip(); }));
+        auto *from = J::find<QComboBox>(QStringLiteral("composeFromSelector"));
+        QVERIFY(from);
+        const QString before = from->currentData().toString();
+        QVERIFY(J::click(from));
+        QVERIFY(J::waitFor([] { return QApplication::activePopupWidget(); }));
+        auto *list = QApplication::activePopupWidget()->findChild<QAbstractItemView *>();
+        QVERIFY(list);
+        const int other = before == QLatin1String("acc-3") ? 0 : from->findData(QStringLiteral("acc-3"));
+        QVERIFY(other >= 0);
+        QVERIFY(J::click(list->viewport(), {}, list->visualRect(list->model()->index(other, 0)).center()));
+        QVERIFY(J::waitFor([] { return noticeShows(english().composeSenderKeepsAttachments()); }));
+        QCOMPARE(from->currentData().toString(), before);
+    }
+
+    // Closing the compose tab while the send can still be undone keeps the tab and says why;
+    // the message then leaves.
+    void closingTheTabDuringTheUndoWindow()
+    {
+        QVERIFY(signIn());
+        QVERIFY(openNewMessage());
+        QVERIFY(addressToSelf());
+        QVERIFY(J::click(QStringLiteral("composeSendButton")));
+        QVERIFY(J::waitFor([] { return J::find(QStringLiteral("undoSendBanner")); }));
+        QWidget *tabClose = nullptr;
+        for (QWidget *w : journey->window()->findChildren<QWidget *>())
+            if (w->objectName().startsWith(QLatin1String("composeTabClose_")) && w->isVisible())
+                tabClose = w;
+        QVERIFY(tabClose);
+        QVERIFY(J::click(tabClose));
+        QVERIFY(J::waitFor([] { return noticeShows(english().composeCloseWhileSending()); }));
+        QVERIFY(!J::find(QStringLiteral("discardComposeDialog")));
+        QVERIFY(J::waitFor([this] { return !matching(journey->server().requests(), isSend).isEmpty(); }, 20000));
+        QVERIFY(J::waitFor([] { return !composeWindow(); }));
+    }
+
+    // Control+B, typed text, Control+B: the sent HTML has that text in bold and the rest not.
+    void formattingKeysInTheBody_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("tag");
+        QTest::newRow("bold") << int(Qt::Key_B) << QStringLiteral("strong|b");
+        QTest::newRow("italic") << int(Qt::Key_I) << QStringLiteral("em|i");
+        QTest::newRow("underline") << int(Qt::Key_U) << QStringLiteral("u");
+    }
+    void formattingKeysInTheBody()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, tag);
+        QVERIFY(signIn());
+        QVERIFY(openNewMessage());
+        QVERIFY(addressToSelf());
+        QVERIFY(J::click(composeWindow()->body()));
+        J::press(Qt::Key(key), Qt::ControlModifier);
+        J::type(QStringLiteral("loud"));
+        J::press(Qt::Key(key), Qt::ControlModifier);
+        J::type(QStringLiteral(" quiet"));
+        J::press(Qt::Key_Return, Qt::ControlModifier);
+        QVERIFY(J::waitFor([this] { return !matching(journey->server().requests(), isSend).isEmpty(); }, 20000));
+        const QString body = QString::fromUtf8(matching(journey->server().requests(), isSend).first().body);
+        const QRegularExpression formatted(QStringLiteral("<(%1)>loud</(%1)> quiet").arg(tag));
+        QVERIFY2(formatted.match(body).hasMatch(), qPrintable(body));
+    }
+
+    // The Bold button with nothing selected leaves the caret in the body: what is typed next
+    // is bold and lands there.
+    void boldButtonKeepsTheCaret()
+    {
+        QVERIFY(signIn());
+        QVERIFY(openNewMessage());
+        kit::richtext::RichTextEdit *body = composeWindow()->body();
+        QVERIFY(J::click(body));
+        J::type(QStringLiteral("plain "));
+        QVERIFY(J::click(QStringLiteral("toolbarBold")));
+        QCOMPARE(J::focusWidget(), body);
+        J::type(QStringLiteral("strong"));
+        QVERIFY(body->toPlainText().startsWith(QLatin1String("plain strong")));
+        QTextCursor cursor(body->textDocument());
+        cursor.setPosition(int(QStringLiteral("plain s").size()));
+        QVERIFY(cursor.charFormat().fontWeight() >= QFont::Bold);
+    }
+
+    // The ribbon's colour menu colours the selected words, and its indent button moves the line.
+    void ribbonColourAndIndent()
+    {
+        QVERIFY(signIn());
+        QVERIFY(openNewMessage());
+        kit::richtext::RichTextEdit *body = composeWindow()->body();
+        QVERIFY(J::click(body));
+        J::type(QStringLiteral("warm"));
+        J::press(Qt::Key_Home, Qt::ShiftModifier);
+        // The button's menu runs its own event loop from the press: the entry is clicked from
+        // within it, and a menu still open later is closed so that the test cannot hang.
+        bool picked = false;
+        QTimer::singleShot(300, [&picked] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            QAction *red = menu ? menu->findChild<QAction *>(QStringLiteral("toolbarColor-#e60000")) : nullptr;
+            if (red)
+                picked = J::click(menu, {}, menu->actionGeometry(red).center());
+        });
+        QTimer::singleShot(5000, [] {
+            if (QWidget *popup = QApplication::activePopupWidget())
+                popup->close();
+        });
+        QVERIFY(J::click(QStringLiteral("toolbarColor")));
+        QVERIFY(J::waitFor([&picked] { return picked && !QApplication::activePopupWidget(); }));
+        QTextCursor cursor(body->textDocument());
+        cursor.setPosition(2);
+        QCOMPARE(cursor.charFormat().foreground().color(), QColor(QStringLiteral("#e60000")));
+
+        QVERIFY(J::click(QStringLiteral("toolbarIndent")));
+        QCOMPARE(J::focusWidget(), body);
+        const auto line = kit::richtext::RichTextFormats::lineAttributes(body->textDocument()->firstBlock().blockFormat());
+        QVERIFY(std::any_of(line.entries().cbegin(), line.entries().cend(), [](const auto &entry) {
+            return entry.first == QLatin1String("indent") && entry.second.toInt() == 1;
+        }));
+    }
+
+    // A reply opened and closed without a change closes at once, without asking to save.
+    void untouchedReplyClosesWithoutAQuestion()
+    {
+        QVERIFY(signIn());
+        auto *rows = J::find<QAbstractItemView>(QStringLiteral("messageRows"));
+        QVERIFY(rows);
+        for (int row = 0; row < 4 && journey->location().count(QLatin1Char('/')) < 3; ++row) {
+            QVERIFY(J::click(rows->viewport(), {}, rows->visualRect(rows->model()->index(row, 0)).center()));
+            J::waitFor([this] { return journey->location().count(QLatin1Char('/')) >= 3; }, 2000);
+        }
+        QVERIFY2(journey->location().count(QLatin1Char('/')) >= 3, qPrintable(journey->location()));
+        QVERIFY(J::click(QStringLiteral("ribbonReplyButton")));
+        QVERIFY(J::waitFor([] { return composeWindow() && composeWindow()->isReady(); }));
+        QVERIFY(!composeWindow()->subjectField()->text().isEmpty());
+        QVERIFY(J::click(QStringLiteral("composeCloseButton")));
+        QVERIFY(J::waitFor([] { return !composeWindow(); }));
+        QVERIFY(!J::find(QStringLiteral("discardComposeDialog")));
+    }
+};
+
+RZ_TEST_CLASS(ComposeJourneyTest)
+#include "compose_journey_test.moc"
