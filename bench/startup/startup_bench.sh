@@ -28,8 +28,17 @@ command -v xdotool >/dev/null && command -v Xvfb >/dev/null || {
   echo "startup_bench: needs xdotool and xvfb" >&2; exit 2; }
 
 work=$(mktemp -d)
-port=$(( 20000 + RANDOM % 20000 ))
-display=:$(( 150 + RANDOM % 100 ))
+# A free display and a free port, so that two runs can share a machine: a display whose
+# socket and lock are absent, a port nobody answers on.
+display=""
+for n in $(seq 150 250); do
+  [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || { display=:$n; break; }
+done
+port=""
+for p in $(seq 20000 20999); do
+  (exec 3<>/dev/tcp/127.0.0.1/"$p") 2>/dev/null || { port=$p; break; }
+done
+[ -n "$display" ] && [ -n "$port" ] || { echo "startup_bench: no free display or port" >&2; exit 2; }
 pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"; }
 trap cleanup EXIT

@@ -40,7 +40,7 @@ QCoro::Task<> MailCacheStore::cacheSummaries(QString accountId, QString folderId
     try {
         const qint64 now = nowMs();
         QList<SqlStatement> statements;
-        statements.reserve(rows.size() + 1);
+        statements.reserve(rows.size() + 2);
         statements.append(LocalDatabase::deleteStatement(LocalDatabase::cachedSummaries(),
                                                          QStringLiteral("account_id = ? AND folder_id = ?"),
                                                          {accountId, folderId}));
@@ -51,11 +51,10 @@ QCoro::Task<> MailCacheStore::cacheSummaries(QString accountId, QString folderId
                                                                                 now, row.payload),
                                                LocalDatabase::InsertMode::replace));
         }
+        // The trim joins the page's transaction: one trip to the database thread, one commit.
+        statements.append(trimStatement(LocalDatabase::cachedSummaries(),
+                                        QStringLiteral("cached_at_ms DESC, received_at_ms DESC"), accountId));
         co_await db_->batch(std::move(statements));
-        SqlStatement trim = trimStatement(LocalDatabase::cachedSummaries(),
-                                          QStringLiteral("cached_at_ms DESC, received_at_ms DESC"),
-                                          accountId);
-        co_await db_->customStatement(trim.sql, trim.binds);
     } catch (const std::exception &e) {
         qCWarning(lcMailCacheStore).noquote()
             << QStringLiteral("Ecriture cache resumes ") + accountId + QLatin1Char('/') + folderId

@@ -63,9 +63,24 @@ public:
             result.error = db.lastError().text();
             return result;
         }
+        // A batch often repeats one statement with other values (a page of rows): it is
+        // prepared once and bound again for each row.
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        const QString *prepared = nullptr;
         for (qsizetype i = 0; i < statements.size(); ++i) {
             const bool last = i == statements.size() - 1;
-            result.error = execute(db, statements[i], last ? &result : nullptr);
+            const SqlStatement &statement = statements[i];
+            if (!prepared || *prepared != statement.sql) {
+                if (!query.prepare(statement.sql)) {
+                    result.error = query.lastError().text();
+                    prepared = nullptr;
+                } else {
+                    prepared = &statement.sql;
+                }
+            }
+            if (prepared)
+                result.error = execute(query, statement, last ? &result : nullptr);
             if (!result.ok()) {
                 if (inTransaction)
                     db.rollback();
@@ -103,14 +118,11 @@ private:
         return value;
     }
 
-    static QString execute(QSqlDatabase &db, const SqlStatement &statement, SqlResult *out)
+    // Runs the prepared `query` with the statement's values.
+    static QString execute(QSqlQuery &query, const SqlStatement &statement, SqlResult *out)
     {
-        QSqlQuery query(db);
-        query.setForwardOnly(true);
-        if (!query.prepare(statement.sql))
-            return query.lastError().text();
-        for (const QVariant &value : statement.binds)
-            query.addBindValue(bindable(value));
+        for (qsizetype i = 0; i < statement.binds.size(); ++i)
+            query.bindValue(int(i), bindable(statement.binds.at(i)));
         if (!query.exec())
             return query.lastError().text();
         if (out) {
@@ -124,6 +136,8 @@ private:
             }
             out->rowsAffected = query.numRowsAffected();
         }
+        // Reset, still prepared: no statement stays in progress when the batch commits.
+        query.finish();
         return {};
     }
 

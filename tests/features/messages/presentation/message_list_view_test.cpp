@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -72,6 +73,7 @@ private Q_SLOTS:
     void emptyAndFailedLists();
     void emptyFolderComposeOpensATab();
     void tenThousandRowsWithoutWidgets();
+    void spinnerTurnsOnlyOnScreen();
     void selectionBarReportsPartialResult();
     void foldedGroupHidesItsRows();
     void headerAndBarByFolder_data();
@@ -328,6 +330,49 @@ void MessageListViewTest::tenThousandRowsWithoutWidgets()
     QVERIFY(view.indexAt(QPoint(10, view.viewport()->height() - 10)).row() > 9000);
     QVERIFY(!view.grab().isNull());
     QCOMPARE(view.viewport()->findChildren<QWidget *>().size(), 0);
+}
+
+// The "more" row's spinner wakes the window 25 times a second: it turns only while that row is
+// on screen, so an idle window with the list scrolled up, or hidden, runs no timer.
+void MessageListViewTest::spinnerTurnsOnlyOnScreen()
+{
+    const QByteArray automated = qgetenv("REZADAZED_AUTOMATED_TEST");
+    qunsetenv("REZADAZED_AUTOMATED_TEST");
+    const auto restore = qScopeGuard([&] { qputenv("REZADAZED_AUTOMATED_TEST", automated); });
+    MessageListModel model;
+    MessageListModel::Context context;
+    context.now = QDateTime::currentDateTime();
+    model.setContext(context);
+    MessageListLoaded state;
+    for (int i = 0; i < 200; ++i) {
+        MessageSummary m;
+        m.id = QStringLiteral("id%1").arg(i);
+        m.subject = QStringLiteral("Subject %1").arg(i);
+        m.fromAddress = QStringLiteral("someone@example.test");
+        m.receivedAt = context.now.addSecs(-600 * i);
+        state.messages << m;
+    }
+    state.hasMore = true;
+    state.loadingMore = true; // no page request: the view alone
+    model.setState(state);
+    MessageRowDelegate delegate;
+    MessageRowsView view(&model, &delegate);
+    view.resize(420, 600);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    auto *spinner = view.findChild<QTimer *>(QStringLiteral("messageRowsSpinner"));
+    QVERIFY(spinner);
+    QCoreApplication::processEvents();
+    QVERIFY(!spinner->isActive());
+
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+    QTRY_VERIFY(spinner->isActive());
+    view.verticalScrollBar()->setValue(0);
+    QTRY_VERIFY(!spinner->isActive());
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+    QTRY_VERIFY(spinner->isActive());
+    view.hide();
+    QTRY_VERIFY(!spinner->isActive());
 }
 
 // Five selected, two of them already read: marking read is done on three and refused on two.

@@ -54,6 +54,7 @@ MessageRowsView::MessageRowsView(MessageListModel *model, MessageRowDelegate *de
     });
 
     spinner_ = new QTimer(this);
+    spinner_->setObjectName(QStringLiteral("messageRowsSpinner"));
     spinner_->setInterval(40);
     connect(spinner_, &QTimer::timeout, this, &MessageRowsView::tickSpinner);
 
@@ -91,7 +92,8 @@ void MessageRowsView::checkPaging()
 {
     const int rows = model_->rowCount();
     const bool more = rows > 0 && model_->rowAt(rows - 1).kind == MessageListRowKind::more;
-    if (more && !animationsOff() && isVisible())
+    // The spinner turns only while its row is on screen: an idle window wakes for nothing else.
+    if (more && !animationsOff() && isVisible() && rowRect(rows - 1).intersects(viewport()->rect()))
         spinner_->start();
     else
         spinner_->stop();
@@ -105,15 +107,15 @@ void MessageRowsView::checkPaging()
 void MessageRowsView::tickSpinner()
 {
     const int rows = model_->rowCount();
-    if (rows == 0) {
+    const QRect r = rows > 0 ? rowRect(rows - 1) : QRect();
+    // Scrolled away or hidden (another module shown): stop until the next paging check.
+    if (rows == 0 || !isVisible() || !r.intersects(viewport()->rect())) {
         spinner_->stop();
         return;
     }
     spinnerPhase_ = (spinnerPhase_ + 12) % 360;
     delegate_->setSpinnerPhase(spinnerPhase_);
-    const QRect r = rowRect(rows - 1);
-    if (r.intersects(viewport()->rect()))
-        viewport()->update(r);
+    viewport()->update(r);
 }
 
 void MessageRowsView::trackHover(const QPoint &pos)
