@@ -181,14 +181,16 @@ Fit buttonFit(const QAbstractButton *button)
         if (iconShown && tool->toolButtonStyle() == Qt::ToolButtonTextUnderIcon)
             room.setHeight(room.height() - tool->iconSize().height());
         if (tool->menu() || tool->popupMode() == QToolButton::MenuButtonPopup)
-            room.setWidth(room.width() - button->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, button));
+            room.setWidth(room.width()
+                          - button->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, button));
     } else {
         // Push buttons and check boxes: the style's own padding and indicator.
         if (iconShown)
             room.setWidth(room.width() - button->iconSize().width() - 4);
         if (button->inherits("QCheckBox") || button->inherits("QRadioButton")) {
             const int indicator = button->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, button)
-                                  + button->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, button);
+                                  + button->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr,
+                                                                 button);
             room.setWidth(room.width() - indicator);
         }
     }
@@ -491,7 +493,8 @@ bool JourneyHarness::clickText(const QString &text, Qt::KeyboardModifiers modifi
 {
     QWidget *w = findByText(text);
     if (!w)
-        return clickMenuEntry(text) || (qWarning("journey: nothing visible shows \"%s\"", qPrintable(text)), false);
+        return clickMenuEntry(text)
+               || (qWarning("journey: nothing visible shows \"%s\"", qPrintable(text)), false);
     return click(w, modifiers);
 }
 

@@ -68,7 +68,8 @@ public:
     {
         return qobject_cast<T *>(findVisible(objectName, &T::staticMetaObject));
     }
-    static QWidget *findVisible(const QString &objectName, const QMetaObject *type = &QWidget::staticMetaObject);
+    static QWidget *findVisible(const QString &objectName,
+                                const QMetaObject *type = &QWidget::staticMetaObject);
     // The visible label, button, line edit or menu entry showing `text` (mnemonic '&' ignored).
     static QWidget *findByText(const QString &text);
 

@@ -661,7 +661,9 @@ void MailTitleBar::hidePanel()
 bool MailTitleBar::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == field_) {
-        if (event->type() == QEvent::FocusIn)
+        // A press in the field reopens the panel closed by a press elsewhere that left the
+        // focus in the field (on a view that takes no focus).
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonPress)
             showPanel();
         else if (event->type() == QEvent::KeyPress
                  && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {

@@ -164,7 +164,8 @@ void OfflineStartTest::comesBackLiveWithoutAClick()
 
     f.fx.suite.clearRequests();
     QVERIFY(f.fx.server().resumeListening());
-    QTRY_VERIFY_WITH_TIMEOUT(!shellFolders.cubit()->loaded()->fromCache, ServiceRecovery::kLongestRetryMs + 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!shellFolders.cubit()->loaded()->fromCache,
+                             ServiceRecovery::kLongestRetryMs + 3000);
     QTRY_VERIFY(listed(*list) && !listed(*list)->fromCache);
     QCOMPARE(recovered.count(), 1);
     QVERIFY(!recovery.isRetrying());

@@ -22,7 +22,8 @@ private Q_SLOTS:
     void signInShowsTheInboxRows()
     {
         QVERIFY(journey->start());
-        QVERIFY(JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("loginEmailField")); }));
+        QVERIFY(
+            JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("loginEmailField")); }));
         const QStringList cuts = JourneyHarness::cutTexts();
         QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QLatin1Char('\n'))));
 

@@ -1,0 +1,259 @@
+// Random input on the real mail window for a given time, against the local server: clicks on
+// visible enabled widgets (never the window's close nor signing out), keys from the
+// application's shortcuts, and text typed into the focused field. Built with the address and
+// undefined-behaviour sanitizers, a fault stops the run with its report; a hang (the event
+// loop silent for a minute) stops it too. The seed is printed first, so that any run can be
+// replayed step for step.
+//
+// Run: <build-test>/bench/shell_soak/bench_shell_soak [seconds=1800] [seed]
+//      with QT_QPA_PLATFORM=offscreen REZADAZED_AUTOMATED_TEST=1 DBUS_SESSION_BUS_ADDRESS=disabled:
+#include "support/journey_harness.h"
+
+#include "kit/launcher/fake_launcher.h"
+#include "kit/launcher/launcher.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QRandomGenerator>
+#include <QTextEdit>
+#include <QThread>
+#include <QWindow>
+#include <QtTest>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+std::atomic<qint64> heartbeat{0};
+std::atomic<quint64> stepShown{0};
+std::atomic<bool> finished{false};
+
+// Keys a person uses in the mail window: its shortcuts, moving, confirming, leaving.
+struct KeyStroke {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+};
+const KeyStroke kKeys[] = {
+    {Qt::Key_Delete, {}},        {Qt::Key_Escape, {}},       {Qt::Key_Return, {}},
+    {Qt::Key_Up, {}},            {Qt::Key_Down, {}},         {Qt::Key_Tab, {}},
+    {Qt::Key_F6, {}},            {Qt::Key_Space, {}},        {Qt::Key_R, Qt::ControlModifier},
+    {Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier},    {Qt::Key_F, Qt::ControlModifier},
+    {Qt::Key_N, Qt::ControlModifier},                        {Qt::Key_A, Qt::ControlModifier},
+    {Qt::Key_Q, Qt::ControlModifier},                        {Qt::Key_U, Qt::ControlModifier},
+    {Qt::Key_E, Qt::ControlModifier},                        {Qt::Key_Enter, Qt::ControlModifier},
+    {Qt::Key_B, Qt::ControlModifier},                        {Qt::Key_I, Qt::ControlModifier},
+    {Qt::Key_Z, Qt::ControlModifier},                        {Qt::Key_Home, {}},
+    {Qt::Key_End, {}},           {Qt::Key_PageDown, {}},     {Qt::Key_Backspace, {}},
+};
+const char *const kWords[] = {"hello", "réunion", "camille", "from:alice", "budget 2026", "é à ç", "x",
+                              "a@b.test", "   ", "<b>bold</b>", "demain 10h", "日本語"};
+
+// Never clicked: what would close the window or end the session.
+bool forbidden(const QWidget *w)
+{
+    for (const QWidget *p = w; p; p = p->parentWidget()) {
+        const QString name = p->objectName();
+        if (name == QLatin1String("windowCloseButton") || name == QLatin1String("accountMenuLogout")
+            || name == QLatin1String("policyDenialRetry"))
+            return true;
+    }
+    return false;
+}
+
+bool clickable(const QWidget *w)
+{
+    if (!w->isVisible() || !w->isEnabled() || w->width() < 2 || w->height() < 2 || forbidden(w))
+        return false;
+    return qobject_cast<const QAbstractButton *>(w) || qobject_cast<const QLineEdit *>(w)
+           || qobject_cast<const QComboBox *>(w) || qobject_cast<const QTextEdit *>(w)
+           || qobject_cast<const QPlainTextEdit *>(w) || w->objectName() == QLatin1String("qt_scrollarea_viewport")
+           || w->focusPolicy() != Qt::NoFocus || w->testAttribute(Qt::WA_Hover);
+}
+
+// Where input goes now: an open menu, else the modal dialog, else the active window.
+QWidget *inputRoot()
+{
+    if (QWidget *popup = QApplication::activePopupWidget())
+        return popup;
+    if (QWidget *modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->isWindow())
+            return w;
+    return nullptr;
+}
+
+struct Soak {
+    QRandomGenerator rng;
+    quint64 steps = 0;
+    int clicks = 0;
+    int keys = 0;
+    int typed = 0;
+
+    explicit Soak(quint32 seed) : rng(seed) {}
+
+    void clickInMenu(QMenu *menu)
+    {
+        QList<QAction *> entries;
+        for (QAction *a : menu->actions())
+            if (a->isVisible() && a->isEnabled() && !a->isSeparator()
+                && a->objectName() != QLatin1String("accountMenuLogout")
+                && a->data().toString() != QLatin1String("logout"))
+                entries << a;
+        if (entries.isEmpty()) {
+            JourneyHarness::press(Qt::Key_Escape);
+            return;
+        }
+        QAction *a = entries.at(int(rng.bounded(quint32(entries.size()))));
+        JourneyHarness::click(menu, {}, menu->actionGeometry(a).center());
+    }
+
+    void randomClick()
+    {
+        QWidget *root = inputRoot();
+        if (!root)
+            return;
+        if (auto *menu = qobject_cast<QMenu *>(root)) {
+            clickInMenu(menu);
+            ++clicks;
+            return;
+        }
+        QList<QWidget *> candidates;
+        if (clickable(root))
+            candidates << root;
+        for (QWidget *w : root->findChildren<QWidget *>())
+            if (clickable(w) && w->window() == root)
+                candidates << w;
+        if (candidates.isEmpty())
+            return;
+        QWidget *target = candidates.at(int(rng.bounded(quint32(candidates.size()))));
+        const QPoint at(int(rng.bounded(quint32(target->width()))), int(rng.bounded(quint32(target->height()))));
+        const bool withModifier = rng.bounded(8u) == 0;
+        const Qt::KeyboardModifiers mods = withModifier ? (rng.bounded(2u) ? Qt::ControlModifier : Qt::ShiftModifier)
+                                                        : Qt::NoModifier;
+        if (rng.bounded(12u) == 0)
+            JourneyHarness::doubleClick(target, at);
+        else
+            JourneyHarness::click(target, mods, at, rng.bounded(15u) == 0 ? Qt::RightButton : Qt::LeftButton);
+        ++clicks;
+    }
+
+    void randomKey()
+    {
+        const KeyStroke &k = kKeys[rng.bounded(quint32(std::size(kKeys)))];
+        JourneyHarness::press(k.key, k.modifiers);
+        ++keys;
+    }
+
+    void randomText()
+    {
+        QWidget *focus = QApplication::focusWidget();
+        if (!focus || !(qobject_cast<QLineEdit *>(focus) || qobject_cast<QTextEdit *>(focus)
+                        || qobject_cast<QPlainTextEdit *>(focus)))
+            return randomClick();
+        JourneyHarness::type(QString::fromUtf8(kWords[rng.bounded(quint32(std::size(kWords)))]));
+        ++typed;
+    }
+
+    void step()
+    {
+        ++steps;
+        stepShown = steps;
+        const quint32 roll = rng.bounded(100u);
+        if (roll < 60)
+            randomClick();
+        else if (roll < 82)
+            randomKey();
+        else
+            randomText();
+        QTest::qWait(int(rng.bounded(30u)));
+    }
+};
+
+// A second thread that stops the run when the event loop has not moved for a minute.
+void watch(quint32 seed)
+{
+    qint64 last = -1;
+    int still = 0;
+    while (!finished) {
+        QThread::sleep(1);
+        const qint64 now = heartbeat.load();
+        still = now == last ? still + 1 : 0;
+        last = now;
+        if (still >= 60) {
+            std::fprintf(stderr, "soak: HANG at step %llu (seed %u): no event loop progress for 60 s\n",
+                         static_cast<unsigned long long>(stepShown.load()), seed);
+            std::fflush(stderr);
+            std::abort();
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("REZADAZED_AUTOMATED_TEST", "1");
+    QApplication app(argc, argv);
+    const int seconds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1800;
+    const quint32 seed = argc > 2 ? QString::fromLocal8Bit(argv[2]).toUInt()
+                                  : QRandomGenerator::system()->generate() % 1000000u;
+    std::printf("soak: seed %u, %d s\n", seed, seconds);
+    std::fflush(stdout);
+    // Nothing leaves the machine: links and files open nowhere.
+    kit::Launcher::setCurrent(std::make_shared<kit::FakeLauncher>());
+
+    QTimer beat;
+    QObject::connect(&beat, &QTimer::timeout, [] { ++heartbeat; });
+    beat.start(200);
+    QThread *watchdog = QThread::create(watch, seed);
+    watchdog->start();
+
+    Soak soak(seed);
+    QElapsedTimer clock;
+    clock.start();
+    int runs = 0;
+    int signIns = 0;
+    while (clock.elapsed() < qint64(seconds) * 1000) {
+        // One window per run; a run ends when the window left the mail pages (sign-in page,
+        // welcome) and a new one starts from a fresh sign-in.
+        JourneyHarness journey;
+        ++runs;
+        if (!journey.signIn()) {
+            std::fprintf(stderr, "soak: sign-in failed (run %d, seed %u)\n", runs, seed);
+            return 2;
+        }
+        ++signIns;
+        while (clock.elapsed() < qint64(seconds) * 1000) {
+            soak.step();
+            const QString where = journey.location();
+            if (!where.isEmpty() && !where.startsWith(QLatin1String("/mail"))
+                && !where.startsWith(QLatin1String("/contacts")) && !where.startsWith(QLatin1String("/calendar"))
+                && !where.startsWith(QLatin1String("/rules")) && !where.startsWith(QLatin1String("/files"))
+                && !where.startsWith(QLatin1String("/org")))
+                break;
+            if (soak.steps % 500 == 0) {
+                std::printf("soak: step %llu, %lld s, at %s\n", static_cast<unsigned long long>(soak.steps),
+                            clock.elapsed() / 1000, qPrintable(where));
+                std::fflush(stdout);
+            }
+        }
+    }
+    finished = true;
+    watchdog->wait();
+    delete watchdog;
+    std::printf("soak: done: seed %u, %lld s, %llu steps (%d clicks, %d keys, %d texts), %d runs\n", seed,
+                clock.elapsed() / 1000, static_cast<unsigned long long>(soak.steps), soak.clicks, soak.keys,
+                soak.typed, runs);
+    return 0;
+}
