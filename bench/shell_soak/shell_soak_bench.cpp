@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QTextEdit>
 #include <QThread>
@@ -42,23 +43,40 @@ struct KeyStroke {
     Qt::KeyboardModifiers modifiers;
 };
 const KeyStroke kKeys[] = {
-    {Qt::Key_Delete, {}},        {Qt::Key_Escape, {}},       {Qt::Key_Return, {}},
-    {Qt::Key_Up, {}},            {Qt::Key_Down, {}},         {Qt::Key_Tab, {}},
-    {Qt::Key_F6, {}},            {Qt::Key_Space, {}},        {Qt::Key_R, Qt::ControlModifier},
-    {Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier},    {Qt::Key_F, Qt::ControlModifier},
-    {Qt::Key_N, Qt::ControlModifier},                        {Qt::Key_A, Qt::ControlModifier},
-    {Qt::Key_Q, Qt::ControlModifier},                        {Qt::Key_U, Qt::ControlModifier},
-    {Qt::Key_E, Qt::ControlModifier},                        {Qt::Key_Enter, Qt::ControlModifier},
-    {Qt::Key_B, Qt::ControlModifier},                        {Qt::Key_I, Qt::ControlModifier},
-    {Qt::Key_Z, Qt::ControlModifier},                        {Qt::Key_Home, {}},
-    {Qt::Key_End, {}},           {Qt::Key_PageDown, {}},     {Qt::Key_Backspace, {}},
+    {Qt::Key_Delete, {}},
+    {Qt::Key_Escape, {}},
+    {Qt::Key_Return, {}},
+    {Qt::Key_Up, {}},
+    {Qt::Key_Down, {}},
+    {Qt::Key_Tab, {}},
+    {Qt::Key_F6, {}},
+    {Qt::Key_Space, {}},
+    {Qt::Key_R, Qt::ControlModifier},
+    {Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier},
+    {Qt::Key_F, Qt::ControlModifier},
+    {Qt::Key_N, Qt::ControlModifier},
+    {Qt::Key_A, Qt::ControlModifier},
+    {Qt::Key_Q, Qt::ControlModifier},
+    {Qt::Key_U, Qt::ControlModifier},
+    {Qt::Key_E, Qt::ControlModifier},
+    {Qt::Key_Enter, Qt::ControlModifier},
+    {Qt::Key_B, Qt::ControlModifier},
+    {Qt::Key_I, Qt::ControlModifier},
+    {Qt::Key_Z, Qt::ControlModifier},
+    {Qt::Key_Home, {}},
+    {Qt::Key_End, {}},
+    {Qt::Key_PageDown, {}},
+    {Qt::Key_Backspace, {}},
 };
-const char *const kWords[] = {"hello", "réunion", "camille", "from:alice", "budget 2026", "é à ç", "x",
-                              "a@b.test", "   ", "<b>bold</b>", "demain 10h", "日本語"};
+const char *const kWords[] = {"hello", "réunion",  "camille", "from:alice",  "budget 2026", "é à ç",
+                              "x",     "a@b.test", "   ",     "<b>bold</b>", "demain 10h",  "日本語"};
 
-// Never clicked: what would close the window or end the session.
+// Never clicked: what would close the window or end the session, and the rail's ways out of
+// the mail window (the soak is about the mail window; those modules have their own tests).
 bool forbidden(const QWidget *w)
 {
+    if (w->objectName().startsWith(QLatin1String("rail")) && w->objectName() != QLatin1String("railMail"))
+        return true;
     for (const QWidget *p = w; p; p = p->parentWidget()) {
         const QString name = p->objectName();
         if (name == QLatin1String("windowCloseButton") || name == QLatin1String("accountMenuLogout")
@@ -74,28 +92,26 @@ bool clickable(const QWidget *w)
         return false;
     return qobject_cast<const QAbstractButton *>(w) || qobject_cast<const QLineEdit *>(w)
            || qobject_cast<const QComboBox *>(w) || qobject_cast<const QTextEdit *>(w)
-           || qobject_cast<const QPlainTextEdit *>(w) || w->objectName() == QLatin1String("qt_scrollarea_viewport")
-           || w->focusPolicy() != Qt::NoFocus || w->testAttribute(Qt::WA_Hover);
+           || qobject_cast<const QPlainTextEdit *>(w)
+           || w->objectName() == QLatin1String("qt_scrollarea_viewport") || w->focusPolicy() != Qt::NoFocus
+           || w->testAttribute(Qt::WA_Hover);
 }
 
-// Where input goes now: an open menu, else the modal dialog, else the active window.
-QWidget *inputRoot()
+// Where input goes now: an open menu, else the modal dialog, else the main window.
+QWidget *inputRoot(QWidget *main)
 {
     if (QWidget *popup = QApplication::activePopupWidget())
         return popup;
     if (QWidget *modal = QApplication::activeModalWidget())
         return modal;
-    if (QWidget *active = QApplication::activeWindow())
-        return active;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->isWindow())
-            return w;
-    return nullptr;
+    return main;
 }
 
 struct Soak {
     QRandomGenerator rng;
+    QPointer<QWidget> main;
     quint64 steps = 0;
+    int stuck = 0;
     int clicks = 0;
     int keys = 0;
     int typed = 0;
@@ -120,7 +136,7 @@ struct Soak {
 
     void randomClick()
     {
-        QWidget *root = inputRoot();
+        QWidget *root = inputRoot(main);
         if (!root)
             return;
         if (auto *menu = qobject_cast<QMenu *>(root)) {
@@ -134,13 +150,32 @@ struct Soak {
         for (QWidget *w : root->findChildren<QWidget *>())
             if (clickable(w) && w->window() == root)
                 candidates << w;
-        if (candidates.isEmpty())
+        if (qEnvironmentVariableIsSet("REZADAZED_SOAK_TRACE"))
+            std::printf("soak: root %s (%s) visible %d enabled %d, %lld candidates, top-levels %lld\n",
+                        root->metaObject()->className(), qPrintable(root->objectName()),
+                        int(root->isVisible()), int(root->isEnabled()),
+                        static_cast<long long>(candidates.size()),
+                        static_cast<long long>(QApplication::topLevelWidgets().size()));
+        if (candidates.isEmpty()) {
+            if (++stuck == 40) {
+                JourneyHarness::saveScreenshot(QStringLiteral("soak-nothing-to-click-%1").arg(steps));
+                std::printf("soak: nothing to click at step %llu, the run starts again\n",
+                            static_cast<unsigned long long>(steps));
+                std::fflush(stdout);
+            }
             return;
+        }
+        stuck = 0;
         QWidget *target = candidates.at(int(rng.bounded(quint32(candidates.size()))));
-        const QPoint at(int(rng.bounded(quint32(target->width()))), int(rng.bounded(quint32(target->height()))));
+        if (qEnvironmentVariableIsSet("REZADAZED_SOAK_TRACE"))
+            std::printf("soak: click %s %s\n", target->metaObject()->className(),
+                        qPrintable(target->objectName()));
+        const QPoint at(int(rng.bounded(quint32(target->width()))),
+                        int(rng.bounded(quint32(target->height()))));
         const bool withModifier = rng.bounded(8u) == 0;
-        const Qt::KeyboardModifiers mods = withModifier ? (rng.bounded(2u) ? Qt::ControlModifier : Qt::ShiftModifier)
-                                                        : Qt::NoModifier;
+        const Qt::KeyboardModifiers mods = withModifier
+                                               ? (rng.bounded(2u) ? Qt::ControlModifier : Qt::ShiftModifier)
+                                               : Qt::NoModifier;
         if (rng.bounded(12u) == 0)
             JourneyHarness::doubleClick(target, at);
         else
@@ -158,8 +193,9 @@ struct Soak {
     void randomText()
     {
         QWidget *focus = QApplication::focusWidget();
-        if (!focus || !(qobject_cast<QLineEdit *>(focus) || qobject_cast<QTextEdit *>(focus)
-                        || qobject_cast<QPlainTextEdit *>(focus)))
+        if (!focus
+            || !(qobject_cast<QLineEdit *>(focus) || qobject_cast<QTextEdit *>(focus)
+                 || qobject_cast<QPlainTextEdit *>(focus)))
             return randomClick();
         JourneyHarness::type(QString::fromUtf8(kWords[rng.bounded(quint32(std::size(kWords)))]));
         ++typed;
@@ -187,11 +223,13 @@ void watch(quint32 seed)
     int still = 0;
     while (!finished) {
         QThread::sleep(1);
-        const qint64 now = heartbeat.load();
+        // Progress is a step finishing: an event loop that runs inside a step that never ends
+        // (a nested loop waiting for what will not come) is a hang too.
+        const qint64 now = qint64(stepShown.load());
         still = now == last ? still + 1 : 0;
         last = now;
         if (still >= 60) {
-            std::fprintf(stderr, "soak: HANG at step %llu (seed %u): no event loop progress for 60 s\n",
+            std::fprintf(stderr, "soak: HANG at step %llu (seed %u): no step finished for 60 s\n",
                          static_cast<unsigned long long>(stepShown.load()), seed);
             std::fflush(stderr);
             std::abort();
@@ -204,6 +242,7 @@ void watch(quint32 seed)
 int main(int argc, char **argv)
 {
     qputenv("REZADAZED_AUTOMATED_TEST", "1");
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1800;
     const quint32 seed = argc > 2 ? QString::fromLocal8Bit(argv[2]).toUInt()
@@ -213,9 +252,30 @@ int main(int argc, char **argv)
     // Nothing leaves the machine: links and files open nowhere.
     kit::Launcher::setCurrent(std::make_shared<kit::FakeLauncher>());
 
+    // A menu or dialog that runs its own event loop inside a press keeps the click from
+    // returning until it closes; a person would close it, and so does this, with Escape.
+    int rescues = 0;
+    quint64 lastStep = 0;
+    QElapsedTimer stepClock;
+    stepClock.start();
     QTimer beat;
-    QObject::connect(&beat, &QTimer::timeout, [] { ++heartbeat; });
-    beat.start(200);
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        ++heartbeat;
+        const quint64 step = stepShown.load();
+        if (step != lastStep) {
+            lastStep = step;
+            stepClock.restart();
+            return;
+        }
+        if (stepClock.elapsed() < 3000)
+            return;
+        if (QApplication::activePopupWidget() || QApplication::activeModalWidget()) {
+            ++rescues;
+            stepClock.restart();
+            JourneyHarness::press(Qt::Key_Escape);
+        }
+    });
+    beat.start(500);
     QThread *watchdog = QThread::create(watch, seed);
     watchdog->start();
 
@@ -234,13 +294,18 @@ int main(int argc, char **argv)
             return 2;
         }
         ++signIns;
+        soak.main = journey.window();
         while (clock.elapsed() < qint64(seconds) * 1000) {
             soak.step();
+            if (soak.stuck >= 40) {
+                soak.stuck = 0;
+                break;
+            }
             const QString where = journey.location();
             if (!where.isEmpty() && !where.startsWith(QLatin1String("/mail"))
-                && !where.startsWith(QLatin1String("/contacts")) && !where.startsWith(QLatin1String("/calendar"))
-                && !where.startsWith(QLatin1String("/rules")) && !where.startsWith(QLatin1String("/files"))
-                && !where.startsWith(QLatin1String("/org")))
+                && !where.startsWith(QLatin1String("/contacts"))
+                && !where.startsWith(QLatin1String("/calendar")) && !where.startsWith(QLatin1String("/rules"))
+                && !where.startsWith(QLatin1String("/files")) && !where.startsWith(QLatin1String("/org")))
                 break;
             if (soak.steps % 500 == 0) {
                 std::printf("soak: step %llu, %lld s, at %s\n", static_cast<unsigned long long>(soak.steps),
@@ -252,8 +317,9 @@ int main(int argc, char **argv)
     finished = true;
     watchdog->wait();
     delete watchdog;
-    std::printf("soak: done: seed %u, %lld s, %llu steps (%d clicks, %d keys, %d texts), %d runs\n", seed,
-                clock.elapsed() / 1000, static_cast<unsigned long long>(soak.steps), soak.clicks, soak.keys,
-                soak.typed, runs);
+    std::printf("soak: done: seed %u, %lld s, %llu steps (%d clicks, %d keys, %d texts), %d runs, %d nested "
+                "loops closed\n",
+                seed, clock.elapsed() / 1000, static_cast<unsigned long long>(soak.steps), soak.clicks,
+                soak.keys, soak.typed, runs, rescues);
     return 0;
 }

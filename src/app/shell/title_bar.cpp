@@ -249,7 +249,7 @@ void MailTitleBar::build()
         hooks_.clock, this);
 
     compose_ = commandeBarre(this, QStringLiteral("headerComposeNoteButton"), t.composeNew(),
-                             QStringLiteral("edit_square"));
+                             QStringLiteral("edit"));
     connect(compose_, &QToolButton::clicked, this, [this] {
         const FolderListLoaded *loaded = folders_ ? folders_->loaded() : nullptr;
         if (loaded && loaded->accountId && hooks_.openCompose)

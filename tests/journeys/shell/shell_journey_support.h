@@ -83,7 +83,8 @@ inline bool clickMessage(const QString &messageId, Qt::KeyboardModifiers modifie
     rows->scrollTo(rows->model()->index(row, 0));
     // Left of the row's hover actions, on its text.
     const QRect rect = rows->rowRect(row);
-    return JourneyHarness::click(rows->viewport(), modifiers, QPoint(rect.left() + rect.width() / 3, rect.center().y()));
+    return JourneyHarness::click(rows->viewport(), modifiers,
+                                 QPoint(rect.left() + rect.width() / 3, rect.center().y()));
 }
 
 } // namespace shelljourney

@@ -12,11 +12,11 @@
 #include "app/shell/title_bar.h"
 #include "app/theme/mail_theme.h"
 #include "core/auth/secure_token_storage.h"
-#include "core/realtime/mail_realtime_service.h"
-#include "core/realtime/mail_stomp_client.h"
 #include "core/desktop/desktop_window_controller.h"
 #include "core/layout/resizable_sidebar_layout.h"
 #include "core/layout/resize_handle.h"
+#include "core/realtime/mail_realtime_service.h"
+#include "core/realtime/mail_stomp_client.h"
 #include "kit/router.h"
 #include "kit/service_registry.h"
 #include "localsuite/mailbox_store.h"
@@ -93,7 +93,10 @@ public:
 
     bool ok() const { return ok_; }
     QWidget *window() const { return window_.get(); }
-    QString location() const { return app_ && app_->router() ? app_->router()->currentLocation() : QString(); }
+    QString location() const
+    {
+        return app_ && app_->router() ? app_->router()->currentLocation() : QString();
+    }
 
 private:
     std::unique_ptr<QWidget> window_;
@@ -166,7 +169,8 @@ void ShellJourneyTest::offlineStartThenTheServiceComesBack()
 
     SecondStart second(*journey);
     QVERIFY(second.ok());
-    QVERIFY(JourneyHarness::waitFor([&] { return second.location().startsWith(QLatin1String("/mail/INBOX")); }));
+    QVERIFY(
+        JourneyHarness::waitFor([&] { return second.location().startsWith(QLatin1String("/mail/INBOX")); }));
     QVERIFY(JourneyHarness::waitFor([] { return shelljourney::folders() != nullptr; }));
     QVERIFY(shelljourney::folders()->fromCache);
     QVERIFY(!JourneyHarness::find(QStringLiteral("folderSidebarError")));
@@ -186,7 +190,6 @@ void ShellJourneyTest::offlineStartThenTheServiceComesBack()
     const auto requests = journey->server().requests();
     QVERIFY(count(requests, QStringLiteral("GET"), QStringLiteral("/api/v1/accounts")) >= 1);
     QVERIFY(count(requests, QStringLiteral("GET"), QStringLiteral(".*/folders/.*/messages")) >= 1);
-
 }
 
 // The service goes away while the window is open: the reconnecting banner shows under the
@@ -199,9 +202,8 @@ void ShellJourneyTest::reconnectingBannerUnderTheTitleBar()
     QWidget *window = journey->window();
     auto *titleBar = shell()->findChild<MailTitleBar *>();
     QVERIFY(titleBar);
-    QVERIFY(JourneyHarness::waitFor([] {
-        return shell()->bridge() && !shell()->bridge()->isReconnecting() && shelljourney::folders();
-    }));
+    QVERIFY(JourneyHarness::waitFor(
+        [] { return shell()->bridge() && !shell()->bridge()->isReconnecting() && shelljourney::folders(); }));
     QVERIFY(JourneyHarness::waitFor([] {
         auto service = kit::diOrNull<MailRealtimeService>();
         return service && service->connectionState()
@@ -310,10 +312,14 @@ void ShellJourneyTest::ribbonActsOnTheFolderShown()
     journey->server().clearRequests();
     QVERIFY(JourneyHarness::click(QStringLiteral("ribbonMarkAllReadButton")));
     QVERIFY(JourneyHarness::waitFor([&] {
-        return count(journey->server().requests(), QStringLiteral("POST"), QStringLiteral(".*/folders/.*/mark-read")) >= 1;
+        return count(journey->server().requests(), QStringLiteral("POST"),
+                     QStringLiteral(".*/folders/.*/mark-read"))
+               >= 1;
     }));
     const auto requests = journey->server().requests();
-    QCOMPARE(count(requests, QStringLiteral("POST"), QStringLiteral(".*/folders/") + archive->id + QStringLiteral("/mark-read")), 1);
+    QCOMPARE(count(requests, QStringLiteral("POST"),
+                   QStringLiteral(".*/folders/") + archive->id + QStringLiteral("/mark-read")),
+             1);
     QCOMPARE(count(requests, QStringLiteral("POST"), QStringLiteral(".*/folders/.*/mark-read")), 1);
 }
 
@@ -324,7 +330,8 @@ void ShellJourneyTest::suggestionsCloseOnAListClickAndEscape()
     QVERIFY(JourneyHarness::waitFor([] { return shownList() && shownList()->messages.size() >= 2; }));
     for (const bool byEscape : {false, true}) {
         QVERIFY(JourneyHarness::click(QStringLiteral("mailSearchField")));
-        QVERIFY(JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("searchSuggestionsPanel")); }));
+        QVERIFY(JourneyHarness::waitFor(
+            [] { return JourneyHarness::find(QStringLiteral("searchSuggestionsPanel")); }));
         if (byEscape) {
             JourneyHarness::press(Qt::Key_Escape);
         } else {
@@ -333,7 +340,8 @@ void ShellJourneyTest::suggestionsCloseOnAListClickAndEscape()
             const QRect rect = rows->rowRect(rows->model()->rowCount() - 1);
             QVERIFY(JourneyHarness::click(rows->viewport(), {}, QPoint(rect.left() + 40, rect.center().y())));
         }
-        QVERIFY(JourneyHarness::waitFor([] { return !JourneyHarness::find(QStringLiteral("searchSuggestionsPanel")); }));
+        QVERIFY(JourneyHarness::waitFor(
+            [] { return !JourneyHarness::find(QStringLiteral("searchSuggestionsPanel")); }));
     }
     QVERIFY(JourneyHarness::find<QWidget>(QStringLiteral("mailSearchField")));
 }
@@ -349,7 +357,8 @@ void ShellJourneyTest::composeBesideTheList()
     auto *rows = JourneyHarness::find<MessageRowsView>(QStringLiteral("messageRows"));
     QVERIFY(rows);
     QWidget *compose = JourneyHarness::find(QStringLiteral("composePanels"));
-    QVERIFY(rows->mapTo(journey->window(), QPoint(0, 0)).x() < compose->mapTo(journey->window(), QPoint(0, 0)).x());
+    QVERIFY(rows->mapTo(journey->window(), QPoint(0, 0)).x()
+            < compose->mapTo(journey->window(), QPoint(0, 0)).x());
     shot(QStringLiteral("compose-beside"));
     const QString second = shownList()->messages.at(1).id;
     QVERIFY(clickMessage(second));
@@ -373,10 +382,12 @@ void ShellJourneyTest::signingOutWhileIgnoreWorks()
     const std::optional<Folder> inbox = shelljourney::folders()->folderByType(QStringLiteral("INBOX"));
     const std::optional<Folder> trash = shelljourney::folders()->folderByType(QStringLiteral("TRASH"));
     QVERIFY(inbox && trash);
-    const QStringList thread = seed(*journey, inbox->id, QStringLiteral("long-"), 30, QStringLiteral("t-long-journey"));
+    const QStringList thread = seed(*journey, inbox->id, QStringLiteral("long-"), 30,
+                                    QStringLiteral("t-long-journey"));
     QVERIFY(JourneyHarness::click(QStringLiteral("ribbonTabFile")));
     QVERIFY(JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("ribbonFileMenu")); }));
-    QVERIFY(JourneyHarness::clickMenuEntry(menuEntryText(QStringLiteral("ribbonFileMenu"), QStringLiteral("refresh"))));
+    QVERIFY(JourneyHarness::clickMenuEntry(
+        menuEntryText(QStringLiteral("ribbonFileMenu"), QStringLiteral("refresh"))));
     QVERIFY(JourneyHarness::waitFor([&] { return idsOf(shownList()).contains(thread.first()); }));
     QVERIFY(clickMessage(thread.first()));
     QVERIFY(JourneyHarness::waitFor([] { return enabled(QStringLiteral("ribbonIgnoreButton")); }));
@@ -405,23 +416,28 @@ void ShellJourneyTest::signingOutWhileIgnoreWorks()
 
     QVERIFY(JourneyHarness::click(QStringLiteral("accountMenuButton")));
     QVERIFY(JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("accountMenu")); }));
-    QVERIFY(JourneyHarness::clickMenuEntry(menuEntryText(QStringLiteral("accountMenu"), QStringLiteral("accountMenuLogout"))));
-    QVERIFY(JourneyHarness::waitFor([&] { return journey->location().startsWith(QLatin1String("/login")); }, 20000));
+    QVERIFY(JourneyHarness::clickMenuEntry(
+        menuEntryText(QStringLiteral("accountMenu"), QStringLiteral("accountMenuLogout"))));
+    QVERIFY(JourneyHarness::waitFor([&] { return journey->location().startsWith(QLatin1String("/login")); },
+                                    20000));
     // The command finishes its calls silently once the window is gone; signed out, the server
     // refuses the ones after that, and what went before stays in the trash.
     const int trashedAtSignOut = int(thread.size() - left().size());
     QElapsedTimer quiet;
     qsizetype seen = -1;
-    QVERIFY(JourneyHarness::waitFor([&] {
-        const qsizetype now = journey->server().requests().size();
-        if (now != seen) {
-            seen = now;
-            quiet.restart();
-        }
-        return quiet.elapsed() > 1500;
-    }, 30000));
+    QVERIFY(JourneyHarness::waitFor(
+        [&] {
+            const qsizetype now = journey->server().requests().size();
+            if (now != seen) {
+                seen = now;
+                quiet.restart();
+            }
+            return quiet.elapsed() > 1500;
+        },
+        30000));
     QVERIFY(int(thread.size() - left().size()) >= trashedAtSignOut);
-    QVERIFY(JourneyHarness::find(QStringLiteral("loginPage")) || journey->location().startsWith(QLatin1String("/login")));
+    QVERIFY(JourneyHarness::find(QStringLiteral("loginPage"))
+            || journey->location().startsWith(QLatin1String("/login")));
 }
 
 // A drag of the list pane's edge given up with Escape leaves the pane as wide as it was.
