@@ -36,6 +36,8 @@ namespace {
 std::atomic<qint64> heartbeat{0};
 std::atomic<quint64> stepShown{0};
 std::atomic<bool> finished{false};
+// True while a step runs: signing in again between runs is not a step.
+std::atomic<bool> inStep{false};
 
 // Keys a person uses in the mail window: its shortcuts, moving, confirming, leaving.
 struct KeyStroke {
@@ -205,6 +207,7 @@ struct Soak {
     {
         ++steps;
         stepShown = steps;
+        inStep = true;
         const quint32 roll = rng.bounded(100u);
         if (roll < 60)
             randomClick();
@@ -213,6 +216,7 @@ struct Soak {
         else
             randomText();
         QTest::qWait(int(rng.bounded(30u)));
+        inStep = false;
     }
 };
 
@@ -226,7 +230,7 @@ void watch(quint32 seed)
         // Progress is a step finishing: an event loop that runs inside a step that never ends
         // (a nested loop waiting for what will not come) is a hang too.
         const qint64 now = qint64(stepShown.load());
-        still = now == last ? still + 1 : 0;
+        still = now == last && inStep ? still + 1 : 0;
         last = now;
         if (still >= 60) {
             std::fprintf(stderr, "soak: HANG at step %llu (seed %u): no step finished for 60 s\n",
