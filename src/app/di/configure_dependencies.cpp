@@ -119,8 +119,12 @@ void registerSessionRepository(Registry &r, const ClientIdentity &id)
 
 void registerMailRepositories(Registry &r)
 {
-    r.registerLazySingleton<AccountRepository>(
-        [] { return std::make_shared<AccountRepository>(di<MailApiClient>()); });
+    r.registerLazySingleton<AccountRepository>([] {
+        auto repository = std::make_shared<AccountRepository>(di<MailApiClient>());
+        // The account list is kept so that a start without the service still shows the folders.
+        repository->setOfflineCache(kit::diOrNull<MailCacheStore>());
+        return repository;
+    });
     r.registerLazySingleton<TalkShareRepository>(
         [] { return std::make_shared<TalkShareRepository>(di<MailApiClient>()); });
     r.registerLazySingleton<MessageRepository>(

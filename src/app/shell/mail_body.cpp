@@ -135,6 +135,26 @@ void MailBody::setAppPane(QWidget *pane)
     placeAppPane();
 }
 
+void MailBody::setComposePanels(QWidget *panels)
+{
+    if (composePanels_ == panels)
+        return;
+    if (composePanels_)
+        park(composePanels_);
+    composePanels_ = panels;
+    if (composePanels_)
+        park(composePanels_);
+    arrange();
+}
+
+void MailBody::setComposing(bool composing)
+{
+    if (composing_ == composing)
+        return;
+    composing_ = composing;
+    arrange();
+}
+
 void MailBody::setInputs(const MailBodyInputs &inputs)
 {
     if (built_ && inputs == inputs_)
@@ -246,11 +266,17 @@ void MailBody::arrange()
     } else {
         inner = singleView();
     }
+    const bool composing = composing_ && composePanels_;
+    // Over the reading side when that side is shown; otherwise in the single pane's place.
+    const bool composeOverReading = composing && inner != noFolder_ && (inner != listRegion_);
+    if (composing && !composeOverReading)
+        inner = composePanels_;
 
     QWidget *top = inner;
     bool sidebar = false;
     if (w < kSidebarBreakpoint) {
-        if (!resolved) {
+        // A compose panel being written is never hidden behind the folder list.
+        if (!resolved && !composing) {
             top = foldersRegion_;
             arrangement = Arrangement::sidebarOnly;
             sidebar = true;
@@ -263,12 +289,16 @@ void MailBody::arrange()
     // Everything leaves the tree first, then the chosen arrangement takes what it needs.
     if (top_ && top_ != top)
         root_->removeWidget(top_);
-    for (QWidget *widget : {static_cast<QWidget *>(foldersRegion_), static_cast<QWidget *>(listRegion_),
-                            static_cast<QWidget *>(readingRegion_), noFolder_, stacked_,
-                            static_cast<QWidget *>(folderLayout_), static_cast<QWidget *>(listLayout_)}) {
+    for (QWidget *widget :
+         {static_cast<QWidget *>(foldersRegion_), static_cast<QWidget *>(listRegion_),
+          static_cast<QWidget *>(readingRegion_), noFolder_, stacked_, static_cast<QWidget *>(folderLayout_),
+          static_cast<QWidget *>(listLayout_), composePanels_.data()}) {
+        if (!widget)
+            continue;
         const bool used = widget == top || widget == inner || (sidebar && widget == foldersRegion_)
                           || (inner == listLayout_ && (widget == listRegion_ || widget == readingRegion_))
-                          || (inner == stacked_ && (widget == listRegion_ || widget == readingRegion_));
+                          || (inner == stacked_ && (widget == listRegion_ || widget == readingRegion_))
+                          || (widget == composePanels_ && composeOverReading);
         if (!used)
             park(widget);
     }
@@ -301,6 +331,33 @@ void MailBody::arrange()
     arrangement_ = arrangement;
     sidebarShown_ = sidebar;
     placeAppPane();
+    placeCompose(composeOverReading);
+}
+
+void MailBody::placeCompose(bool overReading)
+{
+    if (!composePanels_)
+        return;
+    auto *row = static_cast<QHBoxLayout *>(readingHost_->layout());
+    if (overReading) {
+        if (composePanels_->parentWidget() != readingHost_) {
+            composePanels_->setParent(readingHost_);
+            row->addWidget(composePanels_, 1);
+        }
+        // The panel covers the reading side; the message and the app pane keep their state.
+        for (int i = 0; i < row->count(); ++i)
+            if (QWidget *w = row->itemAt(i)->widget(); w && w != composePanels_)
+                w->hide();
+        composePanels_->show();
+        return;
+    }
+    if (composePanels_->parentWidget() == readingHost_) {
+        row->removeWidget(composePanels_);
+        if (composePanels_ != top_)
+            park(composePanels_);
+    }
+    if (!composing_)
+        placeAppPane();
 }
 
 void MailBody::placeAppPane()

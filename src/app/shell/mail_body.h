@@ -69,6 +69,12 @@ public:
     void setFolderSidebar(QWidget *sidebar);
     // An open app pane beside (from 1200 px) or in place of the reading view; null closes it.
     void setAppPane(QWidget *pane);
+    // The compose panels: while one is shown they take the reading side's place, so that from
+    // 1200 px the list stays beside them; in a one-pane arrangement they take the pane's place.
+    void setComposePanels(QWidget *panels);
+    void setComposing(bool composing);
+    bool isComposing() const { return composing_; }
+    QWidget *composePanels() const { return composePanels_; }
 
     // A message dropped on a folder: moves it through the open list; when the moved message
     // is the one open, the body goes back to the folder's list.
@@ -92,6 +98,9 @@ private:
     void park(QWidget *widget);
     QWidget *singleView() const;
     void placeAppPane();
+    // Where the compose panels go in the arrangement chosen: inside the reading side, or as
+    // the one pane shown.
+    void placeCompose(bool overReading);
 
     QPointer<MailFocusRegions> regions_;
     Panes panes_;
@@ -109,6 +118,8 @@ private:
     QPointer<QWidget> listView_;
     QPointer<QWidget> readingView_;
     QPointer<QWidget> appPane_;
+    QPointer<QWidget> composePanels_;
+    bool composing_ = false;
     QWidget *noFolder_;
     QWidget *stacked_;
     ResizableSidebarLayout *folderLayout_;

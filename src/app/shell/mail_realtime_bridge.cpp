@@ -9,9 +9,11 @@
 #include "kit/service_registry.h"
 #include "l10n/l10n.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace {
 
@@ -28,7 +30,8 @@ QCoro::Task<> startDetached(std::shared_ptr<MailRealtimeService> service)
 MailRealtimeBridge::MailRealtimeBridge(QWidget *child, std::shared_ptr<MailRefreshBus> refreshBus,
                                        FolderList folderList, std::shared_ptr<MailRealtimeService> service,
                                        QWidget *parent)
-    : QWidget(parent), child_(child), banner_(new QLabel(this)), debounce_(new QTimer(this)),
+    : QWidget(parent), child_(child), banner_(new QLabel(this)),
+      bannerAnimation_(new QVariantAnimation(this)), debounce_(new QTimer(this)),
       refreshBus_(std::move(refreshBus)), folderList_(std::move(folderList)), service_(std::move(service))
 {
     setObjectName(QStringLiteral("mailRealtimeBridge"));
@@ -38,10 +41,14 @@ MailRealtimeBridge::MailRealtimeBridge(QWidget *child, std::shared_ptr<MailRefre
     banner_->setObjectName(QStringLiteral("realtimeReconnectingBanner"));
     banner_->setTextFormat(Qt::PlainText);
     banner_->setContentsMargins(12, 4, 12, 4);
+    banner_->setAutoFillBackground(true);
     banner_->hide();
     column->addWidget(banner_);
     if (child_)
         column->addWidget(child_, 1);
+    bannerAnimation_->setDuration(MailTheme::kAnimationMs);
+    connect(bannerAnimation_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { paintBanner(value.value<QColor>()); });
     restyleBanner();
 
     debounce_->setSingleShot(true);
@@ -54,8 +61,31 @@ MailRealtimeBridge::MailRealtimeBridge(QWidget *child, std::shared_ptr<MailRefre
         return;
     startDetached(service_);
     connect(service_.get(), &MailRealtimeService::events, this, &MailRealtimeBridge::onEvent);
-    if (MailStompClient *client = service_->connectionState())
+    if (MailStompClient *client = service_->connectionState()) {
         connect(client, &MailStompClient::stateChanged, this, &MailRealtimeBridge::onConnectionState);
+        // A window built while the connection is already down shows the banner at once: the
+        // client does not repeat its state to new listeners.
+        onConnectionState(client->state());
+    }
+}
+
+void MailRealtimeBridge::setHeader(QWidget *header)
+{
+    if (header_ == header)
+        return;
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    if (header_)
+        column->removeWidget(header_);
+    header_ = header;
+    if (header_) {
+        header_->setParent(this);
+        column->insertWidget(0, header_);
+    }
+}
+
+QWidget *MailRealtimeBridge::banner() const
+{
+    return banner_;
 }
 
 MailRealtimeBridge::~MailRealtimeBridge()
@@ -134,16 +164,35 @@ void MailRealtimeBridge::refresh()
 
 void MailRealtimeBridge::onConnectionState(MailStompConnectionState state)
 {
+    if (state == MailStompConnectionState::reconnecting)
+        lostSinceConnected_ = true;
+    const bool recovered = state == MailStompConnectionState::connected
+                           && std::exchange(lostSinceConnected_, false);
     const bool reconnecting = state == MailStompConnectionState::reconnecting;
-    if (reconnecting == reconnecting_)
-        return;
-    reconnecting_ = reconnecting;
-    ++bannerChanges_;
-    if (reconnecting_) {
-        banner_->setText(textsFor(this).realtimeReconnecting());
-        restyleBanner();
+    if (reconnecting != reconnecting_) {
+        reconnecting_ = reconnecting;
+        ++bannerChanges_;
+        if (reconnecting_) {
+            banner_->setText(textsFor(this).realtimeReconnecting());
+            restyleBanner();
+        }
+        banner_->setVisible(reconnecting_);
     }
-    banner_->setVisible(reconnecting_);
+    if (recovered) {
+        // Nothing was announced while the connection was down: every list and every
+        // account's folders reload now, without waiting for the next event.
+        debounce_->stop();
+        fullReload_ = true;
+        refresh();
+        Q_EMIT reconnected();
+    }
+}
+
+void MailRealtimeBridge::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        restyleBanner();
 }
 
 void MailRealtimeBridge::restyleBanner()
@@ -152,6 +201,29 @@ void MailRealtimeBridge::restyleBanner()
     QFont font = banner_->font();
     font.setPixelSize(12);
     banner_->setFont(font);
-    banner_->setStyleSheet(QStringLiteral("QLabel#realtimeReconnectingBanner { background: %1; color: %2; }")
-                               .arg(c.tertiaryContainer.name(), c.onTertiaryContainer.name()));
+    bannerText_ = c.onTertiaryContainer;
+    const QColor target = c.tertiaryContainer;
+    if (target == bannerTarget_ && bannerColor_.isValid()) {
+        paintBanner(bannerColor_);
+        return;
+    }
+    bannerTarget_ = target;
+    bannerAnimation_->stop();
+    // The first colour is set at once; a theme change while it shows fades to the new one.
+    if (!bannerColor_.isValid() || banner_->isHidden()) {
+        paintBanner(target);
+        return;
+    }
+    bannerAnimation_->setStartValue(bannerColor_);
+    bannerAnimation_->setEndValue(target);
+    bannerAnimation_->start();
+}
+
+void MailRealtimeBridge::paintBanner(const QColor &background)
+{
+    bannerColor_ = background;
+    QPalette p = banner_->palette();
+    p.setColor(QPalette::Window, background);
+    p.setColor(QPalette::WindowText, bannerText_);
+    banner_->setPalette(p);
 }

@@ -1,6 +1,7 @@
 // Connects the realtime events to the mail window: a notice when mail arrives, one reload of
-// the message lists and the folder list per burst of events (400 ms after the last one), and
-// a banner across the top while the realtime connection is reconnecting.
+// the message lists and the folder list per burst of events (400 ms after the last one), a
+// banner across the window while the realtime connection is reconnecting, and a reload of
+// everything once it is connected again (whatever changed meanwhile was never announced).
 #pragma once
 
 #include "core/realtime/mail_realtime_event.h"
@@ -43,6 +44,10 @@ public:
     std::function<bool(const MailRealtimeEvent &)> isOwnRecentSend;
 
     QWidget *child() const { return child_; }
+    // A strip kept above the banner (the title bar, which the window buttons are drawn over:
+    // the banner must not push it away from them).
+    void setHeader(QWidget *header);
+    QWidget *banner() const;
     bool isReconnecting() const { return reconnecting_; }
     bool isRefreshPending() const;
     // Times the banner was shown or hidden.
@@ -54,20 +59,33 @@ public:
 
 Q_SIGNALS:
     void refreshed();
+    // The realtime connection is back after it was lost.
+    void reconnected();
+
+protected:
+    void changeEvent(QEvent *event) override;
 
 private:
     bool needsEveryAccount(const MailRealtimeEvent &event) const;
     void showNewMailNotice(const MailRealtimeEvent &event);
     void refresh();
     void restyleBanner();
+    void paintBanner(const QColor &background);
 
     QWidget *child_;
+    QWidget *header_ = nullptr;
     QLabel *banner_;
+    QVariantAnimation *bannerAnimation_;
+    QColor bannerColor_;
+    QColor bannerTarget_;
+    QColor bannerText_;
     QTimer *debounce_;
     std::shared_ptr<MailRefreshBus> refreshBus_;
     FolderList folderList_;
     std::shared_ptr<MailRealtimeService> service_;
     bool reconnecting_ = false;
+    // Set while the connection is lost: the next `connected` reloads everything.
+    bool lostSinceConnected_ = false;
     bool fullReload_ = false;
     // One notice per burst: set by the first deposit after a refresh.
     bool noticeShownInBurst_ = false;

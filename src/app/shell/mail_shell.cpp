@@ -9,6 +9,7 @@
 #include "app/shell/mail_realtime_bridge.h"
 #include "app/shell/message_list_provider.h"
 #include "app/shell/module_rail.h"
+#include "app/shell/service_recovery.h"
 #include "app/shell/shell_dialogs.h"
 #include "app/shell/shell_folder_list.h"
 #include "app/theme/mail_theme.h"
@@ -56,7 +57,10 @@ MailShell::MailShell(MailShellInputs inputs, kit::Router *router, QWidget *paren
     : QWidget(parent), inputs_(std::move(inputs)), router_(router), regions_(new MailFocusRegions(this))
 {
     setObjectName(QStringLiteral("mailShell"));
-    openSettings = &showSettingsDialog;
+    openSettings = [](QWidget *context) { showSettingsDialog(context); };
+    openSettingsAt = [](QWidget *context, std::optional<QString> subEntry) {
+        showSettingsDialog(context, std::move(subEntry));
+    };
     openAddAccount = &openAddAccountDialog;
     messages_ = kit::diOrNull<MessageRepository>();
     refreshBus_ = kit::diOrNull<MailRefreshBus>();
@@ -65,6 +69,8 @@ MailShell::MailShell(MailShellInputs inputs, kit::Router *router, QWidget *paren
     folders_->load();
     appPane_ = new AppPaneController(kit::diOrNull<AccountRepository>(), this);
     listProvider_ = new MessageListProvider(this, listDependencies());
+    recovery_ = new ServiceRecovery(folders_, refreshBus_, this);
+    connect(listProvider_, &MessageListProvider::currentChanged, recovery_, &ServiceRecovery::setListHolder);
 
     MailRealtimeBridge::FolderList hooks;
     QPointer<ShellFolderList> folders(folders_);
@@ -78,6 +84,9 @@ MailShell::MailShell(MailShellInputs inputs, kit::Router *router, QWidget *paren
             folders->refreshFolders();
     };
     bridge_ = new MailRealtimeBridge(buildPage(), refreshBus_, std::move(hooks), nullptr, this);
+    // The title bar stays at the window's top edge, under the window buttons drawn over it;
+    // the reconnecting banner shows below it.
+    bridge_->setHeader(buildTitleBar());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -114,7 +123,6 @@ QWidget *MailShell::buildPage()
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(buildTitleBar());
 
     auto *row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
@@ -162,9 +170,9 @@ QWidget *MailShell::buildPage()
                 self->navigate(location);
         },
         [self]() { return self && self->router_ ? self->router_->currentLocation() : QString(); });
-    ribbonHooks.openSettings = [self](std::optional<QString>) {
-        if (self && self->openSettings)
-            self->openSettings(self);
+    ribbonHooks.openSettings = [self](std::optional<QString> subEntry) {
+        if (self && self->openSettingsAt)
+            self->openSettingsAt(self, std::move(subEntry));
     };
     ribbonHooks.toggleSidebar = [self] {
         if (self)
@@ -178,18 +186,17 @@ QWidget *MailShell::buildPage()
     ribbonSources.appPane = appPane_;
     ribbon_ = new ribbon::MailRibbon(ribbonSources, ribbonHooks, content);
     ribbon_->setMessageId(inputs_.messageId);
+    // A new folder's holder replaces the old one beside the ribbon, not under it: say so, or the
+    // ribbon goes on acting on the old folder until something else makes it look again.
+    connect(listProvider_, &MessageListProvider::currentChanged, ribbon_, &ribbon::MailRibbon::refreshContext);
     contentColumn->addWidget(ribbon_);
     contentColumn->addWidget(body_, 1);
-    // The compose tabs' windows take the body's place while one of them is shown.
-    auto *composePanels = new ComposePanelStack(compose_, content);
-    contentColumn->addWidget(composePanels, 1);
-    const auto showComposing = [body = QPointer<MailBody>(body_), composePanels](bool composing) {
-        composePanels->setVisible(composing);
-        if (body)
-            body->setVisible(!composing);
-    };
-    connect(composePanels, &ComposePanelStack::composingChanged, this, showComposing);
-    showComposing(composePanels->isComposing());
+    // The compose tabs' windows take the reading side's place while one of them is shown: from
+    // 1200 px the list stays beside them.
+    auto *composePanels = new ComposePanelStack(compose_);
+    body_->setComposePanels(composePanels);
+    connect(composePanels, &ComposePanelStack::composingChanged, body_, &MailBody::setComposing);
+    body_->setComposing(composePanels->isComposing());
     cycler->setContent(content);
     row->addWidget(cycler, 1);
     column->addLayout(row, 1);

@@ -25,6 +25,7 @@ class MailRealtimeBridge;
 class MailRefreshBus;
 class MessageRepository;
 class ModuleRail;
+class ServiceRecovery;
 class ShellFolderList;
 class MailTitleBar;
 namespace ribbon {
@@ -59,12 +60,15 @@ public:
     MailRealtimeBridge *bridge() const { return bridge_; }
     ShellFolderList *folderList() const { return folders_; }
     MessageListProvider *listProvider() const { return listProvider_; }
+    ServiceRecovery *recovery() const { return recovery_; }
     FolderSidebar *folderSidebar() const { return sidebar_; }
     AppPaneController *appPane() const { return appPane_; }
     bool startupActionsRan() const { return startupRan_; }
 
     // The two dialogs the route can ask for; by default the application's.
     std::function<void(QWidget *context)> openSettings;
+    // The ribbon's and the tips' openers, which name the section to open at.
+    std::function<void(QWidget *context, std::optional<QString> subEntry)> openSettingsAt;
     std::function<void(QWidget *context)> openAddAccount;
 
 Q_SIGNALS:
@@ -97,6 +101,7 @@ private:
     MailFocusRegions *regions_;
     ShellFolderList *folders_;
     MessageListProvider *listProvider_;
+    ServiceRecovery *recovery_;
     MailRealtimeBridge *bridge_ = nullptr;
     ModuleRail *rail_ = nullptr;
     MailBody *body_ = nullptr;

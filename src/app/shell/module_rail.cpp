@@ -136,7 +136,6 @@ void ModuleRail::build()
     launcher_->setFixedSize(kCell, kCell);
     launcher_->setIconSize(QSize(kIconSize, kIconSize));
     launcher_->setAutoRaise(true);
-    launcher_->setPopupMode(QToolButton::InstantPopup);
     launcher_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     launcherMenu_ = new QMenu(launcher_);
     launcherMenu_->setObjectName(QStringLiteral("appLauncherMenu"));
@@ -147,7 +146,10 @@ void ModuleRail::build()
         connect(action, &QAction::triggered, this,
                 [this, value = QString::fromLatin1(row.value)] { choose(value); });
     }
-    launcher_->setMenu(launcherMenu_);
+    // Opened without a nested event loop (a menu attached to the button would run one inside
+    // the press), beside the rail as the attached menu showed it.
+    connect(launcher_, &QToolButton::clicked, this,
+            [this] { launcherMenu_->popup(launcher_->mapToGlobal(QPoint(launcher_->width(), 0))); });
     column->addWidget(launcher_);
     column->addStretch(1);
 

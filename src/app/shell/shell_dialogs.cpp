@@ -13,7 +13,7 @@
 
 namespace {
 
-void showNamedDialog(QWidget *context, const QString &key, const QString &title)
+QDialog *showNamedDialog(QWidget *context, const QString &key, const QString &title)
 {
     auto *dialog = new QDialog(context ? context->window() : nullptr);
     dialog->setObjectName(key);
@@ -27,6 +27,7 @@ void showNamedDialog(QWidget *context, const QString &key, const QString &title)
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     layout->addWidget(buttons);
     dialog->open();
+    return dialog;
 }
 
 // The mail window's folder list, so that a mailbox added from anywhere shows at once.
@@ -55,9 +56,12 @@ QCoro::Task<> addAccount(QPointer<QWidget> context)
 
 } // namespace
 
-void showSettingsDialog(QWidget *context)
+void showSettingsDialog(QWidget *context, std::optional<QString> subEntry)
 {
-    showNamedDialog(context, QStringLiteral("settingsDialog"), viewTexts(context).navSettings());
+    QDialog *dialog = showNamedDialog(context, QStringLiteral("settingsDialog"),
+                                      viewTexts(context).navSettings());
+    // The sections come with the settings screen; until then the dialog keeps the one asked for.
+    dialog->setProperty("subEntry", subEntry ? QVariant(*subEntry) : QVariant());
 }
 
 void openAddAccountDialog(QWidget *context)

@@ -3,8 +3,13 @@
 // dialog that names itself.
 #pragma once
 
+#include <QString>
+
+#include <optional>
+
 class QWidget;
 
-void showSettingsDialog(QWidget *context);
+// `subEntry` names the section to open at by its fixed id ("Règles", ...), in every language.
+void showSettingsDialog(QWidget *context, std::optional<QString> subEntry = std::nullopt);
 // Without waiting for the account; the folder list shown reloads once one is added.
 void openAddAccountDialog(QWidget *context);

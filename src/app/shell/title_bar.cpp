@@ -135,6 +135,7 @@ MailTitleBar::MailTitleBar(std::shared_ptr<MessageRepository> repository, QPoint
 MailTitleBar::~MailTitleBar()
 {
     *alive_ = false;
+    qApp->removeEventFilter(this);
     if (panel_)
         panel_->deleteLater();
 }
@@ -220,7 +221,7 @@ void MailTitleBar::build()
     QAction *advanced = field_->addAction(kit::Icons::icon(QStringLiteral("tune"),
                                                            MailTheme::current().iconColor(), 16),
                                           QLineEdit::TrailingPosition);
-    advanced->setObjectName(QStringLiteral("searchAdvancedButton"));
+    advanced->setObjectName(QStringLiteral("advancedSearchButton"));
     advanced->setToolTip(t.advancedSearchTitle());
     connect(advanced, &QAction::triggered, this, [this] {
         hidePanel();
@@ -248,7 +249,7 @@ void MailTitleBar::build()
         hooks_.clock, this);
 
     compose_ = commandeBarre(this, QStringLiteral("headerComposeNoteButton"), t.composeNew(),
-                             QStringLiteral("edit_square"));
+                             QStringLiteral("edit"));
     connect(compose_, &QToolButton::clicked, this, [this] {
         const FolderListLoaded *loaded = folders_ ? folders_->loaded() : nullptr;
         if (loaded && loaded->accountId && hooks_.openCompose)
@@ -611,7 +612,9 @@ void MailTitleBar::showPanel()
         refreshPanel();
         placePanel();
         panel_->raise();
-        host->installEventFilter(this);
+        // Presses land on whatever widget is under them, never on the window itself: only an
+        // application-wide look sees a press on the list, the ribbon or a dialog.
+        qApp->installEventFilter(this);
     }
     if (!contactsLoaded_) {
         // Once per field, even when it fails.
@@ -653,14 +656,15 @@ void MailTitleBar::placePanel()
 void MailTitleBar::hidePanel()
 {
     panel_->hide();
-    if (QWidget *host = window())
-        host->removeEventFilter(this);
+    qApp->removeEventFilter(this);
 }
 
 bool MailTitleBar::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == field_) {
-        if (event->type() == QEvent::FocusIn)
+        // A press in the field reopens the panel closed by a press elsewhere that left the
+        // focus in the field (on a view that takes no focus).
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonPress)
             showPanel();
         else if (event->type() == QEvent::KeyPress
                  && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
@@ -669,13 +673,21 @@ bool MailTitleBar::eventFilter(QObject *watched, QEvent *event)
             clearSearch();
             return true;
         }
-    } else if (event->type() == QEvent::MouseButtonPress && panel_->isVisible()) {
-        // A press outside the field and the panel closes the panel.
-        const QPoint global = static_cast<QMouseEvent *>(event)->globalPosition().toPoint();
-        const bool inField = field_->rect().contains(field_->mapFromGlobal(global));
-        const bool inPanel = panel_->rect().contains(panel_->mapFromGlobal(global));
-        if (!inField && !inPanel)
+    } else if (panel_->isVisible() && watched->isWidgetType()) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            // A press outside the field and the panel closes the panel.
+            const QPoint global = static_cast<QMouseEvent *>(event)->globalPosition().toPoint();
+            const bool inField = field_->rect().contains(field_->mapFromGlobal(global));
+            const bool inPanel = panel_->rect().contains(panel_->mapFromGlobal(global));
+            if (!inField && !inPanel)
+                hidePanel();
+        } else if (event->type() == QEvent::KeyPress
+                   && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape
+                   && static_cast<QWidget *>(watched)->window() == window()) {
+            // Escape with the focus elsewhere (a panel row) closes the panel and is spent.
             hidePanel();
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -31,6 +31,7 @@ ResizableSidebarLayout::ResizableSidebarLayout(Config config, std::shared_ptr<Si
     handle_->onDragStart = [this] { beginDrag(); };
     handle_->onDragUpdate = [this](double dx) { dragBy(dx); };
     handle_->onDragEnd = [this] { endDrag(); };
+    handle_->onDragCancel = [this] { cancelDrag(); };
     handle_->onTap = [this] { tapHandle(); };
     animation_->setDuration(kCollapseAnimationMs);
     animation_->setEasingCurve(QEasingCurve::InOutCubic);
@@ -103,6 +104,8 @@ double ResizableSidebarLayout::sideWidth() const
 void ResizableSidebarLayout::beginDrag()
 {
     dragging_ = true;
+    dragStartWidth_ = width_;
+    dragStartCollapsed_ = collapsed_;
     animation_->stop();
 }
 
@@ -126,6 +129,17 @@ void ResizableSidebarLayout::endDrag()
 {
     dragging_ = false;
     save();
+}
+
+void ResizableSidebarLayout::cancelDrag()
+{
+    if (!dragging_)
+        return;
+    dragging_ = false;
+    width_ = dragStartWidth_;
+    collapsed_ = dragStartCollapsed_;
+    handle_->setCollapsed(collapsed_);
+    settle(false);
 }
 
 void ResizableSidebarLayout::tapHandle()

@@ -55,6 +55,8 @@ public:
     void beginDrag();
     void dragBy(double dx);
     void endDrag();
+    // Back to the width and collapsed state the drag started from; nothing is saved.
+    void cancelDrag();
     void tapHandle();
 
 Q_SIGNALS:
@@ -83,4 +85,6 @@ private:
     bool collapsed_ = false;
     bool dragging_ = false;
     bool loaded_ = false;
+    double dragStartWidth_ = 0;
+    bool dragStartCollapsed_ = false;
 };

@@ -2,6 +2,7 @@
 #include "core/layout/layout_motion.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -83,6 +84,9 @@ void ResizeHandle::mouseMoveEvent(QMouseEvent *event)
         if (std::abs(x - pressX_) < QApplication::startDragDistance())
             return;
         dragging_ = true;
+        // Keys come here while the drag lasts, so that Escape can give it up; the focus stays
+        // where the user had it.
+        grabKeyboard();
         if (onDragStart)
             onDragStart();
     }
@@ -99,9 +103,44 @@ void ResizeHandle::mouseReleaseEvent(QMouseEvent *event)
     pressed_ = false;
     if (dragging_) {
         dragging_ = false;
+        releaseKeyboard();
         if (onDragEnd)
             onDragEnd();
     } else if (collapsed_ && onTap) {
         onTap();
     }
+}
+
+void ResizeHandle::cancelDrag()
+{
+    pressed_ = false;
+    if (!dragging_)
+        return;
+    dragging_ = false;
+    releaseKeyboard();
+    if (onDragCancel)
+        onDragCancel();
+}
+
+void ResizeHandle::keyPressEvent(QKeyEvent *event)
+{
+    if (dragging_ && event->key() == Qt::Key_Escape) {
+        cancelDrag();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void ResizeHandle::hideEvent(QHideEvent *event)
+{
+    cancelDrag();
+    QWidget::hideEvent(event);
+}
+
+void ResizeHandle::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+        cancelDrag();
+    QWidget::changeEvent(event);
 }

@@ -19,6 +19,9 @@ public:
     std::function<void()> onDragStart;
     std::function<void(double dx)> onDragUpdate;
     std::function<void()> onDragEnd;
+    // The drag was given up before its release (Escape, the window losing the focus, the
+    // handle hidden): what it changed is to be undone.
+    std::function<void()> onDragCancel;
     // Only while the pane is collapsed.
     std::function<void()> onTap;
 
@@ -37,10 +40,14 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     bool emphasised() const { return hovered_ || collapsed_; }
     void animateLine();
+    void cancelDrag();
 
     bool collapsed_ = false;
     bool hovered_ = false;

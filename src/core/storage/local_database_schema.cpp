@@ -68,9 +68,22 @@ const SqlTable &LocalDatabaseSchema::desiredStates()
     return table;
 }
 
+const SqlTable &LocalDatabaseSchema::cachedAccounts()
+{
+    static const SqlTable table{QStringLiteral("cached_accounts"),
+                                {QStringLiteral("id"), QStringLiteral("cached_at_ms"),
+                                 QStringLiteral("payload")},
+                                {QStringLiteral("id"), QStringLiteral("cached_at_ms"),
+                                 QStringLiteral("payload")},
+                                QStringLiteral("CREATE TABLE IF NOT EXISTS cached_accounts ("
+                                               "id TEXT NOT NULL, cached_at_ms INTEGER NOT NULL, "
+                                               "payload TEXT NOT NULL, PRIMARY KEY (id))")};
+    return table;
+}
+
 QList<const SqlTable *> LocalDatabaseSchema::allTables()
 {
-    return {&cachedSummaries(), &cachedBodies(), &outboxMessages(), &desiredStates()};
+    return {&cachedSummaries(), &cachedBodies(), &outboxMessages(), &desiredStates(), &cachedAccounts()};
 }
 
 const QStringList &LocalDatabaseSchema::indexStatements()
@@ -106,6 +119,8 @@ QString LocalDatabaseSchema::migrate(QSqlDatabase &db)
             steps << outboxMessages().createStatement;
         if (from < 3)
             steps << desiredStates().createStatement;
+        if (from < 4)
+            steps << cachedAccounts().createStatement;
     }
     steps << indexStatements();
     steps << QStringLiteral("PRAGMA user_version = %1;").arg(version);

@@ -2,6 +2,7 @@
 
 #include "core/storage/cached_bodies_companion.h"
 #include "core/storage/cached_summaries_companion.h"
+#include "core/storage/local_database_schema.h"
 #include "kit/injected_clock.h"
 
 #include <QLoggingCategory>
@@ -133,6 +134,46 @@ QCoro::Task<std::optional<QString>> MailCacheStore::cachedBody(QString messageId
     co_return std::nullopt;
 }
 
+namespace {
+
+// The account list is one row: the whole answer, replaced as a whole.
+const QString kAccountsRow = QStringLiteral("accounts");
+
+} // namespace
+
+QCoro::Task<> MailCacheStore::cacheAccounts(QString payload)
+{
+    try {
+        const SqlStatement write
+            = LocalDatabase::insertStatement(LocalDatabaseSchema::cachedAccounts(),
+                                             SqlColumnValues{{QStringLiteral("id"), kAccountsRow},
+                                                             {QStringLiteral("cached_at_ms"), nowMs()},
+                                                             {QStringLiteral("payload"), payload}},
+                                             LocalDatabase::InsertMode::replace);
+        co_await db_->customStatement(write.sql, write.binds);
+    } catch (const std::exception &e) {
+        qCWarning(lcMailCacheStore).noquote()
+            << QStringLiteral("Ecriture cache comptes echouee : ") + LocalDatabaseError::textOf(e);
+    }
+}
+
+QCoro::Task<std::optional<QString>> MailCacheStore::cachedAccounts()
+{
+    try {
+        const SqlResult result
+            = co_await db_->customStatement(QStringLiteral(
+                                                "SELECT payload FROM cached_accounts WHERE id = ?"),
+                                            {kAccountsRow});
+        if (result.rows.isEmpty() || result.rows.first().isEmpty())
+            co_return std::nullopt;
+        co_return result.rows.first().first().toString();
+    } catch (const std::exception &e) {
+        qCDebug(lcMailCacheStore).noquote()
+            << QStringLiteral("Lecture cache comptes echouee : ") + LocalDatabaseError::textOf(e);
+    }
+    co_return std::nullopt;
+}
+
 QCoro::Task<> MailCacheStore::clearAccount(QString accountId)
 {
     try {
@@ -140,6 +181,7 @@ QCoro::Task<> MailCacheStore::clearAccount(QString accountId)
         const QVariantList binds{accountId};
         co_await db_->remove<CachedSummary>(where, binds);
         co_await db_->remove<CachedBody>(where, binds);
+        co_await db_->customStatement(QStringLiteral("DELETE FROM cached_accounts"));
     } catch (const std::exception &e) {
         qCWarning(lcMailCacheStore).noquote() << QStringLiteral("Purge du cache du compte ") + accountId
                                                      + QStringLiteral(" echouee : ")
@@ -152,6 +194,7 @@ QCoro::Task<> MailCacheStore::clearAll()
     try {
         co_await db_->remove<CachedSummary>();
         co_await db_->remove<CachedBody>();
+        co_await db_->customStatement(QStringLiteral("DELETE FROM cached_accounts"));
     } catch (const std::exception &e) {
         qCWarning(lcMailCacheStore).noquote()
             << QStringLiteral("Purge totale du cache echouee : ") + LocalDatabaseError::textOf(e);

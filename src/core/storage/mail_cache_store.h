@@ -1,5 +1,6 @@
 // What the user recently saw, kept for offline use: the first page of each opened folder
-// and the bodies of opened messages, at most 500 of each per account. Rows hold the
+// and the bodies of opened messages, at most 500 of each per account, and the last answer of
+// the account list (the accounts with their folders), without which nothing could be shown. Rows hold the
 // payload text their owner wrote; reading it back into models is the owner's business.
 // Never fails its caller: every failure is logged and gives an empty result.
 #pragma once
@@ -36,6 +37,10 @@ public:
     QCoro::Task<> cacheBody(QString accountId, QString messageId, QString payload);
     // Whatever account it was cached under.
     QCoro::Task<std::optional<QString>> cachedBody(QString messageId);
+    // Replaces the kept account list (the server's answer as its owner wrote it).
+    QCoro::Task<> cacheAccounts(QString payload);
+    QCoro::Task<std::optional<QString>> cachedAccounts();
+    // Also forgets the account list, which names the account.
     QCoro::Task<> clearAccount(QString accountId);
     QCoro::Task<> clearAll();
 

@@ -12,6 +12,7 @@
 #include "localsuite/mailbox_store.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -103,6 +104,8 @@ private Q_SLOTS:
     void droppingTheOpenMessageGoesBackToTheList();
     void foldersPaneToggle();
     void openingAnotherMessageKeepsTheListAsItWas();
+    void composeBesideOrInPlace_data();
+    void composeBesideOrInPlace();
 };
 
 void MailBodyTest::arrangementByWidth_data()
@@ -342,6 +345,64 @@ void MailBodyTest::openingAnotherMessageKeepsTheListAsItWas()
     QVERIFY(!kept);
     delete body;
     holder->close();
+}
+
+void MailBodyTest::composeBesideOrInPlace_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("position");
+    QTest::addColumn<bool>("messageOpen");
+    QTest::addColumn<bool>("listShown");
+    QTest::addColumn<bool>("sidebarShown");
+    QTest::newRow("1400 right: the list stays beside") << 1400 << "right" << false << true << true;
+    QTest::newRow("1400 right with a message") << 1400 << "right" << true << true << true;
+    QTest::newRow("1400 bottom: the list stays above") << 1400 << "bottom" << true << true << true;
+    QTest::newRow("1400 off: in the one pane's place") << 1400 << "off" << false << false << true;
+    QTest::newRow("1199: in the list's place, folders kept") << 1199 << "right" << false << false << true;
+    QTest::newRow("1199 with a message: in its place") << 1199 << "right" << true << false << true;
+    QTest::newRow("800: alone") << 800 << "right" << false << false << false;
+}
+
+// A compose panel takes the reading side's place, so from 1200 px the list stays usable
+// beside it; narrower it takes the one pane's place. Closing it brings back what it covered.
+void MailBodyTest::composeBesideOrInPlace()
+{
+    QFETCH(int, width);
+    QFETCH(QString, position);
+    QFETCH(bool, messageOpen);
+    QFETCH(bool, listShown);
+    QFETCH(bool, sidebarShown);
+    BodyFixture f;
+    f.set(width, inbox(messageOpen ? std::optional<QString>(QStringLiteral("m-1")) : std::nullopt, position));
+    auto *compose = named(QStringLiteral("composePanels"));
+    f.body->setComposePanels(compose);
+    QVERIFY(!compose->isVisibleTo(&f.window));
+    auto *list = f.body->listView();
+    QPointer<QWidget> reading = f.body->readingView();
+    const bool listBefore = list->isVisibleTo(&f.window);
+    const bool readingBefore = reading && reading->isVisibleTo(&f.window);
+
+    f.body->setComposing(true);
+    QVERIFY(compose->isVisibleTo(&f.window));
+    QCOMPARE(list->isVisibleTo(&f.window), listShown);
+    QCOMPARE(f.body->isSidebarShown(), sidebarShown);
+    if (reading)
+        QVERIFY(!reading->isVisibleTo(&f.window));
+    if (listShown) {
+        QVERIFY(compose->width() > 0);
+        QVERIFY(list->geometry().width() > 0);
+    }
+    // A resize keeps the panel where it is: what is typed in it keeps the focus.
+    compose->setFocus();
+    f.body->resize(width + 20, 700);
+    QVERIFY(compose->isVisibleTo(&f.window));
+
+    f.body->resize(width, 700);
+    f.body->setComposing(false);
+    QVERIFY(!compose->isVisibleTo(&f.window));
+    QCOMPARE(list->isVisibleTo(&f.window), listBefore);
+    if (reading)
+        QCOMPARE(reading->isVisibleTo(&f.window), readingBefore);
 }
 
 RZ_TEST_CLASS(MailBodyTest)

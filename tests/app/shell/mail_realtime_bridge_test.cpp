@@ -4,6 +4,7 @@
 #include "core/realtime/mail_refresh_bus.h"
 #include "core/widgets/notice_host.h"
 #include "kit/service_registry.h"
+#include "support/task_outcome.h"
 #include "support/test_group.h"
 
 #include <QLabel>
@@ -82,6 +83,8 @@ private Q_SLOTS:
     void noticeText();
     void ownSendShowsNoNoticeButReloads();
     void reconnectingBanner();
+    void bannerUnderTheHeaderAndShownOnBuild();
+    void reconnectedReloadsEverything();
     void closedDuringWaitRefreshesNothing();
     void withoutServiceOnlyShowsChild();
 };
@@ -200,6 +203,53 @@ void MailRealtimeBridgeTest::reconnectingBanner()
     Q_EMIT f.client->stateChanged(MailStompConnectionState::connected);
     QVERIFY(!banner->isVisible());
     QCOMPARE(f.bridge->bannerChanges(), 2);
+}
+
+// The title bar stays at the top edge with the window buttons drawn over it; the banner shows
+// under it. A window built while the connection is down shows the banner from the start.
+void MailRealtimeBridgeTest::bannerUnderTheHeaderAndShownOnBuild()
+{
+    BridgeFixture f;
+    auto *title = new QLabel(QStringLiteral("title"));
+    title->setFixedHeight(48);
+    f.bridge->setHeader(title);
+    f.bridge->resize(800, 600);
+    // A real connection attempt to a closed port: the client goes on to reconnect.
+    QCoro::Task<> opening = f.client->open(QStringLiteral("token"),
+                                           QStringLiteral("ws://127.0.0.1:1/ws/mail"));
+    QTRY_COMPARE(f.client->state(), MailStompConnectionState::reconnecting);
+    QWidget *banner = f.bridge->banner();
+    QTRY_VERIFY(banner->isVisible());
+    QCOMPARE(title->y(), 0);
+    QVERIFY(banner->y() >= title->geometry().bottom());
+    QVERIFY(f.bridge->child()->y() >= banner->geometry().bottom());
+
+    MailRealtimeBridge rebuilt(new QLabel(QStringLiteral("page")), f.bus, {}, f.service);
+    QVERIFY(rebuilt.isReconnecting());
+    QVERIFY(rebuilt.banner()->isVisibleTo(&rebuilt));
+    awaitResult(f.client->close());
+    awaitResult(std::move(opening));
+}
+
+// Nothing is announced while the connection is down: once it is back, every list and every
+// account's folders reload at once, without waiting for an event.
+void MailRealtimeBridgeTest::reconnectedReloadsEverything()
+{
+    BridgeFixture f;
+    QSignalSpy bus(f.bus.get(), &MailRefreshBus::notified);
+    QSignalSpy reconnected(f.bridge, &MailRealtimeBridge::reconnected);
+    // The first connection of the session is not a recovery.
+    Q_EMIT f.client->stateChanged(MailStompConnectionState::connecting);
+    Q_EMIT f.client->stateChanged(MailStompConnectionState::connected);
+    QCOMPARE(bus.count(), 0);
+    Q_EMIT f.client->stateChanged(MailStompConnectionState::reconnecting);
+    Q_EMIT f.client->stateChanged(MailStompConnectionState::connecting);
+    Q_EMIT f.client->stateChanged(MailStompConnectionState::connected);
+    QCOMPARE(bus.count(), 1);
+    QCOMPARE(f.folderCalls, QStringList{QStringLiteral("load")});
+    QCOMPARE(reconnected.count(), 1);
+    Q_EMIT f.client->stateChanged(MailStompConnectionState::connected);
+    QCOMPARE(bus.count(), 1);
 }
 
 void MailRealtimeBridgeTest::closedDuringWaitRefreshesNothing()

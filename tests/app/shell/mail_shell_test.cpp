@@ -1,3 +1,5 @@
+#include "features/messages/application/mail_fixture.h"
+
 #include "app/router/app_router.h"
 #include "app/shell/mail_body.h"
 #include "app/shell/mail_focus_regions.h"
@@ -6,11 +8,14 @@
 #include "app/shell/ribbon/mail_ribbon.h"
 #include "app/shell/ribbon/ribbon_controls.h"
 #include "core/desktop/shell_chrome.h"
+#include "features/account/application/folder_list_cubit.h"
 #include "features/account/data/account_repository.h"
+#include "features/messages/application/message_list_cubit.h"
 #include "features/settings/application/user_settings_cubit.h"
 #include "kit/router.h"
 #include "kit/router_view.h"
 #include "kit/service_registry.h"
+#include "localsuite/mailbox_store.h"
 #include "support/api_client_for.h"
 #include "support/test_group.h"
 
@@ -74,6 +79,7 @@ private Q_SLOTS:
     void chromeMountedOnceAndWithdrawn();
     void f6CyclesTheShellRegions();
     void viewTabCyclesTheReadingPane();
+    void ribbonFollowsTheFolderShown();
 };
 
 void MailShellTest::routeRequestsAreConsumed_data()
@@ -228,6 +234,57 @@ void MailShellTest::viewTabCyclesTheReadingPane()
         QTRY_COMPARE(f.shell()->body()->inputs().readingPanePosition, expected);
         QTRY_COMPARE(stored(), expected);
     }
+    kit::ServiceRegistry::instance().reset();
+}
+
+// Another folder opened with no message open: the ribbon acts on the new folder's list (its
+// selection enables Delete, Mark all read reaches it), not on the list it showed before.
+void MailShellTest::ribbonFollowsTheFolderShown()
+{
+    MailFixture fx;
+    localsuite::MailboxStore store(fx.server());
+    for (const QString &folder : {MailFixture::inbox, MailFixture::archive}) {
+        for (int i = 1; i <= 2; ++i) {
+            localsuite::NewMessage m;
+            m.id = folder + QStringLiteral("-m%1").arg(i);
+            m.accountId = MailFixture::account;
+            m.folderId = folder;
+            m.subject = QStringLiteral("Subject %1").arg(i);
+            m.fromAddress = QStringLiteral("alice@example.test");
+            m.receivedAt = QDateTime::currentDateTimeUtc().addSecs(-60 * i);
+            store.insert(m);
+        }
+    }
+    store.refreshCounts(MailFixture::account);
+    ShellFixture f;
+    auto accounts = std::make_shared<AccountRepository>(std::make_shared<MailApiClient>(fx.http));
+    auto &registry = kit::ServiceRegistry::instance();
+    registry.registerSingleton<MessageRepository>(fx.repository);
+    registry.registerFactory<FolderListCubit>(
+        [accounts] { return std::make_shared<FolderListCubit>(accounts, nullptr, nullptr); });
+    QVERIFY(f.open(QStringLiteral("/mail/INBOX")));
+    auto *ribbon = f.shell()->findChild<ribbon::MailRibbon *>();
+    QVERIFY(ribbon);
+    QTRY_COMPARE(ribbon->context().listFolderId, MailFixture::inbox);
+
+    f.router.go(QStringLiteral("/mail/") + MailFixture::archive);
+    MessageListCubit *archive = nullptr;
+    QTRY_VERIFY((archive = f.shell()->listProvider()->current())
+                && archive->folderId() == MailFixture::archive);
+    QTRY_VERIFY(std::holds_alternative<MessageListLoaded>(archive->state())
+                && std::get<MessageListLoaded>(archive->state()).messages.size() == 2);
+    QTRY_COMPARE(ribbon->context().listFolderId, MailFixture::archive);
+    QCOMPARE(ribbon->listHolder(), archive);
+    QCOMPARE(ribbon->actions().listHolder(), archive);
+
+    archive->toggleSelection(MailFixture::archive + QStringLiteral("-m1"));
+    archive->toggleSelection(MailFixture::archive + QStringLiteral("-m2"));
+    QTRY_COMPARE(ribbon->context().target.size(), 2);
+    auto *remove = ribbon->findChild<ribbon::RibbonButton *>(QStringLiteral("ribbonDeleteButton"));
+    QVERIFY(remove);
+    QTRY_VERIFY(remove->hasAction());
+    f.router.go(QStringLiteral("/mail/INBOX"));
+    QTRY_COMPARE(ribbon->context().listFolderId, MailFixture::inbox);
     kit::ServiceRegistry::instance().reset();
 }
 

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QToolButton>
+#include <QWindow>
 #include <QtTest>
 
 class TitleBarTest : public QObject {
@@ -26,6 +27,8 @@ private Q_SLOTS:
     void narrowStripHidesSearch();
     void signOutRunsTheSessionsLogout();
     void suggestionsShowEveryRow();
+    void suggestionsCloseOnPressElsewhereAndEscape_data();
+    void suggestionsCloseOnPressElsewhereAndEscape();
 
 private:
     std::unique_ptr<MailTitleBar> bar_;
@@ -228,6 +231,63 @@ void TitleBarTest::suggestionsShowEveryRow()
     QVERIFY(panel->height() < filtered);
     QTRY_COMPARE(bar->history()->load(),
                  (QStringList{QStringLiteral("alpha report"), QStringLiteral("beta plan")}));
+}
+
+void TitleBarTest::suggestionsCloseOnPressElsewhereAndEscape_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("open");
+    QTest::newRow("a press on the list below") << "pressList" << false;
+    QTest::newRow("a press on the title bar's logo") << "pressLogo" << false;
+    QTest::newRow("Escape in the field") << "escape" << false;
+    QTest::newRow("a press inside the panel") << "pressPanel" << true;
+    QTest::newRow("a press in the field") << "pressField" << true;
+}
+
+// The panel closes on any press outside it and the field (a press on the list lands on the
+// list, not on the window), and on Escape; presses inside keep it. Real window input.
+void TitleBarTest::suggestionsCloseOnPressElsewhereAndEscape()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, open);
+    QCoro::waitFor(bar_->history()->record(QStringLiteral("alpine trip")));
+    bar_.reset();
+    QWidget host;
+    host.resize(1400, 700);
+    auto *bar = new MailTitleBar(nullptr, nullptr, hooks_, &host);
+    bar->setGeometry(0, 0, 1400, MailTitleBar::kHeight);
+    auto *list = new QLineEdit(&host);
+    list->setObjectName(QStringLiteral("listBelow"));
+    list->setGeometry(0, 600, 1400, 60);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QTRY_VERIFY(bar->history());
+    QWindow *window = host.windowHandle();
+    const auto press = [&](QWidget *w, QPoint at = {}) {
+        const QPoint local = at.isNull() ? w->rect().center() : at;
+        QTest::mouseClick(window, Qt::LeftButton, {}, w->mapTo(&host, local));
+    };
+    QLineEdit *field = bar->searchField();
+    press(field);
+    SearchSuggestionsPanel *panel = bar->suggestions();
+    QTRY_VERIFY(panel->isVisible());
+    QTRY_VERIFY(panel->findChild<QWidget *>(QStringLiteral("searchHistory-alpine trip")));
+
+    if (action == QLatin1String("pressList"))
+        press(list);
+    else if (action == QLatin1String("pressLogo"))
+        press(bar->findChild<QWidget *>(QStringLiteral("titleBarLogo")));
+    else if (action == QLatin1String("escape"))
+        QTest::keyClick(window, Qt::Key_Escape);
+    else if (action == QLatin1String("pressPanel"))
+        press(panel, QPoint(panel->width() - 8, panel->height() - 4));
+    else
+        press(field);
+    QTRY_COMPARE(panel->isVisible(), open);
+    QTest::qWait(50);
+    QCOMPARE(panel->isVisible(), open);
+    // The way to the advanced search keeps its name.
+    QVERIFY(field->findChild<QAction *>(QStringLiteral("advancedSearchButton")));
 }
 
 RZ_TEST_CLASS(TitleBarTest)

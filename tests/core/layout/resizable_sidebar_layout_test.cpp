@@ -75,6 +75,8 @@ private Q_SLOTS:
     void tapReopensOnlyWhileCollapsed();
     void widthComesBackInANewLayout();
     void handleGesturesByMouse();
+    void cancelledDragGoesBackToItsStart_data();
+    void cancelledDragGoesBackToItsStart();
 };
 
 void ResizableSidebarLayoutTest::savedText_data()
@@ -292,6 +294,52 @@ void ResizableSidebarLayoutTest::handleGesturesByMouse()
     QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(24, 100));
     QVERIFY(!layout->isDragging());
     QCOMPARE(f.saved(), (SidebarLayout{350, false}));
+}
+
+void ResizableSidebarLayoutTest::cancelledDragGoesBackToItsStart_data()
+{
+    QTest::addColumn<QString>("saved");
+    QTest::addColumn<int>("moveTo");
+    QTest::addColumn<QString>("cancel");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<bool>("collapsed");
+    QTest::newRow("wider, then Escape") << "{\"width\":300}" << 84 << "escape" << 300.0 << false;
+    QTest::newRow("collapsed by the drag, then Escape")
+        << "{\"width\":300}" << -200 << "escape" << 300.0 << false;
+    QTest::newRow("reopened by the drag, then Escape")
+        << "{\"width\":300,\"collapsed\":true}" << 90 << "escape" << 300.0 << true;
+    QTest::newRow("the handle hidden mid-drag") << "{\"width\":300}" << 84 << "hide" << 300.0 << false;
+}
+
+// A drag given up before its release leaves the pane as it found it, and saves nothing.
+void ResizableSidebarLayoutTest::cancelledDragGoesBackToItsStart()
+{
+    QFETCH(QString, saved);
+    QFETCH(int, moveTo);
+    QFETCH(QString, cancel);
+    QFETCH(double, width);
+    QFETCH(bool, collapsed);
+    Fixture f;
+    f.preferences->setText(kKey, saved);
+    auto layout = f.make(folderSidebar());
+    const int sideBefore = layout->side()->width();
+    ResizeHandle *handle = layout->handle();
+    QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(4, 100));
+    QTest::mouseMove(handle, QPoint(moveTo, 100));
+    QVERIFY(layout->isDragging());
+    if (cancel == QLatin1String("escape")) {
+        QTest::keyClick(handle, Qt::Key_Escape);
+    } else {
+        handle->hide();
+        handle->show();
+    }
+    QVERIFY(!layout->isDragging());
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(moveTo, 100));
+    QCOMPARE(layout->rememberedWidth(), width);
+    QCOMPARE(layout->isCollapsed(), collapsed);
+    if (!collapsed)
+        QCOMPARE(layout->side()->width(), sideBefore);
+    QCOMPARE(f.saved(), FileSidebarLayoutStore::parse(saved));
 }
 
 RZ_TEST_CLASS(ResizableSidebarLayoutTest)

@@ -77,8 +77,9 @@ private:
     QSqlDatabase db_;
 };
 
-const QStringList kAllTables{QStringLiteral("cached_bodies"), QStringLiteral("cached_summaries"),
-                             QStringLiteral("desired_states"), QStringLiteral("outbox_messages")};
+const QStringList kAllTables{QStringLiteral("cached_accounts"), QStringLiteral("cached_bodies"),
+                             QStringLiteral("cached_summaries"), QStringLiteral("desired_states"),
+                             QStringLiteral("outbox_messages")};
 const QStringList kAllIndexes{QStringLiteral("idx_cached_bodies_account"),
                               QStringLiteral("idx_cached_summaries_folder"),
                               QStringLiteral("idx_desired_states_updated"),
@@ -141,7 +142,7 @@ void LocalDatabaseTest::newFileGetsSchemaInFreshFolder()
         QCOMPARE(awaitResult(db->getAll<DesiredStateRow>()).size(), 0);
     }
     RawFile raw(folder + QLatin1Char('/') + kFile);
-    QCOMPARE(raw.scalar(QStringLiteral("PRAGMA user_version")).toInt(), 3);
+    QCOMPARE(raw.scalar(QStringLiteral("PRAGMA user_version")).toInt(), LocalDatabaseSchema::version);
     QCOMPARE(raw.names(QStringLiteral("table")), kAllTables);
     QCOMPARE(raw.names(QStringLiteral("index")), kAllIndexes);
     QCOMPARE(raw.scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
@@ -200,7 +201,12 @@ void LocalDatabaseTest::migratesOldFiles_data()
                                                    QStringLiteral("cached_bodies"),
                                                    QStringLiteral("outbox_messages")}
                                     << false;
-    QTest::newRow("4, newer file") << 4 << kAllTables << false;
+    QTest::newRow("3, with the queue of offline changes")
+        << 3
+        << QStringList{QStringLiteral("cached_summaries"), QStringLiteral("cached_bodies"),
+                       QStringLiteral("outbox_messages"), QStringLiteral("desired_states")}
+        << true;
+    QTest::newRow("5, newer file") << 5 << kAllTables << false;
 }
 
 void LocalDatabaseTest::migratesOldFiles()
@@ -244,7 +250,7 @@ void LocalDatabaseTest::migratesOldFiles()
                                                       QStringLiteral("acc-1"), QStringLiteral("true"), 9)));
     }
     RawFile raw(path);
-    QCOMPARE(raw.scalar(QStringLiteral("PRAGMA user_version")).toInt(), 3);
+    QCOMPARE(raw.scalar(QStringLiteral("PRAGMA user_version")).toInt(), LocalDatabaseSchema::version);
     QCOMPARE(raw.names(QStringLiteral("table")), kAllTables);
     QCOMPARE(raw.names(QStringLiteral("index")), kAllIndexes);
 }

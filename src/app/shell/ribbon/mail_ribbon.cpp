@@ -362,8 +362,11 @@ void MailRibbon::followHolder(MessageListCubit *holder)
     QObject::disconnect(holderConnection_);
     holder_ = holder;
     actions_->setListHolder(holder);
-    if (holder)
+    QObject::disconnect(holderGone_);
+    if (holder) {
         holderConnection_ = connect(holder, &kit::CubitBase::changed, this, &MailRibbon::scheduleRefresh);
+        holderGone_ = connect(holder, &QObject::destroyed, this, &MailRibbon::scheduleRefresh);
+    }
 }
 
 RibbonCapabilities MailRibbon::capabilities() const

@@ -115,6 +115,7 @@ private:
     RibbonContext context_;
     QPointer<MessageListCubit> holder_;
     QMetaObject::Connection holderConnection_;
+    QMetaObject::Connection holderGone_;
     QList<QPointer<QObject>> watched_;
     QList<Binding> bindings_;
     QList<QuickStep> quickSteps_;

@@ -30,141 +30,117 @@ QString senderLabel(const MessageSummary &m)
 
 } // namespace
 
-RibbonActions::RibbonActions(QWidget *view, RibbonHooks hooks, std::shared_ptr<MessageRepository> messages,
-                             std::shared_ptr<AccountRepository> accounts)
-    : view_(view), hooks_(std::move(hooks)), messages_(std::move(messages)), accounts_(std::move(accounts))
-{}
+using Shared = std::shared_ptr<RibbonShared>;
 
-void RibbonActions::announce(const QString &text, bool replace)
+void RibbonShared::announce(const QString &text, bool replace) const
 {
-    if (hooks_.notify)
-        hooks_.notify(text, replace);
+    if (hooks.notify)
+        hooks.notify(text, replace);
 }
 
-void RibbonActions::closeReading()
+void RibbonShared::closeReading() const
 {
-    if (!hooks_.location || !hooks_.navigate)
+    if (!hooks.location || !hooks.navigate)
         return;
-    const QString path = QUrl(hooks_.location()).path(QUrl::FullyEncoded);
+    const QString path = QUrl(hooks.location()).path(QUrl::FullyEncoded);
     const QStringList segments = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     if (segments.size() > 2 && segments.first() == QLatin1String("mail"))
-        hooks_.navigate(QStringLiteral("/mail/") + segments.at(1));
+        hooks.navigate(QStringLiteral("/mail/") + segments.at(1));
 }
 
-QCoro::Task<> RibbonActions::actOnTarget(RibbonContext context, TargetOperation operation,
-                                         std::optional<QString> folderId)
+namespace {
+
+QCoro::Task<> nothing()
 {
-    QPointer<MessageListCubit> holder = holder_.data();
+    co_return;
+}
+
+// Every command below is a free coroutine over the shared state: none of them reads the
+// RibbonActions that started it, which may be gone by the time an await returns.
+
+QCoro::Task<> actOn(Shared s, RibbonContext context, RibbonActions::TargetOperation operation,
+                    std::optional<QString> folderId)
+{
+    QPointer<MessageListCubit> holder = s->holder;
     if (!holder || context.target.isEmpty())
         co_return;
-    if (operation == TargetOperation::move && !folderId)
+    const bool trash = operation == RibbonActions::TargetOperation::trash;
+    if (!trash && !folderId)
         co_return;
-    const AppL10n texts = textsFor(view_);
+    const AppL10n texts = textsFor(s->view);
     if (context.selectionActive()) {
-        const int changed = operation == TargetOperation::trash ? co_await holder->bulkTrash()
-                                                                : co_await holder->bulkMove(*folderId);
-        if (changed == 0 && alive())
-            announce(texts.messageListBulkNoneSingle());
+        const int changed = trash ? co_await holder->bulkTrash() : co_await holder->bulkMove(*folderId);
+        if (changed == 0 && s->alive())
+            s->announce(texts.messageListBulkNoneSingle());
         co_return;
     }
     const QString id = context.target.first();
-    const bool done = operation == TargetOperation::trash ? co_await holder->trashOne(id)
-                                                          : co_await holder->moveOne(id, *folderId);
-    if (!alive())
+    const bool done = trash ? co_await holder->trashOne(id) : co_await holder->moveOne(id, *folderId);
+    if (!s->alive())
         co_return;
     // The reading pane closes only once the message really left; otherwise it stays with a word.
     if (done)
-        closeReading();
+        s->closeReading();
     else
-        announce(texts.messageListBulkNoneSingle());
+        s->announce(texts.messageListBulkNoneSingle());
 }
 
-QCoro::Task<> RibbonActions::remove(RibbonContext context)
+QCoro::Task<> blockSender(Shared s, RibbonContext context)
 {
-    co_await actOnTarget(std::move(context), TargetOperation::trash);
-}
-
-QCoro::Task<> RibbonActions::archive(RibbonContext context)
-{
-    const std::optional<QString> folder = context.archiveFolderId;
-    if (folder)
-        co_await actOnTarget(std::move(context), TargetOperation::move, folder);
-}
-
-QCoro::Task<> RibbonActions::reportJunk(RibbonContext context)
-{
-    const std::optional<QString> folder = context.junkFolderId;
-    if (folder)
-        co_await actOnTarget(std::move(context), TargetOperation::move, folder);
-}
-
-QCoro::Task<> RibbonActions::moveTo(RibbonContext context, QString folderId)
-{
-    if (holder_)
-        co_await actOnTarget(std::move(context), TargetOperation::move, folderId);
-}
-
-QByteArray RibbonActions::blockRuleJson(const QString &senderAddress, const QString &junkFolderId)
-{
-    return blockSenderRule(senderAddress, junkFolderId).toJson();
-}
-
-QCoro::Task<> RibbonActions::block(RibbonContext context)
-{
-    if (!context.single || !context.junkFolderId || !accounts_ || !hooks_.confirm)
+    if (!context.single || !context.junkFolderId || !s->accounts || !s->hooks.confirm)
         co_return;
     const MessageSummary message = *context.single;
     const QString junk = *context.junkFolderId;
-    const AppL10n texts = textsFor(view_);
-    const bool confirmed = co_await hooks_.confirm(texts.ribbonBlockTitle(message.fromAddress),
-                                                   texts.ribbonBlockBody(), texts.ribbonBlock());
-    if (!confirmed || !alive())
-        co_return;
-    QPointer<MessageListCubit> holder = holder_.data();
-    if (!holder)
+    const AppL10n texts = textsFor(s->view);
+    const bool confirmed = co_await s->hooks.confirm(texts.ribbonBlockTitle(message.fromAddress),
+                                                     texts.ribbonBlockBody(), texts.ribbonBlock());
+    QPointer<MessageListCubit> holder = s->holder;
+    if (!confirmed || !s->alive() || !holder)
         co_return;
     const QString accountId = holder->accountId();
     const kit::OrderedJson rule = blockSenderRule(message.fromAddress, junk);
+    const std::shared_ptr<AccountRepository> accounts = s->accounts;
     bool ruleMade = false;
     try {
-        co_await accounts_->createRule(accountId, rule);
+        co_await accounts->createRule(accountId, rule);
         ruleMade = true;
     } catch (...) {
         ruleMade = false;
     }
     if (!ruleMade) {
         // A refused rule leaves the message where it is.
-        if (alive())
-            announce(texts.ribbonBlockRuleFailed());
+        if (s->alive())
+            s->announce(texts.ribbonBlockRuleFailed());
         co_return;
     }
     if (!holder)
         co_return;
     co_await holder->moveOne(message.id, junk);
-    if (!alive())
+    if (!s->alive())
         co_return;
-    closeReading();
-    announce(texts.ribbonBlocked());
+    s->closeReading();
+    s->announce(texts.ribbonBlocked());
 }
 
-QCoro::Task<> RibbonActions::ignore(RibbonContext context)
+QCoro::Task<> ignoreConversation(Shared s, RibbonContext context)
 {
-    if (!context.single || !hooks_.confirm)
+    if (!context.single || !s->hooks.confirm)
         co_return;
     const MessageSummary message = *context.single;
-    const AppL10n texts = textsFor(view_);
-    const bool confirmed = co_await hooks_.confirm(texts.ribbonIgnoreTitle(),
-                                                   texts.ribbonIgnoreBody(senderLabel(message)),
-                                                   texts.ribbonIgnore());
-    QPointer<MessageListCubit> holder = holder_.data();
-    if (!confirmed || !alive() || !holder)
+    const AppL10n texts = textsFor(s->view);
+    const bool confirmed = co_await s->hooks.confirm(texts.ribbonIgnoreTitle(),
+                                                     texts.ribbonIgnoreBody(senderLabel(message)),
+                                                     texts.ribbonIgnore());
+    QPointer<MessageListCubit> holder = s->holder;
+    if (!confirmed || !s->alive() || !holder)
         co_return;
     const QString accountId = holder->accountId();
+    const std::shared_ptr<MessageRepository> messages = s->messages;
     QStringList ids{message.id};
-    if (message.threadId && messages_) {
+    if (message.threadId && messages) {
         try {
-            const QList<MessageSummary> thread = co_await messages_->listThreadMessages(accountId,
-                                                                                        *message.threadId);
+            const QList<MessageSummary> thread = co_await messages->listThreadMessages(accountId,
+                                                                                       *message.threadId);
             if (!thread.isEmpty()) {
                 ids.clear();
                 for (const MessageSummary &m : thread)
@@ -176,14 +152,15 @@ QCoro::Task<> RibbonActions::ignore(RibbonContext context)
     }
     int failures = 0;
     for (const QString &id : ids) {
+        // The list may go (sign-out, another folder) while the conversation is worked through;
+        // the messages it no longer holds still go through the server.
         const bool done = holder ? co_await holder->trashOne(id) : false;
         if (done)
             continue;
-        // Messages of the conversation that the list has not loaded go through the server directly.
         bool trashed = false;
         try {
-            if (messages_) {
-                co_await messages_->trash(accountId, id);
+            if (messages) {
+                co_await messages->trash(accountId, id);
                 trashed = true;
             }
         } catch (...) {
@@ -192,26 +169,27 @@ QCoro::Task<> RibbonActions::ignore(RibbonContext context)
         if (!trashed)
             ++failures;
     }
-    if (!alive())
+    if (!s->alive())
         co_return;
-    closeReading();
-    announce(failures > 0 ? texts.ribbonPartiallyIgnored(failures)
-                          : texts.ribbonIgnoredCount(int(ids.size())));
+    s->closeReading();
+    s->announce(failures > 0 ? texts.ribbonPartiallyIgnored(failures)
+                             : texts.ribbonIgnoredCount(int(ids.size())));
 }
 
-QCoro::Task<> RibbonActions::markAllRead(RibbonContext)
+QCoro::Task<> markAllAsRead(Shared s)
 {
-    QPointer<MessageListCubit> holder = holder_.data();
+    QPointer<MessageListCubit> holder = s->holder;
     if (!holder)
         co_return;
+    const AppL10n texts = textsFor(s->view);
     const int count = co_await holder->markAllRead();
-    if (alive())
-        announce(textsFor(view_).ribbonMarkedReadCount(count));
+    if (s->alive())
+        s->announce(texts.ribbonMarkedReadCount(count));
 }
 
-QCoro::Task<> RibbonActions::toggleRead(RibbonContext context)
+QCoro::Task<> toggleReadState(Shared s, RibbonContext context)
 {
-    QPointer<MessageListCubit> holder = holder_.data();
+    QPointer<MessageListCubit> holder = s->holder;
     if (!holder)
         co_return;
     // With a selection the button only ever marks read: there is no bulk unread here.
@@ -221,9 +199,9 @@ QCoro::Task<> RibbonActions::toggleRead(RibbonContext context)
         co_await holder->setRead(context.single->id, !context.single->isRead);
 }
 
-QCoro::Task<> RibbonActions::flag(RibbonContext context)
+QCoro::Task<> flagTarget(Shared s, RibbonContext context)
 {
-    QPointer<MessageListCubit> holder = holder_.data();
+    QPointer<MessageListCubit> holder = s->holder;
     if (!holder || context.target.isEmpty())
         co_return;
     // The button never unflags.
@@ -233,93 +211,77 @@ QCoro::Task<> RibbonActions::flag(RibbonContext context)
         co_await holder->setFlagged(context.target.first(), true);
 }
 
-QCoro::Task<> RibbonActions::togglePin(RibbonContext context)
+QCoro::Task<> togglePinned(Shared s, RibbonContext context)
 {
-    QPointer<MessageListCubit> holder = holder_.data();
+    QPointer<MessageListCubit> holder = s->holder;
     if (!holder || !context.single)
         co_return;
+    const AppL10n texts = textsFor(s->view);
     const bool done = context.single->isPinned ? co_await holder->unpinOne(context.single->id)
                                                : co_await holder->pinOne(context.single->id);
-    if (!done && alive())
-        announce(textsFor(view_).ribbonPinFailed());
+    if (!done && s->alive())
+        s->announce(texts.ribbonPinFailed());
 }
 
-QCoro::Task<> RibbonActions::snooze(RibbonContext context)
+QCoro::Task<> snoozeTarget(Shared s, RibbonContext context)
 {
-    if (!hooks_.pickSnooze || context.target.isEmpty())
+    if (!s->hooks.pickSnooze || context.target.isEmpty())
         co_return;
-    const std::optional<QDateTime> until = co_await hooks_.pickSnooze();
-    QPointer<MessageListCubit> holder = holder_.data();
-    if (!until || !alive() || !holder)
+    const std::optional<QDateTime> until = co_await s->hooks.pickSnooze();
+    QPointer<MessageListCubit> holder = s->holder;
+    if (!until || !s->alive() || !holder)
         co_return;
     if (context.selectionActive()) {
         co_await holder->bulkSnooze(*until);
         co_return;
     }
-    const bool done = co_await holder->snoozeOne(context.target.first(), *until);
-    if (done && alive())
-        closeReading();
+    const bool done = holder ? co_await holder->snoozeOne(context.target.first(), *until) : false;
+    if (done && s->alive())
+        s->closeReading();
 }
 
-QCoro::Task<> RibbonActions::categorize(RibbonContext context)
+QCoro::Task<> categorizeSingle(Shared s, RibbonContext context)
 {
-    if (!hooks_.editCategories || !context.single)
+    if (!s->hooks.editCategories || !context.single)
         co_return;
     const MessageSummary message = *context.single;
-    const std::optional<QStringList> chosen = co_await hooks_.editCategories(message.categories);
-    QPointer<MessageListCubit> holder = holder_.data();
-    if (!chosen || !alive() || !holder)
+    const std::optional<QStringList> chosen = co_await s->hooks.editCategories(message.categories);
+    QPointer<MessageListCubit> holder = s->holder;
+    if (!chosen || !s->alive() || !holder)
         co_return;
     co_await holder->categorizeOne(message.id, *chosen);
 }
 
-QCoro::Task<> RibbonActions::chat(RibbonContext context)
+QCoro::Task<> chatWithSender(Shared s, RibbonContext context)
 {
     if (!context.single)
         co_return;
     const MessageSummary m = *context.single;
     const QString label = m.fromName && !m.fromName->isEmpty() ? *m.fromName : m.fromAddress;
     const QString status = co_await SuiteLinks::conversationAvec(m.fromAddress, label);
-    if (alive())
-        announce(status, false);
+    if (s->alive())
+        s->announce(status, false);
 }
 
-QCoro::Task<> RibbonActions::shareToChat(RibbonContext context)
+QCoro::Task<> shareMessageToChat(Shared s, RibbonContext context)
 {
     if (!context.single)
         co_return;
     // The side app pane comes with the suite apps; until then the message is shared through the chat app's link.
     const MessageSummary m = *context.single;
-    const AppL10n texts = textsFor(view_);
+    const AppL10n texts = textsFor(s->view);
     const QString subject = m.subject.trimmed().isEmpty() ? texts.noSubject() : m.subject;
     const QString status = co_await SuiteLinks::partagerDansTalk(texts.ribbonTalkShareBody(m.fromAddress),
                                                                  subject);
-    if (alive())
-        announce(status, false);
+    if (s->alive())
+        s->announce(status, false);
 }
 
-void RibbonActions::meeting()
+QCoro::Task<> applyQuickStepAction(QPointer<MessageListCubit> holder, QString id, QString type,
+                                   std::optional<QString> value, RibbonContext context)
 {
-    if (hooks_.navigate)
-        hooks_.navigate(QStringLiteral("/calendar"));
-}
-
-void RibbonActions::rules()
-{
-    if (hooks_.openSettings)
-        hooks_.openSettings(kRulesSubEntry);
-}
-
-void RibbonActions::retention()
-{
-    const AppL10n texts = textsFor(view_);
-    if (hooks_.inform)
-        hooks_.inform(texts.ribbonRetentionTitle(), texts.ribbonRetentionBody());
-}
-
-QCoro::Task<> RibbonActions::applyQuickStepAction(MessageListCubit *holder, const QString &id, QString type,
-                                                  std::optional<QString> value, const RibbonContext &context)
-{
+    if (!holder)
+        co_return;
     if (type == QLatin1String("MARK_READ"))
         co_await holder->setRead(id, true);
     else if (type == QLatin1String("MARK_UNREAD"))
@@ -342,9 +304,9 @@ QCoro::Task<> RibbonActions::applyQuickStepAction(MessageListCubit *holder, cons
     }
 }
 
-QCoro::Task<> RibbonActions::runQuickStep(RibbonContext context, QString value, QList<QuickStep> steps)
+QCoro::Task<> runSteps(Shared s, RibbonContext context, QString value, QList<QuickStep> steps)
 {
-    QPointer<MessageListCubit> holder = holder_.data();
+    QPointer<MessageListCubit> holder = s->holder;
     if (!holder)
         co_return;
     QList<QuickStepAction> actions;
@@ -357,7 +319,7 @@ QCoro::Task<> RibbonActions::runQuickStep(RibbonContext context, QString value, 
     } else if (value.startsWith(QLatin1String("qs:"))) {
         const QString id = value.mid(3);
         const auto step = std::find_if(steps.cbegin(), steps.cend(),
-                                       [&](const QuickStep &s) { return s.id == id; });
+                                       [&](const QuickStep &q) { return q.id == id; });
         if (step == steps.cend())
             co_return;
         actions = step->actions;
@@ -367,13 +329,141 @@ QCoro::Task<> RibbonActions::runQuickStep(RibbonContext context, QString value, 
     // One call at a time, message by message; a failed action does not stop the next one.
     for (const QString &id : context.target) {
         for (const QuickStepAction &action : actions) {
-            if (!holder)
+            if (!holder || !s->owned)
                 co_return;
             co_await applyQuickStepAction(holder, id, action.type, action.value, context);
         }
     }
-    if (alive())
-        closeReading();
+    if (s->alive())
+        s->closeReading();
+}
+
+} // namespace
+
+RibbonActions::RibbonActions(QWidget *view, RibbonHooks hooks, std::shared_ptr<MessageRepository> messages,
+                             std::shared_ptr<AccountRepository> accounts)
+    : shared_(std::make_shared<RibbonShared>())
+{
+    shared_->view = view;
+    shared_->hooks = std::move(hooks);
+    shared_->messages = std::move(messages);
+    shared_->accounts = std::move(accounts);
+}
+
+RibbonActions::~RibbonActions()
+{
+    shared_->owned = false;
+}
+
+QCoro::Task<> RibbonActions::actOnTarget(RibbonContext context, TargetOperation operation,
+                                         std::optional<QString> folderId)
+{
+    return actOn(shared_, std::move(context), operation, std::move(folderId));
+}
+
+QCoro::Task<> RibbonActions::remove(RibbonContext context)
+{
+    return actOn(shared_, std::move(context), TargetOperation::trash, std::nullopt);
+}
+
+QCoro::Task<> RibbonActions::archive(RibbonContext context)
+{
+    const std::optional<QString> folder = context.archiveFolderId;
+    if (!folder)
+        return nothing();
+    return actOn(shared_, std::move(context), TargetOperation::move, folder);
+}
+
+QCoro::Task<> RibbonActions::reportJunk(RibbonContext context)
+{
+    const std::optional<QString> folder = context.junkFolderId;
+    if (!folder)
+        return nothing();
+    return actOn(shared_, std::move(context), TargetOperation::move, folder);
+}
+
+QCoro::Task<> RibbonActions::moveTo(RibbonContext context, QString folderId)
+{
+    return actOn(shared_, std::move(context), TargetOperation::move, std::move(folderId));
+}
+
+QCoro::Task<> RibbonActions::block(RibbonContext context)
+{
+    return blockSender(shared_, std::move(context));
+}
+
+QCoro::Task<> RibbonActions::ignore(RibbonContext context)
+{
+    return ignoreConversation(shared_, std::move(context));
+}
+
+QCoro::Task<> RibbonActions::markAllRead(RibbonContext)
+{
+    return markAllAsRead(shared_);
+}
+
+QCoro::Task<> RibbonActions::toggleRead(RibbonContext context)
+{
+    return toggleReadState(shared_, std::move(context));
+}
+
+QCoro::Task<> RibbonActions::flag(RibbonContext context)
+{
+    return flagTarget(shared_, std::move(context));
+}
+
+QCoro::Task<> RibbonActions::togglePin(RibbonContext context)
+{
+    return togglePinned(shared_, std::move(context));
+}
+
+QCoro::Task<> RibbonActions::snooze(RibbonContext context)
+{
+    return snoozeTarget(shared_, std::move(context));
+}
+
+QCoro::Task<> RibbonActions::categorize(RibbonContext context)
+{
+    return categorizeSingle(shared_, std::move(context));
+}
+
+QCoro::Task<> RibbonActions::chat(RibbonContext context)
+{
+    return chatWithSender(shared_, std::move(context));
+}
+
+QCoro::Task<> RibbonActions::shareToChat(RibbonContext context)
+{
+    return shareMessageToChat(shared_, std::move(context));
+}
+
+QCoro::Task<> RibbonActions::runQuickStep(RibbonContext context, QString value, QList<QuickStep> steps)
+{
+    return runSteps(shared_, std::move(context), std::move(value), std::move(steps));
+}
+
+QByteArray RibbonActions::blockRuleJson(const QString &senderAddress, const QString &junkFolderId)
+{
+    return blockSenderRule(senderAddress, junkFolderId).toJson();
+}
+
+void RibbonActions::meeting()
+{
+    if (shared_->hooks.navigate)
+        shared_->hooks.navigate(QStringLiteral("/calendar"));
+}
+
+void RibbonActions::rules()
+{
+    if (shared_->hooks.openSettings)
+        shared_->hooks.openSettings(kRulesSubEntry);
+}
+
+void RibbonActions::retention()
+{
+    const AppL10n texts = textsFor(shared_->view);
+    if (shared_->hooks.inform)
+        shared_->hooks.inform(texts.ribbonRetentionTitle(), texts.ribbonRetentionBody());
 }
 
 } // namespace ribbon

@@ -47,14 +47,37 @@ struct RibbonHooks {
     std::function<QCoro::Task<std::optional<QStringList>>(QStringList current)> editCategories = {};
 };
 
+// What a running command needs after it first waits: it outlives the RibbonActions that
+// started it, and says whether the ribbon is still there to be acted on.
+struct RibbonShared {
+    QPointer<QWidget> view;
+    RibbonHooks hooks;
+    std::shared_ptr<MessageRepository> messages;
+    std::shared_ptr<AccountRepository> accounts;
+    QPointer<MessageListCubit> holder;
+    // Cleared when the RibbonActions goes, even while its view is still being torn down.
+    bool owned = true;
+
+    bool alive() const { return owned && !view.isNull(); }
+    void announce(const QString &text, bool replace = true) const;
+    void closeReading() const;
+};
+
+// The commands run as detached coroutines that can outlive this object (sign-out, session
+// expiry or a module switch while Ignore works through a long conversation). Everything a
+// command touches after its first suspension lives in a shared state that each command holds
+// for itself, and it checks that state after every await, never a member of this object.
 class RibbonActions {
 public:
     RibbonActions(QWidget *view, RibbonHooks hooks, std::shared_ptr<MessageRepository> messages,
                   std::shared_ptr<AccountRepository> accounts);
+    ~RibbonActions();
+    RibbonActions(const RibbonActions &) = delete;
+    RibbonActions &operator=(const RibbonActions &) = delete;
 
-    void setListHolder(MessageListCubit *holder) { holder_ = holder; }
-    MessageListCubit *listHolder() const { return holder_; }
-    const RibbonHooks &hooks() const { return hooks_; }
+    void setListHolder(MessageListCubit *holder) { shared_->holder = holder; }
+    MessageListCubit *listHolder() const { return shared_->holder; }
+    const RibbonHooks &hooks() const { return shared_->hooks; }
 
     enum class TargetOperation { trash, move };
     // The target pattern: bulk on a selection (the reading pane stays), else the single form
@@ -86,21 +109,12 @@ public:
     QCoro::Task<> runQuickStep(RibbonContext context, QString value, QList<QuickStep> steps);
 
     // Goes back from "/mail/<folder>/<id>" to "/mail/<folder>".
-    void closeReading();
+    void closeReading() { shared_->closeReading(); }
     // The rule that sends the sender's mail to the junk folder, in the server's key order.
     static QByteArray blockRuleJson(const QString &senderAddress, const QString &junkFolderId);
 
 private:
-    bool alive() const { return !view_.isNull(); }
-    void announce(const QString &text, bool replace = true);
-    QCoro::Task<> applyQuickStepAction(MessageListCubit *holder, const QString &id, QString type,
-                                       std::optional<QString> value, const RibbonContext &context);
-
-    QPointer<QWidget> view_;
-    RibbonHooks hooks_;
-    std::shared_ptr<MessageRepository> messages_;
-    std::shared_ptr<AccountRepository> accounts_;
-    QPointer<MessageListCubit> holder_;
+    std::shared_ptr<RibbonShared> shared_;
 };
 
 } // namespace ribbon

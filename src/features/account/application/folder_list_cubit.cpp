@@ -130,10 +130,31 @@ void FolderListCubit::emitFolders(QList<Folder> folders)
         emitState(view->copyWith(std::move(folders)));
 }
 
+MailAccount FolderListCubit::showChosen(const std::optional<QString> &wanted, bool fromCache)
+{
+    const MailAccount *chosen = nullptr;
+    for (const MailAccount &a : accounts_)
+        if (wanted && a.id == *wanted && !chosen)
+            chosen = &a;
+    const bool fellBack = wanted && !chosen;
+    for (const MailAccount &a : accounts_)
+        if (!chosen && a.isDefault)
+            chosen = &a;
+    if (!chosen)
+        chosen = &accounts_.first();
+    const MailAccount shown = *chosen;
+    FolderListLoaded next = FolderListLoaded::of(shown, accounts_, fellBack);
+    next.fromCache = fromCache;
+    emitState(next);
+    return shown;
+}
+
 QCoro::Task<> FolderListCubit::load(std::optional<QString> removedAccountId)
 {
     QPointer<FolderListCubit> self(this);
     const bool wasLoaded = loaded() != nullptr;
+    // A list shown from the cache is replaced by the first answer of the service, as a first load would be.
+    const bool wasLive = wasLoaded && !loaded()->fromCache;
     std::optional<QString> wanted = wasLoaded ? loaded()->accountId
                                               : (selection_ ? selection_->selectedAccountId() : std::nullopt);
     if (removedAccountId && wanted == removedAccountId)
@@ -141,6 +162,7 @@ QCoro::Task<> FolderListCubit::load(std::optional<QString> removedAccountId)
     if (!wasLoaded)
         emitState(FolderListLoading{});
     auto repository = repository_;
+    std::optional<AppError> failure;
     try {
         QList<MailAccount> accounts = co_await repository->loadAccounts();
         if (!self)
@@ -150,26 +172,33 @@ QCoro::Task<> FolderListCubit::load(std::optional<QString> removedAccountId)
             emitState(FolderListLoaded{});
             co_return;
         }
-        const MailAccount *chosen = nullptr;
-        for (const MailAccount &a : accounts_)
-            if (wanted && a.id == *wanted && !chosen)
-                chosen = &a;
-        const bool fellBack = wanted && !chosen;
-        for (const MailAccount &a : accounts_)
-            if (!chosen && a.isDefault)
-                chosen = &a;
-        if (!chosen)
-            chosen = &accounts_.first();
-        const MailAccount shown = *chosen;
-        emitState(FolderListLoaded::of(shown, accounts_, fellBack));
-        if (!wasLoaded && !startupSyncDone_) {
+        const MailAccount shown = showChosen(wanted, false);
+        if (!wasLive && !startupSyncDone_) {
             startupSyncDone_ = true;
             maybeStartupSync(shown);
         }
+        co_return;
     } catch (...) {
-        if (self && !wasLoaded)
-            emitState(FolderListError{AppError::fromCurrent()});
+        failure = AppError::fromCurrent();
     }
+    if (!self || wasLoaded)
+        co_return;
+    const bool unreachable = failure->kind() == AppErrorKind::network
+                             || failure->kind() == AppErrorKind::timeout;
+    if (unreachable) {
+        const QList<MailAccount> cached = co_await repository->cachedAccounts();
+        if (!self)
+            co_return;
+        // A load that reached the service meanwhile wins.
+        if (loaded())
+            co_return;
+        if (!cached.isEmpty()) {
+            accounts_ = cached;
+            showChosen(wanted, true);
+            co_return;
+        }
+    }
+    emitState(FolderListError{*failure});
 }
 
 QCoro::Task<> FolderListCubit::maybeStartupSync(MailAccount account)

@@ -36,6 +36,8 @@ struct FolderListLoaded {
     qint64 usedBytes = 0;
     std::optional<QString> emailAddress;
     std::optional<TransportCapabilities> capabilities;
+    // The accounts and folders come from the local cache: the service could not be reached.
+    bool fromCache = false;
 
     static FolderListLoaded of(const MailAccount &account, QList<MailAccount> accounts,
                                bool fellBackToDefault = false);
@@ -67,7 +69,9 @@ public:
     const FolderListLoaded *loaded() const { return std::get_if<FolderListLoaded>(&state()); }
 
     // Never fails: a failure before anything was shown becomes FolderListError, later
-    // ones leave the shown view alone.
+    // ones leave the shown view alone. When the service cannot be reached before anything
+    // was shown, the last kept account list is shown instead (marked `fromCache`), until a
+    // later load reaches the service.
     QCoro::Task<> load(std::optional<QString> removedAccountId = std::nullopt);
     QCoro::Task<std::optional<AppError>> syncSelectedAccount();
     void selectAccount(const QString &accountId);
@@ -88,6 +92,8 @@ private:
     std::optional<QString> shownAccountId() const;
     void emitFolders(QList<Folder> folders);
     QCoro::Task<> maybeStartupSync(MailAccount account);
+    // Shows one of `accounts_`: the wanted one, else the default, else the first.
+    MailAccount showChosen(const std::optional<QString> &wanted, bool fromCache);
 
     std::shared_ptr<AccountRepository> repository_;
     std::shared_ptr<AccountSelectionStore> selection_;

@@ -1,5 +1,9 @@
 #include "features/account/data/account_repository.h"
 
+#include "core/storage/mail_cache_store.h"
+
+#include <QJsonDocument>
+
 #include "core/api/api_path.h"
 #include "core/api/mail_api_client.h"
 #include "kit/json/json_type_error.h"
@@ -127,8 +131,32 @@ QCoro::Task<QList<MailAccount>> AccountRepository::loadAccounts()
 QCoro::Task<QList<MailAccount>> AccountRepository::fetchAccounts()
 {
     auto api = api_;
+    auto cache = offlineCache_;
     const QJsonObject body = co_await api->getJson(QStringLiteral("/api/v1/accounts"));
-    co_return modelsOf<MailAccount>(dataList(body));
+    const QJsonArray list = dataList(body);
+    QList<MailAccount> accounts = modelsOf<MailAccount>(list);
+    // Kept only once it reads as accounts: a damaged answer must not replace a good one.
+    if (cache)
+        co_await cache->cacheAccounts(QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
+    co_return accounts;
+}
+
+QCoro::Task<QList<MailAccount>> AccountRepository::cachedAccounts()
+{
+    auto cache = offlineCache_;
+    if (!cache)
+        co_return QList<MailAccount>{};
+    const std::optional<QString> payload = co_await cache->cachedAccounts();
+    if (!payload)
+        co_return QList<MailAccount>{};
+    try {
+        const QJsonDocument document = QJsonDocument::fromJson(payload->toUtf8());
+        if (!document.isArray())
+            co_return QList<MailAccount>{};
+        co_return modelsOf<MailAccount>(document.array());
+    } catch (...) {
+        co_return QList<MailAccount>{};
+    }
 }
 
 QCoro::Task<QJsonObject> AccountRepository::discoverProvider(QString emailAddress)

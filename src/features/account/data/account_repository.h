@@ -22,6 +22,8 @@
 #include <memory>
 #include <optional>
 
+class MailCacheStore;
+
 class MailApiClient;
 
 class AccountRepository {
@@ -33,6 +35,10 @@ public:
 
     // Single-flight: callers that arrive while a request runs share its outcome.
     QCoro::Task<QList<MailAccount>> loadAccounts();
+    // Where each answer of the account list is kept, for a start without the service.
+    void setOfflineCache(std::shared_ptr<MailCacheStore> cache) { offlineCache_ = std::move(cache); }
+    // The last kept answer; empty without one or when it cannot be read.
+    QCoro::Task<QList<MailAccount>> cachedAccounts();
 
     // Adding an account and account-level state.
     QCoro::Task<QJsonObject> discoverProvider(QString emailAddress);
@@ -105,6 +111,7 @@ private:
     QCoro::Task<SettingsMap> fetchUserSettings();
 
     std::shared_ptr<MailApiClient> api_;
+    std::shared_ptr<MailCacheStore> offlineCache_;
     kit::SharedTask<QList<MailAccount>> inFlightAccounts_;
     kit::SharedTask<SettingsMap> inFlightSettings_;
 };

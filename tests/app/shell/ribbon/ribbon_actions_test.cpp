@@ -43,6 +43,8 @@ private Q_SLOTS:
     void categorizeAsksThenActs();
     void ribbonButtonsOpenTheDialogs();
     void sweepOpensTheDialogForTheSender();
+    void ignoreOutlivesItsRibbon_data();
+    void ignoreOutlivesItsRibbon();
 
 private:
     RibbonContext contextFor(const QStringList &selected, std::optional<QString> open)
@@ -412,6 +414,60 @@ void RibbonActionsTest::sweepOpensTheDialogForTheSender()
     QCOMPARE(writes().filter(QStringLiteral("/messages")), QStringList{});
     holder->close();
     kit::Motion::setAnimationsEnabled(true);
+}
+
+void RibbonActionsTest::ignoreOutlivesItsRibbon_data()
+{
+    QTest::addColumn<bool>("viewGoesToo");
+    QTest::newRow("the commands go, the window stays") << false;
+    QTest::newRow("signed out: the window goes as well") << true;
+}
+
+// Signing out (or any change that drops the ribbon) while Ignore works through a long
+// conversation: the rest of the conversation is still trashed, and nothing is told to a
+// ribbon that is gone. Under the address sanitizer a read through the freed commands fails.
+void RibbonActionsTest::ignoreOutlivesItsRibbon()
+{
+    QFETCH(bool, viewGoesToo);
+    localsuite::MailboxStore store(fx_->server());
+    const QDateTime base = QDateTime::currentDateTimeUtc().addDays(-2);
+    QStringList conversation;
+    for (int i = 1; i <= 6; ++i) {
+        localsuite::NewMessage m;
+        m.id = QStringLiteral("c%1").arg(i);
+        m.accountId = MailFixture::account;
+        m.folderId = MailFixture::inbox;
+        m.threadId = QStringLiteral("t-long");
+        m.subject = QStringLiteral("Long thread");
+        m.fromAddress = QStringLiteral("chatty@example.test");
+        m.receivedAt = base.addSecs(-60 * i);
+        store.insert(m);
+        conversation << m.id;
+    }
+    await(list_->load());
+    const RibbonContext context = contextFor({}, QStringLiteral("c1"));
+    QVERIFY(context.single && context.single->threadId);
+    fx_->suite.clearRequests();
+    // Every call of the account waits a little, so the ribbon goes while the work goes on.
+    localsuite::FaultRule slow;
+    slow.path = QStringLiteral("/api/v1/accounts/") + MailFixture::account + QStringLiteral("/*");
+    slow.delayMs = 60;
+    slow.count = -1;
+    fx_->suite.addFault(slow);
+
+    QCoro::Task<> running = actions_->ignore(context);
+    QTRY_VERIFY(!writes().isEmpty());
+    actions_.reset();
+    if (viewGoesToo)
+        view_.reset();
+    await(std::move(running));
+
+    const QString trash = localsuite::MailboxStore(fx_->server()).trashFolderId(MailFixture::account);
+    for (const QString &id : conversation)
+        QCOMPARE(store.requireMessage(MailFixture::account, id).value(QStringLiteral("folder_id")).toString(),
+                 trash);
+    QCOMPARE(navigations_, QStringList{});
+    QCOMPARE(notices_, QStringList{});
 }
 
 RZ_TEST_CLASS(RibbonActionsTest)

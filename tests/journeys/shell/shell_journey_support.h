@@ -1,0 +1,90 @@
+// Steps of a person's way around the mail window, shared by the shell's journeys and the
+// random-input soak: find the shell, click a folder or a message row, read the shown lists.
+#pragma once
+
+#include "support/journey_harness.h"
+
+#include "app/shell/mail_shell.h"
+#include "app/shell/shell_folder_list.h"
+#include "features/account/application/folder_list_cubit.h"
+#include "features/account/presentation/folder_sidebar_model.h"
+#include "features/messages/application/message_list_cubit.h"
+#include "features/messages/presentation/list/message_list_model.h"
+#include "features/messages/presentation/list/message_rows_view.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QListView>
+
+namespace shelljourney {
+
+inline MailShell *shell()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *s = w->findChild<MailShell *>(); s && s->isVisible())
+            return s;
+    return nullptr;
+}
+
+inline const FolderListLoaded *folders()
+{
+    MailShell *s = shell();
+    return s && s->folderList() && s->folderList()->cubit() ? s->folderList()->cubit()->loaded() : nullptr;
+}
+
+inline MessageListCubit *openList()
+{
+    MailShell *s = shell();
+    return s && s->listProvider() ? s->listProvider()->current() : nullptr;
+}
+
+inline const MessageListLoaded *shownList()
+{
+    MessageListCubit *list = openList();
+    return list ? std::get_if<MessageListLoaded>(&list->state()) : nullptr;
+}
+
+// A click on the folder pane's row of that folder (its place in the tree, not a favourite).
+inline bool clickFolder(const QString &folderId)
+{
+    auto *view = JourneyHarness::find<QListView>(QStringLiteral("folderSidebarList"));
+    if (!view || !view->model())
+        return false;
+    QModelIndex found;
+    for (int row = 0; row < view->model()->rowCount(); ++row) {
+        const QModelIndex index = view->model()->index(row, 0);
+        if (index.data(FolderSidebarModel::FolderIdRole).toString() == folderId)
+            found = index;
+    }
+    if (!found.isValid())
+        return false;
+    view->scrollTo(found);
+    const QRect rect = view->visualRect(found);
+    return JourneyHarness::click(view->viewport(), {}, rect.center());
+}
+
+// The shown row of the message, or -1.
+inline int rowOf(MessageRowsView *rows, const QString &messageId)
+{
+    for (int row = 0; row < rows->model()->rowCount(); ++row)
+        if (rows->model()->index(row, 0).data(MessageListModel::MessageIdRole).toString() == messageId)
+            return row;
+    return -1;
+}
+
+inline bool clickMessage(const QString &messageId, Qt::KeyboardModifiers modifiers = {})
+{
+    auto *rows = JourneyHarness::find<MessageRowsView>(QStringLiteral("messageRows"));
+    if (!rows)
+        return false;
+    const int row = rowOf(rows, messageId);
+    if (row < 0)
+        return false;
+    rows->scrollTo(rows->model()->index(row, 0));
+    // Left of the row's hover actions, on its text.
+    const QRect rect = rows->rowRect(row);
+    return JourneyHarness::click(rows->viewport(), modifiers,
+                                 QPoint(rect.left() + rect.width() / 3, rect.center().y()));
+}
+
+} // namespace shelljourney
