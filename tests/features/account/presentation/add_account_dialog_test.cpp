@@ -69,7 +69,7 @@ class AddAccountDialogTest : public QObject {
     std::shared_ptr<BrowserLauncher> browser_;
     std::unique_ptr<QWidget> window_;
     std::optional<QCoro::Task<std::optional<QString>>> opened_;
-    int shot_ = 0;
+    [[maybe_unused]] int shot_ = 0;
 
     AddAccountDialog *dialog() const { return window_->findChild<AddAccountDialog *>(); }
 
