@@ -7,6 +7,7 @@
 #include "support/test_group.h"
 
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,6 +15,7 @@
 #include <QNetworkReply>
 #include <QPushButton>
 #include <QSet>
+#include <QTextEdit>
 #include <QtTest>
 
 namespace {
@@ -170,6 +172,54 @@ private Q_SLOTS:
     // Sent while the server is away: the message waits in the Outbox, which the sidebar shows;
     // once the server is back it leaves once with its key. Refused first, it shows the reason
     // and Retry.
+    // A new message from one account carries its signature; picking another sender with the
+    // keyboard puts that account's signature in its place, and the sent HTML ends with it.
+    void senderChangeSwapsSignature()
+    {
+        auto &db = journey->server().server().db();
+        db.exec(
+            QStringLiteral("INSERT OR REPLACE INTO account_signatures (account_id, signature_html) VALUES "
+                           "('acc-1', '<p>Signature Alpha</p>'), ('acc-3', '<p>Signature Beta</p>')"));
+        QVERIFY(journey->signIn());
+        QVERIFY(JourneyHarness::click(QStringLiteral("ribbonComposeButton")));
+        QVERIFY(JourneyHarness::waitFor([] {
+            auto *body = JourneyHarness::find<QTextEdit>(QStringLiteral("composeBody"));
+            return body && body->toPlainText().contains(QStringLiteral("Signature Alpha"));
+        }));
+        auto *from = JourneyHarness::find<QComboBox>(QStringLiteral("composeFromSelector"));
+        QVERIFY(JourneyHarness::waitFor([&] {
+            from = JourneyHarness::find<QComboBox>(QStringLiteral("composeFromSelector"));
+            return from && from->findData(QStringLiteral("acc-3")) >= 0;
+        }));
+        const int index = from->findData(QStringLiteral("acc-3"));
+        QVERIFY(JourneyHarness::click(from));
+        QVERIFY(JourneyHarness::waitFor([from] { return from->view()->isVisible(); }));
+        QAbstractItemView *choices = from->view();
+        QVERIFY(JourneyHarness::click(choices->viewport(), {},
+                                      choices->visualRect(choices->model()->index(index, 0)).center()));
+        QVERIFY(JourneyHarness::waitFor([] {
+            auto *body = JourneyHarness::find<QTextEdit>(QStringLiteral("composeBody"));
+            return body && body->toPlainText().contains(QStringLiteral("Signature Beta"));
+        }));
+        auto *body = JourneyHarness::find<QTextEdit>(QStringLiteral("composeBody"));
+        QVERIFY(!body->toPlainText().contains(QStringLiteral("Signature Alpha")));
+
+        JourneyHarness::click(QStringLiteral("composeToField"));
+        JourneyHarness::type(QStringLiteral("bob@example.org;"));
+        JourneyHarness::click(QStringLiteral("composeSubjectField"));
+        JourneyHarness::type(QStringLiteral("Signatures"));
+        QVERIFY(JourneyHarness::click(QStringLiteral("composeSendButton")));
+        const QString sendPath = QStringLiteral("/api/v1/accounts/acc-3/messages");
+        QVERIFY(JourneyHarness::waitFor([&] { return requestsTo(QStringLiteral("POST"), sendPath) == 1; },
+                                        20000));
+        QString html;
+        for (const auto &r : journey->server().requests())
+            if (r.method == QLatin1String("POST") && r.path == sendPath)
+                html = QJsonDocument::fromJson(r.body).object().value(QStringLiteral("bodyHtml")).toString();
+        QVERIFY2(html.endsWith(QStringLiteral("<p>Signature Beta</p>")), qPrintable(html));
+        QVERIFY2(!html.contains(QStringLiteral("Alpha")), qPrintable(html));
+    }
+
     void offlineSendWaitsInOutbox_data()
     {
         QTest::addColumn<bool>("refusedFirst");
