@@ -1,9 +1,10 @@
 // Soak of the outbox replay: queues many messages, sends them to the in-process local suite
 // server while about 30 % of the send attempts fail in a transient way (connection dropped,
 // 503, answer later than the client waits, the server having taken the message), and tears
-// the service down and rebuilds it from the store every 100 sends. Prints what reached the
-// server: every message exactly once is the only right outcome.
-//   bench_outbox_soak [messages] [failure percent] [random seed]
+// the service down and rebuilds it from the store every 100 sends, while the user deletes queued
+// messages during the passes. Prints what reached the server: every message that was not
+// deleted exactly once, and no deleted one, is the only right outcome.
+//   bench_outbox_soak [messages] [failure percent] [random seed] [deletions]
 #include "core/api/mail_api_client.h"
 #include "core/realtime/mail_refresh_bus.h"
 #include "core/storage/local_database.h"
@@ -79,6 +80,25 @@ void drawFaults(localsuite::LocalSuiteServer &server, const QList<OutboxMessage>
     }
 }
 
+int numberOfKey(const QByteArray &key)
+{
+    return key.startsWith("soak-") ? key.mid(5).toInt() : 0;
+}
+
+// The highest message number the server has seen a send for. Sends go in queue order and
+// one at a time, so a message numbered above this plus two has not been picked by a pass yet:
+// deleting it must keep it from ever leaving.
+int highestSeen(const localsuite::LocalSuiteServer &server, qsizetype &scanned, int highest)
+{
+    const auto requests = server.requests();
+    for (; scanned < requests.size(); ++scanned) {
+        const auto &r = requests.at(scanned);
+        if (r.method == QLatin1String("POST") && r.path == kSendPath)
+            highest = std::max(highest, numberOfKey(r.header("idempotency-key")));
+    }
+    return highest;
+}
+
 void countHits(const localsuite::LocalSuiteServer &server, Injected &injected)
 {
     for (const auto &f : server.faults()) {
@@ -102,6 +122,7 @@ int main(int argc, char **argv)
     const int count = args.size() > 1 ? args.at(1).toInt() : 1000;
     const int percent = args.size() > 2 ? args.at(2).toInt() : 30;
     const quint32 seed = args.size() > 3 ? args.at(3).toUInt() : 20261214;
+    const int deletions = args.size() > 4 ? args.at(4).toInt() : 100;
     QTextStream out(stdout);
 
     localsuite::Options options;
@@ -133,6 +154,12 @@ int main(int argc, char **argv)
     int passes = 0;
     int rebuilds = 0;
     int refreshes = 0;
+    QSet<int> deleted;
+    qsizetype scanned = 0;
+    int highest = 0;
+    // Deletions are spread over the run: one each time the server has seen this many more sends.
+    const int deleteEvery = std::max(1, count / (deletions + 1));
+    int nextDeletionAt = deleteEvery;
     QObject::connect(bus.get(), &kit::ChangeNotifier::notified, [&refreshes] { ++refreshes; });
     clock.restart();
     QList<OutboxMessage> queue = QCoro::waitFor(store->pending());
@@ -143,7 +170,26 @@ int main(int argc, char **argv)
         const int atStart = int(queue.size());
         while (!queue.isEmpty() && atStart - int(queue.size()) < kRebuildEvery) {
             drawFaults(server, queue, percent, dice);
-            QCoro::waitFor(service->drain());
+            QCoro::Task<> pass = service->drain();
+            while (!pass.isReady()) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                highest = highestSeen(server, scanned, highest);
+                if (int(deleted.size()) >= deletions || highest < nextDeletionAt)
+                    continue;
+                nextDeletionAt += deleteEvery;
+                // A message the running pass read but has not reached.
+                const int from = highest + 3;
+                if (from > count)
+                    continue;
+                int victim = from + int(dice.bounded(quint32(count - from + 1)));
+                while (victim <= count && deleted.contains(victim))
+                    ++victim;
+                if (victim > count)
+                    continue;
+                deleted.insert(victim);
+                QCoro::waitFor(service->remove(soakMessage(victim).id));
+            }
+            QCoro::waitFor(std::move(pass));
             countHits(server, injected);
             ++passes;
             queue = QCoro::waitFor(store->pending());
@@ -176,7 +222,12 @@ int main(int argc, char **argv)
                                         "SELECT COUNT(DISTINCT subject) FROM messages WHERE account_id = "
                                         "'acc-1' AND subject LIKE 'Soak %'"))
                              .toInt();
-    const int lost = count - distinct;
+    int deletedSent = 0;
+    for (const QByteArray &key : std::as_const(keysSent))
+        if (deleted.contains(numberOfKey(key)))
+            ++deletedSent;
+    const int wanted = count - int(deleted.size());
+    const int lost = wanted - (distinct - deletedSent);
     const int duplicated = stored - distinct;
 
     out << "drained in " << drainMs << " ms: " << passes << " passes, " << rebuilds << " services built, "
@@ -186,8 +237,8 @@ int main(int argc, char **argv)
         << (attempts > 0 ? 100.0 * injected.total() / attempts : 0.0) << " % of attempts: " << injected.drops
         << " dropped connections, " << injected.unavailable << " 503, " << injected.late
         << " answers later than the client waited)\n";
-    out << "server: " << keys << " idempotency keys, " << stored << " messages, " << distinct
-        << " distinct; outbox rows left " << failed << "\n";
-    out << "lost " << lost << ", duplicated " << duplicated << "\n";
-    return lost == 0 && duplicated == 0 && failed == 0 && keys == count ? 0 : 2;
+    out << "deleted during passes " << deleted.size() << "; server: " << keys << " idempotency keys, "
+        << stored << " messages, " << distinct << " distinct; outbox rows left " << failed << "\n";
+    out << "lost " << lost << ", duplicated " << duplicated << ", deleted rows sent " << deletedSent << "\n";
+    return lost == 0 && duplicated == 0 && deletedSent == 0 && failed == 0 && keys == wanted ? 0 : 2;
 }

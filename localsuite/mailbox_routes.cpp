@@ -921,6 +921,7 @@ Response deposit(LocalSuiteServer &server, const JsonBody &body)
     m.sentAt = m.receivedAt;
     if (const auto category = body.optString(QStringLiteral("category")); category && !category->isEmpty())
         m.category = category->toUpper();
+    store.classifyInbound(m);
     m.attachments = declaredAttachments(body);
     const bool applyRules = body.optBoolean(QStringLiteral("applyRules")).value_or(true);
     const bool notify = body.optBoolean(QStringLiteral("notify")).value_or(true);

@@ -145,6 +145,13 @@ void MailboxStore::declareTables(Database &db)
     MailboxRules::declareTable(db);
 }
 
+void MailboxStore::classifyInbound(NewMessage &m)
+{
+    if (m.category.isEmpty() && !m.folderId.isEmpty()
+        && m.folderId == folderOf(m.accountId, QStringLiteral("INBOX")))
+        m.category = QStringLiteral("DIRECT");
+}
+
 QString MailboxStore::insert(NewMessage m)
 {
     if (m.id.isEmpty())
@@ -621,6 +628,7 @@ void MailboxStore::deliver(const QString &accountId, const QString &messageId)
                     plain.attemptsRemaining.reset();
                     copy.recipients.append(plain);
                 }
+            classifyInbound(copy);
             const auto files
                 = db_.all(QStringLiteral(
                               "SELECT * FROM message_attachments WHERE message_id = ? ORDER BY rowid"),

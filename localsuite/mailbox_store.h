@@ -79,6 +79,9 @@ public:
     // Inserts the message, its recipients and attachments; returns its id. Counts are not
     // refreshed: call refreshCounts() once after a batch.
     QString insert(NewMessage message);
+    // Inbound mail that lands in an inbox without a category is classified DIRECT, as a real
+    // service classifies what it receives: the focused inbox lists DIRECT and OTHER only.
+    void classifyInbound(NewMessage &message);
     // Recomputes unread and total counts of the given folders (all of the account's when empty).
     void refreshCounts(const QString &accountId, const QStringList &folderIds = {});
 

@@ -146,6 +146,12 @@ void LocalSuiteMailboxTest::eventsFollowTheCommit()
         QCOMPARE(events.size(), 1);
         QCOMPARE(events[0].second.value(QStringLiteral("accountId")).toString(), QStringLiteral("acc-o1"));
         QCOMPARE(events[0].second.value(QStringLiteral("subject")).toString(), QStringLiteral("Bonjour"));
+        // Without a category the copy would show in neither Focused nor Other.
+        QCOMPARE(server.db()
+                     .scalar(QStringLiteral("SELECT category FROM messages WHERE account_id = 'acc-o1' AND "
+                                            "subject = 'Bonjour'"))
+                     .toString(),
+                 QStringLiteral("DIRECT"));
     }
 }
 
@@ -234,8 +240,11 @@ void LocalSuiteMailboxTest::depositBuildsTheGivenMessage_data()
     QTest::newRow("defaults")
         << QByteArray(R"({"accountId":"acc-1","fromAddress":"x@example.org","subject":"Salut"})") << 201
         << expect(
-               R"({"folderId":"acc-1-inbox","toSummary":"demo@example.test","hasAttachments":false,"category":null})")
+               R"({"folderId":"acc-1-inbox","toSummary":"demo@example.test","hasAttachments":false,"category":"DIRECT"})")
         << true;
+    QTest::newRow("outside the inbox, no category") << QByteArray(
+        R"({"accountId":"acc-1","folderId":"acc-1-archive","fromAddress":"x@example.org","subject":"Salut"})")
+                                                    << 201 << expect(R"({"category":null})") << true;
     QTest::newRow("a rule moves it and stops the run")
         << QByteArray(R"({"accountId":"acc-1","fromAddress":"boss@example.org","subject":"urgent"})") << 201
         << expect(R"({"folderId":"acc-1-archive","isFlagged":false})") << true;

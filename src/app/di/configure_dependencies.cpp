@@ -15,6 +15,7 @@
 #include "core/realtime/mail_realtime_service.h"
 #include "core/realtime/mail_refresh_bus.h"
 #include "core/realtime/mail_stomp_client.h"
+#include "core/realtime/recent_own_sends.h"
 #include "core/realtime/ws_url_from_http_base.h"
 #include "core/storage/local_database.h"
 #include "core/storage/mail_cache_store.h"
@@ -159,8 +160,10 @@ void registerMailServices(Registry &r)
 {
     r.registerLazySingleton<MailRefreshBus>([] { return std::make_shared<MailRefreshBus>(); });
     r.registerLazySingleton<MailOutboxService>([] {
-        return std::make_shared<MailOutboxService>(di<MailOutboxStore>(), di<MessageRepository>(),
-                                                   di<MailRefreshBus>());
+        auto outbox = std::make_shared<MailOutboxService>(di<MailOutboxStore>(), di<MessageRepository>(),
+                                                          di<MailRefreshBus>());
+        outbox->setOwnSends(di<RecentOwnSends>());
+        return outbox;
     });
     r.registerLazySingleton<MailDesiredStateService>([] {
         return std::make_shared<MailDesiredStateService>(di<MailDesiredStateStore>(), di<MessageRepository>(),
@@ -172,6 +175,7 @@ void registerMailServices(Registry &r)
         return std::make_shared<MailRealtimeService>(di<AuthEvents>(), std::make_shared<MailStompClient>(),
                                                      di<SecureTokenStorage>(), wsUrlFromHttpBase());
     });
+    r.registerLazySingleton<RecentOwnSends>([] { return std::make_shared<RecentOwnSends>(); });
 }
 
 void registerAccountState(Registry &r)

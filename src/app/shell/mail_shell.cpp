@@ -17,6 +17,7 @@
 #include "core/desktop/desktop_window_chrome.h"
 #include "core/desktop/shell_chrome.h"
 #include "core/realtime/mail_refresh_bus.h"
+#include "core/realtime/recent_own_sends.h"
 #include "core/storage/mail_cache_store.h"
 #include "core/widgets/notice_host.h"
 #include "core/widgets/provided.h"
@@ -25,6 +26,7 @@
 #include "features/account/data/account_repository.h"
 #include "features/account/presentation/folder_actions_menu.h"
 #include "features/account/presentation/folder_sidebar.h"
+#include "features/account/presentation/folder_sidebar_model.h"
 #include "features/apps/application/app_pane_controller.h"
 #include "features/apps/presentation/app_pane.h"
 #include "features/messages/application/compose_session_controller.h"
@@ -87,6 +89,13 @@ MailShell::MailShell(MailShellInputs inputs, kit::Router *router, QWidget *paren
     // The title bar stays at the window's top edge, under the window buttons drawn over it;
     // the reconnecting banner shows below it.
     bridge_->setHeader(buildTitleBar());
+    if (auto ownSends = kit::diOrNull<RecentOwnSends>()) {
+        bridge_->isOwnRecentSend = [ownSends, folders](const MailRealtimeEvent &event) {
+            return ownSends->matches(event, [folders](const QString &accountId) -> std::optional<QString> {
+                return folders ? folders->addressOfAccount(accountId) : std::nullopt;
+            });
+        };
+    }
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -98,7 +107,11 @@ MailShell::MailShell(MailShellInputs inputs, kit::Router *router, QWidget *paren
         if (const std::optional<QString> account = folders_->loadedAccountId())
             kit::startDetached(appPane_->loadCatalog(*account), lcMailShell());
         updateBody();
+        kit::startDetached(updateOutboxEntry(), lcMailShell());
     });
+    if (auto outbox = kit::diOrNull<MailOutboxService>())
+        connect(outbox.get(), &kit::ChangeNotifier::notified, this,
+                [this] { kit::startDetached(updateOutboxEntry(), lcMailShell()); });
     connect(appPane_, &kit::ChangeNotifier::notified, this, &MailShell::updateAppPane);
     if (auto settings = kit::diOrNull<UserSettingsCubit>())
         connect(settings.get(), &kit::CubitBase::changed, this, &MailShell::updateBody);
@@ -404,6 +417,23 @@ void MailShell::runStartupActions()
     if (auto desired = kit::diOrNull<MailDesiredStateService>())
         kit::startDetached(desired->drain(), lcMailShell());
     Q_EMIT startupActionsDone();
+}
+
+QCoro::Task<> MailShell::updateOutboxEntry()
+{
+    auto outbox = kit::diOrNull<MailOutboxService>();
+    const std::optional<QString> account = folders_->loadedAccountId();
+    const int read = ++outboxReads_;
+    bool waiting = false;
+    if (outbox && account) {
+        QPointer<MailShell> self(this);
+        const QList<OutboxMessage> queued = co_await outbox->forAccount(*account);
+        if (!self)
+            co_return;
+        waiting = !queued.isEmpty();
+    }
+    if (read == outboxReads_ && sidebar_)
+        sidebar_->model()->setOutboxWaiting(waiting);
 }
 
 void MailShell::consumeRequest(const QString &key, const std::function<void(QWidget *)> &open)

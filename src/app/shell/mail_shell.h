@@ -89,6 +89,8 @@ private:
     // Shows the controller's open app beside the message, or closes the pane.
     void updateAppPane();
     void updateComposeBar();
+    // Shows the sidebar's Outbox entry while messages of the shown account wait in the outbox.
+    QCoro::Task<> updateOutboxEntry();
     QString readingPanePosition() const;
     MessageListProvider::Dependencies listDependencies();
     void navigate(const QString &location);
@@ -116,4 +118,5 @@ private:
     bool firstPaint_ = true;
     bool startupRan_ = false;
     bool chromeMounted_ = false;
+    int outboxReads_ = 0; // only the latest read of the outbox is shown
 };

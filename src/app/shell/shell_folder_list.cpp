@@ -32,6 +32,17 @@ std::optional<QString> ShellFolderList::loadedAccountId() const
     return cubit_->loaded()->accountId;
 }
 
+std::optional<QString> ShellFolderList::addressOfAccount(const QString &accountId) const
+{
+    const FolderListLoaded *loaded = cubit_ ? cubit_->loaded() : nullptr;
+    if (!loaded)
+        return std::nullopt;
+    for (const MailAccount &account : loaded->accounts)
+        if (account.id == accountId)
+            return account.emailAddress;
+    return std::nullopt;
+}
+
 std::optional<ResolvedFolder> ShellFolderList::resolve(const QString &token) const
 {
     const FolderListLoaded *loaded = cubit_ ? cubit_->loaded() : nullptr;

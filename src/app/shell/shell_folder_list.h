@@ -24,6 +24,8 @@ public:
 
     // The current account of a loaded list; std::nullopt while it is not loaded.
     std::optional<QString> loadedAccountId() const;
+    // The address of one of the loaded accounts.
+    std::optional<QString> addressOfAccount(const QString &accountId) const;
     // "SNOOZED" and "OUTBOX" (any case) live on the INBOX id.
     std::optional<ResolvedFolder> resolve(const QString &token) const;
     int inboxUnreadCount() const;

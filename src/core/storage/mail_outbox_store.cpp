@@ -88,6 +88,22 @@ QCoro::Task<> MailOutboxStore::incrementAttempts(QString id)
     }
 }
 
+QCoro::Task<bool> MailOutboxStore::claim(QString id)
+{
+    try {
+        const QString sql = QStringLiteral(
+            "UPDATE outbox_messages SET attempts = attempts + 1 WHERE id = ? AND status = ?");
+        const QVariantList binds{id, OutboxMessage::statusPending};
+        const SqlResult result = co_await db_->customStatement(sql, binds);
+        co_return result.rowsAffected > 0;
+    } catch (const std::exception &e) {
+        qCWarning(lcMailOutboxStore).noquote() << QStringLiteral("Reservation outbox ") + id
+                                                      + QStringLiteral(" echouee : ")
+                                                      + LocalDatabaseError::textOf(e);
+    }
+    co_return false;
+}
+
 QCoro::Task<> MailOutboxStore::markFailed(QString id, QString reason)
 {
     try {

@@ -20,6 +20,10 @@ public:
     // Every message of the account, newest first.
     QCoro::Task<QList<OutboxMessage>> forAccount(QString accountId);
     QCoro::Task<> incrementAttempts(QString id);
+    // Counts an attempt on the message only while it is still queued as PENDING; false when
+    // it was removed, purged with its account or refused meanwhile (or the store failed), and
+    // then it must not be sent.
+    QCoro::Task<bool> claim(QString id);
     QCoro::Task<> markFailed(QString id, QString reason);
     QCoro::Task<> markPending(QString id);
     QCoro::Task<> remove(QString id);

@@ -18,6 +18,8 @@ using kit::HtmlNode;
 
 class DeltaBuilder {
 public:
+    int oversizedImages = 0;
+
     void text(const QString &text, const DeltaAttributes &attributes)
     {
         if (text.isEmpty())
@@ -281,8 +283,13 @@ void addTable(const HtmlNode &table, DeltaBuilder &builder)
 void addImage(const HtmlNode &image, DeltaBuilder &builder)
 {
     const QString source = kit::trimmedBlank(image.attribute(u"src"));
-    if (isInlineImageSource(source))
-        builder.embed({imageEmbedType, source});
+    if (!isInlineImageSource(source))
+        return;
+    if (!inlineImageWithinLimit(source)) {
+        ++builder.oversizedImages;
+        return;
+    }
+    builder.embed({imageEmbedType, source});
 }
 
 DeltaAttributes withMarks(const HtmlNode &element, DeltaAttributes attributes)
@@ -390,7 +397,7 @@ void walkBlock(const HtmlNode &node, DeltaBuilder &builder)
 
 } // namespace
 
-Delta htmlToDelta(const QString &html)
+Delta htmlToDelta(const QString &html, int *oversizedImages)
 {
     const kit::HtmlDocument document = kit::HtmlDocument::parse(html);
     const HtmlNode *body = document.body();
@@ -399,12 +406,14 @@ Delta htmlToDelta(const QString &html)
     DeltaBuilder builder;
     for (const HtmlNode *child : body->children())
         walkBlock(*child, builder);
+    if (oversizedImages)
+        *oversizedImages += builder.oversizedImages;
     return builder.finish();
 }
 
-RichDocument htmlToQuillDocument(const QString &html)
+RichDocument htmlToQuillDocument(const QString &html, int *oversizedImages)
 {
-    const Delta delta = htmlToDelta(html);
+    const Delta delta = htmlToDelta(html, oversizedImages);
     return delta.isEmpty() ? RichDocument() : RichDocument(delta);
 }
 

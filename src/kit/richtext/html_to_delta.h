@@ -9,8 +9,10 @@
 
 namespace kit::richtext {
 
-RichDocument htmlToQuillDocument(const QString &html);
+// Data images over the inline size limit are left out; `oversizedImages`, when given, counts
+// them so that the caller can say why.
+RichDocument htmlToQuillDocument(const QString &html, int *oversizedImages = nullptr);
 // The same as a delta (empty when the HTML gives nothing).
-Delta htmlToDelta(const QString &html);
+Delta htmlToDelta(const QString &html, int *oversizedImages = nullptr);
 
 } // namespace kit::richtext

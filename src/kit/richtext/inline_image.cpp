@@ -15,13 +15,6 @@ QString unsupportedText()
         "Format non pris en charge pour une image dans le corps (PNG, JPEG, GIF, WebP ou BMP).");
 }
 
-QString tooHeavyText()
-{
-    return QStringLiteral(
-        "Image trop lourde pour le corps du message (1 Mo maximum) — utilisez plutôt « Joindre "
-        "un fichier ».");
-}
-
 void insertAtCaret(RichTextController &controller, const QString &mime, const QByteArray &bytes)
 {
     const TextSelection selection = controller.selection();
@@ -30,6 +23,13 @@ void insertAtCaret(RichTextController &controller, const QString &mime, const QB
 }
 
 } // namespace
+
+QString inlineImageTooHeavyText()
+{
+    return QStringLiteral(
+        "Image trop lourde pour le corps du message (1 Mo maximum) — utilisez plutôt « Joindre "
+        "un fichier ».");
+}
 
 std::optional<QString> inlineImageMime(const QString &fileName)
 {
@@ -55,12 +55,32 @@ QString inlineImageDataUri(const QString &mime, const QByteArray &bytes)
            + QString::fromLatin1(bytes.toBase64());
 }
 
+bool inlineImageWithinLimit(const QString &source)
+{
+    if (!source.startsWith(QLatin1String("data:"), Qt::CaseInsensitive))
+        return true;
+    const qsizetype comma = source.indexOf(',');
+    if (comma < 0)
+        return true;
+    // Four Base64 characters carry three bytes; padding and line breaks carry none.
+    qint64 digits = 0;
+    for (qsizetype i = comma + 1; i < source.size(); ++i) {
+        const QChar c = source.at(i);
+        if (c != QLatin1Char('=') && !c.isSpace())
+            ++digits;
+    }
+    return digits * 3 / 4 <= inlineImageMaxBytes;
+}
+
 std::optional<QByteArray> inlineImageBytes(const QString &source)
 {
     if (!source.startsWith(QLatin1String("data:image/")))
         return std::nullopt;
     const qsizetype comma = source.indexOf(',');
     if (comma < 0)
+        return std::nullopt;
+    // Decoding stays bounded: a source over the limit is not decoded at all.
+    if (!inlineImageWithinLimit(source))
         return std::nullopt;
     const auto decoded = QByteArray::fromBase64Encoding(source.mid(comma + 1).toLatin1(),
                                                         QByteArray::AbortOnBase64DecodingErrors);
@@ -82,7 +102,7 @@ std::optional<QString> insertInlineImage(RichTextController &controller, const Q
     if (!mime)
         return unsupportedText();
     if (bytes.size() > inlineImageMaxBytes)
-        return tooHeavyText();
+        return inlineImageTooHeavyText();
     insertAtCaret(controller, *mime, bytes);
     return std::nullopt;
 }
@@ -98,10 +118,10 @@ std::optional<QString> insertInlineImageFile(RichTextController &controller, con
         return unreadableText;
     // The size is asked of the open file, so the file read is the file measured.
     if (file.size() > inlineImageMaxBytes)
-        return tooHeavyText();
+        return inlineImageTooHeavyText();
     const QByteArray bytes = file.read(inlineImageMaxBytes + 1);
     if (bytes.size() > inlineImageMaxBytes)
-        return tooHeavyText();
+        return inlineImageTooHeavyText();
     insertAtCaret(controller, *mime, bytes);
     return std::nullopt;
 }

@@ -23,6 +23,11 @@ QString inlineImageDataUri(const QString &mime, const QByteArray &bytes);
 std::optional<QByteArray> inlineImageBytes(const QString &source);
 // True for the sources an image embed may hold: "data:image/" or "cid:", in any case.
 bool isInlineImageSource(const QString &source);
+// False for a data source whose picture would be over the size limit, judged from the length
+// of its Base64 text without decoding it; true for every other source.
+bool inlineImageWithinLimit(const QString &source);
+// The refusal shown when a picture over the limit is inserted, pasted or reopened.
+QString inlineImageTooHeavyText();
 
 // Puts the picture at the caret (or before the last line end without a selection). Returns the
 // refusal to show, or nothing when it was inserted.

@@ -12,6 +12,7 @@
 #include "core/desktop/app_update/update_checker.h"
 #include "core/realtime/mail_realtime_service.h"
 #include "core/realtime/mail_refresh_bus.h"
+#include "core/realtime/recent_own_sends.h"
 #include "core/storage/local_database.h"
 #include "core/storage/mail_cache_store.h"
 #include "core/storage/mail_desired_state_store.h"
@@ -91,6 +92,7 @@ private Q_SLOTS:
             {typeid(MailDesiredStateService), "", L},
             {typeid(OnboardingGate), "", L},
             {typeid(MailRealtimeService), "", L},
+            {typeid(RecentOwnSends), "", L},
             {typeid(ComposeSessionController), "", L},
             {typeid(AccountSelectionStore), "", L},
             {typeid(AccountDisconnectService), "", L},

@@ -42,6 +42,8 @@ private Q_SLOTS:
     void payloadItemsOfOtherTypesAreDropped();
     void pendingAndAccountOrders();
     void failedThenPendingKeepsQueuePlaceAndAttempts();
+    void claimOnlyWhilePending_data();
+    void claimOnlyWhilePending();
     void duplicateIdIsRefused();
     void unreadableRowDoesNotHideOthers();
     void removeAndClear();
@@ -145,6 +147,35 @@ void MailOutboxStoreTest::failedThenPendingKeepsQueuePlaceAndAttempts()
     QCOMPARE(row.attempts, 2);
 }
 
+void MailOutboxStoreTest::claimOnlyWhilePending_data()
+{
+    QTest::addColumn<QString>("before"); // what happened to the row since the queue was read
+    QTest::addColumn<bool>("claimed");
+    QTest::addColumn<qint64>("attempts"); // -1: the row is gone
+    QTest::newRow("still pending") << QString() << true << qint64(1);
+    QTest::newRow("removed") << QStringLiteral("remove") << false << qint64(-1);
+    QTest::newRow("account cleared") << QStringLiteral("clearAccount") << false << qint64(-1);
+    QTest::newRow("refused") << QStringLiteral("markFailed") << false << qint64(0);
+}
+
+void MailOutboxStoreTest::claimOnlyWhilePending()
+{
+    QFETCH(QString, before);
+    QFETCH(bool, claimed);
+    QFETCH(qint64, attempts);
+    awaitResult(store_->enqueue(message(QStringLiteral("k"), 1000)));
+    if (before == QLatin1String("remove"))
+        awaitResult(store_->remove(QStringLiteral("outbox-k")));
+    else if (before == QLatin1String("clearAccount"))
+        awaitResult(store_->clearAccount(QStringLiteral("acc-1")));
+    else if (before == QLatin1String("markFailed"))
+        awaitResult(store_->markFailed(QStringLiteral("outbox-k"), QStringLiteral("x")));
+
+    QCOMPARE(awaitResult(store_->claim(QStringLiteral("outbox-k"))), claimed);
+    const QList<OutboxMessageRow> left = rows();
+    QCOMPARE(left.isEmpty() ? qint64(-1) : qint64(left.first().attempts), attempts);
+}
+
 void MailOutboxStoreTest::duplicateIdIsRefused()
 {
     awaitResult(store_->enqueue(message(QStringLiteral("k"), 1000)));
@@ -206,6 +237,7 @@ void MailOutboxStoreTest::unopenableDatabase()
         {"^Lecture outbox echouee : ", QtWarningMsg},
         {"^Lecture outbox compte acc-1 echouee : ", QtWarningMsg},
         {"^Comptage tentative outbox outbox-k echoue : ", QtDebugMsg},
+        {"^Reservation outbox outbox-k echouee : ", QtWarningMsg},
         {"^Marquage echec outbox outbox-k echoue : ", QtWarningMsg},
         {"^Remise en attente outbox outbox-k echouee : ", QtWarningMsg},
         {"^Retrait outbox outbox-k echoue : ", QtWarningMsg},
@@ -217,6 +249,7 @@ void MailOutboxStoreTest::unopenableDatabase()
     QVERIFY(awaitResult(store.pending()).isEmpty());
     QVERIFY(awaitResult(store.forAccount(QStringLiteral("acc-1"))).isEmpty());
     awaitResult(store.incrementAttempts(QStringLiteral("outbox-k")));
+    QVERIFY(!awaitResult(store.claim(QStringLiteral("outbox-k"))));
     awaitResult(store.markFailed(QStringLiteral("outbox-k"), QStringLiteral("x")));
     awaitResult(store.markPending(QStringLiteral("outbox-k")));
     awaitResult(store.remove(QStringLiteral("outbox-k")));

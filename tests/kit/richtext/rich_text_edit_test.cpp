@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QImage>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QTemporaryFile>
 #include <QTextBlock>
 #include <QTextList>
@@ -321,6 +322,57 @@ private Q_SLOTS:
         const auto want = Delta::fromJson(expected);
         QVERIFY(want);
         QVERIFY2(m_edit->document().delta() == *want, current().constData());
+    }
+
+    // Pictures pasted as data URIs obey the same 1 MiB limit as the insert-picture command,
+    // whichever clipboard form brings them.
+    void pastedPictureSizeLimit_data()
+    {
+        QTest::addColumn<bool>("asHtml");
+        QTest::addColumn<qsizetype>("size");
+        QTest::addColumn<bool>("kept");
+        for (const bool asHtml : {true, false}) {
+            const char *form = asHtml ? "html" : "editor copy";
+            QTest::addRow("%s, 500 KB", form) << asHtml << qsizetype(500 * 1024) << true;
+            QTest::addRow("%s, exactly 1 MiB", form) << asHtml << qsizetype(inlineImageMaxBytes) << true;
+            QTest::addRow("%s, 1 MiB and a byte", form)
+                << asHtml << qsizetype(inlineImageMaxBytes + 1) << false;
+            QTest::addRow("%s, 2 MiB", form) << asHtml << qsizetype(2 * inlineImageMaxBytes) << false;
+        }
+    }
+
+    void pastedPictureSizeLimit()
+    {
+        QFETCH(bool, asHtml);
+        QFETCH(qsizetype, size);
+        QFETCH(bool, kept);
+        const QString source = inlineImageDataUri(QStringLiteral("image/png"), QByteArray(size, '\x7f'));
+        m_edit->setRichDocument(doc(j("[{'insert':'ab\n'}]")));
+        caretAt(1);
+        auto *mime = new QMimeData;
+        if (asHtml) {
+            mime->setHtml(QStringLiteral("<p>x<img src=\"%1\">y</p>").arg(source));
+        } else {
+            const Delta copied = Delta().insert(QStringLiteral("x")).insert(DeltaEmbed{imageEmbedType, source});
+            mime->setData(RichTextEdit::mimeType(), copied.toJson());
+        }
+        QApplication::clipboard()->setMimeData(mime);
+        QSignalSpy refused(m_edit.get(), &RichTextEdit::inlineImageRefused);
+
+        m_edit->paste();
+
+        bool hasImage = false;
+        bool hasText = false;
+        const RichDocument document = m_edit->document();
+        for (const DeltaOp &op : document.delta().ops()) {
+            hasImage = hasImage || (op.isEmbed() && op.embed().type == imageEmbedType);
+            hasText = hasText || (op.isText() && op.text().contains(QLatin1Char('x')));
+        }
+        QCOMPARE(hasImage, kept);
+        QVERIFY(hasText); // the rest of the paste still comes in
+        QCOMPARE(refused.count(), kept ? 0 : 1);
+        if (!kept)
+            QCOMPARE(refused.first().first().toString(), inlineImageTooHeavyText());
     }
 
     void replaceThroughTheController()

@@ -34,12 +34,15 @@ QCoro::Task<> FolderActions::markRead(Folder folder)
             services.notice(services.texts().folderMarkReadFailed());
         co_return;
     }
-    if (folders) {
+    // Folder ids are unique per account only: when the user switched accounts while the
+    // server worked, the counts shown now are another account's and are left alone.
+    const bool sameAccount = folders && folders->loaded() && folders->loaded()->accountId == accountId;
+    if (sameAccount)
         folders->adjustUnread(folder.id, -folder.unreadCount);
-        if (services.refresh)
-            services.refresh->notifyListeners();
+    if (services.refresh)
+        services.refresh->notifyListeners();
+    if (sameAccount)
         co_await folders->refreshFolders();
-    }
     if (marked > 0 && services.notice)
         services.notice(services.texts().folderMarkedRead(marked));
 }

@@ -27,7 +27,7 @@ QString placeholderLabel(const AppL10n &texts, int index)
     }
 }
 
-constexpr int kRoutedPlaceholder = 1;
+constexpr int kRoutedPlaceholder = kOutboxPlaceholder;
 
 } // namespace
 
@@ -57,6 +57,14 @@ void FolderSidebarModel::setTexts(const AppL10n &texts)
         Q_EMIT dataChanged(index(0), index(int(rows_.size()) - 1));
 }
 
+void FolderSidebarModel::setOutboxWaiting(bool waiting)
+{
+    if (waiting == outboxWaiting_)
+        return;
+    outboxWaiting_ = waiting;
+    rebuild();
+}
+
 void FolderSidebarModel::toggleFavoritesExpanded()
 {
     favoritesExpanded_ = !favoritesExpanded_;
@@ -83,7 +91,7 @@ void FolderSidebarModel::setDropTarget(int row)
 void FolderSidebarModel::rebuild()
 {
     beginResetModel();
-    rows_ = folderPaneRows(folders_, favoritesExpanded_, foldersExpanded_);
+    rows_ = folderPaneRows(folders_, favoritesExpanded_, foldersExpanded_, outboxWaiting_);
     dropTarget_ = -1;
     endResetModel();
 }

@@ -36,6 +36,9 @@ public:
     void setSelectedToken(const std::optional<QString> &token);
     void setTexts(const AppL10n &texts);
     const AppL10n &texts() const { return texts_; }
+    // Messages wait in the local outbox of the shown account.
+    void setOutboxWaiting(bool waiting);
+    bool outboxWaiting() const { return outboxWaiting_; }
     void toggleFavoritesExpanded();
     void toggleFoldersExpanded();
     bool favoritesExpanded() const { return favoritesExpanded_; }
@@ -67,6 +70,7 @@ private:
     AppL10n texts_ = AppL10nEn();
     bool favoritesExpanded_ = true;
     bool foldersExpanded_ = true;
+    bool outboxWaiting_ = false;
     int dropTarget_ = -1;
     QList<FolderPaneRow> rows_;
 };

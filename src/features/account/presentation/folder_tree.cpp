@@ -97,7 +97,8 @@ FolderPaneRow paneRow(FolderPaneRow::Kind kind, int depth = 0, std::optional<Fol
 
 } // namespace
 
-QList<FolderPaneRow> folderPaneRows(const QList<Folder> &folders, bool favoritesExpanded, bool foldersExpanded)
+QList<FolderPaneRow> folderPaneRows(const QList<Folder> &folders, bool favoritesExpanded,
+                                    bool foldersExpanded, bool outboxWaiting)
 {
     QList<FolderPaneRow> rows;
     if (folders.isEmpty())
@@ -130,6 +131,11 @@ QList<FolderPaneRow> folderPaneRows(const QList<Folder> &folders, bool favorites
                     rows.append(paneRow(FolderPaneRow::PlaceholderTile, 0, std::nullopt, i));
         }
     }
+    const bool outboxShown = std::any_of(rows.cbegin(), rows.cend(), [](const FolderPaneRow &r) {
+        return r.kind == FolderPaneRow::PlaceholderTile && r.placeholder == kOutboxPlaceholder;
+    });
+    if (outboxWaiting && !outboxShown)
+        rows.append(paneRow(FolderPaneRow::PlaceholderTile, 0, std::nullopt, kOutboxPlaceholder));
     rows.append(paneRow(FolderPaneRow::SnoozedLink));
     rows.append(paneRow(FolderPaneRow::NewGroupLink));
     rows.append(paneRow(FolderPaneRow::AddAccountLink));

@@ -48,5 +48,8 @@ struct FolderPaneRow {
     int placeholder = -1;         // placeholder rows
 };
 
+// The local outbox placeholder; `outboxWaiting` (messages wait in the local outbox) shows it
+// whatever the folders are, collapsed tree included, so refused mail is never out of sight.
+constexpr int kOutboxPlaceholder = 1;
 QList<FolderPaneRow> folderPaneRows(const QList<Folder> &folders, bool favoritesExpanded,
-                                    bool foldersExpanded);
+                                    bool foldersExpanded, bool outboxWaiting = false);

@@ -2,6 +2,7 @@
 
 #include "core/error/app_error.h"
 #include "core/realtime/mail_refresh_bus.h"
+#include "core/realtime/recent_own_sends.h"
 #include "core/storage/outbox_message.h"
 #include "features/messages/application/mail_outbox_service.h"
 #include "features/messages/data/message_repository.h"
@@ -202,6 +203,8 @@ QCoro::Task<> ComposeCubit::dispatch(ComposeFields fields, QStringList to, QStri
     const QString account = accountId_;
     const std::optional<QString> draftId = draftId_;
     const OutgoingMessage message = outgoingOf(fields, to, true);
+    if (ownSends_)
+        ownSends_->record(account, message.subject.value_or(QString()));
 
     std::optional<AppError> failure;
     try {

@@ -25,6 +25,7 @@ class AppError;
 class MailOutboxService;
 class MailRefreshBus;
 class MessageRepository;
+class RecentOwnSends;
 class QTimer;
 
 // What became of a change of sender.
@@ -79,6 +80,8 @@ public:
     QCoro::Task<QList<RecipientSuggestion>> suggestRecipients(QString query);
 
     ComposeSenderChange changeSender(QString accountId);
+    // Told of the message just before it leaves, so its own arrival raises no notice.
+    void setOwnSends(std::shared_ptr<RecentOwnSends> ownSends) { ownSends_ = std::move(ownSends); }
 
     void close() override;
 
@@ -103,6 +106,7 @@ private:
     std::shared_ptr<MailOutboxService> outbox_;
     QString accountId_;
     std::shared_ptr<MailRefreshBus> refreshBus_;
+    std::shared_ptr<RecentOwnSends> ownSends_;
     std::chrono::milliseconds undoDelay_;
     std::shared_ptr<kit::Clock> clock_;
     QPointer<QTimer> undoTimer_;

@@ -1,5 +1,6 @@
 #include "features/messages/application/compose_surface.h"
 
+#include "core/realtime/recent_own_sends.h"
 #include "features/messages/application/compose_session_controller.h"
 #include "features/messages/application/mail_outbox_service.h"
 #include "kit/service_registry.h"
@@ -25,6 +26,15 @@ std::shared_ptr<MailOutboxService> registeredOutbox()
 {
     try {
         return kit::diOrNull<MailOutboxService>();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+std::shared_ptr<RecentOwnSends> registeredOwnSends()
+{
+    try {
+        return kit::diOrNull<RecentOwnSends>();
     } catch (...) {
         return nullptr;
     }
@@ -59,13 +69,17 @@ std::chrono::milliseconds composeUndoDelay(std::optional<int> undoSendSeconds)
 std::unique_ptr<ComposeCubit> makeComposeCubit(const ComposeRequest &request,
                                                std::chrono::milliseconds undoDelay)
 {
-    return std::make_unique<ComposeCubit>(request.repository, request.accountId, request.draftId,
-                                          registeredOutbox(), request.refreshBus, undoDelay);
+    auto cubit = std::make_unique<ComposeCubit>(request.repository, request.accountId, request.draftId,
+                                                registeredOutbox(), request.refreshBus, undoDelay);
+    cubit->setOwnSends(registeredOwnSends());
+    return cubit;
 }
 
 std::unique_ptr<ComposeCubit> makeComposeCubit(const ComposeSession &session,
                                                std::chrono::milliseconds undoDelay)
 {
-    return std::make_unique<ComposeCubit>(session.repository(), session.accountId(), session.draftId(),
-                                          registeredOutbox(), session.refreshBus(), undoDelay);
+    auto cubit = std::make_unique<ComposeCubit>(session.repository(), session.accountId(), session.draftId(),
+                                                registeredOutbox(), session.refreshBus(), undoDelay);
+    cubit->setOwnSends(registeredOwnSends());
+    return cubit;
 }

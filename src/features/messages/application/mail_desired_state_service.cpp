@@ -91,41 +91,43 @@ QCoro::Task<> MailDesiredStateService::drain()
     auto refreshBus = refreshBus_;
     bool applied = false;
     try {
-        const QList<RecordedDesiredState> queue = co_await store->pendingRecorded();
-        for (const RecordedDesiredState &recorded : queue) {
-            const DesiredState &change = recorded.state;
-            co_await store->incrementAttempts(change.messageId, change.kind);
-            std::optional<AppError> failure;
-            try {
-                co_await apply(messages, change);
-            } catch (...) {
-                failure = AppError::fromCurrent();
-            }
-            if (alive.expired())
-                co_return;
-            if (!failure) {
+        do {
+            const QList<RecordedDesiredState> queue = co_await store->pendingRecorded();
+            for (const RecordedDesiredState &recorded : queue) {
+                const DesiredState &change = recorded.state;
+                co_await store->incrementAttempts(change.messageId, change.kind);
+                std::optional<AppError> failure;
+                try {
+                    co_await apply(messages, change);
+                } catch (...) {
+                    failure = AppError::fromCurrent();
+                }
+                if (alive.expired())
+                    co_return;
+                if (!failure) {
+                    serverFailures_.remove(keyOf(change));
+                    // A change recorded again while this one was on its way stays for the next pass.
+                    co_await store->removeIfUnchanged(recorded);
+                    applied = true;
+                    continue;
+                }
+                const AppErrorKind kind = failure->kind();
+                int &streak = serverFailures_[keyOf(change)];
+                streak = (kind == AppErrorKind::server || kind == AppErrorKind::unknown) ? streak + 1 : 0;
+                if (isTransientOffline(*failure) && streak < maxServerFailures) {
+                    qCDebug(lcMailDesiredStateService).noquote()
+                        << QStringLiteral("Drainage etats desires interrompu (") + kindText(kind)
+                               + QStringLiteral(").");
+                    break;
+                }
                 serverFailures_.remove(keyOf(change));
-                // A change recorded again while this one was on its way stays for the next pass.
+                qCInfo(lcMailDesiredStateService).noquote()
+                    << QStringLiteral("Etat desire ") + desiredKindWire(change.kind) + QStringLiteral(" de ")
+                           + change.messageId + QStringLiteral(" caduc (") + kindText(kind)
+                           + QStringLiteral(") : abandonne.");
                 co_await store->removeIfUnchanged(recorded);
-                applied = true;
-                continue;
             }
-            const AppErrorKind kind = failure->kind();
-            int &streak = serverFailures_[keyOf(change)];
-            streak = (kind == AppErrorKind::server || kind == AppErrorKind::unknown) ? streak + 1 : 0;
-            if (isTransientOffline(*failure) && streak < maxServerFailures) {
-                qCDebug(lcMailDesiredStateService).noquote()
-                    << QStringLiteral("Drainage etats desires interrompu (") + kindText(kind)
-                           + QStringLiteral(").");
-                break;
-            }
-            serverFailures_.remove(keyOf(change));
-            qCInfo(lcMailDesiredStateService).noquote()
-                << QStringLiteral("Etat desire ") + desiredKindWire(change.kind) + QStringLiteral(" de ")
-                       + change.messageId + QStringLiteral(" caduc (") + kindText(kind)
-                       + QStringLiteral(") : abandonne.");
-            co_await store->removeIfUnchanged(recorded);
-        }
+        } while (!alive.expired() && takeFollowUp());
     } catch (...) {
         if (!alive.expired())
             endDrain();

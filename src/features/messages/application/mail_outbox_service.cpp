@@ -2,6 +2,7 @@
 
 #include "core/error/app_error.h"
 #include "core/realtime/mail_refresh_bus.h"
+#include "core/realtime/recent_own_sends.h"
 #include "core/storage/mail_outbox_store.h"
 #include "features/messages/application/is_transient_offline.h"
 #include "features/messages/data/message_repository.h"
@@ -82,45 +83,56 @@ QCoro::Task<> MailOutboxService::drain()
     auto store = store_;
     auto messages = messages_;
     auto refreshBus = refreshBus_;
+    auto ownSends = ownSends_;
     bool sent = false;
     try {
-        const QList<OutboxMessage> queue = co_await store->pending();
-        for (const OutboxMessage &m : queue) {
+        do {
+            const QList<OutboxMessage> queue = co_await store->pending();
             if (!self)
                 co_return;
-            co_await store->incrementAttempts(m.id);
-            std::optional<AppError> failure;
-            try {
-                co_await messages->send(m.accountId, outgoingOf(m), m.idempotencyKey);
-            } catch (...) {
-                failure = AppError::fromCurrent();
-            }
-            if (!self)
-                co_return;
-            if (!failure) {
+            for (const OutboxMessage &m : queue) {
+                // The queue was read before the earlier sends: the user may have deleted this
+                // message, or disconnected its account, since. Only a row still PENDING goes.
+                const bool claimed = co_await store->claim(m.id);
+                if (!self)
+                    co_return;
+                if (!claimed)
+                    continue;
+                if (ownSends)
+                    ownSends->record(m.accountId, m.subject.value_or(QString()));
+                std::optional<AppError> failure;
+                try {
+                    co_await messages->send(m.accountId, outgoingOf(m), m.idempotencyKey);
+                } catch (...) {
+                    failure = AppError::fromCurrent();
+                }
+                if (!self)
+                    co_return;
+                if (!failure) {
+                    serverFailures_.remove(m.id);
+                    co_await store->remove(m.id);
+                    if (!self)
+                        co_return;
+                    notifyListeners();
+                    sent = true;
+                    continue;
+                }
+                int &streak = serverFailures_[m.id];
+                streak = countsAsServerFailure(*failure) ? streak + 1 : 0;
+                if (isTransientOffline(*failure) && streak < maxServerFailures) {
+                    qCDebug(lcMailOutboxService).noquote()
+                        << QStringLiteral("Drainage interrompu (AppErrorKind.")
+                               + appErrorKindName(failure->kind()) + QStringLiteral(") : ") + m.id
+                               + QStringLiteral(" reste en attente.");
+                    break;
+                }
                 serverFailures_.remove(m.id);
-                co_await store->remove(m.id);
+                co_await store->markFailed(m.id, failureReason(*failure));
                 if (!self)
                     co_return;
                 notifyListeners();
-                sent = true;
-                continue;
             }
-            int &streak = serverFailures_[m.id];
-            streak = countsAsServerFailure(*failure) ? streak + 1 : 0;
-            if (isTransientOffline(*failure) && streak < maxServerFailures) {
-                qCDebug(lcMailOutboxService).noquote() << QStringLiteral("Drainage interrompu (AppErrorKind.")
-                                                              + appErrorKindName(failure->kind())
-                                                              + QStringLiteral(") : ") + m.id
-                                                              + QStringLiteral(" reste en attente.");
-                break;
-            }
-            serverFailures_.remove(m.id);
-            co_await store->markFailed(m.id, failureReason(*failure));
-            if (!self)
-                co_return;
-            notifyListeners();
-        }
+        } while (takeFollowUp());
     } catch (...) {
         if (self)
             endDrain();

@@ -15,6 +15,7 @@ class MailOutboxStore;
 class MessageRepository;
 class MailRefreshBus;
 class AppError;
+class RecentOwnSends;
 
 class MailOutboxService : public kit::ChangeNotifier, public OfflineDrainer {
     Q_OBJECT
@@ -37,6 +38,8 @@ public:
     // Puts a refused message back in the queue, then starts a pass.
     QCoro::Task<> retry(QString id);
     void dispose();
+    // Told of each message just before it goes out, so its own arrival raises no notice.
+    void setOwnSends(std::shared_ptr<RecentOwnSends> ownSends) { ownSends_ = std::move(ownSends); }
 
     // The fixed reason kept with a message the server refused.
     static QString failureReason(const AppError &error);
@@ -45,5 +48,6 @@ private:
     std::shared_ptr<MailOutboxStore> store_;
     std::shared_ptr<MessageRepository> messages_;
     std::shared_ptr<MailRefreshBus> refreshBus_;
+    std::shared_ptr<RecentOwnSends> ownSends_;
     QHash<QString, int> serverFailures_; // consecutive, per outbox id
 };

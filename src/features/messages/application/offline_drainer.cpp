@@ -20,15 +20,23 @@ bool OfflineDrainer::isRetryArmed() const
 
 bool OfflineDrainer::beginDrain()
 {
-    if (draining_)
+    if (draining_) {
+        followUp_ = true;
         return false;
+    }
     draining_ = true;
+    followUp_ = false;
     return true;
 }
 
 void OfflineDrainer::endDrain()
 {
     draining_ = false;
+}
+
+bool OfflineDrainer::takeFollowUp()
+{
+    return std::exchange(followUp_, false);
 }
 
 QCoro::Task<> OfflineDrainer::scheduleIfPending()

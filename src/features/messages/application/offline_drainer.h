@@ -26,9 +26,13 @@ public:
     bool isDraining() const { return draining_; }
     bool isRetryArmed() const;
 
-    // True when no pass was running; the caller's pass now runs.
+    // True when no pass was running; the caller's pass now runs. A pass asked for while one
+    // runs is remembered: the running one then goes round once more (takeFollowUp), so a
+    // retry or a message queued meanwhile does not wait for the timer.
     bool beginDrain();
     void endDrain();
+    // True once after a pass was asked for during the running one.
+    bool takeFollowUp();
     // Arms the one-shot retry when none is armed and work is pending.
     QCoro::Task<> scheduleIfPending();
     void cancelRetryTimer();
@@ -44,4 +48,5 @@ private:
     std::shared_ptr<void> alive_;
     std::unique_ptr<QTimer> retry_;
     bool draining_ = false;
+    bool followUp_ = false;
 };

@@ -94,12 +94,18 @@ QCoro::Task<> SearchCubit::updateOptimistically(QString id, RowChange change, Ro
     if (!loaded)
         co_return;
     const int generation = generation_;
-    const QList<MessageSummary> before = loaded->results;
+    std::optional<MessageSummary> before;
+    std::optional<MessageSummary> shown;
     SearchLoaded changed = *loaded;
     for (auto &m : changed.results) {
-        if (m.id == id)
+        if (m.id == id) {
+            before = m;
             m = change(m);
+            shown = m;
+        }
     }
+    if (!before)
+        co_return;
     emitState(std::move(changed));
 
     QPointer<SearchCubit> self(this);
@@ -113,10 +119,19 @@ QCoro::Task<> SearchCubit::updateOptimistically(QString id, RowChange change, Ro
     }
     if (!failed || !self || generation != generation_)
         co_return;
+    // Only the row goes back, and only while it still shows this change: a page loaded
+    // meanwhile stays, and a later change of the same row is not undone.
     if (const auto *current = std::get_if<SearchLoaded>(&state())) {
         SearchLoaded restored = *current;
-        restored.results = before;
-        emitState(std::move(restored));
+        bool touched = false;
+        for (auto &m : restored.results) {
+            if (m.id == id && m == *shown) {
+                m = *before;
+                touched = true;
+            }
+        }
+        if (touched)
+            emitState(std::move(restored));
     }
 }
 

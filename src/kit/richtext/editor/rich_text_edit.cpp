@@ -41,8 +41,8 @@ bool holdsEmbed(const QTextBlock &block)
 }
 
 // Only what the editor knows travels in from a clipboard: table embeds, and image embeds whose
-// source is a data URI or a content id.
-Delta pastable(const Delta &inserts)
+// source is a data URI within the size limit or a content id.
+Delta pastable(const Delta &inserts, int *oversizedImages)
 {
     Delta out;
     for (const DeltaOp &op : inserts.ops()) {
@@ -50,8 +50,10 @@ Delta pastable(const Delta &inserts)
             continue;
         if (op.isEmbed()) {
             const DeltaEmbed &embed = op.embed();
-            if (embed.type == tableEmbedType
-                || (embed.type == imageEmbedType && isInlineImageSource(embed.value)))
+            const bool image = embed.type == imageEmbedType && isInlineImageSource(embed.value);
+            if (image && !inlineImageWithinLimit(embed.value))
+                ++*oversizedImages;
+            else if (embed.type == tableEmbedType || image)
                 out.insert(embed);
             continue;
         }
@@ -237,11 +239,14 @@ void RichTextEdit::formatLines(const QString &name, const QJsonValue &value)
 
 void RichTextEdit::insertContent(const Delta &inserts)
 {
+    int oversized = 0;
     QTextCursor cursor = textCursor();
-    DocumentMirror::write(cursor, pastable(inserts), font(), palette());
+    DocumentMirror::write(cursor, pastable(inserts, &oversized), font(), palette());
     setTextCursor(cursor);
     normalize();
     ensureCursorVisible();
+    if (oversized > 0)
+        Q_EMIT inlineImageRefused(inlineImageTooHeavyText());
 }
 
 void RichTextEdit::setEmbedColors(const EmbedColors &colors)
@@ -432,7 +437,10 @@ void RichTextEdit::insertFromMimeData(const QMimeData *source)
     if (source->hasHtml()) {
         // Pasted HTML is read like a reopened draft: through the parse tree, never by the
         // text document's own HTML import.
-        Delta inserts = htmlToDelta(source->html());
+        int oversized = 0;
+        Delta inserts = htmlToDelta(source->html(), &oversized);
+        if (oversized > 0)
+            Q_EMIT inlineImageRefused(inlineImageTooHeavyText());
         // Content that did not end a line of its own joins the line it is pasted into.
         const qsizetype length = inserts.length();
         const Delta last = inserts.slice(length - 1, length);

@@ -59,6 +59,8 @@ public:
 
 Q_SIGNALS:
     void richDocumentChanged(const kit::richtext::Delta &change);
+    // A pasted picture over the inline size limit was left out; `text` says why.
+    void inlineImageRefused(const QString &text);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

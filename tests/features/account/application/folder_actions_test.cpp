@@ -238,6 +238,66 @@ private Q_SLOTS:
         QCOMPARE(notices_.size(), 1);
     }
 
+    // Folder ids are unique per account only: the answer's count change belongs to the account
+    // the request was made for, not to whichever account is shown when it arrives.
+    void markReadAnsweredAfterAccountSwitch_data()
+    {
+        QTest::addColumn<QString>("switchTo"); // empty: the user stays
+        QTest::addColumn<QString>("folderId");
+        QTest::addColumn<bool>("adjusted");
+        QTest::newRow("its account still shown") << QString() << QStringLiteral("acc-1-inbox") << true;
+        QTest::newRow("another account shown, with a folder of that id")
+            << QStringLiteral("acc-3") << QStringLiteral("acc-3-inbox") << false;
+    }
+    void markReadAnsweredAfterAccountSwitch()
+    {
+        QFETCH(QString, switchTo);
+        QFETCH(QString, folderId);
+        QFETCH(bool, adjusted);
+        show(QStringLiteral("acc-1"));
+        Folder marked = shown(QStringLiteral("acc-1-inbox"));
+        marked.id = folderId;
+        marked.unreadCount = 3;
+        localsuite::FaultRule slow;
+        slow.method = QStringLiteral("POST");
+        slow.path = QStringLiteral("/api/v1/accounts/acc-1/folders/%1/mark-read").arg(folderId);
+        slow.status = 200;
+        slow.body = QStringLiteral(R"({"data":{"folderId":"%1","marked":3}})").arg(folderId).toUtf8();
+        slow.delayMs = 300;
+        suite_->addFault(slow);
+
+        QCoro::Task<> task = actions_->markRead(marked);
+        const QString watched = switchTo.isEmpty() ? QStringLiteral("acc-1") : switchTo;
+        if (!switchTo.isEmpty())
+            folders_->selectAccount(switchTo);
+        QVERIFY(QTest::qWaitFor([&] {
+            return folders_->loaded() && folders_->loaded()->accountId == watched
+                   && find(folders_->loaded(), folderId);
+        }));
+        const int before = find(folders_->loaded(), folderId)->unreadCount;
+        QVERIFY(before > 3);
+        QList<int> counts;
+        connect(folders_.get(), &kit::CubitBase::changed, this, [&] {
+            const FolderListLoaded *view = folders_->loaded();
+            if (view && view->accountId == watched && find(view, folderId))
+                counts << find(view, folderId)->unreadCount;
+        });
+        awaitResult(std::move(task));
+
+        QVERIFY2(notices_ == QStringList{QStringLiteral("3 messages marked as read.")},
+                 qPrintable(notices_.join(QLatin1Char('|'))));
+        if (adjusted) {
+            QVERIFY(!counts.isEmpty());
+            QCOMPARE(counts.first(), before - 3);
+        } else {
+            for (int count : std::as_const(counts))
+                QCOMPARE(count, before);
+            QCOMPARE(find(folders_->loaded(), folderId)->unreadCount, before);
+        }
+        QCOMPARE(refreshes_, 1);
+        QCOMPARE(notices_, QStringList{QStringLiteral("3 messages marked as read.")});
+    }
+
     void droppedMessagesMoveAndCountsFollow()
     {
         show(QStringLiteral("acc-1"));

@@ -155,6 +155,42 @@ private Q_SLOTS:
         QCOMPARE(collapsed.size(), 6);
         QVERIFY(folderPaneRows({}, true, true).isEmpty());
     }
+
+    // Mail waiting in the local outbox keeps its entry in sight, with or without an archive
+    // folder to hang it on and with the tree collapsed; it is never listed twice.
+    void outboxEntryWhileMailWaits_data()
+    {
+        QTest::addColumn<QList<Folder>>("folders");
+        QTest::addColumn<bool>("expanded");
+        QTest::addColumn<bool>("waiting");
+        QTest::addColumn<QString>("expected");
+        const QList<Folder> withArchive{treeFolder("in", "INBOX", "Inbox"),
+                                        treeFolder("arc", "ARCHIVE", "Archive")};
+        const QList<Folder> inboxOnly{treeFolder("in", "INBOX", "Inbox")};
+        QList<Folder> namedLikeIt = withArchive;
+        namedLikeIt.append(treeFolder("ob", "CUSTOM", "Boîte d'envoi"));
+        QTest::newRow("no archive, nothing waits") << inboxOnly << true << false << "0 2 3 in 6 7 8";
+        QTest::newRow("no archive, mail waits") << inboxOnly << true << true << "0 2 3 in ph1 6 7 8";
+        QTest::newRow("archive, mail waits")
+            << withArchive << true << true << "0 2 3 in arc ph1 ph2 ph3 ph4 6 7 8";
+        QTest::newRow("collapsed tree, mail waits") << withArchive << false << true << "0 2 3 ph1 6 7 8";
+        QTest::newRow("collapsed tree, nothing waits") << withArchive << false << false << "0 2 3 6 7 8";
+        QTest::newRow("a folder of the same name, mail waits")
+            << namedLikeIt << true << true << "0 2 3 in arc ph2 ph3 ph4 ob ph1 6 7 8";
+    }
+    void outboxEntryWhileMailWaits()
+    {
+        QFETCH(QList<Folder>, folders);
+        QFETCH(bool, expanded);
+        QFETCH(bool, waiting);
+        QFETCH(QString, expected);
+        QStringList kinds;
+        for (const FolderPaneRow &r : folderPaneRows(folders, true, expanded, waiting))
+            kinds << (r.folder             ? r.folder->id
+                      : r.placeholder >= 0 ? QStringLiteral("ph%1").arg(r.placeholder)
+                                           : QString::number(int(r.kind)));
+        QCOMPARE(kinds.join(QLatin1Char(' ')), expected);
+    }
 };
 
 RZ_TEST_CLASS(FolderTreeTest)

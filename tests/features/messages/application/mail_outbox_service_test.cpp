@@ -4,6 +4,7 @@
 #include "mail_fixture.h"
 #include "support/test_group.h"
 
+#include "core/realtime/recent_own_sends.h"
 #include "core/storage/outbox_message_row.h"
 #include "features/messages/application/is_transient_offline.h"
 #include "features/messages/application/mail_outbox_service.h"
@@ -57,7 +58,11 @@ private Q_SLOTS:
     void unreachableServiceStopsPassAndArmsRetry();
     void retryTimerSendsOnceServiceIsBack();
     void twoDrainsMakeOnePass();
-    void messageQueuedDuringPassWaitsForNextPass();
+    void requestDuringPassRunsOneMorePass_data();
+    void requestDuringPassRunsOneMorePass();
+    void rowGoneDuringPassIsNeverSent_data();
+    void rowGoneDuringPassIsNeverSent();
+    void ownSendsAreRecordedBeforeTheyLeave();
     void enqueueStartsPassAndRefusedDuplicateFailsCaller();
     void retryMakesFailedPendingAndSends();
     void removeNotifies();
@@ -238,25 +243,110 @@ void MailOutboxServiceTest::twoDrainsMakeOnePass()
     QVERIFY(rows().isEmpty());
 }
 
-void MailOutboxServiceTest::messageQueuedDuringPassWaitsForNextPass()
+// What happens during a slow send of "a" asks for a pass; the running one goes round once more
+// instead of leaving the work to the 120 s timer.
+void MailOutboxServiceTest::requestDuringPassRunsOneMorePass_data()
 {
+    QTest::addColumn<QString>("request");
+    QTest::newRow("message queued") << QStringLiteral("enqueue");
+    QTest::newRow("Retry of a refused message") << QStringLiteral("retry");
+    QTest::newRow("Send now") << QStringLiteral("drain");
+}
+
+void MailOutboxServiceTest::requestDuringPassRunsOneMorePass()
+{
+    QFETCH(QString, request);
     await(fx_->outbox->enqueue(queued(QStringLiteral("a"), 1000)));
+    OutboxMessage b = queued(QStringLiteral("b"), 2000);
+    if (request == QLatin1String("retry")) {
+        b.status = OutboxMessage::statusFailed;
+        b.lastError = QStringLiteral("Envoi refusé pour ce compte.");
+        await(fx_->outbox->enqueue(b));
+    }
     FaultRule slow = sendFault(QStringLiteral("a"), 0);
     slow.delayMs = 300;
     fx_->suite.addFault(slow);
 
     QCoro::Task<> pass = service_->drain();
     QVERIFY(spinUntil([&] { return fx_->requestCount(QStringLiteral("POST"), kSendPath) == 1; }));
-    await(service_->enqueue(queued(QStringLiteral("b"), 2000))); // its own pass returns at once
+    if (request == QLatin1String("enqueue")) {
+        await(service_->enqueue(b)); // its own pass returns at once
+    } else if (request == QLatin1String("retry")) {
+        await(service_->retry(b.id));
+    } else {
+        await(fx_->outbox->enqueue(b));
+        QCoro::Task<> sendNow = service_->drain();
+        QVERIFY(sendNow.isReady());
+    }
+    QCOMPARE(sentWithKey(QStringLiteral("b")), 0);
     await(std::move(pass));
 
     QCOMPARE(sentWithKey(QStringLiteral("a")), 1);
-    QCOMPARE(sentWithKey(QStringLiteral("b")), 0);
-    QCOMPARE(row(QStringLiteral("outbox-b")).status, OutboxMessage::statusPending);
-    QVERIFY(service_->isRetryArmed());
-
-    await(service_->drain());
     QCOMPARE(sentWithKey(QStringLiteral("b")), 1);
+    QVERIFY(rows().isEmpty());
+    QVERIFY(!service_->isRetryArmed());
+    QCOMPARE(fx_->requestCount(QStringLiteral("POST"), kSendPath), 2);
+}
+
+// The pass read "b" before sending "a"; while "a" is on its way the user deletes "b", or
+// disconnects the account (which purges its outbox): "b" must not leave.
+void MailOutboxServiceTest::rowGoneDuringPassIsNeverSent_data()
+{
+    QTest::addColumn<bool>("wholeAccount");
+    QTest::newRow("deleted from the outbox section") << false;
+    QTest::newRow("account disconnected") << true;
+}
+
+void MailOutboxServiceTest::rowGoneDuringPassIsNeverSent()
+{
+    QFETCH(bool, wholeAccount);
+    await(fx_->outbox->enqueue(queued(QStringLiteral("a"), 1000)));
+    await(fx_->outbox->enqueue(queued(QStringLiteral("b"), 2000)));
+    await(fx_->outbox->enqueue(queued(QStringLiteral("c"), 3000)));
+    FaultRule slow = sendFault(QStringLiteral("a"), 0);
+    slow.delayMs = 300;
+    fx_->suite.addFault(slow);
+
+    QCoro::Task<> pass = service_->drain();
+    QVERIFY(spinUntil([&] { return fx_->requestCount(QStringLiteral("POST"), kSendPath) == 1; }));
+    if (wholeAccount)
+        await(fx_->outbox->clearAccount(MailFixture::account));
+    else
+        await(service_->remove(QStringLiteral("outbox-b")));
+    await(std::move(pass));
+
+    QCOMPARE(sentWithKey(QStringLiteral("a")), 1); // it was already on its way
+    QCOMPARE(sentWithKey(QStringLiteral("b")), 0);
+    QCOMPARE(sentWithKey(QStringLiteral("c")), wholeAccount ? 0 : 1);
+    QCOMPARE(fx_->requestCount(QStringLiteral("POST"), kSendPath), wholeAccount ? 1 : 2);
+    QVERIFY(rows().isEmpty());
+}
+
+// The server may announce the copy of a message sent to oneself before the send's answer is
+// read: the message is recorded before it leaves.
+void MailOutboxServiceTest::ownSendsAreRecordedBeforeTheyLeave()
+{
+    auto ownSends = std::make_shared<RecentOwnSends>();
+    service_->setOwnSends(ownSends);
+    await(fx_->outbox->enqueue(queued(QStringLiteral("a"), 1000)));
+    FaultRule slow = sendFault(QStringLiteral("a"), 0);
+    slow.delayMs = 300;
+    fx_->suite.addFault(slow);
+    MailRealtimeEvent copy{QStringLiteral("v1.mail.deposited"),
+                           QJsonObject{{QStringLiteral("accountId"), QStringLiteral("acc-2")},
+                                       {QStringLiteral("fromAddress"), QStringLiteral("Demo@Example.test")},
+                                       {QStringLiteral("subject"), QStringLiteral("Queued a")}}};
+    const auto addressOf = [](const QString &id) -> std::optional<QString> {
+        if (id == MailFixture::account)
+            return QStringLiteral("demo@example.test");
+        return std::nullopt;
+    };
+
+    QVERIFY(!ownSends->matches(copy, addressOf));
+    QCoro::Task<> pass = service_->drain();
+    QVERIFY(spinUntil([&] { return fx_->requestCount(QStringLiteral("POST"), kSendPath) == 1; }));
+    QVERIFY(ownSends->matches(copy, addressOf));
+    await(std::move(pass));
 }
 
 void MailOutboxServiceTest::enqueueStartsPassAndRefusedDuplicateFailsCaller()

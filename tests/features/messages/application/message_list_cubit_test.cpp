@@ -39,9 +39,50 @@ struct FilterCase {
     QString queryAfter; // the listing's query after the action; empty = no new listing
 };
 
+// One list action on three seeded messages m1..m3 (m1 the newest, all unread unless shaped):
+// what it returns, the rows left in the holder, the unread changes it reports and one read of
+// the server's state afterwards.
+struct ActionCase {
+    enum List { inbox, trash, snoozed, outbox };
+    List list = inbox;
+    std::function<void(int, localsuite::NewMessage &)> shape;
+    QStringList select;
+    std::function<QCoro::Task<int>(MessageListCubit &)> act;
+    int result = 0;
+    QString rowsAfter; // messages then pinned: id, then u (unread) f (flagged) l (follow-up) s (scheduled) p (pinned)
+    QList<int> deltas;
+    QString serverQuery; // one value
+    QVariant serverValue;
+};
+
+QString describeRows(const MessageListLoaded &s)
+{
+    QStringList out;
+    auto describe = [&out](const MessageSummary &m, bool pinned) {
+        QString d = m.id;
+        if (!m.isRead)
+            d += QLatin1Char('u');
+        if (m.isFlagged)
+            d += QLatin1Char('f');
+        if (m.followUpAt)
+            d += QLatin1Char('l');
+        if (m.scheduledAt)
+            d += QLatin1Char('s');
+        if (pinned)
+            d += QLatin1Char('p');
+        out << d;
+    };
+    for (const MessageSummary &m : s.messages)
+        describe(m, false);
+    for (const MessageSummary &m : s.pinned)
+        describe(m, true);
+    return out.join(QLatin1Char(' '));
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(FilterCase)
+Q_DECLARE_METATYPE(ActionCase)
 
 class MessageListCubitTest : public QObject {
     Q_OBJECT
@@ -69,6 +110,8 @@ private Q_SLOTS:
     void singleActionsReportUnread();
     void cachedListRecordsOfflineChanges();
     void categorizeIsOptimistic();
+    void listActions_data();
+    void listActions();
 
 private:
     // Messages in the inbox, the newest first: "m1" is the newest. Returns their ids.
@@ -687,6 +730,143 @@ void MessageListCubitTest::categorizeIsOptimistic()
     await(std::move(task));
     QCOMPARE(std::get<MessageListLoaded>(list->state()).messages.first().categories,
              QStringList({QStringLiteral("Old")}));
+}
+
+void MessageListCubitTest::listActions_data()
+{
+    QTest::addColumn<ActionCase>("c");
+    const QDateTime tomorrow = QDateTime::currentDateTimeUtc().addDays(1);
+    const auto inTrash = [](int, localsuite::NewMessage &m) { m.folderId = MailFixture::trash; };
+
+    ActionCase emptyTrash{.list = ActionCase::trash, .shape = inTrash};
+    emptyTrash.act = [](MessageListCubit &l) { return l.emptyTrash(); };
+    emptyTrash.result = 3;
+    emptyTrash.serverQuery = QStringLiteral("SELECT COUNT(*) FROM messages WHERE folder_id = 'acc-1-trash'");
+    emptyTrash.serverValue = 0;
+    QTest::newRow("emptyTrash") << emptyTrash;
+
+    // The pinned row is left as it is; the count the server gives is reported.
+    ActionCase markAll{.shape = [](int i, localsuite::NewMessage &m) { m.isPinned = i == 3; }};
+    markAll.act = [](MessageListCubit &l) { return l.markAllRead(); };
+    markAll.result = 3;
+    markAll.rowsAfter = QStringLiteral("m1 m2 m3up");
+    markAll.deltas = {-3};
+    markAll.serverQuery = QStringLiteral("SELECT COUNT(*) FROM messages WHERE is_read = 0");
+    markAll.serverValue = 0;
+    QTest::newRow("markAllRead") << markAll;
+
+    ActionCase followUp{.shape = [tomorrow](int i, localsuite::NewMessage &m) {
+        m.isRead = true;
+        if (i == 1) {
+            m.isFlagged = true;
+            m.followUpAt = tomorrow;
+        }
+    }};
+    followUp.act = [](MessageListCubit &l) -> QCoro::Task<int> {
+        l.applyFollowUp(QStringLiteral("m1"), std::nullopt);
+        co_return 0;
+    };
+    followUp.rowsAfter = QStringLiteral("m1 m2 m3");
+    followUp.serverQuery = QStringLiteral("SELECT is_flagged FROM messages WHERE id = 'm1'");
+    followUp.serverValue = 1; // a local update: the reading pane made the call
+    QTest::newRow("applyFollowUp without a date clears the flag") << followUp;
+
+    ActionCase move{.select = {QStringLiteral("m1"), QStringLiteral("m2")}};
+    move.act = [](MessageListCubit &l) { return l.bulkMove(MailFixture::archive); };
+    move.result = 2;
+    move.rowsAfter = QStringLiteral("m3u");
+    move.deltas = {-2};
+    move.serverQuery = QStringLiteral("SELECT COUNT(*) FROM messages WHERE folder_id = 'acc-1-archive'");
+    move.serverValue = 2;
+    QTest::newRow("bulkMove") << move;
+
+    ActionCase restore{.list = ActionCase::trash,
+                       .shape = inTrash,
+                       .select = {QStringLiteral("m1"), QStringLiteral("m3")}};
+    restore.act = [](MessageListCubit &l) { return l.bulkRestore(); };
+    restore.result = 2;
+    restore.rowsAfter = QStringLiteral("m2u");
+    restore.deltas = {-2};
+    restore.serverQuery = QStringLiteral("SELECT COUNT(*) FROM messages WHERE folder_id = 'acc-1-inbox'");
+    restore.serverValue = 2;
+    QTest::newRow("bulkRestore") << restore;
+
+    ActionCase snooze{.select = {QStringLiteral("m2")}};
+    snooze.act = [tomorrow](MessageListCubit &l) { return l.bulkSnooze(tomorrow); };
+    snooze.result = 1;
+    snooze.rowsAfter = QStringLiteral("m1u m3u");
+    snooze.deltas = {-1};
+    snooze.serverQuery = QStringLiteral("SELECT snoozed_until IS NOT NULL FROM messages WHERE id = 'm2'");
+    snooze.serverValue = 1;
+    QTest::newRow("bulkSnooze") << snooze;
+
+    // Only the row not flagged yet is sent.
+    ActionCase flag{.shape = [](int i, localsuite::NewMessage &m) { m.isFlagged = i == 1; },
+                    .select = {QStringLiteral("m1"), QStringLiteral("m2")}};
+    flag.act = [](MessageListCubit &l) { return l.bulkSetFlagged(); };
+    flag.result = 1;
+    flag.rowsAfter = QStringLiteral("m1uf m2uf m3u");
+    flag.serverQuery = QStringLiteral("SELECT COUNT(*) FROM messages WHERE is_flagged = 1");
+    flag.serverValue = 2;
+    QTest::newRow("bulkSetFlagged") << flag;
+
+    ActionCase wake{.list = ActionCase::snoozed, .shape = [tomorrow](int i, localsuite::NewMessage &m) {
+                        if (i == 2)
+                            m.snoozedUntil = tomorrow;
+                    }};
+    wake.act = [](MessageListCubit &l) -> QCoro::Task<int> {
+        co_return co_await l.wakeUpOne(QStringLiteral("m2"));
+    };
+    wake.result = 1;
+    wake.serverQuery = QStringLiteral("SELECT snoozed_until IS NULL FROM messages WHERE id = 'm2'");
+    wake.serverValue = 1;
+    QTest::newRow("wakeUpOne") << wake;
+
+    // The row stays in the list without its time.
+    ActionCase cancel{.list = ActionCase::outbox, .shape = [tomorrow](int i, localsuite::NewMessage &m) {
+                          if (i == 1) {
+                              m.isDraft = true;
+                              m.direction = QStringLiteral("OUTBOUND");
+                              m.scheduledAt = tomorrow;
+                          }
+                      }};
+    cancel.act = [](MessageListCubit &l) -> QCoro::Task<int> {
+        co_return co_await l.cancelScheduleOne(QStringLiteral("m1"));
+    };
+    cancel.result = 1;
+    cancel.rowsAfter = QStringLiteral("m1u");
+    cancel.serverQuery = QStringLiteral("SELECT scheduled_at IS NULL FROM messages WHERE id = 'm1'");
+    cancel.serverValue = 1;
+    QTest::newRow("cancelScheduleOne") << cancel;
+}
+
+void MessageListCubitTest::listActions()
+{
+    QFETCH(ActionCase, c);
+    seedInbox(3, c.shape);
+    QList<int> deltas;
+    MessageListOptions options;
+    options.onUnreadDelta = [&](int d) { deltas << d; };
+    options.isTrash = c.list == ActionCase::trash;
+    options.isSnoozed = c.list == ActionCase::snoozed;
+    options.isOutbox = c.list == ActionCase::outbox;
+    auto list = std::make_unique<MessageListCubit>(fx_->repository, MailFixture::account,
+                                                   c.list == ActionCase::trash ? MailFixture::trash
+                                                                               : MailFixture::inbox,
+                                                   std::move(options));
+    await(list->load());
+    QVERIFY(std::holds_alternative<MessageListLoaded>(list->state()));
+    for (const QString &id : std::as_const(c.select))
+        list->toggleSelection(id);
+
+    QCOMPARE(await(c.act(*list)), c.result);
+
+    const auto &s = std::get<MessageListLoaded>(list->state());
+    QCOMPARE(describeRows(s), c.rowsAfter);
+    QVERIFY(s.selectedIds.isEmpty());
+    QVERIFY(!s.bulkBusy);
+    QCOMPARE(deltas, c.deltas);
+    QCOMPARE(fx_->serverDb().scalar(c.serverQuery).toInt(), c.serverValue.toInt());
 }
 
 RZ_TEST_CLASS(MessageListCubitTest)

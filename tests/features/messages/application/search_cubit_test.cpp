@@ -277,6 +277,30 @@ private Q_SLOTS:
         }
     }
 
+    // A page that arrives while a refused change is on its way stays; only the changed row
+    // goes back.
+    void refusedChangeKeepsPageLoadedMeanwhile()
+    {
+        const QStringList ids = seed(60);
+        SearchCubit cubit(box_->repository, kAccount);
+        QCoro::waitFor(cubit.run(QStringLiteral("zorbatex")));
+        QCOMPARE(idsOf(cubit).size(), 50);
+        const QString id = idsOf(cubit).at(2);
+        const MessageSummary original = *rowOf(cubit, id);
+        box_->fault(QStringLiteral("PATCH"), QStringLiteral("/messages/") + id + QStringLiteral("/flags"),
+                    500, 300);
+
+        auto change = cubit.setFlagged(id, true);
+        QVERIFY(rowOf(cubit, id)->isFlagged);
+        QCoro::waitFor(cubit.loadMore());
+        QCOMPARE(idsOf(cubit).size(), 60);
+        QCoro::waitFor(std::move(change));
+
+        QCOMPARE(idsOf(cubit).size(), 60);
+        QVERIFY(!hasDuplicates(idsOf(cubit)));
+        QCOMPARE(*rowOf(cubit, id), original);
+    }
+
     void removalsAfterTheServerConfirms_data()
     {
         QTest::addColumn<QString>("removal");

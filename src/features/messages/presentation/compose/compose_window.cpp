@@ -63,12 +63,13 @@ QToolButton *iconButton(const QString &key, const QString &icon, const QString &
     return b;
 }
 
-RichDocument initialDocument(const std::optional<ComposePrefill> &prefill)
+// `oversizedImages` counts the pictures of a reopened draft or quoted message left out for size.
+RichDocument initialDocument(const std::optional<ComposePrefill> &prefill, int *oversizedImages)
 {
     if (!prefill)
         return RichDocument();
     if (prefill->bodyHtml && !kit::isBlank(*prefill->bodyHtml))
-        return kit::richtext::htmlToQuillDocument(*prefill->bodyHtml);
+        return kit::richtext::htmlToQuillDocument(*prefill->bodyHtml, oversizedImages);
     if (prefill->body.isEmpty())
         return RichDocument();
     return RichDocument(kit::richtext::Delta().insert(prefill->body));
@@ -249,9 +250,14 @@ void ComposeWindow::build()
     body_->setObjectName(QStringLiteral("composeBody"));
     body_->setPlaceholderText(t.composeMessageLabel());
     body_->setFrameShape(QFrame::NoFrame);
-    body_->setRichDocument(initialDocument(options_.prefill));
+    int oversizedImages = 0;
+    body_->setRichDocument(initialDocument(options_.prefill, &oversizedImages));
     connect(body_, &kit::richtext::RichTextEdit::richDocumentChanged, this,
             [this](const kit::richtext::Delta &change) { signatureRange_.apply(change); });
+    connect(body_, &kit::richtext::RichTextEdit::inlineImageRefused, this,
+            [this](const QString &text) { notify(text); });
+    if (oversizedImages > 0) // once the window is shown with its notice host
+        QTimer::singleShot(0, this, [this] { notify(kit::richtext::inlineImageTooHeavyText()); });
     column->addWidget(body_, 1);
 
     attachments_ = new QWidget(content);
@@ -350,6 +356,11 @@ void ComposeWindow::changeSenderTo(int index)
                                                   : cubit_->changeSender(id);
     switch (answer) {
     case ComposeSenderChange::changed:
+        senderId_ = id;
+        refresh();
+        // The new sender's signature takes the old one's place in the body.
+        kit::startDetached(swapSignature(id), lcComposeWindow());
+        return;
     case ComposeSenderChange::unchanged:
         senderId_ = id;
         refresh();
@@ -571,7 +582,7 @@ QCoro::Task<std::optional<compose::PreparedSignature>> ComposeWindow::loadSignat
     if (!repository)
         co_return std::nullopt;
     try {
-        const std::optional<QString> html = co_await repository->loadSignature(options_.accountId);
+        const std::optional<QString> html = co_await repository->loadSignature(senderId_);
         if (!html)
             co_return std::nullopt;
         co_return compose::prepareSignature(*html);
@@ -592,6 +603,19 @@ QCoro::Task<> ComposeWindow::insertSignature()
     body_->replace(0, 0, QStringLiteral("\n\n") + signature->text, kit::richtext::TextSelection{0, 0});
     signatureRange_ = compose::SignatureRange(2, signature->text.size());
     savedFingerprint_ = currentFingerprint();
+}
+
+QCoro::Task<> ComposeWindow::swapSignature(QString senderId)
+{
+    QPointer<ComposeWindow> self(this);
+    std::optional<compose::PreparedSignature> next = co_await loadSignature();
+    // A later change of sender, or an edit inside the signature meanwhile, wins.
+    if (!self || finished_ || senderId_ != senderId || !signature_ || !signatureRange_.isTracked())
+        co_return;
+    const qsizetype start = signatureRange_.start();
+    body_->replace(start, signatureRange_.length(), next ? next->text : QString());
+    signatureRange_ = next ? compose::SignatureRange(start, next->text.size()) : compose::SignatureRange();
+    signature_ = next;
 }
 
 QCoro::Task<> ComposeWindow::insertSignatureAtCursor()

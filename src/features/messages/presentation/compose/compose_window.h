@@ -142,8 +142,12 @@ private:
     void buildDialogToolbar(QVBoxLayout *column);
     QCoro::Task<> start();
     QCoro::Task<> loadAccounts();
+    // The sender's signature (the window's current sender).
     QCoro::Task<std::optional<compose::PreparedSignature>> loadSignature();
     QCoro::Task<> insertSignature();
+    // After a change of sender: the new sender's signature takes the place of the inserted one,
+    // unless the user edited inside it.
+    QCoro::Task<> swapSignature(QString senderId);
     void wireSession();
     void unwireSession();
     void onState();

@@ -20,11 +20,13 @@
 #include "features/messages/presentation/compose/mail_template_picker.h"
 #include "kit/launcher/fake_launcher.h"
 #include "kit/richtext/editor/rich_text_edit.h"
+#include "kit/richtext/inline_image.h"
 #include "kit/richtext/table_embed.h"
 #include "l10n/l10n.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -150,6 +152,10 @@ private Q_SLOTS:
     void linkOnTheText();
     void ribbonLinkAndPrint();
     void dialogHostingWhenAskedOutsideShell();
+    void reopenedPictureSizeLimit_data();
+    void reopenedPictureSizeLimit();
+    void senderChangeSwapsSignature_data();
+    void senderChangeSwapsSignature();
 
 private:
     ComposeWindow *open(std::optional<ComposePrefill> prefill = std::nullopt,
@@ -987,6 +993,95 @@ void ComposeWindowTest::dialogHostingWhenAskedOutsideShell()
     QVERIFY(w->findChild<QToolButton *>(QStringLiteral("composeImportanceMenu")));
     QVERIFY(w->findChild<QToolButton *>(QStringLiteral("composeLinkButton")));
     QVERIFY(!w->findChild<QToolButton *>(QStringLiteral("composeMinimizeButton")));
+}
+
+// A draft or quoted message that holds a picture over the inline limit opens without it, and
+// the user is told why with the same text as the insert-picture command.
+void ComposeWindowTest::reopenedPictureSizeLimit_data()
+{
+    QTest::addColumn<qsizetype>("size");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("500 KB") << qsizetype(500 * 1024) << true;
+    QTest::newRow("2 MiB") << qsizetype(2 * kit::richtext::inlineImageMaxBytes) << false;
+}
+
+void ComposeWindowTest::reopenedPictureSizeLimit()
+{
+    QFETCH(qsizetype, size);
+    QFETCH(bool, kept);
+    ComposePrefill prefill;
+    prefill.bodyHtml = QStringLiteral("<p>Bonjour</p><p><img src=\"%1\"></p>")
+                           .arg(kit::richtext::inlineImageDataUri(QStringLiteral("image/png"),
+                                                                  QByteArray(size, '\x7f')));
+    ComposeWindow *w = open(prefill);
+    QVERIFY(w);
+    bool hasImage = false;
+    const RichDocument document = w->body()->document();
+    for (const auto &op : document.delta().ops())
+        hasImage = hasImage || (op.isEmbed() && op.embed().type == kit::richtext::imageEmbedType);
+    QCOMPARE(hasImage, kept);
+    QVERIFY(w->bodyText().contains(QStringLiteral("Bonjour")));
+    QCoreApplication::processEvents();
+    QCOMPARE(answers_->notices.contains(kit::richtext::inlineImageTooHeavyText()), !kept);
+}
+
+// Picking another sender takes the old account's signature out of the body and puts the new
+// account's in its place, unless the user wrote inside the signature.
+void ComposeWindowTest::senderChangeSwapsSignature_data()
+{
+    QTest::addColumn<bool>("editedInside");
+    QTest::newRow("signature as inserted") << false;
+    QTest::newRow("user wrote inside the signature") << true;
+}
+
+void ComposeWindowTest::senderChangeSwapsSignature()
+{
+    QFETCH(bool, editedInside);
+    // A second mailbox of the same user to send from.
+    fx_->serverDb().exec(QStringLiteral(
+        "INSERT INTO accounts (id, user_id, account_type, transport_type, email_address, display_name, "
+        "is_default, quota_bytes, used_bytes, status, position) SELECT 'acc-two', user_id, 'INTERNAL', "
+        "'INTERNAL', 'deux@example.test', 'Deux', 0, 0, 0, 'CONNECTED', 1 FROM accounts WHERE id = 'acc-1'"));
+    ComposeWindow *w = open();
+    QVERIFY(w);
+    QVERIFY(w->bodyText().startsWith(QStringLiteral("\n\n-- \nJean Dupont")));
+    auto *from = w->findChild<QComboBox *>(QStringLiteral("composeFromSelector"));
+    QVERIFY(from);
+    QVERIFY(QTest::qWaitFor([from] { return from->count() > 1; }));
+    int index = 0;
+    while (from->itemData(index).toString() == MailFixture::account)
+        ++index;
+    const QString other = from->itemData(index).toString();
+    const QString otherHtml = QStringLiteral("<p>Équipe deux</p>");
+    fx_->serverDb().exec(QStringLiteral(
+                             "INSERT OR REPLACE INTO account_signatures (account_id, signature_html) "
+                             "VALUES (?, ?)"),
+                         {other, otherHtml});
+    if (editedInside)
+        w->body()->replace(w->bodyText().indexOf(QStringLiteral("Dupont")), 0, QStringLiteral("Jr "));
+    from->setCurrentIndex(index);
+    Q_EMIT from->activated(index);
+    const QString signaturePath = QStringLiteral("/api/v1/accounts/%1/signature").arg(other);
+    QVERIFY(QTest::qWaitFor([&] { return count(QStringLiteral("GET"), signaturePath) == 1; }));
+    QTest::qWait(50);
+
+    if (editedInside) {
+        QVERIFY(w->bodyText().contains(QStringLiteral("Jean Jr Dupont")));
+        QVERIFY(!w->bodyText().contains(QStringLiteral("Équipe deux")));
+        return;
+    }
+    QVERIFY(QTest::qWaitFor([w] { return w->bodyText().contains(QStringLiteral("Équipe deux")); }));
+    QVERIFY(!w->bodyText().contains(QStringLiteral("Dupont")));
+    type(QStringLiteral("bob@example.test"), QStringLiteral("Bonjour"), QStringLiteral("Salut Bob"));
+    QVERIFY(QCoro::waitFor(captureOutcome(w->submit())).value);
+    const QString sendPath = QStringLiteral("/api/v1/accounts/%1/messages").arg(other);
+    QVERIFY(QTest::qWaitFor([&] { return count(QStringLiteral("POST"), sendPath) == 1; }));
+    const QString html = QJsonDocument::fromJson(requests(QStringLiteral("POST"), sendPath).first().body)
+                             .object()
+                             .value(QStringLiteral("bodyHtml"))
+                             .toString();
+    QVERIFY2(html.endsWith(otherHtml), qPrintable(html));
+    QVERIFY2(!html.contains(QStringLiteral("Dupont")), qPrintable(html));
 }
 
 RZ_TEST_CLASS(ComposeWindowTest)
