@@ -154,7 +154,7 @@ void ModulePageFrame::setParts(Parts parts)
 
 void ModulePageFrame::placeSide()
 {
-    drawerButton_->setVisible(narrow_ && parts_.side);
+    drawerButton_->setVisible(narrow_ && parts_.side && parts_.drawerButton);
     if (!parts_.side)
         return;
     if (narrow_) {

@@ -33,6 +33,8 @@ public:
         QWidget *side = nullptr; // inline when wide, in the drawer when narrow
         int sideWidth = 260;
         QWidget *content = nullptr; // fills the rest
+        // The frame's own menu button opening the drawer; off when the top bar has one.
+        bool drawerButton = true;
     };
 
     ModulePageFrame(ModuleRailTarget target, kit::Router *router, QWidget *parent = nullptr);
