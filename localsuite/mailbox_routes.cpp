@@ -319,53 +319,6 @@ Response setFlagsInBulk(LocalSuiteServer &server, Request &request, MailboxStore
     return succeeded(rows);
 }
 
-// The blocking rule of the mail ribbon, and any rule the client creates: stored in the order
-// the mail rules run in, its position after the last one.
-Response createRule(LocalSuiteServer &server, Request &request, MailboxStore &, const QVariantMap &account)
-{
-    const JsonBody body = request.json();
-    const auto text = [&body](const char *key) {
-        const QString k = QString::fromLatin1(key);
-        return body.has(k) ? body.string(k) : QString();
-    };
-    const QString name = text("name");
-    const QString conditionType = text("conditionType");
-    const QString actionType = text("actionType");
-    const QString actionValue = text("actionValue");
-    if (name.isEmpty() || conditionType.isEmpty() || actionType.isEmpty()
-        || (actionType == QLatin1String("MOVE_TO_FOLDER") && actionValue.isEmpty()))
-        throw HttpError(400, QStringLiteral("invalid_rule"), QStringLiteral("Incomplete rule"));
-    const QString accountId = idOf(account);
-    const int position
-        = server.db()
-              .scalar(QStringLiteral(
-                          "SELECT COALESCE(MAX(position), 0) + 1 FROM mail_rules WHERE account_id = ?"),
-                      {accountId})
-              .toInt();
-    const QString id
-        = QStringLiteral("rule-%1-%2")
-              .arg(accountId)
-              .arg(server.db().scalar(QStringLiteral("SELECT COUNT(*) + 1 FROM mail_rules")).toInt());
-    const bool enabled = !body.has(QStringLiteral("enabled")) || body.boolean(QStringLiteral("enabled"));
-    const bool stop = body.has(QStringLiteral("stopProcessing"))
-                      && body.boolean(QStringLiteral("stopProcessing"));
-    server.db().exec(QStringLiteral("INSERT INTO mail_rules (id, account_id, name, enabled, condition_type, "
-                                    "condition_value, action_type, action_value, stop_processing, position) "
-                                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                     {id, accountId, name, enabled ? 1 : 0, conditionType, text("conditionValue"), actionType,
-                      actionValue, stop ? 1 : 0, position});
-    QJsonObject rule{{QStringLiteral("id"), id},
-                     {QStringLiteral("name"), name},
-                     {QStringLiteral("enabled"), enabled},
-                     {QStringLiteral("conditionType"), conditionType},
-                     {QStringLiteral("conditionValue"), text("conditionValue")},
-                     {QStringLiteral("actionType"), actionType},
-                     {QStringLiteral("actionValue"), actionValue},
-                     {QStringLiteral("stopProcessing"), stop},
-                     {QStringLiteral("position"), position}};
-    return Response::created(rule);
-}
-
 Response moveMessage(LocalSuiteServer &server, Request &request, MailboxStore &store,
                      const QVariantMap &account)
 {
@@ -505,7 +458,6 @@ void registerMessageRoutes(LocalSuiteServer &server)
     accountRoute(server, patch, QStringLiteral("/messages/{id}/flags"), setFlags);
     accountRoute(server, patch, QStringLiteral("/messages/flags"), setFlagsInBulk);
     accountRoute(server, post, QStringLiteral("/messages/{id}/move"), moveMessage);
-    accountRoute(server, post, QStringLiteral("/rules"), createRule);
     accountRoute(server, post, QStringLiteral("/messages/move"), moveMessages);
     accountRoute(server, del, QStringLiteral("/messages/{id}"), deleteMessage);
     accountRoute(server, post, QStringLiteral("/messages/trash"), trashMessages);

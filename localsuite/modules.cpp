@@ -5,10 +5,12 @@
 #include "auth_routes.h"
 #include "calendar_routes.h"
 #include "consent_routes.h"
+#include "contact_routes.h"
 #include "mail_template_routes.h"
 #include "mailbox_routes.h"
 #include "realtime_routes.h"
 #include "release_routes.h"
+#include "rule_routes.h"
 #include "settings_routes.h"
 #include "test_control_routes.h"
 #include "trusted_sender_routes.h"
@@ -28,6 +30,8 @@ void registerModules(LocalSuiteServer &server)
     registerTrustedSenderRoutes(server);
     registerCalendarRoutes(server);
     registerMailTemplateRoutes(server);
+    registerContactRoutes(server);
+    registerRuleRoutes(server);
 }
 
 } // namespace localsuite

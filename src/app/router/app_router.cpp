@@ -2,6 +2,7 @@
 
 #include "app/pages/placeholder_page.h"
 #include "app/shell/mail_shell.h"
+#include "app/shell/module_page_frame.h"
 #include "core/auth/auth_events.h"
 #include "core/auth/refresh_coordinator.h"
 #include "core/auth/secure_token_storage.h"
@@ -9,8 +10,11 @@
 #include "core/widgets/provided.h"
 #include "features/account/application/onboarding_gate.h"
 #include "features/account/presentation/add_account_screen.h"
+#include "features/account/presentation/contacts_screen.h"
 #include "features/account/presentation/welcome_screen.h"
 #include "features/auth/presentation/login_screen.h"
+#include "features/messages/application/compose_session_controller.h"
+#include "features/messages/presentation/compose/compose_launch.h"
 #include "kit/service_registry.h"
 #include "l10n/l10n.h"
 #include "platform_adapter/secure_store_error.h"
@@ -27,6 +31,47 @@ using Inputs = QList<QPair<QString, QString>>;
 kit::PageBuilder placeholder(const QString &key, const QString &title)
 {
     return [key, title](const kit::RouteMatch &) { return new PlaceholderPage(key, title, {}); };
+}
+
+// The contacts module in the frame of the module pages.
+QWidget *buildContactsPage(kit::Router *router)
+{
+    QPointer<kit::Router> r(router);
+    auto *frame = new ModulePageFrame(ModuleRailTarget::contacts, router);
+    frame->setObjectName(QStringLiteral("contactsPage"));
+    QPointer<ModulePageFrame> f(frame);
+    ContactsScreen::Hooks hooks;
+    hooks.go = [r](const QString &location) {
+        if (r)
+            r->go(location);
+    };
+    hooks.isNarrow = [f] { return f && f->isNarrow(); };
+    hooks.openDrawer = [f] {
+        if (f)
+            f->openDrawer();
+    };
+    hooks.closeDrawer = [f] {
+        if (f)
+            f->closeDrawer();
+    };
+    hooks.composeTo = [r, f](QString accountId, QString address) -> QCoro::Task<> {
+        if (!f)
+            co_return;
+        ComposePrefill prefill;
+        prefill.to = address;
+        // With compose tabs the new message waits in the mail window: go there.
+        const bool tabs = kit::diOrNull<ComposeSessionController>() != nullptr;
+        launchCompose(f, accountId, prefill);
+        if (tabs && r)
+            r->go(QStringLiteral("/mail/INBOX"));
+    };
+    auto *screen = new ContactsScreen(kit::di<ContactsCubit>(), hooks);
+    frame->setParts({.top = screen->topBar(),
+                     .side = screen->sidebar(),
+                     .sideWidth = 260,
+                     .content = screen,
+                     .drawerButton = false});
+    return frame;
 }
 
 QCoro::Task<> continueFromWelcome(kit::Router *router, QPointer<QWidget> page, QString address)
@@ -168,7 +213,7 @@ std::unique_ptr<kit::Router> AppRouter::config()
          .builder = placeholder(QStringLiteral("calendarScreen"), QStringLiteral("Calendrier"))});
     router->addRoute({.path = QStringLiteral("/contacts"),
                       .name = QStringLiteral("contacts"),
-                      .builder = placeholder(QStringLiteral("contactsScreen"), QStringLiteral("Contacts"))});
+                      .builder = [r](const kit::RouteMatch &) -> QWidget * { return buildContactsPage(r); }});
     router->addRoute(
         {.path = QStringLiteral("/organisation"),
          .name = QStringLiteral("organisation"),

@@ -6,7 +6,7 @@ namespace {
 
 // Reads the text left to right: every date of every model goes through here, so there is no
 // pattern engine in the way. Accepts exactly
-//   YYYY-MM-DD[(T|t| )hh:mm[:ss[(.|,)f{1,9}]]] [blanks] [Z|z|(+|-)hh[[:]mm]]
+//   YYYY-MM-DD or YYYYMMDD, then [(T|t| )hh:mm[:ss[(.|,)f{1,9}]]] [blanks] [Z|z|(+|-)hh[[:]mm]]
 // optionally followed by one line feed, digits being ASCII ones.
 class Reader {
 public:
@@ -75,10 +75,12 @@ std::optional<QDateTime> IsoDateTime::parse(const QString &text)
 {
     Reader in(text);
     const std::optional<int> year = in.number(4);
-    if (!year || !in.accept('-'))
+    if (!year)
         return std::nullopt;
+    // YYYY-MM-DD, or the compact YYYYMMDD that vCard files use.
+    const bool dashed = in.accept('-');
     const std::optional<int> month = in.number(2);
-    if (!month || !in.accept('-'))
+    if (!month || (dashed && !in.accept('-')))
         return std::nullopt;
     const std::optional<int> day = in.number(2);
     if (!day)

@@ -10,7 +10,7 @@
 
 class IsoDateTime {
 public:
-    // Date, optional time with optional fraction, optional "Z" or +hh:mm offset. With a
+    // Date (YYYY-MM-DD or YYYYMMDD), optional time with optional fraction, optional "Z" or +hh:mm offset. With a
     // zone the result is a UTC instant, without one a local time. Unreadable gives nothing.
     static std::optional<QDateTime> parse(const QString &text);
     // YYYY-MM-DDTHH:MM:SS.mmmZ in UTC.

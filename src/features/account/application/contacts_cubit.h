@@ -1,25 +1,45 @@
-// The contacts screen's state.
+// The contacts module's list for the user's default mailbox, and every change to the address
+// book. Changes never throw: they answer false (or, for an import, what was created).
 #pragma once
 
+#include "features/account/application/contacts_state.h"
 #include "kit/cubit.h"
 
+#include <QCoroTask>
+
 #include <memory>
-#include <variant>
+#include <optional>
 
 class AccountRepository;
 
-struct ContactsLoading {
-    bool operator==(const ContactsLoading &) const = default;
-};
-
-using ContactsState = std::variant<ContactsLoading>;
-
 class ContactsCubit : public kit::Cubit<ContactsState> {
 public:
-    explicit ContactsCubit(std::shared_ptr<AccountRepository> accountRepository)
-        : kit::Cubit<ContactsState>(ContactsLoading{}), accountRepository_(std::move(accountRepository))
-    {}
+    explicit ContactsCubit(std::shared_ptr<AccountRepository> accountRepository);
+
+    const std::optional<QString> &accountId() const { return accountId_; }
+    const std::optional<QString> &accountEmail() const { return accountEmail_; }
+    const std::optional<QString> &scope() const { return scope_; }
+
+    QCoro::Task<> load();
+    QCoro::Task<> setScope(std::optional<QString> value);
+    QCoro::Task<bool> add(QString emailAddress, Contact contact);
+    QCoro::Task<bool> update(QString id, Contact contact);
+    QCoro::Task<bool> remove(QString id);
+    QCoro::Task<bool> restore(QString id);
+    QCoro::Task<bool> setFavorite(QString id, bool value);
+    // One create per card in order (a refused card is skipped), then one reload.
+    QCoro::Task<ContactsImportResult> importContacts(QList<Contact> contacts);
 
 private:
-    std::shared_ptr<AccountRepository> accountRepository_;
+    // The loaded state a create, update or delete may start from, marked busy; nothing when
+    // the change must be refused.
+    std::optional<ContactsLoaded> beginChange();
+
+    std::shared_ptr<AccountRepository> accounts_;
+    std::optional<QString> accountId_;
+    std::optional<QString> accountEmail_;
+    std::optional<QString> scope_;
+    // Only the newest load may emit: a scope change during a load must not leave the old
+    // scope's cards under the new scope.
+    quint64 loadGeneration_ = 0;
 };

@@ -1,25 +1,35 @@
-// The rules screen's state.
+// The mail rules of the user's default mailbox with that mailbox's folders, and the three
+// changes a user makes: add, replace, delete. Changes never throw: they answer false.
 #pragma once
 
+#include "features/account/application/rules_state.h"
 #include "kit/cubit.h"
+#include "kit/ordered_json.h"
 
+#include <QCoroTask>
+
+#include <functional>
 #include <memory>
-#include <variant>
+#include <optional>
 
 class AccountRepository;
 
-struct RulesLoading {
-    bool operator==(const RulesLoading &) const = default;
-};
-
-using RulesState = std::variant<RulesLoading>;
-
 class RulesCubit : public kit::Cubit<RulesState> {
 public:
-    explicit RulesCubit(std::shared_ptr<AccountRepository> accountRepository)
-        : kit::Cubit<RulesState>(RulesLoading{}), accountRepository_(std::move(accountRepository))
-    {}
+    explicit RulesCubit(std::shared_ptr<AccountRepository> accountRepository);
+
+    const std::optional<QString> &accountId() const { return accountId_; }
+
+    QCoro::Task<> load();
+    QCoro::Task<bool> add(kit::OrderedJson body);
+    QCoro::Task<bool> update(QString ruleId, kit::OrderedJson body);
+    QCoro::Task<bool> remove(QString ruleId);
 
 private:
-    std::shared_ptr<AccountRepository> accountRepository_;
+    using Change = std::function<QCoro::Task<>(std::shared_ptr<AccountRepository>, QString accountId)>;
+    QCoro::Task<bool> mutateThenReload(Change change);
+    std::optional<RulesLoaded> beginChange();
+
+    std::shared_ptr<AccountRepository> accounts_;
+    std::optional<QString> accountId_;
 };

@@ -394,47 +394,46 @@ QCoro::Task<QList<QJsonObject>> AccountRepository::listApps(QString accountId)
         dataList(co_await api->getJson(accountPath(accountId, QStringLiteral("/apps"))), AbsentList::empty));
 }
 
-QCoro::Task<QList<QJsonObject>> AccountRepository::listContacts(QString accountId,
-                                                                std::optional<QString> scope)
+QCoro::Task<QList<Contact>> AccountRepository::listContacts(QString accountId, std::optional<QString> scope)
 {
     QueryParams query;
     if (scope)
         query.append({QStringLiteral("scope"), *scope});
     auto api = api_;
-    co_return objectsOf(
+    co_return modelsOf<Contact>(
         dataList(co_await api->getJson(accountPath(accountId, QStringLiteral("/contacts")), std::move(query)),
                  AbsentList::empty));
 }
 
-QCoro::Task<QJsonObject> AccountRepository::createContact(QString accountId, QString emailAddress,
-                                                          std::optional<kit::OrderedJson> fiche)
+QCoro::Task<Contact> AccountRepository::createContact(QString accountId, QString emailAddress,
+                                                      std::optional<Contact> fiche)
 {
     kit::OrderedJson request = kit::OrderedJson::object();
     if (fiche) {
-        request = std::move(*fiche);
+        request = fiche->toRequestJson();
     } else {
         request.insert(QStringLiteral("emailAddress"), emailAddress);
     }
     auto api = api_;
-    co_return dataMap(
-        co_await api->postJson(accountPath(accountId, QStringLiteral("/contacts")), std::move(request)));
+    co_return Contact::fromJson(dataMap(
+        co_await api->postJson(accountPath(accountId, QStringLiteral("/contacts")), std::move(request))));
 }
 
-QCoro::Task<QJsonObject> AccountRepository::updateContact(QString accountId, QString contactId,
-                                                          kit::OrderedJson contact)
+QCoro::Task<Contact> AccountRepository::updateContact(QString accountId, QString contactId, Contact contact)
 {
     auto api = api_;
-    co_return dataMap(co_await api->putJson(itemPath(accountId, QStringLiteral("contacts"), contactId),
-                                            std::move(contact)));
+    co_return Contact::fromJson(
+        dataMap(co_await api->putJson(itemPath(accountId, QStringLiteral("contacts"), contactId),
+                                      contact.toRequestJson())));
 }
 
-QCoro::Task<QJsonObject> AccountRepository::setContactFavorite(QString accountId, QString contactId,
-                                                               bool value)
+QCoro::Task<Contact> AccountRepository::setContactFavorite(QString accountId, QString contactId, bool value)
 {
     auto api = api_;
-    co_return dataMap(co_await api->putJson(itemPath(accountId, QStringLiteral("contacts"), contactId,
-                                                     QStringLiteral("/favorite?value=") + trueOrFalse(value)),
-                                            kit::OrderedJson::object()));
+    co_return Contact::fromJson(
+        dataMap(co_await api->putJson(itemPath(accountId, QStringLiteral("contacts"), contactId,
+                                               QStringLiteral("/favorite?value=") + trueOrFalse(value)),
+                                      kit::OrderedJson::object())));
 }
 
 QCoro::Task<> AccountRepository::deleteContact(QString accountId, QString contactId)
@@ -443,34 +442,33 @@ QCoro::Task<> AccountRepository::deleteContact(QString accountId, QString contac
     co_await api->deleteRequest(itemPath(accountId, QStringLiteral("contacts"), contactId));
 }
 
-QCoro::Task<QJsonObject> AccountRepository::restoreContact(QString accountId, QString contactId)
+QCoro::Task<Contact> AccountRepository::restoreContact(QString accountId, QString contactId)
 {
     auto api = api_;
-    co_return dataMap(co_await api->postJson(itemPath(accountId, QStringLiteral("contacts"), contactId,
-                                                      QStringLiteral("/restore")),
-                                             kit::OrderedJson::object()));
+    co_return Contact::fromJson(dataMap(co_await api->postJson(itemPath(accountId, QStringLiteral("contacts"),
+                                                                        contactId, QStringLiteral("/restore")),
+                                                               kit::OrderedJson::object())));
 }
 
-QCoro::Task<QList<QJsonObject>> AccountRepository::listRules(QString accountId)
+QCoro::Task<QList<MailRule>> AccountRepository::listRules(QString accountId)
 {
     auto api = api_;
-    co_return objectsOf(
+    co_return modelsOf<MailRule>(
         dataList(co_await api->getJson(accountPath(accountId, QStringLiteral("/rules"))), AbsentList::empty));
 }
 
-QCoro::Task<QJsonObject> AccountRepository::createRule(QString accountId, kit::OrderedJson rule)
+QCoro::Task<MailRule> AccountRepository::createRule(QString accountId, kit::OrderedJson rule)
 {
     auto api = api_;
-    co_return dataMap(
-        co_await api->postJson(accountPath(accountId, QStringLiteral("/rules")), std::move(rule)));
+    co_return MailRule::fromJson(
+        dataMap(co_await api->postJson(accountPath(accountId, QStringLiteral("/rules")), std::move(rule))));
 }
 
-QCoro::Task<QJsonObject> AccountRepository::updateRule(QString accountId, QString ruleId,
-                                                       kit::OrderedJson rule)
+QCoro::Task<MailRule> AccountRepository::updateRule(QString accountId, QString ruleId, kit::OrderedJson rule)
 {
     auto api = api_;
-    co_return dataMap(
-        co_await api->putJson(itemPath(accountId, QStringLiteral("rules"), ruleId), std::move(rule)));
+    co_return MailRule::fromJson(dataMap(
+        co_await api->putJson(itemPath(accountId, QStringLiteral("rules"), ruleId), std::move(rule))));
 }
 
 QCoro::Task<> AccountRepository::deleteRule(QString accountId, QString ruleId)

@@ -4,8 +4,10 @@
 #pragma once
 
 #include "features/account/domain/auto_reply_settings.h"
+#include "features/account/domain/contact.h"
 #include "features/account/domain/history_import.h"
 #include "features/account/domain/mail_account.h"
+#include "features/account/domain/mail_rule.h"
 #include "features/account/domain/server_drift_verdict.h"
 #include "kit/ordered_json.h"
 #include "kit/shared_task.h"
@@ -84,19 +86,19 @@ public:
                                                         std::optional<QString> signatureHtml);
     QCoro::Task<QList<QJsonObject>> listApps(QString accountId);
 
-    // Contacts and rules.
-    QCoro::Task<QList<QJsonObject>> listContacts(QString accountId,
-                                                 std::optional<QString> scope = std::nullopt);
-    // With a card, its request JSON is sent as it is; without, only the address.
-    QCoro::Task<QJsonObject> createContact(QString accountId, QString emailAddress,
-                                           std::optional<kit::OrderedJson> fiche = std::nullopt);
-    QCoro::Task<QJsonObject> updateContact(QString accountId, QString contactId, kit::OrderedJson contact);
-    QCoro::Task<QJsonObject> setContactFavorite(QString accountId, QString contactId, bool value);
+    // Contacts and rules. Ids go into paths percent-encoded.
+    QCoro::Task<QList<Contact>> listContacts(QString accountId, std::optional<QString> scope = std::nullopt);
+    // With a card, its request JSON is sent; without, only the address.
+    QCoro::Task<Contact> createContact(QString accountId, QString emailAddress,
+                                       std::optional<Contact> fiche = std::nullopt);
+    QCoro::Task<Contact> updateContact(QString accountId, QString contactId, Contact contact);
+    QCoro::Task<Contact> setContactFavorite(QString accountId, QString contactId, bool value);
     QCoro::Task<> deleteContact(QString accountId, QString contactId);
-    QCoro::Task<QJsonObject> restoreContact(QString accountId, QString contactId);
-    QCoro::Task<QList<QJsonObject>> listRules(QString accountId);
-    QCoro::Task<QJsonObject> createRule(QString accountId, kit::OrderedJson rule);
-    QCoro::Task<QJsonObject> updateRule(QString accountId, QString ruleId, kit::OrderedJson rule);
+    QCoro::Task<Contact> restoreContact(QString accountId, QString contactId);
+    QCoro::Task<QList<MailRule>> listRules(QString accountId);
+    // `rule` is a rule request body (MailRuleBody, MailRule::toBody or MailRule::blockingBody).
+    QCoro::Task<MailRule> createRule(QString accountId, kit::OrderedJson rule);
+    QCoro::Task<MailRule> updateRule(QString accountId, QString ruleId, kit::OrderedJson rule);
     QCoro::Task<> deleteRule(QString accountId, QString ruleId);
 
     // Trusted senders and mail import.

@@ -516,17 +516,22 @@ const QList<WireRow> &wireRows()
          R"({"data":{"id":"c-1"}})"},
         {"createContact with a card",
          [](AccountRepository &r) -> QCoro::Task<> {
-             auto card = object({{"emailAddress", "a@b.test"}, {"displayName", "Ann"}});
+             Contact card;
+             card.emailAddress = QStringLiteral("a@b.test");
+             card.displayName = QStringLiteral("Ann");
              co_await r.createContact(QStringLiteral("acc-1"), QStringLiteral("a@b.test"), card);
          },
-         "POST", "/api/v1/accounts/acc-1/contacts", "", R"({"emailAddress":"a@b.test","displayName":"Ann"})",
+         "POST", "/api/v1/accounts/acc-1/contacts", "",
+         R"({"emailAddress":"a@b.test","displayName":"Ann","firstName":null,"lastName":null,"phoneWork":null,"category":null,"company":null,"jobTitle":null,"department":null,"officeLocation":null,"companyPhonetic":null,"addressType":null,"addressStreet":null,"addressCity":null,"addressRegion":null,"addressCountry":null,"addressPostcode":null,"birthday":null,"anniversary":null,"partnerName":null,"website":null,"notes":null,"favorite":false})",
          R"({"data":{"id":"c-1"}})"},
         {"updateContact",
          [](AccountRepository &r) -> QCoro::Task<> {
-             auto card = object({{"emailAddress", "a@b.test"}});
+             Contact card;
+             card.emailAddress = QStringLiteral("a@b.test");
              co_await r.updateContact(QStringLiteral("acc-1"), QStringLiteral("c-1"), card);
          },
-         "PUT", "/api/v1/accounts/acc-1/contacts/c-1", "", R"({"emailAddress":"a@b.test"})",
+         "PUT", "/api/v1/accounts/acc-1/contacts/c-1", "",
+         R"({"emailAddress":"a@b.test","displayName":null,"firstName":null,"lastName":null,"phoneWork":null,"category":null,"company":null,"jobTitle":null,"department":null,"officeLocation":null,"companyPhonetic":null,"addressType":null,"addressStreet":null,"addressCity":null,"addressRegion":null,"addressCountry":null,"addressPostcode":null,"birthday":null,"anniversary":null,"partnerName":null,"website":null,"notes":null,"favorite":false})",
          R"({"data":{"id":"c-1"}})"},
         {"setContactFavorite",
          [](AccountRepository &r) -> QCoro::Task<> {

@@ -1,12 +1,17 @@
 #include "features/messages/presentation/compose/compose_signature.h"
 
 #include "features/messages/domain/compose_prefill.h"
+#include "features/settings/domain/signature_model.h"
 #include "kit/richtext/mail_html.h"
 
 namespace compose {
 
-std::optional<PreparedSignature> prepareSignature(const QString &signatureHtml)
+std::optional<PreparedSignature> prepareSignature(const QString &storedHtml)
 {
+    // A signature built in the editor carries its form as JSON in a leading comment: mail gets
+    // its rendered HTML only, never that comment.
+    const std::optional<SignatureModel> model = SignatureModel::parse(storedHtml);
+    const QString signatureHtml = model ? model->renderHtml() : storedHtml;
     if (signatureHtml.trimmed().isEmpty())
         return std::nullopt;
     QString text = ComposePrefill::htmlToPlainText(signatureHtml).trimmed();

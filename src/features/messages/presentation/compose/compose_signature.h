@@ -20,9 +20,10 @@ struct PreparedSignature {
     QString html;
 };
 
-// From the account's signature HTML: nothing when it is blank or only markup; a text that does
-// not start with "--" gets the "-- " line in front.
-std::optional<PreparedSignature> prepareSignature(const QString &signatureHtml);
+// From the account's stored signature: a structured one gives its rendered HTML, any other the
+// stored HTML as it is. Nothing when that is blank or only markup; a text that does not start
+// with "--" gets the "-- " line in front.
+std::optional<PreparedSignature> prepareSignature(const QString &storedHtml);
 
 class SignatureRange {
 public:

@@ -1,5 +1,7 @@
 #include "features/messages/presentation/list/message_row_actions.h"
 
+#include "features/account/domain/mail_rule.h"
+
 QList<MessageRowAction> messageRowActions(const MessageRowAllowance &allowance, const MessageSummary &m)
 {
     QList<MessageRowAction> out;
@@ -121,14 +123,5 @@ QList<MessageMenuEntry> messageRowMenu(const QList<MessageRowAction> &given, con
 
 kit::OrderedJson blockSenderRule(const QString &senderAddress, const QString &junkFolderId)
 {
-    // The rule's name is French in every language: the server's rule list shows it as is.
-    kit::OrderedJson rule = kit::OrderedJson::object();
-    rule.insert(QStringLiteral("name"), QStringLiteral("Bloquer ") + senderAddress);
-    rule.insert(QStringLiteral("enabled"), true);
-    rule.insert(QStringLiteral("conditionType"), QStringLiteral("FROM_CONTAINS"));
-    rule.insert(QStringLiteral("conditionValue"), senderAddress);
-    rule.insert(QStringLiteral("actionType"), QStringLiteral("MOVE_TO_FOLDER"));
-    rule.insert(QStringLiteral("actionValue"), junkFolderId);
-    rule.insert(QStringLiteral("stopProcessing"), false);
-    return rule;
+    return MailRule::blockingBody(senderAddress, junkFolderId);
 }

@@ -1,0 +1,81 @@
+// The frame of a module page beside mail (contacts, calendar, files, rules, organisation): the
+// shared title bar on top, the module rail at the left, and the module's own parts: a top bar
+// (tabs, ribbon), an optional side pane and the content. From 840 px of width the side pane
+// stands inline; below, it moves into a drawer that slides over the content from the left,
+// opened by a menu button in front of the top bar and closed by Escape or a click beside it.
+// The frame owns the folder-list holder the title bar reads, loaded at once.
+#pragma once
+
+#include "app/shell/module_rail_target.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class FolderListCubit;
+class MailTitleBar;
+class ModuleRail;
+class QHBoxLayout;
+class QToolButton;
+class QVBoxLayout;
+namespace kit {
+class Router;
+}
+
+class ModulePageFrame : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kDrawerBelow = 840;
+
+    struct Parts {
+        QWidget *top = nullptr;  // above the content and side pane
+        QWidget *side = nullptr; // inline when wide, in the drawer when narrow
+        int sideWidth = 260;
+        QWidget *content = nullptr; // fills the rest
+        // The frame's own menu button opening the drawer; off when the top bar has one.
+        bool drawerButton = true;
+    };
+
+    ModulePageFrame(ModuleRailTarget target, kit::Router *router, QWidget *parent = nullptr);
+    ~ModulePageFrame() override;
+
+    void setParts(Parts parts);
+
+    bool isNarrow() const { return narrow_; }
+    bool isDrawerOpen() const;
+    void openDrawer();
+    void closeDrawer();
+
+    MailTitleBar *titleBar() const { return titleBar_; }
+    ModuleRail *rail() const { return rail_; }
+    FolderListCubit *folders() const { return folders_.get(); }
+    QToolButton *drawerButton() const { return drawerButton_; }
+
+Q_SIGNALS:
+    void narrowChanged(bool narrow);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void build();
+    void placeSide();
+    void placeDrawer();
+
+    ModuleRailTarget target_;
+    QPointer<kit::Router> router_;
+    std::shared_ptr<FolderListCubit> folders_;
+    Parts parts_;
+    bool narrow_ = false;
+
+    MailTitleBar *titleBar_ = nullptr;
+    ModuleRail *rail_ = nullptr;
+    QWidget *body_ = nullptr;
+    QVBoxLayout *bodyColumn_ = nullptr;
+    QHBoxLayout *topRow_ = nullptr;
+    QHBoxLayout *mainRow_ = nullptr;
+    QToolButton *drawerButton_ = nullptr;
+    QWidget *scrim_ = nullptr;
+    QWidget *drawer_ = nullptr;
+};

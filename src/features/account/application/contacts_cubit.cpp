@@ -1,0 +1,186 @@
+#include "features/account/application/contacts_cubit.h"
+
+#include "features/account/data/account_repository.h"
+
+#include <QPointer>
+
+ContactsCubit::ContactsCubit(std::shared_ptr<AccountRepository> accountRepository)
+    : kit::Cubit<ContactsState>(ContactsLoading{}), accounts_(std::move(accountRepository))
+{}
+
+QCoro::Task<> ContactsCubit::load()
+{
+    QPointer<ContactsCubit> self(this);
+    const quint64 generation = ++loadGeneration_;
+    emitState(ContactsLoading{});
+    auto accounts = accounts_;
+    const std::optional<QString> scope = scope_;
+    try {
+        const QList<MailAccount> list = co_await accounts->loadAccounts();
+        if (!self || generation != loadGeneration_)
+            co_return;
+        if (list.isEmpty()) {
+            accountId_.reset();
+            accountEmail_.reset();
+            emitState(ContactsLoaded{});
+            co_return;
+        }
+        const auto isDefault = std::find_if(list.begin(), list.end(),
+                                            [](const MailAccount &a) { return a.isDefault; });
+        const MailAccount &chosen = isDefault != list.end() ? *isDefault : list.first();
+        accountId_ = chosen.id;
+        accountEmail_ = chosen.emailAddress;
+        QList<Contact> contacts = co_await accounts->listContacts(chosen.id, scope);
+        if (!self || generation != loadGeneration_)
+            co_return;
+        emitState(ContactsLoaded{std::move(contacts), false});
+    } catch (...) {
+        const AppError error = AppError::fromCurrent();
+        if (self && generation == loadGeneration_)
+            emitState(ContactsError{error});
+    }
+}
+
+QCoro::Task<> ContactsCubit::setScope(std::optional<QString> value)
+{
+    if (value == scope_)
+        co_return;
+    scope_ = std::move(value);
+    co_await load();
+}
+
+std::optional<ContactsLoaded> ContactsCubit::beginChange()
+{
+    const auto *loaded = std::get_if<ContactsLoaded>(&state());
+    if (!loaded || loaded->busy || !accountId_)
+        return std::nullopt;
+    ContactsLoaded before = *loaded;
+    emitState(before.copyWith(true));
+    return before;
+}
+
+QCoro::Task<bool> ContactsCubit::add(QString emailAddress, Contact contact)
+{
+    const std::optional<ContactsLoaded> before = beginChange();
+    if (!before)
+        co_return false;
+    QPointer<ContactsCubit> self(this);
+    auto accounts = accounts_;
+    try {
+        co_await accounts->createContact(*accountId_, emailAddress, contact);
+    } catch (...) {
+        if (self)
+            emitState(before->copyWith(false));
+        co_return false;
+    }
+    if (self)
+        co_await load();
+    co_return true;
+}
+
+QCoro::Task<bool> ContactsCubit::update(QString id, Contact contact)
+{
+    const std::optional<ContactsLoaded> before = beginChange();
+    if (!before)
+        co_return false;
+    QPointer<ContactsCubit> self(this);
+    auto accounts = accounts_;
+    try {
+        co_await accounts->updateContact(*accountId_, id, contact);
+    } catch (...) {
+        if (self)
+            emitState(before->copyWith(false));
+        co_return false;
+    }
+    if (self)
+        co_await load();
+    co_return true;
+}
+
+QCoro::Task<bool> ContactsCubit::remove(QString id)
+{
+    const std::optional<ContactsLoaded> before = beginChange();
+    if (!before)
+        co_return false;
+    QPointer<ContactsCubit> self(this);
+    auto accounts = accounts_;
+    try {
+        co_await accounts->deleteContact(*accountId_, id);
+    } catch (...) {
+        if (self)
+            emitState(before->copyWith(false));
+        co_return false;
+    }
+    // Looked at again: a load may have replaced the list while the delete ran.
+    if (self) {
+        if (const auto *now = std::get_if<ContactsLoaded>(&state())) {
+            QList<Contact> kept;
+            for (const Contact &c : now->contacts)
+                if (c.id != id)
+                    kept << c;
+            emitState(ContactsLoaded{std::move(kept), false});
+        }
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> ContactsCubit::restore(QString id)
+{
+    if (!accountId_)
+        co_return false;
+    QPointer<ContactsCubit> self(this);
+    auto accounts = accounts_;
+    try {
+        co_await accounts->restoreContact(*accountId_, id);
+    } catch (...) {
+        co_return false;
+    }
+    if (self)
+        co_await load();
+    co_return true;
+}
+
+QCoro::Task<bool> ContactsCubit::setFavorite(QString id, bool value)
+{
+    if (!accountId_)
+        co_return false;
+    QPointer<ContactsCubit> self(this);
+    auto accounts = accounts_;
+    try {
+        co_await accounts->setContactFavorite(*accountId_, id, value);
+    } catch (...) {
+        co_return false;
+    }
+    if (self)
+        co_await load();
+    co_return true;
+}
+
+QCoro::Task<ContactsImportResult> ContactsCubit::importContacts(QList<Contact> contacts)
+{
+    ContactsImportResult result;
+    if (!accountId_)
+        co_return result;
+    QPointer<ContactsCubit> self(this);
+    auto accounts = accounts_;
+    const QString accountId = *accountId_;
+    for (const Contact &card : contacts) {
+        try {
+            co_await accounts->createContact(accountId, card.emailAddress, card);
+            ++result.created;
+        } catch (...) {
+            const AppError error = AppError::fromCurrent();
+            if (error.kind() == AppErrorKind::conflict) {
+                ++result.conflicts;
+            } else {
+                ++result.failures;
+                if (!result.firstFailure)
+                    result.firstFailure = error;
+            }
+        }
+        if (!self)
+            co_return result;
+    }
+    co_await load();
+    co_return result;
+}

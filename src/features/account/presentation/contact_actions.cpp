@@ -1,0 +1,200 @@
+#include "features/account/presentation/contact_actions.h"
+
+#include "core/error/app_error.h"
+#include "core/hub/file_hand_off.h"
+#include "core/hub/suite_links.h"
+#include "core/widgets/dialog_page.h"
+#include "features/account/application/contacts_cubit.h"
+#include "features/account/domain/vcard.h"
+#include "kit/dialogs/show_app_dialog.h"
+#include "kit/exception_text.h"
+#include "kit/launcher/launcher.h"
+
+#include <QCoroSignal>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace contact_actions {
+
+namespace {
+
+QString describedHandOff(const AppL10n &t, const QString &fileName)
+{
+    const QString folder = dossierDeRemiseAffichable();
+    return folder.isEmpty() ? t.handoffSaved(fileName) : t.handoffSavedTo(fileName, folder);
+}
+
+QString errorText()
+{
+    return kit::currentExceptionText();
+}
+
+QCoro::Task<std::optional<QString>> askCategory(QWidget *context, QString current)
+{
+    const AppL10n t = viewTexts(context);
+    const QVariant answer = co_await kit::showAppDialog(context, [=](kit::AppDialogRoute &route) {
+        QWidget *page = appDialogPage(QStringLiteral("contactCategoryDialog"), 400);
+        page->layout()->addWidget(appDialogTitle(t.contactsAddCategory(), page));
+        auto *body = new QLabel(t.contactsCategoryBody(), page);
+        body->setTextFormat(Qt::PlainText);
+        body->setWordWrap(true);
+        page->layout()->addWidget(body);
+        auto *caption = new QLabel(t.contactsCategoryName(), page);
+        caption->setTextFormat(Qt::PlainText);
+        page->layout()->addWidget(caption);
+        auto *field = new QLineEdit(current, page);
+        field->setObjectName(QStringLiteral("categoryNameField"));
+        field->setAccessibleName(t.contactsCategoryName());
+        page->layout()->addWidget(field);
+        QHBoxLayout *actions = appDialogActions(page);
+        auto *cancel = appDialogButton(t.actionCancel(), QStringLiteral("text"), page);
+        auto *save = appDialogButton(t.actionSave(), QStringLiteral("filled"), page,
+                                     QStringLiteral("saveCategoryButton"));
+        actions->addWidget(cancel);
+        actions->addWidget(save);
+        QObject::connect(cancel, &QPushButton::clicked, &route, [&route] { route.close(QVariant()); });
+        QObject::connect(save, &QPushButton::clicked, &route, [&route, field] { route.close(field->text()); });
+        QObject::connect(field, &QLineEdit::returnPressed, &route,
+                         [&route, field] { route.close(field->text()); });
+        QTimer::singleShot(0, field, [field] { field->setFocus(Qt::PopupFocusReason); });
+        return page;
+    });
+    if (answer.typeId() != QMetaType::QString)
+        co_return std::nullopt;
+    co_return answer.toString();
+}
+
+} // namespace
+
+FilePicker desktopFilePicker()
+{
+    return [](QWidget *context) -> QCoro::Task<std::optional<QByteArray>> {
+        const AppL10n t = viewTexts(context);
+        QPointer<QFileDialog> dialog = new QFileDialog(context ? context->window() : nullptr,
+                                                       t.contactsImportDialogTitle());
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        dialog->setFileMode(QFileDialog::ExistingFile);
+        dialog->setNameFilter(QStringLiteral("vCard (*.vcf *.vcard)"));
+        dialog->open();
+        const int result = co_await qCoro(dialog.data(), &QFileDialog::finished);
+        if (!dialog || result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+            co_return std::nullopt;
+        QFile file(dialog->selectedFiles().first());
+        if (!file.open(QIODevice::ReadOnly))
+            co_return std::nullopt;
+        co_return file.readAll();
+    };
+}
+
+QString safeFileName(const QString &label)
+{
+    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9._-]+"));
+    QString name = label;
+    name.replace(unsafe, QStringLiteral("_"));
+    return name.isEmpty() ? QStringLiteral("contact") : name;
+}
+
+QString telLink(const QString &number)
+{
+    static const QRegularExpression other(QStringLiteral("[^0-9+]"));
+    QString digits = number;
+    digits.remove(other);
+    return QStringLiteral("tel:") + digits;
+}
+
+QCoro::Task<QString> categorise(QWidget *context, ContactsCubit *cubit, Contact contact)
+{
+    const AppL10n t = viewTexts(context);
+    QPointer<ContactsCubit> holder(cubit);
+    const std::optional<QString> answer = co_await askCategory(context, contact.category.value_or(QString()));
+    if (!answer)
+        co_return QString();
+    const QString category = answer->trimmed();
+    const Contact card = contact.withCategory(category.isEmpty() ? std::nullopt : std::optional(category));
+    if (!holder || !co_await holder->update(contact.id, card))
+        co_return t.contactsCategorySaveFailed();
+    co_return category.isEmpty() ? t.contactsCategoryRemoved(contact.label())
+                                 : t.contactsCategorySet(contact.label(), category);
+}
+
+QString exportAll(const QList<Contact> &contacts, const AppL10n &t)
+{
+    if (contacts.isEmpty())
+        return t.contactsNoExport();
+    const QString fileName = QStringLiteral("contacts-rezadazed.vcf");
+    try {
+        remettreTexte(VCard::encodeAll(contacts), fileName);
+        return t.contactsExported(int(contacts.size()), describedHandOff(t, fileName));
+    } catch (...) {
+        return t.contactsExportFailed(errorText());
+    }
+}
+
+QString shareVCard(const Contact &contact, const AppL10n &t)
+{
+    const QString fileName = safeFileName(contact.label()) + QStringLiteral(".vcf");
+    try {
+        remettreTexte(VCard::encode(contact), fileName);
+        return describedHandOff(t, fileName);
+    } catch (...) {
+        return t.contactVcardWriteFailed(errorText());
+    }
+}
+
+QCoro::Task<QString> importFile(QWidget *context, ContactsCubit *cubit, FilePicker pick)
+{
+    const AppL10n t = viewTexts(context);
+    QPointer<ContactsCubit> holder(cubit);
+    const std::optional<QByteArray> bytes = co_await pick(context);
+    if (!bytes || bytes->isEmpty())
+        co_return QString();
+    try {
+        // Malformed UTF-8 becomes replacement characters instead of failing the import.
+        const QList<Contact> read = VCard::decode(QString::fromUtf8(*bytes));
+        if (read.isEmpty())
+            co_return t.contactsNoReadable();
+        if (!holder)
+            co_return QString();
+        const ContactsImportResult result = co_await holder->importContacts(read);
+        const int count = int(read.size());
+        if (result.created == count)
+            co_return t.contactsImported(result.created);
+        // "Already existed" only when every refusal was the server's conflict answer.
+        if (result.failures == 0)
+            co_return t.contactsImportedPartial(result.created, count);
+        const QString error = result.firstFailure ? mailErrorMessage(*result.firstFailure) : QString();
+        co_return t.contactsImportedWithFailures(result.created, count, result.failures, error);
+    } catch (...) {
+        co_return t.contactsImportFailed(errorText());
+    }
+}
+
+QCoro::Task<QString> call(Contact contact, AppL10n t)
+{
+    const QString number = contact.phoneWork.value_or(QString()).trimmed();
+    if (number.isEmpty())
+        co_return t.contactNoPhone(contact.label());
+    bool launched = false;
+    try {
+        launched = co_await kit::Launcher::current()->openUrl(QUrl(telLink(number)),
+                                                              kit::LaunchMode::platformDefault);
+    } catch (...) {
+        launched = false;
+    }
+    co_return launched ? t.contactCalling(contact.label(), number) : t.contactNoPhoneApp();
+}
+
+QCoro::Task<QString> openConversation(Contact contact)
+{
+    co_return co_await SuiteLinks::conversationAvec(contact.emailAddress, contact.label());
+}
+
+} // namespace contact_actions

@@ -1,0 +1,649 @@
+#include "features/account/presentation/contact_editor_dialog.h"
+
+#include "core/widgets/dialog_page.h"
+#include "core/widgets/theme_roles.h"
+#include "kit/blank_text.h"
+#include "kit/dialogs/show_app_dialog.h"
+#include "kit/icons.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const ContactSection kSections[] = {ContactSection::infos,   ContactSection::travail,
+                                    ContactSection::adresse, ContactSection::autre,
+                                    ContactSection::notes,   ContactSection::certificats};
+const QStringList kAddressTypes = {QStringLiteral("Accueil"), QStringLiteral("Bureau"),
+                                   QStringLiteral("Autre")};
+constexpr int kFullWidth = 493;
+constexpr int kHalfWidth = 238;
+
+QString sectionName(ContactSection s)
+{
+    switch (s) {
+    case ContactSection::travail:
+        return QStringLiteral("travail");
+    case ContactSection::adresse:
+        return QStringLiteral("adresse");
+    case ContactSection::autre:
+        return QStringLiteral("autre");
+    case ContactSection::notes:
+        return QStringLiteral("notes");
+    case ContactSection::certificats:
+        return QStringLiteral("certificats");
+    case ContactSection::infos:
+        break;
+    }
+    return QStringLiteral("infos");
+}
+
+QString sectionIcon(ContactSection s)
+{
+    switch (s) {
+    case ContactSection::travail:
+        return QStringLiteral("work_outline");
+    case ContactSection::adresse:
+        return QStringLiteral("place");
+    case ContactSection::autre:
+        return QStringLiteral("more_horiz");
+    case ContactSection::notes:
+        return QStringLiteral("notes");
+    case ContactSection::certificats:
+        return QStringLiteral("verified_user");
+    case ContactSection::infos:
+        break;
+    }
+    return QStringLiteral("person_outline");
+}
+
+QString sectionLabel(const AppL10n &t, ContactSection s)
+{
+    switch (s) {
+    case ContactSection::travail:
+        return t.contactSectionWork();
+    case ContactSection::adresse:
+        return t.contactSectionAddress();
+    case ContactSection::autre:
+        return t.contactSectionOther();
+    case ContactSection::notes:
+        return t.contactNotes();
+    case ContactSection::certificats:
+        return t.contactSectionCertificates();
+    case ContactSection::infos:
+        break;
+    }
+    return t.contactSectionInfos();
+}
+
+QString monthLabel(const AppL10n &t, int month)
+{
+    const QString names[] = {t.dateMonthJanuary(), t.dateMonthFebruary(), t.dateMonthMarch(),
+                             t.dateMonthApril(),   t.dateMonthMay(),      t.dateMonthJune(),
+                             t.dateMonthJuly(),    t.dateMonthAugust(),   t.dateMonthSeptember(),
+                             t.dateMonthOctober(), t.dateMonthNovember(), t.dateMonthDecember()};
+    return names[month - 1];
+}
+
+QLabel *plainLabel(const QString &text, QWidget *parent, int pixelSize = 13, int weight = QFont::Normal)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    QFont f = label->font();
+    f.setPixelSize(pixelSize);
+    f.setWeight(QFont::Weight(weight));
+    label->setFont(f);
+    return label;
+}
+
+QLabel *blocTitle(const QString &text, QWidget *parent)
+{
+    return plainLabel(text, parent, 15, QFont::DemiBold);
+}
+
+QFrame *divider(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    return line;
+}
+
+QWidget *captioned(const QString &caption, QWidget *control, int width, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    column->addWidget(plainLabel(caption, box));
+    control->setParent(box);
+    column->addWidget(control);
+    if (width > 0)
+        box->setFixedWidth(width);
+    return box;
+}
+
+} // namespace
+
+// ---- date trio
+
+ContactDateTrio::ContactDateTrio(std::optional<QDate> value, const QString &key, QWidget *parent)
+    : QWidget(parent), value_(value)
+{
+    const AppL10n t = viewTexts(parent ? parent : this);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    month_ = new QComboBox(this);
+    month_->setObjectName(key);
+    for (int m = 1; m <= 12; ++m)
+        month_->addItem(monthLabel(t, m), m);
+    day_ = new QComboBox(this);
+    for (int d = 1; d <= 31; ++d)
+        day_->addItem(QString::number(d), d);
+    year_ = new QComboBox(this);
+    const int thisYear = QDate::currentDate().year();
+    for (int y = thisYear; y >= thisYear - 100; --y)
+        year_->addItem(QString::number(y), y);
+    row->addWidget(captioned(t.contactDateMonth(), month_, 152, this));
+    row->addWidget(captioned(t.contactDateDay(), day_, 152, this));
+    row->addWidget(captioned(t.contactYear(), year_, 152, this));
+    row->addStretch(1);
+    show(value_);
+    for (QComboBox *box : {month_, day_, year_})
+        connect(box, &QComboBox::activated, this, [this, box] { picked(box); });
+}
+
+void ContactDateTrio::show(const std::optional<QDate> &value)
+{
+    showing_ = true;
+    month_->setCurrentIndex(value ? month_->findData(value->month()) : -1);
+    day_->setCurrentIndex(value ? day_->findData(value->day()) : -1);
+    year_->setCurrentIndex(value ? year_->findData(value->year()) : -1);
+    showing_ = false;
+}
+
+QDate ContactDateTrio::assemble(std::optional<QDate> current, int month, int day, int year, QDate today)
+{
+    const int m = month > 0 ? month : current ? current->month() : 1;
+    const int y = year > 0 ? year : current ? current->year() : today.year();
+    const int length = QDate(y, m, 1).daysInMonth();
+    const int d = std::clamp(day > 0 ? day : current ? current->day() : 1, 1, length);
+    return QDate(y, m, d);
+}
+
+void ContactDateTrio::picked(QComboBox *source)
+{
+    if (showing_)
+        return;
+    const auto chosen = [](QComboBox *box) {
+        return box->currentIndex() >= 0 ? box->currentData().toInt() : 0;
+    };
+    // Only the picker just used counts as chosen where the date already has a value: an
+    // empty year picker (a stored year outside the list) keeps the stored year.
+    const int month = (!value_ || source == month_) ? chosen(month_) : 0;
+    const int day = (!value_ || source == day_) ? chosen(day_) : 0;
+    const int year = (!value_ || source == year_) ? chosen(year_) : 0;
+    value_ = assemble(value_, month, day, year, QDate::currentDate());
+    show(value_);
+    Q_EMIT changed(value_);
+}
+
+// ---- dialog
+
+ContactEditorDialog::ContactEditorDialog(std::optional<Contact> existing, QWidget *parent)
+    : QWidget(parent), texts_(viewTexts(parent)), existing_(std::move(existing))
+{
+    setObjectName(QStringLiteral("contactEditorDialog"));
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Base);
+    addressType_ = existing_ && existing_->addressType ? *existing_->addressType : QStringLiteral("Accueil");
+    birthday_ = existing_ ? existing_->birthday : std::nullopt;
+    anniversary_ = existing_ ? existing_->anniversary : std::nullopt;
+    favorite_ = existing_ && existing_->favorite;
+    build();
+}
+
+QPair<QString, QString> ContactEditorDialog::splitDisplayName(const std::optional<QString> &displayName)
+{
+    const QString name = kit::trimmedBlank(displayName.value_or(QString()));
+    qsizetype blank = -1;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (kit::isBlank(name.at(i))) {
+            blank = i;
+            break;
+        }
+    }
+    if (blank < 0)
+        return {name, QString()};
+    return {name.left(blank), kit::trimmedBlank(name.mid(blank + 1))};
+}
+
+QWidget *ContactEditorDialog::field(const QString &key, const QString &label, const QString &objectName,
+                                    int width)
+{
+    auto *edit = new QLineEdit;
+    if (!objectName.isEmpty())
+        edit->setObjectName(objectName);
+    edit->setAccessibleName(label);
+    edit->setMinimumHeight(32);
+    fields_.insert(key, edit);
+    return captioned(label, edit, width, this);
+}
+
+QWidget *ContactEditorDialog::pair(QWidget *a, QWidget *b)
+{
+    auto *box = new QWidget(this);
+    auto *layout = new QBoxLayout(QBoxLayout::LeftToRight, box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(17);
+    a->setFixedWidth(kHalfWidth);
+    b->setFixedWidth(kHalfWidth);
+    layout->addWidget(a);
+    layout->addWidget(b);
+    layout->addStretch(1);
+    pairs_ << layout;
+    return box;
+}
+
+QWidget *ContactEditorDialog::buildSection(ContactSection section)
+{
+    const AppL10n &t = texts_;
+    auto *page = new QWidget(this);
+    page->setObjectName(QStringLiteral("contactSectionPage_") + sectionName(section));
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 8, 0);
+    column->setSpacing(12);
+    const auto add = [column](QWidget *w) { column->addWidget(w); };
+    const auto gap = [column] { column->addSpacing(4); };
+    switch (section) {
+    case ContactSection::infos: {
+        add(blocTitle(t.contactPhotoTitle(), page));
+        auto *photo = new QLabel(page);
+        photo->setObjectName(QStringLiteral("contactPhotoPlaceholder"));
+        photo->setFixedSize(88, 88);
+        photo->setAlignment(Qt::AlignCenter);
+        photo->setToolTip(t.contactPhotoTooltip());
+        photo->setPixmap(kit::Icons::icon(QStringLiteral("photo_camera"), palette().color(QPalette::Text), 28)
+                             .pixmap(28, 28));
+        photo->setStyleSheet(QStringLiteral("QLabel { border-radius: 44px; background: %1; }")
+                                 .arg(ThemeRoles::of(palette()).surfaceContainerHighest.name()));
+        add(photo);
+        add(divider(page));
+        add(blocTitle(t.fieldName(), page));
+        add(pair(field(QStringLiteral("firstName"), t.contactFirstName(),
+                       QStringLiteral("contactFirstNameField")),
+                 field(QStringLiteral("lastName"), t.contactLastName(), QStringLiteral("contactNameField"))));
+        add(divider(page));
+        add(blocTitle(t.fieldEmail(), page));
+        add(field(QStringLiteral("email"), t.contactEmailPro(), QStringLiteral("contactEmailField"),
+                  kFullWidth));
+        add(divider(page));
+        add(blocTitle(t.signatureFieldPhone(), page));
+        add(field(QStringLiteral("phoneWork"), t.contactPhonePro(), QStringLiteral("contactPhoneField"),
+                  kFullWidth));
+        add(divider(page));
+        add(blocTitle(t.contactsCategories(), page));
+        add(field(QStringLiteral("category"), t.commonCategory(), QStringLiteral("contactCategoryField"),
+                  kFullWidth));
+        break;
+    }
+    case ContactSection::travail:
+        add(blocTitle(t.contactSectionWork(), page));
+        add(pair(field(QStringLiteral("company"), t.contactCompany(), QStringLiteral("contactCompanyField")),
+                 field(QStringLiteral("jobTitle"), t.contactJobTitle(),
+                       QStringLiteral("contactJobTitleField"))));
+        gap();
+        add(pair(field(QStringLiteral("department"), t.contactDepartment(), QString()),
+                 field(QStringLiteral("officeLocation"), t.contactOfficeLocation(), QString())));
+        gap();
+        add(field(QStringLiteral("companyPhonetic"), t.contactCompanyPhonetic(), QString(), kHalfWidth));
+        break;
+    case ContactSection::adresse: {
+        add(blocTitle(t.contactSectionAddress(), page));
+        addressTypePicker_ = new QComboBox;
+        addressTypePicker_->setObjectName(QStringLiteral("contactAddressTypeField"));
+        addressTypePicker_->setAccessibleName(t.contactAddressType());
+        addressTypePicker_->addItem(t.contactAddressHome(), kAddressTypes[0]);
+        addressTypePicker_->addItem(t.contactAddressWork(), kAddressTypes[1]);
+        addressTypePicker_->addItem(t.contactAddressOther(), kAddressTypes[2]);
+        addressTypePicker_->setFixedHeight(36);
+        // A stored type outside the three shows an empty picker and is kept until one is chosen.
+        addressTypePicker_->setCurrentIndex(addressTypePicker_->findData(addressType_));
+        connect(addressTypePicker_, &QComboBox::activated, this,
+                [this](int index) { addressType_ = addressTypePicker_->itemData(index).toString(); });
+        add(captioned(t.contactAddressType(), addressTypePicker_, kFullWidth, page));
+        gap();
+        add(field(QStringLiteral("addressStreet"), t.contactStreet(), QStringLiteral("contactStreetField"),
+                  kFullWidth));
+        gap();
+        add(pair(field(QStringLiteral("addressCity"), t.contactCity(), QStringLiteral("contactCityField")),
+                 field(QStringLiteral("addressRegion"), t.contactRegion(), QString())));
+        gap();
+        add(pair(field(QStringLiteral("addressCountry"), t.contactCountry(), QString()),
+                 field(QStringLiteral("addressPostcode"), t.contactPostcode(), QString())));
+        break;
+    }
+    case ContactSection::autre: {
+        add(blocTitle(t.contactBirthday(), page));
+        auto *birthday = new ContactDateTrio(birthday_, QStringLiteral("contactBirthdayField"), page);
+        connect(birthday, &ContactDateTrio::changed, this, [this](std::optional<QDate> d) { birthday_ = d; });
+        add(birthday);
+        add(divider(page));
+        add(blocTitle(t.contactAnniversary(), page));
+        auto *anniversary = new ContactDateTrio(anniversary_, QStringLiteral("contactAnniversaryField"), page);
+        connect(anniversary, &ContactDateTrio::changed, this,
+                [this](std::optional<QDate> d) { anniversary_ = d; });
+        add(anniversary);
+        add(divider(page));
+        add(field(QStringLiteral("partnerName"), t.contactPartner(), QString(), kFullWidth));
+        add(divider(page));
+        add(field(QStringLiteral("website"), t.signatureFieldSite(), QStringLiteral("contactWebsiteField"),
+                  kFullWidth));
+        break;
+    }
+    case ContactSection::notes:
+        add(blocTitle(t.contactNotes(), page));
+        notes_ = new QPlainTextEdit(page);
+        notes_->setObjectName(QStringLiteral("contactNotesField"));
+        notes_->setAccessibleName(t.contactNotes());
+        notes_->setFixedSize(kFullWidth, 260);
+        add(notes_);
+        break;
+    case ContactSection::certificats: {
+        add(blocTitle(t.contactSectionCertificates(), page));
+        auto *body = plainLabel(t.contactCertificatesBody(), page, 12);
+        body->setWordWrap(true);
+        body->setMaximumWidth(kFullWidth);
+        add(body);
+        auto *table = new QFrame(page);
+        table->setFrameShape(QFrame::Box);
+        table->setFixedSize(kFullWidth, 200);
+        auto *grid = new QGridLayout(table);
+        grid->setContentsMargins(12, 0, 12, 0);
+        grid->addWidget(plainLabel(t.contactCertificateColumn(), table, 13, QFont::DemiBold), 0, 0);
+        grid->addWidget(plainLabel(t.contactCertificateExpiry(), table, 13, QFont::DemiBold), 0, 1);
+        grid->setColumnStretch(0, 2);
+        grid->setColumnStretch(1, 1);
+        grid->setRowStretch(1, 1);
+        add(table);
+        auto *addCertificate = plainLabel(t.contactAddCertificate(), page);
+        addCertificate->setEnabled(false);
+        add(addCertificate);
+        break;
+    }
+    }
+    column->addStretch(1);
+    return page;
+}
+
+void ContactEditorDialog::build()
+{
+    const AppL10n &t = texts_;
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 32, 24, 20);
+    column->setSpacing(0);
+    auto *title = plainLabel(existing_ ? t.contactEditTitle() : t.contactsNew(), this, 20, QFont::DemiBold);
+    title->setObjectName(QStringLiteral("contactEditorTitle"));
+    column->addWidget(title);
+    column->addSpacing(24);
+
+    middle_ = new QBoxLayout(QBoxLayout::LeftToRight);
+    middle_->setSpacing(12);
+    nav_ = new QWidget(this);
+    nav_->setObjectName(QStringLiteral("contactSectionNav"));
+    navLayout_ = new QBoxLayout(QBoxLayout::TopToBottom, nav_);
+    navLayout_->setContentsMargins(0, 0, 0, 0);
+    navLayout_->setSpacing(0);
+    for (ContactSection s : kSections) {
+        auto *entry = new QToolButton(nav_);
+        entry->setObjectName(QStringLiteral("contactSection_") + sectionName(s));
+        entry->setText(sectionLabel(t, s));
+        entry->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        entry->setAutoRaise(true);
+        entry->setCheckable(true);
+        entry->setProperty("sectionIcon", sectionIcon(s));
+        connect(entry, &QToolButton::clicked, this, [this, s] { setSection(s); });
+        navEntries_ << entry;
+        navLayout_->addWidget(entry);
+    }
+    navLayout_->addStretch(1);
+    middle_->addWidget(nav_);
+
+    pages_ = new QStackedWidget(this);
+    for (ContactSection s : kSections)
+        pages_->addWidget(buildSection(s));
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("contactSectionScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(pages_);
+    middle_->addWidget(scroll, 1);
+    column->addLayout(middle_, 1);
+    column->addSpacing(12);
+
+    auto *actions = new QHBoxLayout;
+    actions->setSpacing(8);
+    favoriteButton_ = new QPushButton(this);
+    favoriteButton_->setObjectName(QStringLiteral("contactFavoriteToggle"));
+    favoriteButton_->setFlat(true);
+    connect(favoriteButton_, &QPushButton::clicked, this, [this] {
+        favorite_ = !favorite_;
+        refreshFavorite();
+    });
+    actions->addWidget(favoriteButton_);
+    actions->addStretch(1);
+    auto *cancel = appDialogButton(t.actionCancel(), QStringLiteral("outlined"), this,
+                                   QStringLiteral("cancelContactButton"));
+    connect(cancel, &QPushButton::clicked, this, &ContactEditorDialog::cancelled);
+    actions->addWidget(cancel);
+    auto *save = appDialogButton(t.actionSave(), QStringLiteral("filled"), this,
+                                 QStringLiteral("saveContactButton"));
+    connect(save, &QPushButton::clicked, this, [this] {
+        if (const std::optional<Contact> card = submit())
+            Q_EMIT saved(*card);
+    });
+    actions->addWidget(save);
+    column->addLayout(actions);
+
+    // The values of the card, names split out of the display name when it has none.
+    QString first = existing_ ? existing_->firstName.value_or(QString()) : QString();
+    QString last = existing_ ? existing_->lastName.value_or(QString()) : QString();
+    if (!existing_ || (!existing_->firstName && !existing_->lastName)) {
+        const auto split = splitDisplayName(existing_ ? existing_->displayName : std::nullopt);
+        first = split.first;
+        last = split.second;
+    }
+    const auto value = [this](const std::optional<QString> Contact::*member) {
+        return existing_ ? ((*existing_).*member).value_or(QString()) : QString();
+    };
+    fields_.value(QStringLiteral("firstName"))->setText(first);
+    fields_.value(QStringLiteral("lastName"))->setText(last);
+    fields_.value(QStringLiteral("email"))->setText(existing_ ? existing_->emailAddress : QString());
+    fields_.value(QStringLiteral("phoneWork"))->setText(value(&Contact::phoneWork));
+    fields_.value(QStringLiteral("category"))->setText(value(&Contact::category));
+    fields_.value(QStringLiteral("company"))->setText(value(&Contact::company));
+    fields_.value(QStringLiteral("jobTitle"))->setText(value(&Contact::jobTitle));
+    fields_.value(QStringLiteral("department"))->setText(value(&Contact::department));
+    fields_.value(QStringLiteral("officeLocation"))->setText(value(&Contact::officeLocation));
+    fields_.value(QStringLiteral("companyPhonetic"))->setText(value(&Contact::companyPhonetic));
+    fields_.value(QStringLiteral("addressStreet"))->setText(value(&Contact::addressStreet));
+    fields_.value(QStringLiteral("addressCity"))->setText(value(&Contact::addressCity));
+    fields_.value(QStringLiteral("addressRegion"))->setText(value(&Contact::addressRegion));
+    fields_.value(QStringLiteral("addressCountry"))->setText(value(&Contact::addressCountry));
+    fields_.value(QStringLiteral("addressPostcode"))->setText(value(&Contact::addressPostcode));
+    fields_.value(QStringLiteral("partnerName"))->setText(value(&Contact::partnerName));
+    fields_.value(QStringLiteral("website"))->setText(value(&Contact::website));
+    notes_->setPlainText(value(&Contact::notes));
+
+    setSection(ContactSection::infos);
+    refreshFavorite();
+    layOutNav();
+}
+
+void ContactEditorDialog::setSection(ContactSection section)
+{
+    section_ = section;
+    pages_->setCurrentIndex(int(section));
+    refreshNav();
+}
+
+void ContactEditorDialog::refreshNav()
+{
+    const ThemeRoles roles = ThemeRoles::of(palette());
+    for (int i = 0; i < navEntries_.size(); ++i) {
+        QToolButton *entry = navEntries_[i];
+        const bool current = i == int(section_);
+        entry->setChecked(current);
+        entry->setIcon(kit::Icons::icon(entry->property("sectionIcon").toString(),
+                                        current ? roles.primary : roles.onSurfaceVariant, 16));
+        QFont f = entry->font();
+        f.setPixelSize(narrow_ ? 13 : 14);
+        f.setWeight(current ? QFont::DemiBold : QFont::Normal);
+        entry->setFont(f);
+        entry->setStyleSheet(
+            narrow_
+                ? QStringLiteral("QToolButton { border-radius: 4px; padding: 8px 10px; border: 1px solid %1;"
+                                 " background: %2; }")
+                      .arg(current ? roles.outlineVariant.name() : QStringLiteral("transparent"),
+                           current ? roles.surfaceContainerHighest.name() : QStringLiteral("transparent"))
+                : QStringLiteral("QToolButton { text-align: left; border: none; border-left: 3px solid %1;"
+                                 " padding: 6px 9px; }")
+                      .arg(current ? roles.primary.name() : QStringLiteral("transparent")));
+    }
+}
+
+void ContactEditorDialog::refreshFavorite()
+{
+    const AppL10n &t = texts_;
+    const ThemeRoles roles = ThemeRoles::of(palette());
+    favoriteButton_->setIcon(
+        kit::Icons::icon(favorite_ ? QStringLiteral("star") : QStringLiteral("star_border"),
+                         favorite_ ? roles.tertiary : roles.outline, 16));
+    favoriteButton_->setText(favorite_ || narrow_ ? t.contactFavoriteToggle() : t.folderAddFavorite());
+}
+
+void ContactEditorDialog::setWindowWidth(int width)
+{
+    const bool narrow = width < kWideFrom;
+    if (narrow == narrow_ && nav_->property("laidOut").toBool())
+        return;
+    narrow_ = narrow;
+    layOutNav();
+}
+
+void ContactEditorDialog::layOutNav()
+{
+    nav_->setProperty("laidOut", true);
+    middle_->setDirection(narrow_ ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    navLayout_->setDirection(narrow_ ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    navLayout_->setSpacing(narrow_ ? 4 : 0);
+    if (narrow_) {
+        nav_->setFixedHeight(44);
+        nav_->setMinimumWidth(0);
+        nav_->setMaximumWidth(QWIDGETSIZE_MAX);
+    } else {
+        nav_->setFixedWidth(220);
+        nav_->setMinimumHeight(0);
+        nav_->setMaximumHeight(QWIDGETSIZE_MAX);
+    }
+    for (QToolButton *entry : navEntries_)
+        entry->setFixedHeight(narrow_ ? 36 : 34);
+    for (QBoxLayout *p : pairs_) {
+        p->setDirection(narrow_ ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+        p->setSpacing(narrow_ ? 12 : 17);
+        for (int i = 0; i < p->count(); ++i) {
+            if (QWidget *w = p->itemAt(i)->widget()) {
+                if (narrow_) {
+                    w->setMinimumWidth(0);
+                    w->setMaximumWidth(kFullWidth);
+                } else {
+                    w->setFixedWidth(kHalfWidth);
+                }
+            }
+        }
+    }
+    refreshNav();
+    refreshFavorite();
+}
+
+std::optional<QString> ContactEditorDialog::valueOf(const QString &key) const
+{
+    const QString text = kit::trimmedBlank(key == u"notes" ? notes_->toPlainText()
+                                                           : fields_.value(key)->text());
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+std::optional<Contact> ContactEditorDialog::submit()
+{
+    const std::optional<QString> email = valueOf(QStringLiteral("email"));
+    if (!email) {
+        setSection(ContactSection::infos);
+        return std::nullopt;
+    }
+    Contact c;
+    c.id = existing_ ? existing_->id : QString();
+    c.emailAddress = *email;
+    c.firstName = valueOf(QStringLiteral("firstName"));
+    c.lastName = valueOf(QStringLiteral("lastName"));
+    QStringList names;
+    if (c.firstName)
+        names << *c.firstName;
+    if (c.lastName)
+        names << *c.lastName;
+    c.displayName = Contact::normalized(names.join(QLatin1Char(' ')));
+    c.phoneWork = valueOf(QStringLiteral("phoneWork"));
+    c.category = valueOf(QStringLiteral("category"));
+    c.company = valueOf(QStringLiteral("company"));
+    c.jobTitle = valueOf(QStringLiteral("jobTitle"));
+    c.department = valueOf(QStringLiteral("department"));
+    c.officeLocation = valueOf(QStringLiteral("officeLocation"));
+    c.companyPhonetic = valueOf(QStringLiteral("companyPhonetic"));
+    c.addressType = addressType_;
+    c.addressStreet = valueOf(QStringLiteral("addressStreet"));
+    c.addressCity = valueOf(QStringLiteral("addressCity"));
+    c.addressRegion = valueOf(QStringLiteral("addressRegion"));
+    c.addressCountry = valueOf(QStringLiteral("addressCountry"));
+    c.addressPostcode = valueOf(QStringLiteral("addressPostcode"));
+    c.birthday = birthday_;
+    c.anniversary = anniversary_;
+    c.partnerName = valueOf(QStringLiteral("partnerName"));
+    c.website = valueOf(QStringLiteral("website"));
+    c.notes = valueOf(QStringLiteral("notes"));
+    c.favorite = favorite_;
+    return c;
+}
+
+QCoro::Task<std::optional<Contact>> ContactEditorDialog::open(QWidget *context,
+                                                              std::optional<Contact> existing)
+{
+    QPointer<QWidget> where(context);
+    const QVariant result = co_await kit::showAppDialog(context, [where,
+                                                                  existing](kit::AppDialogRoute &route) {
+        auto *dialog = new ContactEditorDialog(existing, where);
+        dialog->setParent(nullptr);
+        const QWidget *window = where ? where->window() : nullptr;
+        const QSize windowSize = window ? window->size() : QSize(1280, 800);
+        dialog->setWindowWidth(windowSize.width());
+        dialog->setFixedSize(std::min(windowSize.width() - 32, 800), std::min(windowSize.height() - 32, 758));
+        QObject::connect(dialog, &ContactEditorDialog::saved, &route,
+                         [&route](const Contact &c) { route.close(QVariant::fromValue(c)); });
+        QObject::connect(dialog, &ContactEditorDialog::cancelled, &route,
+                         [&route] { route.close(QVariant()); });
+        return dialog;
+    });
+    if (!result.canConvert<Contact>() || !result.isValid())
+        co_return std::nullopt;
+    co_return result.value<Contact>();
+}

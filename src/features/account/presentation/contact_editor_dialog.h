@@ -1,0 +1,113 @@
+// The modal editor of one contact: six sections of fields, pickers and a favourite toggle
+// over a private copy of the card; Save hands a new Contact back to the opener, which stores
+// it. Below 832 px of window the sections move from a side column to a strip on top.
+#pragma once
+
+#include "features/account/domain/contact.h"
+#include "l10n/app_l10n.h"
+
+#include <QCoroTask>
+#include <QDate>
+#include <QHash>
+#include <QWidget>
+
+#include <optional>
+
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QStackedWidget;
+class QBoxLayout;
+class QToolButton;
+
+enum class ContactSection { infos, travail, adresse, autre, notes, certificats };
+
+// Month, day and year pickers of one optional date. A pick assembles a whole date: the
+// missing parts come from the current date (else today's month and year, day 1), and the
+// day is clamped to the month's length. A stored date outside the offered years shows an
+// empty year picker and stays as it is until a part is picked.
+class ContactDateTrio : public QWidget {
+    Q_OBJECT
+public:
+    ContactDateTrio(std::optional<QDate> value, const QString &key, QWidget *parent = nullptr);
+
+    std::optional<QDate> value() const { return value_; }
+    QComboBox *monthPicker() const { return month_; }
+    QComboBox *dayPicker() const { return day_; }
+    QComboBox *yearPicker() const { return year_; }
+
+    // The date a pick gives (0 for a part not picked).
+    static QDate assemble(std::optional<QDate> current, int month, int day, int year, QDate today);
+
+Q_SIGNALS:
+    void changed(std::optional<QDate> value);
+
+private:
+    void show(const std::optional<QDate> &value);
+    void picked(QComboBox *source);
+
+    std::optional<QDate> value_;
+    QComboBox *month_ = nullptr;
+    QComboBox *day_ = nullptr;
+    QComboBox *year_ = nullptr;
+    bool showing_ = false;
+};
+
+class ContactEditorDialog : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWideFrom = 832;
+
+    explicit ContactEditorDialog(std::optional<Contact> existing, QWidget *parent = nullptr);
+
+    // Opens the editor over `context`'s window; the saved card, nothing when cancelled.
+    static QCoro::Task<std::optional<Contact>> open(QWidget *context, std::optional<Contact> existing);
+
+    // First and last name from a display name: cut at the first blank.
+    static QPair<QString, QString> splitDisplayName(const std::optional<QString> &displayName);
+
+    ContactSection section() const { return section_; }
+    void setSection(ContactSection section);
+    bool isNarrow() const { return narrow_; }
+    void setWindowWidth(int width);
+    // The card the fields make, or nothing (and the first section shown) without an address.
+    std::optional<Contact> submit();
+
+Q_SIGNALS:
+    void saved(const Contact &contact);
+    void cancelled();
+
+private:
+    void build();
+    QWidget *buildSection(ContactSection section);
+    QWidget *field(const QString &key, const QString &label, const QString &objectName, int width = -1);
+    QWidget *pair(QWidget *a, QWidget *b);
+    void layOutNav();
+    void refreshNav();
+    void refreshFavorite();
+    std::optional<QString> valueOf(const QString &key) const;
+
+    // Read once from the opener: the dialog is shown in a route of its own.
+    AppL10n texts_;
+    std::optional<Contact> existing_;
+    ContactSection section_ = ContactSection::infos;
+    bool narrow_ = false;
+    QHash<QString, QLineEdit *> fields_;
+    QPlainTextEdit *notes_ = nullptr;
+    QString addressType_;
+    std::optional<QDate> birthday_;
+    std::optional<QDate> anniversary_;
+    bool favorite_ = false;
+
+    QList<QToolButton *> navEntries_;
+    QWidget *nav_ = nullptr;
+    QBoxLayout *navLayout_ = nullptr;
+    QBoxLayout *middle_ = nullptr;
+    QStackedWidget *pages_ = nullptr;
+    QList<QBoxLayout *> pairs_;
+    QPushButton *favoriteButton_ = nullptr;
+    QComboBox *addressTypePicker_ = nullptr;
+};
+
+Q_DECLARE_METATYPE(Contact)

@@ -1,0 +1,663 @@
+#include "features/account/presentation/contacts_screen.h"
+
+#include "core/error/app_error.h"
+#include "core/widgets/dialog_page.h"
+#include "core/widgets/notice_host.h"
+#include "core/widgets/provided.h"
+#include "core/widgets/theme_roles.h"
+#include "features/account/presentation/contact_editor_dialog.h"
+#include "features/account/presentation/contacts_list_view.h"
+#include "kit/dialogs/show_app_dialog.h"
+#include "kit/icons.h"
+#include "kit/start_detached.h"
+#include "l10n/l10n.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QUrlQuery>
+#include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcContactsScreen, "rezadazed.contacts.screen")
+
+namespace {
+
+Notice noticeOf(const QString &text)
+{
+    Notice n;
+    n.text = text;
+    return n;
+}
+
+QFrame *vDivider(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFixedSize(1, 24);
+    line->setAutoFillBackground(true);
+    QPalette p = line->palette();
+    p.setColor(QPalette::Window, ThemeRoles::of(parent->palette()).outlineVariant);
+    line->setPalette(p);
+    return line;
+}
+
+QFrame *hDivider(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    line->setBackgroundRole(QPalette::Midlight);
+    return line;
+}
+
+QToolButton *tab(const QString &key, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(key);
+    button->setAutoRaise(true);
+    button->setMinimumHeight(36);
+    return button;
+}
+
+} // namespace
+
+ContactsScreen::ContactsScreen(std::shared_ptr<ContactsCubit> cubit, Hooks hooks, QWidget *parent)
+    : QWidget(parent), cubit_(std::move(cubit)), hooks_(std::move(hooks))
+{
+    setObjectName(QStringLiteral("contactsScreen"));
+    build();
+    connect(cubit_.get(), &kit::CubitBase::changed, this, &ContactsScreen::followState);
+    followState();
+    kit::startDetached(cubit_->load(), lcContactsScreen());
+}
+
+ContactsScreen::~ContactsScreen()
+{
+    cubit_->close();
+    // Parts no frame took go with the screen.
+    if (topBar_ && !topBar_->parent())
+        delete topBar_.data();
+    if (sidebar_ && !sidebar_->parent())
+        delete sidebar_.data();
+}
+
+void ContactsScreen::onTexts(std::function<void(const AppL10n &)> apply)
+{
+    apply(viewTexts(this));
+    texts_.append(std::move(apply));
+}
+
+void ContactsScreen::readTexts()
+{
+    // Built before the frame places it, the screen finds the window's catalogue only once
+    // shown; from then on it follows the language.
+    if (const L10n *l10n = provided<L10n>(this))
+        connect(l10n, &L10n::changed, this, &ContactsScreen::readTexts, Qt::UniqueConnection);
+    const AppL10n t = viewTexts(this);
+    for (const auto &apply : texts_)
+        apply(t);
+    if (sidebar_)
+        sidebar_->retranslate();
+    refreshTabs();
+    refreshRibbon();
+}
+
+void ContactsScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    readTexts();
+}
+
+QString ContactsScreen::searchLocation(const QString &address)
+{
+    return QStringLiteral("/mail/INBOX?q=")
+           + QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("from:") + address));
+}
+
+void ContactsScreen::build()
+{
+    topBar_ = new QWidget;
+    topBar_->setObjectName(QStringLiteral("contactsTopBar"));
+    auto *topColumn = new QVBoxLayout(topBar_);
+    topColumn->setContentsMargins(0, 0, 0, 0);
+    topColumn->setSpacing(0);
+    topColumn->addWidget(buildTabs());
+    ribbon_ = buildRibbon();
+    topColumn->addWidget(ribbon_);
+    topColumn->addWidget(hDivider(topBar_));
+
+    sidebar_ = new ContactsSidebar(scope_, std::nullopt, [this](ContactsRailScope s) { pickScope(s); });
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    stack_ = new QStackedWidget(this);
+    loading_ = new QWidget(stack_);
+    auto *loadingColumn = new QVBoxLayout(loading_);
+    auto *spinner = new QProgressBar(loading_);
+    spinner->setObjectName(QStringLiteral("contactsLoading"));
+    spinner->setRange(0, 0);
+    spinner->setMaximumWidth(160);
+    spinner->setTextVisible(false);
+    loadingColumn->addStretch(1);
+    loadingColumn->addWidget(spinner, 0, Qt::AlignCenter);
+    loadingColumn->addStretch(1);
+    list_ = new ContactsListView(stack_);
+    connect(list_, &ContactsListView::rowClicked, this, [this](const QString &id) { select(id); });
+    connect(list_, &ContactsListView::actionClicked, this,
+            [this](const QString &id, ContactRowAction action) { rowAction(id, int(action)); });
+    empty_ = buildEmpty();
+    error_ = buildError();
+    stack_->addWidget(loading_);
+    stack_->addWidget(list_);
+    stack_->addWidget(empty_);
+    stack_->addWidget(error_);
+    column->addWidget(stack_);
+}
+
+QWidget *ContactsScreen::buildTabs()
+{
+    auto *row = new QWidget(topBar_);
+    row->setObjectName(QStringLiteral("contactsTabsRow"));
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(8, 0, 8, 0);
+    layout->setSpacing(4);
+    const ThemeRoles roles = ThemeRoles::of(palette());
+    auto *toggle = new QToolButton(row);
+    toggle->setObjectName(QStringLiteral("contactsSidebarToggle"));
+    toggle->setAutoRaise(true);
+    toggle->setIcon(kit::Icons::icon(QStringLiteral("menu"), roles.onSurface, 16));
+    onTexts([toggle](const AppL10n &t) {
+        toggle->setToolTip(t.calendarAfficherMasquerVolet());
+        toggle->setAccessibleName(t.calendarAfficherMasquerVolet());
+    });
+    connect(toggle, &QToolButton::clicked, this, [this] { toggleSidebar(); });
+    layout->addWidget(toggle);
+    homeTab_ = tab(QStringLiteral("contactsTabHome"), row);
+    onTexts([this](const AppL10n &t) { homeTab_->setText(t.ribbonHome()); });
+    connect(homeTab_, &QToolButton::clicked, this, [this] {
+        ribbonVisible_ = true;
+        ribbon_->setVisible(true);
+        refreshTabs();
+    });
+    layout->addWidget(homeTab_);
+    viewTab_ = tab(QStringLiteral("contactsTabDisplay"), row);
+    onTexts([this](const AppL10n &t) { viewTab_->setText(t.ribbonView()); });
+    connect(viewTab_, &QToolButton::clicked, this, [this] {
+        compact_ = !compact_;
+        list_->setCompact(compact_);
+        refreshTabs();
+    });
+    layout->addWidget(viewTab_);
+    auto *help = tab(QStringLiteral("contactsTabHelp"), row);
+    onTexts([help](const AppL10n &t) { help->setText(t.ribbonHelp()); });
+    connect(help, &QToolButton::clicked, this, [this] {
+        QPointer<ContactsScreen> self(this);
+        kit::startDetached(
+            [](QPointer<ContactsScreen> where) -> QCoro::Task<> {
+                const AppL10n texts = viewTexts(where);
+                co_await kit::showAppDialog(where, [texts](kit::AppDialogRoute &route) {
+                    QWidget *page = appDialogPage(QStringLiteral("contactsHelpDialog"), 420);
+                    page->layout()->addWidget(appDialogTitle(texts.contactsHelpTitle(), page));
+                    auto *body = new QLabel(texts.contactsHelpBody(), page);
+                    body->setTextFormat(Qt::PlainText);
+                    body->setWordWrap(true);
+                    page->layout()->addWidget(body);
+                    auto *close = appDialogButton(texts.readingClose(), QStringLiteral("text"), page,
+                                                  QStringLiteral("contactsHelpClose"));
+                    appDialogActions(page)->addWidget(close);
+                    QObject::connect(close, &QPushButton::clicked, &route, [&route] { route.close(true); });
+                    return page;
+                });
+            }(self),
+            lcContactsScreen());
+    });
+    layout->addWidget(help);
+    layout->addStretch(1);
+    refreshTabs();
+    return row;
+}
+
+void ContactsScreen::refreshTabs()
+{
+    const AppL10n t = viewTexts(this);
+    const ThemeRoles roles = ThemeRoles::of(palette());
+    QFont f = homeTab_->font();
+    f.setWeight(QFont::DemiBold);
+    homeTab_->setFont(f);
+    homeTab_->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; border-bottom: 3px solid %1; padding: 4px 8px; }")
+            .arg(ribbonVisible_ ? roles.primary.name() : QStringLiteral("transparent")));
+    viewTab_->setStyleSheet(QStringLiteral("QToolButton { border: none; border-bottom: 3px solid transparent;"
+                                           " padding: 4px 8px; }"));
+    viewTab_->setToolTip(compact_ ? t.contactsDensityAiry() : t.contactsDensityCompact());
+}
+
+QToolButton *ContactsScreen::command(const QString &key, const QString &icon,
+                                     std::function<QString(const AppL10n &)> text, bool needsSelection,
+                                     std::function<void()> action, bool iconOnly)
+{
+    auto *button = new QToolButton(ribbon_);
+    button->setObjectName(key);
+    button->setAutoRaise(true);
+    button->setToolButtonStyle(iconOnly ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+    button->setIconSize(QSize(16, 16));
+    button->setProperty("commandIcon", icon);
+    onTexts([button, text, iconOnly](const AppL10n &t) {
+        button->setText(text(t));
+        button->setAccessibleName(text(t));
+        if (iconOnly)
+            button->setToolTip(text(t));
+    });
+    QFont f = button->font();
+    f.setPixelSize(13);
+    button->setFont(f);
+    connect(button, &QToolButton::clicked, this, [action] { action(); });
+    commands_.append(Command{key, button, needsSelection});
+    return button;
+}
+
+QWidget *ContactsScreen::buildRibbon()
+{
+    auto *scroll = new QScrollArea(topBar_);
+    scroll->setObjectName(QStringLiteral("contactsRibbon"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFixedHeight(60);
+    ribbon_ = new QWidget(scroll);
+    auto *row = new QHBoxLayout(ribbon_);
+    row->setContentsMargins(8, 6, 8, 6);
+    row->setSpacing(4);
+    scroll->setWidget(ribbon_);
+    const ThemeRoles roles = ThemeRoles::of(palette());
+
+    // New contact: a split button on the primary colour, both parts open the editor.
+    auto *split = new QWidget(ribbon_);
+    auto *splitRow = new QHBoxLayout(split);
+    splitRow->setContentsMargins(0, 0, 0, 0);
+    splitRow->setSpacing(0);
+    auto *add = new QToolButton(split);
+    add->setObjectName(QStringLiteral("addContactButton"));
+    onTexts([add](const AppL10n &t) { add->setText(t.contactsNew()); });
+    add->setIcon(kit::Icons::icon(QStringLiteral("person_add_alt"), roles.onPrimary, 16));
+    add->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    auto *caret = new QToolButton(split);
+    caret->setObjectName(QStringLiteral("addContactCaret"));
+    onTexts([caret](const AppL10n &t) { caret->setAccessibleName(t.contactsNew()); });
+    caret->setIcon(kit::Icons::icon(QStringLiteral("expand_more"), roles.onPrimary, 16));
+    const QString splitStyle = QStringLiteral(
+                                   "QToolButton { background: %1; color: %2; border: none; padding: 5px 8px;"
+                                   " font-weight: 600; }")
+                                   .arg(roles.primary.name(), roles.onPrimary.name());
+    add->setStyleSheet(splitStyle
+                       + QStringLiteral("QToolButton { border-top-left-radius: 4px;"
+                                        " border-bottom-left-radius: 4px; }"));
+    caret->setStyleSheet(splitStyle
+                         + QStringLiteral("QToolButton { border-top-right-radius: 4px;"
+                                          " border-bottom-right-radius: 4px; }"));
+    for (QToolButton *part : {add, caret})
+        connect(part, &QToolButton::clicked, this,
+                [this] { kit::startDetached(openEditor(std::nullopt), lcContactsScreen()); });
+    splitRow->addWidget(add);
+    splitRow->addWidget(caret);
+    row->addWidget(split);
+
+    editCommand_ = command(QStringLiteral("ribbonEditContact"), QStringLiteral("edit"), &AppL10n::actionEdit,
+                           true, [this] {
+                               if (const auto c = selectedContact())
+                                   kit::startDetached(openEditor(*c), lcContactsScreen());
+                           });
+    row->addWidget(editCommand_);
+    restoreCommand_ = command(QStringLiteral("ribbonRestoreContact"), QStringLiteral("restore_from_trash"),
+                              &AppL10n::restore, true, [this] {
+                                  const auto c = selectedContact();
+                                  if (!c)
+                                      return;
+                                  QPointer<ContactsScreen> self(this);
+                                  const Contact contact = *c;
+                                  runNotice([](QPointer<ContactsScreen> screen,
+                                               Contact card) -> QCoro::Task<QString> {
+                                      const AppL10n texts = viewTexts(screen);
+                                      const bool ok = co_await screen->cubit_->restore(card.id);
+                                      if (screen)
+                                          screen->select(std::nullopt);
+                                      co_return ok ? texts.contactsRestored(card.label())
+                                                   : texts.contactsRestoreFailed();
+                                  }(self, contact));
+                              });
+    row->addWidget(restoreCommand_);
+    row->addWidget(vDivider(ribbon_));
+    deleteCommand_ = command(QStringLiteral("ribbonDeleteContact"), QStringLiteral("delete_outline"),
+                             &AppL10n::actionDelete, true, [this] {
+                                 if (!selectedId_)
+                                     return;
+                                 const QString id = *selectedId_;
+                                 select(std::nullopt);
+                                 kit::startDetached([](std::shared_ptr<ContactsCubit> c, QString i)
+                                                        -> QCoro::Task<> { co_await c->remove(i); }(cubit_,
+                                                                                                    id),
+                                                    lcContactsScreen());
+                             });
+    row->addWidget(deleteCommand_);
+    row->addWidget(vDivider(ribbon_));
+    row->addWidget(command(QStringLiteral("ribbonMailContact"), QStringLiteral("mail_outline"),
+                           &AppL10n::fieldEmail, true, [this] {
+                               if (const auto c = selectedContact())
+                                   kit::startDetached(composeTo(*c), lcContactsScreen());
+                           }));
+    row->addWidget(command(QStringLiteral("ribbonChatContact"), QStringLiteral("chat_bubble_outline"),
+                           &AppL10n::contactsConversation, true, [this] {
+                               if (const auto c = selectedContact())
+                                   runNotice(contact_actions::openConversation(*c));
+                           }));
+    row->addWidget(command(QStringLiteral("ribbonCallContact"), QStringLiteral("call"),
+                           &AppL10n::contactsCall, true, [this] {
+                               if (const auto c = selectedContact())
+                                   runNotice(contact_actions::call(*c, viewTexts(this)));
+                           }));
+    row->addWidget(command(QStringLiteral("ribbonVCardContact"), QStringLiteral("contact_page"),
+                           &AppL10n::contactsShareVcard, true, [this] {
+                               if (const auto c = selectedContact())
+                                   notice(contact_actions::shareVCard(*c, viewTexts(this)));
+                           }));
+    row->addWidget(vDivider(ribbon_));
+    favoriteCommand_ = command(QStringLiteral("ribbonFavoriteContact"), QStringLiteral("star_border"),
+                               &AppL10n::folderAddFavorite, true, [this] {
+                                   const auto c = selectedContact();
+                                   if (!c)
+                                       return;
+                                   QPointer<ContactsScreen> self(this);
+                                   runNotice([](QPointer<ContactsScreen> screen,
+                                                Contact card) -> QCoro::Task<QString> {
+                                       const AppL10n texts = viewTexts(screen);
+                                       const bool ok = co_await screen->cubit_->setFavorite(card.id,
+                                                                                            !card.favorite);
+                                       if (!ok)
+                                           co_return texts.contactsFavoriteFailed();
+                                       co_return card.favorite ? texts.contactsFavoriteRemoved(card.label())
+                                                               : texts.contactsFavoriteAdded(card.label());
+                                   }(self, *c));
+                               });
+    row->addWidget(favoriteCommand_);
+    row->addWidget(command(QStringLiteral("ribbonCategoryContact"), QStringLiteral("sell"),
+                           &AppL10n::contactsAddCategory, true, [this] {
+                               if (const auto c = selectedContact())
+                                   runNotice(contact_actions::categorise(this, cubit_.get(), *c));
+                           }));
+    row->addWidget(vDivider(ribbon_));
+    row->addWidget(command(
+        QStringLiteral("ribbonImportContacts"), QStringLiteral("file_upload"),
+        &AppL10n::contactsImportDialogTitle, false,
+        [this] { runNotice(contact_actions::importFile(this, cubit_.get(), hooks_.pickFile)); }, true));
+    row->addWidget(command(
+        QStringLiteral("ribbonExportContacts"), QStringLiteral("file_download"), &AppL10n::contactsExportVcard,
+        false, [this] { notice(contact_actions::exportAll(listed(), viewTexts(this))); }, true));
+    row->addWidget(vDivider(ribbon_));
+    row->addWidget(command(
+        QStringLiteral("ribbonOverflowContacts"), QStringLiteral("expand_less"), &AppL10n::ribbonCollapse,
+        false,
+        [this] {
+            ribbonVisible_ = false;
+            ribbon_->setVisible(false);
+            refreshTabs();
+        },
+        true));
+    auto *assistant = command(
+        QStringLiteral("ribbonVelboIqContacts"), QStringLiteral("auto_awesome"),
+        [](const AppL10n &) { return QStringLiteral("VelboIQ"); }, false,
+        [this] {
+            QPointer<ContactsScreen> self(this);
+            kit::startDetached(
+                [](QPointer<ContactsScreen> where) -> QCoro::Task<> {
+                    const AppL10n texts = viewTexts(where);
+                    co_await kit::showAppDialog(where, [texts](kit::AppDialogRoute &route) {
+                        QWidget *page = appDialogPage(QStringLiteral("velboIqDialog"), 380);
+                        page->layout()->addWidget(appDialogTitle(QStringLiteral("VelboIQ"), page));
+                        auto *body = new QLabel(texts.contactsVelboIQComingSoon(), page);
+                        body->setTextFormat(Qt::PlainText);
+                        body->setWordWrap(true);
+                        page->layout()->addWidget(body);
+                        auto *close = appDialogButton(texts.readingClose(), QStringLiteral("text"), page);
+                        appDialogActions(page)->addWidget(close);
+                        QObject::connect(close, &QPushButton::clicked, &route,
+                                         [&route] { route.close(true); });
+                        return page;
+                    });
+                }(self),
+                lcContactsScreen());
+        });
+    row->addSpacing(8);
+    row->addWidget(assistant);
+    row->addStretch(1);
+    // The row's own scroll area is what the top bar shows.
+    QWidget *ribbonRow = ribbon_;
+    ribbon_ = scroll;
+    Q_UNUSED(ribbonRow);
+    return scroll;
+}
+
+QWidget *ContactsScreen::buildEmpty()
+{
+    auto *page = new QWidget(stack_);
+    page->setObjectName(QStringLiteral("contactsEmptyView"));
+    auto *column = new QVBoxLayout(page);
+    column->addStretch(1);
+    auto *icon = new QLabel(page);
+    icon->setPixmap(
+        kit::Icons::icon(QStringLiteral("contacts"), ThemeRoles::of(palette()).outline, 40).pixmap(40, 40));
+    column->addWidget(icon, 0, Qt::AlignCenter);
+    column->addSpacing(12);
+    auto *text = new QLabel(page);
+    onTexts([text](const AppL10n &t) { text->setText(t.contactsEmpty()); });
+    text->setTextFormat(Qt::PlainText);
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    column->addWidget(text);
+    column->addSpacing(16);
+    auto *add = appDialogButton(QString(), QStringLiteral("outlined"), page,
+                                QStringLiteral("emptyAddContactButton"));
+    add->setIcon(kit::Icons::icon(QStringLiteral("person_add_alt"), ThemeRoles::of(palette()).primary, 16));
+    onTexts([add](const AppL10n &t) { add->setText(t.contactsNew()); });
+    connect(add, &QPushButton::clicked, this,
+            [this] { kit::startDetached(openEditor(std::nullopt), lcContactsScreen()); });
+    column->addWidget(add, 0, Qt::AlignCenter);
+    column->addStretch(1);
+    return page;
+}
+
+QWidget *ContactsScreen::buildError()
+{
+    auto *page = new QWidget(stack_);
+    page->setObjectName(QStringLiteral("contactsErrorView"));
+    auto *column = new QVBoxLayout(page);
+    column->addStretch(1);
+    auto *icon = new QLabel(page);
+    icon->setPixmap(
+        kit::Icons::icon(QStringLiteral("error_outline"), ThemeRoles::of(palette()).error, 40).pixmap(40, 40));
+    column->addWidget(icon, 0, Qt::AlignCenter);
+    column->addSpacing(12);
+    errorText_ = new QLabel(page);
+    errorText_->setObjectName(QStringLiteral("contactsErrorText"));
+    errorText_->setTextFormat(Qt::PlainText);
+    errorText_->setAlignment(Qt::AlignCenter);
+    errorText_->setWordWrap(true);
+    column->addWidget(errorText_);
+    column->addSpacing(16);
+    auto *retry = appDialogButton(QString(), QStringLiteral("tonal"), page,
+                                  QStringLiteral("contactsRetryButton"));
+    onTexts([retry](const AppL10n &t) { retry->setText(t.actionRetry()); });
+    connect(retry, &QPushButton::clicked, this,
+            [this] { kit::startDetached(cubit_->load(), lcContactsScreen()); });
+    column->addWidget(retry, 0, Qt::AlignCenter);
+    column->addStretch(1);
+    return page;
+}
+
+void ContactsScreen::followState()
+{
+    const AppL10n t = viewTexts(this);
+    const ContactsState &state = cubit_->state();
+    if (std::holds_alternative<ContactsLoading>(state)) {
+        stack_->setCurrentWidget(loading_);
+    } else if (const auto *error = std::get_if<ContactsError>(&state)) {
+        const AppErrorKind kind = error->error.kind();
+        errorText_->setText(kind == AppErrorKind::network        ? t.contactsErrorNetwork()
+                            : kind == AppErrorKind::unauthorized ? t.contactsErrorSession()
+                                                                 : t.contactsErrorLoad());
+        stack_->setCurrentWidget(error_);
+    } else if (const auto *loaded = std::get_if<ContactsLoaded>(&state)) {
+        list_->contactsModel()->setContacts(loaded->contacts);
+        stack_->setCurrentWidget(loaded->contacts.isEmpty() ? empty_ : static_cast<QWidget *>(list_));
+    }
+    sidebar_->setTitle(cubit_->accountEmail());
+    refreshRibbon();
+}
+
+QList<Contact> ContactsScreen::listed() const
+{
+    if (const auto *loaded = std::get_if<ContactsLoaded>(&cubit_->state()))
+        return loaded->contacts;
+    return {};
+}
+
+std::optional<Contact> ContactsScreen::selectedContact() const
+{
+    if (!selectedId_)
+        return std::nullopt;
+    for (const Contact &c : listed())
+        if (c.id == *selectedId_)
+            return c;
+    return std::nullopt;
+}
+
+void ContactsScreen::refreshRibbon()
+{
+    const AppL10n t = viewTexts(this);
+    const ThemeRoles roles = ThemeRoles::of(palette());
+    const std::optional<Contact> selected = selectedContact();
+    const bool deletedScope = scope_ == ContactsRailScope::deleted;
+    editCommand_->setVisible(!deletedScope);
+    restoreCommand_->setVisible(deletedScope);
+    deleteCommand_->setText(deletedScope ? t.deletePermanently() : t.actionDelete());
+    deleteCommand_->setAccessibleName(deleteCommand_->text());
+    const bool favourite = selected && selected->favorite;
+    favoriteCommand_->setText(favourite ? t.folderRemoveFavorite() : t.folderAddFavorite());
+    favoriteCommand_->setAccessibleName(favoriteCommand_->text());
+    favoriteCommand_->setProperty("commandIcon",
+                                  favourite ? QStringLiteral("star") : QStringLiteral("star_border"));
+    QColor muted = roles.onSurface;
+    muted.setAlphaF(0.38);
+    for (const Command &c : commands_) {
+        const bool enabled = !c.needsSelection || selected.has_value();
+        c.button->setEnabled(enabled);
+        c.button->setIcon(kit::Icons::icon(c.button->property("commandIcon").toString(),
+                                           enabled ? roles.onSurface : muted, 16));
+        if (c.needsSelection)
+            c.button->setToolTip(enabled ? QString() : t.contactsSelectPrompt());
+    }
+    list_->setSelectedId(selected ? std::optional(selected->id) : std::nullopt);
+}
+
+void ContactsScreen::select(const std::optional<QString> &id)
+{
+    selectedId_ = id;
+    refreshRibbon();
+}
+
+void ContactsScreen::pickScope(ContactsRailScope scope)
+{
+    scope_ = scope;
+    sidebar_->setScope(scope);
+    select(std::nullopt);
+    kit::startDetached(cubit_->setScope(contactsScopeApiValue(scope)), lcContactsScreen());
+    if (hooks_.isNarrow && hooks_.isNarrow() && hooks_.closeDrawer)
+        hooks_.closeDrawer();
+}
+
+void ContactsScreen::toggleSidebar()
+{
+    if (hooks_.isNarrow && hooks_.isNarrow()) {
+        if (hooks_.openDrawer)
+            hooks_.openDrawer();
+        return;
+    }
+    sidebarVisible_ = !sidebarVisible_;
+    sidebar_->setVisible(sidebarVisible_);
+}
+
+void ContactsScreen::notice(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    if (NoticeHost *host = NoticeHost::ofWindow(this))
+        host->showNotice(noticeOf(text));
+}
+
+void ContactsScreen::runNotice(QCoro::Task<QString> action)
+{
+    // The notice area is taken first: the screen may be gone when the text arrives.
+    QPointer<NoticeHost> host = NoticeHost::ofWindow(this);
+    kit::startDetached(
+        [](QPointer<NoticeHost> where, QCoro::Task<QString> task) -> QCoro::Task<> {
+            const QString text = co_await std::move(task);
+            if (where && !text.isEmpty())
+                where->showNotice(noticeOf(text));
+        }(host, std::move(action)),
+        lcContactsScreen());
+}
+
+void ContactsScreen::rowAction(const QString &id, int action)
+{
+    Contact contact;
+    bool found = false;
+    for (const Contact &c : listed()) {
+        if (c.id == id) {
+            contact = c;
+            found = true;
+        }
+    }
+    if (!found)
+        return;
+    switch (ContactRowAction(action)) {
+    case ContactRowAction::write:
+        kit::startDetached(composeTo(contact), lcContactsScreen());
+        break;
+    case ContactRowAction::search:
+        if (hooks_.go)
+            hooks_.go(searchLocation(contact.emailAddress));
+        break;
+    case ContactRowAction::remove:
+        kit::startDetached([](std::shared_ptr<ContactsCubit> c,
+                              QString i) -> QCoro::Task<> { co_await c->remove(i); }(cubit_, id),
+                           lcContactsScreen());
+        break;
+    }
+}
+
+QCoro::Task<> ContactsScreen::openEditor(std::optional<Contact> existing)
+{
+    QPointer<ContactsScreen> self(this);
+    QPointer<NoticeHost> host = NoticeHost::ofWindow(this);
+    const AppL10n t = viewTexts(this);
+    auto cubit = cubit_;
+    const std::optional<Contact> card = co_await ContactEditorDialog::open(this, existing);
+    if (!card)
+        co_return;
+    const bool ok = existing ? co_await cubit->update(existing->id, *card)
+                             : co_await cubit->add(card->emailAddress, *card);
+    if (!ok && host)
+        host->showNotice(noticeOf(t.contactsSaveFailed()));
+}
+
+QCoro::Task<> ContactsScreen::composeTo(Contact contact)
+{
+    const std::optional<QString> account = cubit_->accountId();
+    if (!account || !hooks_.composeTo)
+        co_return;
+    co_await hooks_.composeTo(*account, contact.emailAddress);
+}

@@ -1,0 +1,113 @@
+// The contacts module: a tabs row and ribbon of contact commands (the top bar), the scopes
+// sidebar, and the contact list with its empty and error views. The application's frame
+// places these parts under the shared title bar beside the module rail; the screen owns the
+// module's holder for its lifetime.
+#pragma once
+
+#include "features/account/application/contacts_cubit.h"
+#include "features/account/presentation/contact_actions.h"
+#include "features/account/presentation/contacts_sidebar.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class ContactsListView;
+class QLabel;
+class QPushButton;
+class QToolButton;
+
+class ContactsScreen : public QWidget {
+    Q_OBJECT
+public:
+    struct Hooks {
+        std::function<void(const QString &location)> go = {};
+        // Opens a compose surface for the account addressed to the address.
+        std::function<QCoro::Task<>(QString accountId, QString address)> composeTo = {};
+        std::function<bool()> isNarrow = {};
+        std::function<void()> openDrawer = {};
+        std::function<void()> closeDrawer = {};
+        contact_actions::FilePicker pickFile = contact_actions::desktopFilePicker();
+    };
+
+    ContactsScreen(std::shared_ptr<ContactsCubit> cubit, Hooks hooks, QWidget *parent = nullptr);
+    ~ContactsScreen() override;
+
+    QWidget *topBar() const { return topBar_; }
+    ContactsSidebar *sidebar() const { return sidebar_; }
+    ContactsCubit *cubit() const { return cubit_.get(); }
+    ContactsListView *list() const { return list_; }
+    std::optional<QString> selectedId() const { return selectedId_; }
+    ContactsRailScope scope() const { return scope_; }
+    bool isRibbonVisible() const { return ribbonVisible_; }
+    bool isSidebarVisible() const { return sidebarVisible_; }
+
+    void select(const std::optional<QString> &id);
+    void pickScope(ContactsRailScope scope);
+    QCoro::Task<> openEditor(std::optional<Contact> existing);
+    QCoro::Task<> composeTo(Contact contact);
+    // "/mail/INBOX?q=" with "from:<address>" query-encoded.
+    static QString searchLocation(const QString &address);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    struct Command {
+        QString key;
+        QToolButton *button = nullptr;
+        bool needsSelection = true;
+    };
+
+    void build();
+    QWidget *buildTabs();
+    QWidget *buildRibbon();
+    QWidget *buildEmpty();
+    QWidget *buildError();
+    QToolButton *command(const QString &key, const QString &icon,
+                         std::function<QString(const AppL10n &)> text, bool needsSelection,
+                         std::function<void()> action, bool iconOnly = false);
+    // Sets texts now and again whenever the catalogue is (re)read.
+    void onTexts(std::function<void(const AppL10n &)> apply);
+    void readTexts();
+    void followState();
+    void refreshRibbon();
+    void refreshTabs();
+    std::optional<Contact> selectedContact() const;
+    QList<Contact> listed() const;
+    void runNotice(QCoro::Task<QString> action);
+    void notice(const QString &text);
+    void toggleSidebar();
+    void rowAction(const QString &id, int action);
+
+    std::shared_ptr<ContactsCubit> cubit_;
+    Hooks hooks_;
+    ContactsRailScope scope_ = ContactsRailScope::all;
+    bool ribbonVisible_ = true;
+    bool sidebarVisible_ = true;
+    bool compact_ = false;
+    std::optional<QString> selectedId_;
+
+    // Placed by the frame beside the screen, or left without a parent (then the screen's).
+    QPointer<QWidget> topBar_;
+    QWidget *ribbon_ = nullptr;
+    QPointer<ContactsSidebar> sidebar_;
+    QStackedWidget *stack_ = nullptr;
+    ContactsListView *list_ = nullptr;
+    QWidget *loading_ = nullptr;
+    QWidget *empty_ = nullptr;
+    QWidget *error_ = nullptr;
+    QLabel *errorText_ = nullptr;
+    QToolButton *homeTab_ = nullptr;
+    QToolButton *viewTab_ = nullptr;
+    QList<Command> commands_;
+    QList<std::function<void(const AppL10n &)>> texts_;
+    QToolButton *editCommand_ = nullptr;
+    QToolButton *restoreCommand_ = nullptr;
+    QToolButton *deleteCommand_ = nullptr;
+    QToolButton *favoriteCommand_ = nullptr;
+};

@@ -1,0 +1,180 @@
+#include "features/account/presentation/contact_actions.h"
+#include "features/account/presentation/contact_editor_dialog.h"
+#include "support/system_language.h"
+#include "support/test_group.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+class ContactEditorTest : public QObject {
+    Q_OBJECT
+
+    static QLineEdit *edit(QWidget *dialog, const char *key)
+    {
+        return dialog->findChild<QLineEdit *>(QString::fromLatin1(key));
+    }
+
+private Q_SLOTS:
+    void initTestCase() { useSystemLanguage("en"); }
+
+    void dateTrio_data()
+    {
+        QTest::addColumn<QDate>("start"); // invalid = no date
+        QTest::addColumn<int>("month");
+        QTest::addColumn<int>("day");
+        QTest::addColumn<int>("year");
+        QTest::addColumn<QDate>("expected");
+        const QDate today(2026, 12, 15);
+        QTest::newRow("day 31 on an empty date") << QDate() << 0 << 31 << 0 << QDate(2026, 1, 31);
+        QTest::newRow("31 March 2024, then February")
+            << QDate(2024, 3, 31) << 2 << 0 << 0 << QDate(2024, 2, 29);
+        QTest::newRow("29 February 2024, then 2023")
+            << QDate(2024, 2, 29) << 0 << 0 << 2023 << QDate(2023, 2, 28);
+        QTest::newRow("month on an empty date") << QDate() << 4 << 0 << 0 << QDate(2026, 4, 1);
+        QTest::newRow("day clamped in April") << QDate(2025, 4, 10) << 0 << 31 << 0 << QDate(2025, 4, 30);
+        QTest::newRow("stored old year kept by a month pick")
+            << QDate(1900, 5, 5) << 6 << 0 << 0 << QDate(1900, 6, 5);
+        Q_UNUSED(today);
+    }
+    void dateTrio()
+    {
+        QFETCH(QDate, start);
+        QFETCH(int, month);
+        QFETCH(int, day);
+        QFETCH(int, year);
+        QFETCH(QDate, expected);
+        const std::optional<QDate> current = start.isValid() ? std::optional(start) : std::nullopt;
+        QCOMPARE(ContactDateTrio::assemble(current, month, day, year, QDate(2026, 12, 15)), expected);
+    }
+
+    void safeFileNames_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("runs become one underscore") << "Sales team (Paris)"
+                                                    << "Sales_team_Paris_";
+        QTest::newRow("accented letter") << "Zoé"
+                                         << "Zo_";
+        QTest::newRow("other script only") << "東京"
+                                           << "_";
+        QTest::newRow("empty") << ""
+                               << "contact";
+        QTest::newRow("address keeps its dots") << "ann.lee@x.test"
+                                                << "ann.lee_x.test";
+    }
+    void safeFileNames()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, expected);
+        QCOMPARE(contact_actions::safeFileName(label), expected);
+    }
+
+    void telLinks()
+    {
+        QCOMPARE(contact_actions::telLink(QStringLiteral("+33 (0)1 23 45 67 89")),
+                 QStringLiteral("tel:+330123456789"));
+        QCOMPARE(contact_actions::telLink(QStringLiteral("01.23-45")), QStringLiteral("tel:012345"));
+    }
+
+    void splitDisplayName_data()
+    {
+        QTest::addColumn<QString>("displayName");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("last");
+        QTest::newRow("three words") << "Alpha Beta Gamma"
+                                     << "Alpha"
+                                     << "Beta Gamma";
+        QTest::newRow("one word") << "Alpha"
+                                  << "Alpha"
+                                  << "";
+        QTest::newRow("blanks around") << "  Alpha   Beta "
+                                       << "Alpha"
+                                       << "Beta";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "";
+    }
+    void splitDisplayName()
+    {
+        QFETCH(QString, displayName);
+        QFETCH(QString, first);
+        QFETCH(QString, last);
+        const auto split = ContactEditorDialog::splitDisplayName(displayName);
+        QCOMPARE(split.first, first);
+        QCOMPARE(split.second, last);
+    }
+
+    void newContactNeedsAnAddress()
+    {
+        ContactEditorDialog dialog(std::nullopt);
+        dialog.setSection(ContactSection::notes);
+        QVERIFY(!dialog.submit());
+        QCOMPARE(dialog.section(), ContactSection::infos);
+        edit(&dialog, "contactEmailField")->setText(QStringLiteral("  new@x.test "));
+        edit(&dialog, "contactCityField")->setText(QStringLiteral("   "));
+        const std::optional<Contact> card = dialog.submit();
+        QVERIFY(card);
+        Contact expected;
+        expected.emailAddress = QStringLiteral("new@x.test");
+        expected.addressType = QStringLiteral("Accueil");
+        QCOMPARE(*card, expected);
+    }
+
+    void namesSplitAndRebuilt()
+    {
+        Contact c;
+        c.id = QStringLiteral("c1");
+        c.emailAddress = QStringLiteral("a@x.test");
+        c.displayName = QStringLiteral("Alpha Beta Gamma");
+        ContactEditorDialog dialog(c);
+        QCOMPARE(edit(&dialog, "contactFirstNameField")->text(), QStringLiteral("Alpha"));
+        QCOMPARE(edit(&dialog, "contactNameField")->text(), QStringLiteral("Beta Gamma"));
+        const Contact saved = *dialog.submit();
+        QCOMPARE(saved.id, QStringLiteral("c1"));
+        QCOMPARE(saved.displayName, std::optional(QStringLiteral("Alpha Beta Gamma")));
+
+        Contact onlyLast = c;
+        onlyLast.lastName = QStringLiteral("Lee");
+        ContactEditorDialog second(onlyLast);
+        QCOMPARE(edit(&second, "contactFirstNameField")->text(), QString());
+        QCOMPARE(second.submit()->displayName, std::optional(QStringLiteral("Lee")));
+    }
+
+    void storedValuesOutsideTheChoicesAreKept()
+    {
+        Contact c;
+        c.emailAddress = QStringLiteral("a@x.test");
+        c.addressType = QStringLiteral("Maison secondaire");
+        c.birthday = QDate(1890, 1, 2);
+        ContactEditorDialog dialog(c);
+        auto *type = dialog.findChild<QComboBox *>(QStringLiteral("contactAddressTypeField"));
+        QCOMPARE(type->currentIndex(), -1);
+        auto *trio = dialog.findChild<ContactDateTrio *>();
+        QCOMPARE(trio->yearPicker()->currentIndex(), -1);
+        const Contact saved = *dialog.submit();
+        QCOMPARE(saved.addressType, c.addressType);
+        QCOMPARE(saved.birthday, c.birthday);
+    }
+
+    void favouriteToggleAndLayouts()
+    {
+        ContactEditorDialog dialog(std::nullopt);
+        auto *favourite = dialog.findChild<QPushButton *>(QStringLiteral("contactFavoriteToggle"));
+        dialog.setWindowWidth(832);
+        QVERIFY(!dialog.isNarrow());
+        QCOMPARE(favourite->text(), QStringLiteral("Add to favorites"));
+        favourite->click();
+        QCOMPARE(favourite->text(), QStringLiteral("Favorite"));
+        favourite->click();
+        dialog.setWindowWidth(831);
+        QVERIFY(dialog.isNarrow());
+        QCOMPARE(favourite->text(), QStringLiteral("Favorite"));
+        dialog.findChild<QLineEdit *>(QStringLiteral("contactEmailField"))->setText(QStringLiteral("a@x.test"));
+        QVERIFY(!dialog.submit()->favorite);
+    }
+};
+
+RZ_TEST_CLASS(ContactEditorTest)
+#include "contact_editor_test.moc"

@@ -1,0 +1,256 @@
+// The contacts screen on the demo data of the local suite server.
+#include "core/widgets/notice_host.h"
+#include "features/account/data/account_repository.h"
+#include "features/account/presentation/contact_editor_dialog.h"
+#include "features/account/presentation/contacts_list_view.h"
+#include "features/account/presentation/contacts_screen.h"
+#include "kit/launcher/fake_launcher.h"
+#include "support/api_client_for.h"
+#include "support/system_language.h"
+#include "support/test_group.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+namespace {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+const QByteArray kFourCards = "BEGIN:VCARD\r\nFN:Un\r\nEMAIL:un@import.test\r\nEND:VCARD\r\n"
+                              "BEGIN:VCARD\r\nFN:Deux\r\nEMAIL:leo.martin@example.test\r\nEND:VCARD\r\n"
+                              "BEGIN:VCARD\r\nFN:Sans adresse\r\nTEL:1\r\nEND:VCARD\r\n"
+                              "BEGIN:VCARD\r\nFN:Trois\r\nEMAIL:trois@import.test\r\nEND:VCARD\r\n";
+
+} // namespace
+
+class ContactsScreenTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir home_;
+    std::unique_ptr<LocalSuiteFixture> suite_;
+    std::unique_ptr<QWidget> window_;
+    ContactsScreen *screen_ = nullptr;
+    QStringList went_;
+    QByteArray importBytes_;
+    std::shared_ptr<kit::FakeLauncher> launcher_;
+
+    template<class T = QWidget>
+    T *find(const QString &key) const
+    {
+        return window_->findChild<T *>(key);
+    }
+    QString noticeText() const
+    {
+        NoticeHost *host = NoticeHost::ofWindow(window_.get());
+        return host ? host->currentText() : QString();
+    }
+    int requests(const QString &method, const QString &path) const
+    {
+        int n = 0;
+        for (const auto &r : suite_->requests())
+            n += r.method == method && r.path == path;
+        return n;
+    }
+    void clickRow(const QString &email)
+    {
+        ContactsListView *list = screen_->list();
+        int row = -1;
+        for (int i = 0; i < list->contactsModel()->contacts().size(); ++i)
+            if (list->contactsModel()->contacts().at(i).emailAddress == email)
+                row = i;
+        QVERIFY2(row >= 0, qPrintable(email));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rowRect(row).center() - QPoint(100, 0));
+    }
+    void waitLoaded() { QTRY_VERIFY(std::holds_alternative<ContactsLoaded>(screen_->cubit()->state())); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        useSystemLanguage("en");
+        qputenv("HOME", home_.path().toUtf8());
+        QDir(home_.path()).mkpath(QStringLiteral("Downloads"));
+        qputenv("XDG_CONFIG_HOME", (home_.path() + QStringLiteral("/.config")).toUtf8());
+    }
+
+    void init()
+    {
+        suite_ = std::make_unique<LocalSuiteFixture>();
+        auto repository = std::make_shared<AccountRepository>(apiClientFor(*suite_));
+        launcher_ = std::make_shared<kit::FakeLauncher>();
+        kit::Launcher::setCurrent(launcher_);
+        went_.clear();
+        ContactsScreen::Hooks hooks;
+        hooks.go = [this](const QString &location) { went_ << location; };
+        hooks.pickFile = [this](QWidget *) -> QCoro::Task<std::optional<QByteArray>> {
+            co_return importBytes_;
+        };
+        window_ = std::make_unique<QWidget>();
+        window_->resize(1200, 800);
+        screen_ = new ContactsScreen(std::make_shared<ContactsCubit>(repository), hooks);
+        auto *column = new QVBoxLayout(window_.get());
+        column->addWidget(screen_->topBar());
+        auto *row = new QHBoxLayout;
+        row->addWidget(screen_->sidebar());
+        row->addWidget(screen_, 1);
+        column->addLayout(row, 1);
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        waitLoaded();
+        suite_->clearRequests();
+    }
+    void cleanup()
+    {
+        window_.reset();
+        kit::Launcher::setCurrent(nullptr);
+        suite_.reset();
+    }
+
+    void withoutSelectionCommandsAreGreyed()
+    {
+        const QStringList selectionCommands = {"ribbonEditContact",     "ribbonDeleteContact",
+                                               "ribbonMailContact",     "ribbonChatContact",
+                                               "ribbonCallContact",     "ribbonVCardContact",
+                                               "ribbonFavoriteContact", "ribbonCategoryContact"};
+        for (const QString &key : selectionCommands) {
+            auto *command = find<QToolButton>(key);
+            QVERIFY2(command, qPrintable(key));
+            QVERIFY2(!command->isEnabled(), qPrintable(key));
+            QCOMPARE(command->toolTip(), QStringLiteral("Select a contact"));
+        }
+        for (const char *key : {"addContactButton", "ribbonImportContacts", "ribbonExportContacts",
+                                "ribbonOverflowContacts", "ribbonVelboIqContacts"})
+            QVERIFY2(find<QToolButton>(QString::fromLatin1(key))->isEnabled(), key);
+        clickRow(QStringLiteral("camille.durand@example.test"));
+        QVERIFY(find<QToolButton>(QStringLiteral("ribbonEditContact"))->isEnabled());
+        QCOMPARE(find<QToolButton>(QStringLiteral("ribbonFavoriteContact"))->text(),
+                 QStringLiteral("Remove from favorites"));
+    }
+
+    void shareAsVCardWritesTheCard()
+    {
+        clickRow(QStringLiteral("camille.durand@example.test"));
+        QTest::mouseClick(find<QToolButton>(QStringLiteral("ribbonVCardContact")), Qt::LeftButton);
+        const QString path = home_.path() + QStringLiteral("/Downloads/Camille_Durand.vcf");
+        QTRY_VERIFY(QFile::exists(path));
+        QCOMPARE(fileBytes(path), fileBytes(QStringLiteral(RZ_GOLDEN_DIR "/Camille_Durand.vcf")));
+        QVERIFY2(noticeText().startsWith(QStringLiteral("“Camille_Durand.vcf” was saved")),
+                 qPrintable(noticeText()));
+    }
+
+    void importReportsConflictsAsAlreadyThere()
+    {
+        importBytes_ = kFourCards;
+        QTest::mouseClick(find<QToolButton>(QStringLiteral("ribbonImportContacts")), Qt::LeftButton);
+        QTRY_COMPARE(noticeText(),
+                     QStringLiteral("2 contact(s) imported out of 3 read (the others already existed)."));
+        QCOMPARE(requests(QStringLiteral("POST"), QStringLiteral("/api/v1/accounts/acc-1/contacts")), 3);
+        QCOMPARE(requests(QStringLiteral("GET"), QStringLiteral("/api/v1/accounts/acc-1/contacts")), 1);
+    }
+
+    void importReportsOtherFailuresApart()
+    {
+        importBytes_ = kFourCards;
+        importBytes_.replace("leo.martin@example.test", "deux@import.test");
+        localsuite::FaultRule drop;
+        drop.method = QStringLiteral("POST");
+        drop.path = QStringLiteral("/api/v1/accounts/acc-1/contacts");
+        drop.drop = true;
+        suite_->addFault(drop);
+        QTest::mouseClick(find<QToolButton>(QStringLiteral("ribbonImportContacts")), Qt::LeftButton);
+        QTRY_VERIFY(!noticeText().isEmpty());
+        QVERIFY2(noticeText().startsWith(
+                     QStringLiteral("2 contact(s) imported out of 3 read; 1 could not be sent (")),
+                 qPrintable(noticeText()));
+    }
+
+    void editorSavesAnAddressOnlyCard()
+    {
+        QTest::mouseClick(find<QToolButton>(QStringLiteral("addContactButton")), Qt::LeftButton);
+        QTRY_VERIFY(find<ContactEditorDialog>(QStringLiteral("contactEditorDialog")));
+        auto *dialog = find<ContactEditorDialog>(QStringLiteral("contactEditorDialog"));
+        dialog->setSection(ContactSection::notes);
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("saveContactButton")),
+                          Qt::LeftButton);
+        QCOMPARE(dialog->section(), ContactSection::infos);
+        QVERIFY(find<ContactEditorDialog>(QStringLiteral("contactEditorDialog")));
+        auto *email = dialog->findChild<QLineEdit *>(QStringLiteral("contactEmailField"));
+        email->setFocus();
+        QTest::keyClicks(email, QStringLiteral("solo@x.test"));
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("saveContactButton")),
+                          Qt::LeftButton);
+        QTRY_COMPARE(requests(QStringLiteral("POST"), QStringLiteral("/api/v1/accounts/acc-1/contacts")), 1);
+        QByteArray body;
+        for (const auto &r : suite_->requests())
+            if (r.method == u"POST")
+                body = r.body;
+        QVERIFY2(body.contains(R"("addressType":"Accueil")"), body.constData());
+        QCOMPARE(body.count("null"), 20);
+        QTRY_VERIFY(screen_->list()->rowOf(QString()) < 0);
+        QTRY_VERIFY([this] {
+            for (const Contact &c : screen_->list()->contactsModel()->contacts())
+                if (c.emailAddress == u"solo@x.test")
+                    return true;
+            return false;
+        }());
+    }
+
+    void deletedScopeOffersRestore()
+    {
+        QTest::mouseClick(find<QToolButton>(QStringLiteral("contactsScope_deleted")), Qt::LeftButton);
+        QTRY_COMPARE(requests(QStringLiteral("GET"), QStringLiteral("/api/v1/accounts/acc-1/contacts")), 1);
+        waitLoaded();
+        QVERIFY(find<QToolButton>(QStringLiteral("ribbonRestoreContact"))->isVisibleTo(window_.get()));
+        QVERIFY(!find<QToolButton>(QStringLiteral("ribbonEditContact"))->isVisibleTo(window_.get()));
+        QCOMPARE(find<QToolButton>(QStringLiteral("ribbonDeleteContact"))->text(),
+                 QStringLiteral("Delete permanently"));
+        QVERIFY(suite_->requests().last().query == QStringLiteral("scope=deleted"));
+    }
+
+    void callDialsTheDigits()
+    {
+        launcher_->answer(QStringLiteral("tel"), kit::FakeLauncher::Answer::opened);
+        clickRow(QStringLiteral("camille.durand@example.test"));
+        QTest::mouseClick(find<QToolButton>(QStringLiteral("ribbonCallContact")), Qt::LeftButton);
+        QTRY_COMPARE(launcher_->urls().size(), 1);
+        QCOMPARE(launcher_->urls().first(), QUrl(QStringLiteral("tel:+330123456789")));
+        QTRY_COMPARE(noticeText(), QStringLiteral("Calling Camille Durand — +33 (0)1 23 45 67 89"));
+    }
+
+    void rowSearchEncodesThePlus()
+    {
+        auto repository = std::make_shared<AccountRepository>(apiClientFor(*suite_));
+        QCoro::waitFor(repository->createContact(QStringLiteral("acc-1"), QStringLiteral("a+b@x.test")));
+        QCoro::waitFor(screen_->cubit()->load());
+        ContactsListView *list = screen_->list();
+        int row = -1;
+        for (int i = 0; i < list->contactsModel()->contacts().size(); ++i)
+            if (list->contactsModel()->contacts().at(i).emailAddress == u"a+b@x.test")
+                row = i;
+        QVERIFY(row >= 0);
+        list->scrollTo(list->contactsModel()->index(row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->actionRect(row, ContactRowAction::search).center());
+        QCOMPARE(went_, QStringList{QStringLiteral("/mail/INBOX?q=from%3Aa%2Bb%40x.test")});
+    }
+
+    void rowDeleteTakesTheCardOut()
+    {
+        const int before = screen_->list()->contactsModel()->rowCount();
+        QTest::mouseClick(screen_->list()->viewport(), Qt::LeftButton, {},
+                          screen_->list()->actionRect(0, ContactRowAction::remove).center());
+        QTRY_COMPARE(screen_->list()->contactsModel()->rowCount(), before - 1);
+        QCOMPARE(requests(QStringLiteral("GET"), QStringLiteral("/api/v1/accounts/acc-1/contacts")), 0);
+    }
+};
+
+RZ_TEST_CLASS(ContactsScreenTest)
+#include "contacts_screen_test.moc"

@@ -1,0 +1,180 @@
+// The contacts module as a person uses it: reached from the rail, a card created through the
+// editor by mouse and by keyboard, a row's search and write actions, and the way back to mail.
+#include "app/shell/module_page_frame.h"
+#include "app/shell/module_rail.h"
+#include "app/shell/title_bar.h"
+#include "features/account/presentation/contacts_list_view.h"
+#include "features/account/presentation/contacts_screen.h"
+#include "features/messages/presentation/compose/recipient_field.h"
+#include "support/journey_harness.h"
+#include "support/test_group.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QtTest>
+
+namespace {
+
+using J = JourneyHarness;
+
+ContactsListView *contactsList()
+{
+    return J::find<ContactsListView>(QStringLiteral("contactsList"));
+}
+
+int rowOfAddress(const QString &address)
+{
+    ContactsListView *list = contactsList();
+    if (!list)
+        return -1;
+    const QList<Contact> &cards = list->contactsModel()->contacts();
+    for (int i = 0; i < cards.size(); ++i)
+        if (cards.at(i).emailAddress == address)
+            return i;
+    return -1;
+}
+
+bool clickRowAction(const QString &address, ContactRowAction action)
+{
+    ContactsListView *list = contactsList();
+    const int row = rowOfAddress(address);
+    if (!list || row < 0)
+        return false;
+    list->scrollTo(list->contactsModel()->index(row));
+    return J::click(list->viewport(), {}, list->actionRect(row, action).center());
+}
+
+} // namespace
+
+class ContactsJourneyTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<JourneyHarness> journey_;
+
+    bool openContacts()
+    {
+        if (!journey_->signIn() || !J::click(QStringLiteral("railContacts")))
+            return false;
+        return J::waitFor([this] {
+            return journey_->location() == u"/contacts" && contactsList()
+                   && rowOfAddress(QStringLiteral("leo.martin@example.test")) >= 0;
+        });
+    }
+
+private Q_SLOTS:
+    void init() { journey_ = std::make_unique<JourneyHarness>(); }
+    void cleanup()
+    {
+        J::saveScreenshotIfFailed();
+        journey_.reset();
+    }
+
+    void railOpensContactsAndLeadsBackToMail()
+    {
+        QVERIFY(openContacts());
+        auto *page = J::find<ModulePageFrame>(QStringLiteral("contactsPage"));
+        QVERIFY(page);
+        QVERIFY(page->titleBar()->isVisible());
+        QVERIFY(page->rail()->isVisible());
+        QCOMPARE(page->rail()->target(), ModuleRailTarget::contacts);
+        QVERIFY(J::click(QStringLiteral("railMail")));
+        QVERIFY(J::waitFor([this] { return journey_->location().startsWith(QStringLiteral("/mail/INBOX")); }));
+    }
+
+    void newContactByMouse()
+    {
+        QVERIFY(openContacts());
+        QVERIFY(J::click(QStringLiteral("addContactButton")));
+        QVERIFY(J::waitFor([] { return J::find(QStringLiteral("contactEditorDialog")); }));
+        QVERIFY(J::click(QStringLiteral("contactFirstNameField")));
+        J::type(QStringLiteral("Awa"));
+        QVERIFY(J::click(QStringLiteral("contactNameField")));
+        J::type(QStringLiteral("Ndiaye"));
+        QVERIFY(J::click(QStringLiteral("contactEmailField")));
+        J::type(QStringLiteral("awa.ndiaye@x.test"));
+        QVERIFY(J::click(QStringLiteral("saveContactButton")));
+        QVERIFY(J::waitFor([] { return rowOfAddress(QStringLiteral("awa.ndiaye@x.test")) >= 0; }));
+        const Contact card = contactsList()->contactsModel()->contacts().at(
+            rowOfAddress(QStringLiteral("awa.ndiaye@x.test")));
+        QCOMPARE(card.label(), QStringLiteral("Awa Ndiaye"));
+    }
+
+    void newContactByKeyboard()
+    {
+        QVERIFY(openContacts());
+        QVERIFY(J::click(QStringLiteral("addContactButton")));
+        QVERIFY(J::waitFor([] { return J::find(QStringLiteral("contactEditorDialog")); }));
+        QVERIFY(J::click(QStringLiteral("contactEmailField")));
+        J::type(QStringLiteral("clavier@x.test"));
+        // From the address field the Tab key walks to the phone field, on to Save.
+        QVERIFY(J::waitFor(
+            [] { return J::focusWidget() && J::focusWidget()->objectName() == u"contactEmailField"; }));
+        for (int i = 0;
+             i < 40 && !(J::focusWidget() && J::focusWidget()->objectName() == u"saveContactButton"); ++i)
+            J::press(Qt::Key_Tab);
+        QCOMPARE(J::focusWidget()->objectName(), QStringLiteral("saveContactButton"));
+        J::press(Qt::Key_Space);
+        QVERIFY(J::waitFor([] { return rowOfAddress(QStringLiteral("clavier@x.test")) >= 0; }));
+    }
+
+    void rowSearchOpensTheMailSearch()
+    {
+        QVERIFY(openContacts());
+        QVERIFY(clickRowAction(QStringLiteral("leo.martin@example.test"), ContactRowAction::search));
+        QVERIFY(J::waitFor(
+            [this] { return journey_->location() == u"/mail/INBOX?q=from%3Aleo.martin%40example.test"; }));
+    }
+
+    void writeToOpensComposeAddressedToTheCard()
+    {
+        QVERIFY(openContacts());
+        QVERIFY(clickRowAction(QStringLiteral("leo.martin@example.test"), ContactRowAction::write));
+        QVERIFY(J::waitFor([] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                for (RecipientField *field : top->findChildren<RecipientField *>())
+                    if (field->isVisible()
+                        && field->chips().contains(QStringLiteral("leo.martin@example.test")))
+                        return true;
+            return false;
+        }));
+        QVERIFY(journey_->location().startsWith(QStringLiteral("/mail/INBOX")));
+    }
+
+    void noCutText_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<int>("width");
+        for (const char *theme : {"light", "dark"})
+            for (int width : {800, 1400})
+                QTest::addRow("%s %d", theme, width) << QString::fromLatin1(theme) << width;
+    }
+    void noCutText()
+    {
+        QFETCH(QString, theme);
+        QFETCH(int, width);
+        journey_.reset();
+        JourneyHarness::Options options;
+        options.theme = theme;
+        options.size = QSize(width, 900);
+        journey_ = std::make_unique<JourneyHarness>(options);
+        QVERIFY(openContacts());
+        auto *page = J::find<ModulePageFrame>(QStringLiteral("contactsPage"));
+        QVERIFY(page);
+        QStringList cuts = J::cutTexts(page);
+        QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QLatin1Char('\n'))));
+        if (page->isNarrow()) {
+            QVERIFY(J::click(QStringLiteral("contactsSidebarToggle")));
+            QVERIFY(J::waitFor([page] { return page->isDrawerOpen(); }));
+            cuts = J::cutTexts(page);
+            QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QLatin1Char('\n'))));
+            J::press(Qt::Key_Escape);
+        }
+        QVERIFY(J::click(QStringLiteral("addContactButton")));
+        QVERIFY(J::waitFor([] { return J::find(QStringLiteral("contactEditorDialog")); }));
+        cuts = J::cutTexts(J::find(QStringLiteral("contactEditorDialog")));
+        QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QLatin1Char('\n'))));
+        J::saveScreenshot(QStringLiteral("contacts-editor-%1-%2").arg(theme).arg(width));
+    }
+};
+
+RZ_TEST_CLASS(ContactsJourneyTest)
+#include "contacts_journey_test.moc"
