@@ -84,9 +84,7 @@ public:
         error_ = new QLabel(this);
         error_->setObjectName(QStringLiteral("addCalendarError"));
         error_->setTextFormat(Qt::PlainText);
-        QPalette p = error_->palette();
-        p.setColor(QPalette::WindowText, ThemeRoles::of(palette()).error);
-        error_->setPalette(p);
+        error_->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeRoles::of(palette()).error.name()));
         error_->hide();
         column->addWidget(error_);
         QHBoxLayout *actions = appDialogActions(this);

@@ -205,8 +205,9 @@ void CalendarSidebar::build()
 
     column->addSpacing(12);
     auto *line = new QFrame(content_);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
+    line->setFixedHeight(1);
+    line->setStyleSheet(
+        QStringLiteral("QFrame { border: none; background: %1; }").arg(roles.outlineVariant.name()));
     column->addWidget(line);
     column->addSpacing(10);
     QPushButton *add = linkButton(QStringLiteral("calendarAddCalendar"), texts_.calendarAjouter(),
@@ -253,7 +254,7 @@ void CalendarSidebar::rebuildCalendarRows(const CalendarLoaded &loaded)
             row->setFlat(true);
             row->setCursor(Qt::PointingHandCursor);
             row->setStyleSheet(
-                QStringLiteral("QPushButton { text-align: left; border: none; padding: 4px 0 4px 26px; }"));
+                QStringLiteral("QPushButton { text-align: left; border: none; padding: 2px 0 2px 26px; }"));
             row->setProperty("calendarName", calendar.name);
             const QString id = calendar.id;
             connect(row, &QPushButton::clicked, this, [this, id] {

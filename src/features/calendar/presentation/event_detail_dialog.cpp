@@ -25,12 +25,10 @@ QLabel *plainLabel(const QString &text, QWidget *parent)
     return label;
 }
 
+// A style sheet, as the dialog buttons' own sheet would win over a palette colour.
 void paintText(QWidget *widget, const QColor &color)
 {
-    QPalette p = widget->palette();
-    p.setColor(QPalette::WindowText, color);
-    p.setColor(QPalette::ButtonText, color);
-    widget->setPalette(p);
+    widget->setStyleSheet(widget->styleSheet() + QStringLiteral("\n* { color: %1; }").arg(color.name()));
 }
 
 QHBoxLayout *iconRow(const QString &icon, const QString &text, QWidget *page)

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -30,8 +31,9 @@ constexpr int kDialogWidth = 560;
 QFrame *divider(QWidget *parent)
 {
     auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("QFrame { border: none; background: %1; }")
+                            .arg(ThemeRoles::of(parent->palette()).outlineVariant.name()));
     return line;
 }
 
@@ -226,9 +228,7 @@ void NewEventDialog::buildFields()
     error_->setObjectName(QStringLiteral("newEventError"));
     error_->setTextFormat(Qt::PlainText);
     error_->setWordWrap(true);
-    QPalette errorPalette = error_->palette();
-    errorPalette.setColor(QPalette::WindowText, ThemeRoles::of(palette()).error);
-    error_->setPalette(errorPalette);
+    error_->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeRoles::of(palette()).error.name()));
     error_->hide();
     column->addWidget(error_);
 }
@@ -458,8 +458,13 @@ QCoro::Task<> showNewEventDialog(QWidget *context, CalendarCubit *cubit, QDateTi
         scroll->setObjectName(QStringLiteral("newEventScroll"));
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidget(new NewEventDialog(texts, cubit, shown, existing, route));
-        scroll->setMinimumWidth(kDialogWidth + 2);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto *dialog = new NewEventDialog(texts, cubit, shown, existing, route);
+        scroll->setWidget(dialog);
+        // As tall as the content while the window has room; the column scrolls beyond that.
+        const int room = route.parentWidget() ? route.parentWidget()->height() - 48 : 640;
+        scroll->setMinimumHeight(std::min(dialog->sizeHint().height() + 2, std::max(240, room)));
+        scroll->setMinimumWidth(kDialogWidth + 2 + scroll->verticalScrollBar()->sizeHint().width());
         return scroll;
     });
 }

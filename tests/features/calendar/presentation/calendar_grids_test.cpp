@@ -3,6 +3,7 @@
 #include "../calendar_test_support.h"
 #include "features/calendar/application/calendar_cubit.h"
 #include "features/calendar/presentation/calendar_sidebar.h"
+#include "features/calendar/presentation/month_grid_view.h"
 #include "features/calendar/presentation/time_grid_view.h"
 #include "l10n/l10n.h"
 #include "support/api_client_for.h"
@@ -157,6 +158,59 @@ private Q_SLOTS:
         QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(grid, r.center()));
         QCOMPARE(opened.size(), 1);
         QCOMPARE(opened.first().first().value<CalendarOccurrence>().eventId, meeting);
+    }
+
+    void monthGrid()
+    {
+        LocalSuiteFixture suite;
+        ScopedNow now(kNow);
+        CalendarCubit cubit(std::make_shared<CalendarRepository>(apiClientFor(suite)));
+        awaitResult(cubit.load(paris(2025, 3, 1)));
+        QWidget top;
+        new L10n([] { return QStringList{QStringLiteral("en")}; }, &top);
+        auto *grid = new MonthGridView(&top);
+        auto *column = new QVBoxLayout(&top);
+        column->addWidget(grid);
+        top.resize(1200, 800);
+        top.show();
+        grid->setState(*cubit.loaded());
+        const QDate three(2025, 3, 20);
+        QCOMPARE(grid->chips(three).size(), 2);
+        QCOMPARE(grid->hiddenCount(three), 1);
+        QCOMPARE(MonthGridView::timePrefix(grid->chips(three).first()), QStringLiteral("8:05 "));
+        const QList<CalendarOccurrence> all = cubit.loaded()->forDay(three);
+        QCOMPARE(MonthGridView::timePrefix(all.at(2)), QStringLiteral("14:30 "));
+        QCOMPARE(all.at(1).status, QStringLiteral("tentative"));
+        QVERIFY(!MonthGridView::isTentative(all.at(1)));
+        QCOMPARE(grid->dayLabel(0), QStringLiteral("Feb 24"));
+        QCOMPARE(grid->dayLabel(5), QStringLiteral("Mar 1"));
+        QCOMPARE(grid->dayLabel(6), QStringLiteral("02"));
+        QCOMPARE(grid->dayLabel(36), QStringLiteral("Apr 1"));
+
+        // The filter keeps confirmed and cancelled events.
+        cubit.setStatusFilter(QStringLiteral("CONFIRMED"));
+        grid->setState(*cubit.loaded());
+        QVERIFY(grid->chips(QDate(2025, 3, 13)).isEmpty());
+        QCOMPARE(grid->chips(QDate(2025, 3, 17)).size(), 1);
+        cubit.setStatusFilter(std::nullopt);
+        grid->setState(*cubit.loaded());
+
+        // A chip opens its event, the selected cell offers quick add, elsewhere a click selects.
+        QSignalSpy opened(grid, &MonthGridView::eventActivated);
+        QSignalSpy added(grid, &MonthGridView::quickAdd);
+        QSignalSpy selected(grid, &MonthGridView::daySelected);
+        const QString breakfast = grid->chips(three).first().eventId;
+        QTest::mouseClick(grid, Qt::LeftButton, {}, grid->chipRect(breakfast).center());
+        QCOMPARE(opened.size(), 1);
+        QVERIFY(grid->quickAddRect(three).isEmpty());
+        QTest::mouseClick(grid, Qt::LeftButton, {}, grid->dayRect(three).bottomRight() - QPoint(6, 6));
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(selected.first().first().toDate(), three);
+        QTest::mouseClick(grid, Qt::LeftButton, {}, grid->quickAddRect(QDate(2025, 3, 1)).center());
+        QCOMPARE(added.size(), 1);
+        // Narrow cells show the 1st as two digits.
+        top.resize(560, 600);
+        QTRY_COMPARE(grid->dayLabel(5), QStringLiteral("01"));
     }
 
     void miniMonth()
