@@ -169,14 +169,14 @@ QCoro::Task<> DateEventSheet::create()
     try {
         if (!repository)
             throw std::runtime_error("no calendar service");
-        const QList<CalendarInfo> calendars = co_await repository->loadCalendars();
+        const QList<CalendarRef> calendars = co_await repository->loadCalendars();
         if (!self)
             co_return;
         if (calendars.isEmpty()) {
             failure = texts.dateEventNoCalendar();
         } else {
-            CalendarInfo calendar = calendars.first();
-            for (const CalendarInfo &candidate : calendars) {
+            CalendarRef calendar = calendars.first();
+            for (const CalendarRef &candidate : calendars) {
                 if (candidate.isDefault) {
                     calendar = candidate;
                     break;
@@ -189,8 +189,14 @@ QCoro::Task<> DateEventSheet::create()
             QString title = title_->text().trimmed();
             if (title.isEmpty())
                 title = texts.dateEventDefaultTitle();
-            const std::optional<QString> sourceRef = messageId_;
-            co_await repository->createEvent(calendar.id, title, start, end, !date_.hasTime, sourceRef);
+            NewCalendarEvent event;
+            event.calendarId = calendar.id;
+            event.title = title;
+            event.startAt = start;
+            event.endAt = end;
+            event.allDay = !date_.hasTime;
+            event.sourceRef = messageId_;
+            co_await repository->createEvent(std::move(event));
         }
     } catch (...) {
         failure = texts.dateEventCreateFailed();
