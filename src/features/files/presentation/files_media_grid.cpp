@@ -13,7 +13,13 @@ namespace {
 
 class MediaTileDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit MediaTileDelegate(QListView *grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+    // The whole grid cell: the tile and the gap after it.
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
+    {
+        return grid_->gridSize();
+    }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
@@ -41,6 +47,9 @@ public:
                           QFontMetrics(font).elidedText(item.name, Qt::ElideRight, text.width()));
         painter->restore();
     }
+
+private:
+    QListView *grid_;
 };
 
 } // namespace
@@ -110,7 +119,11 @@ QString FilesMediaGrid::iconFor(const DriveItem &item)
 
 void FilesMediaGrid::resizeEvent(QResizeEvent *event)
 {
-    const QSize tile = tileSize(viewport()->width() - 1);
-    setGridSize(QSize(tile.width() + kGap, tile.height() + kGap));
     QListView::resizeEvent(event);
+    const QSize tile = tileSize(viewport()->width() - 1);
+    const QSize cell(tile.width() + kGap, tile.height() + kGap);
+    if (gridSize() != cell) {
+        setGridSize(cell);
+        doItemsLayout();
+    }
 }

@@ -130,7 +130,7 @@ FilesScreen::FilesScreen(std::shared_ptr<FilesCubit> cubit, Hooks hooks, QWidget
         connect(cubit_.get(), &kit::CubitBase::changed, this, &FilesScreen::followState);
         kit::startDetached(cubit_->load(), lcFilesScreen());
     }
-    setCompact(false);
+    applyCompact(false);
     followState();
 }
 
@@ -225,8 +225,12 @@ bool FilesScreen::eventFilter(QObject *watched, QEvent *event)
 
 void FilesScreen::setCompact(bool compact)
 {
-    if (compact == compact_ && sidebar_->parentWidget() == (compact ? drawer_ : sideBox_))
-        return;
+    if (compact != compact_)
+        applyCompact(compact);
+}
+
+void FilesScreen::applyCompact(bool compact)
+{
     compact_ = compact;
     compactTitle_->setText(files_section::label(section_));
     compactBar_->setVisible(compact);

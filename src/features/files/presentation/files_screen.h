@@ -53,6 +53,7 @@ protected:
 private:
     void buildCompactBar();
     void setCompact(bool compact);
+    void applyCompact(bool compact);
     void followState();
     void placeDrawer();
 

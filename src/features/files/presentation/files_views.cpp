@@ -630,6 +630,18 @@ FilesHomeView::FilesHomeView(const FilesLoaded &state, QWidget *parent)
         chip->setChecked(family == family_);
         chip->setCursor(Qt::PointingHandCursor);
         chip->setProperty("variant", QStringLiteral("chip"));
+        chip->setFixedHeight(32);
+        chip->setFont(files_text::font(font(), 13));
+        const ThemeRoles roles = ThemeRoles::of(palette());
+        chip->setStyleSheet(
+            QStringLiteral(
+                "QPushButton { border: 1px solid %1; border-radius: 16px; padding: 0px 12px; margin: 0px; "
+                "min-height: 30px; max-height: 30px; "
+                "background: transparent; color: %2; }"
+                "QPushButton:checked { background: %3; color: %4; border-color: %3; }"
+                "QPushButton:focus { border: 2px solid %5; }")
+                .arg(roles.outline.name(), roles.onSurface.name(), roles.secondaryContainer.name(),
+                     roles.onSecondaryContainer.name(), roles.primary.name()));
         const QString glyph = files_icons::forFamily(family == QLatin1String("Tout") ? QString() : family);
         if (!glyph.isEmpty()) {
             chip->setIcon(kit::Icons::icon(glyph, ThemeRoles::of(palette()).onSurfaceVariant, 16));
@@ -704,6 +716,7 @@ FilesFilterBar::FilesFilterBar(QList<QAbstractButton *> chips, QWidget *parent) 
         chipLine->addWidget(chip);
     }
     chipLine->addStretch(1);
+    chipContent->setFixedHeight(36);
     auto *strip = new QScrollArea(this);
     strip->setObjectName(QStringLiteral("filesFilterChips"));
     strip->setFrameShape(QFrame::NoFrame);
@@ -711,7 +724,8 @@ FilesFilterBar::FilesFilterBar(QList<QAbstractButton *> chips, QWidget *parent) 
     strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     strip->setWidget(chipContent);
-    strip->setFixedHeight(chipContent->sizeHint().height());
+    strip->setFixedHeight(36);
+    strip->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     strip->viewport()->setAutoFillBackground(false);
     chipContent->setAutoFillBackground(false);
     chipRow_ = strip;
