@@ -73,9 +73,11 @@ using Registry = kit::ServiceRegistry;
 
 // The session: protected token storage, its events, the sign-in client, the renewal
 // coordinator and the service client with the bearer and renewal layers.
-void registerSession(Registry &r, const ClientIdentity &id)
+void registerSession(Registry &r, const ClientIdentity &id, Ptr<SecureTokenStorage> tokenStorage)
 {
-    r.registerLazySingleton<SecureTokenStorage>([] {
+    r.registerLazySingleton<SecureTokenStorage>([tokenStorage] {
+        if (tokenStorage)
+            return tokenStorage;
         return std::make_shared<SecureTokenStorage>(std::make_shared<PlatformSecureStore>(),
                                                     createDeviceCredentialStore());
     });
@@ -212,14 +214,14 @@ void registerCalendar(Registry &r, const ClientIdentity &id)
 
 } // namespace
 
-QCoro::Task<> configureDependencies()
+QCoro::Task<> configureDependencies(DependencyChoices choices)
 {
     auto &r = Registry::instance();
     auto identity = std::make_shared<ClientIdentity>(co_await ClientIdentity::resolve());
     r.registerSingleton<ClientIdentity>(identity);
     const ClientIdentity id = *identity;
 
-    registerSession(r, id);
+    registerSession(r, id, choices.tokenStorage);
     registerUpdateChecker(r, id);
     registerSessionRepository(r, id);
     registerMailRepositories(r);
@@ -228,4 +230,9 @@ QCoro::Task<> configureDependencies()
     registerAccountState(r);
     registerViewHolders(r);
     registerCalendar(r, id);
+}
+
+QCoro::Task<> configureDependencies()
+{
+    return configureDependencies(DependencyChoices{});
 }

@@ -1,0 +1,615 @@
+#include "support/journey_harness.h"
+
+#include "app/di/configure_dependencies.h"
+#include "app/rezadazed_app.h"
+#include "app/theme/mail_theme.h"
+#include "core/auth/secure_token_storage.h"
+#include "core/desktop/desktop_window_controller.h"
+#include "core/desktop/window_buttons.h"
+#include "kit/http/http_client.h"
+#include "kit/icons.h"
+#include "kit/ordered_json.h"
+#include "kit/router.h"
+#include "kit/service_registry.h"
+#include "platform_adapter/in_memory_secure_store.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCoroTask>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QStandardPaths>
+#include <QStyle>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <algorithm>
+
+namespace {
+
+QString plain(QString text)
+{
+    // "&&" is a literal ampersand; a single '&' marks the mnemonic.
+    text.replace(QLatin1String("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+    return text;
+}
+
+// Top-level windows that are shown, the most recently activated first: the popup, then the
+// modal dialog, then the active window, then the others.
+QList<QWidget *> visibleWindows()
+{
+    QList<QWidget *> windows;
+    auto add = [&windows](QWidget *w) {
+        if (w && w->isVisible() && !windows.contains(w))
+            windows.append(w);
+    };
+    add(QApplication::activePopupWidget());
+    add(QApplication::activeModalWidget());
+    add(QApplication::activeWindow());
+    for (QWidget *w : QApplication::topLevelWidgets())
+        add(w);
+    return windows;
+}
+
+bool shownInWindow(QWidget *w)
+{
+    return w && w->isVisible() && w->window()->isVisible();
+}
+
+QString describe(const QWidget *w)
+{
+    return QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName());
+}
+
+// Where the QTest input goes: the window the widget is drawn in, in that window's coordinates.
+QWindow *handleOf(QWidget *widget, QPoint *posInWindow, QPoint at)
+{
+    QWidget *top = widget->window();
+    if (!top->windowHandle())
+        return nullptr;
+    const QPoint local = at.isNull() ? widget->rect().center() : at;
+    *posInWindow = widget->mapTo(top, local);
+    return top->windowHandle();
+}
+
+// What the event loop does between two inputs of a person: queued calls, timers that are due,
+// and deferred deletes.
+void settle()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+QWindow *keyTarget()
+{
+    if (QWidget *popup = QApplication::activePopupWidget())
+        return popup->windowHandle();
+    if (QWindow *focus = QGuiApplication::focusWindow())
+        return focus;
+    if (QWidget *active = QApplication::activeWindow())
+        return active->windowHandle();
+    return nullptr;
+}
+
+Qt::Key keyForChar(QChar c)
+{
+    if (c == QLatin1Char('\n'))
+        return Qt::Key_Return;
+    if (c == QLatin1Char('\t'))
+        return Qt::Key_Tab;
+    const QChar upper = c.toUpper();
+    if (upper.unicode() < 0x80)
+        return Qt::Key(upper.unicode());
+    return Qt::Key_unknown;
+}
+
+// Room a widget leaves for its text, and the text's own size, for the cut-text check.
+struct Fit {
+    QSize need;
+    QSize room;
+    bool applies = false;
+};
+
+QSize textSize(const QFontMetrics &fm, const QString &text)
+{
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    int width = 0;
+    for (const QString &line : lines)
+        width = std::max(width, fm.horizontalAdvance(line));
+    return {width, fm.height() + (int(lines.size()) - 1) * fm.lineSpacing()};
+}
+
+Fit labelFit(const QLabel *label)
+{
+    Fit fit;
+    const QString text = label->text();
+    if (text.isEmpty() || label->pixmap().isNull() == false || label->movie())
+        return fit;
+    QRect room = label->contentsRect();
+    const int margin = label->margin();
+    room.adjust(margin, margin, -margin, -margin);
+    const int indent = label->indent() > 0 ? label->indent() : 0;
+    if (label->alignment() & (Qt::AlignLeft | Qt::AlignRight))
+        room.setWidth(room.width() - indent);
+    fit.room = room.size();
+    const bool rich = label->textFormat() == Qt::RichText
+                      || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+    if (rich) {
+        QTextDocument doc;
+        doc.setDefaultFont(label->font());
+        doc.setDocumentMargin(0);
+        doc.setHtml(text);
+        if (label->wordWrap())
+            doc.setTextWidth(room.width());
+        fit.need = QSize(int(std::ceil(label->wordWrap() ? doc.size().width() : doc.idealWidth())),
+                         int(std::ceil(doc.size().height())));
+    } else if (label->wordWrap()) {
+        const QRect bound = label->fontMetrics().boundingRect(QRect(0, 0, std::max(1, room.width()), 100000),
+                                                              Qt::TextWordWrap | label->alignment(), text);
+        fit.need = bound.size();
+    } else {
+        fit.need = textSize(label->fontMetrics(), text);
+    }
+    fit.applies = true;
+    return fit;
+}
+
+Fit buttonFit(const QAbstractButton *button)
+{
+    Fit fit;
+    const QString text = plain(button->text());
+    if (text.isEmpty())
+        return fit;
+    const auto *tool = qobject_cast<const QToolButton *>(button);
+    const bool iconShown = !button->icon().isNull();
+    if (tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly && iconShown)
+        return fit;
+    QSize need = textSize(button->fontMetrics(), text);
+    QRect room = button->contentsRect();
+    if (tool) {
+        if (iconShown && tool->toolButtonStyle() == Qt::ToolButtonTextBesideIcon)
+            room.setWidth(room.width() - tool->iconSize().width() - 4);
+        if (iconShown && tool->toolButtonStyle() == Qt::ToolButtonTextUnderIcon)
+            room.setHeight(room.height() - tool->iconSize().height());
+        if (tool->menu() || tool->popupMode() == QToolButton::MenuButtonPopup)
+            room.setWidth(room.width() - button->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, button));
+    } else {
+        // Push buttons and check boxes: the style's own padding and indicator.
+        if (iconShown)
+            room.setWidth(room.width() - button->iconSize().width() - 4);
+        if (button->inherits("QCheckBox") || button->inherits("QRadioButton")) {
+            const int indicator = button->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, button)
+                                  + button->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, button);
+            room.setWidth(room.width() - indicator);
+        }
+    }
+    fit.need = need;
+    fit.room = room.size();
+    fit.applies = true;
+    return fit;
+}
+
+Fit lineEditFit(const QLineEdit *edit)
+{
+    Fit fit;
+    QRect room = edit->contentsRect();
+    const QMargins margins = edit->textMargins();
+    room.adjust(margins.left(), margins.top(), -margins.right(), -margins.bottom());
+    const QFontMetrics fm = edit->fontMetrics();
+    // A typed text scrolls; only the placeholder is meant to be read whole.
+    const QString shown = edit->text().isEmpty() ? edit->placeholderText() : QString();
+    fit.need = QSize(shown.isEmpty() ? 0 : fm.horizontalAdvance(shown) + 4, fm.height());
+    fit.room = room.size();
+    fit.applies = true;
+    return fit;
+}
+
+bool elidesOnPurpose(const QWidget *w)
+{
+    for (const QWidget *p = w; p; p = p->parentWidget()) {
+        if (p->property("elidesText").toBool())
+            return true;
+        if (p->isWindow())
+            break;
+    }
+    return false;
+}
+
+void collectCuts(QWidget *root, QStringList &cuts)
+{
+    QList<QWidget *> widgets = root->findChildren<QWidget *>();
+    widgets.prepend(root);
+    for (QWidget *w : widgets) {
+        if (!w->isVisible() || elidesOnPurpose(w))
+            continue;
+        Fit fit;
+        QString text;
+        if (auto *label = qobject_cast<QLabel *>(w)) {
+            fit = labelFit(label);
+            text = label->text();
+        } else if (auto *button = qobject_cast<QAbstractButton *>(w)) {
+            fit = buttonFit(button);
+            text = plain(button->text());
+        } else if (auto *edit = qobject_cast<QLineEdit *>(w)) {
+            fit = lineEditFit(edit);
+            text = edit->text().isEmpty() ? edit->placeholderText() : edit->text();
+        }
+        if (!fit.applies)
+            continue;
+        // One pixel of slack: font metrics round up where painting does not.
+        if (fit.need.width() > fit.room.width() + 1 || fit.need.height() > fit.room.height() + 1) {
+            cuts << QStringLiteral("%1 text \"%2\" needs %3x%4, has %5x%6")
+                        .arg(describe(w), text.left(60))
+                        .arg(fit.need.width())
+                        .arg(fit.need.height())
+                        .arg(fit.room.width())
+                        .arg(fit.room.height());
+        }
+    }
+}
+
+QString shotFolder(const QString &folder)
+{
+    if (!folder.isEmpty())
+        return folder;
+    const QString fromEnv = qEnvironmentVariable("REZADAZED_JOURNEY_SHOTS");
+    if (!fromEnv.isEmpty())
+        return fromEnv;
+    return QDir::tempPath() + QStringLiteral("/rezadazed-journeys");
+}
+
+} // namespace
+
+JourneyHarness::JourneyHarness() : JourneyHarness(Options{}) {}
+
+JourneyHarness::JourneyHarness(Options options) : options_(std::move(options))
+{
+    prepareHome();
+    server_ = std::make_unique<LocalSuiteFixture>(options_.server);
+    secrets_ = std::make_shared<InMemorySecureStore>();
+    tokenStorage_ = std::make_shared<SecureTokenStorage>(secrets_);
+}
+
+JourneyHarness::~JourneyHarness()
+{
+    // As the program ends: the window, then the services, then what they left for later.
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w != window_.get() && w->isVisible())
+            w->close();
+    }
+    window_.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    kit::ServiceRegistry::instance().reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    server_.reset();
+}
+
+QString JourneyHarness::home()
+{
+    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/rezadazed-journey-XXXXXX"));
+    return dir.path();
+}
+
+void JourneyHarness::prepareHome()
+{
+    const QString root = home();
+    QDir(root).removeRecursively();
+    for (const char *sub : {"config", "data", "cache", "Documents", "Downloads"})
+        QDir().mkpath(root + QLatin1Char('/') + QLatin1String(sub));
+    qputenv("HOME", root.toUtf8());
+    qputenv("XDG_CONFIG_HOME", (root + QStringLiteral("/config")).toUtf8());
+    qputenv("XDG_DATA_HOME", (root + QStringLiteral("/data")).toUtf8());
+    qputenv("XDG_CACHE_HOME", (root + QStringLiteral("/cache")).toUtf8());
+    qputenv("LOCALAPPDATA", (root + QStringLiteral("/local")).toUtf8());
+    QCoreApplication::setOrganizationName(QStringLiteral("Corvane"));
+    QCoreApplication::setApplicationName(QStringLiteral("RezadAzed"));
+}
+
+void JourneyHarness::storeServerSettings()
+{
+    if (options_.theme.isEmpty() && options_.language.isEmpty())
+        return;
+    kit::HttpClient client(server_->origin());
+    client.setHeader(QStringLiteral("Authorization"),
+                     QStringLiteral("Bearer ") + server_->accessTokenFor(options_.email));
+    auto values = kit::OrderedJson::object();
+    if (!options_.theme.isEmpty())
+        values.insert(QStringLiteral("themeMode"), options_.theme);
+    if (!options_.language.isEmpty())
+        values.insert(QStringLiteral("displayLanguage"), options_.language);
+    auto body = kit::OrderedJson::object();
+    body.insert(QStringLiteral("settings"), std::move(values));
+    auto request = client.request("PUT", QStringLiteral("/api/v1/settings"), body);
+    QCoro::waitFor(std::move(request));
+}
+
+bool JourneyHarness::start()
+{
+    if (started_)
+        return window_ && window_->isVisible();
+    started_ = true;
+    const QString origin = server_->origin().toString();
+    qputenv("REZADAZED_API_ORIGIN", origin.toUtf8());
+    qputenv("REZADAZED_HUB_ORIGIN", (origin + QStringLiteral("/hub")).toUtf8());
+    qputenv("REZADAZED_MANIFEST_URL",
+            (origin + QStringLiteral("/dozozadove-releases/desktop/rezadazed/releases.json")).toUtf8());
+    storeServerSettings();
+
+    // What main does, with the secrets kept in memory.
+    WindowButtons::setErrorColor([] { return MailTheme::current().colors().error; });
+    MailTheme::provideThemeRoles();
+    kit::Icons::ensureLoaded();
+    kit::ServiceRegistry::instance().reset();
+    window_ = std::make_unique<QWidget>();
+    auto *layout = new QVBoxLayout(window_.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    DesktopWindowController controller(window_.get());
+    QCoro::waitFor(controller.initialize());
+    DependencyChoices choices;
+    choices.tokenStorage = tokenStorage_;
+    QCoro::waitFor(configureDependencies(std::move(choices)));
+    app_ = new RezadazedApp(window_.get());
+    layout->addWidget(app_);
+    window_->resize(options_.size);
+    window_->show();
+    window_->activateWindow();
+    if (!QTest::qWaitForWindowExposed(window_.get(), 10000)) {
+        qWarning("journey: the window was not exposed");
+        return false;
+    }
+    return waitFor([this] { return QApplication::activeWindow() == window_.get(); }, 5000);
+}
+
+QString JourneyHarness::location() const
+{
+    return app_ && app_->router() ? app_->router()->currentLocation() : QString();
+}
+
+bool JourneyHarness::signIn()
+{
+    if (!start())
+        return false;
+    auto fail = [](const char *where) {
+        qWarning("journey: sign-in stopped at %s", where);
+        saveScreenshot(QStringLiteral("sign-in-failed"));
+        return false;
+    };
+    if (!waitFor([] { return find<QLineEdit>(QStringLiteral("loginEmailField")) != nullptr; }, 15000))
+        return fail("the e-mail field");
+    if (!click(find(QStringLiteral("loginEmailField"))))
+        return fail("a click in the e-mail field");
+    type(options_.email);
+    if (!click(QStringLiteral("loginContinueButton")))
+        return fail("Continue");
+    if (!waitFor([] { return find<QLineEdit>(QStringLiteral("loginPasswordField")) != nullptr; }))
+        return fail("the password field");
+    if (!click(find(QStringLiteral("loginPasswordField"))))
+        return fail("a click in the password field");
+    type(options_.password);
+    press(Qt::Key_Return);
+    if (!waitFor([this] { return location().startsWith(QLatin1String("/mail")); }, 20000))
+        return fail("the mail page");
+    const bool rows = waitFor(
+        [] {
+            auto *list = find<QAbstractItemView>(QStringLiteral("messageRows"));
+            return list && list->model() && list->model()->rowCount() > 0;
+        },
+        20000);
+    if (!rows)
+        return fail("the Inbox rows");
+    return true;
+}
+
+void JourneyHarness::resize(QSize size)
+{
+    if (!window_)
+        return;
+    window_->resize(size);
+    waitFor([this, size] { return window_->size() == size; }, 2000);
+    settle();
+}
+
+QWidget *JourneyHarness::findVisible(const QString &objectName, const QMetaObject *type)
+{
+    for (QWidget *top : visibleWindows()) {
+        if (top->objectName() == objectName && top->metaObject()->inherits(type))
+            return top;
+        for (QWidget *w : top->findChildren<QWidget *>(objectName)) {
+            if (shownInWindow(w) && w->metaObject()->inherits(type))
+                return w;
+        }
+    }
+    return nullptr;
+}
+
+QWidget *JourneyHarness::findByText(const QString &text)
+{
+    for (QWidget *top : visibleWindows()) {
+        QList<QWidget *> widgets = top->findChildren<QWidget *>();
+        widgets.prepend(top);
+        for (QWidget *w : widgets) {
+            if (!shownInWindow(w))
+                continue;
+            if (auto *b = qobject_cast<QAbstractButton *>(w); b && plain(b->text()) == text)
+                return w;
+            if (auto *l = qobject_cast<QLabel *>(w); l && plain(l->text()) == text)
+                return w;
+            if (auto *e = qobject_cast<QLineEdit *>(w); e && e->text() == text)
+                return w;
+        }
+    }
+    return nullptr;
+}
+
+bool JourneyHarness::click(QWidget *widget, Qt::KeyboardModifiers modifiers, QPoint at, Qt::MouseButton button)
+{
+    if (!shownInWindow(widget)) {
+        qWarning("journey: no visible widget to click");
+        return false;
+    }
+    QPoint pos;
+    QPointer<QWindow> window = handleOf(widget, &pos, at);
+    if (!window) {
+        qWarning("journey: %s has no window", qPrintable(describe(widget)));
+        return false;
+    }
+    QTest::mouseMove(window, pos);
+    settle();
+    if (!window)
+        return true;
+    QTest::mousePress(window, button, modifiers, pos);
+    settle();
+    // The window may have gone with the press (a popup closing): the release is then lost,
+    // as it is for a person.
+    if (window)
+        QTest::mouseRelease(window, button, modifiers, pos);
+    settle();
+    return true;
+}
+
+bool JourneyHarness::click(const QString &objectName, Qt::KeyboardModifiers modifiers)
+{
+    QWidget *w = findVisible(objectName);
+    if (!w) {
+        qWarning("journey: no visible widget named %s", qPrintable(objectName));
+        return false;
+    }
+    return click(w, modifiers);
+}
+
+bool JourneyHarness::clickText(const QString &text, Qt::KeyboardModifiers modifiers)
+{
+    QWidget *w = findByText(text);
+    if (!w)
+        return clickMenuEntry(text) || (qWarning("journey: nothing visible shows \"%s\"", qPrintable(text)), false);
+    return click(w, modifiers);
+}
+
+bool JourneyHarness::doubleClick(QWidget *widget, QPoint at)
+{
+    if (!shownInWindow(widget))
+        return false;
+    QPoint pos;
+    QPointer<QWindow> window = handleOf(widget, &pos, at);
+    if (!window)
+        return false;
+    QTest::mouseMove(window, pos);
+    settle();
+    QTest::mouseDClick(window, Qt::LeftButton, {}, pos);
+    settle();
+    return true;
+}
+
+bool JourneyHarness::clickMenuEntry(const QString &text)
+{
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    if (!menu)
+        return false;
+    for (QAction *action : menu->actions()) {
+        if (action->isVisible() && plain(action->text()) == text) {
+            const QRect r = menu->actionGeometry(action);
+            return click(menu, {}, r.center());
+        }
+    }
+    return false;
+}
+
+void JourneyHarness::type(const QString &text)
+{
+    for (const QChar c : text) {
+        QWindow *target = keyTarget();
+        if (!target) {
+            qWarning("journey: no window has the keyboard focus");
+            return;
+        }
+        const Qt::Key key = keyForChar(c);
+        const Qt::KeyboardModifiers modifiers = c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier;
+        QTest::sendKeyEvent(QTest::Click, target, key, QString(c), modifiers);
+        settle();
+    }
+}
+
+void JourneyHarness::press(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    QWindow *target = keyTarget();
+    if (!target) {
+        qWarning("journey: no window has the keyboard focus");
+        return;
+    }
+    QTest::keyClick(target, key, modifiers);
+    settle();
+}
+
+QWidget *JourneyHarness::focusWidget()
+{
+    return QApplication::focusWidget();
+}
+
+bool JourneyHarness::waitFor(const std::function<bool()> &condition, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (true) {
+        settle();
+        if (condition())
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(10);
+    }
+}
+
+QWidget *JourneyHarness::waitForModal(int timeoutMs)
+{
+    waitFor([] { return QApplication::activeModalWidget() != nullptr; }, timeoutMs);
+    return QApplication::activeModalWidget();
+}
+
+QString JourneyHarness::saveScreenshot(const QString &name, const QString &folder)
+{
+    const QString dir = shotFolder(folder);
+    QDir().mkpath(dir);
+    QString first;
+    int n = 0;
+    for (QWidget *top : visibleWindows()) {
+        const QString path = dir + QLatin1Char('/') + name
+                             + (n == 0 ? QString() : QStringLiteral("-%1").arg(n)) + QStringLiteral(".png");
+        if (top->grab().save(path) && first.isEmpty())
+            first = path;
+        ++n;
+    }
+    return first;
+}
+
+void JourneyHarness::saveScreenshotIfFailed()
+{
+    if (!QTest::currentTestFailed())
+        return;
+    QString name = QString::fromLatin1(QTest::currentTestFunction());
+    if (const char *tag = QTest::currentDataTag())
+        name += QLatin1Char('-') + QString::fromUtf8(tag).replace(QLatin1Char(' '), QLatin1Char('_'));
+    const QString path = saveScreenshot(name);
+    if (!path.isEmpty())
+        qInfo("journey: the window at the failure is in %s", qPrintable(path));
+}
+
+QStringList JourneyHarness::cutTexts(QWidget *root)
+{
+    QStringList cuts;
+    if (root) {
+        collectCuts(root, cuts);
+        return cuts;
+    }
+    for (QWidget *top : visibleWindows())
+        collectCuts(top, cuts);
+    return cuts;
+}

@@ -1,0 +1,123 @@
+// A person's path through the real application window: the local suite server with its demo
+// data in this process, the application built as the program builds it (service registry,
+// root view, router) in a visible top-level window, and input that enters through the
+// window-system queue as a person's mouse and keyboard do, so focus moves, popups close and
+// widgets go away between press and release as they would at a desk.
+//
+// One harness per test function: make it in init(), call signIn() (or start() for the
+// signed-out window), and call saveScreenshotIfFailed() in cleanup() before dropping it.
+#pragma once
+
+#include "app/rezadazed_app.h"
+#include "platform_adapter/in_memory_secure_store.h"
+#include "support/local_suite_fixture.h"
+
+#include <QPointer>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class SecureTokenStorage;
+
+class JourneyHarness {
+public:
+    struct Options {
+        QString email = QStringLiteral("demo@example.test");
+        QString password = QStringLiteral("demo1234");
+        QSize size{1400, 900};
+        // The user's theme stored on the server before the start ("light", "dark"); empty
+        // leaves the server's settings as they are.
+        QString theme = QStringLiteral("light");
+        // The user's display language stored on the server before the start ("en", "fr").
+        QString language = QStringLiteral("en");
+        localsuite::Options server;
+    };
+
+    JourneyHarness();
+    explicit JourneyHarness(Options options);
+    ~JourneyHarness();
+    JourneyHarness(const JourneyHarness &) = delete;
+    JourneyHarness &operator=(const JourneyHarness &) = delete;
+
+    // Builds the application and shows its window on the sign-in page (or wherever a stored
+    // session leads). False when the window did not come up.
+    bool start();
+    // start(), then the e-mail, Continue, the password and Enter on the sign-in page, and
+    // waits until the Inbox lists its first rows. False (with a warning saying where it
+    // stopped) when any step did not happen.
+    bool signIn();
+
+    LocalSuiteFixture &server() { return *server_; }
+    QWidget *window() const { return window_.get(); }
+    RezadazedApp *app() const { return app_; }
+    InMemorySecureStore &secrets() const { return *secrets_; }
+    // The router's current location, e.g. "/mail/INBOX".
+    QString location() const;
+    // The user's home folder (HOME and the XDG folders point into it), emptied for each
+    // harness. It is one folder per process: Qt reads where settings live only once.
+    static QString home();
+
+    // The visible widget with that object name, in any top-level window (popups and dialogs
+    // included), the most recently shown window first; null when none is visible.
+    template<class T = QWidget>
+    static T *find(const QString &objectName)
+    {
+        return qobject_cast<T *>(findVisible(objectName, &T::staticMetaObject));
+    }
+    static QWidget *findVisible(const QString &objectName, const QMetaObject *type = &QWidget::staticMetaObject);
+    // The visible label, button, line edit or menu entry showing `text` (mnemonic '&' ignored).
+    static QWidget *findByText(const QString &text);
+
+    // A left click (or `button`) at the widget's centre, or at `at` in its coordinates: move,
+    // press, let queued calls and deferred deletes run as the event loop would, release.
+    // False when the widget is null or not visible.
+    static bool click(QWidget *widget, Qt::KeyboardModifiers modifiers = {}, QPoint at = {},
+                      Qt::MouseButton button = Qt::LeftButton);
+    static bool click(const QString &objectName, Qt::KeyboardModifiers modifiers = {});
+    static bool clickText(const QString &text, Qt::KeyboardModifiers modifiers = {});
+    static bool doubleClick(QWidget *widget, QPoint at = {});
+    // Triggers the visible menu's entry with that text by a click on it.
+    static bool clickMenuEntry(const QString &text);
+
+    // Keys go to the window that has the keyboard focus (a dialog, a popup, the main window).
+    static void type(const QString &text);
+    static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {});
+    static QWidget *focusWidget();
+
+    // Runs the event loop until `condition` holds, at most `timeoutMs`.
+    static bool waitFor(const std::function<bool()> &condition, int timeoutMs = 10000);
+    // The dialog that is modal now (a question, the file picker), waiting for one to appear.
+    static QWidget *waitForModal(int timeoutMs = 10000);
+
+    // Saves every visible top-level window as PNG files named `name`(-n).png in `folder` (or
+    // $REZADAZED_JOURNEY_SHOTS, else the temporary folder); returns the first file's path.
+    static QString saveScreenshot(const QString &name, const QString &folder = {});
+    // In cleanup(): when the test function failed, saves the windows under its name and
+    // says where.
+    static void saveScreenshotIfFailed();
+
+    // The visible labels, buttons and line edits under `root` (every visible top-level window
+    // when null) whose text, measured with their own font, is wider or taller than the room
+    // they give it; one line each, naming the widget. A widget that elides on purpose carries
+    // the property "elidesText" set to true and is left out.
+    static QStringList cutTexts(QWidget *root = nullptr);
+
+    // Resizes the main window and lets its layout settle.
+    void resize(QSize size);
+
+private:
+    void prepareHome();
+    void storeServerSettings();
+
+    Options options_;
+    std::unique_ptr<LocalSuiteFixture> server_;
+    std::shared_ptr<InMemorySecureStore> secrets_;
+    std::shared_ptr<SecureTokenStorage> tokenStorage_;
+    std::unique_ptr<QWidget> window_;
+    QPointer<RezadazedApp> app_;
+    bool started_ = false;
+};
