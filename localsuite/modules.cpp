@@ -4,6 +4,7 @@
 #include "account_routes.h"
 #include "auth_routes.h"
 #include "calendar_routes.h"
+#include "channel_routes.h"
 #include "consent_routes.h"
 #include "drive_routes.h"
 #include "mail_template_routes.h"
@@ -30,6 +31,7 @@ void registerModules(LocalSuiteServer &server)
     registerCalendarRoutes(server);
     registerMailTemplateRoutes(server);
     registerDriveRoutes(server);
+    registerChannelRoutes(server);
 }
 
 } // namespace localsuite

@@ -84,6 +84,8 @@ private:
     void updateBody();
     // Shows the controller's open app beside the message, or closes the pane.
     void updateAppPane();
+    // The open message's row in the loaded list (pinned rows first), if it is there.
+    std::optional<MessageSummary> openSummary() const;
     void updateComposeBar();
     QString readingPanePosition() const;
     MessageListProvider::Dependencies listDependencies();

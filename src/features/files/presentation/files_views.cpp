@@ -160,7 +160,8 @@ QWidget *sansMoteur(FilesSection section, QWidget *parent)
     icon->setPixmap(kit::Icons::icon(FilesSidebar::iconFor(section),
                                      ThemeRoles::of(parent->palette()).onSurfaceVariant, 32)
                         .pixmap(32, 32));
-    c->addWidget(icon, 0, Qt::AlignHCenter);
+    icon->setAlignment(Qt::AlignCenter);
+    c->addWidget(icon);
     c->addSpacing(12);
     auto *title = label(files_section::label(section), 16, QFont::DemiBold, box);
     title->setAlignment(Qt::AlignCenter);
@@ -178,7 +179,11 @@ QWidget *sansMoteur(FilesSection section, QWidget *parent)
     explanation->setWordWrap(true);
     setColor(explanation, ThemeRoles::of(parent->palette()).onSurfaceVariant);
     c->addWidget(explanation);
-    outer->addWidget(box, 0, Qt::AlignHCenter);
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(box, 100);
+    row->addStretch(1);
+    outer->addLayout(row);
     outer->addStretch(1);
     return view;
 }
