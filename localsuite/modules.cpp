@@ -4,8 +4,10 @@
 #include "account_routes.h"
 #include "auth_routes.h"
 #include "calendar_routes.h"
+#include "channel_routes.h"
 #include "consent_routes.h"
 #include "contact_routes.h"
+#include "drive_routes.h"
 #include "mail_template_routes.h"
 #include "mailbox_routes.h"
 #include "realtime_routes.h"
@@ -32,6 +34,8 @@ void registerModules(LocalSuiteServer &server)
     registerMailTemplateRoutes(server);
     registerContactRoutes(server);
     registerRuleRoutes(server);
+    registerDriveRoutes(server);
+    registerChannelRoutes(server);
 }
 
 } // namespace localsuite

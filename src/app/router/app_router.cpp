@@ -1,6 +1,7 @@
 #include "app/router/app_router.h"
 
 #include "app/pages/placeholder_page.h"
+#include "app/shell/files_module_page.h"
 #include "app/shell/mail_shell.h"
 #include "app/shell/module_page_frame.h"
 #include "core/auth/auth_events.h"
@@ -218,9 +219,10 @@ std::unique_ptr<kit::Router> AppRouter::config()
         {.path = QStringLiteral("/organisation"),
          .name = QStringLiteral("organisation"),
          .builder = placeholder(QStringLiteral("orgExplorerScreen"), QStringLiteral("Organisation"))});
-    router->addRoute({.path = QStringLiteral("/files"),
-                      .name = QStringLiteral("files"),
-                      .builder = placeholder(QStringLiteral("filesScreen"), QStringLiteral("Fichiers"))});
+    router->addRoute(
+        {.path = QStringLiteral("/files"),
+         .name = QStringLiteral("files"),
+         .builder = [r](const kit::RouteMatch &) -> QWidget * { return new FilesModulePage(r); }});
     router->addRoute(
         {.path = QStringLiteral("/rules"),
          .name = QStringLiteral("rules"),

@@ -1,7 +1,9 @@
 #include "app/shell/mail_shell.h"
+
 #include "app/shell/ribbon/mail_ribbon.h"
 #include "app/shell/shell_texts.h"
 #include "app/shell/title_bar.h"
+#include "features/apps/data/talk_share_repository.h"
 
 #include "app/shell/compose_tabs_bar.h"
 #include "app/shell/mail_body.h"
@@ -359,8 +361,11 @@ void MailShell::setInputs(const MailShellInputs &inputs)
         return;
     const MailShellInputs previous = inputs_;
     inputs_ = inputs;
-    if (inputs_.messageId != previous.messageId)
+    if (inputs_.messageId != previous.messageId) {
         appPane_->onMessageChanged();
+        if (auto *pane = qobject_cast<AppPane *>(appPaneView_.data()))
+            pane->setMessage(openSummary());
+    }
     updateBody();
     if (inputs_.openSettings && !previous.openSettings)
         QTimer::singleShot(0, this, [this] { consumeRequest(QStringLiteral("parametres"), openSettings); });
@@ -377,10 +382,27 @@ void MailShell::updateAppPane()
     // Pinning is the pane's own business; only another app (or none) replaces it.
     if (app && shown && shown->app() == *app)
         return;
-    appPaneView_ = app ? new AppPane(appPane_, *app, body_) : nullptr;
+    appPaneView_ = app ? new AppPane(appPane_, *app, openSummary(), kit::diOrNull<TalkShareRepository>(),
+                                     body_)
+                       : nullptr;
     body_->setAppPane(appPaneView_);
     if (shown)
         shown->deleteLater();
+}
+
+std::optional<MessageSummary> MailShell::openSummary() const
+{
+    const MessageListCubit *list = listProvider_ ? listProvider_->current() : nullptr;
+    const MessageListLoaded *loaded = list ? std::get_if<MessageListLoaded>(&list->state()) : nullptr;
+    if (!loaded || !inputs_.messageId)
+        return std::nullopt;
+    for (const MessageSummary &m : loaded->pinned)
+        if (m.id == *inputs_.messageId)
+            return m;
+    for (const MessageSummary &m : loaded->messages)
+        if (m.id == *inputs_.messageId)
+            return m;
+    return std::nullopt;
 }
 
 void MailShell::navigate(const QString &location)

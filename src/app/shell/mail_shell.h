@@ -88,6 +88,8 @@ private:
     void updateBody();
     // Shows the controller's open app beside the message, or closes the pane.
     void updateAppPane();
+    // The open message's row in the loaded list (pinned rows first), if it is there.
+    std::optional<MessageSummary> openSummary() const;
     void updateComposeBar();
     // Shows the sidebar's Outbox entry while messages of the shown account wait in the outbox.
     QCoro::Task<> updateOutboxEntry();

@@ -146,7 +146,7 @@ void AppCatalogueTest::paneFollowsPinAndMessage()
 
     controller.openApp(talk);
     QWidget host;
-    AppPane pane(&controller, talk, &host);
+    AppPane pane(&controller, talk, std::nullopt, nullptr, &host);
     auto *pin = pane.findChild<QToolButton *>(QStringLiteral("appPanePin"));
     QVERIFY(pin);
     pin->click();

@@ -1,5 +1,9 @@
 #include "app/shell/ribbon/compose_ribbon_tabs.h"
 
+#include "features/apps/application/app_pane_controller.h"
+#include "features/apps/presentation/app_pane.h"
+#include "features/apps/presentation/message_extension_popover.h"
+
 #include "app/shell/ribbon/ribbon_controls.h"
 #include "app/shell/ribbon/ribbon_texts.h"
 #include "app/theme/mail_theme.h"
@@ -458,10 +462,46 @@ void ComposeRibbonTab::buildInsert(QHBoxLayout *row)
                                                 self->insertEmojiFromPicker();
                                         },
                                         std::nullopt)}));
+    if (QWidget *apps = buildApps())
+        row->addWidget(apps);
     row->addSpacing(8);
     row->addWidget(hint(t.ribbonAttachmentsHint(), body_));
     row->addSpacing(8);
     row->addStretch(1);
+}
+
+void ComposeRibbonTab::setAppPane(AppPaneController *pane)
+{
+    if (appPane_ == pane)
+        return;
+    if (appPane_)
+        disconnect(appPane_, nullptr, this, nullptr);
+    appPane_ = pane;
+    if (appPane_ && kind_ == insert)
+        connect(appPane_, &kit::ChangeNotifier::notified, this, &ComposeRibbonTab::rebuild);
+    rebuild();
+}
+
+QWidget *ComposeRibbonTab::buildApps()
+{
+    if (!appPane_ || appPane_->composeApps().isEmpty())
+        return nullptr;
+    QList<QWidget *> actions;
+    QPointer<ComposeRibbonTab> self(this);
+    for (const MailApp &app : appPane_->composeApps())
+        actions << tallAction(
+            AppPane::iconFor(app.iconKey), app.name, QStringLiteral("insertApp-") + app.id,
+            [self, app] {
+                if (!self || !self->editor())
+                    return;
+                kit::startDetached(
+                    [](QPointer<ComposeRibbonTab> tab, MailApp app) -> QCoro::Task<> {
+                        co_await showMessageExtension(tab, app, tab->editor());
+                    }(self, app),
+                    lcComposeRibbon());
+            },
+            std::nullopt);
+    return new RibbonGroup(textsFor(this).ribbonApplications(), actions);
 }
 
 void ComposeRibbonTab::buildOptions(QHBoxLayout *row)

@@ -13,6 +13,7 @@
 
 #include <memory>
 
+class AppPaneController;
 class ComposeSession;
 class ComposeSessionController;
 class QHBoxLayout;
@@ -43,6 +44,9 @@ public:
     // The inline attributes of the editor's selection (bold, color...), by attribute key.
     static QMap<QString, QJsonValue> selectionStyle(const kit::richtext::RichTextEdit &editor);
 
+    // The catalogue whose compose apps the Insert tab offers.
+    void setAppPane(AppPaneController *pane);
+
     void armPainter();
     void insertEmojiFromPicker();
     void insertTable();
@@ -54,6 +58,7 @@ private:
     void rebuild();
     void buildMessage(QHBoxLayout *row);
     void buildInsert(QHBoxLayout *row);
+    QWidget *buildApps();
     void buildOptions(QHBoxLayout *row);
     void buildToolbar(QHBoxLayout *row, bool formatSet);
     QToolButton *linkButton(const QString &key, const QColor &color);
@@ -65,6 +70,7 @@ private:
     std::shared_ptr<ComposeSession> session_;
     QList<QMetaObject::Connection> sessionConnections_;
     bool painterArmed_ = false;
+    QPointer<AppPaneController> appPane_;
     QMap<QString, QJsonValue> captured_;
     QPointer<kit::richtext::RichTextEdit> watched_;
     QMetaObject::Connection watchConnection_;

@@ -1,5 +1,7 @@
 #include "app/shell/ribbon/mail_ribbon.h"
+
 #include "app/shell/ribbon/compose_ribbon_tabs.h"
+#include "features/apps/application/app_pane_controller.h"
 #include "features/messages/presentation/compose/compose_launch.h"
 
 #include "app/shell/ribbon/help_tab.h"
@@ -167,8 +169,11 @@ MailRibbon::MailRibbon(Sources sources, RibbonHooks hooks, QWidget *parent)
     help->openSettings = hooks_.openSettings;
     help->notify = hooks_.notify;
     bodies_->addWidget(help);
-    for (int kind = ComposeRibbonTab::message; kind <= ComposeRibbonTab::options; ++kind)
-        bodies_->addWidget(new ComposeRibbonTab(ComposeRibbonTab::Kind(kind), sources_.compose, this));
+    for (int kind = ComposeRibbonTab::message; kind <= ComposeRibbonTab::options; ++kind) {
+        auto *tab = new ComposeRibbonTab(ComposeRibbonTab::Kind(kind), sources_.compose, this);
+        tab->setAppPane(sources_.appPane);
+        bodies_->addWidget(tab);
+    }
     band_ = new HorizontalBand(bodies_, this);
     band_->setObjectName(QStringLiteral("mailRibbon"));
     band_->setFixedHeight(kBandHeight);
@@ -459,7 +464,19 @@ std::function<void(RibbonContext)> MailRibbon::runnerFor(const RibbonCommand &co
     if (key == commands::chat().key)
         return detached([](RibbonActions &a, RibbonContext c) { return a.chat(std::move(c)); });
     if (key == commands::shareChat().key)
-        return detached([](RibbonActions &a, RibbonContext c) { return a.shareToChat(std::move(c)); });
+        return [self, detached](RibbonContext c) {
+            // The catalogue's chat share app opens beside the message; without it, the chat
+            // app's own link.
+            AppPaneController *pane = self ? self->appPane() : nullptr;
+            if (pane && c.single) {
+                if (const std::optional<MailApp> app = pane->byId(QStringLiteral("talk-share"))) {
+                    pane->openApp(*app);
+                    return;
+                }
+            }
+            detached([](RibbonActions &a, RibbonContext c) { return a.shareToChat(std::move(c)); })(
+                std::move(c));
+        };
     if (key == commands::meeting().key)
         return [self](RibbonContext) {
             if (self)

@@ -2,6 +2,7 @@
 
 #include "core/widgets/provided.h"
 #include "features/apps/application/app_pane_controller.h"
+#include "features/apps/presentation/talk_share_app.h"
 #include "kit/icons.h"
 #include "l10n/l10n.h"
 
@@ -43,7 +44,8 @@ QString AppPane::iconFor(const QString &iconKey)
     return QStringLiteral("apps");
 }
 
-AppPane::AppPane(AppPaneController *controller, MailApp app, QWidget *parent)
+AppPane::AppPane(AppPaneController *controller, MailApp app, std::optional<MessageSummary> message,
+                 std::shared_ptr<TalkShareRepository> talk, QWidget *parent)
     : QWidget(parent), controller_(controller), app_(std::move(app))
 {
     setObjectName(QStringLiteral("appPane"));
@@ -93,23 +95,35 @@ AppPane::AppPane(AppPaneController *controller, MailApp app, QWidget *parent)
     divider->setBackgroundRole(QPalette::Midlight);
     column->addWidget(divider);
 
-    // The client runs none of the catalogue's apps yet: each one says why it shows nothing.
-    auto *content = new QWidget(this);
-    auto *padding = new QVBoxLayout(content);
-    padding->setContentsMargins(16, 16, 16, 16);
-    auto *unsupported = new QLabel(app_.id == QLatin1String("talk-share") ? t.appPaneRerurovurIndisponible()
-                                                                          : t.appPaneNonPriseEnCharge(),
-                                   content);
-    unsupported->setObjectName(QStringLiteral("appPaneUnsupported"));
-    unsupported->setTextFormat(Qt::PlainText);
-    unsupported->setWordWrap(true);
-    padding->addWidget(unsupported);
-    padding->addStretch(1);
+    QWidget *content = nullptr;
+    if (app_.id == QLatin1String("talk-share") && talk) {
+        talkShare_ = new TalkShareApp(std::move(talk), std::move(message), this);
+        content = talkShare_;
+    } else {
+        content = new QWidget(this);
+        auto *padding = new QVBoxLayout(content);
+        padding->setContentsMargins(16, 16, 16, 16);
+        auto *unsupported = new QLabel(app_.id == QLatin1String("talk-share")
+                                           ? t.appPaneRerurovurIndisponible()
+                                           : t.appPaneNonPriseEnCharge(),
+                                       content);
+        unsupported->setObjectName(QStringLiteral("appPaneUnsupported"));
+        unsupported->setTextFormat(Qt::PlainText);
+        unsupported->setWordWrap(true);
+        padding->addWidget(unsupported);
+        padding->addStretch(1);
+    }
     column->addWidget(content, 1);
 
     if (controller_)
         connect(controller_, &kit::ChangeNotifier::notified, this, &AppPane::followPin);
     followPin();
+}
+
+void AppPane::setMessage(std::optional<MessageSummary> message)
+{
+    if (talkShare_)
+        talkShare_->setMessage(std::move(message));
 }
 
 void AppPane::followPin()

@@ -3,19 +3,31 @@
 #pragma once
 
 #include "features/apps/domain/mail_app.h"
+#include "features/messages/domain/message_summary.h"
 
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+#include <optional>
+
 class AppPaneController;
 class QToolButton;
+class TalkShareApp;
+class TalkShareRepository;
 
 class AppPane : public QWidget {
     Q_OBJECT
 public:
-    AppPane(AppPaneController *controller, MailApp app, QWidget *parent = nullptr);
+    // The chat share app runs when the app is "talk-share" and a chat repository is given;
+    // any other app says it is not supported.
+    AppPane(AppPaneController *controller, MailApp app, std::optional<MessageSummary> message = std::nullopt,
+            std::shared_ptr<TalkShareRepository> talk = nullptr, QWidget *parent = nullptr);
 
     const MailApp &app() const { return app_; }
+    // The message open beside the pane changed (a pinned pane stays).
+    void setMessage(std::optional<MessageSummary> message);
+    TalkShareApp *talkShare() const { return talkShare_; }
     // The same icon glyph for an app wherever it is shown, by its icon key.
     static QString iconFor(const QString &iconKey);
 
@@ -25,4 +37,5 @@ private:
     QPointer<AppPaneController> controller_;
     MailApp app_;
     QToolButton *pin_;
+    TalkShareApp *talkShare_ = nullptr;
 };

@@ -1,0 +1,120 @@
+#include "features/apps/presentation/message_extension_popover.h"
+
+#include "core/widgets/provided.h"
+#include "core/widgets/theme_roles.h"
+#include "features/apps/presentation/app_pane.h"
+#include "features/apps/presentation/file_link.h"
+#include "features/apps/presentation/files_insert_extension.h"
+#include "features/files/data/files_repository.h"
+#include "kit/dialogs/show_app_dialog.h"
+#include "kit/icons.h"
+#include "kit/richtext/editor/rich_text_edit.h"
+#include "kit/service_registry.h"
+#include "l10n/l10n.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+AppL10n textsFor(const QWidget *context)
+{
+    if (const L10n *l10n = provided<L10n>(context))
+        return l10n->current();
+    return L10n().current();
+}
+
+QLabel *explication(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QStringLiteral("messageExtensionUnsupported"));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setContentsMargins(16, 16, 16, 16);
+    return label;
+}
+
+} // namespace
+
+MessageExtensionHost::MessageExtensionHost(const MailApp &app, std::shared_ptr<FilesRepository> repository,
+                                           std::function<void(FileLink)> onPick,
+                                           std::function<void()> onClose, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("messageExtensionPopover"));
+    setFixedSize(kWidth, kHeight);
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Base);
+    const AppL10n t = textsFor(parent);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(12, 8, 4, 4);
+    header->setSpacing(8);
+    auto *icon = new QLabel(this);
+    icon->setPixmap(
+        kit::Icons::icon(AppPane::iconFor(app.iconKey), ThemeRoles::of(palette()).primary, 16).pixmap(16, 16));
+    header->addWidget(icon);
+    auto *title = new QLabel(this);
+    title->setObjectName(QStringLiteral("messageExtensionTitle"));
+    title->setTextFormat(Qt::PlainText);
+    QFont bold = title->font();
+    bold.setWeight(QFont::DemiBold);
+    title->setFont(bold);
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    title->setText(QFontMetrics(bold).elidedText(app.name, Qt::ElideRight, kWidth - 90));
+    title->setToolTip(app.name);
+    header->addWidget(title, 1);
+    auto *close = new QToolButton(this);
+    close->setObjectName(QStringLiteral("messageExtensionClose"));
+    close->setAutoRaise(true);
+    close->setIcon(kit::Icons::icon(QStringLiteral("close"), palette().color(QPalette::WindowText), 16));
+    close->setToolTip(t.readingClose());
+    connect(close, &QToolButton::clicked, this, [onClose] {
+        if (onClose)
+            onClose();
+    });
+    header->addWidget(close);
+    column->addLayout(header);
+    auto *divider = new QFrame(this);
+    divider->setFixedHeight(1);
+    divider->setAutoFillBackground(true);
+    divider->setBackgroundRole(QPalette::Midlight);
+    column->addWidget(divider);
+    QWidget *content = nullptr;
+    if (app.id == QLatin1String("files-insert"))
+        content = repository
+                      ? static_cast<QWidget *>(new FilesInsertExtension(repository, std::move(onPick), this))
+                      : explication(t.messageExtensionVelbofilesIndisponible(), this);
+    else
+        content = explication(t.messageExtensionNonPriseEnCharge(), this);
+    column->addWidget(content, 1);
+}
+
+QCoro::Task<bool> showMessageExtension(QWidget *context, MailApp app,
+                                       QPointer<kit::richtext::RichTextEdit> editor)
+{
+    const std::shared_ptr<FilesRepository> repository = kit::diOrNull<FilesRepository>();
+    const QVariant result = co_await kit::showAppDialog(context, [app, repository,
+                                                                  editor](kit::AppDialogRoute &route) {
+        QPointer<kit::AppDialogRoute> r(&route);
+        return new MessageExtensionHost(
+            app, repository,
+            [r, editor](FileLink link) {
+                if (editor)
+                    insertFileLink(*editor, link);
+                if (r)
+                    r->close(true);
+            },
+            [r] {
+                if (r)
+                    r->close(false);
+            });
+    });
+    co_return result.isValid() && result.toBool();
+}

@@ -1,0 +1,348 @@
+// The files page against the local server: the home's filters, the error view, restoring
+// from the trash, the narrow layout and the date texts.
+#include "core/widgets/notice_host.h"
+#include "features/files/data/files_repository.h"
+#include "features/files/presentation/files_item_table.h"
+#include "features/files/presentation/files_screen.h"
+#include "features/files/presentation/files_sidebar.h"
+#include "features/files/presentation/files_views.h"
+#include "kit/http/http_client.h"
+#include "support/api_client_for.h"
+#include "support/test_group.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+class FilesScreenTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void homeFiltersWithoutRequests();
+    void errorTextByKind_data();
+    void errorTextByKind();
+    void timeoutShowsTheLoadText();
+    void restoresFromTheTrash();
+    void narrowWindowUsesADrawer();
+    void sidebarGroupCollapses();
+    void dateCourte_data();
+    void dateCourte();
+    void dateLongue();
+    void sharedCardsAndPeople();
+
+private:
+    FilesScreen *show(int width = 1200);
+    template<class View>
+    View *waitForView(const QString &name);
+    QStringList tableNames() const;
+
+    std::unique_ptr<LocalSuiteFixture> suite_;
+    std::shared_ptr<MailApiClient> api_;
+    std::unique_ptr<QWidget> window_;
+    FilesScreen *screen_ = nullptr;
+};
+
+void FilesScreenTest::init()
+{
+    suite_ = std::make_unique<LocalSuiteFixture>();
+    api_ = apiClientFor(*suite_);
+}
+
+void FilesScreenTest::cleanup()
+{
+    window_.reset();
+    screen_ = nullptr;
+    api_.reset();
+    suite_.reset();
+}
+
+FilesScreen *FilesScreenTest::show(int width)
+{
+    window_ = std::make_unique<QWidget>();
+    window_->resize(width, 800);
+    auto *layout = new QVBoxLayout(window_.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto cubit = std::make_shared<FilesCubit>(std::make_shared<FilesRepository>(api_));
+    screen_ = new FilesScreen(cubit, {}, window_.get());
+    layout->addWidget(screen_);
+    window_->show();
+    if (!QTest::qWaitForWindowExposed(window_.get()))
+        qWarning("the window was not exposed");
+    return screen_;
+}
+
+template<class View>
+View *FilesScreenTest::waitForView(const QString &name)
+{
+    View *view = nullptr;
+    QDeadlineTimer deadline(5000);
+    while (!deadline.hasExpired()) {
+        view = screen_->findChild<View *>(name);
+        if (view && view->isVisible())
+            return view;
+        QTest::qWait(10);
+    }
+    qWarning("no visible view %s", qPrintable(name));
+    return nullptr;
+}
+
+QStringList FilesScreenTest::tableNames() const
+{
+    QStringList names;
+    auto *table = screen_->findChild<FilesTable *>(QStringLiteral("filesTable"));
+    if (!table || !table->isVisible())
+        return names;
+    for (const FilesTableRow &row : table->tableModel()->rows())
+        names << row.item.name;
+    return names;
+}
+
+void FilesScreenTest::homeFiltersWithoutRequests()
+{
+    show();
+    auto *home = waitForView<FilesHomeView>(QStringLiteral("filesHome"));
+    const QStringList all = tableNames();
+    QVERIFY(all.contains(QStringLiteral("EXPORT VENTES.XLSX")));
+    QVERIFY(all.contains(QStringLiteral("Projets"))); // folders are listed too
+    suite_->clearRequests();
+
+    auto *excel = home->findChild<QPushButton *>(QStringLiteral("filesFilter_Excel"));
+    QTest::mouseClick(excel, Qt::LeftButton);
+    QCOMPARE(home->family(), QStringLiteral("Excel"));
+    QVERIFY(excel->isChecked());
+    QVERIFY(tableNames().contains(QStringLiteral("EXPORT VENTES.XLSX"))); // upper-case suffix
+    for (const QString &name : tableNames())
+        QVERIFY2(name.toLower().contains(QLatin1String(".xls")), qPrintable(name));
+    // Choosing the selected chip keeps it.
+    QTest::mouseClick(excel, Qt::LeftButton);
+    QVERIFY(excel->isChecked());
+
+    QTest::mouseClick(home->findChild<QPushButton *>(QStringLiteral("filesFilter_Autres")), Qt::LeftButton);
+    QVERIFY(tableNames().contains(QStringLiteral("Projets"))); // a folder with a plain name
+
+    QTest::mouseClick(home->findChild<QPushButton *>(QStringLiteral("filesFilter_Tout")), Qt::LeftButton);
+    auto *field = home->findChild<QLineEdit *>(QStringLiteral("filesNameFilter"));
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("  BUDGET "));
+    QCOMPARE(tableNames(), QStringList{QStringLiteral("Budget 2025.xlsx")});
+    field->clear();
+    QTest::keyClicks(field, QStringLiteral("zzz"));
+    QVERIFY(tableNames().isEmpty());
+    bool said = false;
+    for (QLabel *label : home->findChildren<QLabel *>(QStringLiteral("filesEmpty")))
+        said = said
+               || (label->isVisible()
+                   && label->text() == QStringLiteral("Aucun fichier ne correspond à ce filtre."));
+    QVERIFY(said);
+    QVERIFY(suite_->requests().isEmpty());
+}
+
+void FilesScreenTest::errorTextByKind_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("network") << int(AppErrorKind::network)
+                             << QStringLiteral("Connexion impossible. Vérifiez votre réseau.");
+    QTest::newRow("session") << int(AppErrorKind::unauthorized)
+                             << QStringLiteral("Session expirée. Reconnectez-vous.");
+    QTest::newRow("timeout") << int(AppErrorKind::timeout)
+                             << QStringLiteral("Impossible de charger vos fichiers.");
+    QTest::newRow("server") << int(AppErrorKind::server)
+                            << QStringLiteral("Impossible de charger vos fichiers.");
+}
+
+void FilesScreenTest::errorTextByKind()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, text);
+    QCOMPARE(files_views::errorText(AppError(AppErrorKind(kind))), text);
+}
+
+void FilesScreenTest::timeoutShowsTheLoadText()
+{
+    api_->http()->setReceiveTimeout(std::chrono::milliseconds(300));
+    localsuite::FaultRule slow;
+    slow.method = QStringLiteral("GET");
+    slow.path = QStringLiteral("/api/v1/drives/shared-with-me");
+    slow.delayMs = 1500;
+    suite_->addFault(slow);
+    show();
+    auto *text = waitForView<QLabel>(QStringLiteral("filesErrorText"));
+    QCOMPARE(text->text(), QStringLiteral("Impossible de charger vos fichiers."));
+    // Retrying reloads the home.
+    QTest::mouseClick(screen_->findChild<QPushButton *>(QStringLiteral("filesRetry")), Qt::LeftButton);
+    waitForView<FilesHomeView>(QStringLiteral("filesHome"));
+}
+
+void FilesScreenTest::restoresFromTheTrash()
+{
+    show();
+    waitForView<FilesHomeView>(QStringLiteral("filesHome"));
+    QTest::mouseClick(screen_->findChild<QWidget *>(QStringLiteral("filesSection_corbeille")), Qt::LeftButton);
+    waitForView<QWidget>(QStringLiteral("filesTrash"));
+    FilesTable *table = nullptr;
+    QTRY_VERIFY((table = screen_->findChild<FilesTable *>(QStringLiteral("filesTable")))
+                && table->isVisible());
+    QVERIFY(tableNames().contains(QStringLiteral("Ancien devis.pdf")));
+    suite_->clearRequests();
+    const QRect button = table->restoreRect(QStringLiteral("itm-devis"));
+    QVERIFY(!button.isEmpty());
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, button.center());
+    NoticeHost *host = NoticeHost::ofWindow(screen_);
+    QTRY_COMPARE(host->currentText(), QStringLiteral("Ancien devis.pdf restauré."));
+    QTRY_VERIFY(!tableNames().isEmpty() && !tableNames().contains(QStringLiteral("Ancien devis.pdf")));
+    const auto requests = suite_->requests();
+    QVERIFY(!requests.isEmpty());
+    QCOMPARE(requests.first().method, QStringLiteral("POST"));
+    QCOMPARE(requests.first().path, QStringLiteral("/api/v1/drives/drv-perso/trash/itm-devis/restore"));
+    QCOMPARE(requests.first().body, QByteArray("{}"));
+
+    // A refused restore says so and keeps the rows.
+    localsuite::FaultRule refuse;
+    refuse.method = QStringLiteral("POST");
+    refuse.path = QStringLiteral("/api/v1/drives/*");
+    refuse.status = 500;
+    suite_->addFault(refuse);
+    table = screen_->findChild<FilesTable *>(QStringLiteral("filesTable"));
+    const QStringList before = tableNames();
+    host->clear();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->restoreRect(QStringLiteral("itm-brouillon")).center());
+    QTRY_COMPARE(host->currentText(), QStringLiteral("Restauration impossible."));
+    QCOMPARE(tableNames(), before);
+}
+
+void FilesScreenTest::narrowWindowUsesADrawer()
+{
+    show(839);
+    waitForView<FilesHomeView>(QStringLiteral("filesHome"));
+    QVERIFY(screen_->isCompact());
+    auto *bar = screen_->findChild<QWidget *>(QStringLiteral("filesCompactBar"));
+    QVERIFY(bar->isVisible());
+    QVERIFY(!screen_->sidebar()->isVisible());
+    QTest::mouseClick(screen_->findChild<QWidget *>(QStringLiteral("filesSidebarToggle")), Qt::LeftButton);
+    QVERIFY(screen_->isDrawerOpen());
+    QTRY_VERIFY(screen_->sidebar()->isVisible());
+    QTest::mouseClick(screen_->findChild<QWidget *>(QStringLiteral("filesSection_favoris")), Qt::LeftButton);
+    QVERIFY(!screen_->isDrawerOpen());
+    QCOMPARE(screen_->findChild<QLabel *>(QStringLiteral("filesCompactTitle"))->text(),
+             QStringLiteral("Favoris"));
+    waitForView<QWidget>(QStringLiteral("filesList"));
+
+    window_->resize(840, 800);
+    QTRY_VERIFY(!screen_->isCompact());
+    QVERIFY(!bar->isVisible());
+    QTRY_VERIFY(screen_->sidebar()->isVisible());
+}
+
+void FilesScreenTest::sidebarGroupCollapses()
+{
+    QList<FilesSection> chosen;
+    int created = 0;
+    FilesSidebar sidebar(
+        FilesSection::accueil, [&chosen](FilesSection s) { chosen << s; }, [&created] { ++created; });
+    sidebar.resize(300, 700);
+    sidebar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&sidebar));
+    for (FilesSection s : files_section::all())
+        QVERIFY(sidebar.findChild<QWidget *>(QStringLiteral("filesSection_") + files_section::name(s))
+                    ->isVisible());
+    auto *header = sidebar.findChild<QWidget *>(QStringLiteral("filesBrowseByHeader"));
+    QTest::mouseClick(header, Qt::LeftButton);
+    QVERIFY(!sidebar.findChild<QWidget *>(QStringLiteral("filesSection_media"))->isVisible());
+    QVERIFY(!sidebar.findChild<QWidget *>(QStringLiteral("filesSection_personnes"))->isVisible());
+    QTest::mouseClick(header, Qt::LeftButton);
+    QVERIFY(sidebar.findChild<QWidget *>(QStringLiteral("filesSection_reunions"))->isVisible());
+    // The current section calls again.
+    QTest::mouseClick(sidebar.findChild<QWidget *>(QStringLiteral("filesSection_accueil")), Qt::LeftButton);
+    QCOMPARE(chosen, QList<FilesSection>{FilesSection::accueil});
+    QTest::mouseClick(sidebar.findChild<QWidget *>(QStringLiteral("filesCreateButton")), Qt::LeftButton);
+    QCOMPARE(created, 1);
+}
+
+void FilesScreenTest::dateCourte_data()
+{
+    // Now: Wednesday 12 March 2025, 15:00 in Paris.
+    QTest::addColumn<QDateTime>("date");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("absent") << QDateTime() << QStringLiteral("—");
+    QTest::newRow("three days ago") << QDateTime(QDate(2025, 3, 9), QTime(9, 5))
+                                    << QStringLiteral("dim. à 09:05");
+    QTest::newRow("hours ahead") << QDateTime(QDate(2025, 3, 13), QTime(1, 0))
+                                 << QStringLiteral("jeu. à 01:00");
+    QTest::newRow("six days") << QDateTime(QDate(2025, 3, 6), QTime(16, 0)) << QStringLiteral("jeu. à 16:00");
+    QTest::newRow("seven days") << QDateTime(QDate(2025, 3, 5), QTime(14, 0)) << QStringLiteral("5 mars");
+    QTest::newRow("a day ahead") << QDateTime(QDate(2025, 3, 13), QTime(16, 0)) << QStringLiteral("13 mars");
+    QTest::newRow("long ago") << QDateTime(QDate(2024, 8, 1), QTime(8, 0)) << QStringLiteral("1 août");
+}
+
+void FilesScreenTest::dateCourte()
+{
+    QFETCH(QDateTime, date);
+    QFETCH(QString, text);
+    const QDateTime now(QDate(2025, 3, 12), QTime(15, 0));
+    QCOMPARE(FilesScreen::dateCourte(date.isValid() ? std::optional<QDateTime>(date) : std::nullopt, now),
+             text);
+}
+
+void FilesScreenTest::dateLongue()
+{
+    QCOMPARE(FilesScreen::dateLongue(QDateTime(QDate(2024, 3, 5), QTime(10, 0))),
+             QStringLiteral("05 mars 2024"));
+    QCOMPARE(FilesScreen::dateLongue(std::nullopt), QStringLiteral("—"));
+}
+
+void FilesScreenTest::sharedCardsAndPeople()
+{
+    SharedItem anonymous;
+    anonymous.item.name = QStringLiteral("a");
+    SharedItem undated;
+    undated.sharedByUserId = QStringLiteral("u1");
+    const QDateTime now = QDateTime::currentDateTime();
+    QCOMPARE(files_views::sharedCardLine(anonymous, now), QStringLiteral("Partagé avec vous"));
+    QCOMPARE(files_views::sharedCardLine(undated, now), QStringLiteral("Partagé avec vous —"));
+
+    QList<SharedItem> entries;
+    for (int i = 0; i < 7; ++i) {
+        SharedItem e;
+        e.item.id = QString::number(i);
+        e.sharedByUserId = QStringLiteral("u1");
+        entries << e;
+    }
+    entries.insert(2, anonymous);
+    entries << anonymous;
+    const auto groups = files_views::peopleGroups(entries);
+    QCOMPARE(groups.size(), 2);
+    QCOMPARE(groups.at(0).first, QStringLiteral("u1"));
+    QCOMPARE(groups.at(0).second.size(), 7);
+    QCOMPARE(groups.at(1).first, QStringLiteral("inconnu"));
+    QCOMPARE(groups.at(1).second.size(), 2);
+
+    // On screen, seven entries of one sharer give six chips.
+    show();
+    waitForView<FilesHomeView>(QStringLiteral("filesHome"));
+    localsuite::FaultRule seven;
+    seven.method = QStringLiteral("GET");
+    seven.path = QStringLiteral("/api/v1/drives/shared-with-me");
+    seven.status = 200;
+    QByteArray body = R"({"data":[)";
+    for (int i = 0; i < 7; ++i)
+        body += QByteArray(i ? "," : "") + R"({"item":{"id":"s)" + QByteArray::number(i)
+                + R"(","name":"Fichier"},"sharedByUserId":"u1"})";
+    body += "]}";
+    seven.body = body;
+    suite_->addFault(seven);
+    QTest::mouseClick(screen_->findChild<QWidget *>(QStringLiteral("filesSection_personnes")), Qt::LeftButton);
+    auto *group = waitForView<QWidget>(QStringLiteral("filesPeopleGroup_u1"));
+    int chips = 0;
+    for (QWidget *w : group->findChildren<QWidget *>())
+        if (w->objectName().startsWith(QLatin1String("filesPersonChip_")))
+            ++chips;
+    QCOMPARE(chips, 6);
+}
+
+RZ_TEST_CLASS(FilesScreenTest)
+#include "files_screen_test.moc"
