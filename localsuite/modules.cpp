@@ -5,6 +5,7 @@
 #include "auth_routes.h"
 #include "calendar_routes.h"
 #include "consent_routes.h"
+#include "mail_import_routes.h"
 #include "mail_template_routes.h"
 #include "mailbox_routes.h"
 #include "realtime_routes.h"
@@ -28,6 +29,7 @@ void registerModules(LocalSuiteServer &server)
     registerTrustedSenderRoutes(server);
     registerCalendarRoutes(server);
     registerMailTemplateRoutes(server);
+    registerMailImportRoutes(server);
 }
 
 } // namespace localsuite

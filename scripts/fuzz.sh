@@ -11,7 +11,7 @@ seconds=${1:-${FUZZ_SECONDS:-60}}
 shift || true
 dir=${REZADAZED_FUZZ_BUILD:-build-fuzz}
 jobs=${FUZZ_JOBS:-2}
-all=(fuzz_message_json fuzz_account_json fuzz_settings_json fuzz_stomp_decoder fuzz_jwt_claims fuzz_device_credentials fuzz_html_to_delta)
+all=(fuzz_message_json fuzz_account_json fuzz_settings_json fuzz_mail_import_report fuzz_stomp_decoder fuzz_jwt_claims fuzz_device_credentials fuzz_html_to_delta)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all[@]}")
 
