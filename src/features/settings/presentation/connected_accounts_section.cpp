@@ -576,7 +576,8 @@ QWidget *ConnectedAccountsSection::addAccountRow()
     layout->addLayout(texts, 1);
     for (QLabel *label : tile->findChildren<QLabel *>())
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    tile->setMinimumHeight(64);
+    // The theme gives buttons a minimum height of their own; the tile holds two lines.
+    tile->setStyleSheet(QStringLiteral("#settingsAddAccountTile { min-height: 64px; border-radius: 0px; }"));
     connect(tile, &QPushButton::clicked, this,
             [this] { kit::startDetached(addAccount(std::nullopt, true), lcAccountsPanel()); });
     return tile;

@@ -469,6 +469,29 @@ private Q_SLOTS:
         QCOMPARE(addAccountPrefills_.constFirst(), std::nullopt);
         QTRY_COMPARE(requestsTo(QStringLiteral("GET"), QStringLiteral("/api/v1/accounts")).size(), 1);
     }
+
+    // Every text of the page fits its room, narrow and wide, in both looks.
+    void textsFit_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("theme");
+        for (int width : {800, 1400})
+            for (const char *theme : {"light", "dark"})
+                QTest::addRow("%d %s", width, theme) << width << QString::fromLatin1(theme);
+    }
+    void textsFit()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, theme);
+        MailTheme::apply(theme == QLatin1String("dark") ? MailTheme::dark() : MailTheme::light());
+        window_->resize(width);
+        openPanel();
+        QTest::qWait(20);
+        const QStringList cut = window_->cutTexts();
+        window_->shoot(QStringLiteral("accounts-panel-") + theme);
+        MailTheme::apply(MailTheme::light());
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    }
 };
 
 RZ_TEST_CLASS(ConnectedAccountsSectionTest)

@@ -104,6 +104,43 @@ public:
         return out;
     }
 
+    // The visible labels, buttons and fields whose text does not fit their room (by the
+    // metrics of their own font); a widget that elides on purpose sets "elidesText".
+    QStringList cutTexts() const
+    {
+        QCoreApplication::processEvents();
+        QStringList cut;
+        const auto check = [&](QWidget *w, const QString &text, const QRect &room, bool wraps) {
+            if (!w->isVisibleTo(window_.get()) || text.isEmpty())
+                return;
+            for (QWidget *p = w; p; p = p->parentWidget())
+                if (p->property("elidesText").toBool())
+                    return;
+            const QFontMetrics metrics(w->font());
+            const QRect needed = wraps ? metrics.boundingRect(room, Qt::TextWordWrap, text)
+                                       : metrics.boundingRect(text);
+            if ((!wraps && needed.width() > room.width()) || needed.height() > room.height())
+                cut << QStringLiteral("%1 \"%2\" needs %3x%4 in %5x%6")
+                           .arg(w->objectName(), text)
+                           .arg(needed.width())
+                           .arg(needed.height())
+                           .arg(room.width())
+                           .arg(room.height());
+        };
+        for (QLabel *l : window_->findChildren<QLabel *>())
+            if (l->pixmap().isNull())
+                check(l, l->text(), l->contentsRect(), l->wordWrap());
+        for (QAbstractButton *b : window_->findChildren<QAbstractButton *>()) {
+            const int iconRoom = b->icon().isNull() ? 0 : b->iconSize().width() + 4;
+            check(b, b->text().remove(QLatin1Char('&')), b->contentsRect().adjusted(iconRoom, 0, 0, 0), false);
+        }
+        for (QLineEdit *e : window_->findChildren<QLineEdit *>())
+            check(e, e->text().isEmpty() ? e->placeholderText() : e->text(), e->contentsRect(), false);
+        return cut;
+    }
+
+    void resize(int width, int height = 760) { window_->resize(width, height); }
+
     const QStringList &notices() const { return notices_; }
     bool noticed(const QString &text) const { return notices_.contains(text); }
 
