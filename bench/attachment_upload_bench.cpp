@@ -9,6 +9,7 @@
 #include "features/messages/data/message_repository.h"
 #include "kit/http/http_client.h"
 #include "kit/http/static_header_interceptor.h"
+#include "upload_sink.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -25,61 +26,6 @@
 #include <stdexcept>
 
 namespace {
-
-qint64 statusKb(const char *field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
-
-// Reads each request to its end without keeping it, then answers one attachment.
-class SinkServer : public QTcpServer {
-public:
-    qint64 received = 0;
-
-protected:
-    void incomingConnection(qintptr handle) override
-    {
-        auto *socket = new QTcpSocket(this);
-        socket->setSocketDescriptor(handle);
-        auto header = std::make_shared<QByteArray>();
-        auto left = std::make_shared<qint64>(-1);
-        connect(socket, &QTcpSocket::readyRead, socket, [this, socket, header, left] {
-            while (socket->bytesAvailable() > 0) {
-                if (*left < 0) {
-                    header->append(socket->read(4096));
-                    const qsizetype end = header->indexOf("\r\n\r\n");
-                    if (end < 0)
-                        continue;
-                    qint64 length = 0;
-                    for (const QByteArray &line : header->left(end).split('\n'))
-                        if (line.toLower().startsWith("content-length:"))
-                            length = line.mid(15).trimmed().toLongLong();
-                    const qint64 already = header->size() - (end + 4);
-                    received += already;
-                    *left = length - already;
-                    header->clear();
-                } else {
-                    const QByteArray chunk = socket->read(std::min<qint64>(*left, 1 << 16));
-                    received += chunk.size();
-                    *left -= chunk.size();
-                }
-                if (*left == 0) {
-                    const QByteArray body = R"({"data":{"id":"att-1","messageId":"m-1","filename":"big.bin",)"
-                                            R"("contentType":"application/octet-stream","sizeBytes":1}})";
-                    socket->write("HTTP/1.1 201 Created\r\nContent-Type: application/json\r\nContent-Length: "
-                                  + QByteArray::number(body.size()) + "\r\n\r\n" + body);
-                    *left = -1;
-                }
-            }
-        });
-    }
-};
 
 struct Measure {
     bool ok = false;
@@ -113,7 +59,8 @@ QCoro::Task<> upload(MessageRepository &repository, QString path, bool whole, bo
 // One upload in this process, from an idle state where everything is set up.
 Measure measureHere(QCoreApplication &app, const QString &path, bool whole)
 {
-    SinkServer sink;
+    SinkServer sink(R"({"data":{"id":"att-1","messageId":"m-1","filename":"big.bin",)"
+                    R"("contentType":"application/octet-stream","sizeBytes":1}})");
     sink.listen(QHostAddress::LocalHost);
     auto http = std::make_shared<kit::HttpClient>(
         QUrl(QStringLiteral("http://127.0.0.1:%1").arg(sink.serverPort())));

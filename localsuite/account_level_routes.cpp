@@ -87,6 +87,13 @@ QString newAccountId(Database &db)
     return id;
 }
 
+// A seeded import may fix its budget figures; a started one computes them.
+qint64 valueOr(const QVariantMap &row, const char *column, qint64 computed)
+{
+    const QVariant v = row.value(QString::fromLatin1(column));
+    return v.isNull() ? computed : v.toLongLong();
+}
+
 // The history import runs from RUNNING to DONE in 10 server seconds.
 QJsonObject historyJson(LocalSuiteServer &server, const QVariantMap &row)
 {
@@ -101,8 +108,8 @@ QJsonObject historyJson(LocalSuiteServer &server, const QVariantMap &row)
         {QStringLiteral("status"), status},
         {QStringLiteral("importedCount"), qint64(total * done)},
         {QStringLiteral("importedBytes"), qint64(total * done) * 40960},
-        {QStringLiteral("usedBytesToday"), qint64(total * done) * 40960},
-        {QStringLiteral("dailyBudgetBytes"), qint64(2147483648)},
+        {QStringLiteral("usedBytesToday"), valueOr(row, "used_bytes_today", qint64(total * done) * 40960)},
+        {QStringLiteral("dailyBudgetBytes"), valueOr(row, "daily_budget_bytes", qint64(2147483648))},
         {QStringLiteral("foldersRemaining"), status == QLatin1String("DONE") ? 0 : 3},
     };
     const QVariant error = row.value(QStringLiteral("last_error"));
@@ -439,7 +446,8 @@ void registerAccountLevelRoutes(LocalSuiteServer &server)
     db.addTable(QStringLiteral("account_history_imports"),
                 QStringLiteral(
                     "account_id TEXT PRIMARY KEY, status TEXT NOT NULL, started_at INTEGER NOT NULL, "
-                    "total_count INTEGER NOT NULL DEFAULT 0, last_error TEXT"));
+                    "total_count INTEGER NOT NULL DEFAULT 0, last_error TEXT, used_bytes_today INTEGER, "
+                    "daily_budget_bytes INTEGER"));
     db.addTable(
         QStringLiteral("account_auto_replies"),
         QStringLiteral(

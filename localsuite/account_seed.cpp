@@ -129,6 +129,24 @@ void seedDemoAccounts(LocalSuiteServer &server)
     db.exec(QStringLiteral("INSERT INTO folders (id, account_id, type, name, position, is_system) "
                            "VALUES ('acc-5-junk', 'acc-5', 'JUNK', 'Junk', 0, 1)"));
 
+    // History imports: acc-2 paused on its budget (5 MB of 100 used today), acc-4 done,
+    // acc-5 failed; acc-3 has none yet. A running and a cancelled import come from starting
+    // and cancelling one.
+    const qint64 now = server.now().toMSecsSinceEpoch();
+    db.exec(QStringLiteral(
+                "INSERT INTO account_history_imports (account_id, status, started_at, total_count, "
+                "used_bytes_today, daily_budget_bytes) VALUES ('acc-2', 'PAUSED_BUDGET', ?, 840, "
+                "5242880, 104857600)"),
+            {now});
+    db.exec(QStringLiteral(
+                "INSERT INTO account_history_imports (account_id, status, started_at, total_count) "
+                "VALUES ('acc-4', 'DONE', ?, 312)"),
+            {now});
+    db.exec(QStringLiteral(
+                "INSERT INTO account_history_imports (account_id, status, started_at, total_count, "
+                "last_error) VALUES ('acc-5', 'FAILED', ?, 0, 'IMAP login refused by the server')"),
+            {now});
+
     db.exec(
         QStringLiteral("UPDATE folders SET "
                        "unread_count = (SELECT COUNT(*) FROM messages WHERE messages.folder_id = folders.id "

@@ -8,6 +8,7 @@
 #include "consent_routes.h"
 #include "contact_routes.h"
 #include "drive_routes.h"
+#include "mail_import_routes.h"
 #include "mail_template_routes.h"
 #include "mailbox_routes.h"
 #include "realtime_routes.h"
@@ -36,6 +37,7 @@ void registerModules(LocalSuiteServer &server)
     registerRuleRoutes(server);
     registerDriveRoutes(server);
     registerChannelRoutes(server);
+    registerMailImportRoutes(server);
 }
 
 } // namespace localsuite

@@ -1,5 +1,7 @@
-// Account answers as the client reads them: a mail account with its folders, and a folder.
+// Account answers as the client reads them: a mail account with its folders, a folder, and
+// the state of a history import.
 #include "features/account/domain/folder.h"
+#include "features/account/domain/history_import.h"
 #include "features/account/domain/mail_account.h"
 
 #include <QJsonDocument>
@@ -21,6 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     try {
         (void)Folder::fromJson(json);
+    } catch (const std::exception &) {
+    }
+    try {
+        const HistoryImport import = HistoryImport::fromJson(json);
+        (void)import.isActive();
+        (void)import.isPausedForBudget();
     } catch (const std::exception &) {
     }
     return 0;

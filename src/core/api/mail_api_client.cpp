@@ -97,15 +97,22 @@ QCoro::Task<QJsonObject> MailApiClient::postMultipart(QString path, QByteArray b
     co_return objectOrMalformed(response.data);
 }
 
-QCoro::Task<QJsonObject> MailApiClient::postMultipartFile(QString path, QString localPath, QString fileName)
+QCoro::Task<QJsonObject> MailApiClient::postMultipartFile(QString path, QString localPath, QString fileName,
+                                                          std::optional<QString> contentType,
+                                                          QueryParams query)
 {
+    if (contentType && !kit::isValidMediaType(*contentType))
+        throw std::invalid_argument("not a media type: " + contentType->toStdString());
     kit::HttpRequest request;
     request.method = "POST";
     request.path = std::move(path);
+    request.query = std::move(query);
     kit::MultipartPart part;
     part.name = QStringLiteral("file");
     part.sourceFile = std::move(localPath);
     part.fileName = std::move(fileName);
+    if (contentType)
+        part.contentType = contentType->trimmed();
     request.multipart = kit::MultipartForm{{part}};
     const kit::HttpResponse response = co_await http_->fetch(std::move(request));
     co_return objectOrMalformed(response.data);
@@ -144,15 +151,14 @@ QCoro::Task<QString> MailApiClient::getText(QString path)
     co_return QString::fromUtf8(response.body);
 }
 
-QCoro::Task<QJsonObject> MailApiClient::postBytes(QByteArray bytes, QueryParams query)
+QCoro::Task<QJsonObject> MailApiClient::postFile(QString localPath, QueryParams query)
 {
     kit::HttpRequest request;
     request.method = "POST";
     request.path = QString::fromLatin1(kImportPath);
     request.query = std::move(query);
-    request.headers.set(QStringLiteral("content-length"), QString::number(bytes.size()));
     request.headers.set(QStringLiteral("Content-Type"), QStringLiteral("application/octet-stream"));
-    request.body = std::move(bytes);
+    request.bodyFile = std::move(localPath);
     request.receiveTimeout = kImportReceiveTimeout;
     const kit::HttpResponse response = co_await http_->fetch(std::move(request));
     co_return objectOrMalformed(response.data);

@@ -43,14 +43,18 @@ public:
     QCoro::Task<QJsonObject> postMultipart(QString path, QByteArray bytes, std::optional<QString> contentType,
                                            QString fileName, QueryParams query = {});
     // The same form with the content read from `localPath` while it is sent (never whole).
-    QCoro::Task<QJsonObject> postMultipartFile(QString path, QString localPath, QString fileName);
+    QCoro::Task<QJsonObject> postMultipartFile(QString path, QString localPath, QString fileName,
+                                               std::optional<QString> contentType = std::nullopt,
+                                               QueryParams query = {});
     // GET streamed into a temporary file beside `localPath`, renamed over it only when the
     // whole answer arrived: a failed download leaves an existing file as it was.
     QCoro::Task<> downloadTo(QString path, QString localPath);
     // GET read as text; "" for an empty body.
     QCoro::Task<QString> getText(QString path);
-    // POST of raw bytes to the import path, with a 600 s receive time-out.
-    QCoro::Task<QJsonObject> postBytes(QByteArray bytes, QueryParams query);
+    // POST of a file's raw bytes to the import path, read from disk while they are sent (an
+    // archive may be several gigabytes), with the file's size as Content-Length and a 600 s
+    // receive time-out.
+    QCoro::Task<QJsonObject> postFile(QString localPath, QueryParams query);
 
 private:
     QCoro::Task<QJsonObject> sendJson(QByteArray method, QString path, QueryParams query,

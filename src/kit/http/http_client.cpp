@@ -124,9 +124,9 @@ QByteArray encodeMultipart(const MultipartForm &form, const QByteArray &boundary
     return out;
 }
 
-// A multipart body whose file parts are read from disk as the request goes out: the
-// headers and separators are kept as bytes, the files are opened when the body is built and
-// read in the pieces the network layer asks for. Its size is known up front (Content-Length).
+// A body read from disk as the request goes out (a multipart form with file parts, or one
+// file sent as it is): headers and separators are kept as bytes, the files are opened when
+// the body is built and read in the pieces the network layer asks for. Its size is known up front (Content-Length).
 // Rewinding is allowed only when `rewindable` (the same rule as OneShotBody).
 class StreamedMultipartBody : public QIODevice {
 public:
@@ -646,6 +646,19 @@ QNetworkReply *startReply(QNetworkAccessManager &manager, const HttpRequest &req
             return raw;
         }
         bytes = encodeMultipart(*request.multipart, boundary);
+    }
+    if (request.bodyFile) {
+        auto file = std::make_shared<QFile>(*request.bodyFile);
+        if (!file->open(QIODevice::ReadOnly))
+            throw HttpError(HttpErrorType::other, request, std::nullopt,
+                            QStringLiteral("Cannot read the file to upload: ") + file->errorString());
+        const qint64 size = file->size();
+        auto *body = new StreamedMultipartBody({StreamedMultipartBody::Segment{{}, std::move(file), size}},
+                                               !mustNotBeResent(request), nullptr);
+        qrequest.setHeader(QNetworkRequest::ContentLengthHeader, size);
+        QNetworkReply *raw = manager.sendCustomRequest(qrequest, request.method, body);
+        body->setParent(raw);
+        return raw;
     }
     if (mustNotBeResent(request)) {
         auto *body = new OneShotBody(bytes, nullptr);

@@ -41,6 +41,10 @@ struct HttpRequest {
     QUrl url;
     HttpHeaders headers;
     QByteArray body;
+    // When set, the body is this file's content, read piece by piece while the request goes
+    // out (`body` is then ignored) with its size as Content-Length. The file is opened again
+    // for every sending, so a replay after a renewal sends it whole.
+    std::optional<QString> bodyFile;
     std::optional<MultipartForm> multipart;
     ResponseType responseType = ResponseType::json;
     // When set, a successful answer's body is written here as it arrives instead of being

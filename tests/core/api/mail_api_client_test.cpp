@@ -274,23 +274,34 @@ private Q_SLOTS:
         QVERIFY(!kit::isValidMediaType(QStringLiteral("text/")));
     }
 
-    void postBytesSendsTheLengthAndTheBytes_data()
+    void postFileSendsTheLengthAndTheBytes_data()
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("some") << QByteArray(70000, 'p');
         QTest::newRow("none") << QByteArray();
     }
-    void postBytesSendsTheLengthAndTheBytes()
+    void postFileSendsTheLengthAndTheBytes()
     {
         QFETCH(QByteArray, bytes);
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("archive.pst"));
+        writeFile(source, bytes);
         suite->addFault(answer(QStringLiteral("/api/v1/mail-import/pst"), 200, R"({"data":{"imported":0}})"));
-        QCoro::waitFor(api->postBytes(bytes, {{QStringLiteral("accountId"), QStringLiteral("acc 1")}}));
+        QCoro::waitFor(api->postFile(source, {{QStringLiteral("accountId"), QStringLiteral("acc 1")}}));
         const auto request = onlyRequest();
         QCOMPARE(request.method, QStringLiteral("POST"));
         QCOMPARE(request.query, QStringLiteral("accountId=acc+1"));
         QCOMPARE(request.header("content-length"), QByteArray::number(bytes.size()));
         QCOMPARE(request.header("content-type"), QByteArray("application/octet-stream"));
         QCOMPARE(request.body, bytes);
+    }
+
+    void postFileOfAMissingFileSendsNothing()
+    {
+        QTemporaryDir dir;
+        const auto outcome = outcomeOf(api->postFile(dir.filePath(QStringLiteral("gone.pst")), {}));
+        QVERIFY(outcome.error);
+        QCOMPARE(suite->requests().size(), 0);
     }
 
     void getTextReadsThePlainBody()

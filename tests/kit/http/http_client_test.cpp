@@ -522,10 +522,17 @@ private Q_SLOTS:
         QCOMPARE(suite->requests().size(), 2);
     }
 
-    // The renewal replay builds the body again from the form: the file is read anew from its
-    // start, not from where the refused sending left it.
+    // The renewal replay builds the body again: the file is read anew from its start, not from
+    // where the refused sending left it, whether it is a form's part or the whole body.
+    void aReplayAfter401SendsAStreamedFileWhole_data()
+    {
+        QTest::addColumn<bool>("asForm");
+        QTest::newRow("form part") << true;
+        QTest::newRow("raw body") << false;
+    }
     void aReplayAfter401SendsAStreamedFileWhole()
     {
+        QFETCH(bool, asForm);
         const QString path = QStringLiteral("/api/v1/m-1/attachments");
         FaultRule unauthorized = answer(path, 401, R"({"error":"token_expired"})");
         unauthorized.retried = false;
@@ -544,18 +551,26 @@ private Q_SLOTS:
         HttpRequest request;
         request.method = "POST";
         request.path = path;
-        kit::MultipartPart part;
-        part.name = QStringLiteral("file");
-        part.fileName = QStringLiteral("big.bin");
-        part.sourceFile = file.fileName();
-        request.multipart = kit::MultipartForm{{part}};
+        if (asForm) {
+            kit::MultipartPart part;
+            part.name = QStringLiteral("file");
+            part.fileName = QStringLiteral("big.bin");
+            part.sourceFile = file.fileName();
+            request.multipart = kit::MultipartForm{{part}};
+        } else {
+            request.headers.set(QStringLiteral("Content-Type"), QStringLiteral("application/octet-stream"));
+            request.bodyFile = file.fileName();
+        }
         const HttpResponse response = QCoro::waitFor(http->fetch(request));
         QCOMPARE(response.statusCode, 201);
 
         const auto log = suite->requests();
         QCOMPARE(log.size(), 2);
         for (const auto &r : log) {
-            QVERIFY(r.body.contains(content));
+            if (asForm)
+                QVERIFY(r.body.contains(content));
+            else
+                QCOMPARE(r.body, content);
             QCOMPARE(r.header("content-length").toLongLong(), r.body.size());
         }
         QCOMPARE(log[1].header("x-auth-retried"), QByteArray("true"));

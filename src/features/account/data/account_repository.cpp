@@ -500,17 +500,17 @@ QCoro::Task<> AccountRepository::removeTrustedSender(QString trustedSenderId)
     co_await api->deleteRequest(path);
 }
 
-QCoro::Task<> AccountRepository::importEml(std::optional<QString> accountId, QByteArray bytes,
+QCoro::Task<> AccountRepository::importEml(std::optional<QString> accountId, QString localPath,
                                            QString fileName)
 {
     auto api = api_;
-    co_await api->postMultipart(QStringLiteral("/api/v1/mail-import/eml"), std::move(bytes),
-                                QStringLiteral("message/rfc822"), std::move(fileName),
-                                accountQuery(accountId));
+    co_await api->postMultipartFile(QStringLiteral("/api/v1/mail-import/eml"), std::move(localPath),
+                                    std::move(fileName), QStringLiteral("message/rfc822"),
+                                    accountQuery(accountId));
 }
 
-QCoro::Task<QJsonObject> AccountRepository::importPst(std::optional<QString> accountId, QByteArray bytes)
+QCoro::Task<QJsonObject> AccountRepository::importPst(std::optional<QString> accountId, QString localPath)
 {
     auto api = api_;
-    co_return dataMap(co_await api->postBytes(std::move(bytes), accountQuery(accountId)));
+    co_return dataMap(co_await api->postFile(std::move(localPath), accountQuery(accountId)));
 }

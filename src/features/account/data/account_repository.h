@@ -105,8 +105,10 @@ public:
     QCoro::Task<QList<QJsonObject>> listTrustedSenders();
     QCoro::Task<QJsonObject> addTrustedSender(QString kind, QString value);
     QCoro::Task<> removeTrustedSender(QString trustedSenderId);
-    QCoro::Task<> importEml(std::optional<QString> accountId, QByteArray bytes, QString fileName);
-    QCoro::Task<QJsonObject> importPst(std::optional<QString> accountId, QByteArray bytes);
+    // Both read the file from disk while it is sent, never whole: an archive may be several
+    // gigabytes. The archive's answer is its report object ("data").
+    QCoro::Task<> importEml(std::optional<QString> accountId, QString localPath, QString fileName);
+    QCoro::Task<QJsonObject> importPst(std::optional<QString> accountId, QString localPath);
 
 private:
     QCoro::Task<QList<MailAccount>> fetchAccounts();

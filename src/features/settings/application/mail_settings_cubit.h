@@ -1,26 +1,33 @@
-// The mail settings of the settings dialog.
+// The mail settings the settings dialog edits, for the user's default account: the signature
+// and the automatic reply, loaded together and saved one at a time.
 #pragma once
 
+#include "features/settings/application/mail_settings_state.h"
 #include "kit/cubit.h"
 
+#include <QCoroTask>
+
 #include <memory>
-#include <variant>
 
 class AccountRepository;
 
-struct MailSettingsLoading {
-    bool operator==(const MailSettingsLoading &) const = default;
-};
-
-using MailSettingsState = std::variant<MailSettingsLoading>;
-
 class MailSettingsCubit : public kit::Cubit<MailSettingsState> {
 public:
-    explicit MailSettingsCubit(std::shared_ptr<AccountRepository> accountRepository)
-        : kit::Cubit<MailSettingsState>(MailSettingsLoading{}),
-          accountRepository_(std::move(accountRepository))
-    {}
+    explicit MailSettingsCubit(std::shared_ptr<AccountRepository> accountRepository);
+
+    // None of these throws: failures become states.
+    QCoro::Task<> load();
+    QCoro::Task<> saveAutoReply(AutoReplySettings settings);
+    // Nothing clears the signature.
+    QCoro::Task<> saveSignature(std::optional<QString> html);
+
+    // The reason the reply cannot be saved as it is, or nothing.
+    static std::optional<QString> validateAutoReply(const AutoReplySettings &settings);
 
 private:
+    // The loaded state while it is the current one and no save runs.
+    std::optional<MailSettingsLoaded> idleLoaded() const;
+    void failSave(std::exception_ptr failure);
+
     std::shared_ptr<AccountRepository> accountRepository_;
 };

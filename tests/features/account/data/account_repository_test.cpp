@@ -5,6 +5,7 @@
 #include "support/api_client_for.h"
 #include "support/test_group.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
@@ -22,6 +23,17 @@ struct WireRow {
     QByteArray body;   // "-" = no body checked
     QByteArray canned; // an answer given by a fault rule instead of the server's; "" = the server answers
 };
+
+// A file of the import calls, written once for the whole run.
+QString importFile(const QString &name, const QByteArray &bytes)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
 
 // After the test class: its raw strings would hide the class from moc.
 } // namespace
@@ -583,12 +595,15 @@ const QList<WireRow> &wireRows()
          "DELETE", "/api/v1/trusted-senders/t-1", "", "", "{}"},
         {"importEml for an account",
          [](AccountRepository &r) -> QCoro::Task<> {
-             co_await r.importEml(QStringLiteral("acc-1"), QByteArray("Subject: x\r\n\r\nbody"),
+             co_await r.importEml(QStringLiteral("acc-1"),
+                                  importFile(QStringLiteral("x.eml"), "Subject: x\r\n\r\nbody"),
                                   QStringLiteral("x.eml"));
          },
          "POST", "/api/v1/mail-import/eml", "accountId=acc-1", "-", "{}"},
         {"importPst without an account",
-         [](AccountRepository &r) -> QCoro::Task<> { co_await r.importPst(std::nullopt, QByteArray("PST")); },
+         [](AccountRepository &r) -> QCoro::Task<> {
+             co_await r.importPst(std::nullopt, importFile(QStringLiteral("a.pst"), "PST"));
+         },
          "POST", "/api/v1/mail-import/pst", "", "PST", R"({"data":{"imported":0}})"},
         {"ids are path segments",
          [](AccountRepository &r) -> QCoro::Task<> { co_await r.loadFolders(QStringLiteral("a/../b?c")); },

@@ -1,0 +1,763 @@
+#include "features/settings/presentation/connected_accounts_section.h"
+
+#include "core/error/app_error.h"
+#include "core/realtime/mail_refresh_bus.h"
+#include "core/widgets/dialog_page.h"
+#include "core/widgets/snack_bar_sink.h"
+#include "core/widgets/theme_roles.h"
+#include "features/account/application/account_disconnect_service.h"
+#include "features/account/application/add_account_cubit.h"
+#include "features/account/data/account_repository.h"
+#include "features/account/domain/connection_test.h"
+#include "features/account/domain/last_sync_label.h"
+#include "features/account/presentation/account_dialogs.h"
+#include "features/account/presentation/add_account_dialog.h"
+#include "features/settings/presentation/history_import_row.h"
+#include "kit/dialogs/show_app_dialog.h"
+#include "kit/http/http_error.h"
+#include "kit/icons.h"
+#include "kit/launcher/launcher.h"
+#include "kit/service_registry.h"
+#include "kit/start_detached.h"
+
+#include <QDateTime>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcAccountsPanel, "ConnectedAccountsSection")
+
+// An example on a neutral domain: no real organisation's address.
+const QString kSharedMailboxHint = QStringLiteral("support@example.org");
+
+bool needsReconnection(const MailAccount &account)
+{
+    return account.status.toUpper() == QLatin1String("NEEDS_REAUTH");
+}
+
+bool isShared(const MailAccount &account)
+{
+    return account.delegatedParentId.has_value();
+}
+
+QLabel *plainLabel(const QString &text, QWidget *parent, int pixelSize, QFont::Weight weight = QFont::Normal)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    label->setFont(font);
+    return label;
+}
+
+void setTextColor(QWidget *widget, const QColor &color)
+{
+    QPalette p = widget->palette();
+    p.setColor(QPalette::WindowText, color);
+    p.setColor(QPalette::Text, color);
+    widget->setPalette(p);
+}
+
+QToolButton *iconButton(const QString &icon, const QColor &color, const QString &tooltip, const QString &key,
+                        QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(key);
+    button->setIcon(kit::Icons::icon(icon, color, 20));
+    button->setIconSize(QSize(20, 20));
+    button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip);
+    button->setAutoRaise(true);
+    button->setFixedSize(36, 36);
+    button->setFocusPolicy(Qt::StrongFocus);
+    return button;
+}
+
+QString providerName(const QString &type)
+{
+    if (type == QLatin1String("M365"))
+        return QStringLiteral("Microsoft");
+    if (type == QLatin1String("GMAIL"))
+        return QStringLiteral("Google");
+    return type;
+}
+
+QString parentAddress(const MailAccount &account, const QList<MailAccount> &accounts, const AppL10n &texts)
+{
+    for (const MailAccount &a : accounts)
+        if (account.delegatedParentId && a.id == *account.delegatedParentId)
+            return a.emailAddress;
+    return texts.accountOtherAccount();
+}
+
+// The password dialog: the text as typed (spaces kept), or nothing.
+QCoro::Task<std::optional<QString>> askPassword(QWidget *context, QString emailAddress)
+{
+    const AppL10n t = viewTexts(context);
+    const QVariant answer = co_await kit::showAppDialog(context, [&](kit::AppDialogRoute &route) {
+        QWidget *page = appDialogPage(QStringLiteral("accountReconnectDialog"), 420);
+        page->layout()->addWidget(appDialogTitle(t.accountReconnectTitle(), page));
+        page->layout()->addWidget(plainLabel(t.accountReconnectBody(emailAddress), page, 13));
+        auto *field = new QLineEdit(page);
+        field->setObjectName(QStringLiteral("accountReconnectPasswordField"));
+        field->setEchoMode(QLineEdit::Password);
+        field->setPlaceholderText(t.commonPassword());
+        field->setAccessibleName(t.commonPassword());
+        field->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText
+                                   | Qt::ImhNoAutoUppercase);
+        field->addAction(kit::Icons::icon(QStringLiteral("lock"),
+                                          ThemeRoles::of(field->palette()).onSurfaceVariant, 18),
+                         QLineEdit::LeadingPosition);
+        page->layout()->addWidget(field);
+        QHBoxLayout *actions = appDialogActions(page);
+        auto *cancel = appDialogButton(t.actionCancel(), QStringLiteral("text"), page);
+        auto *confirm = appDialogButton(t.actionReconnect(), QStringLiteral("filled"), page,
+                                        QStringLiteral("accountReconnectConfirm"));
+        actions->addWidget(cancel);
+        actions->addWidget(confirm);
+        QObject::connect(cancel, &QPushButton::clicked, &route, [&route] { route.close(); });
+        QPointer<QLineEdit> f(field);
+        const auto submit = [&route, f] {
+            if (f)
+                route.close(f->text());
+        };
+        QObject::connect(confirm, &QPushButton::clicked, &route, submit);
+        QObject::connect(field, &QLineEdit::returnPressed, &route, submit);
+        QTimer::singleShot(0, field, [field] { field->setFocus(Qt::OtherFocusReason); });
+        return page;
+    });
+    if (!answer.isValid())
+        co_return std::nullopt;
+    co_return answer.toString();
+}
+
+// The shared-mailbox dialog: the address trimmed and the label as typed, or nothing.
+QCoro::Task<std::optional<QPair<QString, QString>>> askSharedMailbox(QWidget *context, QString parent)
+{
+    const AppL10n t = viewTexts(context);
+    const QVariant answer = co_await kit::showAppDialog(context, [&](kit::AppDialogRoute &route) {
+        QWidget *page = appDialogPage(QStringLiteral("sharedMailboxDialog"), 440);
+        page->layout()->addWidget(appDialogTitle(t.sharedMailboxAddTitle(), page));
+        page->layout()->addWidget(plainLabel(t.sharedMailboxAddBody(parent), page, 12));
+        page->layout()->addWidget(plainLabel(t.sharedMailboxAddressLabel(), page, 12, QFont::Medium));
+        auto *address = new QLineEdit(page);
+        address->setObjectName(QStringLiteral("sharedMailboxAddress"));
+        address->setPlaceholderText(kSharedMailboxHint);
+        address->setAccessibleName(t.sharedMailboxAddressLabel());
+        page->layout()->addWidget(address);
+        page->layout()->addWidget(plainLabel(t.sharedMailboxLabelOptional(), page, 12, QFont::Medium));
+        auto *label = new QLineEdit(page);
+        label->setObjectName(QStringLiteral("sharedMailboxLabel"));
+        label->setPlaceholderText(QStringLiteral("Support client"));
+        label->setAccessibleName(t.sharedMailboxLabelOptional());
+        page->layout()->addWidget(label);
+        QHBoxLayout *actions = appDialogActions(page);
+        auto *cancel = appDialogButton(t.actionCancel(), QStringLiteral("text"), page);
+        auto *add = appDialogButton(t.actionAdd(), QStringLiteral("filled"), page,
+                                    QStringLiteral("sharedMailboxSubmit"));
+        actions->addWidget(cancel);
+        actions->addWidget(add);
+        QObject::connect(cancel, &QPushButton::clicked, &route, [&route] { route.close(); });
+        QPointer<QLineEdit> a(address);
+        QPointer<QLineEdit> l(label);
+        QObject::connect(add, &QPushButton::clicked, &route, [&route, a, l] {
+            if (a && l)
+                route.close(QStringList{a->text().trimmed(), l->text()});
+        });
+        QTimer::singleShot(0, address, [address] { address->setFocus(Qt::OtherFocusReason); });
+        return page;
+    });
+    if (!answer.isValid())
+        co_return std::nullopt;
+    const QStringList values = answer.toStringList();
+    co_return QPair<QString, QString>(values.value(0), values.value(1));
+}
+
+} // namespace
+
+ConnectedAccountsSection::ConnectedAccountsSection(QWidget *parent, Services services)
+    : QWidget(parent), services_(std::move(services))
+{
+    setObjectName(QStringLiteral("connectedAccountsSection"));
+    list_ = new QVBoxLayout(this);
+    list_->setContentsMargins(0, 0, 0, 0);
+    list_->setSpacing(0);
+    showLoading();
+    kit::startDetached(loadAndCheck(), lcAccountsPanel());
+}
+
+ConnectedAccountsSection::~ConnectedAccountsSection() = default;
+
+std::shared_ptr<AccountRepository> ConnectedAccountsSection::repository()
+{
+    if (!services_.repository)
+        services_.repository = kit::di<AccountRepository>();
+    return services_.repository;
+}
+
+std::shared_ptr<AccountDisconnectService> ConnectedAccountsSection::disconnector()
+{
+    if (!disconnectorLooked_ && !services_.disconnector) {
+        services_.disconnector = kit::diOrNull<AccountDisconnectService>();
+        if (!services_.disconnector)
+            services_.disconnector = std::make_shared<AccountDisconnectService>(repository(), nullptr,
+                                                                                nullptr, nullptr, nullptr);
+    }
+    disconnectorLooked_ = true;
+    return services_.disconnector;
+}
+
+std::shared_ptr<MailRefreshBus> ConnectedAccountsSection::refreshBus()
+{
+    if (!refreshBusLooked_ && !services_.refreshBus)
+        services_.refreshBus = kit::diOrNull<MailRefreshBus>();
+    refreshBusLooked_ = true;
+    return services_.refreshBus;
+}
+
+std::shared_ptr<kit::Launcher> ConnectedAccountsSection::launcher()
+{
+    return services_.launcher ? services_.launcher : kit::Launcher::current();
+}
+
+QString ConnectedAccountsSection::friendlyError(const AppL10n &texts, std::exception_ptr error)
+{
+    std::shared_ptr<const kit::HttpError> http;
+    try {
+        std::rethrow_exception(error);
+    } catch (const kit::HttpError &e) {
+        http = std::make_shared<kit::HttpError>(e);
+    } catch (...) {
+        http = AppError::from(error).httpCause();
+    }
+    if (http && http->response() && http->response()->data.isObject()) {
+        const QJsonValue errors = http->response()->data.toObject().value(QStringLiteral("errors"));
+        if (errors.isArray() && !errors.toArray().isEmpty() && errors.toArray().first().isObject()) {
+            const QJsonObject first = errors.toArray().first().toObject();
+            QJsonValue reason = first.value(QStringLiteral("message"));
+            if (reason.isUndefined() || reason.isNull())
+                reason = first.value(QStringLiteral("clientMessage"));
+            if (reason.isString() && !reason.toString().isEmpty())
+                return reason.toString();
+        }
+    }
+    return texts.accountServerRefused();
+}
+
+void ConnectedAccountsSection::reload()
+{
+    kit::startDetached(loadList(), lcAccountsPanel());
+}
+
+QCoro::Task<> ConnectedAccountsSection::loadAndCheck()
+{
+    QPointer<ConnectedAccountsSection> self(this);
+    co_await loadList();
+    if (self && answered_)
+        co_await checkDrift(accounts_);
+}
+
+QCoro::Task<> ConnectedAccountsSection::loadList()
+{
+    const int generation = ++generation_;
+    loading_ = true;
+    QPointer<ConnectedAccountsSection> self(this);
+    auto repo = repository();
+    std::optional<QList<MailAccount>> accounts;
+    try {
+        accounts = co_await repo->loadAccounts();
+    } catch (...) {
+        qCInfo(lcAccountsPanel) << "account list unavailable";
+    }
+    if (!self || generation != generation_)
+        co_return;
+    loading_ = false;
+    if (accounts) {
+        answered_ = true;
+        accounts_ = *accounts;
+        showAccounts(accounts_);
+    } else {
+        answered_ = false;
+        showFailed();
+    }
+    Q_EMIT refreshed();
+}
+
+QCoro::Task<> ConnectedAccountsSection::checkDrift(QList<MailAccount> accounts)
+{
+    QPointer<ConnectedAccountsSection> self(this);
+    auto repo = repository();
+    checkingDrift_ = true;
+    // Every check starts before the first is awaited: they run side by side.
+    std::vector<std::pair<QString, QCoro::Task<ServerDriftVerdict>>> checks;
+    for (const MailAccount &account : accounts)
+        if (account.isExternal())
+            checks.emplace_back(account.id, repo->adoptDetectedServer(account.id, false));
+    QHash<QString, ServerDriftVerdict> found;
+    for (auto &[id, task] : checks) {
+        try {
+            const ServerDriftVerdict verdict = co_await std::move(task);
+            if (verdict.drift)
+                found.insert(id, verdict);
+        } catch (...) {
+            // No verdict for this account: it simply shows no banner.
+        }
+    }
+    if (!self)
+        co_return;
+    checkingDrift_ = false;
+    if (!found.isEmpty()) {
+        drift_.insert(found);
+        if (answered_)
+            showAccounts(accounts_);
+    }
+    Q_EMIT refreshed();
+}
+
+void ConnectedAccountsSection::clearList()
+{
+    for (const auto &row : std::as_const(historyRows_))
+        if (row)
+            list_->removeWidget(row);
+    while (QLayoutItem *item = list_->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+}
+
+void ConnectedAccountsSection::showLoading()
+{
+    clearList();
+    const AppL10n t = viewTexts(this);
+    auto *row = new QWidget(this);
+    row->setObjectName(QStringLiteral("settingsAccountsLoadingRow"));
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(16, 12, 16, 12);
+    layout->setSpacing(12);
+    auto *ring = new QProgressBar(row);
+    ring->setRange(0, 0);
+    ring->setTextVisible(false);
+    ring->setFixedSize(20, 20);
+    layout->addWidget(ring);
+    layout->addWidget(plainLabel(t.settingsAccountsLoading(), row, 14), 1);
+    list_->addWidget(row);
+}
+
+void ConnectedAccountsSection::showFailed()
+{
+    clearList();
+    const AppL10n t = viewTexts(this);
+    auto *row = new QWidget(this);
+    row->setObjectName(QStringLiteral("settingsAccountsFailedRow"));
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(16, 12, 16, 12);
+    layout->setSpacing(16);
+    auto *icon = new QLabel(row);
+    icon->setPixmap(
+        kit::Icons::icon(QStringLiteral("cloud_off"), ThemeRoles::of(palette()).error, 24).pixmap(24, 24));
+    layout->addWidget(icon);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(plainLabel(t.settingsAccountsUnavailable(), row, 14, QFont::Medium));
+    auto *subtitle = plainLabel(t.settingsAccountsLoadFailed(), row, 12);
+    subtitle->setForegroundRole(QPalette::PlaceholderText);
+    texts->addWidget(subtitle);
+    layout->addLayout(texts, 1);
+    auto *retry = new QPushButton(t.actionRetry(), row);
+    retry->setObjectName(QStringLiteral("settingsAccountsRetryButton"));
+    retry->setProperty("variant", QStringLiteral("text"));
+    connect(retry, &QPushButton::clicked, this, &ConnectedAccountsSection::reload);
+    layout->addWidget(retry);
+    list_->addWidget(row);
+}
+
+void ConnectedAccountsSection::showAccounts(const QList<MailAccount> &accounts)
+{
+    clearList();
+    QSet<QString> shownIds;
+    for (const MailAccount &account : accounts) {
+        shownIds.insert(account.id);
+        list_->addWidget(accountRow(account, accounts));
+        if (drift_.contains(account.id))
+            list_->addWidget(driftBanner(account, drift_.value(account.id)));
+        if (!account.isDefault) {
+            HistoryImportRow *row = historyRow(account.id);
+            list_->addWidget(row);
+            row->show();
+        }
+    }
+    for (auto it = historyRows_.begin(); it != historyRows_.end();) {
+        if (!shownIds.contains(it.key()) || !it.value()) {
+            if (it.value())
+                it.value()->deleteLater();
+            it = historyRows_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    auto *divider = new QFrame(this);
+    divider->setProperty("role", QStringLiteral("divider"));
+    list_->addWidget(divider);
+    list_->addWidget(addAccountRow());
+}
+
+HistoryImportRow *ConnectedAccountsSection::historyRow(const QString &accountId)
+{
+    QPointer<HistoryImportRow> &row = historyRows_[accountId];
+    if (!row)
+        row = new HistoryImportRow(accountId, repository(), this);
+    return row;
+}
+
+QWidget *ConnectedAccountsSection::accountRow(const MailAccount &account, const QList<MailAccount> &accounts)
+{
+    const AppL10n t = viewTexts(this);
+    const ThemeRoles roles = ThemeRoles::of(palette());
+    auto *row = new QFrame(this);
+    row->setObjectName(QStringLiteral("settingsAccountTile-") + account.id);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(16, 8, 8, 8);
+    layout->setSpacing(16);
+
+    const bool reauth = needsReconnection(account);
+    QString iconName = QStringLiteral("group");
+    if (reauth)
+        iconName = QStringLiteral("sync_problem");
+    else if (account.isDefault)
+        iconName = QStringLiteral("home");
+    else if (!isShared(account))
+        iconName = QStringLiteral("alternate_email");
+    auto *icon = new QLabel(row);
+    icon->setObjectName(QStringLiteral("settingsAccountIcon-") + account.id);
+    icon->setProperty("iconName", iconName);
+    icon->setPixmap(
+        kit::Icons::icon(iconName, reauth ? roles.error : roles.onSurfaceVariant, 24).pixmap(24, 24));
+    icon->setFixedSize(24, 24);
+    layout->addWidget(icon);
+
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(plainLabel(account.emailAddress, row, 14, QFont::Medium));
+    const QString sync = lastSyncLabelL10n(account.lastSyncAt, t, QDateTime::currentDateTime());
+    QString subtitleText;
+    if (reauth)
+        subtitleText = t.accountReauthRequired();
+    else if (account.isDefault)
+        subtitleText = t.accountDefaultSubtitle();
+    else if (!isShared(account))
+        subtitleText = t.accountConnectedVia(account.transportType, sync);
+    else
+        subtitleText = t.accountSharedVia(parentAddress(account, accounts, t), sync);
+    auto *subtitle = plainLabel(subtitleText, row, 12);
+    subtitle->setObjectName(QStringLiteral("settingsAccountSubtitle-") + account.id);
+    if (reauth)
+        setTextColor(subtitle, roles.error);
+    else
+        subtitle->setForegroundRole(QPalette::PlaceholderText);
+    texts->addWidget(subtitle);
+    layout->addLayout(texts, 1);
+
+    if (account.isDefault) {
+        auto *refresh = iconButton(QStringLiteral("refresh"), roles.onSurfaceVariant, t.refresh(),
+                                   QStringLiteral("settingsAccountRefresh-") + account.id, row);
+        connect(refresh, &QToolButton::clicked, this,
+                [this, account] { kit::startDetached(refreshDefault(account), lcAccountsPanel()); });
+        layout->addWidget(refresh);
+        return row;
+    }
+    if (account.isOAuthTransport() && !isShared(account)) {
+        auto *addShared = iconButton(QStringLiteral("group_add"), roles.onSurfaceVariant,
+                                     t.sharedMailboxAddTitle(),
+                                     QStringLiteral("settingsAccountAddShared-") + account.id, row);
+        connect(addShared, &QToolButton::clicked, this,
+                [this, account] { kit::startDetached(addSharedMailbox(account), lcAccountsPanel()); });
+        layout->addWidget(addShared);
+    }
+    auto *test = iconButton(QStringLiteral("network_check"), roles.onSurfaceVariant, t.accountTestTooltip(),
+                            QStringLiteral("settingsAccountTest-") + account.id, row);
+    connect(test, &QToolButton::clicked, this,
+            [this, account] { kit::startDetached(testConnection(account), lcAccountsPanel()); });
+    layout->addWidget(test);
+    if (reauth) {
+        auto *reconnectButton = new QPushButton(t.actionReconnect(), row);
+        reconnectButton->setObjectName(QStringLiteral("settingsAccountReconnect-") + account.id);
+        reconnectButton->setProperty("variant", QStringLiteral("text"));
+        connect(reconnectButton, &QPushButton::clicked, this,
+                [this, account] { kit::startDetached(reconnect(account), lcAccountsPanel()); });
+        layout->addWidget(reconnectButton);
+    }
+    auto *remove = iconButton(QStringLiteral("link_off"), roles.error, t.accountDisconnectTooltip(),
+                              QStringLiteral("settingsAccountDisconnect-") + account.id, row);
+    connect(remove, &QToolButton::clicked, this, [this, account, accounts] {
+        kit::startDetached(disconnect(account, accounts), lcAccountsPanel());
+    });
+    layout->addWidget(remove);
+    return row;
+}
+
+QWidget *ConnectedAccountsSection::driftBanner(const MailAccount &account, const ServerDriftVerdict &verdict)
+{
+    const AppL10n t = viewTexts(this);
+    const ThemeRoles roles = ThemeRoles::of(palette());
+    auto *outer = new QWidget(this);
+    auto *outerLayout = new QVBoxLayout(outer);
+    outerLayout->setContentsMargins(16, 0, 16, 8);
+    auto *banner = new QFrame(outer);
+    banner->setObjectName(QStringLiteral("settingsAccountDrift-") + account.id);
+    // The roles carry no error container: the error colour, faded.
+    QColor fill = roles.error;
+    fill.setAlphaF(0.35f);
+    banner->setStyleSheet(QStringLiteral("#%1 { background: rgba(%2, %3, %4, %5); border-radius: 8px; }")
+                              .arg(banner->objectName())
+                              .arg(fill.red())
+                              .arg(fill.green())
+                              .arg(fill.blue())
+                              .arg(fill.alphaF()));
+    auto *layout = new QHBoxLayout(banner);
+    layout->setContentsMargins(10, 10, 10, 10);
+    layout->setSpacing(10);
+    auto *icon = new QLabel(banner);
+    icon->setPixmap(kit::Icons::icon(QStringLiteral("swap_horiz"), roles.error, 16).pixmap(16, 16));
+    icon->setFixedSize(16, 16);
+    layout->addWidget(icon, 0, Qt::AlignTop);
+    const QString provider = verdict.detectedProvider.value_or(t.accountOtherHost());
+    const QString detected = verdict.detectedImapHost.value_or(t.accountOtherServer());
+    const QString stored = verdict.storedImapHost.value_or(t.accountOtherServer());
+    layout->addWidget(plainLabel(t.accountDriftBody(provider, detected, stored), banner, 12), 1);
+    auto *adopt = new QPushButton(t.accountSwitchTo(
+                                      verdict.detectedProvider.value_or(t.accountDetectedServer())),
+                                  banner);
+    adopt->setObjectName(QStringLiteral("settingsAccountAdopt-") + account.id);
+    adopt->setProperty("variant", QStringLiteral("tonal"));
+    connect(adopt, &QPushButton::clicked, this,
+            [this, account] { kit::startDetached(switchServer(account), lcAccountsPanel()); });
+    layout->addWidget(adopt, 0, Qt::AlignVCenter);
+    outerLayout->addWidget(banner);
+    return outer;
+}
+
+QWidget *ConnectedAccountsSection::addAccountRow()
+{
+    const AppL10n t = viewTexts(this);
+    const ThemeRoles roles = ThemeRoles::of(palette());
+    auto *tile = new QPushButton(this);
+    tile->setObjectName(QStringLiteral("settingsAddAccountTile"));
+    tile->setProperty("variant", QStringLiteral("text"));
+    tile->setAccessibleName(t.accountAddTitle());
+    auto *layout = new QHBoxLayout(tile);
+    layout->setContentsMargins(16, 8, 16, 8);
+    layout->setSpacing(16);
+    auto *icon = new QLabel(tile);
+    icon->setPixmap(kit::Icons::icon(QStringLiteral("add_circle_outline"), roles.primary, 24).pixmap(24, 24));
+    icon->setFixedSize(24, 24);
+    layout->addWidget(icon);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(plainLabel(t.accountAddTitle(), tile, 14, QFont::Medium));
+    auto *subtitle = plainLabel(t.accountAddSubtitle(), tile, 12);
+    subtitle->setForegroundRole(QPalette::PlaceholderText);
+    texts->addWidget(subtitle);
+    layout->addLayout(texts, 1);
+    for (QLabel *label : tile->findChildren<QLabel *>())
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The theme gives buttons a minimum height of their own; the tile holds two lines.
+    tile->setStyleSheet(QStringLiteral("#settingsAddAccountTile { min-height: 64px; border-radius: 0px; }"));
+    connect(tile, &QPushButton::clicked, this,
+            [this] { kit::startDetached(addAccount(std::nullopt, true), lcAccountsPanel()); });
+    return tile;
+}
+
+QCoro::Task<> ConnectedAccountsSection::addAccount(std::optional<QString> prefill, bool reloadAfter)
+{
+    QPointer<ConnectedAccountsSection> self(this);
+    auto repo = repository();
+    if (services_.addAccount)
+        co_await services_.addAccount(this, prefill, repo);
+    else
+        co_await showAddAccountDialog(this, prefill, repo);
+    if (self && reloadAfter)
+        self->reload();
+}
+
+QCoro::Task<> ConnectedAccountsSection::refreshDefault(MailAccount account)
+{
+    const SnackBarSink notices = SnackBarSink::of(this);
+    const AppL10n t = viewTexts(this);
+    QPointer<ConnectedAccountsSection> self(this);
+    auto repo = repository();
+    auto bus = refreshBus();
+    try {
+        co_await repo->loadFolders(account.id);
+        if (bus)
+            bus->notifyListeners();
+        notices.show(t.accountRefreshed(account.emailAddress));
+        if (self)
+            self->reload();
+    } catch (...) {
+        notices.show(t.accountRefreshFailed());
+    }
+}
+
+QCoro::Task<> ConnectedAccountsSection::testConnection(MailAccount account)
+{
+    const SnackBarSink notices = SnackBarSink::of(this);
+    const AppL10n t = viewTexts(this);
+    QPointer<ConnectedAccountsSection> self(this);
+    auto repo = repository();
+    ConnectionTest result;
+    try {
+        result = ConnectionTest::fromJson(co_await repo->testConnection(account.id));
+    } catch (...) {
+        notices.show(t.accountTestImpossible());
+        co_return;
+    }
+    if (!self)
+        co_return;
+    const QVariant choice = co_await kit::showAppDialog(this, [&](kit::AppDialogRoute &route) {
+        QWidget *page = appDialogPage(QStringLiteral("accountTestResultDialog"), 400);
+        page->layout()->addWidget(appDialogTitle(result.ok ? t.accountTestOk() : t.accountTestFailed(), page));
+        page->layout()->addWidget(plainLabel(result.message, page, 13));
+        QHBoxLayout *actions = appDialogActions(page);
+        auto *close = appDialogButton(t.actionClose(), QStringLiteral("text"), page);
+        actions->addWidget(close);
+        QObject::connect(close, &QPushButton::clicked, &route, [&route] { route.close(); });
+        if (result.driftAccountType) {
+            auto *reconnectAt = appDialogButton(t.accountReconnectAt(providerName(*result.driftAccountType)),
+                                                QStringLiteral("filled"), page,
+                                                QStringLiteral("accountDriftReconnectButton"));
+            actions->addWidget(reconnectAt);
+            QObject::connect(reconnectAt, &QPushButton::clicked, &route, [&route] { route.close(true); });
+        }
+        return page;
+    });
+    if (self && choice.isValid() && choice.toBool())
+        kit::startDetached(self->addAccount(account.emailAddress, false), lcAccountsPanel());
+}
+
+QCoro::Task<> ConnectedAccountsSection::reconnect(MailAccount account)
+{
+    const SnackBarSink notices = SnackBarSink::of(this);
+    const AppL10n t = viewTexts(this);
+    QPointer<ConnectedAccountsSection> self(this);
+    auto repo = repository();
+    try {
+        if (account.isOAuthTransport()) {
+            const QString target = account.delegatedParentId.value_or(account.id);
+            if (isShared(account))
+                notices.show(t.sharedMailboxReconnectParent());
+            const QUrl url = co_await repo->startOAuth(target);
+            // The add-account flow's rule: https, or http to this machine only.
+            bool opened = false;
+            if (AddAccountCubit::mayOpenInBrowser(url)) {
+                auto browser = launcher();
+                opened = co_await browser->openUrl(url, kit::LaunchMode::externalApplication);
+            }
+            notices.show(opened ? t.accountFinishAuth() : t.accountOpenBrowserFailed());
+            co_return;
+        }
+        const std::optional<QString> password = co_await askPassword(this, account.emailAddress);
+        if (!password || password->isEmpty())
+            co_return;
+        co_await repo->storeImapCredentials(account.id, *password);
+        try {
+            co_await repo->syncFolders(account.id);
+        } catch (...) {
+            // The credentials are stored; the next synchronisation will bring the folders.
+        }
+        notices.show(t.accountReconnected(account.emailAddress));
+        if (self)
+            self->reload();
+    } catch (...) {
+        notices.show(t.accountReconnectFailed());
+    }
+}
+
+QCoro::Task<> ConnectedAccountsSection::switchServer(MailAccount account)
+{
+    const SnackBarSink notices = SnackBarSink::of(this);
+    const AppL10n t = viewTexts(this);
+    QPointer<ConnectedAccountsSection> self(this);
+    auto repo = repository();
+    try {
+        const ServerDriftVerdict verdict = co_await repo->adoptDetectedServer(account.id, true);
+        if (!self)
+            co_return;
+        drift_.remove(account.id);
+        if (answered_)
+            showAccounts(accounts_);
+        notices.show(verdict.adopted
+                         ? t.accountSwitched(verdict.detectedProvider.value_or(t.accountDetectedServer()))
+                         : t.accountSwitchNotNeeded());
+        reload();
+        if (verdict.adopted && verdict.oauthConsentRequired) {
+            MailAccount current = account;
+            for (const MailAccount &a : co_await repo->loadAccounts())
+                if (a.id == account.id)
+                    current = a;
+            if (self)
+                co_await self->reconnect(current);
+        }
+    } catch (...) {
+        notices.show(t.accountSwitchFailed());
+    }
+}
+
+QCoro::Task<> ConnectedAccountsSection::addSharedMailbox(MailAccount parent)
+{
+    const SnackBarSink notices = SnackBarSink::of(this);
+    const AppL10n t = viewTexts(this);
+    QPointer<ConnectedAccountsSection> self(this);
+    auto repo = repository();
+    const auto answer = co_await askSharedMailbox(this, parent.emailAddress);
+    if (!answer || answer->first.isEmpty())
+        co_return;
+    const QString label = answer->second.trimmed();
+    try {
+        co_await repo->connectSharedMailbox(parent.id, answer->first,
+                                            label.isEmpty() ? std::nullopt : std::optional<QString>(label));
+        notices.show(t.sharedMailboxAdded(answer->first));
+        if (self)
+            self->reload();
+    } catch (...) {
+        notices.show(t.sharedMailboxAddRefused(friendlyError(t, std::current_exception())));
+    }
+}
+
+QCoro::Task<> ConnectedAccountsSection::disconnect(MailAccount account, QList<MailAccount> shown)
+{
+    const SnackBarSink notices = SnackBarSink::of(this);
+    const AppL10n t = viewTexts(this);
+    QPointer<ConnectedAccountsSection> self(this);
+    const QList<MailAccount> carried = sharedMailboxesCarriedBy(account, shown);
+    if (!carried.isEmpty()) {
+        co_await showSharedMailboxesBlockDialog(this, account, carried);
+        co_return;
+    }
+    if (!co_await confirmAccountDisconnect(this, account.emailAddress))
+        co_return;
+    auto service = disconnector();
+    const std::optional<AppError> failure = co_await service->disconnect(account.id);
+    if (failure) {
+        notices.show(t.accountDisconnectFailed());
+        co_return;
+    }
+    notices.show(t.accountDisconnected(account.emailAddress));
+    if (self)
+        self->reload();
+}
