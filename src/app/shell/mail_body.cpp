@@ -187,6 +187,10 @@ void MailBody::rebuildViews(const MailBodyInputs &previous)
         if (auto *list = qobject_cast<MessageListView *>(listView_.data())) {
             list->setOpenMessageId(inputs_.messageId);
             listChanged = false;
+        } else if (auto *search = qobject_cast<SearchResultsView *>(listView_.data())) {
+            // The results stay as they are: the search is not run again from its first page.
+            search->setOpenMessageId(inputs_.messageId);
+            listChanged = false;
         }
     }
     if (listChanged && panes_.list) {

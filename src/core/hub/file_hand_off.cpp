@@ -90,5 +90,7 @@ QCoro::Task<> ouvrirDocumentHtml(QString html, QString fileName)
     const QString path = folder.filePath(name);
     writeUtf8(path, withRestrictivePolicy(html));
     const auto launcher = kit::Launcher::current();
-    co_await launcher->openFile(path);
+    // Nothing to show the page with is a failure the caller tells the user about.
+    if (!co_await launcher->openFile(path))
+        throw FileHandOffException("no program opened the page");
 }

@@ -13,7 +13,7 @@ QString remettreTexte(const QString &text, const QString &fileName);
 
 // Writes the page, with a restrictive Content-Security-Policy put first, into a new
 // "rezadazed_..." folder of the temporary folder and opens it. Throws FileHandOffException
-// when the folder or the file cannot be made.
+// when the folder or the file cannot be made, or when no program opened it.
 QCoro::Task<> ouvrirDocumentHtml(QString html, QString fileName);
 
 // The hand-off folder, written for the user.

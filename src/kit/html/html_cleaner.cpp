@@ -79,6 +79,33 @@ bool isAllowedImageSource(const QString &src, qsizetype maxDataUrlLength)
     return false;
 }
 
+// A width or height attribute in pixels, or -1 when absent or not a plain number.
+double pixelAttribute(const HtmlNode &element, QStringView name)
+{
+    QString value = element.attribute(name).trimmed();
+    if (value.endsWith(u"px", Qt::CaseInsensitive))
+        value.chop(2);
+    bool number = false;
+    const double pixels = value.toDouble(&number);
+    return number && pixels >= 0 ? pixels : -1;
+}
+
+// Brings claimed sizes down to `maxSize`, both sides by the same factor so a picture keeps
+// its shape.
+void clampDeclaredSize(HtmlNode &element, int maxSize)
+{
+    const double width = pixelAttribute(element, u"width");
+    const double height = pixelAttribute(element, u"height");
+    const double largest = qMax(width, height);
+    if (largest <= maxSize)
+        return;
+    const double factor = maxSize / largest;
+    if (width >= 0)
+        element.setAttribute(QStringLiteral("width"), QString::number(qMax(1, qRound(width * factor))));
+    if (height >= 0)
+        element.setAttribute(QStringLiteral("height"), QString::number(qMax(1, qRound(height * factor))));
+}
+
 // Cleans one element's attributes; false when the element itself must go.
 bool cleanAttributes(HtmlDocument &document, HtmlNode &element, const HtmlCleaner::Limits &limits)
 {
@@ -87,8 +114,11 @@ bool cleanAttributes(HtmlDocument &document, HtmlNode &element, const HtmlCleane
                || ((attribute.name == u"href" || attribute.name == u"src" || attribute.name == u"style")
                    && HtmlCleaner::isScriptUrl(attribute.value));
     });
+    clampDeclaredSize(element, limits.maxDeclaredSize);
     if (element.hasAttribute(u"style")) {
-        const QString css = HtmlCleaner::cleanCss(element.attribute(u"style")).trimmed();
+        const QString css = HtmlCleaner::clampCssSizes(HtmlCleaner::cleanCss(element.attribute(u"style")),
+                                                       limits.maxDeclaredSize)
+                                .trimmed();
         if (css.isEmpty())
             element.removeAttribute(u"style");
         else
@@ -156,11 +186,80 @@ QString HtmlCleaner::cleanCss(const QString &input)
     static const QRegularExpression urls(QStringLiteral("url\\s*\\(\\s*(\"[^\"]*\"|'[^']*'|[^)]*)\\s*\\)?"),
                                          QRegularExpression::CaseInsensitiveOption);
     css.replace(urls, QStringLiteral("none"));
+    // Functions that name an image by a bare string: their whole declaration goes, as the
+    // string cannot be told from a URL without reading it as one.
+    static const QRegularExpression
+        namingFunctions(QStringLiteral(
+                            "(^|[;{])[^;{}]*?(image-set|image|cross-fade|element|src|paint)\\s*\\([^;{}]*"),
+                        QRegularExpression::CaseInsensitiveOption);
+    css.replace(namingFunctions, QStringLiteral("\\1"));
     static const QRegularExpression active(QStringLiteral(
                                                "expression\\s*\\(|behavior\\s*:|-moz-binding|javascript:"),
                                            QRegularExpression::CaseInsensitiveOption);
     css.replace(active, QStringLiteral("x"));
     return css;
+}
+
+QString HtmlCleaner::withBreakOpportunities(const QString &text, int maxWordLength)
+{
+    if (maxWordLength <= 0 || text.size() <= maxWordLength)
+        return text;
+    const QChar zeroWidthSpace(0x200B);
+    QString out;
+    bool changed = false;
+    int run = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isSpace() || c == zeroWidthSpace) {
+            run = 0;
+        } else {
+            // Never between the two halves of a surrogate pair.
+            if (run >= maxWordLength && !c.isLowSurrogate()) {
+                if (!changed) {
+                    out.reserve(text.size() + text.size() / maxWordLength + 1);
+                    out = text.left(i);
+                    changed = true;
+                }
+                out += zeroWidthSpace;
+                run = 0;
+            }
+            ++run;
+        }
+        if (changed)
+            out += c;
+    }
+    return changed ? out : text;
+}
+
+QString HtmlCleaner::clampCssSizes(const QString &css, int maxSize)
+{
+    if (!css.contains(QLatin1String("width"), Qt::CaseInsensitive)
+        && !css.contains(QLatin1String("height"), Qt::CaseInsensitive))
+        return css;
+    static const QRegularExpression
+        sizes(QStringLiteral("((?:min-|max-)?(?:width|height)\\s*:\\s*)([0-9]*\\.?[0-9]+)\\s*([a-z%]*)"),
+              QRegularExpression::CaseInsensitiveOption);
+    QString out;
+    qsizetype last = 0;
+    auto it = sizes.globalMatch(css);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        const double value = match.captured(2).toDouble();
+        const QString unit = match.captured(3).toLower();
+        out += QStringView(css).mid(last, match.capturedStart() - last);
+        if (unit.isEmpty() || unit == u"px" || unit == u"pt") {
+            out += value > maxSize ? match.captured(1) + QString::number(maxSize) + QStringLiteral("px")
+                                   : match.captured(0);
+        } else if (unit == u"%" || value <= 100) {
+            out += match.captured(0);
+        } else {
+            // em, cm, in...: past a hundred of them it is a claim, not a layout.
+            out += match.captured(1) + QString::number(maxSize) + QStringLiteral("px");
+        }
+        last = match.capturedEnd();
+    }
+    out += QStringView(css).mid(last);
+    return out;
 }
 
 QString HtmlCleaner::clean(const QString &html)
@@ -184,6 +283,8 @@ QString HtmlCleaner::clean(const QString &html, const Limits &limits)
             case HtmlNodeKind::Text:
                 if (node.parent() && node.parent()->isElement(u"style"))
                     node.setText(cleanCss(node.text()));
+                else
+                    node.setText(withBreakOpportunities(node.text(), limits.maxWordLength));
                 return HtmlWalk::Continue;
             case HtmlNodeKind::Element:
                 break;

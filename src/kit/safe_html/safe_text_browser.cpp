@@ -1,7 +1,11 @@
 #include "kit/safe_html/safe_text_browser.h"
 
+#include "kit/safe_html/untrusted_text.h"
+
 #include <QAbstractTextDocumentLayout>
+#include <QHelpEvent>
 #include <QScrollBar>
+#include <QToolTip>
 
 namespace kit {
 
@@ -60,9 +64,32 @@ void SafeTextBrowser::resizeEvent(QResizeEvent *event)
     fitHeight();
 }
 
+bool SafeTextBrowser::viewportEvent(QEvent *event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QTextBrowser::viewportEvent(event);
+    // The text edit would hand a title attribute to QToolTip as it is, where text that looks
+    // like markup is shown as rich text outside this document's safe loader.
+    const auto *help = static_cast<QHelpEvent *>(event);
+    const QString title = cursorForPosition(help->pos()).charFormat().toolTip();
+    if (title.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(help->globalPos(), plainToolTip(title), viewport());
+    return true;
+}
+
+void SafeTextBrowser::showEvent(QShowEvent *event)
+{
+    QTextBrowser::showEvent(event);
+    fitHeight();
+}
+
 void SafeTextBrowser::fitHeight()
 {
-    if (!fitsContent_)
+    // Asking a hidden browser for its height would lay the whole document out at whatever
+    // width it has before it is placed, then again once it is: a long body pays twice.
+    if (!fitsContent_ || !isVisible())
         return;
     const int height = sizeHint().height();
     if (height != this->height() || minimumHeight() != height) {

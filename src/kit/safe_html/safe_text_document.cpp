@@ -11,9 +11,13 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPainter>
 #include <QPointer>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTimer>
+
+#include <memory>
 
 namespace kit {
 
@@ -35,6 +39,21 @@ QImage placeholderImage()
         QImage transparent(1, 1, QImage::Format_ARGB32_Premultiplied);
         transparent.fill(Qt::transparent);
         return transparent;
+    }();
+    return image;
+}
+
+// Stands for a remote image that could not be had: a small framed box, whatever size the
+// markup declared, so a missing picture leaves no wide blank behind.
+QImage unavailableImage()
+{
+    static const QImage image = [] {
+        QImage box(16, 16, QImage::Format_ARGB32_Premultiplied);
+        box.fill(Qt::transparent);
+        QPainter painter(&box);
+        painter.setPen(QColor(128, 128, 128, 160));
+        painter.drawRect(box.rect().adjusted(0, 0, -1, -1));
+        return box;
     }();
     return image;
 }
@@ -195,36 +214,88 @@ void SafeTextDocument::fetch(const QUrl &url)
         }
     });
     const qint64 cap = limits_.maxImageBytes;
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, cap](qint64 received, qint64 total) {
-        if (received > cap || total > cap) {
-            reply->setProperty(kCutProperty, true);
-            reply->abort();
-        }
+    // Read as it comes, a little at a time, so the cap stops the transfer itself rather
+    // than a count of what was already taken in.
+    reply->setReadBufferSize(qMin<qint64>(cap + 1, 64 * 1024));
+    auto body = std::make_shared<QByteArray>();
+    const auto cut = [reply] {
+        reply->setProperty(kCutProperty, true);
+        reply->abort();
+    };
+    connect(reply, &QNetworkReply::downloadProgress, reply, [cut, cap](qint64, qint64 total) {
+        if (total > cap)
+            cut();
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { finish(reply); });
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply, body, cut, cap] {
+        if (reply->property(kCutProperty).toBool())
+            return;
+        const QByteArray chunk = reply->read(cap + 1 - body->size());
+        bytesRead_ += chunk.size();
+        body->append(chunk);
+        if (body->size() > cap)
+            cut();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, body, cap] {
+        if (!reply->property(kCutProperty).toBool() && body->size() <= cap) {
+            const QByteArray rest = reply->read(cap + 1 - body->size());
+            bytesRead_ += rest.size();
+            body->append(rest);
+        }
+        finish(reply, *body);
+    });
 }
 
-void SafeTextDocument::finish(QNetworkReply *reply)
+void SafeTextDocument::finish(QNetworkReply *reply, const QByteArray &bytes)
 {
     const QUrl url = reply->request().url();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const bool cut = reply->property(kCutProperty).toBool();
-    if (!cut && reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
-        const QImage image = decodeImage(reply->read(limits_.maxImageBytes + 1), limits_);
-        if (!image.isNull()) {
-            // Stored under the name the markup used, which may have carried user info.
-            for (const QUrl &asked : std::as_const(requested_)) {
-                QUrl bare = asked;
-                bare.setUserInfo(QString());
-                if (bare == url)
-                    addResource(QTextDocument::ImageResource, asked, image);
-            }
-            markContentsDirty(0, characterCount());
-            Q_EMIT remoteImageLoaded(url);
+    QImage image;
+    if (!cut && reply->error() == QNetworkReply::NoError && status >= 200 && status < 300)
+        image = decodeImage(bytes, limits_);
+    const bool loaded = !image.isNull();
+    if (!loaded)
+        image = unavailableImage();
+    // Stored under the name the markup used, which may have carried user info.
+    QSet<QString> names;
+    for (const QUrl &asked : std::as_const(requested_)) {
+        QUrl bare = asked;
+        bare.setUserInfo(QString());
+        if (bare == url) {
+            addResource(QTextDocument::ImageResource, asked, image);
+            names.insert(asked.toString());
         }
     }
+    if (!loaded)
+        fitImagesTo(names, image.size());
+    markContentsDirty(0, characterCount());
+    if (loaded)
+        Q_EMIT remoteImageLoaded(url);
     if (--pending_ == 0)
         Q_EMIT remoteImagesSettled();
+}
+
+void SafeTextDocument::fitImagesTo(const QSet<QString> &names, QSize size)
+{
+    // Found first, changed after: a format change may merge fragments under the iterator.
+    QList<std::pair<int, int>> spans;
+    for (QTextBlock block = begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextImageFormat format = fragment.charFormat().toImageFormat();
+            if (format.isValid() && names.contains(format.name()))
+                spans.append({fragment.position(), fragment.length()});
+        }
+    }
+    QTextCursor cursor(this);
+    for (const auto &[position, length] : std::as_const(spans)) {
+        cursor.setPosition(position);
+        cursor.setPosition(position + length, QTextCursor::KeepAnchor);
+        QTextImageFormat format = cursor.charFormat().toImageFormat();
+        format.setWidth(size.width());
+        format.setHeight(size.height());
+        cursor.mergeCharFormat(format);
+    }
 }
 
 } // namespace kit

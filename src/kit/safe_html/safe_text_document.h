@@ -47,6 +47,8 @@ public:
 
     // The remote URLs requested so far, in order.
     QList<QUrl> requestedUrls() const { return requested_; }
+    // The bytes of remote images taken from the network so far.
+    qint64 remoteBytesRead() const { return bytesRead_; }
 
 Q_SIGNALS:
     // A remote image arrived and the layout was refreshed.
@@ -59,8 +61,10 @@ protected:
 
 private:
     void fetch(const QUrl &url);
-    void finish(QNetworkReply *reply);
+    void finish(QNetworkReply *reply, const QByteArray &bytes);
     QNetworkAccessManager *network();
+    // Gives the images of these names the given size, whatever the markup declared.
+    void fitImagesTo(const QSet<QString> &names, QSize size);
 
     Limits limits_;
     bool remoteAllowed_ = false;
@@ -68,6 +72,7 @@ private:
     QList<QUrl> requested_;
     QSet<QUrl> started_;
     int pending_ = 0;
+    qint64 bytesRead_ = 0;
 };
 
 } // namespace kit

@@ -139,6 +139,14 @@ private Q_SLOTS:
         const auto refused = outcomeOf(ouvrirDocumentHtml(QStringLiteral("x"), QStringLiteral("..")));
         QVERIFY(refused.errorAs<FileHandOffException>());
         QCOMPARE(launcher->calls().size(), 2);
+
+        // No program to show the page: the caller hears of it instead of a silent success.
+        launcher->answerOthers(kit::FakeLauncher::Answer::notOpened);
+        const auto unopened = outcomeOf(
+            ouvrirDocumentHtml(QStringLiteral("<p>3</p>"), QStringLiteral("m.html")));
+        QVERIFY(unopened.errorAs<FileHandOffException>());
+        QCOMPARE(launcher->calls().size(), 3);
+        pagesToRemove << QFileInfo(launcher->calls()[2].url.toLocalFile()).path();
     }
 };
 

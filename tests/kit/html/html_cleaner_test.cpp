@@ -20,6 +20,8 @@ private Q_SLOTS:
     void scriptUrls();
     void cleansCss_data();
     void cleansCss();
+    void breaksLongWords_data();
+    void breaksLongWords();
     void flattensDeepNesting();
 };
 
@@ -69,6 +71,15 @@ void HtmlCleanerTest::removes_data()
         << QStringList{"svg", "s.png", "math"};
     QTest::newRow("media") << "<video poster=http://h/p.png src=v.mp4></video><audio src=a.mp3></audio>"
                            << QStringList{"video", "audio", "p.png", "mp4", "mp3"};
+    QTest::newRow("css functions naming a url")
+        << "<p style=\"color: red; background-image: image-set('http://h/a.png' 1x)\">x</p>"
+           "<style>q{background:-webkit-image-set(url(http://h/b.png) 1x)} "
+           "r{content: cross-fade(\"c.png\", \"d.png\", 50%); list-style: image(\"file:///e.png\")}</style>"
+        << QStringList{"image-set", "a.png", "b.png", "cross-fade", "c.png", "d.png", "e.png", "file:"};
+    QTest::newRow("claimed sizes")
+        << "<img src=https://h/p.png width=100000 height='120000px' style='width: 50000px; height: 900em'>"
+           "<table width=99999><tr><td height=300000>x"
+        << QStringList{"100000", "120000", "50000", "900em", "99999", "300000"};
 }
 
 void HtmlCleanerTest::removes()
@@ -103,6 +114,16 @@ void HtmlCleanerTest::keeps_data()
     QTest::newRow("form content stays") << "<form><p>inside</p></form>" << QStringList{"<p>inside</p>"};
     QTest::newRow("styles without loads")
         << "<style>p { color: blue }</style><p>x</p>" << QStringList{"<style>p { color: blue }</style>"};
+    QTest::newRow("sizes a screen can show, and claimed ones brought down")
+        << "<img src=https://h/p.png width=100000 height=50000 style='width: 50000px; height: 2em; "
+           "min-width: 10%'>"
+           "<table width=600><tr><td width=99999>x"
+        << QStringList{"width=\"2048\"", "height=\"1024\"",       "width: 2048px",      "height: 2em",
+                       "min-width: 10%", "<table width=\"600\">", "<td width=\"2048\">"};
+    QTest::newRow("a word too long for any line gets break opportunities")
+        << "<p>" + QString(400, u'w') + " short</p>"
+        << QStringList{QString(160, u'w') + QChar(0x200B) + QString(160, u'w') + QChar(0x200B)
+                       + QString(80, u'w') + " short"};
 }
 
 void HtmlCleanerTest::keeps()
@@ -153,6 +174,12 @@ void HtmlCleanerTest::cleansCss_data()
                                            << "p{}  q{}";
     QTest::newRow("expression") << "width: expression(alert(1))"
                                 << "width: xalert(1))";
+    QTest::newRow("image-set naming a url by a string")
+        << "a{color:red; background-image: image-set(\"x.png\" 1x); margin: 0}"
+        << "a{color:red;; margin: 0}";
+    QTest::newRow("a property named like a function stays")
+        << "b{background-image: none; border-image: none}"
+        << "b{background-image: none; border-image: none}";
 }
 
 void HtmlCleanerTest::cleansCss()
@@ -160,6 +187,31 @@ void HtmlCleanerTest::cleansCss()
     QFETCH(QString, css);
     QFETCH(QString, clean);
     QCOMPARE(HtmlCleaner::cleanCss(css), clean);
+}
+
+void HtmlCleanerTest::breaksLongWords_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("maxWordLength");
+    QTest::addColumn<QString>("broken");
+
+    const QString zws(QChar(0x200B));
+    QTest::newRow("short") << "abc" << 3 << "abc";
+    QTest::newRow("one past the limit") << "abcd" << 3 << "abc" + zws + "d";
+    QTest::newRow("white space starts a new word") << "ab cdefg\nhi" << 3 << "ab cde" + zws + "fg\nhi";
+    QTest::newRow("an existing opportunity counts")
+        << "ab" + zws + "cdef" << 3 << "ab" + zws + "cde" + zws + "f";
+    const QString face = QString(QChar(0xD83D)) + QChar(0xDE00);
+    QTest::newRow("never inside a surrogate pair") << "a" + face + "b" << 2 << "a" + face + zws + "b";
+    QTest::newRow("off") << "abcdef" << 0 << "abcdef";
+}
+
+void HtmlCleanerTest::breaksLongWords()
+{
+    QFETCH(QString, text);
+    QFETCH(int, maxWordLength);
+    QFETCH(QString, broken);
+    QCOMPARE(HtmlCleaner::withBreakOpportunities(text, maxWordLength), broken);
 }
 
 void HtmlCleanerTest::flattensDeepNesting()

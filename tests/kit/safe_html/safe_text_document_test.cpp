@@ -9,6 +9,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTextCursor>
+#include <QToolTip>
 #include <QtTest>
 
 #include "support/folder_access_watch.h"
@@ -37,8 +39,9 @@ void render(QTextDocument &document)
     document.drawContents(&painter);
 }
 
-// Answers GET /<n>.png with a small PNG, /big.png with more bytes than allowed and
-// /slow.png never; keeps every request's head.
+// Answers GET /<n>.png with a small PNG, /big.png with more bytes than allowed (announced),
+// /endless.png with far more bytes and no length, /missing.png with 404 and /slow.png never;
+// keeps every request's head.
 class ImageServer : public QObject {
 public:
     ImageServer()
@@ -55,6 +58,19 @@ public:
                     const QByteArray path = head->split(' ').value(1);
                     if (path == "/slow.png")
                         return;
+                    if (path == "/missing.png") {
+                        socket->write(
+                            "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                        socket->disconnectFromHost();
+                        return;
+                    }
+                    if (path == "/endless.png") {
+                        socket->write(
+                            "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\n\r\n");
+                        socket->write(pngBytes().left(16) + QByteArray(16 * 1024 * 1024, 'x'));
+                        socket->disconnectFromHost();
+                        return;
+                    }
                     const QByteArray body = path == "/big.png" ? QByteArray(200 * 1024, 'x') : pngBytes();
                     socket->write(
                         "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nSet-Cookie: t=1\r\nContent-Length: "
@@ -89,6 +105,10 @@ private Q_SLOTS:
     void decodesDataImagesWithinLimits();
     void fetchesRemoteImagesOnlyAfterConsent();
     void remoteLimits();
+    void downloadStopsAtTheCap();
+    void unavailableImageTakesASmallBox();
+    void titleTooltipShowsTextLiterally_data();
+    void titleTooltipShowsTextLiterally();
     void browserNeverNavigates();
 };
 
@@ -263,11 +283,94 @@ void SafeTextDocumentTest::remoteLimits()
     QSignalSpy settled(&document, &SafeTextDocument::remoteImagesSettled);
     render(document);
     QVERIFY(settled.wait(5000));
-    // Two images at most; neither the oversized nor the silent one is shown.
+    // Two images at most; neither the oversized nor the silent one is shown: each is the small
+    // box of a picture that could not be had.
     QCOMPARE(document.requestedUrls().size(), 2);
     for (const char *path : {"/big.png", "/slow.png"})
         QCOMPARE(document.resource(QTextDocument::ImageResource, QUrl(server.url(path))).value<QImage>().size(),
-                 QSize(1, 1));
+                 QSize(16, 16));
+}
+
+void SafeTextDocumentTest::downloadStopsAtTheCap()
+{
+    ImageServer server;
+    SafeTextDocument::Limits limits;
+    limits.maxImageBytes = 256 * 1024;
+    SafeTextDocument document(limits, nullptr);
+    document.setRemoteImagesAllowed(true);
+    document.setUntrustedHtml(QStringLiteral("<img src=\"%1\">").arg(server.url("/endless.png")));
+    QSignalSpy settled(&document, &SafeTextDocument::remoteImagesSettled);
+    render(document);
+    QVERIFY(settled.wait(10000));
+    // No length was announced: the reading itself stops, within one read past the cap.
+    QVERIFY2(document.remoteBytesRead() <= limits.maxImageBytes + 1,
+             qPrintable(QString::number(document.remoteBytesRead())));
+    QVERIFY(document.remoteBytesRead() > 0);
+}
+
+void SafeTextDocumentTest::unavailableImageTakesASmallBox()
+{
+    ImageServer server;
+    SafeTextDocument document;
+    document.setRemoteImagesAllowed(true);
+    document.setUntrustedHtml(QStringLiteral("<img src=\"%1\" width=\"900\" height=\"450\"><p>after</p>")
+                                  .arg(server.url("/missing.png")));
+    QSignalSpy settled(&document, &SafeTextDocument::remoteImagesSettled);
+    render(document);
+    QVERIFY(settled.wait(5000));
+    render(document);
+    // Neither the declared height nor the declared width is kept for a picture that is not there.
+    QVERIFY2(document.size().height() < 100, qPrintable(QString::number(document.size().height())));
+    QCOMPARE(document.idealWidth() <= 600, true);
+    QCOMPARE(document.resource(QTextDocument::ImageResource, QUrl(server.url("/missing.png")))
+                 .value<QImage>()
+                 .size(),
+             QSize(16, 16));
+}
+
+void SafeTextDocumentTest::titleTooltipShowsTextLiterally_data()
+{
+    QTest::addColumn<QString>("title"); // %1: the canary folder
+
+    QTest::newRow("image of a local file") << "<img src=\"%1/canary.png\">";
+    QTest::newRow("image of /dev/zero") << "<img src=/dev/zero>";
+    QTest::newRow("file url in a table") << "<table><tr><td><img src=file://%1/canary.png></td></tr></table>";
+    QTest::newRow("plain words") << "Just a title";
+}
+
+void SafeTextDocumentTest::titleTooltipShowsTextLiterally()
+{
+    QFETCH(QString, title);
+    QTemporaryDir folder;
+    QFile png(folder.filePath(QStringLiteral("canary.png")));
+    QVERIFY(png.open(QIODevice::WriteOnly));
+    png.write(pngBytes());
+    png.close();
+    FolderAccessWatch watch(folder.path());
+    if (!watch.works())
+        QSKIP("inotify is not available");
+    title = title.arg(folder.path());
+
+    kit::SafeTextBrowser browser;
+    browser.safeDocument()->setUntrustedHtml(
+        QStringLiteral("<p><span title=\"%1\">hover me</span></p>").arg(title.toHtmlEscaped()));
+    browser.resize(400, 200);
+    browser.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&browser));
+    QTextCursor cursor(browser.document());
+    cursor.setPosition(3);
+    const QPoint at = browser.cursorRect(cursor).center();
+    QHelpEvent hover(QEvent::ToolTip, at, browser.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(browser.viewport(), &hover);
+    QTRY_VERIFY(QToolTip::isVisible());
+    // Shown as the characters it holds, whatever they look like.
+    QTextDocument shown;
+    shown.setHtml(QToolTip::text());
+    QCOMPARE(shown.toPlainText(), title);
+    QVERIFY(!QToolTip::text().contains(QLatin1String("<img")));
+    QTest::qWait(50);
+    QCOMPARE(watch.events(), 0);
+    QToolTip::hideText();
 }
 
 void SafeTextDocumentTest::browserNeverNavigates()

@@ -292,8 +292,13 @@ void HomeTab::followContext()
 
     QPointer<MailRibbon> ribbon(ribbon_);
     const RibbonContext captured = c;
+    // One rule with the reading pane's move menu: the folder the messages are in is no choice.
+    QList<Folder> moveChoices;
+    for (const Folder &f : c.folders)
+        if (!c.hasListHolder || f.id != c.listFolderId)
+            moveChoices.append(f);
     moveTo_->setState(
-        c.folders, commands::remove().appliesTo(c),
+        moveChoices, commands::remove().appliesTo(c),
         [ribbon, captured](const QString &folderId) {
             if (ribbon)
                 ribbon->runMoveTo(captured, folderId);

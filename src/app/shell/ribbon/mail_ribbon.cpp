@@ -58,13 +58,21 @@ QFrame *horizontalDivider(QWidget *parent)
 }
 
 // The message acted on, fetched whole and handed to the browser as a printable page.
-QCoro::Task<> printMessage(std::shared_ptr<MessageRepository> messages, RibbonContext c)
+QCoro::Task<> printMessage(std::shared_ptr<MessageRepository> messages, RibbonContext c,
+                           std::function<void()> failed)
 {
     const QString id = c.single ? c.single->id : c.target.value(0);
     if (!messages || !c.accountId || id.isEmpty())
         co_return;
-    const MessageDetail message = co_await messages->getMessage(*c.accountId, id);
-    co_await ouvrirPageImprimable(message);
+    bool opened = true;
+    try {
+        const MessageDetail message = co_await messages->getMessage(*c.accountId, id);
+        co_await ouvrirPageImprimable(message);
+    } catch (...) {
+        opened = false;
+    }
+    if (!opened && failed)
+        failed();
 }
 
 // The sweep dialog for the open message's sender, in the folder the list shows.
@@ -499,8 +507,13 @@ std::function<void(RibbonContext)> MailRibbon::runnerFor(const RibbonCommand &co
         };
     if (key == commands::print().key)
         return [self](RibbonContext c) {
-            if (self)
-                kit::startDetached(printMessage(self->sources_.messages, std::move(c)), lcMailRibbon());
+            if (!self)
+                return;
+            const auto failed = [self, notify = self->hooks_.notify] {
+                if (self && notify)
+                    notify(textsFor(self).ribbonPrintFailed(), true);
+            };
+            kit::startDetached(printMessage(self->sources_.messages, std::move(c), failed), lcMailRibbon());
         };
     const auto respond = [self](ComposeResponse response) {
         return [self, response](RibbonContext c) {

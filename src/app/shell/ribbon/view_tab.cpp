@@ -4,6 +4,7 @@
 #include "app/shell/ribbon/ribbon_controls.h"
 #include "app/shell/ribbon/ribbon_texts.h"
 #include "app/shell/ribbon/view_steps.h"
+#include "core/widgets/notice_host.h"
 #include "features/messages/data/message_repository.h"
 #include "features/messages/presentation/immersive/immersive_reader_page.h"
 #include "features/settings/application/user_settings_cubit.h"
@@ -24,9 +25,20 @@ using Step = viewSteps::Change (*)(const UserSettings *);
 QCoro::Task<> openImmersiveReader(QPointer<QWidget> context, std::shared_ptr<MessageRepository> messages,
                                   QString accountId, QString messageId)
 {
-    const MessageDetail message = co_await messages->getMessage(accountId, messageId);
-    if (context)
-        ImmersiveReaderPage::open(context, message);
+    std::optional<MessageDetail> message;
+    try {
+        message = co_await messages->getMessage(accountId, messageId);
+    } catch (...) {
+    }
+    if (!context)
+        co_return;
+    if (message) {
+        ImmersiveReaderPage::open(context, *message);
+    } else if (NoticeHost *host = NoticeHost::ofWindow(context)) {
+        Notice notice;
+        notice.text = textsFor(context).ribbonImmersiveOpenFailed();
+        host->showNotice(notice);
+    }
 }
 
 } // namespace

@@ -620,9 +620,10 @@ void MessageListView::onContextMenu(int row, const QPoint &globalPos)
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("messageRowContextMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    // Entries 48 px high; the divider takes 16 px with its line in the middle.
-    menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0px 24px 0px 16px; }"
-                                       "QMenu::separator { height: 1px; margin: 7px 0px 8px 0px; }"));
+    // Entries 32 px high, a desktop pointer's size: the whole menu fits beside the pointer on
+    // an ordinary screen instead of flipping away from it. The divider takes 9 px.
+    menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 32px; padding: 0px 20px 0px 12px; }"
+                                       "QMenu::separator { height: 1px; margin: 4px 0px 4px 0px; }"));
     for (const MessageMenuEntry &entry : messageRowMenu(model_->actionsAt(row), *m, texts())) {
         if (entry.divider) {
             menu->addSeparator();

@@ -100,6 +100,7 @@ ReadingPane::ReadingPane(QString accountId, QString messageId, std::shared_ptr<M
 void ReadingPane::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    watchList();
     if (!loadStarted_) {
         loadStarted_ = true;
         runDetached(cubit_->load());
@@ -115,6 +116,24 @@ QString ReadingPane::folderRoute() const
 MessageListCubit *ReadingPane::listCubit() const
 {
     return provided<MessageListCubit>(this);
+}
+
+void ReadingPane::watchList()
+{
+    MessageListCubit *list = listCubit();
+    if (list == watchedList_)
+        return;
+    disconnect(listConnection_);
+    watchedList_ = list;
+    if (!list)
+        return;
+    // A page loaded or a row removed in the list moves the open message's neighbours.
+    listConnection_ = connect(list, &kit::CubitBase::changed, this, [this] {
+        if (detail_ && watchedList_)
+            detail_->setSiblings(siblingIds(&watchedList_->state(), messageId_));
+    });
+    if (detail_)
+        detail_->setSiblings(siblingIds(&list->state(), messageId_));
 }
 
 FolderListCubit *ReadingPane::folderList() const
@@ -243,6 +262,7 @@ void ReadingPane::render()
                 self->go(location);
         };
         replace(view);
+        watchList();
     }
 }
 
@@ -298,7 +318,8 @@ void ReadingPane::showRemoved(const ReadMessageRemoved &removed)
         const QString messageId = messageId_;
         QPointer<NoticeHost> host(NoticeHost::ofWindow(this));
         notice.actionLabel = texts.actionCancel();
-        notice.persistent = true;
+        // It times out as the window's other notices do, given longer to reach its undo.
+        notice.durationMs = kRemovalNoticeMs;
         notice.action = [repository, accountId, messageId, removed, host, texts] {
             runDetached([](std::shared_ptr<MessageRepository> repository, QString accountId,
                            QString messageId, ReadMessageRemoved removed, QPointer<NoticeHost> host,

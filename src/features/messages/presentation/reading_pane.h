@@ -7,6 +7,7 @@
 #include "features/messages/application/read_message_cubit.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -23,6 +24,9 @@ class QStackedLayout;
 class ReadingPane : public QWidget {
     Q_OBJECT
 public:
+    // How long the notice of a removed message stays, its undo with it.
+    static constexpr int kRemovalNoticeMs = 8000;
+
     ReadingPane(QString accountId, QString messageId, std::shared_ptr<MessageRepository> repository,
                 QString folderId, QString folderToken, QWidget *parent = nullptr);
 
@@ -46,6 +50,8 @@ protected:
 private:
     ReadMessageCallbacks callbacks();
     MessageListCubit *listCubit() const;
+    // Follows the list's changes for Previous and Next.
+    void watchList();
     FolderListCubit *folderList() const;
     std::optional<QString> ownAddress() const;
     void render();
@@ -68,6 +74,8 @@ private:
     std::size_t lastStateIndex_ = 0;
     QWidget *current_ = nullptr;
     MessageDetailView *detail_ = nullptr;
+    QPointer<MessageListCubit> watchedList_;
+    QMetaObject::Connection listConnection_;
     QStackedLayout *stack_ = nullptr;
     bool loadStarted_ = false;
 };

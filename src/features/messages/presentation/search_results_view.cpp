@@ -8,6 +8,7 @@
 #include "features/messages/application/compose_surface.h"
 #include "features/messages/application/search_cubit.h"
 #include "features/messages/data/message_repository.h"
+#include "features/messages/domain/tile_shortcuts.h"
 #include "features/messages/presentation/list/list_dialogs.h"
 #include "features/messages/presentation/list/message_list_model.h"
 #include "features/messages/presentation/list/message_row_delegate.h"
@@ -178,6 +179,25 @@ SearchResultsView::SearchResultsView(QString query, QString accountId, std::opti
             runAction(*m, action);
     });
     connect(rows_, &QWidget::customContextMenuRequested, this, &SearchResultsView::showRowMenu);
+    connect(rows_, &MessageRowsView::keyOnRow, this, [this](int row, int key) {
+        const MessageSummary *m = model_->messageAt(row);
+        if (!m)
+            return;
+        const MessageSummary message = *m;
+        const QList<MessageRowAction> actions = model_->actionsAt(row);
+        auto given = [&](MessageRowAction action) -> TileAction {
+            if (!actions.contains(action))
+                return {};
+            return [this, message, action] { runAction(message, action); };
+        };
+        const auto bindings = tileShortcutBindings(delegate_->display().keyboardScheme,
+                                                   given(MessageRowAction::archive),
+                                                   given(MessageRowAction::toggleFlag),
+                                                   given(MessageRowAction::trash));
+        const auto found = bindings.find(Qt::Key(key));
+        if (found != bindings.end() && found.value())
+            found.value()();
+    });
 
     renderTexts();
     render();
@@ -333,8 +353,19 @@ void SearchResultsView::renderLoaded()
 
 void SearchResultsView::openResult(const MessageSummary &message)
 {
-    if (navigate)
-        navigate(folderRoute() + QLatin1Char('/') + kit::encodeLocationSegment(message.id));
+    if (!navigate)
+        return;
+    // The query stays in the location, so the results stay beside the opened message.
+    const auto form = [](const QString &value) {
+        QByteArray encoded = QUrl::toPercentEncoding(value, " ");
+        encoded.replace(' ', '+');
+        return QString::fromLatin1(encoded);
+    };
+    QString location = folderRoute() + QLatin1Char('/') + kit::encodeLocationSegment(message.id)
+                       + QStringLiteral("?q=") + form(query_);
+    if (scope_ && !scope_->isEmpty())
+        location += QStringLiteral("&scope=") + form(*scope_);
+    navigate(location);
 }
 
 void SearchResultsView::runAction(const MessageSummary &message, MessageRowAction action)
@@ -435,7 +466,7 @@ void SearchResultsView::showRowMenu(const QPoint &pos)
         menu->addSeparator();
         menu->addAction(message.isRead ? l10n.actionMarkUnread() : l10n.actionMarkRead(), this,
                         [this, message] { runAction(message, MessageRowAction::toggleRead); });
-        menu->addAction(l10n.actionFlag(), this,
+        menu->addAction(message.isFlagged ? l10n.flagClear() : l10n.actionFlag(), this,
                         [this, message] { runAction(message, MessageRowAction::toggleFlag); });
         menu->addAction(l10n.categorize(), this,
                         [this, message] { kit::startDetached(categorize(message), lcSearchResults()); });

@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextCursor>
 #include <QToolButton>
 #include <QtTest>
 
@@ -111,53 +112,70 @@ void MessageBodyViewTest::hostileMail_data()
 {
     QTest::addColumn<QString>("html"); // %O: the local server, %D: the canary folder
     QTest::addColumn<QStringList>("fetchedAfterConsent");
+    QTest::addColumn<QString>("seenNearTop"); // a text laid out near the top, not pushed far away
 
     QTest::newRow("image of /dev/zero")
-        << "<p>a</p><img src=\"/dev/zero\"><img src=\"file:///dev/zero\">" << QStringList{};
+        << "<p>a</p><img src=\"/dev/zero\"><img src=\"file:///dev/zero\">" << QStringList{} << QString();
     QTest::newRow("file and bare-path images")
         << "<img src=\"file://%D/canary.png\"><img src=\"%D/canary.png\"><img src=\"canary.png\">"
-        << QStringList{};
+        << QStringList{} << QString();
     QTest::newRow("link stylesheet, local and server")
         << "<link rel=stylesheet href=\"%D/canary.css\"><link rel=stylesheet href=\"%O/sheet.css\"><p>x</p>"
-        << QStringList{};
+        << QStringList{} << QString();
     QTest::newRow("import, local and server")
         << "<style>@import url(\"%D/canary.css\"); @import \"%O/import.css\"; p{color:red}</style><p>x</p>"
-        << QStringList{};
+        << QStringList{} << QString();
     QTest::newRow("meta refresh") << "<meta http-equiv=refresh content=\"0;url=%O/refresh\"><p>x</p>"
-                                  << QStringList{};
+                                  << QStringList{} << QString();
     QTest::newRow("script")
         << "<script src=\"%O/x.js\"></script><script>document.write('<img src=%O/w.png>')</script>"
-        << QStringList{};
+        << QStringList{} << QString();
     QTest::newRow("iframe")
-        << "<iframe src=\"%O/frame\"></iframe><iframe src=\"file://%D/canary.png\"></iframe>"
-        << QStringList{};
+        << "<iframe src=\"%O/frame\"></iframe><iframe src=\"file://%D/canary.png\"></iframe>" << QStringList{}
+        << QString();
     QTest::newRow("object and embed")
-        << "<object data=\"%O/obj\"></object><embed src=\"%D/canary.png\">" << QStringList{};
-    QTest::newRow("javascript link") << "<a href=\"javascript:fetch('%O/js')\">click</a>" << QStringList{};
+        << "<object data=\"%O/obj\"></object><embed src=\"%D/canary.png\">" << QStringList{} << QString();
+    QTest::newRow("javascript link") << "<a href=\"javascript:fetch('%O/js')\">click</a>" << QStringList{}
+                                     << QString();
     QTest::newRow("background attribute") << "<body background=\"%O/body.png\"><table "
                                              "background=\"%D/canary.png\"><tr><td background=\"%O/td.png\">x"
-                                          << QStringList{};
+                                          << QStringList{} << QString();
     QTest::newRow("css url") << "<p style=\"background-image: url(%O/css.png)\">x</p>"
                                 "<div style=\"background: url('%D/canary.png')\">y</div>"
-                             << QStringList{};
+                             << QStringList{} << QString();
     QTest::newRow("20 MB data image")
         << "<img src=\"data:image/png;base64," + QString(20 * 1024 * 1024, u'A') + "\"><p>after</p>"
-        << QStringList{};
+        << QStringList{} << QString();
     QString nested;
     for (int i = 0; i < 2000; ++i)
         nested += QLatin1String("<table><tr><td>");
-    QTest::newRow("deeply nested tables") << nested + "deep" << QStringList{};
+    QTest::newRow("deeply nested tables") << nested + "deep" << QStringList{} << QString();
     QTest::newRow("remote images of the message")
         << "<img data-velbomail-blocked-src=\"%O/img/1.png\"><img src=\"%O/img/2.png\" width=2>"
            "<p style=\"background: url(%O/img/css.png)\">x</p><link rel=stylesheet href=\"%O/img/l.css\">"
            "<img src=\"%D/canary.png\">"
-        << QStringList{"/img/1.png", "/img/2.png"};
+        << QStringList{"/img/1.png", "/img/2.png"} << QString();
+    QTest::newRow("one word of 200,000 characters")
+        << "<p>before</p><p>" + QString(200 * 1000, u'w') + "</p>" << QStringList{} << "before";
+    const QString dataPng = QString::fromLatin1(pngBytes().toBase64());
+    QTest::newRow("images claiming 100000 px") << "<img src=\"data:image/png;base64," + dataPng
+                                                      + "\" width=100000 height=100000>"
+                                                        "<img src=\"data:image/png;base64,"
+                                                      + dataPng
+                                                      + "\" style=\"width: 200000px; height: 150000px\">"
+                                                        "<p>after</p>"
+                                               << QStringList{} << "after";
+    QTest::newRow("css image-set, local and server")
+        << "<p style=\"background-image: image-set('%O/set.png' 1x, '%D/canary.png' 2x)\">x</p>"
+           "<style>p{background:-webkit-image-set(url(%O/set2.png) 1x)}</style>"
+        << QStringList{} << "x";
 }
 
 void MessageBodyViewTest::hostileMail()
 {
     QFETCH(QString, html);
     QFETCH(QStringList, fetchedAfterConsent);
+    QFETCH(QString, seenNearTop);
     QTemporaryDir folder;
     for (const char *name : {"canary.png", "canary.css"}) {
         QFile file(folder.filePath(QString::fromLatin1(name)));
@@ -176,21 +194,31 @@ void MessageBodyViewTest::hostileMail()
     MessageBodyView view(htmlMessage(html));
     view.resize(800, 600);
     view.show();
-    QVERIFY(!view.grab().isNull());
+    QVERIFY(!view.grab(QRect(0, 0, 800, 600)).isNull());
     QTest::qWait(150);
     QCOMPARE(watch.events(), 0);
     QVERIFY(suite_->requests().isEmpty());
+    if (!seenNearTop.isEmpty()) {
+        QTextDocument *document = view.browser()->document();
+        const qsizetype at = document->toPlainText().indexOf(seenNearTop);
+        QVERIFY(at >= 0);
+        QTextCursor cursor(document);
+        cursor.setPosition(int(at));
+        const int top = view.browser()->cursorRect(cursor).top();
+        QVERIFY2(top < 5000, qPrintable(QString::number(top)));
+        QVERIFY(document->idealWidth() <= 2100);
+    }
 
     auto *show = child<QPushButton>(view, "showImagesButton");
     QCOMPARE(show->isVisibleTo(&view), !fetchedAfterConsent.isEmpty());
     if (show->isVisibleTo(&view)) {
         QSignalSpy settled(view.browser()->safeDocument(), &kit::SafeTextDocument::remoteImagesSettled);
         show->click();
-        QVERIFY(!view.grab().isNull());
+        QVERIFY(!view.grab(QRect(0, 0, 800, 600)).isNull());
         QVERIFY(settled.wait(5000));
         QVERIFY(!show->isVisibleTo(&view));
     }
-    QVERIFY(!view.grab().isNull());
+    QVERIFY(!view.grab(QRect(0, 0, 800, 600)).isNull());
     QTest::qWait(100);
     QStringList fetched;
     for (const localsuite::LoggedRequest &request : suite_->requests())

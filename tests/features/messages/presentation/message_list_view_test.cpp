@@ -85,6 +85,8 @@ private Q_SLOTS:
     void reportPhishing();
     void keysOnRow_data();
     void keysOnRow();
+    void movesWithKeys_data();
+    void movesWithKeys();
     void hoverStripButtons();
 
 private:
@@ -804,6 +806,95 @@ void MessageListViewTest::keysOnRow()
     else
         QTest::qWait(100);
     QCOMPARE(writes(), calls);
+}
+
+void MessageListViewTest::movesWithKeys_data()
+{
+    QTest::addColumn<QString>("clicked"); // the row clicked first; empty: the focus comes in by itself
+    QTest::addColumn<QString>("keys");    // comma-separated
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("opened"); // the last message opened, empty: none
+
+    QTest::newRow("Down after a click opens the next") << "m1"
+                                                       << "Down"
+                                                       << "m2"
+                                                       << "m2";
+    QTest::newRow("Down twice, Up once") << "m1"
+                                         << "Down,Down,Up"
+                                         << "m2"
+                                         << "m2";
+    QTest::newRow("Up on the first row stays") << "m1"
+                                               << "Up"
+                                               << "m1"
+                                               << "";
+    QTest::newRow("Down crosses a date header") << "m2"
+                                                << "Down"
+                                                << "m3"
+                                                << "m3";
+    QTest::newRow("End then Home") << "m2"
+                                   << "End,Home"
+                                   << "m1"
+                                   << "m1";
+    QTest::newRow("End") << "m1"
+                         << "End"
+                         << "m5"
+                         << "m5";
+    QTest::newRow("Page Down reaches the end of a short list") << "m1"
+                                                               << "PgDown"
+                                                               << "m5"
+                                                               << "m5";
+    QTest::newRow("Page Up back") << "m5"
+                                  << "PgUp"
+                                  << "m1"
+                                  << "m1";
+    QTest::newRow("focus in, Down opens the first") << ""
+                                                    << "Down"
+                                                    << "m1"
+                                                    << "m1";
+    QTest::newRow("focus in, Enter opens nothing yet") << ""
+                                                       << "Return"
+                                                       << ""
+                                                       << "";
+}
+
+void MessageListViewTest::movesWithKeys()
+{
+    QFETCH(QString, clicked);
+    QFETCH(QString, keys);
+    QFETCH(QString, current);
+    QFETCH(QString, opened);
+    // Two days: a date header stands between m2 and m3.
+    seedInbox(5, [](int i, localsuite::NewMessage &m) {
+        if (i >= 3)
+            m.receivedAt = QDateTime::currentDateTimeUtc().addDays(-3).addSecs(-60 * i);
+    });
+    MessageListView *view = showList(700);
+    QVERIFY(spinUntil([&] { return view->model()->rowOfMessage(QStringLiteral("m5")) >= 0; }));
+    if (!clicked.isEmpty()) {
+        click(view, clicked);
+        QTRY_COMPARE(navigations_.value(navigations_.size() - 1), QStringLiteral("/mail/INBOX/") + clicked);
+        // As the shell does on the new route.
+        view->setOpenMessageId(clicked);
+    }
+    view->rows()->setFocus();
+    QTRY_VERIFY(view->rows()->hasFocus());
+    navigations_.clear();
+    const QHash<QString, Qt::Key> named{{"Down", Qt::Key_Down},       {"Up", Qt::Key_Up},
+                                        {"Home", Qt::Key_Home},       {"End", Qt::Key_End},
+                                        {"PgDown", Qt::Key_PageDown}, {"PgUp", Qt::Key_PageUp},
+                                        {"Return", Qt::Key_Return}};
+    for (const QString &key : keys.split(u',')) {
+        QTest::keyClick(view->rows(), named.value(key));
+        // The route comes back as the open message, as it does in the window.
+        if (!navigations_.isEmpty())
+            view->setOpenMessageId(navigations_.last().section(u'/', -1));
+    }
+    const QModelIndex index = view->rows()->currentIndex();
+    const MessageSummary *at = index.isValid() ? view->model()->messageAt(index.row()) : nullptr;
+    QCOMPARE(at ? at->id : QString(), current);
+    QCOMPARE(navigations_.isEmpty() ? QString() : navigations_.last().section(u'/', -1), opened);
+    if (!opened.isEmpty())
+        QCOMPARE(navigations_.last(), QStringLiteral("/mail/INBOX/") + opened);
 }
 
 // The strip shows the row's buttons under the pointer and each button runs its action.

@@ -6,6 +6,7 @@
 #include "features/messages/presentation/reading/attachments_strip.h"
 #include "features/messages/presentation/reading/message_source_dialog.h"
 #include "features/messages/presentation/reading/sweep_dialog.h"
+#include "kit/safe_html/untrusted_text.h"
 #include "kit/safe_save.h"
 #include "localsuite/database.h"
 #include "support/co_test.h"
@@ -164,7 +165,8 @@ void ReadingDialogsTest::saveOneTwiceOverwrites()
     const AttachmentMeta note = loaded.attachments.first();
     auto *chip = strip->findChild<QAbstractButton *>(QStringLiteral("attachment-") + note.id);
     QVERIFY(chip);
-    QCOMPARE(chip->toolTip(), QStringLiteral("Download note.txt"));
+    // The file name reaches the tooltip as text, never as markup.
+    QCOMPARE(chip->toolTip(), kit::plainToolTip(QStringLiteral("Download note.txt")));
     chip->click();
     QVERIFY(strip->isSaving(note.id));
     QTRY_VERIFY_WITH_TIMEOUT(!strip->isSaving(note.id), 5000);

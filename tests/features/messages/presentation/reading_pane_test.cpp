@@ -9,13 +9,21 @@
 #include "features/messages/presentation/reading/date_event_sheet.h"
 #include "features/messages/presentation/reading/message_detail_view.h"
 #include "features/messages/presentation/reading_pane.h"
+#include "features/settings/application/user_settings_cubit.h"
+#include "kit/safe_html/safe_text_browser.h"
 #include "kit/service_registry.h"
 #include "l10n/l10n.h"
+#include "support/folder_access_watch.h"
 #include "support/test_group.h"
 
+#include <QAbstractButton>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QToolTip>
 #include <QtTest>
 
 namespace {
@@ -54,6 +62,11 @@ private Q_SLOTS:
     void errorView_data();
     void errorView();
     void removalNoticeAndUndo();
+    void removalNoticeTimesOut();
+    void hoverShowsMessageTextLiterally_data();
+    void hoverShowsMessageTextLiterally();
+    void bidiControlsLeaveNames();
+    void textSizeFollowsTheSetting();
     void dateEventSheet_data();
     void dateEventSheet();
 
@@ -168,6 +181,155 @@ void ReadingPaneTest::removalNoticeAndUndo()
         return r.method == u"POST"
                && r.path.endsWith(QStringLiteral("/messages/") + id + QStringLiteral("/restore"));
     }));
+}
+
+void ReadingPaneTest::removalNoticeTimesOut()
+{
+    const QString id = mailbox_->insert(withSubject(QStringLiteral("To trash")));
+    EnglishPaneWindow window;
+    auto *pane = new ReadingPane(kAccount, id, mailbox_->repository, kInbox, QString(), &window);
+    window.show();
+    QTRY_VERIFY_WITH_TIMEOUT(pane->detailView(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!std::get<ReadMessageLoaded>(pane->cubit()->state()).busy, 5000);
+    NoticeHost *host = NoticeHost::ofWindow(pane);
+    QCoro::waitFor(pane->cubit()->trash());
+    QTRY_VERIFY(host->isShowingNotice());
+    QTRY_VERIFY_WITH_TIMEOUT(!host->isShowingNotice(), ReadingPane::kRemovalNoticeMs + 3000);
+}
+
+void ReadingPaneTest::hoverShowsMessageTextLiterally_data()
+{
+    QTest::addColumn<QString>("where"); // the widget hovered: its object name, or its prefix
+    QTest::addColumn<QString>("text");  // %1: the canary folder
+
+    const QString padding = QString(300, u'x');
+    QTest::newRow("sender name holding an image of a local file") << "headerFrom"
+                                                                  << "<img src=\"%1/canary.png\"> " + padding;
+    QTest::newRow("sender name holding an image of /dev/zero") << "headerFrom"
+                                                               << "<img src=/dev/zero> " + padding;
+    QTest::newRow("attachment name holding markup") << "attachment-"
+                                                    << "<img src=%1/canary.png>.pdf";
+    QTest::newRow("title holding an image of a local file") << "messageBodyBrowser"
+                                                            << "<img src=%1/canary.png>";
+    QTest::newRow("title holding an image of /dev/zero") << "messageBodyBrowser"
+                                                         << "<img src=/dev/zero>";
+}
+
+void ReadingPaneTest::hoverShowsMessageTextLiterally()
+{
+    QFETCH(QString, where);
+    QFETCH(QString, text);
+    QTemporaryDir folder;
+    QFile canary(folder.filePath(QStringLiteral("canary.png")));
+    QVERIFY(canary.open(QIODevice::WriteOnly));
+    QImage(2, 2, QImage::Format_ARGB32).save(&canary, "PNG");
+    canary.close();
+    FolderAccessWatch watch(folder.path());
+    if (!watch.works())
+        QSKIP("inotify is not available");
+    text = text.arg(folder.path());
+
+    localsuite::NewMessage message = withSubject(QStringLiteral("Hover"));
+    message.bodyHtml = QStringLiteral("<p><span title=\"hello\">plain</span></p>");
+    if (where == u"headerFrom")
+        message.fromName = text;
+    else if (where == u"attachment-")
+        message.attachments = {{text, QStringLiteral("application/pdf"), QByteArray("%PDF-1.4")}};
+    else
+        message.bodyHtml = QStringLiteral("<p><span title=\"%1\">hover me</span></p>")
+                               .arg(text.toHtmlEscaped());
+    const QString id = mailbox_->insert(message);
+    EnglishPaneWindow window;
+    auto *pane = new ReadingPane(kAccount, id, mailbox_->repository, kInbox, QString(), &window);
+    window.show();
+    QTRY_VERIFY_WITH_TIMEOUT(pane->detailView(), 10000);
+    MessageDetailView *view = pane->detailView();
+    QWidget *target = nullptr;
+    QTRY_VERIFY(target = [&]() -> QWidget * {
+        for (QWidget *w : view->findChildren<QWidget *>())
+            if ((w->objectName() == where || (where.endsWith(u'-') && w->objectName().startsWith(where)))
+                && w->isVisible())
+                return w;
+        return nullptr;
+    }());
+    QPoint at = target->rect().center();
+    if (auto *browser = qobject_cast<kit::SafeTextBrowser *>(target)) {
+        QTextCursor cursor(browser->document());
+        cursor.setPosition(3);
+        at = browser->cursorRect(cursor).center();
+        target = browser->viewport();
+    }
+    QHelpEvent hover(QEvent::ToolTip, at, target->mapToGlobal(at));
+    QApplication::sendEvent(target, &hover);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QTextDocument shown;
+    shown.setHtml(QToolTip::text());
+    QVERIFY2(shown.toPlainText().contains(text), qPrintable(QToolTip::text()));
+    QTest::qWait(50);
+    QCOMPARE(watch.events(), 0);
+    QToolTip::hideText();
+}
+
+// Overrides and embeddings would show a name in another order than its characters.
+void ReadingPaneTest::bidiControlsLeaveNames()
+{
+    const QString rlo(QChar(0x202E));
+    localsuite::NewMessage message = withSubject(QStringLiteral("invoice") + rlo + QStringLiteral("fdp.exe"));
+    message.fromName = QStringLiteral("Anne") + QChar(0x2067) + QStringLiteral(" Bank") + QChar(0x2069);
+    message.attachments = {{QStringLiteral("invoice(") + rlo + QStringLiteral("Ko 2) exe.pdf"),
+                            QStringLiteral("application/pdf"), QByteArray("%PDF-1.4")}};
+    const QString id = mailbox_->insert(message);
+    EnglishPaneWindow window;
+    auto *pane = new ReadingPane(kAccount, id, mailbox_->repository, kInbox, QString(), &window);
+    window.show();
+    QTRY_VERIFY_WITH_TIMEOUT(pane->detailView(), 10000);
+    MessageDetailView *view = pane->detailView();
+    QCOMPARE(child<QLabel>(view, "readingSubject")->text(), QStringLiteral("invoicefdp.exe"));
+    QTRY_VERIFY(!child<QLabel>(view, "headerFrom")->text().isEmpty());
+    QVERIFY(child<QLabel>(view, "headerFrom")->text().startsWith(QStringLiteral("Anne Bank")));
+    QAbstractButton *chip = nullptr;
+    for (QAbstractButton *b : view->findChildren<QAbstractButton *>())
+        if (b->objectName().startsWith(QStringLiteral("attachment-")))
+            chip = b;
+    QVERIFY(chip);
+    QVERIFY(chip->text().startsWith(QStringLiteral("invoice(Ko 2) exe.pdf")));
+}
+
+// The zoom menu writes the setting; the open message follows at once, text sized by the
+// mail's own styles too.
+void ReadingPaneTest::textSizeFollowsTheSetting()
+{
+    class Settings : public UserSettingsCubit {
+    public:
+        Settings() : UserSettingsCubit(nullptr) {}
+        void zoom(const QString &value) { emitState(UserSettings({{QStringLiteral("messageZoom"), value}})); }
+    };
+    auto settings = std::make_shared<Settings>();
+    settings->zoom(QStringLiteral("normal"));
+    kit::ServiceRegistry::instance().registerSingleton<UserSettingsCubit>(settings);
+    localsuite::NewMessage message = withSubject(QStringLiteral("Sizes"));
+    message.bodyHtml = QStringLiteral("<p>plain words</p><p style=\"font-size: 20px\">sized words</p>");
+    const QString id = mailbox_->insert(message);
+    EnglishPaneWindow window;
+    auto *pane = new ReadingPane(kAccount, id, mailbox_->repository, kInbox, QString(), &window);
+    window.show();
+    QTRY_VERIFY_WITH_TIMEOUT(pane->detailView(), 10000);
+    auto *browser = child<kit::SafeTextBrowser>(pane->detailView(), "messageBodyBrowser");
+    QVERIFY(browser);
+    const auto sizeOf = [browser](const QString &words) {
+        QTextDocument *document = browser->document();
+        QTextCursor cursor(document);
+        cursor.setPosition(int(document->toPlainText().indexOf(words)) + 1);
+        return cursor.charFormat().intProperty(QTextFormat::FontPixelSize);
+    };
+    const QFont normal = browser->document()->defaultFont();
+    QCOMPARE(sizeOf(QStringLiteral("sized")), 20);
+    settings->zoom(QStringLiteral("xlarge"));
+    QTRY_COMPARE(sizeOf(QStringLiteral("sized")), 28);
+    const QFont large = browser->document()->defaultFont();
+    QVERIFY(large.pixelSize() > normal.pixelSize() || large.pointSizeF() > normal.pointSizeF());
+    settings->zoom(QStringLiteral("normal"));
+    QTRY_COMPARE(sizeOf(QStringLiteral("sized")), 20);
 }
 
 void ReadingPaneTest::dateEventSheet_data()

@@ -3,6 +3,7 @@
 #include "core/widgets/dialog_page.h"
 #include "features/messages/presentation/reading/message_body_view.h"
 #include "kit/icons.h"
+#include "kit/safe_html/untrusted_text.h"
 
 #include <QEvent>
 
@@ -150,10 +151,11 @@ ImmersiveReaderPage *ImmersiveReaderPage::open(QWidget *context, MessageDetail m
 
 QString ImmersiveReaderPage::senderLine(const MessageDetail &message)
 {
-    const QString name = message.fromName.value_or(QString()).trimmed();
+    const QString name = kit::withoutBidiControls(message.fromName.value_or(QString()).trimmed());
+    const QString address = kit::withoutBidiControls(message.fromAddress);
     if (name.isEmpty())
-        return message.fromAddress;
-    return name + QStringLiteral(" <") + message.fromAddress + QLatin1Char('>');
+        return address;
+    return name + QStringLiteral(" <") + address + QLatin1Char('>');
 }
 
 void ImmersiveReaderPage::setAmbientScale(double factor)
@@ -186,5 +188,6 @@ void ImmersiveReaderPage::retranslate()
     title_->setText(l10n.immersiveReaderTitle());
     smaller_->setToolTip(l10n.readerSmallerTooltip());
     larger_->setToolTip(l10n.readerLargerTooltip());
-    subject_->setText(message_.subject.trimmed().isEmpty() ? l10n.noSubject() : message_.subject);
+    subject_->setText(message_.subject.trimmed().isEmpty() ? l10n.noSubject()
+                                                           : kit::withoutBidiControls(message_.subject));
 }

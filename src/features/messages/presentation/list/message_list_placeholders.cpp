@@ -163,7 +163,9 @@ FilterEmptyMessagesView::FilterEmptyMessagesView(QWidget *parent) : QWidget(pare
     showAll_ = tonalButton(this, QStringLiteral("clearFilterButton"));
     connect(showAll_, &QPushButton::clicked, this, &FilterEmptyMessagesView::showAllRequested);
     column->addWidget(icon, 0, Qt::AlignHCenter);
-    column->addWidget(text_, 0, Qt::AlignHCenter);
+    // The whole width, the label centring its lines: held to a guessed width, a wrapped text
+    // gets the height of fewer lines than it has and draws them over each other.
+    column->addWidget(text_);
     column->addSpacing(8);
     column->addWidget(showAll_, 0, Qt::AlignHCenter);
     column->addStretch(1);
@@ -187,7 +189,7 @@ MessageListErrorView::MessageListErrorView(QWidget *parent) : QWidget(parent)
     retry_ = tonalButton(this, QStringLiteral("messageListRetry"));
     connect(retry_, &QPushButton::clicked, this, &MessageListErrorView::retryRequested);
     column->addWidget(icon, 0, Qt::AlignHCenter);
-    column->addWidget(text_, 0, Qt::AlignHCenter);
+    column->addWidget(text_);
     column->addSpacing(8);
     column->addWidget(retry_, 0, Qt::AlignHCenter);
     column->addStretch(1);

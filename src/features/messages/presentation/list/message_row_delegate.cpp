@@ -244,6 +244,13 @@ void MessageRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         break;
     default:
         paintTile(painter, option.rect, *model, index.row());
+        // The keyboard's place in the list, drawn only while the list has the focus.
+        if (option.state & QStyle::State_HasFocus) {
+            painter->setOpacity(1.0);
+            painter->setPen(QPen(colors_.primary, 2));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRoundedRect(QRectF(option.rect).adjusted(1.5, 1.5, -1.5, -1.5), 4, 4);
+        }
     }
     painter->restore();
 }
@@ -371,7 +378,7 @@ void MessageRowDelegate::paintTile(QPainter *p, const QRect &rect, const Message
     if (inSelection)
         p->fillRect(rect, withAlpha(colors_.primaryContainer, 0.55));
     else if (model.isOpen(m.id))
-        p->fillRect(rect, withAlpha(colors_.primaryContainer, 0.40));
+        p->fillRect(rect, colors_.primaryContainer);
     else if (hovered)
         p->fillRect(rect, colors_.surfaceContainer);
 

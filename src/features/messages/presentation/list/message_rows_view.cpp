@@ -211,22 +211,100 @@ void MessageRowsView::mouseDoubleClickEvent(QMouseEvent *event)
     mousePressEvent(event);
 }
 
-void MessageRowsView::keyPressEvent(QKeyEvent *event)
+int MessageRowsView::tileFrom(int row, int step) const
+{
+    const int count = model_->rowCount();
+    for (int r = row; r >= 0 && r < count; r += step) {
+        if (model_->isTile(r))
+            return r;
+    }
+    return -1;
+}
+
+int MessageRowsView::keyboardRow() const
 {
     const QModelIndex current = currentIndex();
-    if (current.isValid() && model_->isTile(current.row()) && event->modifiers() == Qt::NoModifier) {
+    if (current.isValid() && model_->isTile(current.row()))
+        return current.row();
+    const std::optional<QString> &open = model_->context().openMessageId;
+    return open ? model_->rowOfMessage(*open) : -1;
+}
+
+void MessageRowsView::moveToRow(int row, bool open)
+{
+    if (row < 0)
+        return;
+    setCurrentIndex(model_->index(row));
+    scrollTo(model_->index(row));
+    viewport()->update();
+    if (open && !model_->isOpen(model_->messageAt(row)->id))
+        Q_EMIT tileClicked(row, Qt::NoModifier);
+}
+
+void MessageRowsView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->modifiers() != Qt::NoModifier && event->modifiers() != Qt::KeypadModifier) {
+        QListView::keyPressEvent(event);
+        return;
+    }
+    const int row = keyboardRow();
+    const int last = model_->rowCount() - 1;
+    // A page is what the pane shows, less one row so the last one seen stays in sight.
+    const auto pageFrom = [this, row](int direction) {
+        if (row < 0)
+            return direction > 0 ? tileFrom(0, 1) : -1;
+        const QRect from = rowRect(row);
+        const QPoint target(from.center().x(),
+                            from.center().y() + direction * qMax(1, viewport()->height() - from.height()));
+        const QModelIndex at = indexAt(target);
+        if (!at.isValid())
+            return direction > 0 ? tileFrom(model_->rowCount() - 1, -1) : tileFrom(0, 1);
+        const int found = tileFrom(at.row(), direction);
+        return found >= 0 ? found : tileFrom(at.row(), -direction);
+    };
+    switch (event->key()) {
+    case Qt::Key_Down:
+        moveToRow(row < 0 ? tileFrom(0, 1) : tileFrom(row + 1, 1), true);
+        event->accept();
+        return;
+    case Qt::Key_Up:
+        moveToRow(row < 0 ? tileFrom(last, -1) : tileFrom(row - 1, -1), true);
+        event->accept();
+        return;
+    case Qt::Key_Home:
+        moveToRow(tileFrom(0, 1), true);
+        event->accept();
+        return;
+    case Qt::Key_End:
+        moveToRow(tileFrom(last, -1), true);
+        event->accept();
+        return;
+    case Qt::Key_PageDown:
+        moveToRow(pageFrom(1), true);
+        event->accept();
+        return;
+    case Qt::Key_PageUp:
+        moveToRow(pageFrom(-1), true);
+        event->accept();
+        return;
+    default:
+        break;
+    }
+    if (row >= 0) {
         switch (event->key()) {
         case Qt::Key_Delete:
         case Qt::Key_Backspace:
         case Qt::Key_Insert:
         case Qt::Key_E:
         case Qt::Key_S:
-            Q_EMIT keyOnRow(current.row(), event->key());
+            setCurrentIndex(model_->index(row));
+            Q_EMIT keyOnRow(row, event->key());
             event->accept();
             return;
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            Q_EMIT tileClicked(current.row(), Qt::NoModifier);
+            setCurrentIndex(model_->index(row));
+            Q_EMIT tileClicked(row, Qt::NoModifier);
             event->accept();
             return;
         default:
@@ -234,6 +312,23 @@ void MessageRowsView::keyPressEvent(QKeyEvent *event)
         }
     }
     QListView::keyPressEvent(event);
+}
+
+void MessageRowsView::focusInEvent(QFocusEvent *event)
+{
+    QListView::focusInEvent(event);
+    // Coming in from elsewhere (F6, Tab), the keys start from the open message.
+    if (!currentIndex().isValid() || !model_->isTile(currentIndex().row())) {
+        if (const int row = keyboardRow(); row >= 0)
+            setCurrentIndex(model_->index(row));
+    }
+    viewport()->update();
+}
+
+void MessageRowsView::focusOutEvent(QFocusEvent *event)
+{
+    QListView::focusOutEvent(event);
+    viewport()->update();
 }
 
 void MessageRowsView::contextMenuEvent(QContextMenuEvent *event)

@@ -49,11 +49,19 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void updateGeometries() override;
 
 private:
     void trackHover(const QPoint &pos);
+    // The first message row from `row` on in the direction of `step` (+1 or -1), or -1.
+    int tileFrom(int row, int step) const;
+    // Where the keys act: the current row, else the open message's row, else -1.
+    int keyboardRow() const;
+    // Makes `row` the current row in sight and, with `open`, opens it as a click does.
+    void moveToRow(int row, bool open);
     void checkPaging();
     void startRowDrag(int row, const QPoint &pos);
     void tickSpinner();

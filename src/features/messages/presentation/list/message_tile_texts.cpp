@@ -1,5 +1,6 @@
 #include "features/messages/presentation/list/message_tile_texts.h"
 
+#include "kit/safe_html/untrusted_text.h"
 #include "l10n/app_l10n.h"
 
 namespace messagetile {
@@ -43,7 +44,20 @@ QString weekdayAbbr(int dayOfWeek, const AppL10n &l10n)
 
 } // namespace
 
+namespace {
+
+QString correspondentText(const MessageSummary &message, bool sentStyle, const AppL10n &l10n);
+
+} // namespace
+
 QString correspondent(const MessageSummary &message, bool sentStyle, const AppL10n &l10n)
+{
+    return kit::withoutBidiControls(correspondentText(message, sentStyle, l10n));
+}
+
+namespace {
+
+QString correspondentText(const MessageSummary &message, bool sentStyle, const AppL10n &l10n)
 {
     const QString to = message.toSummary.value_or(QString());
     if (message.isDraft) {
@@ -70,9 +84,11 @@ QString correspondent(const MessageSummary &message, bool sentStyle, const AppL1
     return l10n.messageTileUnknownSender();
 }
 
+} // namespace
+
 QString subject(const MessageSummary &message, const AppL10n &l10n)
 {
-    return message.subject.isEmpty() ? l10n.messageNoSubject() : message.subject;
+    return message.subject.isEmpty() ? l10n.messageNoSubject() : kit::withoutBidiControls(message.subject);
 }
 
 QString dateText(const MessageSummary &message, bool mainSection, const QDateTime &now, const AppL10n &l10n)

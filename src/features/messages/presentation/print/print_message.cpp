@@ -60,7 +60,18 @@ QString escapePrintableText(const QString &text)
 
 QString printableBodyContent(const QString &html)
 {
-    const kit::HtmlDocument cleaned = kit::HtmlDocument::parse(kit::HtmlCleaner::clean(html));
+    kit::HtmlDocument cleaned = kit::HtmlDocument::parse(kit::HtmlCleaner::clean(html));
+    // In the browser a link is followed as it is: only the schemes a written mail may link
+    // to stay links, the others (file:, bare paths, qrc:, data:...) keep only their text.
+    if (kit::HtmlNode *body = cleaned.body()) {
+        for (kit::HtmlNode *link : body->descendantsByTag(u"a")) {
+            if (!link->hasAttribute(u"href"))
+                continue;
+            const QString scheme = kit::HtmlCleaner::schemeOf(link->attribute(u"href"));
+            if (scheme != u"http" && scheme != u"https" && scheme != u"mailto" && scheme != u"tel")
+                link->unwrap();
+        }
+    }
     QString content;
     if (const kit::HtmlNode *head = cleaned.head())
         for (const kit::HtmlNode *style : head->descendantsByTag(u"style"))

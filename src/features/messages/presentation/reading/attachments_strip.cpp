@@ -6,6 +6,7 @@
 #include "features/messages/presentation/reading/reading_texts.h"
 #include "features/messages/presentation/reading/wrap_layout.h"
 #include "kit/icons.h"
+#include "kit/safe_html/untrusted_text.h"
 #include "kit/safe_save.h"
 #include "kit/start_detached.h"
 
@@ -32,7 +33,7 @@ constexpr int kHeight = 32;
 QCoro::Task<QString> saveAttachment(std::shared_ptr<MessageRepository> repository, QString accountId,
                                     QString messageId, QString folder, AttachmentMeta attachment)
 {
-    const QString path = kit::safePathIn(folder, attachment.filename);
+    const QString path = kit::safePathIn(folder, kit::withoutBidiControls(attachment.filename));
     // Named before the await: g++ 12 destroys a lambda temporary of a co_await expression twice.
     std::function<QCoro::Task<>(QString)> writer = [repository, accountId, messageId,
                                                     attachment](QString temp) {
@@ -123,12 +124,11 @@ AttachmentsStrip::AttachmentsStrip(QList<AttachmentMeta> attachments, QString ac
         layout->addWidget(allChip_);
     }
     for (const AttachmentMeta &attachment : std::as_const(attachments_)) {
+        const QString name = kit::withoutBidiControls(attachment.filename);
         auto *chip = new AttachmentChip(iconFor(attachment.contentType),
-                                        attachment.filename + QStringLiteral(" (") + attachment.humanSize()
-                                            + u')',
-                                        this);
+                                        name + QStringLiteral(" (") + attachment.humanSize() + u')', this);
         chip->setObjectName(QStringLiteral("attachment-") + attachment.id);
-        chip->setToolTip(texts.attachmentDownloadTooltip(attachment.filename));
+        chip->setToolTip(kit::plainToolTip(texts.attachmentDownloadTooltip(name)));
         connect(chip, &QAbstractButton::clicked, this,
                 [this, attachment] { kit::startDetached(download(attachment), lcAttachments()); });
         layout->addWidget(chip);
@@ -183,7 +183,7 @@ QCoro::Task<> AttachmentsStrip::download(AttachmentMeta attachment)
         const QString path = co_await saveAttachment(repository_, accountId_, messageId_, *folder, attachment);
         notice = texts.attachmentSavedTo(QDir::toNativeSeparators(path));
     } catch (...) {
-        notice = texts.attachmentDownloadFailed(attachment.filename);
+        notice = texts.attachmentDownloadFailed(kit::withoutBidiControls(attachment.filename));
     }
     if (host)
         host->showNotice(textNotice(notice));

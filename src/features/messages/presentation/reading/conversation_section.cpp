@@ -1,5 +1,6 @@
 #include "features/messages/presentation/reading/conversation_section.h"
 
+#include "core/realtime/mail_refresh_bus.h"
 #include "core/widgets/notice_host.h"
 #include "core/widgets/sender_avatar.h"
 #include "features/messages/application/thread_cubit.h"
@@ -7,6 +8,8 @@
 #include "features/messages/presentation/reading/reading_texts.h"
 #include "kit/dialogs/show_app_dialog.h"
 #include "kit/icons.h"
+#include "kit/safe_html/untrusted_text.h"
+#include "kit/service_registry.h"
 #include "kit/start_detached.h"
 
 #include <QFrame>
@@ -48,7 +51,7 @@ public:
         row->addWidget(new SenderAvatar(message.fromAddress, 28, this));
         auto *texts = new QVBoxLayout;
         texts->setSpacing(0);
-        auto *sender = plainLabel(message.fromAddress, this);
+        auto *sender = plainLabel(kit::withoutBidiControls(message.fromAddress), this);
         QFont senderFont = sender->font();
         senderFont.setWeight(message.isRead ? QFont::Normal : QFont::DemiBold);
         sender->setFont(senderFont);
@@ -223,6 +226,9 @@ QCoro::Task<> ConversationSection::cleanUp()
         co_return;
     const int count = co_await thread->trashAll();
     if (count > 0) {
+        // The list drops the conversation's rows as it reloads.
+        if (auto bus = kit::diOrNull<MailRefreshBus>())
+            bus->notifyListeners();
         if (self && self->navigate)
             self->navigate(QStringLiteral("/mail/") + routeSegment(self->folderToken_));
         if (notices)

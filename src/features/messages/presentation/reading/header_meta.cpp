@@ -4,6 +4,7 @@
 #include "features/messages/presentation/reading/reading_texts.h"
 #include "features/messages/presentation/reading/wrap_layout.h"
 #include "kit/icons.h"
+#include "kit/safe_html/untrusted_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -46,7 +47,7 @@ private:
                                       : value_;
         if (text() != shown)
             setText(shown);
-        setToolTip(folded_ && shown != value_ ? value_ : QString());
+        setToolTip(folded_ && shown != value_ ? kit::plainToolTip(value_) : QString());
     }
 
     QString value_;

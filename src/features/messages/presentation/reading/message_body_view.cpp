@@ -266,6 +266,7 @@ void MessageBodyView::render()
             browser_->setProperty("rzHtml", html);
             browser_->safeDocument()->setRemoteImagesAllowed(show);
             browser_->safeDocument()->setUntrustedHtml(html);
+            scaleSizedText();
         }
         banner_->setVisible(hasRemoteImages() && !show);
     } else if (browser_->property("rzHtml").toString().isEmpty()) {
@@ -276,6 +277,7 @@ void MessageBodyView::render()
         browser_->setStyleSheet(
             QStringLiteral("QTextBrowser { border: none; padding: 0px; background: transparent; }"));
         browser_->safeDocument()->setUntrustedHtml(html);
+        scaleSizedText();
         dashDateLinks(browser_->document(), palette().color(QPalette::Link));
     }
     rendering_ = false;
@@ -283,6 +285,7 @@ void MessageBodyView::render()
 
 void MessageBodyView::setTextScale(double factor)
 {
+    const bool changed = factor != textScale_;
     textScale_ = factor;
     if (!browser_)
         return;
@@ -294,6 +297,41 @@ void MessageBodyView::setTextScale(double factor)
             font.setPointSizeF(font.pointSizeF() * factor);
     }
     browser_->document()->setDefaultFont(font);
+    if (changed && !empty_) {
+        // Sizes the mail's own styles set were scaled from the markup: they start again from it.
+        browser_->setProperty("rzHtml", QString());
+        render();
+    }
+}
+
+void MessageBodyView::scaleSizedText()
+{
+    if (textScale_ == 1.0)
+        return;
+    QTextDocument *document = browser_->document();
+    // Found first, changed after: a format change may merge fragments under the iterator.
+    QList<std::pair<int, int>> spans;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.hasProperty(QTextFormat::FontPixelSize)
+                || format.hasProperty(QTextFormat::FontPointSize))
+                spans.append({it.fragment().position(), it.fragment().length()});
+        }
+    }
+    QTextCursor cursor(document);
+    for (const auto &[position, length] : std::as_const(spans)) {
+        cursor.setPosition(position);
+        cursor.setPosition(position + length, QTextCursor::KeepAnchor);
+        QTextCharFormat format = cursor.charFormat();
+        QTextCharFormat scaled;
+        if (format.hasProperty(QTextFormat::FontPixelSize))
+            scaled.setProperty(QTextFormat::FontPixelSize,
+                               qMax(1, qRound(format.intProperty(QTextFormat::FontPixelSize) * textScale_)));
+        if (format.hasProperty(QTextFormat::FontPointSize))
+            scaled.setFontPointSize(format.doubleProperty(QTextFormat::FontPointSize) * textScale_);
+        cursor.mergeCharFormat(scaled);
+    }
 }
 
 QCoro::Task<> MessageBodyView::activateLink(QUrl url)

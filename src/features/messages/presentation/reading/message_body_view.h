@@ -59,6 +59,9 @@ private:
     // The two per-view choices; unset until the user makes them.
     std::optional<bool> lightCanvasChoice_;
     std::optional<bool> showImagesChoice_;
+    // Text whose size the mail's styles set follows the scale too, not only the default font.
+    void scaleSizedText();
+
     double textScale_ = 1.0;
     QFont baseFont_;
 

@@ -11,9 +11,11 @@
 #include "features/messages/presentation/reading/reading_texts.h"
 #include "features/settings/application/user_settings_cubit.h"
 #include "kit/icons.h"
+#include "kit/safe_html/untrusted_text.h"
 #include "kit/service_registry.h"
 #include "kit/start_detached.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -22,6 +24,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -83,7 +86,9 @@ MessageDetailView::MessageDetailView(const ReadMessageLoaded &state, MessageDeta
     column->setSpacing(0);
     column->addWidget(buildTopBar());
 
-    subject_ = new QLabel(message_.subject.isEmpty() ? texts.noSubject() : message_.subject, this);
+    subject_ = new QLabel(message_.subject.isEmpty() ? texts.noSubject()
+                                                     : kit::withoutBidiControls(message_.subject),
+                          this);
     subject_->setObjectName(QStringLiteral("readingSubject"));
     subject_->setTextFormat(Qt::PlainText);
     subject_->setWordWrap(true);
@@ -129,10 +134,22 @@ MessageDetailView::MessageDetailView(const ReadMessageLoaded &state, MessageDeta
                 navigate(location);
         };
         inner->addWidget(conversation);
+        conversation_ = conversation;
+        // Its rows are built as the thread arrives: they take the scale once they are there.
+        connect(thread_, &kit::CubitBase::changed, this,
+                [this] { QTimer::singleShot(0, this, [this] { applyTextScale(textScale_); }); });
         kit::startDetached(thread_->load(), lcDetail());
     }
     body_ = new MessageBodyView(message_, content);
-    body_->setTextScale(scale);
+    applyTextScale(scale);
+    if (settings) {
+        // The zoom menu and the ribbon write the setting: the open message follows at once.
+        connect(settings.get(), &kit::CubitBase::changed, this, [this, settings = settings.get()] {
+            const double now = settings->state().messageTextScale();
+            if (now != textScale_)
+                applyTextScale(now);
+        });
+    }
     inner->addWidget(body_);
     inner->addStretch(1);
     scroll_->setWidget(content);
@@ -205,6 +222,59 @@ QWidget *MessageDetailView::buildTopBar()
     }
     setSiblings(inputs_.siblings);
     return bar;
+}
+
+namespace {
+
+QFont scaledFont(QFont font, double factor)
+{
+    if (font.pixelSize() > 0)
+        font.setPixelSize(qMax(1, qRound(font.pixelSize() * factor)));
+    else
+        font.setPointSizeF(font.pointSizeF() * factor);
+    return font;
+}
+
+bool sameSize(const QFont &a, const QFont &b)
+{
+    return a.pixelSize() == b.pixelSize() && a.pointSizeF() == b.pointSizeF();
+}
+
+} // namespace
+
+void MessageDetailView::applyTextScale(double factor)
+{
+    const double before = textScale_;
+    textScale_ = factor;
+    body_->setTextScale(factor);
+    if (!conversation_)
+        return;
+    // Each widget is scaled from the size it had before any scaling, so steps never add up.
+    // A widget built since took its size from a scaled parent: it gets the unscaled one back.
+    const char *unscaled = "rzUnscaledFont";
+    if (!conversation_->property(unscaled).isValid())
+        conversation_->setProperty(unscaled, conversation_->font());
+    const QFont rootBase = conversation_->property(unscaled).value<QFont>();
+    const QFont rootScaled = scaledFont(rootBase, before);
+    const QList<QWidget *> widgets = conversation_->findChildren<QWidget *>();
+    for (QWidget *widget : widgets) {
+        if (widget->property(unscaled).isValid())
+            continue;
+        QFont font = widget->font();
+        if (before != 1.0 && sameSize(font, rootScaled)) {
+            if (rootBase.pixelSize() > 0)
+                font.setPixelSize(rootBase.pixelSize());
+            else
+                font.setPointSizeF(rootBase.pointSizeF());
+        }
+        widget->setProperty(unscaled, font);
+    }
+    conversation_->setFont(scaledFont(rootBase, factor));
+    for (QWidget *widget : widgets) {
+        const QFont font = scaledFont(widget->property(unscaled).value<QFont>(), factor);
+        if (widget->font() != font)
+            widget->setFont(font);
+    }
 }
 
 QWidget *MessageDetailView::buildBottomBar()
@@ -292,8 +362,13 @@ QString MessageDetailView::keyboardScheme() const
 void MessageDetailView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    // The keys work as soon as a message is opened.
-    if (!focusWidget())
+    // The keys work as soon as a message is opened, unless the person is elsewhere: a message
+    // opened from the list leaves the focus in the list, where its keys go on moving.
+    QWidget *focus = QApplication::focusWidget();
+    QWidget *pane = parentWidget();
+    const bool elsewhere = focus && focus->window() == window() && focus != pane
+                           && !(pane && pane->isAncestorOf(focus));
+    if (!focusWidget() && !elsewhere)
         setFocus(Qt::OtherFocusReason);
 }
 

@@ -70,6 +70,8 @@ private:
     void setDisabledActions(bool disabled);
     void showAttachments(const QList<AttachmentMeta> &attachments);
     void runKey(int action);
+    // The user's text size, on the body and on the conversation above it.
+    void applyTextScale(double factor);
 
     MessageDetail message_;
     bool offline_ = false;
@@ -89,6 +91,8 @@ private:
     AttachmentsStrip *attachments_ = nullptr;
     QList<AttachmentMeta> shownAttachments_;
     ThreadCubit *thread_ = nullptr;
+    QWidget *conversation_ = nullptr;
     MessageBodyView *body_ = nullptr;
+    double textScale_ = 1.0;
     QWidget *bottomBar_ = nullptr;
 };

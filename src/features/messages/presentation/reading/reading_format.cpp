@@ -1,5 +1,6 @@
 #include "features/messages/presentation/reading/reading_format.h"
 
+#include "kit/safe_html/untrusted_text.h"
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -35,6 +36,8 @@ HeaderLabels headerLabels(const MessageDetail &message, const std::optional<QStr
     labels.cc = labelParticipants(of(QStringLiteral("CC")), ownAddress, you);
     if (message.direction.toUpper() == u"OUTBOUND")
         labels.bcc = labelParticipants(of(QStringLiteral("BCC")), std::nullopt, you);
+    for (QString *label : {&labels.from, &labels.to, &labels.cc, &labels.bcc})
+        *label = kit::withoutBidiControls(*label);
     return labels;
 }
 

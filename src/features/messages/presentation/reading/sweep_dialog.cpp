@@ -1,5 +1,6 @@
 #include "features/messages/presentation/reading/sweep_dialog.h"
 
+#include "core/realtime/mail_refresh_bus.h"
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/notice_host.h"
 #include "core/widgets/theme_roles.h"
@@ -8,6 +9,7 @@
 #include "features/messages/presentation/reading/reading_texts.h"
 #include "features/messages/presentation/reading/sender_trust.h"
 #include "kit/dialogs/show_app_dialog.h"
+#include "kit/service_registry.h"
 #include "kit/start_detached.h"
 
 #include <QAbstractButton>
@@ -185,6 +187,10 @@ private:
         }
         if (request.done)
             request.done();
+        // The swept rows leave every open list at once.
+        if (count > 0)
+            if (auto bus = kit::diOrNull<MailRefreshBus>())
+                bus->notifyListeners();
         if (!self || !self->route_)
             co_return;
         QPointer<NoticeHost> host(NoticeHost::ofWindow(self->route_->parentWidget()));

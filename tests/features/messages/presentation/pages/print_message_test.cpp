@@ -99,6 +99,37 @@ private Q_SLOTS:
         QVERIFY(page.contains(QLatin1String(">lien</a>")));
     }
 
+    // The browser follows a link of the page as it is: only what a written mail may link to
+    // stays a link; the words of any other link stay as text.
+    void printableLinks_data()
+    {
+        QTest::addColumn<QString>("href");
+        QTest::addColumn<bool>("link");
+        QTest::newRow("https") << "https://example.test/a?b=1" << true;
+        QTest::newRow("http") << "http://example.test/" << true;
+        QTest::newRow("mailto") << "mailto:anne@example.test" << true;
+        QTest::newRow("tel") << "tel:+33123456789" << true;
+        QTest::newRow("file") << "file:///etc/passwd" << false;
+        QTest::newRow("bare local path") << "/home/anne/.ssh/id_rsa" << false;
+        QTest::newRow("relative path") << "../secret.txt" << false;
+        QTest::newRow("qrc") << "qrc:/icons/x.png" << false;
+        QTest::newRow("data html") << "data:text/html,<script>alert(1)</script>" << false;
+        QTest::newRow("ftp") << "ftp://example.test/f" << false;
+    }
+    void printableLinks()
+    {
+        QFETCH(QString, href);
+        QFETCH(bool, link);
+        MessageDetail message = printedMessage();
+        message.bodyHtml = QStringLiteral("<p>Voir <a href=\"%1\">ici</a> merci</p>").arg(href.toHtmlEscaped());
+        const QString page = buildPrintableHtml(message);
+        QCOMPARE(page.contains(QLatin1String("<a ")), link);
+        QVERIFY(page.contains(QLatin1String("ici</a>")) == link);
+        QVERIFY(page.contains(QLatin1String("ici")));
+        if (!link)
+            QVERIFY2(!page.contains(QLatin1String("href")), qPrintable(page));
+    }
+
     void subjectFallbacks_data()
     {
         QTest::addColumn<QString>("subject");

@@ -5,6 +5,7 @@
 #include "core/error/app_error.h"
 #include "features/messages/application/search_cubit.h"
 #include "features/messages/presentation/list/message_list_model.h"
+#include "features/messages/presentation/list/message_rows_view.h"
 #include "features/messages/presentation/search_results_view.h"
 #include "l10n/l10n.h"
 #include "support/test_group.h"
@@ -210,7 +211,46 @@ private Q_SLOTS:
         QTRY_VERIFY(loaded(view));
         view->findChild<QPushButton *>(QStringLiteral("searchCloseButton"))->click();
         view->openResult(*view->model()->messageAt(view->model()->rowOfMessage(ids.first())));
-        QCOMPARE(navigations_, (QStringList{closed, closed + QLatin1Char('/') + ids.first()}));
+        // The opened result keeps the query in its location: the results stay beside it.
+        QCOMPARE(navigations_, (QStringList{closed, closed + QLatin1Char('/') + ids.first()
+                                                        + QStringLiteral("?q=zorbatex")}));
+    }
+
+    void openingKeepsQueryAndScope()
+    {
+        const QStringList ids = seed(1);
+        auto *view = new SearchResultsView(QStringLiteral("zorbatex rapport"), kAccount, kInbox,
+                                           box_->repository, QStringLiteral("INBOX"), std::nullopt,
+                                           host_.get());
+        view->navigate = [this](const QString &location) { navigations_.append(location); };
+        host_->layout()->addWidget(view);
+        host_->show();
+        QTRY_VERIFY(loaded(view));
+        view->openResult(*view->model()->messageAt(view->model()->rowOfMessage(ids.first())));
+        QCOMPARE(navigations_, QStringList{QStringLiteral("/mail/INBOX/") + ids.first()
+                                           + QStringLiteral("?q=zorbatex+rapport&scope=") + kInbox});
+        // The open message changes in place: no new search from the first page.
+        box_->suite->clearRequests();
+        view->setOpenMessageId(ids.first());
+        QTest::qWait(50);
+        QCOMPARE(box_->apiRequests(), QStringList());
+        QCOMPARE(view->model()->context().openMessageId, std::optional<QString>(ids.first()));
+    }
+
+    // The row keys act on the current result as the hover buttons do.
+    void keysActOnTheCurrentResult()
+    {
+        const QStringList ids = seed(2);
+        SearchResultsView *view = open(QStringLiteral("zorbatex"));
+        QTRY_COMPARE(rowIds(view).size(), 2);
+        MessageRowsView *rows = view->rows();
+        rows->setFocus();
+        QTRY_VERIFY(rows->hasFocus());
+        const int row = view->model()->rowOfMessage(ids.at(1));
+        rows->setCurrentIndex(view->model()->index(row));
+        QTest::keyClick(rows, Qt::Key_Delete);
+        QTRY_COMPARE(rowIds(view), QStringList{ids.at(0)});
+        QVERIFY(rows->hasFocus());
     }
 };
 

@@ -1,0 +1,35 @@
+#include "kit/safe_html/untrusted_text.h"
+
+namespace kit {
+
+QString plainToolTip(const QString &text)
+{
+    if (text.isEmpty())
+        return {};
+    // Always rich, so Qt never guesses: the escaped text holds no tag to act on.
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + text.toHtmlEscaped()
+           + QStringLiteral("</p>");
+}
+
+bool isBidiControl(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+}
+
+QString withoutBidiControls(const QString &text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && !isBidiControl(text.at(i)))
+        ++i;
+    if (i == text.size())
+        return text;
+    QString out = text.left(i);
+    for (; i < text.size(); ++i) {
+        if (!isBidiControl(text.at(i)))
+            out += text.at(i);
+    }
+    return out;
+}
+
+} // namespace kit
