@@ -252,7 +252,8 @@ private Q_SLOTS:
 
         QVERIFY(J::waitFor([] { return attachmentChip(); }, 20000));
         QVERIFY(J::click(QStringLiteral("composeSendButton")));
-        QVERIFY(J::waitFor([this] { return !matching(journey->server().requests(), isSend).isEmpty(); }, 20000));
+        QVERIFY(
+            J::waitFor([this] { return !matching(journey->server().requests(), isSend).isEmpty(); }, 20000));
         const auto upload = matching(journey->server().requests(), isUpload).first();
         const auto send = matching(journey->server().requests(), isSend).first();
         const QString draft = upload.path.section(QLatin1Char('/'), -2, -2);
@@ -300,7 +301,8 @@ private Q_SLOTS:
         QVERIFY(J::click(tabClose));
         QVERIFY(J::waitFor([] { return noticeShows(english().composeCloseWhileSending()); }));
         QVERIFY(!J::find(QStringLiteral("discardComposeDialog")));
-        QVERIFY(J::waitFor([this] { return !matching(journey->server().requests(), isSend).isEmpty(); }, 20000));
+        QVERIFY(
+            J::waitFor([this] { return !matching(journey->server().requests(), isSend).isEmpty(); }, 20000));
         QVERIFY(J::waitFor([] { return !composeWindow(); }));
     }
 
@@ -326,7 +328,8 @@ private Q_SLOTS:
         J::press(Qt::Key(key), Qt::ControlModifier);
         J::type(QStringLiteral(" quiet"));
         J::press(Qt::Key_Return, Qt::ControlModifier);
-        QVERIFY(J::waitFor([this] { return !matching(journey->server().requests(), isSend).isEmpty(); }, 20000));
+        QVERIFY(
+            J::waitFor([this] { return !matching(journey->server().requests(), isSend).isEmpty(); }, 20000));
         const QString body = QString::fromUtf8(matching(journey->server().requests(), isSend).first().body);
         const QRegularExpression formatted(QStringLiteral("<(%1)>loud</(%1)> quiet").arg(tag));
         QVERIFY2(formatted.match(body).hasMatch(), qPrintable(body));
@@ -364,7 +367,8 @@ private Q_SLOTS:
         bool picked = false;
         QTimer::singleShot(300, [&picked] {
             auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            QAction *red = menu ? menu->findChild<QAction *>(QStringLiteral("toolbarColor-#e60000")) : nullptr;
+            QAction *red = menu ? menu->findChild<QAction *>(QStringLiteral("toolbarColor-#e60000"))
+                                : nullptr;
             if (red)
                 picked = J::click(menu, {}, menu->actionGeometry(red).center());
         });
@@ -380,7 +384,8 @@ private Q_SLOTS:
 
         QVERIFY(J::click(QStringLiteral("toolbarIndent")));
         QCOMPARE(J::focusWidget(), body);
-        const auto line = kit::richtext::RichTextFormats::lineAttributes(body->textDocument()->firstBlock().blockFormat());
+        const auto line = kit::richtext::RichTextFormats::lineAttributes(
+            body->textDocument()->firstBlock().blockFormat());
         QVERIFY(std::any_of(line.entries().cbegin(), line.entries().cend(), [](const auto &entry) {
             return entry.first == QLatin1String("indent") && entry.second.toInt() == 1;
         }));
