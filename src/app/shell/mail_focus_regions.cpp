@@ -73,7 +73,15 @@ MailFocusRegion::MailFocusRegion(MailFocusRegions *regions, MailFocusRegions::Re
     layout->setSpacing(0);
     if (regions)
         regions->bind(region, this);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { noteFocus(now); });
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this,
+                          [this](QWidget *, QWidget *now) { noteFocus(now); });
+}
+
+MailFocusRegion::~MailFocusRegion()
+{
+    // The widget part still lives on after this: it moves the focus away from a child being
+    // deleted, and the application announces that change while this region is already gone.
+    QObject::disconnect(focusWatch_);
 }
 
 void MailFocusRegion::setPane(QWidget *pane)

@@ -44,6 +44,7 @@ class MailFocusRegion : public QWidget {
     Q_OBJECT
 public:
     MailFocusRegion(MailFocusRegions *regions, MailFocusRegions::Region region, QWidget *parent = nullptr);
+    ~MailFocusRegion() override;
 
     MailFocusRegions::Region region() const { return region_; }
     // Puts `pane` inside, in place of the previous one (which is only detached).
@@ -58,6 +59,7 @@ private:
 
     MailFocusRegions::Region region_;
     QPointer<QWidget> pane_;
+    QMetaObject::Connection focusWatch_;
     QPointer<QWidget> lastFocused_;
 };
 

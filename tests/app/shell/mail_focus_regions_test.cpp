@@ -70,6 +70,7 @@ private Q_SLOTS:
     void singleAttachedRegionKeepsFocus();
     void regionWithoutFocusableControlTakesFocusItself();
     void noAttachedRegionDoesNothing();
+    void regionDeletedWhileItsControlHasTheFocus();
 };
 
 void MailFocusRegionsTest::keysCycleThroughAttachedRegions_data()
@@ -170,6 +171,28 @@ void MailFocusRegionsTest::noAttachedRegionDoesNothing()
     regions.cycle();
     delete loose;
     QVERIFY(!regions.isAttached(R::list));
+}
+
+// Deleting a region whose control has the focus (signing out with the focus in the list):
+// the focus moves while the region is being torn down, and the region must not hear of it.
+void MailFocusRegionsTest::regionDeletedWhileItsControlHasTheFocus()
+{
+    QWidget window;
+    auto *layout = new QHBoxLayout(&window);
+    MailFocusRegions regions;
+    auto *region = new MailFocusRegion(&regions, MailFocusRegions::list, &window);
+    auto *field = new QLineEdit;
+    region->setPane(field);
+    layout->addWidget(region);
+    auto *other = new QLineEdit(&window);
+    layout->addWidget(other);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    field->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), field);
+    delete region;
+    QVERIFY(QApplication::focusWidget() != field);
 }
 
 RZ_TEST_CLASS(MailFocusRegionsTest)

@@ -166,7 +166,9 @@ void ModuleRailTest::launcherRows()
     Recorder r;
     ModuleRail rail(ModuleRailTarget::mail, 0, r.actions());
     auto *launcher = rail.findChild<QToolButton *>(QStringLiteral("appLauncherButton"));
-    QVERIFY(launcher && launcher->menu() == rail.launcherMenu());
+    // The menu is opened by the button's click, without a menu attached (which would run a
+    // nested event loop inside the press).
+    QVERIFY(launcher && rail.launcherMenu() && !launcher->menu());
     QVERIFY(!launcher->toolTip().isEmpty());
     QAction *action = rail.launcherMenu()->findChild<QAction *>(row);
     QVERIFY(action);

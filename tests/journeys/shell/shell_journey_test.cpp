@@ -152,6 +152,7 @@ private Q_SLOTS:
     void suggestionsCloseOnAListClickAndEscape();
     void composeBesideTheList();
     void signingOutWhileIgnoreWorks();
+    void signingOutWithTheFocusInTheList();
     void cancelledPaneDragGoesBack();
     void textsFitAtTheUsualWidths_data();
     void textsFitAtTheUsualWidths();
@@ -438,6 +439,22 @@ void ShellJourneyTest::signingOutWhileIgnoreWorks()
     QVERIFY(int(thread.size() - left().size()) >= trashedAtSignOut);
     QVERIFY(JourneyHarness::find(QStringLiteral("loginPage"))
             || journey->location().startsWith(QLatin1String("/login")));
+}
+
+// Found by the soak (seed 31337): signing out with the focus on a message row tore the list's
+// region down while the focus moved, and the region heard of the change half destroyed.
+void ShellJourneyTest::signingOutWithTheFocusInTheList()
+{
+    QVERIFY(journey->signIn());
+    QVERIFY(JourneyHarness::waitFor([] { return shownList() && shownList()->messages.size() >= 2; }));
+    QVERIFY(clickMessage(shownList()->messages.at(0).id));
+    QVERIFY(JourneyHarness::waitFor([] { return JourneyHarness::focusWidget() != nullptr; }));
+    QVERIFY(JourneyHarness::click(QStringLiteral("accountMenuButton")));
+    QVERIFY(JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("accountMenu")); }));
+    QVERIFY(JourneyHarness::clickMenuEntry(
+        menuEntryText(QStringLiteral("accountMenu"), QStringLiteral("accountMenuLogout"))));
+    QVERIFY(JourneyHarness::waitFor([&] { return journey->location().startsWith(QLatin1String("/login")); },
+                                    20000));
 }
 
 // A drag of the list pane's edge given up with Escape leaves the pane as wide as it was.
