@@ -114,7 +114,8 @@ QCoro::Task<bool> showMessageExtension(QWidget *context, MailApp app,
             [r] {
                 if (r)
                     r->close(false);
-            });
+            },
+            &route); // under the window from the start, so its texts follow the window's language
     });
     co_return result.isValid() && result.toBool();
 }

@@ -324,6 +324,14 @@ void TalkShareApp::setMessage(std::optional<MessageSummary> message)
     showHeader();
 }
 
+void TalkShareApp::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The subject, sender and button texts are cut to the width they have.
+    showHeader();
+    updateShareButton();
+}
+
 void TalkShareApp::showHeader()
 {
     if (!message_) {
@@ -336,7 +344,7 @@ void TalkShareApp::showHeader()
     const QString text = subject.isEmpty() ? t.talkShareSansObjet() : message_->subject;
     // At most two lines.
     const QFontMetrics metrics(subject_->font());
-    const int width = std::max(80, subject_->width() > 0 ? subject_->width() : 236);
+    const int width = std::max(80, this->width() > 0 ? this->width() - 24 : 236);
     QString shown = text;
     if (metrics.boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap, text).height()
         > 2 * metrics.lineSpacing())

@@ -64,6 +64,9 @@ public:
     // Starts a new list request (the retry button).
     void reload();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void build();
     void showHeader();
