@@ -2,6 +2,7 @@
 // users' drives, reached through the shares table only.
 #include "drive_routes.h"
 
+#include "account_routes.h"
 #include "dates.h"
 #include "http_error.h"
 #include "local_suite_server.h"
@@ -16,11 +17,6 @@ namespace {
 const QString kItemColumns = QStringLiteral(
     "i.id, i.drive_id, i.name, i.type, i.parent_id, i.size, i.mime_type, i.path, i.updated_at, "
     "i.created_at, i.shared");
-
-QJsonValue textOrNull(const QVariant &value)
-{
-    return value.isNull() ? QJsonValue() : QJsonValue(value.toString());
-}
 
 QJsonObject itemJson(const QVariantMap &row)
 {

@@ -140,7 +140,7 @@ void seedRules(LocalSuiteServer &server)
                     "acc-1-folder-gone", true));
 }
 
-void registerRoutes(LocalSuiteServer &server)
+void registerRuleRouteTable(LocalSuiteServer &server)
 {
     const QString base = kAccountPath + QStringLiteral("/rules");
     server.route(QStringLiteral("GET"), base, [&server](Request &request) {
@@ -192,7 +192,7 @@ void registerRuleRoutes(LocalSuiteServer &server)
         if (seed == QLatin1String("demo"))
             seedRules(server);
     });
-    registerRoutes(server);
+    registerRuleRouteTable(server);
 }
 
 } // namespace localsuite

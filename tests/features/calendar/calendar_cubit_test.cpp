@@ -9,11 +9,7 @@
 #include <QCoroTask>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(CalendarOccurrence)
-
 namespace {
-
-const QDateTime kNow(QDate(2025, 3, 1), QTime(12, 0), Qt::LocalTime);
 
 CalendarOccurrence at(const QString &id, const QDateTime &start, bool allDay = false,
                       std::optional<QString> status = std::nullopt)

@@ -17,7 +17,6 @@
 
 namespace {
 
-const QDateTime kNow(QDate(2025, 3, 1), QTime(12, 0), Qt::LocalTime);
 // The test runs without a display language, so the catalogue is the French one.
 const QString kNothingText = QStringLiteral("Aucun événement à exporter sur cette période.");
 

@@ -14,8 +14,6 @@
 namespace {
 
 // 1 March 2025, 12:00 in Paris: the March 2025 seeds lie ahead.
-const QDateTime kNow(QDate(2025, 3, 1), QTime(12, 0), Qt::LocalTime);
-
 template<class T>
 T wait(QCoro::Task<T> task)
 {

@@ -2,6 +2,7 @@
 // the request log read as JSON.
 #pragma once
 
+#include "features/calendar/domain/calendar_models.h"
 #include "kit/clock.h"
 #include "support/local_suite_fixture.h"
 
@@ -9,6 +10,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+
+Q_DECLARE_METATYPE(CalendarOccurrence)
+
+// The tests' "now": noon on 1 March 2025, local time.
+inline const QDateTime kNow(QDate(2025, 3, 1), QTime(12, 0), Qt::LocalTime);
 
 class FixedNowClock : public kit::Clock {
 public:

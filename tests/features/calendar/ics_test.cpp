@@ -1,10 +1,9 @@
 // The iCalendar writer, line by line: date forms, escaping, the optional lines and folding.
+#include "calendar_test_support.h"
 #include "features/calendar/domain/ics.h"
 #include "support/test_group.h"
 
 #include <QtTest>
-
-Q_DECLARE_METATYPE(CalendarOccurrence)
 
 namespace {
 

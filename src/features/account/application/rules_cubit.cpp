@@ -66,18 +66,19 @@ QCoro::Task<bool> RulesCubit::mutateThenReload(Change change)
 
 QCoro::Task<bool> RulesCubit::add(kit::OrderedJson body)
 {
-    co_return co_await mutateThenReload(
-        [body](std::shared_ptr<AccountRepository> accounts, QString accountId) -> QCoro::Task<> {
-            co_await accounts->createRule(accountId, body);
-        });
+    auto step2 = [body](std::shared_ptr<AccountRepository> accounts, QString accountId) -> QCoro::Task<> {
+        co_await accounts->createRule(accountId, body);
+    };
+    co_return co_await mutateThenReload(step2);
 }
 
 QCoro::Task<bool> RulesCubit::update(QString ruleId, kit::OrderedJson body)
 {
-    co_return co_await mutateThenReload(
-        [ruleId, body](std::shared_ptr<AccountRepository> accounts, QString accountId) -> QCoro::Task<> {
-            co_await accounts->updateRule(accountId, ruleId, body);
-        });
+    auto step = [ruleId, body](std::shared_ptr<AccountRepository> accounts,
+                               QString accountId) -> QCoro::Task<> {
+        co_await accounts->updateRule(accountId, ruleId, body);
+    };
+    co_return co_await mutateThenReload(step);
 }
 
 QCoro::Task<bool> RulesCubit::remove(QString ruleId)

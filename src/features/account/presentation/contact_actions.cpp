@@ -39,7 +39,7 @@ QString errorText()
 QCoro::Task<std::optional<QString>> askCategory(QWidget *context, QString current)
 {
     const AppL10n t = viewTexts(context);
-    const QVariant answer = co_await kit::showAppDialog(context, [=](kit::AppDialogRoute &route) {
+    kit::AppDialogBuilder buildDialog = [=](kit::AppDialogRoute &route) {
         QWidget *page = appDialogPage(QStringLiteral("contactCategoryDialog"), 400);
         page->layout()->addWidget(appDialogTitle(t.contactsAddCategory(), page));
         auto *body = new QLabel(t.contactsCategoryBody(), page);
@@ -65,7 +65,8 @@ QCoro::Task<std::optional<QString>> askCategory(QWidget *context, QString curren
                          [&route, field] { route.close(field->text()); });
         QTimer::singleShot(0, field, [field] { field->setFocus(Qt::PopupFocusReason); });
         return page;
-    });
+    };
+    const QVariant answer = co_await kit::showAppDialog(context, buildDialog);
     if (answer.typeId() != QMetaType::QString)
         co_return std::nullopt;
     co_return answer.toString();

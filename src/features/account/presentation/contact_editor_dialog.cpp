@@ -94,7 +94,7 @@ QString monthLabel(const AppL10n &t, int month)
     return names[month - 1];
 }
 
-QLabel *plainLabel(const QString &text, QWidget *parent, int pixelSize = 13, int weight = QFont::Normal)
+QLabel *editorLabel(const QString &text, QWidget *parent, int pixelSize = 13, int weight = QFont::Normal)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -107,7 +107,7 @@ QLabel *plainLabel(const QString &text, QWidget *parent, int pixelSize = 13, int
 
 QLabel *blocTitle(const QString &text, QWidget *parent)
 {
-    return plainLabel(text, parent, 15, QFont::DemiBold);
+    return editorLabel(text, parent, 15, QFont::DemiBold);
 }
 
 QFrame *divider(QWidget *parent)
@@ -124,7 +124,7 @@ QWidget *captioned(const QString &caption, QWidget *control, int width, QWidget 
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    column->addWidget(plainLabel(caption, box));
+    column->addWidget(editorLabel(caption, box));
     control->setParent(box);
     column->addWidget(control);
     if (width > 0)
@@ -361,7 +361,7 @@ QWidget *ContactEditorDialog::buildSection(ContactSection section)
         break;
     case ContactSection::certificats: {
         add(blocTitle(t.contactSectionCertificates(), page));
-        auto *body = plainLabel(t.contactCertificatesBody(), page, 12);
+        auto *body = editorLabel(t.contactCertificatesBody(), page, 12);
         body->setWordWrap(true);
         body->setMaximumWidth(kFullWidth);
         add(body);
@@ -370,13 +370,13 @@ QWidget *ContactEditorDialog::buildSection(ContactSection section)
         table->setFixedSize(kFullWidth, 200);
         auto *grid = new QGridLayout(table);
         grid->setContentsMargins(12, 0, 12, 0);
-        grid->addWidget(plainLabel(t.contactCertificateColumn(), table, 13, QFont::DemiBold), 0, 0);
-        grid->addWidget(plainLabel(t.contactCertificateExpiry(), table, 13, QFont::DemiBold), 0, 1);
+        grid->addWidget(editorLabel(t.contactCertificateColumn(), table, 13, QFont::DemiBold), 0, 0);
+        grid->addWidget(editorLabel(t.contactCertificateExpiry(), table, 13, QFont::DemiBold), 0, 1);
         grid->setColumnStretch(0, 2);
         grid->setColumnStretch(1, 1);
         grid->setRowStretch(1, 1);
         add(table);
-        auto *addCertificate = plainLabel(t.contactAddCertificate(), page);
+        auto *addCertificate = editorLabel(t.contactAddCertificate(), page);
         addCertificate->setEnabled(false);
         add(addCertificate);
         break;
@@ -392,7 +392,7 @@ void ContactEditorDialog::build()
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 32, 24, 20);
     column->setSpacing(0);
-    auto *title = plainLabel(existing_ ? t.contactEditTitle() : t.contactsNew(), this, 20, QFont::DemiBold);
+    auto *title = editorLabel(existing_ ? t.contactEditTitle() : t.contactsNew(), this, 20, QFont::DemiBold);
     title->setObjectName(QStringLiteral("contactEditorTitle"));
     column->addWidget(title);
     column->addSpacing(24);
@@ -629,8 +629,7 @@ QCoro::Task<std::optional<Contact>> ContactEditorDialog::open(QWidget *context,
                                                               std::optional<Contact> existing)
 {
     QPointer<QWidget> where(context);
-    const QVariant result = co_await kit::showAppDialog(context, [where,
-                                                                  existing](kit::AppDialogRoute &route) {
+    kit::AppDialogBuilder buildDialog = [where, existing](kit::AppDialogRoute &route) {
         auto *dialog = new ContactEditorDialog(existing, where);
         dialog->setParent(nullptr);
         const QWidget *window = where ? where->window() : nullptr;
@@ -642,7 +641,8 @@ QCoro::Task<std::optional<Contact>> ContactEditorDialog::open(QWidget *context,
         QObject::connect(dialog, &ContactEditorDialog::cancelled, &route,
                          [&route] { route.close(QVariant()); });
         return dialog;
-    });
+    };
+    const QVariant result = co_await kit::showAppDialog(context, buildDialog);
     if (!result.canConvert<Contact>() || !result.isValid())
         co_return std::nullopt;
     co_return result.value<Contact>();

@@ -199,7 +199,7 @@ QWidget *ContactsScreen::buildTabs()
         kit::startDetached(
             [](QPointer<ContactsScreen> where) -> QCoro::Task<> {
                 const AppL10n texts = viewTexts(where);
-                co_await kit::showAppDialog(where, [texts](kit::AppDialogRoute &route) {
+                kit::AppDialogBuilder buildDialog2 = [texts](kit::AppDialogRoute &route) {
                     QWidget *page = appDialogPage(QStringLiteral("contactsHelpDialog"), 420);
                     page->layout()->addWidget(appDialogTitle(texts.contactsHelpTitle(), page));
                     auto *body = new QLabel(texts.contactsHelpBody(), page);
@@ -211,7 +211,8 @@ QWidget *ContactsScreen::buildTabs()
                     appDialogActions(page)->addWidget(close);
                     QObject::connect(close, &QPushButton::clicked, &route, [&route] { route.close(true); });
                     return page;
-                });
+                };
+                co_await kit::showAppDialog(where, buildDialog2);
             }(self),
             lcContactsScreen());
     });
@@ -415,7 +416,7 @@ QWidget *ContactsScreen::buildRibbon()
             kit::startDetached(
                 [](QPointer<ContactsScreen> where) -> QCoro::Task<> {
                     const AppL10n texts = viewTexts(where);
-                    co_await kit::showAppDialog(where, [texts](kit::AppDialogRoute &route) {
+                    kit::AppDialogBuilder buildDialog = [texts](kit::AppDialogRoute &route) {
                         QWidget *page = appDialogPage(QStringLiteral("velboIqDialog"), 380);
                         page->layout()->addWidget(appDialogTitle(QStringLiteral("VelboIQ"), page));
                         auto *body = new QLabel(texts.contactsVelboIQComingSoon(), page);
@@ -427,7 +428,8 @@ QWidget *ContactsScreen::buildRibbon()
                         QObject::connect(close, &QPushButton::clicked, &route,
                                          [&route] { route.close(true); });
                         return page;
-                    });
+                    };
+                    co_await kit::showAppDialog(where, buildDialog);
                 }(self),
                 lcContactsScreen());
         });

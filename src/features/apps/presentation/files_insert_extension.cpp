@@ -26,7 +26,7 @@ Q_LOGGING_CATEGORY(lcFilesInsert, "FilesInsertExtension")
 
 namespace {
 
-AppL10n textsFor(const QWidget *context)
+AppL10n filesInsertTexts(const QWidget *context)
 {
     if (const L10n *l10n = provided<L10n>(context))
         return l10n->current();
@@ -189,7 +189,7 @@ FilesInsertExtension::FilesInsertExtension(std::shared_ptr<FilesRepository> repo
     : QWidget(parent), repository_(std::move(repository)), onPick_(std::move(onPick))
 {
     setObjectName(QStringLiteral("filesInsertExtension"));
-    const AppL10n t = textsFor(parent);
+    const AppL10n t = filesInsertTexts(parent);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -265,7 +265,7 @@ FilesInsertExtension::~FilesInsertExtension()
 void FilesInsertExtension::follow(std::shared_ptr<Listing> listing, QCoro::Task<QList<DriveItem>> request)
 {
     const std::shared_ptr<bool> alive = alive_;
-    const QString fallback = textsFor(this).filesInsertIndisponibles();
+    const QString fallback = filesInsertTexts(this).filesInsertIndisponibles();
     QPointer<FilesInsertExtension> self(this);
     kit::startDetached(
         [](std::shared_ptr<Listing> listing, QCoro::Task<QList<DriveItem>> request,
@@ -293,7 +293,7 @@ void FilesInsertExtension::showTab(int index)
 void FilesInsertExtension::openRoot()
 {
     folder_ = std::make_shared<Listing>();
-    const QString rootName = textsFor(this).filesInsertMesFichiers();
+    const QString rootName = filesInsertTexts(this).filesInsertMesFichiers();
     const std::shared_ptr<FilesRepository> repository = repository_;
     QPointer<FilesInsertExtension> self(this);
     follow(folder_,
@@ -331,7 +331,7 @@ void FilesInsertExtension::goUp()
 
 void FilesInsertExtension::refresh()
 {
-    const AppL10n t = textsFor(this);
+    const AppL10n t = filesInsertTexts(this);
     const bool mine = tabs_->currentIndex() == 1;
     const bool showUp = mine && crumbs_.size() > 1;
     up_->setVisible(showUp);

@@ -81,7 +81,6 @@ private:
     QLineEdit *search_ = nullptr;
     QTabBar *tabs_ = nullptr;
     QWidget *up_ = nullptr;
-    QLabel *upTitle_ = nullptr;
     QStackedLayout *stack_ = nullptr;
     QWidget *progress_ = nullptr;
     QLabel *message_ = nullptr;

@@ -20,7 +20,7 @@
 
 namespace {
 
-AppL10n textsFor(const QWidget *context)
+AppL10n popoverTexts(const QWidget *context)
 {
     if (const L10n *l10n = provided<L10n>(context))
         return l10n->current();
@@ -49,7 +49,7 @@ MessageExtensionHost::MessageExtensionHost(const MailApp &app, std::shared_ptr<F
     setFixedSize(kWidth, kHeight);
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Base);
-    const AppL10n t = textsFor(parent);
+    const AppL10n t = popoverTexts(parent);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -100,8 +100,7 @@ QCoro::Task<bool> showMessageExtension(QWidget *context, MailApp app,
                                        QPointer<kit::richtext::RichTextEdit> editor)
 {
     const std::shared_ptr<FilesRepository> repository = kit::diOrNull<FilesRepository>();
-    const QVariant result = co_await kit::showAppDialog(context, [app, repository,
-                                                                  editor](kit::AppDialogRoute &route) {
+    kit::AppDialogBuilder buildDialog = [app, repository, editor](kit::AppDialogRoute &route) {
         QPointer<kit::AppDialogRoute> r(&route);
         return new MessageExtensionHost(
             app, repository,
@@ -116,6 +115,7 @@ QCoro::Task<bool> showMessageExtension(QWidget *context, MailApp app,
                     r->close(false);
             },
             &route); // under the window from the start, so its texts follow the window's language
-    });
+    };
+    const QVariant result = co_await kit::showAppDialog(context, buildDialog);
     co_return result.isValid() && result.toBool();
 }

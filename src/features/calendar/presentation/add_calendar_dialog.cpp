@@ -182,7 +182,8 @@ const QStringList &calendarPalette()
 QCoro::Task<> showAddCalendarDialog(QWidget *context, CalendarCubit *cubit)
 {
     const AppL10n texts = viewTexts(context);
-    co_await kit::showAppDialog(context, [texts, cubit](kit::AppDialogRoute &route) {
+    kit::AppDialogBuilder buildDialog = [texts, cubit](kit::AppDialogRoute &route) {
         return new AddCalendarPage(texts, cubit, route);
-    });
+    };
+    co_await kit::showAppDialog(context, buildDialog);
 }

@@ -10,7 +10,7 @@
 QCoro::Task<std::optional<QDate>> pickCalendarDay(QWidget *context, QDate current, QDate first, QDate last)
 {
     const AppL10n texts = viewTexts(context);
-    const QVariant picked = co_await kit::showAppDialog(context, [=](kit::AppDialogRoute &route) {
+    kit::AppDialogBuilder buildDialog2 = [=](kit::AppDialogRoute &route) {
         QWidget *page = appDialogPage(QStringLiteral("calendarDayPicker"), 320, 8);
         auto *calendar = new QCalendarWidget(page);
         calendar->setObjectName(QStringLiteral("calendarDayPickerCalendar"));
@@ -22,7 +22,8 @@ QCoro::Task<std::optional<QDate>> pickCalendarDay(QWidget *context, QDate curren
                                   QStringLiteral("calendarDayPickerOk"),
                                   [calendar] { return QVariant(calendar->selectedDate()); });
         return page;
-    });
+    };
+    const QVariant picked = co_await kit::showAppDialog(context, buildDialog2);
     if (!picked.isValid())
         co_return std::nullopt;
     co_return picked.toDate();
@@ -31,7 +32,7 @@ QCoro::Task<std::optional<QDate>> pickCalendarDay(QWidget *context, QDate curren
 QCoro::Task<std::optional<QTime>> pickCalendarTime(QWidget *context, QTime current)
 {
     const AppL10n texts = viewTexts(context);
-    const QVariant picked = co_await kit::showAppDialog(context, [=](kit::AppDialogRoute &route) {
+    kit::AppDialogBuilder buildDialog = [=](kit::AppDialogRoute &route) {
         QWidget *page = appDialogPage(QStringLiteral("calendarTimePicker"), 240, 8);
         auto *edit = new QTimeEdit(current, page);
         edit->setObjectName(QStringLiteral("calendarTimePickerTime"));
@@ -42,7 +43,8 @@ QCoro::Task<std::optional<QTime>> pickCalendarTime(QWidget *context, QTime curre
                                   [edit] { return QVariant(edit->time()); });
         edit->setFocus();
         return page;
-    });
+    };
+    const QVariant picked = co_await kit::showAppDialog(context, buildDialog);
     if (!picked.isValid())
         co_return std::nullopt;
     co_return picked.toTime();

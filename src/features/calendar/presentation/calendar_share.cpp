@@ -60,7 +60,7 @@ QString partagerCalendrier(QWidget *context, const CalendarLoaded *loaded)
 QCoro::Task<> showCalendarHelp(QWidget *context)
 {
     const AppL10n texts = viewTexts(context);
-    co_await kit::showAppDialog(context, [texts](kit::AppDialogRoute &route) {
+    kit::AppDialogBuilder buildDialog = [texts](kit::AppDialogRoute &route) {
         QWidget *page = appDialogPage(QStringLiteral("calendarHelpDialog"), 460);
         auto *column = static_cast<QVBoxLayout *>(page->layout());
         column->addWidget(appDialogTitle(texts.calendarAideTitre(), page));
@@ -73,5 +73,6 @@ QCoro::Task<> showCalendarHelp(QWidget *context)
         appDialogActions(page)->addWidget(close);
         QObject::connect(close, &QPushButton::clicked, &route, [&route] { route.close(QVariant()); });
         return page;
-    });
+    };
+    co_await kit::showAppDialog(context, buildDialog);
 }

@@ -44,7 +44,7 @@ QHBoxLayout *iconRow(const QString &icon, const QString &text, QWidget *page)
 
 QCoro::Task<bool> confirmDelete(QWidget *context, const AppL10n &texts)
 {
-    const QVariant answer = co_await kit::showAppDialog(context, [texts](kit::AppDialogRoute &route) {
+    kit::AppDialogBuilder buildDialog2 = [texts](kit::AppDialogRoute &route) {
         QWidget *page = appDialogPage(QStringLiteral("calendarDeleteConfirm"), 380);
         auto *column = static_cast<QVBoxLayout *>(page->layout());
         column->addWidget(appDialogTitle(texts.calendarSupprimerTitre(), page));
@@ -66,7 +66,8 @@ QCoro::Task<bool> confirmDelete(QWidget *context, const AppL10n &texts)
         QObject::connect(cancel, &QPushButton::clicked, &route, [&route] { route.close(false); });
         QObject::connect(remove, &QPushButton::clicked, &route, [&route] { route.close(true); });
         return page;
-    });
+    };
+    const QVariant answer = co_await kit::showAppDialog(context, buildDialog2);
     co_return answer.isValid() && answer.toBool();
 }
 
@@ -109,8 +110,7 @@ QCoro::Task<> showEventDetailDialog(QWidget *context, CalendarCubit *cubitArgume
     const AppL10n texts = viewTexts(context);
     QPointer<QWidget> caller(context);
     QPointer<CalendarCubit> cubit(cubitArgument);
-    const QVariant result = co_await kit::showAppDialog(context, [texts, cubit,
-                                                                  occurrence](kit::AppDialogRoute &route) {
+    kit::AppDialogBuilder buildDialog = [texts, cubit, occurrence](kit::AppDialogRoute &route) {
         QWidget *page = appDialogPage(QStringLiteral("calendarEventDialog"), 400, 10);
         auto *column = static_cast<QVBoxLayout *>(page->layout());
         QLabel *title = appDialogTitle(occurrence.title, page);
@@ -156,7 +156,8 @@ QCoro::Task<> showEventDetailDialog(QWidget *context, CalendarCubit *cubitArgume
                          [&route] { route.close(QStringLiteral("edit")); });
         QObject::connect(close, &QPushButton::clicked, &route, [&route] { route.close(); });
         return page;
-    });
+    };
+    const QVariant result = co_await kit::showAppDialog(context, buildDialog);
     if (result.toString() == QLatin1String("edit") && caller && cubit)
         co_await showNewEventDialog(caller, cubit, occurrence.startAt, occurrence);
 }

@@ -453,7 +453,7 @@ QCoro::Task<> showNewEventDialog(QWidget *context, CalendarCubit *cubit, QDateTi
     if (!existing && (!shown.isValid() || shown < today))
         shown = today;
     const AppL10n texts = viewTexts(context);
-    co_await kit::showAppDialog(context, [texts, cubit, shown, existing](kit::AppDialogRoute &route) {
+    kit::AppDialogBuilder buildDialog = [texts, cubit, shown, existing](kit::AppDialogRoute &route) {
         auto *scroll = new QScrollArea;
         scroll->setObjectName(QStringLiteral("newEventScroll"));
         scroll->setWidgetResizable(true);
@@ -466,5 +466,6 @@ QCoro::Task<> showNewEventDialog(QWidget *context, CalendarCubit *cubit, QDateTi
         scroll->setMinimumHeight(std::min(dialog->sizeHint().height() + 2, std::max(240, room)));
         scroll->setMinimumWidth(kDialogWidth + 2 + scroll->verticalScrollBar()->sizeHint().width());
         return scroll;
-    });
+    };
+    co_await kit::showAppDialog(context, buildDialog);
 }

@@ -107,7 +107,7 @@ QString parentAddress(const MailAccount &account, const QList<MailAccount> &acco
 QCoro::Task<std::optional<QString>> askPassword(QWidget *context, QString emailAddress)
 {
     const AppL10n t = viewTexts(context);
-    const QVariant answer = co_await kit::showAppDialog(context, [&](kit::AppDialogRoute &route) {
+    kit::AppDialogBuilder buildDialog3 = [&](kit::AppDialogRoute &route) {
         QWidget *page = appDialogPage(QStringLiteral("accountReconnectDialog"), 420);
         page->layout()->addWidget(appDialogTitle(t.accountReconnectTitle(), page));
         page->layout()->addWidget(plainLabel(t.accountReconnectBody(emailAddress), page, 13));
@@ -138,7 +138,8 @@ QCoro::Task<std::optional<QString>> askPassword(QWidget *context, QString emailA
         QObject::connect(field, &QLineEdit::returnPressed, &route, submit);
         QTimer::singleShot(0, field, [field] { field->setFocus(Qt::OtherFocusReason); });
         return page;
-    });
+    };
+    const QVariant answer = co_await kit::showAppDialog(context, buildDialog3);
     if (!answer.isValid())
         co_return std::nullopt;
     co_return answer.toString();
@@ -148,7 +149,7 @@ QCoro::Task<std::optional<QString>> askPassword(QWidget *context, QString emailA
 QCoro::Task<std::optional<QPair<QString, QString>>> askSharedMailbox(QWidget *context, QString parent)
 {
     const AppL10n t = viewTexts(context);
-    const QVariant answer = co_await kit::showAppDialog(context, [&](kit::AppDialogRoute &route) {
+    kit::AppDialogBuilder buildDialog2 = [&](kit::AppDialogRoute &route) {
         QWidget *page = appDialogPage(QStringLiteral("sharedMailboxDialog"), 440);
         page->layout()->addWidget(appDialogTitle(t.sharedMailboxAddTitle(), page));
         page->layout()->addWidget(plainLabel(t.sharedMailboxAddBody(parent), page, 12));
@@ -179,7 +180,8 @@ QCoro::Task<std::optional<QPair<QString, QString>>> askSharedMailbox(QWidget *co
         });
         QTimer::singleShot(0, address, [address] { address->setFocus(Qt::OtherFocusReason); });
         return page;
-    });
+    };
+    const QVariant answer = co_await kit::showAppDialog(context, buildDialog2);
     if (!answer.isValid())
         co_return std::nullopt;
     const QStringList values = answer.toStringList();
@@ -629,7 +631,7 @@ QCoro::Task<> ConnectedAccountsSection::testConnection(MailAccount account)
     }
     if (!self)
         co_return;
-    const QVariant choice = co_await kit::showAppDialog(this, [&](kit::AppDialogRoute &route) {
+    kit::AppDialogBuilder buildDialog = [&](kit::AppDialogRoute &route) {
         QWidget *page = appDialogPage(QStringLiteral("accountTestResultDialog"), 400);
         page->layout()->addWidget(appDialogTitle(result.ok ? t.accountTestOk() : t.accountTestFailed(), page));
         page->layout()->addWidget(plainLabel(result.message, page, 13));
@@ -645,7 +647,8 @@ QCoro::Task<> ConnectedAccountsSection::testConnection(MailAccount account)
             QObject::connect(reconnectAt, &QPushButton::clicked, &route, [&route] { route.close(true); });
         }
         return page;
-    });
+    };
+    const QVariant choice = co_await kit::showAppDialog(this, buildDialog);
     if (self && choice.isValid() && choice.toBool())
         kit::startDetached(self->addAccount(account.emailAddress, false), lcAccountsPanel());
 }

@@ -27,12 +27,12 @@ Q_LOGGING_CATEGORY(lcMailImport, "MailImportSection")
 
 constexpr int kListedErrors = 10;
 
-int asInt(qint64 value)
+int importAsInt(qint64 value)
 {
     return int(std::clamp<qint64>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
-QLabel *smallLabel(const QString &text, QWidget *parent, bool dimmed = false)
+QLabel *importLabel(const QString &text, QWidget *parent, bool dimmed = false)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -64,9 +64,9 @@ MailImportSection::MailImportSection(QWidget *parent, Services services)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 8, 16, 8);
     column->setSpacing(12);
-    column->addWidget(smallLabel(t.mailImportIntro(), this, true));
+    column->addWidget(importLabel(t.mailImportIntro(), this, true));
 
-    targetLabel_ = smallLabel(QString(), this);
+    targetLabel_ = importLabel(QString(), this);
     targetLabel_->setObjectName(QStringLiteral("mailImportTargetLabel"));
     column->addWidget(targetLabel_);
 
@@ -74,7 +74,7 @@ MailImportSection::MailImportSection(QWidget *parent, Services services)
     auto *choiceRow = new QHBoxLayout(targetChoice_);
     choiceRow->setContentsMargins(0, 0, 0, 0);
     choiceRow->setSpacing(8);
-    choiceRow->addWidget(smallLabel(t.mailImportTargetPrefix().trimmed(), targetChoice_));
+    choiceRow->addWidget(importLabel(t.mailImportTargetPrefix().trimmed(), targetChoice_));
     targetCombo_ = new QComboBox(targetChoice_);
     targetCombo_->setObjectName(QStringLiteral("mailImportTargetAccount"));
     targetCombo_->setAccessibleName(t.mailImportTargetPrefix().trimmed());
@@ -109,17 +109,17 @@ MailImportSection::MailImportSection(QWidget *parent, Services services)
     ring->setTextVisible(false);
     ring->setFixedSize(16, 16);
     progressRow->addWidget(ring);
-    progressRow->addWidget(smallLabel(t.mailImportBusy(), progress_), 1);
+    progressRow->addWidget(importLabel(t.mailImportBusy(), progress_), 1);
     column->addWidget(progress_);
 
-    errorLabel_ = smallLabel(QString(), this);
+    errorLabel_ = importLabel(QString(), this);
     errorLabel_->setObjectName(QStringLiteral("mailImportError"));
     QPalette errorPalette = errorLabel_->palette();
     errorPalette.setColor(QPalette::WindowText, ThemeRoles::of(palette()).error);
     errorLabel_->setPalette(errorPalette);
     column->addWidget(errorLabel_);
 
-    successLabel_ = smallLabel(QString(), this);
+    successLabel_ = importLabel(QString(), this);
     successLabel_->setObjectName(QStringLiteral("mailImportSuccess"));
     column->addWidget(successLabel_);
 
@@ -258,31 +258,31 @@ void MailImportSection::renderReport()
     done->setFont(titleFont);
     reportLayout_->addWidget(done);
     reportLayout_->addWidget(
-        smallLabel(t.mailImportReport(asInt(r.messagesCreated), asInt(r.messagesOverwritten),
-                                      asInt(r.messagesSkipped), asInt(r.messagesFailed)),
-                   report_view_));
+        importLabel(t.mailImportReport(importAsInt(r.messagesCreated), importAsInt(r.messagesOverwritten),
+                                       importAsInt(r.messagesSkipped), importAsInt(r.messagesFailed)),
+                    report_view_));
     if (r.broughtNothing()) {
-        auto *empty = smallLabel(t.mailImportEmpty(), report_view_, true);
+        auto *empty = importLabel(t.mailImportEmpty(), report_view_, true);
         empty->setObjectName(QStringLiteral("mailImportEmpty"));
         reportLayout_->addWidget(empty);
     }
     if (r.errors.isEmpty())
         return;
-    auto *heading = smallLabel(t.mailImportErrorsTitle(), report_view_);
+    auto *heading = importLabel(t.mailImportErrorsTitle(), report_view_);
     heading->setObjectName(QStringLiteral("mailImportErrorsTitle"));
     QFont headingFont = heading->font();
     headingFont.setWeight(QFont::DemiBold);
     heading->setFont(headingFont);
     reportLayout_->addWidget(heading);
     for (int i = 0; i < r.errors.size() && i < kListedErrors; ++i) {
-        auto *line = smallLabel(t.mailImportErrorEntry(r.errors.at(i).path, r.errors.at(i).message),
-                                report_view_, true);
+        auto *line = importLabel(t.mailImportErrorEntry(r.errors.at(i).path, r.errors.at(i).message),
+                                 report_view_, true);
         line->setObjectName(QStringLiteral("mailImportErrorLine"));
         reportLayout_->addWidget(line);
     }
     if (r.errors.size() > kListedErrors) {
-        auto *more = smallLabel(t.mailImportMoreErrors(int(r.errors.size()) - kListedErrors), report_view_,
-                                true);
+        auto *more = importLabel(t.mailImportMoreErrors(int(r.errors.size()) - kListedErrors), report_view_,
+                                 true);
         more->setObjectName(QStringLiteral("mailImportMoreErrors"));
         reportLayout_->addWidget(more);
     }

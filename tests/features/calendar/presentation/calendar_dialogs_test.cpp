@@ -24,8 +24,6 @@
 
 namespace {
 
-const QDateTime kNow(QDate(2025, 3, 1), QTime(12, 0), Qt::LocalTime);
-
 struct Window {
     QWidget top;
     QWidget *context = nullptr;

@@ -15,11 +15,7 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(CalendarOccurrence)
-
 namespace {
-
-const QDateTime kNow(QDate(2025, 3, 1), QTime(12, 0), Qt::LocalTime);
 
 CalendarOccurrence timed(const QString &id, const QDate &day, QTime start, QTime end)
 {
