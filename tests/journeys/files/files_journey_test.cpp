@@ -124,13 +124,24 @@ private Q_SLOTS:
         QVERIFY(openFiles());
         QVERIFY(JourneyHarness::click(QStringLiteral("filesSection_corbeille")));
         QVERIFY(JourneyHarness::waitFor([] { return sectionShown(FilesSection::corbeille); }));
-        FilesTable *table = filesScreen()->findChild<FilesTable *>(QStringLiteral("filesTable"));
-        QVERIFY(table);
+        // The section may be laid out again while the page settles (a reload after the realtime
+        // channel connects): aim at the table shown at the moment of the click.
+        const auto shownTable = [] {
+            auto *t = filesScreen()->findChild<FilesTable *>(QStringLiteral("filesTable"));
+            return t && t->isVisible() && !t->restoreRect(QStringLiteral("itm-devis")).isEmpty() ? t
+                                                                                                 : nullptr;
+        };
+        QVERIFY(JourneyHarness::waitFor([&] { return shownTable() != nullptr; }));
         journey->server().clearRequests();
-        const QRect button = table->restoreRect(QStringLiteral("itm-devis"));
-        QVERIFY(!button.isEmpty());
         // The restore reloads the trash: the clicked view may be gone once the click returns.
-        JourneyHarness::click(table->viewport(), {}, button.center());
+        bool clicked = false;
+        for (int attempt = 0; attempt < 3 && !clicked; ++attempt) {
+            FilesTable *table = shownTable();
+            if (table)
+                clicked = JourneyHarness::click(table->viewport(), {},
+                                                table->restoreRect(QStringLiteral("itm-devis")).center());
+        }
+        QVERIFY(clicked);
         QVERIFY(JourneyHarness::waitFor([] {
             NoticeHost *host = NoticeHost::ofWindow(filesScreen());
             return host && host->currentText() == QStringLiteral("Ancien devis.pdf restauré.");

@@ -1,5 +1,6 @@
 #include "features/apps/presentation/app_pane.h"
 
+#include "core/widgets/dialog_page.h"
 #include "core/widgets/provided.h"
 #include "features/apps/application/app_pane_controller.h"
 #include "features/apps/presentation/talk_share_app.h"
@@ -13,13 +14,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-AppL10n textsFor(const QWidget *context)
-{
-    if (const L10n *l10n = provided<L10n>(context))
-        return l10n->current();
-    return L10n().current();
-}
 
 QToolButton *headerButton(const QString &key, QWidget *parent)
 {
@@ -51,7 +45,7 @@ AppPane::AppPane(AppPaneController *controller, MailApp app, std::optional<Messa
     setObjectName(QStringLiteral("appPane"));
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Base);
-    const AppL10n t = textsFor(parent);
+    const AppL10n t = viewTexts(parent);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -129,7 +123,7 @@ void AppPane::setMessage(std::optional<MessageSummary> message)
 void AppPane::followPin()
 {
     const bool pinned = controller_ && controller_->pinned();
-    const AppL10n t = textsFor(this);
+    const AppL10n t = viewTexts(this);
     // The same glyph; a pinned pane draws it in the accent colour.
     pin_->setIcon(kit::Icons::icon(QStringLiteral("push_pin"),
                                    palette().color(pinned ? QPalette::Link : QPalette::WindowText), 16));

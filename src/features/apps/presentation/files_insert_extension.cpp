@@ -1,6 +1,7 @@
 #include "features/apps/presentation/files_insert_extension.h"
 
 #include "core/error/app_error.h"
+#include "core/widgets/dialog_page.h"
 #include "core/widgets/provided.h"
 #include "core/widgets/theme_roles.h"
 #include "features/files/data/files_repository.h"
@@ -25,13 +26,6 @@
 Q_LOGGING_CATEGORY(lcFilesInsert, "FilesInsertExtension")
 
 namespace {
-
-AppL10n filesInsertTexts(const QWidget *context)
-{
-    if (const L10n *l10n = provided<L10n>(context))
-        return l10n->current();
-    return L10n().current();
-}
 
 QString subtitleOf(const DriveItem &item)
 {
@@ -189,7 +183,7 @@ FilesInsertExtension::FilesInsertExtension(std::shared_ptr<FilesRepository> repo
     : QWidget(parent), repository_(std::move(repository)), onPick_(std::move(onPick))
 {
     setObjectName(QStringLiteral("filesInsertExtension"));
-    const AppL10n t = filesInsertTexts(parent);
+    const AppL10n t = viewTexts(parent);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -265,7 +259,7 @@ FilesInsertExtension::~FilesInsertExtension()
 void FilesInsertExtension::follow(std::shared_ptr<Listing> listing, QCoro::Task<QList<DriveItem>> request)
 {
     const std::shared_ptr<bool> alive = alive_;
-    const QString fallback = filesInsertTexts(this).filesInsertIndisponibles();
+    const QString fallback = viewTexts(this).filesInsertIndisponibles();
     QPointer<FilesInsertExtension> self(this);
     kit::startDetached(
         [](std::shared_ptr<Listing> listing, QCoro::Task<QList<DriveItem>> request,
@@ -293,7 +287,7 @@ void FilesInsertExtension::showTab(int index)
 void FilesInsertExtension::openRoot()
 {
     folder_ = std::make_shared<Listing>();
-    const QString rootName = filesInsertTexts(this).filesInsertMesFichiers();
+    const QString rootName = viewTexts(this).filesInsertMesFichiers();
     const std::shared_ptr<FilesRepository> repository = repository_;
     QPointer<FilesInsertExtension> self(this);
     follow(folder_,
@@ -331,7 +325,7 @@ void FilesInsertExtension::goUp()
 
 void FilesInsertExtension::refresh()
 {
-    const AppL10n t = filesInsertTexts(this);
+    const AppL10n t = viewTexts(this);
     const bool mine = tabs_->currentIndex() == 1;
     const bool showUp = mine && crumbs_.size() > 1;
     up_->setVisible(showUp);

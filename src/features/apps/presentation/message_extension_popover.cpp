@@ -1,5 +1,6 @@
 #include "features/apps/presentation/message_extension_popover.h"
 
+#include "core/widgets/dialog_page.h"
 #include "core/widgets/provided.h"
 #include "core/widgets/theme_roles.h"
 #include "features/apps/presentation/app_pane.h"
@@ -19,13 +20,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-AppL10n popoverTexts(const QWidget *context)
-{
-    if (const L10n *l10n = provided<L10n>(context))
-        return l10n->current();
-    return L10n().current();
-}
 
 QLabel *explication(const QString &text, QWidget *parent)
 {
@@ -49,7 +43,7 @@ MessageExtensionHost::MessageExtensionHost(const MailApp &app, std::shared_ptr<F
     setFixedSize(kWidth, kHeight);
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Base);
-    const AppL10n t = popoverTexts(parent);
+    const AppL10n t = viewTexts(parent);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

@@ -1,6 +1,7 @@
 #include "features/apps/presentation/talk_share_app.h"
 
 #include "core/error/app_error.h"
+#include "core/widgets/dialog_page.h"
 #include "core/widgets/notice_host.h"
 #include "core/widgets/provided.h"
 #include "core/widgets/theme_roles.h"
@@ -24,13 +25,6 @@
 Q_LOGGING_CATEGORY(lcTalkShare, "TalkShareApp")
 
 namespace {
-
-AppL10n talkShareTexts(const QWidget *context)
-{
-    if (const L10n *l10n = provided<L10n>(context))
-        return l10n->current();
-    return L10n().current();
-}
 
 QLabel *plain(const QString &text, QWidget *parent)
 {
@@ -203,7 +197,7 @@ TalkShareApp::~TalkShareApp()
 
 void TalkShareApp::build()
 {
-    const AppL10n t = talkShareTexts(parentWidget());
+    const AppL10n t = viewTexts(parentWidget());
     stack_ = new QStackedLayout(this);
     noMessage_ = plain(t.talkShareOuvrezMessage(), this);
     noMessage_->setObjectName(QStringLiteral("talkShareNoMessage"));
@@ -339,7 +333,7 @@ void TalkShareApp::showHeader()
         return;
     }
     stack_->setCurrentIndex(1);
-    const AppL10n t = talkShareTexts(this);
+    const AppL10n t = viewTexts(this);
     const QString subject = kit::trimmedBlank(message_->subject);
     const QString text = subject.isEmpty() ? t.talkShareSansObjet() : message_->subject;
     // At most two lines.
@@ -370,7 +364,7 @@ QCoro::Task<> TalkShareApp::loadChannels()
     const quint64 request = ++request_;
     const std::shared_ptr<bool> alive = alive_;
     const std::shared_ptr<TalkShareRepository> repository = repository_;
-    const QString fallback = talkShareTexts(this).talkShareConversationsIndisponibles();
+    const QString fallback = viewTexts(this).talkShareConversationsIndisponibles();
     std::optional<QList<TalkChannel>> channels;
     std::optional<QString> failure;
     try {
@@ -387,7 +381,7 @@ QCoro::Task<> TalkShareApp::loadChannels()
 
 void TalkShareApp::refilter()
 {
-    const AppL10n t = talkShareTexts(this);
+    const AppL10n t = viewTexts(this);
     if (listError_) {
         listErrorText_->setText(*listError_);
         listStack_->setCurrentWidget(listErrorBox_);
@@ -421,7 +415,7 @@ void TalkShareApp::select(const QString &id)
 
 void TalkShareApp::updateShareButton()
 {
-    const AppL10n t = talkShareTexts(this);
+    const AppL10n t = viewTexts(this);
     std::optional<TalkChannel> selected;
     if (channels_ && selectedId_)
         for (const TalkChannel &c : std::as_const(*channels_))
@@ -468,7 +462,7 @@ QCoro::Task<> TalkShareApp::post(TalkChannel channel, MessageSummary message)
     updateShareButton();
     const std::shared_ptr<bool> alive = alive_;
     const std::shared_ptr<TalkShareRepository> repository = repository_;
-    const QString fallback = talkShareTexts(this).talkSharePartageImpossible();
+    const QString fallback = viewTexts(this).talkSharePartageImpossible();
     std::optional<QString> failure;
     try {
         co_await repository->shareInChannel(corpsPour(message), channel.id);
@@ -482,9 +476,9 @@ QCoro::Task<> TalkShareApp::post(TalkChannel channel, MessageSummary message)
     updateShareButton();
     if (!failure) {
         if (NoticeHost *host = NoticeHost::nearest(this))
-            host->showNotice(Notice{.text = talkShareTexts(this).talkSharePartageDans(channel.name)});
+            host->showNotice(Notice{.text = viewTexts(this).talkSharePartageDans(channel.name)});
         else
             NoticeHost::ofWindow(this)->showNotice(
-                Notice{.text = talkShareTexts(this).talkSharePartageDans(channel.name)});
+                Notice{.text = viewTexts(this).talkSharePartageDans(channel.name)});
     }
 }
