@@ -241,6 +241,7 @@ void ReadingPaneTest::hoverShowsMessageTextLiterally()
     const QString id = mailbox_->insert(message);
     EnglishPaneWindow window;
     auto *pane = new ReadingPane(kAccount, id, mailbox_->repository, kInbox, QString(), &window);
+    pane->setGeometry(window.rect()); // the header's lines elide to the width they get
     window.show();
     QTRY_VERIFY_WITH_TIMEOUT(pane->detailView(), 10000);
     MessageDetailView *view = pane->detailView();
@@ -281,12 +282,12 @@ void ReadingPaneTest::bidiControlsLeaveNames()
     const QString id = mailbox_->insert(message);
     EnglishPaneWindow window;
     auto *pane = new ReadingPane(kAccount, id, mailbox_->repository, kInbox, QString(), &window);
+    pane->setGeometry(window.rect()); // the header's lines elide to the width they get
     window.show();
     QTRY_VERIFY_WITH_TIMEOUT(pane->detailView(), 10000);
     MessageDetailView *view = pane->detailView();
     QCOMPARE(child<QLabel>(view, "readingSubject")->text(), QStringLiteral("invoicefdp.exe"));
-    QTRY_VERIFY(!child<QLabel>(view, "headerFrom")->text().isEmpty());
-    QVERIFY(child<QLabel>(view, "headerFrom")->text().startsWith(QStringLiteral("Anne Bank")));
+    QTRY_VERIFY(child<QLabel>(view, "headerFrom")->text().startsWith(QStringLiteral("Anne Bank")));
     QAbstractButton *chip = nullptr;
     for (QAbstractButton *b : view->findChildren<QAbstractButton *>())
         if (b->objectName().startsWith(QStringLiteral("attachment-")))
