@@ -288,11 +288,14 @@ void ReadingPaneTest::bidiControlsLeaveNames()
     MessageDetailView *view = pane->detailView();
     QCOMPARE(child<QLabel>(view, "readingSubject")->text(), QStringLiteral("invoicefdp.exe"));
     QTRY_VERIFY(child<QLabel>(view, "headerFrom")->text().startsWith(QStringLiteral("Anne Bank")));
+    // The attachments are listed by a request of their own, after the message.
     QAbstractButton *chip = nullptr;
-    for (QAbstractButton *b : view->findChildren<QAbstractButton *>())
-        if (b->objectName().startsWith(QStringLiteral("attachment-")))
-            chip = b;
-    QVERIFY(chip);
+    QTRY_VERIFY(chip = [&]() -> QAbstractButton * {
+        for (QAbstractButton *b : view->findChildren<QAbstractButton *>())
+            if (b->objectName().startsWith(QStringLiteral("attachment-")))
+                return b;
+        return nullptr;
+    }());
     QVERIFY(chip->text().startsWith(QStringLiteral("invoice(Ko 2) exe.pdf")));
 }
 
