@@ -59,7 +59,8 @@ std::optional<ContactsLoaded> ContactsCubit::beginChange()
     return before;
 }
 
-QCoro::Task<bool> ContactsCubit::add(QString emailAddress, Contact contact)
+QCoro::Task<bool> ContactsCubit::changeThenReload(
+    std::function<QCoro::Task<>(AccountRepository &, QString)> change)
 {
     const std::optional<ContactsLoaded> before = beginChange();
     if (!before)
@@ -67,7 +68,7 @@ QCoro::Task<bool> ContactsCubit::add(QString emailAddress, Contact contact)
     QPointer<ContactsCubit> self(this);
     auto accounts = accounts_;
     try {
-        co_await accounts->createContact(*accountId_, emailAddress, contact);
+        co_await change(*accounts, *accountId_);
     } catch (...) {
         if (self)
             emitState(before->copyWith(false));
@@ -78,23 +79,20 @@ QCoro::Task<bool> ContactsCubit::add(QString emailAddress, Contact contact)
     co_return true;
 }
 
+QCoro::Task<bool> ContactsCubit::add(QString emailAddress, Contact contact)
+{
+    auto create = [emailAddress, contact](AccountRepository &accounts, QString accountId) -> QCoro::Task<> {
+        co_await accounts.createContact(accountId, emailAddress, contact);
+    };
+    co_return co_await changeThenReload(create);
+}
+
 QCoro::Task<bool> ContactsCubit::update(QString id, Contact contact)
 {
-    const std::optional<ContactsLoaded> before = beginChange();
-    if (!before)
-        co_return false;
-    QPointer<ContactsCubit> self(this);
-    auto accounts = accounts_;
-    try {
-        co_await accounts->updateContact(*accountId_, id, contact);
-    } catch (...) {
-        if (self)
-            emitState(before->copyWith(false));
-        co_return false;
-    }
-    if (self)
-        co_await load();
-    co_return true;
+    auto change = [id, contact](AccountRepository &accounts, QString accountId) -> QCoro::Task<> {
+        co_await accounts.updateContact(accountId, id, contact);
+    };
+    co_return co_await changeThenReload(change);
 }
 
 QCoro::Task<bool> ContactsCubit::remove(QString id)

@@ -7,6 +7,7 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -34,6 +35,8 @@ private:
     // The loaded state a create, update or delete may start from, marked busy; nothing when
     // the change must be refused.
     std::optional<ContactsLoaded> beginChange();
+    // One change at a time: the call, then the list loaded again; a refusal puts the list back.
+    QCoro::Task<bool> changeThenReload(std::function<QCoro::Task<>(AccountRepository &, QString)> change);
 
     std::shared_ptr<AccountRepository> accounts_;
     std::optional<QString> accountId_;
