@@ -409,6 +409,48 @@ private Q_SLOTS:
         QVERIFY(J::waitFor([] { return !composeWindow(); }));
         QVERIFY(!J::find(QStringLiteral("discardComposeDialog")));
     }
+
+    // The account shown in the folder list refuses outside delivery and caps attachments: a new
+    // message says so from its first frame, while its own load of the accounts is still on the
+    // way, and a file over the cap is refused without an upload.
+    void folderListCapabilitiesFromTheFirstFrame()
+    {
+        journey = std::make_unique<JourneyHarness>();
+        journey->server().server().db().exec(QStringLiteral(
+            "UPDATE accounts SET delivers_externally = 0, max_attachment_bytes = 1000 WHERE id = 'acc-1'"));
+        QVERIFY(journey->signIn());
+        const QString path = homeFile(QStringLiteral("big.txt"), 1500);
+        QVERIFY(!path.isEmpty());
+        localsuite::FaultRule slowAccounts;
+        slowAccounts.method = QStringLiteral("GET");
+        slowAccounts.path = QStringLiteral("/api/v1/accounts");
+        slowAccounts.delayMs = 4000;
+        slowAccounts.count = -1;
+        journey->server().addFault(slowAccounts);
+        journey->server().clearRequests();
+
+        QVERIFY(J::click(QStringLiteral("ribbonComposeButton")));
+        QVERIFY(J::waitFor([] { return composeWindow() != nullptr; }));
+        auto *warning = J::find<QLabel>(QStringLiteral("externalDeliveryWarning"));
+        QVERIFY(warning && warning->isVisible());
+        QCOMPARE(warning->text(),
+                 QStringLiteral("External delivery is not supported: only internal recipients will "
+                                "receive this message."));
+
+        QVERIFY(J::click(QStringLiteral("ribbonMessageAttachButton")));
+        QPointer<QFileDialog> dialog = qobject_cast<QFileDialog *>(J::waitForModal());
+        QVERIFY(dialog);
+        J::type(QStringLiteral("big.txt"));
+        J::press(Qt::Key_Return);
+        QVERIFY(J::waitFor([] {
+            auto *notice = J::find<QLabel>(QStringLiteral("noticeText"));
+            return notice && notice->isVisible() && !notice->text().isEmpty();
+        }));
+        QCOMPARE(J::find<QLabel>(QStringLiteral("noticeText"))->text(),
+                 QStringLiteral("big.txt exceeds the maximum size (1000 B)."));
+        QVERIFY(matching(journey->server().requests(), isUpload).isEmpty());
+        QVERIFY(!attachmentChip());
+    }
 };
 
 RZ_TEST_CLASS(ComposeJourneyTest)

@@ -1,6 +1,8 @@
 // The compose window as a modal dialog, and the undo delay and outside services it runs with.
 #include "features/messages/presentation/compose/compose_window.h"
 
+#include "core/widgets/provided.h"
+#include "features/account/application/folder_list_cubit.h"
 #include "features/account/data/account_repository.h"
 #include "features/settings/application/user_settings_cubit.h"
 #include "kit/dialogs/show_app_dialog.h"
@@ -45,6 +47,16 @@ QSize ComposeWindow::sizeHint() const
     return {1320, 960};
 }
 
+void takeFolderListCapabilities(ComposeWindowOptions &options, const QObject *context)
+{
+    const FolderListCubit *folders = context ? provided<FolderListCubit>(context) : nullptr;
+    const FolderListLoaded *loaded = folders ? folders->loaded() : nullptr;
+    if (!loaded || !loaded->capabilities)
+        return;
+    options.deliversExternally = loaded->capabilities->deliversExternally;
+    options.maxAttachmentBytes = loaded->capabilities->maxAttachmentBytes;
+}
+
 QCoro::Task<bool> showComposeDialog(QWidget *context, ComposeRequest request)
 {
     std::optional<int> undoSeconds;
@@ -58,6 +70,7 @@ QCoro::Task<bool> showComposeDialog(QWidget *context, ComposeRequest request)
         options.prefill = request.prefill;
         options.isExistingDraft = request.draftId.has_value();
         options.accounts = accounts;
+        takeFolderListCapabilities(options, context);
         QPointer<kit::AppDialogRoute> routeRef(&route);
         options.closeDialog = [routeRef](bool wasSent) {
             if (routeRef)

@@ -42,6 +42,7 @@ void ComposePanelStack::sync()
             options.isExistingDraft = session->draftId().has_value();
             options.session = session;
             options.accounts = accounts_;
+            takeFolderListCapabilities(options, this);
             const std::weak_ptr<ComposeSessionController> weak = controller_;
             const int id = session->id();
             // Closing the session deletes this window: leave its own call stack first.

@@ -219,3 +219,8 @@ private:
 
 // The modal compose window for a request; true when the message was sent.
 QCoro::Task<bool> showComposeDialog(QWidget *context, ComposeRequest request);
+
+// The attachment limit and the external-delivery warning of the account shown in the folder list
+// above `context`, so that the window has them from its first frame. Left absent while that list
+// is not loaded or its account has no capabilities: the window then reads its sender's record.
+void takeFolderListCapabilities(ComposeWindowOptions &options, const QObject *context);
