@@ -1,6 +1,8 @@
 #include "kit/change_notifier.h"
+#include "kit/next_notification.h"
 #include "support/test_group.h"
 
+#include <QCoroTask>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -79,6 +81,24 @@ private Q_SLOTS:
         notifier.notifyListeners();
         QCOMPARE(first, 1);
         QCOMPARE(second, 1);
+    }
+
+    // Two notifications before the event loop runs resume a waiting coroutine once; the
+    // second is for nobody (it used to reach the ended wait, on freed memory).
+    void nextNotificationResumesOnce()
+    {
+        kit::ChangeNotifier notifier;
+        int resumed = 0;
+        auto wait = [&resumed](kit::ChangeNotifier *n) -> QCoro::Task<> {
+            co_await kit::nextNotification(n);
+            ++resumed;
+        };
+        auto task = wait(&notifier);
+        notifier.notifyListeners();
+        notifier.notifyListeners();
+        QTRY_COMPARE(resumed, 1);
+        QTest::qWait(20);
+        QCOMPARE(resumed, 1);
     }
 };
 

@@ -1,4 +1,5 @@
 #include "kit/dialogs/file_picker.h"
+#include "kit/dialogs/dialog_finished.h"
 
 #include <QCoroSignal>
 #include <QFileDialog>
@@ -47,7 +48,7 @@ QCoro::Task<std::optional<PickedFile>> DesktopFilePicker::pickFile(QWidget *cont
         dialog->setNameFilter(patterns.join(QLatin1Char(' ')));
     }
     dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QFileDialog::finished);
+    const int result = co_await kit::dialogFinished(dialog.data());
     if (!dialog || result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         co_return std::nullopt;
     co_return describe(dialog->selectedFiles().constFirst());

@@ -6,6 +6,7 @@
 #include "core/widgets/dialog_page.h"
 #include "features/account/application/contacts_cubit.h"
 #include "features/account/domain/vcard.h"
+#include "kit/dialogs/dialog_finished.h"
 #include "kit/dialogs/show_app_dialog.h"
 #include "kit/exception_text.h"
 #include "kit/launcher/launcher.h"
@@ -85,7 +86,7 @@ FilePicker desktopFilePicker()
         dialog->setFileMode(QFileDialog::ExistingFile);
         dialog->setNameFilter(QStringLiteral("vCard (*.vcf *.vcard)"));
         dialog->open();
-        const int result = co_await qCoro(dialog.data(), &QFileDialog::finished);
+        const int result = co_await kit::dialogFinished(dialog.data());
         if (!dialog || result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
             co_return std::nullopt;
         QFile file(dialog->selectedFiles().first());

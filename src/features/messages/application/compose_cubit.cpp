@@ -9,6 +9,7 @@
 #include "features/messages/domain/compose_addresses.h"
 #include "kit/change_notifier.h"
 #include "kit/injected_clock.h"
+#include "kit/next_notification.h"
 
 #include <QCoroSignal>
 #include <QHash>
@@ -186,7 +187,7 @@ QCoro::Task<bool> ComposeCubit::waitForDraftWrites()
     QPointer<ComposeCubit> self(this);
     const auto gate = draftWrites_;
     while (self && gate->running > 0)
-        co_await qCoro(gate.get(), &kit::ChangeNotifier::notified);
+        co_await kit::nextNotification(gate.get());
     co_return bool(self);
 }
 

@@ -5,6 +5,7 @@
 #include "core/widgets/provided.h"
 #include "features/messages/data/mail_template_repository.h"
 #include "features/messages/domain/compose_prefill.h"
+#include "kit/dialogs/dialog_finished.h"
 #include "kit/icons.h"
 #include "kit/start_detached.h"
 #include "l10n/l10n.h"
@@ -213,7 +214,7 @@ QCoro::Task<> MailTemplatePicker::create()
     QPointer<MailTemplatePicker> self(this);
     QPointer<MailTemplateEditor> editor = new MailTemplateEditor(this);
     editor->open();
-    co_await qCoro(editor.data(), &QDialog::finished);
+    co_await kit::dialogFinished(editor.data());
     if (!self || !editor)
         co_return;
     const std::optional<MailTemplate> made = editor->result();
@@ -259,7 +260,7 @@ QCoro::Task<> MailTemplatePicker::remove(MailTemplate mailTemplate)
     connect(cancel, &QPushButton::clicked, confirm, &QDialog::reject);
     connect(ok, &QPushButton::clicked, confirm, &QDialog::accept);
     confirm->open();
-    const int answer = co_await qCoro(confirm.data(), &QDialog::finished);
+    const int answer = co_await kit::dialogFinished(confirm.data());
     if (confirm) {
         confirm->setObjectName(QString());
         confirm->deleteLater();
@@ -349,7 +350,7 @@ QCoro::Task<std::optional<MailTemplate>> showMailTemplatePicker(
     QPointer<MailTemplatePicker> picker = new MailTemplatePicker(std::move(repository),
                                                                  context ? context->window() : nullptr);
     picker->open();
-    co_await qCoro(picker.data(), &QDialog::finished);
+    co_await kit::dialogFinished(picker.data());
     if (!picker)
         co_return std::nullopt;
     const std::optional<MailTemplate> chosen = picker->chosen();
