@@ -50,21 +50,32 @@ class OutboxJourneyTest : public QObject {
     std::unique_ptr<JourneyHarness> journey;
 
     // New mail from outside, as the server's test control delivers it.
-    bool deposit(const QString &subject)
+    // Delivers new mail to acc-1's inbox, all subjects sent at once as a burst: the server
+    // announces them one after the other, closer together than any wait of the test could.
+    bool deposit(const QStringList &subjects)
     {
         QNetworkAccessManager network;
         QNetworkRequest request(journey->server().origin().resolved(QUrl(QStringLiteral("/__test/deposit"))));
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-        const QJsonObject body{{QStringLiteral("accountId"), QStringLiteral("acc-1")},
-                               {QStringLiteral("fromAddress"), QStringLiteral("anne@example.org")},
-                               {QStringLiteral("subject"), subject}};
-        QNetworkReply *reply = network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
-        QEventLoop loop;
-        connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        loop.exec();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        reply->deleteLater();
-        return status == 201;
+        QList<QNetworkReply *> replies;
+        for (const QString &subject : subjects) {
+            const QJsonObject body{{QStringLiteral("accountId"), QStringLiteral("acc-1")},
+                                   {QStringLiteral("fromAddress"), QStringLiteral("anne@example.org")},
+                                   {QStringLiteral("subject"), subject}};
+            replies << network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+        }
+        bool delivered = true;
+        for (QNetworkReply *reply : std::as_const(replies)) {
+            if (!reply->isFinished()) {
+                QEventLoop loop;
+                connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+                loop.exec();
+            }
+            delivered = delivered
+                        && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 201;
+            reply->deleteLater();
+        }
+        return delivered;
     }
 
     int requestsTo(const QString &method, const QString &path) const
@@ -132,10 +143,7 @@ private Q_SLOTS:
         NoticeLog notices(journey->window());
         journey->server().clearRequests();
 
-        for (int i = 1; i <= 3; ++i) {
-            QVERIFY(deposit(QStringLiteral("Rafale %1").arg(i)));
-            QTest::qWait(100); // the pace of the burst, not a wait for a result
-        }
+        QVERIFY(deposit({QStringLiteral("Rafale 1"), QStringLiteral("Rafale 2"), QStringLiteral("Rafale 3")}));
         QVERIFY(JourneyHarness::waitFor([] { return listShows(QStringLiteral("Rafale 3")); }));
         QVERIFY(listShows(QStringLiteral("Rafale 1")));
         // Past the bridge's quiet time: nothing more comes.

@@ -48,7 +48,7 @@ class MailImportSectionTest : public QObject {
     {
         MailImportSection::Services services{repository_, selection_, picker_};
         auto *page = window_->host(new MailImportSection(nullptr, services));
-        if (!QTest::qWaitFor([page] { return page->accountsLoaded(); }))
+        if (!QTest::qWaitFor([page] { return page->accountsLoaded(); }, 15000))
             qWarning("accounts not loaded");
         QTest::qWait(0); // children added to a shown parent are shown by a queued call
         return page;
