@@ -153,6 +153,17 @@ QRect AppDialogRoute::pageRect() const
         const int h = qMin(qMax(wanted, page_->minimumSizeHint().height()), qMax(0, height() - kInsetV));
         return QRect((width() - w) / 2, height() - h, w, h);
     }
+    if (placement_ == Placement::topCentre) {
+        const QSize room(qMax(0, width() - 2 * kTopCentreInset),
+                         qMax(0, height() - kTopCentreInsetTop - kTopCentreInset));
+        // Bounded by the room last: in a short window the page shrinks rather than leave it.
+        const QSize size = page_->sizeHint()
+                               .expandedTo(page_->minimumSizeHint())
+                               .expandedTo(page_->minimumSize())
+                               .boundedTo(page_->maximumSize())
+                               .boundedTo(room);
+        return QRect(QPoint((width() - size.width()) / 2, kTopCentreInsetTop), size);
+    }
     const QSize room(qMax(0, width() - 2 * kInsetH), qMax(0, height() - 2 * kInsetV));
     QSize size = page_->sizeHint().expandedTo(page_->minimumSizeHint()).boundedTo(room);
     size = size.expandedTo(page_->minimumSize()).boundedTo(page_->maximumSize());

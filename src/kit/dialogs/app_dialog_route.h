@@ -22,7 +22,10 @@ public:
     static constexpr int kCornerRadius = 8;
     static constexpr int kSheetMaxWidth = 640;
 
-    enum class Placement { centred, bottomSheet };
+    // topCentre: under the top edge with a 120 px inset there and 24 px on the other sides.
+    enum class Placement { centred, bottomSheet, topCentre };
+    static constexpr int kTopCentreInsetTop = 120;
+    static constexpr int kTopCentreInset = 24;
 
     // Covers `window` (a top-level widget) until closed; deletes itself afterwards.
     explicit AppDialogRoute(QWidget *window, Placement placement = Placement::centred);

@@ -34,6 +34,11 @@ QCoro::Task<QVariant> showAppDialog(QWidget *context, AppDialogBuilder builder)
     return showRoute(context, std::move(builder), AppDialogRoute::Placement::centred);
 }
 
+QCoro::Task<QVariant> showAppDialogAtTop(QWidget *context, AppDialogBuilder builder)
+{
+    return showRoute(context, std::move(builder), AppDialogRoute::Placement::topCentre);
+}
+
 QCoro::Task<QVariant> showBottomSheet(QWidget *context, AppDialogBuilder builder)
 {
     return showRoute(context, std::move(builder), AppDialogRoute::Placement::bottomSheet);

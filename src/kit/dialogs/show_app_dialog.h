@@ -27,6 +27,8 @@ using AppDialogBuilder = std::function<QWidget *(AppDialogRoute &route)>;
 // Opens the dialog over `context`'s window and completes with the value it is closed with;
 // an invalid QVariant when it is dismissed or goes away with the window.
 QCoro::Task<QVariant> showAppDialog(QWidget *context, AppDialogBuilder builder);
+// The same, under the top edge of the window, centred across it (a popover of a command).
+QCoro::Task<QVariant> showAppDialogAtTop(QWidget *context, AppDialogBuilder builder);
 // The same, as a modal sheet sliding up from the bottom of `context`'s window.
 QCoro::Task<QVariant> showBottomSheet(QWidget *context, AppDialogBuilder builder);
 

@@ -176,6 +176,25 @@ private Q_SLOTS:
         QCOMPARE(QCoro::waitFor(task), QVariant(QStringLiteral("tôt")));
     }
 
+    // A popover of a command: 120 px under the window's top edge, centred across it.
+    void topCentrePlacement()
+    {
+        kit::Motion::setAnimationsEnabled(false);
+        const QRect expected(280, 120, 340, 480);
+        QPointer<QWidget> shown;
+        kit::AppDialogBuilder build = [&shown](kit::AppDialogRoute &) {
+            auto *page = new QWidget;
+            page->setFixedSize(340, 480);
+            shown = page;
+            return page;
+        };
+        auto task = kit::showAppDialogAtTop(window_.get(), build);
+        QTRY_VERIFY(shown && shown->isVisible());
+        QCOMPARE(shown->geometry(), expected);
+        kit::AppDialogRoute::of(shown)->close();
+        QCOMPARE(QCoro::waitFor(task), QVariant());
+    }
+
 private:
     std::unique_ptr<QWidget> window_;
 };

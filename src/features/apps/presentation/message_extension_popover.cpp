@@ -110,6 +110,6 @@ QCoro::Task<bool> showMessageExtension(QWidget *context, MailApp app,
             },
             &route); // under the window from the start, so its texts follow the window's language
     };
-    const QVariant result = co_await kit::showAppDialog(context, buildDialog);
+    const QVariant result = co_await kit::showAppDialogAtTop(context, buildDialog);
     co_return result.isValid() && result.toBool();
 }
