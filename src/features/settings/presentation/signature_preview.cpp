@@ -111,22 +111,20 @@ QWidget *SignaturePreview::identity()
     const QString phone = kit::trimmedBlank(model_.phone);
     const QStringList contacts = signaturePieces({model_.phone, model_.email, model_.website});
     if (!contacts.isEmpty()) {
-        QString html;
+        auto *line = new QWidget(column);
+        line->setObjectName(QStringLiteral("signaturePreviewContacts"));
+        auto *row = new QHBoxLayout(line);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
         for (int i = 0; i < contacts.size(); ++i) {
             if (i > 0)
-                html += QStringLiteral("<span style=\"color:%1\">&nbsp;&nbsp;|&nbsp;&nbsp;</span>")
-                            .arg(kSignatureGrey.name());
+                row->addWidget(signatureText(QStringLiteral("  |  "), line, 12, kSignatureGrey));
             const QColor color = (i == 0 && !phone.isEmpty()) ? kSignatureGrey : accent;
-            html += QStringLiteral("<span style=\"color:%1\">%2</span>").arg(color.name(), contacts[i].toHtmlEscaped());
+            QLabel *item = signatureText(contacts[i], line, 12, color);
+            item->setWordWrap(false);
+            row->addWidget(item);
         }
-        auto *line = new QLabel(html, column);
-        line->setObjectName(QStringLiteral("signaturePreviewContacts"));
-        line->setTextFormat(Qt::RichText);
-        line->setTextInteractionFlags(Qt::NoTextInteraction);
-        line->setWordWrap(true);
-        QFont font = line->font();
-        font.setPixelSize(12);
-        line->setFont(font);
+        row->addStretch(1);
         layout->addSpacing(5);
         layout->addWidget(line);
     }
