@@ -3,8 +3,8 @@
 #include "core/error/app_error.h"
 #include "features/account/data/account_repository.h"
 
-#include <algorithm>
 #include <QPointer>
+#include <algorithm>
 
 namespace {
 

@@ -39,7 +39,8 @@ QPushButton *autoReplyDateButton(const QString &key, QWidget *parent)
 {
     auto *button = new QPushButton(parent);
     button->setObjectName(key);
-    button->setIcon(kit::Icons::icon(QStringLiteral("calendar_today"), ThemeRoles::of(parent->palette()).primary, 18));
+    button->setIcon(
+        kit::Icons::icon(QStringLiteral("calendar_today"), ThemeRoles::of(parent->palette()).primary, 18));
     return button;
 }
 
@@ -121,8 +122,10 @@ AutoReplySection::AutoReplySection(QWidget *parent, MailSettingsCubit *cubit, co
         enabled_ = on;
         render();
     });
-    connect(startButton_, &QPushButton::clicked, this, [this] { kit::startDetached(pick(true), lcAutoReply()); });
-    connect(endButton_, &QPushButton::clicked, this, [this] { kit::startDetached(pick(false), lcAutoReply()); });
+    connect(startButton_, &QPushButton::clicked, this,
+            [this] { kit::startDetached(pick(true), lcAutoReply()); });
+    connect(endButton_, &QPushButton::clicked, this,
+            [this] { kit::startDetached(pick(false), lcAutoReply()); });
     connect(clearDates_, &QPushButton::clicked, this, [this] {
         start_.reset();
         end_.reset();
@@ -176,8 +179,8 @@ QCoro::Task<> AutoReplySection::pick(bool start)
     const QDateTime initial = current ? current->toLocalTime() : now;
     const QDate first = now.addSecs(-kAutoReplyBackSecs).date();
     const QDate last = now.addSecs(kAutoReplyAheadSecs).date();
-    const std::optional<QDate> day = co_await pickCalendarDay(this, pickerOpeningDay(initial.date(), first), first,
-                                                              last);
+    const std::optional<QDate> day = co_await pickCalendarDay(this, pickerOpeningDay(initial.date(), first),
+                                                              first, last);
     if (!self)
         co_return;
     if (!day) {

@@ -13,7 +13,8 @@ namespace {
 const QColor kSignatureGrey(0x60, 0x5E, 0x5C);
 const QColor kSignatureDark(0x20, 0x1F, 0x1E);
 
-QLabel *signatureText(const QString &text, QWidget *parent, int pixelSize, const QColor &color, bool bold = false)
+QLabel *signatureText(const QString &text, QWidget *parent, int pixelSize, const QColor &color,
+                      bool bold = false)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -87,7 +88,8 @@ QWidget *SignaturePreview::logo(int width, int height)
     label->setFixedSize(width, height);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     if (!image.isNull())
-        label->setPixmap(QPixmap::fromImage(image.scaled(width, height, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        label->setPixmap(
+            QPixmap::fromImage(image.scaled(width, height, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     return label;
 }
 

@@ -19,6 +19,7 @@
 #include <QLoggingCategory>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -168,8 +169,9 @@ SignatureSection::SignatureSection(QWidget *parent, MailSettingsCubit *cubit, co
     logoBox_->setObjectName(QStringLiteral("signatureLogoPick"));
     logoBox_->setFixedSize(88, 88);
     logoBox_->setAccessibleName(t.signatureLogo());
-    logoBox_->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 4px; font-size: 11px; }")
-                                .arg(roles.outline.name()));
+    logoBox_->setStyleSheet(
+        QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 4px; font-size: 11px; }")
+            .arg(roles.outline.name()));
     logoColumn->addWidget(logoBox_);
     logoClear_ = new QPushButton(t.signatureRemoveLogo(), form_);
     logoClear_->setObjectName(QStringLiteral("signatureLogoClear"));
@@ -258,8 +260,9 @@ SignatureSection::SignatureSection(QWidget *parent, MailSettingsCubit *cubit, co
     // The signature's colours are fixed for mail, which readers show on white: the preview
     // keeps a light paper in the dark theme too, so that it stays readable.
     const bool darkTheme = roles.surface.lightness() < 128;
-    previewBox_->setStyleSheet(QStringLiteral("#signaturePreviewBox { background: %1; border-radius: 4px; }")
-                                   .arg(darkTheme ? QStringLiteral("#F3F2F1") : roles.surfaceContainerHighest.name()));
+    previewBox_->setStyleSheet(
+        QStringLiteral("#signaturePreviewBox { background: %1; border-radius: 4px; }")
+            .arg(darkTheme ? QStringLiteral("#F3F2F1") : roles.surfaceContainerHighest.name()));
     auto *previewLayout = new QVBoxLayout(previewBox_);
     previewLayout->setContentsMargins(12, 12, 12, 12);
     previewEmpty_ = signatureSmall(t.signaturePreviewEmpty(), previewBox_, 12);
@@ -342,9 +345,11 @@ QCoro::Task<> SignatureSection::pickLogo()
     render();
     const AppL10n t = viewTexts(this);
     std::shared_ptr<kit::FilePicker> picker = kit::FilePicker::current();
-    const std::optional<kit::PickedFile> file = co_await picker->pickFile(
-        this, {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("gif"),
-               QStringLiteral("webp")});
+    const std::optional<kit::PickedFile> file = co_await picker->pickFile(this, {QStringLiteral("png"),
+                                                                                 QStringLiteral("jpg"),
+                                                                                 QStringLiteral("jpeg"),
+                                                                                 QStringLiteral("gif"),
+                                                                                 QStringLiteral("webp")});
     if (!self)
         co_return;
     picking_ = false;
@@ -358,7 +363,8 @@ QCoro::Task<> SignatureSection::pickLogo()
     }
     const auto tooHeavy = [&](qint64 size) {
         logoError_ = t.signatureLogoTooHeavy(QString::number(signature_logo::kilobytes(size)),
-                                             QString::number(signature_logo::kilobytes(signature_logo::kMaxBytes)));
+                                             QString::number(
+                                                 signature_logo::kilobytes(signature_logo::kMaxBytes)));
     };
     if (file->size > signature_logo::kMaxBytes) {
         tooHeavy(file->size);
@@ -451,7 +457,8 @@ void SignatureSection::renderLogoBox()
             logoBox_->setIcon(kit::Icons::icon(QStringLiteral("broken_image"), roles.onSurfaceVariant, 16));
             logoBox_->setIconSize(QSize(16, 16));
         } else {
-            logoBox_->setIcon(QIcon(QPixmap::fromImage(image.scaled(80, 80, Qt::KeepAspectRatio, Qt::SmoothTransformation))));
+            logoBox_->setIcon(QIcon(
+                QPixmap::fromImage(image.scaled(80, 80, Qt::KeepAspectRatio, Qt::SmoothTransformation))));
             logoBox_->setIconSize(QSize(80, 80));
         }
     } else {
@@ -485,14 +492,24 @@ void SignatureSection::render()
     const ThemeRoles roles = ThemeRoles::of(palette());
     const bool idle = !loaded_.saving;
     toggle_->setText(rawMode_ ? t.signatureForm() : QStringLiteral("HTML"));
-    toggle_->setIcon(kit::Icons::icon(rawMode_ ? QStringLiteral("edit") : QStringLiteral("link"), roles.primary, 18));
+    toggle_->setIcon(
+        kit::Icons::icon(rawMode_ ? QStringLiteral("edit") : QStringLiteral("link"), roles.primary, 18));
     hint_->setText(rawMode_ ? t.signatureRawHint() : t.signatureAddedHint());
     raw_->setVisible(rawMode_);
     form_->setVisible(!rawMode_);
     for (int i = 0; i < 6; ++i)
         fields_[i]->setEnabled(idle);
-    for (QAbstractButton *segment : layouts_->buttons())
-        segment->setChecked(layouts_->id(segment) == int(model_.layout));
+    for (QAbstractButton *segment : layouts_->buttons()) {
+        const bool chosen = layouts_->id(segment) == int(model_.layout);
+        segment->setChecked(chosen);
+        // The chosen segment takes the tonal look, the others keep their outline.
+        const QVariant variant = chosen ? QVariant(QStringLiteral("tonal")) : QVariant();
+        if (segment->property("variant") != variant) {
+            segment->setProperty("variant", variant);
+            segment->style()->unpolish(segment);
+            segment->style()->polish(segment);
+        }
+    }
     const QString accent = model_.accentColor.toUpper();
     for (QToolButton *dot : accentDots_) {
         const QString color = dot->accessibleName();

@@ -143,7 +143,8 @@ void TrustedSendersSection::render()
         auto *retry = new QPushButton(t.actionRetry(), line);
         retry->setObjectName(QStringLiteral("trustedSendersRetry"));
         retry->setProperty("variant", QStringLiteral("text"));
-        connect(retry, &QPushButton::clicked, this, [this] { kit::startDetached(load(), lcTrustedSenders()); });
+        connect(retry, &QPushButton::clicked, this,
+                [this] { kit::startDetached(load(), lcTrustedSenders()); });
         row->addWidget(retry);
         row->addStretch(1);
         bodyLayout_->addWidget(line);
@@ -176,7 +177,8 @@ void TrustedSendersSection::render()
                                          roles.onSurfaceVariant, 16)
                             .pixmap(16, 16));
         row->addWidget(icon);
-        QLabel *text = trustedLabel(entry.isDomain() ? QStringLiteral("Tout le domaine ") + entry.value : entry.value,
+        QLabel *text = trustedLabel(entry.isDomain() ? QStringLiteral("Tout le domaine ") + entry.value
+                                                     : entry.value,
                                     rowWidget, 13);
         text->setObjectName(QStringLiteral("trustedSenderText-") + entry.id);
         row->addWidget(text, 1);

@@ -19,7 +19,8 @@ class TrustedSendersSection : public QWidget {
     Q_OBJECT
 public:
     // An empty repository is taken from the service registry. The list loads at once.
-    explicit TrustedSendersSection(QWidget *parent = nullptr, std::shared_ptr<AccountRepository> repository = {});
+    explicit TrustedSendersSection(QWidget *parent = nullptr,
+                                   std::shared_ptr<AccountRepository> repository = {});
 
     std::optional<QList<TrustedSender>> entries() const { return entries_; }
     bool failed() const { return failed_; }

@@ -269,12 +269,12 @@ private Q_SLOTS:
         // Only `saving` changes: the copy stays, every control is disabled.
         section->setLoaded(state.copyWith({.saving = true}));
         QVERIFY(section->enabledCopy());
-        for (const char *key : {"autoReplyToggle", "autoReplyMessageField", "autoReplyStartButton",
-                                "autoReplySaveButton"})
+        for (const char *key :
+             {"autoReplyToggle", "autoReplyMessageField", "autoReplyStartButton", "autoReplySaveButton"})
             QVERIFY2(!window_->find(QString::fromLatin1(key))->isEnabled(), key);
         // A new reply (another revision) resets it, the server's values winning.
-        section->setLoaded(state.copyWith({.autoReply = AutoReplySettings{false, QStringLiteral("From server"), {}, {}},
-                                           .saving = false}));
+        section->setLoaded(state.copyWith(
+            {.autoReply = AutoReplySettings{false, QStringLiteral("From server"), {}, {}}, .saving = false}));
         QVERIFY(!section->enabledCopy());
         QCOMPARE(window_->find<QPlainTextEdit>(QStringLiteral("autoReplyMessageField"))->toPlainText(),
                  QStringLiteral("From server"));
@@ -301,8 +301,10 @@ private Q_SLOTS:
 
     void autoReplyFitsAndShoots()
     {
-        openAutoReply(AutoReplySettings{true, QStringLiteral("Back on Monday."),
-                                        QDateTime(QDate(2026, 3, 6), QTime(9, 0)), {}});
+        openAutoReply(AutoReplySettings{true,
+                                        QStringLiteral("Back on Monday."),
+                                        QDateTime(QDate(2026, 3, 6), QTime(9, 0)),
+                                        {}});
         checkNoCutText(QStringLiteral("auto-reply"));
     }
 
@@ -336,7 +338,8 @@ private Q_SLOTS:
         QCOMPARE(sent.value(QStringLiteral("signatureHtml")).toString(), section->model().toHtml());
         QCOMPARE(loaded().signatureHtml, section->model().toHtml());
         // The new loaded state kept the form.
-        QCOMPARE(window_->find<QLineEdit>(QStringLiteral("signatureName"))->text(), QStringLiteral("Anna Berg"));
+        QCOMPARE(window_->find<QLineEdit>(QStringLiteral("signatureName"))->text(),
+                 QStringLiteral("Anna Berg"));
         checkNoCutText(QStringLiteral("signature-form"));
     }
 
@@ -357,7 +360,10 @@ private Q_SLOTS:
         QTRY_VERIFY(!window_->notices().isEmpty());
         const auto puts = requestsTo(QStringLiteral("PUT"), QStringLiteral("/signature"));
         QCOMPARE(puts.size(), 1);
-        QCOMPARE(QJsonDocument::fromJson(puts.first().body).object().value(QStringLiteral("signatureHtml")).toString(),
+        QCOMPARE(QJsonDocument::fromJson(puts.first().body)
+                     .object()
+                     .value(QStringLiteral("signatureHtml"))
+                     .toString(),
                  QStringLiteral("<b>Anna</b>"));
         // Back to the form: the raw edits are not read back.
         press(QStringLiteral("signatureToggleRaw"));
@@ -432,7 +438,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("decodes");
         const QString png = QString::fromLatin1(panelsPng(3, 2).toBase64());
         QTest::newRow("png") << QStringLiteral("data:image/png;base64,") + png << true;
-        QTest::newRow("broken base64") << QStringLiteral("data:image/png;base64,") + png + QStringLiteral("*!") << false;
+        QTest::newRow("broken base64")
+            << QStringLiteral("data:image/png;base64,") + png + QStringLiteral("*!") << false;
         QTest::newRow("no comma") << QStringLiteral("data:image/png;base64") << false;
         QTest::newRow("huge claim") << QStringLiteral("data:image/png;base64,")
                                            + QString::fromLatin1(panelsClaimingPng(30000, 30000).toBase64())
@@ -449,13 +456,16 @@ private Q_SLOTS:
     {
         SignatureModel model;
         model.fullName = QStringLiteral("Anna");
-        model.logoDataUri = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(panelsPng(40, 20).toBase64());
+        model.logoDataUri = QStringLiteral("data:image/png;base64,")
+                            + QString::fromLatin1(panelsPng(40, 20).toBase64());
         model.accentColor = QStringLiteral("#0f6cbd");
         SignatureSection *section = openSignature(model.toHtml());
         QTRY_COMPARE(section->model().logoWidth, 40);
         QCOMPARE(section->model().logoHeight, 20);
         // The dot of the same accent in capitals shows as selected.
-        QVERIFY(window_->find(QStringLiteral("signatureAccent-#0F6CBD"))->styleSheet().contains(QStringLiteral("rgba(0,0,0,222)")));
+        QVERIFY(window_->find(QStringLiteral("signatureAccent-#0F6CBD"))
+                    ->styleSheet()
+                    .contains(QStringLiteral("rgba(0,0,0,222)")));
     }
 
     // --- Trusted senders ---
@@ -486,7 +496,8 @@ private Q_SLOTS:
 
     void trustedSenderRemovedOffline()
     {
-        awaitResult(repository_->addTrustedSender(QStringLiteral("ADDRESS"), QStringLiteral("zoe@example.org")));
+        awaitResult(
+            repository_->addTrustedSender(QStringLiteral("ADDRESS"), QStringLiteral("zoe@example.org")));
         auto *section = window_->host(new TrustedSendersSection(nullptr, repository_));
         QTRY_VERIFY(section->entries().has_value() && !section->entries()->isEmpty());
         QString id;

@@ -17,8 +17,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("bare");
         QTest::addColumn<QString>("domain"); // empty: none
         QTest::newRow("display name and brackets")
-            << QStringLiteral("  Anna Berg < Anna.Berg@Example.ORG >  ") << QStringLiteral("anna.berg@example.org")
-            << QStringLiteral("example.org");
+            << QStringLiteral("  Anna Berg < Anna.Berg@Example.ORG >  ")
+            << QStringLiteral("anna.berg@example.org") << QStringLiteral("example.org");
         QTest::newRow("last > before last <")
             << QStringLiteral(" A> b <C@d.e ") << QStringLiteral("a> b <c@d.e") << QStringLiteral("d.e");
         QTest::newRow("empty brackets") << QStringLiteral("<>") << QString() << QString();
@@ -50,19 +50,22 @@ private Q_SLOTS:
         QTest::addColumn<bool>("domain");
         QTest::newRow("full") << QByteArray(R"({"id":"1","kind":"DOMAIN","value":"a.b"})") << true
                               << QStringLiteral("DOMAIN") << QStringLiteral("a.b") << true;
-        QTest::newRow("kind in lower case") << QByteArray(R"({"id":"1","kind":"domain","value":"a.b"})") << true
-                                            << QStringLiteral("domain") << QStringLiteral("a.b") << true;
-        QTest::newRow("no kind is an address") << QByteArray(R"({"id":"1","value":"x@a.b"})") << true
-                                               << QStringLiteral("ADDRESS") << QStringLiteral("x@a.b") << false;
-        QTest::newRow("unknown kind is an address") << QByteArray(R"({"id":"1","kind":"HOST","value":"h"})")
-                                                    << true << QStringLiteral("HOST") << QStringLiteral("h")
-                                                    << false;
+        QTest::newRow("kind in lower case")
+            << QByteArray(R"({"id":"1","kind":"domain","value":"a.b"})") << true << QStringLiteral("domain")
+            << QStringLiteral("a.b") << true;
+        QTest::newRow("no kind is an address")
+            << QByteArray(R"({"id":"1","value":"x@a.b"})") << true << QStringLiteral("ADDRESS")
+            << QStringLiteral("x@a.b") << false;
+        QTest::newRow("unknown kind is an address")
+            << QByteArray(R"({"id":"1","kind":"HOST","value":"h"})") << true << QStringLiteral("HOST")
+            << QStringLiteral("h") << false;
         QTest::newRow("null value is empty") << QByteArray(R"({"id":"1","kind":null,"value":null})") << true
                                              << QStringLiteral("ADDRESS") << QString() << false;
-        QTest::newRow("no id") << QByteArray(R"({"kind":"DOMAIN"})") << false << QString() << QString() << false;
+        QTest::newRow("no id") << QByteArray(R"({"kind":"DOMAIN"})") << false << QString() << QString()
+                               << false;
         QTest::newRow("numeric id") << QByteArray(R"({"id":7})") << false << QString() << QString() << false;
-        QTest::newRow("value not text") << QByteArray(R"({"id":"1","value":3})") << false << QString() << QString()
-                                        << false;
+        QTest::newRow("value not text")
+            << QByteArray(R"({"id":"1","value":3})") << false << QString() << QString() << false;
     }
     void reader()
     {
