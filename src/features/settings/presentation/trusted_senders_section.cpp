@@ -126,8 +126,11 @@ void TrustedSendersSection::render()
     const AppL10n t = viewTexts(this);
     const ThemeRoles roles = ThemeRoles::of(palette());
     while (QLayoutItem *item = bodyLayout_->takeAt(0)) {
-        if (QWidget *w = item->widget())
+        if (QWidget *w = item->widget()) {
+            // Hidden at once: a row whose button is being pressed is deleted only later.
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
     if (failed_) {

@@ -293,7 +293,7 @@ private Q_SLOTS:
         QTest::keyClick(window_->window()->windowHandle(), Qt::Key_Escape);
         QTRY_VERIFY(!window_->shows(QStringLiteral("calendarDayPickerCalendar")));
         QCOMPARE(section->startCopy(), stored);
-        // Removing the dates clears both, by keyboard on the focused button.
+        // Removing the dates clears both.
         press(QStringLiteral("autoReplyClearDatesButton"));
         QTRY_VERIFY(!section->startCopy());
         QVERIFY(window_->shows(QStringLiteral("autoReplyNoScheduleHint")));
@@ -370,6 +370,40 @@ private Q_SLOTS:
         QTRY_VERIFY(!section->rawMode());
         QVERIFY(section->model().isEmpty());
         checkNoCutText(QStringLiteral("signature-form-empty"));
+    }
+
+    // Clearing in raw mode stays in raw mode with an empty editor and clears the stored text; a
+    // form left blank saves nothing either, whatever its layout and accent.
+    void signatureClearedAndBlankFormSavesNothing()
+    {
+        SignatureSection *section = openSignature(QStringLiteral("<p>Old</p>"));
+        QVERIFY(section->rawMode());
+        suite_->clearRequests();
+        press(QStringLiteral("signatureClearButton"));
+        QTRY_VERIFY(!requestsTo(QStringLiteral("PUT"), QStringLiteral("/signature")).isEmpty());
+        QTRY_VERIFY(!loaded().saving);
+        QVERIFY(section->rawMode());
+        QVERIFY(window_->find<QPlainTextEdit>(QStringLiteral("signatureField"))->toPlainText().isEmpty());
+        const auto cleared = requestsTo(QStringLiteral("PUT"), QStringLiteral("/signature"));
+        QVERIFY(QJsonDocument::fromJson(cleared.first().body)
+                    .object()
+                    .value(QStringLiteral("signatureHtml"))
+                    .isNull());
+        QVERIFY(!loaded().signatureHtml);
+
+        press(QStringLiteral("signatureToggleRaw"));
+        QTRY_VERIFY(!section->rawMode());
+        press(QStringLiteral("signatureLayout-minimal"));
+        press(QStringLiteral("signatureAccent-#C4314B"));
+        QTRY_COMPARE(section->model().accentColor, QStringLiteral("#C4314B"));
+        suite_->clearRequests();
+        press(QStringLiteral("signatureSaveButton"));
+        QTRY_VERIFY(!requestsTo(QStringLiteral("PUT"), QStringLiteral("/signature")).isEmpty());
+        const auto blank = requestsTo(QStringLiteral("PUT"), QStringLiteral("/signature"));
+        QVERIFY(QJsonDocument::fromJson(blank.first().body)
+                    .object()
+                    .value(QStringLiteral("signatureHtml"))
+                    .isNull());
     }
 
     void signaturePlainHtmlOpensRawAndPreviewsSafely()
@@ -481,8 +515,8 @@ private Q_SLOTS:
         const int listFault = suite_->addFault(list);
         auto *section = window_->host(new TrustedSendersSection(nullptr, repository_));
         QTRY_VERIFY(section->entries().has_value());
-        QCOMPARE(window_->textsOf(QStringLiteral("trustedSender-a/b c")),
-                 QStringList{QStringLiteral("Tout le domaine example.org")});
+        QTRY_COMPARE(window_->textsOf(QStringLiteral("trustedSender-a/b c")),
+                     QStringList{QStringLiteral("Tout le domaine example.org")});
         checkNoCutText(QStringLiteral("trusted-senders"));
         window_->resize(900);
         Q_UNUSED(listFault);
