@@ -4,6 +4,7 @@
 #include "features/account/data/account_repository.h"
 
 #include <QPointer>
+#include <algorithm>
 
 namespace {
 
@@ -53,6 +54,8 @@ QCoro::Task<> MailSettingsCubit::load()
 {
     QPointer<MailSettingsCubit> self(this);
     auto repository = accountRepository_;
+    if (const auto *before = std::get_if<MailSettingsLoaded>(&state()))
+        loadedRevisions_ = std::max(loadedRevisions_, before->autoReplyRevision);
     emitState(MailSettingsLoading{});
     try {
         const QList<MailAccount> accounts = co_await repository->loadAccounts();
@@ -90,7 +93,7 @@ QCoro::Task<> MailSettingsCubit::load()
         if (!self)
             co_return;
         emitState(MailSettingsLoaded{account.id, account.emailAddress, signature, autoReply, false,
-                                     std::nullopt, std::nullopt});
+                                     std::nullopt, std::nullopt, ++loadedRevisions_});
     } catch (...) {
         if (self)
             emitState(MailSettingsError{mailErrorMessage(AppError::fromCurrent())});

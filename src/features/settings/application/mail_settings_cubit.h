@@ -30,4 +30,6 @@ private:
     void failSave(std::exception_ptr failure);
 
     std::shared_ptr<AccountRepository> accountRepository_;
+    // The highest reply revision handed out, so that a new load never repeats one.
+    int loadedRevisions_ = 0;
 };

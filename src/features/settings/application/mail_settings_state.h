@@ -21,6 +21,9 @@ struct MailSettingsLoaded {
     bool saving = false;
     std::optional<QString> savedNotice;
     std::optional<QString> error;
+    // Changes each time a new automatic reply arrives (a load or a saved reply), and only then:
+    // the panel editing a copy of the reply resets its copy on a new revision alone.
+    int autoReplyRevision = 0;
 
     // What copyWith changes: a value left empty keeps the current one; a clear flag wins over
     // a value given for the same field.
@@ -38,8 +41,10 @@ struct MailSettingsLoaded {
     MailSettingsLoaded copyWith(const Changes &c) const
     {
         MailSettingsLoaded next = *this;
-        if (c.autoReply)
+        if (c.autoReply) {
             next.autoReply = *c.autoReply;
+            ++next.autoReplyRevision;
+        }
         if (c.signatureHtml)
             next.signatureHtml = c.signatureHtml;
         if (c.saving)

@@ -1,11 +1,5 @@
-// The forms of a sender address that can be trusted for remote images.
+// The forms of a sender address that can be trusted for remote images: one copy, kept with the
+// trusted-sender model.
 #pragma once
 
-#include <QString>
-
-#include <optional>
-
-// The address inside the last pair of angle brackets, else the trimmed text; lower-cased.
-QString bareAddress(const QString &text);
-// The lower-cased part after the last "@" of the bare address when it holds a dot.
-std::optional<QString> domainOf(const QString &text);
+#include "features/settings/domain/trusted_sender.h"
