@@ -9,10 +9,16 @@
 #include "support/journey_harness.h"
 #include "support/test_group.h"
 
+#include "../shell/shell_journey_support.h"
+#include "localsuite/mailbox_store.h"
+
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QStyleOptionFrame>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QtTest>
 
 namespace {
@@ -206,14 +212,16 @@ private Q_SLOTS:
         option.lineWidth = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field);
         const QRect textRoom = field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field);
         QVERIFY2(textRoom.height() >= field->fontMetrics().height(),
-                 qPrintable(QStringLiteral("%1 < %2").arg(textRoom.height()).arg(field->fontMetrics().height())));
+                 qPrintable(
+                     QStringLiteral("%1 < %2").arg(textRoom.height()).arg(field->fontMetrics().height())));
         JourneyHarness::press(Qt::Key_Return);
         QVERIFY(JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("searchResults")); }));
         QVERIFY(JourneyHarness::waitFor([] { return rows() && tileIds(rows()).size() >= 2; }));
         const QStringList results = tileIds(rows());
         QVERIFY(clickRow(rows(), results.first()));
         QVERIFY(JourneyHarness::waitFor([&] { return openId(journey->location()) == results.first(); }));
-        QVERIFY(JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("readingTrashButton")); }));
+        QVERIFY(JourneyHarness::waitFor(
+            [] { return JourneyHarness::find(QStringLiteral("readingTrashButton")); }));
         QVERIFY(JourneyHarness::click(QStringLiteral("readingTrashButton")));
         QVERIFY(JourneyHarness::waitFor([&] { return openId(journey->location()) != results.first(); }));
         QVERIFY2(journey->location().contains(QStringLiteral("?q=")), qPrintable(journey->location()));
@@ -249,7 +257,8 @@ private Q_SLOTS:
         }
         QVERIFY(button);
         // right -> bottom -> off -> right, each arrangement waited for.
-        for (const QString &shown : {QStringLiteral("listAboveReading"), QString(), QStringLiteral("listPaneLayout")}) {
+        for (const QString &shown :
+             {QStringLiteral("listAboveReading"), QString(), QStringLiteral("listPaneLayout")}) {
             QVERIFY(JourneyHarness::click(QStringLiteral("viewReadingPaneButton")));
             QVERIFY2(JourneyHarness::waitFor([&] {
                          return shown.isEmpty() ? !JourneyHarness::find(QStringLiteral("messageListView"))
@@ -285,6 +294,80 @@ private Q_SLOTS:
         QVERIFY(JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("noticeAction")); }));
         QVERIFY(JourneyHarness::waitFor([] { return !JourneyHarness::find(QStringLiteral("noticeAction")); },
                                         ReadingPane::kRemovalNoticeMs + 4000));
+    }
+
+    // Text of a message that looks like markup, hovered with the mouse, comes back in its
+    // tooltip as the same text: nothing it names is loaded (an image of /dev/zero would hang).
+    void hoverShowsMessageTextLiterally_data()
+    {
+        QTest::addColumn<QString>("where"); // the widget hovered: its object name, or its prefix
+        QTest::addColumn<QString>("text");  // %1: a folder holding a picture
+        QTest::newRow("attachment name, local file") << "attachment-"
+                                                     << "<img src=%1/canary.png>.pdf";
+        QTest::newRow("title, local file") << "messageBodyBrowser"
+                                           << "<img src=%1/canary.png>";
+        QTest::newRow("title, /dev/zero") << "messageBodyBrowser"
+                                          << "<img src=/dev/zero>";
+    }
+    void hoverShowsMessageTextLiterally()
+    {
+        QFETCH(QString, where);
+        QFETCH(QString, text);
+        QTemporaryDir folder;
+        QVERIFY(
+            QImage(2, 2, QImage::Format_ARGB32).save(folder.filePath(QStringLiteral("canary.png")), "PNG"));
+        text = text.arg(folder.path());
+        QVERIFY(journey->signIn());
+        const FolderListLoaded *loaded = shelljourney::folders();
+        QVERIFY(loaded && loaded->accountId);
+        const std::optional<Folder> archive = loaded->folderByType(QStringLiteral("ARCHIVE"));
+        QVERIFY(archive);
+        localsuite::MailboxStore store(journey->server().server());
+        localsuite::NewMessage m;
+        m.accountId = *loaded->accountId;
+        m.folderId = archive->id;
+        m.subject = QStringLiteral("Hover");
+        m.fromAddress = QStringLiteral("hover@example.test");
+        m.fromName = where == u"headerFrom" ? text : QStringLiteral("Hover");
+        m.bodyHtml = where == u"messageBodyBrowser"
+                         ? QStringLiteral("<p><span title=\"%1\">hover me</span></p>").arg(text.toHtmlEscaped())
+                         : QStringLiteral("<p>plain</p>");
+        if (where == u"attachment-")
+            m.attachments = {{text, QStringLiteral("application/pdf"), QByteArray("%PDF-1.4")}};
+        m.receivedAt = QDateTime::currentDateTimeUtc();
+        const QString id = store.insert(m);
+        store.refreshCounts(*loaded->accountId);
+        QVERIFY(shelljourney::clickFolder(archive->id));
+        QVERIFY(JourneyHarness::waitFor([&] { return rows() && tileIds(rows()).contains(id); }));
+        QVERIFY(clickRow(rows(), id));
+        QWidget *target = nullptr;
+        QVERIFY(JourneyHarness::waitFor([&] {
+            QWidget *view = JourneyHarness::find(QStringLiteral("messageDetailView"));
+            target = nullptr;
+            if (view)
+                for (QWidget *w : view->findChildren<QWidget *>())
+                    if ((w->objectName() == where
+                         || (where.endsWith(u'-') && w->objectName().startsWith(where)))
+                        && w->isVisible())
+                        target = w;
+            return target != nullptr;
+        }));
+        QPoint at = target->rect().center();
+        if (auto *browser = qobject_cast<kit::SafeTextBrowser *>(target)) {
+            QTextCursor cursor(browser->document());
+            cursor.setPosition(3);
+            at = browser->cursorRect(cursor).center();
+            target = browser->viewport();
+        }
+        // The pointer comes to rest on it, as a person's does.
+        QWindow *window = journey->window()->windowHandle();
+        QTest::mouseMove(window, target->mapTo(journey->window(), at) + QPoint(3, 0));
+        QTest::mouseMove(window, target->mapTo(journey->window(), at));
+        QVERIFY(JourneyHarness::waitFor([] { return QToolTip::isVisible() && !QToolTip::text().isEmpty(); }));
+        QTextDocument shown;
+        shown.setHtml(QToolTip::text());
+        QVERIFY2(shown.toPlainText().contains(text), qPrintable(QToolTip::text()));
+        QToolTip::hideText();
     }
 
     void noTextCutOnTheListPaneAndResults_data()
