@@ -285,6 +285,32 @@ private Q_SLOTS:
         QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QLatin1Char('\n'))));
     }
 
+    // The ribbon's Reply loads the message first: when that fails, the window says so rather
+    // than nothing opening.
+    void replyThatCannotLoadSaysSo()
+    {
+        QStringList ids;
+        QVERIFY(openFirstMessage(&ids));
+        QString path;
+        for (const localsuite::LoggedRequest &r : journey->server().requests())
+            if (r.method == u"GET" && r.path.endsWith(QStringLiteral("/messages/") + ids.first()))
+                path = r.path;
+        QVERIFY(!path.isEmpty());
+        localsuite::FaultRule broken;
+        broken.method = QStringLiteral("GET");
+        broken.path = path;
+        broken.status = 500;
+        journey->server().addFault(broken);
+        QVERIFY(JourneyHarness::click(QStringLiteral("ribbonReplyButton")));
+        // In the window's notice, not the reading pane's own error.
+        QVERIFY(JourneyHarness::waitFor([] {
+            QWidget *said = JourneyHarness::findByText(QStringLiteral("Could not load the message."));
+            QWidget *pane = JourneyHarness::find(QStringLiteral("readingPane"));
+            return said && pane && !pane->isAncestorOf(said);
+        }));
+        QVERIFY(!JourneyHarness::find(QStringLiteral("composeWindow")));
+    }
+
     void removalNoticeLeavesAfterItsTime()
     {
         QVERIFY(openFirstMessage());
