@@ -222,13 +222,30 @@ void MailBody::rebuildViews(const MailBodyInputs &previous)
             QPointer<MailBody> self(this);
             pane->navigate = [self](const QString &location) {
                 if (self && self->navigate)
-                    self->navigate(location);
+                    self->navigate(self->withSearchKept(location));
             };
         }
         readingView_->setParent(readingHost_);
         static_cast<QHBoxLayout *>(readingHost_->layout())->insertWidget(0, readingView_, 1);
         readingView_->show();
     }
+}
+
+QString MailBody::withSearchKept(const QString &location) const
+{
+    // The pane knows only its folder: a step it takes (Previous/Next, the next message after a
+    // removal) carries the search along, so the results stay beside the message it opens.
+    if (!inputs_.query || location.contains(u'?') || !location.startsWith(QStringLiteral("/mail/")))
+        return location;
+    const auto form = [](const QString &value) {
+        QByteArray encoded = QUrl::toPercentEncoding(value, " ");
+        encoded.replace(' ', '+');
+        return QString::fromLatin1(encoded);
+    };
+    QString kept = location + QStringLiteral("?q=") + form(*inputs_.query);
+    if (inputs_.scope && !inputs_.scope->isEmpty())
+        kept += QStringLiteral("&scope=") + form(*inputs_.scope);
+    return kept;
 }
 
 QWidget *MailBody::singleView() const

@@ -97,6 +97,7 @@ private:
     void arrange();
     void park(QWidget *widget);
     QWidget *singleView() const;
+    QString withSearchKept(const QString &location) const;
     void placeAppPane();
     // Where the compose panels go in the arrangement chosen: inside the reading side, or as
     // the one pane shown.

@@ -200,6 +200,9 @@ void MailTitleBar::build()
     field_->setObjectName(QStringLiteral("mailSearchField"));
     field_->setPlaceholderText(t.searchHint());
     field_->setFixedHeight(36);
+    // The fields' usual 12 px padding leaves 10 px for the text in a 36 px bar: descenders went.
+    field_->setStyleSheet(
+        QStringLiteral("QLineEdit { padding: 0px 8px; } QLineEdit:focus { padding: 0px 7px; }"));
     field_->setMaximumWidth(kSearchMaxWidth);
     field_->setClearButtonEnabled(false);
     QAction *submit = field_->addAction(kit::Icons::icon(QStringLiteral("search"),

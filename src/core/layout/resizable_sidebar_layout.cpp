@@ -182,10 +182,12 @@ void ResizableSidebarLayout::place()
     const int area = int(std::lround(sideAreaWidth_));
     sideArea_->setGeometry(0, 0, area, h);
     // Laid out at its full width and anchored left, so collapsing slides it out of sight.
-    if (side_)
+    // A side or content another layout has taken meanwhile is that layout's to place: setting
+    // the side first placed the old content, already moved elsewhere, at this one's width.
+    if (side_ && side_->parentWidget() == sideArea_)
         side_->setGeometry(0, 0, int(std::lround(sideWidth())), h);
     handle_->setGeometry(area, 0, ResizeHandle::kWidth, h);
     const int contentX = area + ResizeHandle::kWidth;
-    if (content_)
+    if (content_ && content_->parentWidget() == this)
         content_->setGeometry(contentX, 0, std::max(0, width() - contentX), h);
 }

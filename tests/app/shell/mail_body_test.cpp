@@ -99,6 +99,7 @@ private Q_SLOTS:
     void arrangementByWidth();
     void panesKeepTheirWidgetsAcrossArrangements();
     void listAboveReadingSplitsTheHeight();
+    void positionCycleEndsWhole();
     void searchReplacesTheListView();
     void appPaneBesideOrInPlace();
     void droppingTheOpenMessageGoesBackToTheList();
@@ -206,6 +207,30 @@ void MailBodyTest::listAboveReadingSplitsTheHeight()
     f.body->setInputs(inbox());
     QCOMPARE(int(f.body->arrangement()), int(A::listBesideReading));
     QVERIFY(list->mapTo(&f.window, QPoint()).x() < reading->mapTo(&f.window, QPoint()).x());
+}
+
+// right -> bottom -> off -> right with a message open: the reading side ends within the
+// window, beside the list, not at the width it had alone.
+void MailBodyTest::positionCycleEndsWhole()
+{
+    BodyFixture f;
+    MailBodyInputs in = inbox(QStringLiteral("m-1"));
+    in.foldersPane = true;
+    f.set(1400, in);
+    for (const QString &position :
+         {QStringLiteral("bottom"), QStringLiteral("off"), QStringLiteral("right")}) {
+        in.readingPanePosition = position;
+        f.body->setInputs(in);
+    }
+    QCOMPARE(int(f.body->arrangement()), int(A::listBesideReading));
+    QWidget *list = f.regions.node(R::list);
+    QWidget *reading = f.regions.node(R::reading);
+    const QRect readingInBody(reading->mapTo(f.body, QPoint()), reading->size());
+    QVERIFY2(f.body->rect().contains(readingInBody), qPrintable(QStringLiteral("%1+%2 in %3")
+                                                                    .arg(readingInBody.x())
+                                                                    .arg(readingInBody.width())
+                                                                    .arg(f.body->width())));
+    QVERIFY(list->mapTo(f.body, QPoint()).x() + list->width() <= readingInBody.x());
 }
 
 void MailBodyTest::searchReplacesTheListView()

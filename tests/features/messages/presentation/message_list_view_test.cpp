@@ -917,6 +917,15 @@ void MessageListViewTest::hoverStripButtons()
     QCOMPARE(actions, (QList<MessageRowAction>{MessageRowAction::toggleRead, MessageRowAction::toggleFlag,
                                                MessageRowAction::togglePin, MessageRowAction::archive,
                                                MessageRowAction::trash}));
+    // The strip keeps to the first line: the subject line under it stays whole and a click
+    // there hits the row, not a button.
+    const int firstLineBottom = r.top() + delegate->display().verticalPadding()
+                                + MessageRowDelegate::kLineHeight;
+    for (const auto &b : buttons)
+        QVERIFY2(b.second.bottom() <= firstLineBottom + 2, qPrintable(QString::number(b.second.bottom())));
+    const QPoint belowStrip(buttons.first().second.center().x(),
+                            firstLineBottom + MessageRowDelegate::kLineHeight / 2);
+    QCOMPARE(delegate->hitTest(*view->model(), row, r, belowStrip).kind, MessageRowHit::Kind::row);
     fx_->suite.clearRequests();
     QTest::mouseClick(view->rows()->viewport(), Qt::LeftButton, {}, buttons.last().second.center());
     QVERIFY(spinUntil([&] { return !writes().isEmpty(); }));

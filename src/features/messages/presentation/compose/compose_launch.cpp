@@ -71,6 +71,10 @@ QCoro::Task<> launchResponse(QWidget *view, QString accountId, QString messageId
     const auto repository = kit::diIfBuildable<MessageRepository>();
     if (!repository)
         co_return;
+    // Taken now: the view may be gone when the load fails, the window's notice area stays.
+    QPointer<NoticeHost> notices(view ? NoticeHost::ofWindow(view) : nullptr);
+    const L10n *l10n = view ? provided<L10n>(view) : nullptr;
+    const QString failedText = (l10n ? l10n->current() : L10n().current()).readingErrorLoad();
     std::optional<MessageDetail> message;
     try {
         message = co_await repository->getMessage(accountId, messageId);
@@ -78,7 +82,16 @@ QCoro::Task<> launchResponse(QWidget *view, QString accountId, QString messageId
         qCWarning(lcComposeLaunch) << "message not loaded for a response:"
                                    << AppError::fromCurrent().logSummary();
     }
-    if (!message || !context)
+    if (!message) {
+        // A reply that silently never opens looks like a click that missed.
+        if (notices) {
+            Notice notice;
+            notice.text = failedText;
+            notices->showNotice(notice);
+        }
+        co_return;
+    }
+    if (!context)
         co_return;
     ComposePrefill prefill;
     switch (response) {

@@ -20,7 +20,8 @@ void launchCompose(QWidget *view, QString accountId, std::optional<ComposePrefil
 void launchCompose(QWidget *view, ComposeRequest request);
 
 // Loads the message and starts the reply, reply to all or forward of it. `ownAddress` (the
-// answering mailbox) is left out of a reply to all. Failures to load start nothing.
+// answering mailbox) is left out of a reply to all. A failure to load starts nothing and says so
+// in the window's notice area.
 QCoro::Task<> launchResponse(QWidget *view, QString accountId, QString messageId, ComposeResponse response,
                              std::optional<QString> ownAddress = std::nullopt);
 

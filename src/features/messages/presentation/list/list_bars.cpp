@@ -12,6 +12,7 @@
 #include "features/messages/presentation/list/progress_ring.h"
 #include "features/settings/application/user_settings_cubit.h"
 #include "kit/icons.h"
+#include "kit/safe_html/untrusted_text.h"
 #include "kit/start_detached.h"
 
 #include <QHBoxLayout>
@@ -286,7 +287,6 @@ void FolderHeader::render(const ListBarInputs &in, const AppL10n &l10n)
     selectAll_->setVisible(!trash && hasMessages);
     const bool emptyTrashChanged = emptyTrash_->isHidden() == (trash && hasMessages);
     emptyTrash_->setVisible(trash && hasMessages);
-    auto *strip = static_cast<RightAnchoredStrip *>(strip_);
 
     // Every list state comes here; the icons, menus and style sheet below are remade only
     // when something they show has changed.
@@ -311,16 +311,18 @@ void FolderHeader::render(const ListBarInputs &in, const AppL10n &l10n)
                              .join(QChar(0x1f));
     if (look == look_) {
         if (emptyTrashChanged)
-            strip->refit();
+            fitToWidth();
         return;
     }
     look_ = look;
-    const auto refitAfter = qScopeGuard([strip] { strip->refit(); });
+    const auto refitAfter = qScopeGuard([this] { fitToWidth(); });
 
     setGlyph(selectAll_, QStringLiteral("radio_button_unchecked"), colors.onSurfaceVariant);
     selectAll_->setToolTip(l10n.actionSelectAll());
 
-    title_->setText(folder ? folderLabel(l10n, *folder) : l10n.messageListFolderFallback());
+    titleText_ = folder ? folderLabel(l10n, *folder) : l10n.messageListFolderFallback();
+    title_->setText(titleText_);
+    title_->setToolTip(QString());
     favorite_->setVisible(folder.has_value());
     if (folder) {
         setGlyph(favorite_, folder->isFavorite ? QStringLiteral("star") : QStringLiteral("star_border"),
@@ -328,7 +330,8 @@ void FolderHeader::render(const ListBarInputs &in, const AppL10n &l10n)
         favorite_->setToolTip(folder->isFavorite ? l10n.folderRemoveFavorite() : l10n.folderAddFavorite());
     }
 
-    unread_->setVisible(unread > 0);
+    unreadWanted_ = unread > 0;
+    unread_->setVisible(unreadWanted_);
     unread_->setText(l10n.folderUnreadCount(unread));
     unread_->setStyleSheet(
         QStringLiteral("background: %1; color: %2; border-radius: 12px; padding: 3px 10px;")
@@ -411,6 +414,50 @@ void FolderHeader::render(const ListBarInputs &in, const AppL10n &l10n)
                 detach(cubit->toggleFilter(filter));
         });
     }
+}
+
+void FolderHeader::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitToWidth();
+}
+
+void FolderHeader::fitToWidth()
+{
+    // The folder's name comes first: the tools give up the grouping's words, then the unread
+    // count, before the name is shortened; nothing is cut at the strip's left edge.
+    auto *row = static_cast<QHBoxLayout *>(layout());
+    const QMargins margins = row->contentsMargins();
+    int room = width() - margins.left() - margins.right() - 6 - 2 * row->spacing();
+    for (QWidget *w : {static_cast<QWidget *>(selectAll_), static_cast<QWidget *>(favorite_)})
+        if (!w->isHidden())
+            room -= w->sizeHint().width() + row->spacing();
+    const auto toolsWidth = [this] {
+        int sum = 0;
+        int shown = 0;
+        for (QWidget *w :
+             std::initializer_list<QWidget *>{unread_, markAllRead_, emptyTrash_, grouping_, sort_, filter_})
+            if (!w->isHidden()) {
+                sum += w->sizeHint().width();
+                ++shown;
+            }
+        return sum + std::max(0, shown - 1) * 2;
+    };
+    const QFontMetrics metrics(title_->font());
+    const int whole = metrics.horizontalAdvance(titleText_) + 4;
+    grouping_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    unread_->setVisible(unreadWanted_);
+    if (room - toolsWidth() < whole)
+        grouping_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    if (room - toolsWidth() < whole)
+        unread_->setVisible(false);
+    const int titleRoom = std::max(40, room - toolsWidth());
+    const bool fits = whole <= titleRoom;
+    title_->setMinimumWidth(std::min(whole, titleRoom));
+    title_->setText(fits ? titleText_ : metrics.elidedText(titleText_, Qt::ElideRight, titleRoom - 4));
+    title_->setToolTip(fits ? QString() : kit::plainToolTip(titleText_));
+    title_->setProperty("elidesText", !fits);
+    static_cast<RightAnchoredStrip *>(strip_)->refit();
 }
 
 // ---- Selection bar --------------------------------------------------------------------------

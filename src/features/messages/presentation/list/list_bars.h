@@ -36,12 +36,18 @@ public:
     explicit FolderHeader(QWidget *parent = nullptr);
     void render(const ListBarInputs &in, const AppL10n &l10n);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void confirmEmptyTrash();
+    void fitToWidth();
 
     ListBarInputs in_;
     std::optional<AppL10n> l10n_;
     QString look_; // what the controls show, as of the last render that changed them
+    QString titleText_;
+    bool unreadWanted_ = false;
     QToolButton *selectAll_;
     QLabel *title_;
     QToolButton *favorite_;

@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kHorizontalPadding = 12;
 constexpr int kLeadingSize = 32;
-constexpr int kStripTop = 4;
+constexpr int kStripButtonHeight = 24;
 constexpr int kStripRight = 8;
 
 QFont sized(const QFont &base, int pixelSize, int weight)
@@ -162,9 +162,12 @@ QList<QPair<MessageRowAction, QRect>> MessageRowDelegate::hoverButtons(const Mes
     QList<QPair<MessageRowAction, QRect>> out;
     const QList<MessageRowAction> actions = hoverStripActions(model.actionsAt(row));
     int x = rect.right() + 1 - kStripRight - 1 - int(actions.size()) * kButtonSize;
-    const int y = rect.top() + kStripTop + 1;
+    // Centred on the first line and no taller than it with its frame: the subject line below
+    // stays whole, and a click on it opens the message rather than hitting a button.
+    const int firstLine = rect.top() + display_.verticalPadding();
+    const int y = std::max(rect.top() + 1, firstLine + (kLineHeight - kStripButtonHeight) / 2);
     for (MessageRowAction action : actions) {
-        out.append({action, QRect(x, y, kButtonSize, kButtonSize)});
+        out.append({action, QRect(x, y, kButtonSize, kStripButtonHeight)});
         x += kButtonSize;
     }
     return out;
@@ -422,12 +425,15 @@ void MessageRowDelegate::paintTile(QPainter *p, const QRect &rect, const Message
     const int stripLeft = strip ? rect.right() - kStripRight
                                       - int(hoverStripActions(model.actionsAt(row)).size()) * kButtonSize - 4
                                 : right;
+    // The strip sits on the first line only; the other line keeps its marks and date.
+    const bool stripOnCorrespondent = strip && display_.senderFirst;
+    const bool stripOnSubject = strip && !display_.senderFirst;
 
     // Correspondent line.
     {
         int end = right;
         const int cy = correspondentTop + kLineHeight / 2;
-        if (!strip) {
+        if (!stripOnCorrespondent) {
             if (m.hasAttachments) {
                 end -= 14;
                 paintGlyph(p, QRect(end, cy - 7, 14, 14), QStringLiteral("attach_file"),
@@ -459,7 +465,7 @@ void MessageRowDelegate::paintTile(QPainter *p, const QRect &rect, const Message
     // Subject line.
     {
         int end = right;
-        if (!strip) {
+        if (!stripOnSubject) {
             const QString date = messagetile::dateText(m, !pinnedRow, now_, l10n_);
             const QFont f = sized(base, 12, unread ? 600 : 400);
             const int w = QFontMetrics(f).horizontalAdvance(date);

@@ -127,6 +127,7 @@ private Q_SLOTS:
     void cleanup();
     void newMessageSendsSignatureLast();
     void sendAndUndo();
+    void escapeDuringTheUndoWindowKeepsTheWindow();
     void sendConfirmations_data();
     void sendConfirmations();
     void autosaveTick();
@@ -282,6 +283,29 @@ void ComposeWindowTest::sendAndUndo()
     QTest::qWait(100);
     QCOMPARE(count(QStringLiteral("POST"), kMessages), 0);
     QVERIFY(!closed_);
+}
+
+// Escape pressed in the compose dialog while the send can still be undone: the window stays
+// and says why, as its own close button (disabled then) would; the message then leaves.
+void ComposeWindowTest::escapeDuringTheUndoWindowKeepsTheWindow()
+{
+    ComposeWindow *w = open(std::nullopt, std::nullopt, std::chrono::seconds(2));
+    QVERIFY(w);
+    QVERIFY(!w->isInline());
+    type(QStringLiteral("bob@example.test"), QStringLiteral("Escape me"), QStringLiteral("Text"));
+    QCoro::waitFor(captureOutcome(w->submit()));
+    QVERIFY(QTest::qWaitFor([w] { return std::holds_alternative<ComposePendingSend>(w->cubit()->state()); }));
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    w->body()->setFocus();
+    // Through the window system to the focus widget, as a person's key press comes.
+    QTest::keyClick(w->windowHandle(), Qt::Key_Escape);
+    QVERIFY(QTest::qWaitFor([this] { return !answers_->notices.isEmpty(); }));
+    QCOMPARE(answers_->closeQuestions, 0);
+    QVERIFY(!closed_);
+    QVERIFY(QTest::qWaitFor([this] { return count(QStringLiteral("POST"), kMessages) == 1; }, 10000));
+    QVERIFY(QTest::qWaitFor([this] { return closed_.has_value(); }));
+    QCOMPARE(*closed_, true);
 }
 
 void ComposeWindowTest::sendConfirmations_data()
