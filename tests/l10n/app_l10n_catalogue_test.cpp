@@ -158,8 +158,8 @@ void AppL10nCatalogueTest::catalogueShape()
         if (!call.params.isEmpty())
             ++byParamCount[call.params.size()];
     }
-    QCOMPARE(calls.size(), 1232);
-    QCOMPARE(fixed, 1089);
+    QCOMPARE(calls.size(), 1234);
+    QCOMPARE(fixed, 1091);
     QCOMPARE(parameterised, 124);
     QCOMPARE(plural, 19);
     const QMap<qsizetype, int> expected{{1, 114}, {2, 24}, {3, 3}, {4, 2}};

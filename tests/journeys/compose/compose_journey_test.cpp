@@ -392,6 +392,47 @@ private Q_SLOTS:
     }
 
     // A reply opened and closed without a change closes at once, without asking to save.
+    // The size menu of the Message tab: "Large" picked with the mouse on a selection, "Normal"
+    // then takes the size away again.
+    void ribbonTextSize()
+    {
+        QVERIFY(signIn());
+        QVERIFY(openNewMessage());
+        kit::richtext::RichTextEdit *body = composeWindow()->body();
+        QVERIFY(J::click(body));
+        J::type(QStringLiteral("loud"));
+        J::press(Qt::Key_Home, Qt::ShiftModifier);
+        const auto pick = [](const QString &entry) {
+            // The menu runs its own loop from the press: its entry is clicked from within it.
+            auto picked = std::make_shared<bool>(false);
+            QTimer::singleShot(300, [picked, entry] {
+                auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+                QAction *action = menu ? menu->findChild<QAction *>(entry) : nullptr;
+                if (action)
+                    *picked = J::click(menu, {}, menu->actionGeometry(action).center());
+            });
+            QTimer::singleShot(5000, [] {
+                if (QWidget *popup = QApplication::activePopupWidget())
+                    popup->close();
+            });
+            return J::click(QStringLiteral("toolbarSize"))
+                   && J::waitFor([picked] { return *picked && !QApplication::activePopupWidget(); });
+        };
+        const auto sizeAt = [body](int position) {
+            QTextCursor cursor(body->textDocument());
+            cursor.setPosition(position);
+            return kit::richtext::RichTextFormats::inlineAttributes(cursor.charFormat())
+                .value(QStringLiteral("size"));
+        };
+        QVERIFY(pick(QStringLiteral("toolbarSize-large")));
+        QCOMPARE(sizeAt(2), QJsonValue(QStringLiteral("large")));
+        QCOMPARE(J::focusWidget(), body);
+        J::press(Qt::Key_End);
+        J::press(Qt::Key_Home, Qt::ShiftModifier);
+        QVERIFY(pick(QStringLiteral("toolbarSize-none")));
+        QVERIFY(sizeAt(2).isNull() || sizeAt(2).isUndefined());
+    }
+
     void untouchedReplyClosesWithoutAQuestion()
     {
         QVERIFY(signIn());

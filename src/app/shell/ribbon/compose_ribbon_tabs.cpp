@@ -275,6 +275,15 @@ void ComposeRibbonTab::buildToolbar(QHBoxLayout *row, bool formatSet)
             {{QStringLiteral("Sans Serif"), QIcon(), QJsonValue()},
              {QStringLiteral("Serif"), QIcon(), QJsonValue(QStringLiteral("serif"))},
              {QStringLiteral("Monospace"), QIcon(), QJsonValue(QStringLiteral("monospace"))}});
+    // The four sizes the mail format carries; "Normal" removes the size.
+    {
+        const AppL10n t = textsFor(this);
+        addMenu(QStringLiteral("toolbarSize"), QStringLiteral("format_size"), QStringLiteral("size"),
+                {{t.composeTextSizeSmall(), QIcon(), QJsonValue(QStringLiteral("small"))},
+                 {t.textSizeNormal(), QIcon(), QJsonValue()},
+                 {t.textSizeLarge(), QIcon(), QJsonValue(QStringLiteral("large"))},
+                 {t.composeTextSizeHuge(), QIcon(), QJsonValue(QStringLiteral("huge"))}});
+    }
     add(QStringLiteral("toolbarBold"), QStringLiteral("format_bold"), toggle(QStringLiteral("bold")));
     add(QStringLiteral("toolbarItalic"), QStringLiteral("format_italic"), toggle(QStringLiteral("italic")));
     add(QStringLiteral("toolbarUnderline"), QStringLiteral("format_underlined"),
