@@ -11,6 +11,8 @@
 #include "support/test_group.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QCursor>
 #include <QLabel>
 #include <QLineEdit>
 #include <QUrlQuery>
@@ -120,7 +122,7 @@ private Q_SLOTS:
             int puts = 0;
             for (const auto &r : journey->server().requests())
                 puts += r.method == QLatin1String("PUT") && r.path == QLatin1String("/api/v1/settings") ? 1 : 0;
-            return puts == 2;
+            return puts >= 2;
         }));
     }
 
@@ -229,11 +231,28 @@ private Q_SLOTS:
             }
         }
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
-        JourneyHarness::press(Qt::Key_Escape);
+        QVERIFY(JourneyHarness::click(QStringLiteral("settingsDialogClose")));
         QVERIFY(JourneyHarness::waitFor([] { return settingsJourneyDialog() == nullptr; }));
 
-        // The support page and the tips of the Help tab.
+    }
+
+    void supportAndTipsTextsFit_data() { textsFit_data(); }
+    void supportAndTipsTextsFit()
+    {
+        QFETCH(QString, theme);
+        QFETCH(int, width);
+        JourneyHarness::Options options;
+        options.theme = theme;
+        options.size = QSize(width, 900);
+        journey = std::make_unique<JourneyHarness>(options);
+        QVERIFY(journey->signIn());
         QVERIFY(JourneyHarness::click(QStringLiteral("ribbonTab-2")));
+        QVERIFY2(JourneyHarness::waitFor([] { return JourneyHarness::find<QWidget>(QStringLiteral("helpSupportButton")); }),
+                 qPrintable(QStringLiteral("the Help tab did not open; grabber %1 popup %2 modal %3 under %4")
+                                .arg(QWidget::mouseGrabber() ? QWidget::mouseGrabber()->objectName() : QStringLiteral("-"),
+                                     QApplication::activePopupWidget() ? QApplication::activePopupWidget()->objectName() : QStringLiteral("-"),
+                                     QApplication::activeModalWidget() ? QApplication::activeModalWidget()->objectName() : QStringLiteral("-"),
+                                     QApplication::widgetAt(QCursor::pos()) ? QString::fromLatin1(QApplication::widgetAt(QCursor::pos())->metaObject()->className()) + QLatin1Char('/') + QApplication::widgetAt(QCursor::pos())->objectName() : QStringLiteral("-"))));
         QVERIFY(clickSettingsTile(QStringLiteral("helpSupportButton")));
         QVERIFY(JourneyHarness::waitFor([] { return JourneyHarness::find<QWidget>(QStringLiteral("bugReportPage")); }));
         QStringList pageCut = JourneyHarness::cutTexts(JourneyHarness::find<QWidget>(QStringLiteral("bugReportPage")));

@@ -206,7 +206,9 @@ SettingsDialog::SettingsDialog(std::optional<QString> sousEntree, SettingsDialog
     scroll_->setObjectName(QStringLiteral("settingsDialogPanel"));
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A panel wider than the room left in a narrow window scrolls sideways rather than losing
+    // its trailing controls.
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     content_ = new QWidget(scroll_);
     content_->setAutoFillBackground(true);
     content_->setBackgroundRole(QPalette::Base);
@@ -239,7 +241,10 @@ SettingsDialog::SettingsDialog(std::optional<QString> sousEntree, SettingsDialog
             if (panelStateIndex_ >= 0 && panelStateIndex_ != int(mailSettings_->state().index()))
                 showPanel(visibleEntries(tree()), true);
         });
-    if (const L10n *l10n = provided<L10n>(parent))
+    const L10n *l10n = provided<L10n>(parent);
+    if (!l10n && parent && parent->window())
+        l10n = parent->window()->findChild<L10n *>();
+    if (l10n)
         connect(l10n, &L10n::changed, this, &SettingsDialog::retranslate);
     retranslate();
 }
@@ -251,8 +256,8 @@ void SettingsDialog::resizeEvent(QResizeEvent *event)
     // In a narrow window the two navigation columns give up some room, so the panel keeps
     // enough to show its rows.
     const bool narrow = width() < 1000;
-    left_->setFixedWidth(narrow ? 190 : 250);
-    middle_->setFixedWidth(narrow ? 170 : 230);
+    left_->setFixedWidth(narrow ? 170 : 250);
+    middle_->setFixedWidth(narrow ? 150 : 230);
     QWidget::resizeEvent(event);
 }
 
