@@ -9,7 +9,10 @@ namespace {
 
 class SystemClipboard : public Clipboard {
 public:
-    void setText(const QString &text) override { QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard); }
+    void setText(const QString &text) override
+    {
+        QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
+    }
     QString text() const override { return QGuiApplication::clipboard()->text(QClipboard::Clipboard); }
 };
 

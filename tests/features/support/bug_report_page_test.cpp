@@ -56,7 +56,8 @@ private Q_SLOTS:
         window_ = std::make_unique<PanelWindow>();
         launcher_ = std::make_shared<kit::FakeLauncher>();
         clipboard_ = std::make_shared<kit::FakeClipboard>();
-        clock_ = std::make_shared<kit::FakeClock>(QDateTime(QDate(2026, 3, 5), QTime(9, 7, 1, 250), Qt::LocalTime));
+        clock_ = std::make_shared<kit::FakeClock>(
+            QDateTime(QDate(2026, 3, 5), QTime(9, 7, 1, 250), Qt::LocalTime));
         kit::Clock::setCurrent(clock_);
     }
     void cleanup()
@@ -69,8 +70,8 @@ private Q_SLOTS:
     {
         BugReportPage *page = openPage(BugReportKind::problem);
         QVERIFY(page->includesDiagnostics());
-        fill(QStringLiteral("  Outbox stuck + more  "), QStringLiteral("\nIt stays there.\nSince Monday.  \n"),
-             QStringLiteral(" 1. Send\n2. Wait "));
+        fill(QStringLiteral("  Outbox stuck + more  "),
+             QStringLiteral("\nIt stays there.\nSince Monday.  \n"), QStringLiteral(" 1. Send\n2. Wait "));
         const QString golden = QStringLiteral("Sujet : Outbox stuck + more\n"
                                               "\n"
                                               "Description :\n"
@@ -87,7 +88,8 @@ private Q_SLOTS:
         const QUrl link = launcher_->calls().first().url;
         QCOMPARE(link.scheme(), QStringLiteral("mailto"));
         QCOMPARE(link.path(), QStringLiteral("support@rezadazed.example.test"));
-        QCOMPARE(queryValue(link, QStringLiteral("subject")), QStringLiteral("[RezadAzed desktop] Outbox stuck + more"));
+        QCOMPARE(queryValue(link, QStringLiteral("subject")),
+                 QStringLiteral("[RezadAzed desktop] Outbox stuck + more"));
         QCOMPARE(queryValue(link, QStringLiteral("body")), golden);
         QVERIFY(golden.endsWith(QStringLiteral("Horodatage : 2026-03-05T09:07:01.250\n")));
         // Spaces travel as %20; a "+" of the text as %2B, never a bare "+".
@@ -106,10 +108,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("description");
         QTest::addColumn<bool>("subjectError");
         QTest::addColumn<bool>("descriptionError");
-        QTest::newRow("both empty") << "" << "" << true << true;
-        QTest::newRow("only spaces") << "   " << " \n " << true << true;
-        QTest::newRow("no description") << "A subject" << "" << false << true;
-        QTest::newRow("no subject") << "" << "What happened" << true << false;
+        QTest::newRow("both empty") << ""
+                                    << "" << true << true;
+        QTest::newRow("only spaces") << "   "
+                                     << " \n " << true << true;
+        QTest::newRow("no description") << "A subject"
+                                        << "" << false << true;
+        QTest::newRow("no subject") << ""
+                                    << "What happened" << true << false;
     }
     void requiredFields()
     {
@@ -126,7 +132,8 @@ private Q_SLOTS:
             QCOMPARE(window_->shows(QStringLiteral("bugDescriptionError")), descriptionError);
         }
         if (subjectError)
-            QCOMPARE(window_->find<QLabel>(QStringLiteral("bugSubjectError"))->text(), QStringLiteral("Subject required"));
+            QCOMPARE(window_->find<QLabel>(QStringLiteral("bugSubjectError"))->text(),
+                     QStringLiteral("Subject required"));
         if (descriptionError)
             QCOMPARE(window_->find<QLabel>(QStringLiteral("bugDescriptionError"))->text(),
                      QStringLiteral("Description required"));
@@ -145,9 +152,11 @@ private Q_SLOTS:
         QVERIFY(window_->click(QStringLiteral("bugSend")));
         QTRY_COMPARE(settled.count(), 1);
         const QUrl link = launcher_->calls().first().url;
-        QCOMPARE(queryValue(link, QStringLiteral("subject")), QStringLiteral("[RezadAzed desktop] Commentaire : Nice"));
+        QCOMPARE(queryValue(link, QStringLiteral("subject")),
+                 QStringLiteral("[RezadAzed desktop] Commentaire : Nice"));
         // Without diagnostics the report ends with the description's line.
-        QCOMPARE(queryValue(link, QStringLiteral("body")), QStringLiteral("Sujet : Nice\n\nDescription :\nThanks\n"));
+        QCOMPARE(queryValue(link, QStringLiteral("body")),
+                 QStringLiteral("Sujet : Nice\n\nDescription :\nThanks\n"));
     }
 
     void blankStepsAndDiagnosticsOff()

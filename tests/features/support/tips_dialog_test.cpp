@@ -41,9 +41,15 @@ private Q_SLOTS:
 
     void buttonsFollowTheActions()
     {
-        open({{QStringLiteral("search"), QStringLiteral("With a label"), QStringLiteral("b"), QStringLiteral("See"), [] {}},
-              {QStringLiteral("rule"), QStringLiteral("Without a label"), QStringLiteral("b"), std::nullopt, [] {}},
-              {QStringLiteral("share"), QStringLiteral("Label, no action"), QStringLiteral("b"), QStringLiteral("Go"), {}}});
+        open({{QStringLiteral("search"), QStringLiteral("With a label"), QStringLiteral("b"),
+               QStringLiteral("See"), [] {}},
+              {QStringLiteral("rule"), QStringLiteral("Without a label"), QStringLiteral("b"), std::nullopt,
+               [] {}},
+              {QStringLiteral("share"),
+               QStringLiteral("Label, no action"),
+               QStringLiteral("b"),
+               QStringLiteral("Go"),
+               {}}});
         for (int i = 0; i < 3; ++i)
             QVERIFY(window_->shows(QStringLiteral("tip-%1").arg(i)));
         QCOMPARE(window_->find<QPushButton>(QStringLiteral("tipAction-0"))->text(), QStringLiteral("See"));
@@ -69,7 +75,9 @@ private Q_SLOTS:
     {
         QStringList seen;
         open({{QStringLiteral("rule"), QStringLiteral("Rules"), QStringLiteral("b"), QStringLiteral("Open"),
-               [this, &seen] { seen << (shownDialog() ? QStringLiteral("dialog still open") : QStringLiteral("closed")); }}});
+               [this, &seen] {
+                   seen << (shownDialog() ? QStringLiteral("dialog still open") : QStringLiteral("closed"));
+               }}});
         QVERIFY(window_->click(QStringLiteral("tipAction-0")));
         QTRY_COMPARE(seen, QStringList{QStringLiteral("closed")});
     }

@@ -99,12 +99,17 @@ private Q_SLOTS:
 
         QVERIFY(clickSettingsTile(QStringLiteral("settingThemeMode-dark")));
         // At once: the server's answer is not waited for.
-        QVERIFY(JourneyHarness::waitFor([] { return MailTheme::current().brightness() == MailTheme::Brightness::dark; }, 2000));
+        QVERIFY(JourneyHarness::waitFor(
+            [] { return MailTheme::current().brightness() == MailTheme::Brightness::dark; }, 2000));
         for (const char *part : {"mailTitleBar", "mailRibbon", "messageListView"})
-            QVERIFY2(JourneyHarness::waitFor([part] { return isDarkWidget(QString::fromLatin1(part)); }, 2000), part);
-        QVERIFY(JourneyHarness::waitFor([] {
-            return isDarkWidget(QStringLiteral("readingPanePlaceholder")) || isDarkWidget(QStringLiteral("readingPane"));
-        }, 2000));
+            QVERIFY2(JourneyHarness::waitFor([part] { return isDarkWidget(QString::fromLatin1(part)); }, 2000),
+                     part);
+        QVERIFY(JourneyHarness::waitFor(
+            [] {
+                return isDarkWidget(QStringLiteral("readingPanePlaceholder"))
+                       || isDarkWidget(QStringLiteral("readingPane"));
+            },
+            2000));
         QVERIFY(isDarkWidget(QStringLiteral("settingsDialog")));
 
         QVERIFY(clickSettingsTile(QStringLiteral("settingDisplayLanguage-fr")));
@@ -121,7 +126,8 @@ private Q_SLOTS:
         QVERIFY(JourneyHarness::waitFor([this] {
             int puts = 0;
             for (const auto &r : journey->server().requests())
-                puts += r.method == QLatin1String("PUT") && r.path == QLatin1String("/api/v1/settings") ? 1 : 0;
+                puts += r.method == QLatin1String("PUT") && r.path == QLatin1String("/api/v1/settings") ? 1
+                                                                                                        : 0;
             return puts >= 2;
         }));
     }
@@ -169,9 +175,12 @@ private Q_SLOTS:
         QVERIFY(journey->signIn());
         QVERIFY(JourneyHarness::click(QStringLiteral("ribbonTab-2")));
         QVERIFY(clickSettingsTile(QStringLiteral("helpSupportButton")));
-        QVERIFY(JourneyHarness::waitFor([] { return JourneyHarness::find<QWidget>(QStringLiteral("bugReportPage")); }));
         QVERIFY(JourneyHarness::waitFor(
-            [] { return JourneyHarness::focusWidget() && JourneyHarness::focusWidget()->objectName() == QLatin1String("bugSubject"); }));
+            [] { return JourneyHarness::find<QWidget>(QStringLiteral("bugReportPage")); }));
+        QVERIFY(JourneyHarness::waitFor([] {
+            return JourneyHarness::focusWidget()
+                   && JourneyHarness::focusWidget()->objectName() == QLatin1String("bugSubject");
+        }));
         JourneyHarness::type(QStringLiteral("Outbox stuck"));
         JourneyHarness::press(Qt::Key_Return); // the next field
         JourneyHarness::type(QStringLiteral("It stays there."));
@@ -179,7 +188,8 @@ private Q_SLOTS:
         JourneyHarness::type(QStringLiteral("Send a mail"));
         JourneyHarness::press(Qt::Key_Tab); // the diagnostics switch
         JourneyHarness::press(Qt::Key_Tab); // send
-        QVERIFY(JourneyHarness::focusWidget() && JourneyHarness::focusWidget()->objectName() == QLatin1String("bugSend"));
+        QVERIFY(JourneyHarness::focusWidget()
+                && JourneyHarness::focusWidget()->objectName() == QLatin1String("bugSend"));
         JourneyHarness::saveScreenshot(QStringLiteral("journey-bug-report"), kSettingsShots);
         JourneyHarness::press(Qt::Key_Space);
         QVERIFY(JourneyHarness::waitFor([this] { return launcher->calls().size() == 1; }));
@@ -193,7 +203,8 @@ private Q_SLOTS:
                  qPrintable(body));
         // Escape leaves the page.
         JourneyHarness::press(Qt::Key_Escape);
-        QVERIFY(JourneyHarness::waitFor([] { return !JourneyHarness::find<QWidget>(QStringLiteral("bugReportPage")); }));
+        QVERIFY(JourneyHarness::waitFor(
+            [] { return !JourneyHarness::find<QWidget>(QStringLiteral("bugReportPage")); }));
     }
 
     void textsFit_data()
@@ -227,13 +238,13 @@ private Q_SLOTS:
                 for (const QString &c : JourneyHarness::cutTexts(settingsJourneyDialog()))
                     cut << title + QStringLiteral(": ") + c;
                 JourneyHarness::saveScreenshot(
-                    QStringLiteral("entry-%1-%2-%3-%4").arg(category).arg(entry).arg(theme).arg(width), kSettingsShots);
+                    QStringLiteral("entry-%1-%2-%3-%4").arg(category).arg(entry).arg(theme).arg(width),
+                    kSettingsShots);
             }
         }
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
         QVERIFY(JourneyHarness::click(QStringLiteral("settingsDialogClose")));
         QVERIFY(JourneyHarness::waitFor([] { return settingsJourneyDialog() == nullptr; }));
-
     }
 
     void supportAndTipsTextsFit_data() { textsFit_data(); }
@@ -247,20 +258,37 @@ private Q_SLOTS:
         journey = std::make_unique<JourneyHarness>(options);
         QVERIFY(journey->signIn());
         QVERIFY(JourneyHarness::click(QStringLiteral("ribbonTab-2")));
-        QVERIFY2(JourneyHarness::waitFor([] { return JourneyHarness::find<QWidget>(QStringLiteral("helpSupportButton")); }),
-                 qPrintable(QStringLiteral("the Help tab did not open; grabber %1 popup %2 modal %3 under %4")
-                                .arg(QWidget::mouseGrabber() ? QWidget::mouseGrabber()->objectName() : QStringLiteral("-"),
-                                     QApplication::activePopupWidget() ? QApplication::activePopupWidget()->objectName() : QStringLiteral("-"),
-                                     QApplication::activeModalWidget() ? QApplication::activeModalWidget()->objectName() : QStringLiteral("-"),
-                                     QApplication::widgetAt(QCursor::pos()) ? QString::fromLatin1(QApplication::widgetAt(QCursor::pos())->metaObject()->className()) + QLatin1Char('/') + QApplication::widgetAt(QCursor::pos())->objectName() : QStringLiteral("-"))));
+        QVERIFY2(JourneyHarness::waitFor(
+                     [] { return JourneyHarness::find<QWidget>(QStringLiteral("helpSupportButton")); }),
+                 qPrintable(
+                     QStringLiteral("the Help tab did not open; grabber %1 popup %2 modal %3 under %4")
+                         .arg(QWidget::mouseGrabber() ? QWidget::mouseGrabber()->objectName()
+                                                      : QStringLiteral("-"),
+                              QApplication::activePopupWidget()
+                                  ? QApplication::activePopupWidget()->objectName()
+                                  : QStringLiteral("-"),
+                              QApplication::activeModalWidget()
+                                  ? QApplication::activeModalWidget()->objectName()
+                                  : QStringLiteral("-"),
+                              QApplication::widgetAt(QCursor::pos())
+                                  ? QString::fromLatin1(
+                                        QApplication::widgetAt(QCursor::pos())->metaObject()->className())
+                                        + QLatin1Char('/')
+                                        + QApplication::widgetAt(QCursor::pos())->objectName()
+                                  : QStringLiteral("-"))));
         QVERIFY(clickSettingsTile(QStringLiteral("helpSupportButton")));
-        QVERIFY(JourneyHarness::waitFor([] { return JourneyHarness::find<QWidget>(QStringLiteral("bugReportPage")); }));
-        QStringList pageCut = JourneyHarness::cutTexts(JourneyHarness::find<QWidget>(QStringLiteral("bugReportPage")));
-        JourneyHarness::saveScreenshot(QStringLiteral("bug-report-%1-%2").arg(theme).arg(width), kSettingsShots);
+        QVERIFY(JourneyHarness::waitFor(
+            [] { return JourneyHarness::find<QWidget>(QStringLiteral("bugReportPage")); }));
+        QStringList pageCut = JourneyHarness::cutTexts(
+            JourneyHarness::find<QWidget>(QStringLiteral("bugReportPage")));
+        JourneyHarness::saveScreenshot(QStringLiteral("bug-report-%1-%2").arg(theme).arg(width),
+                                       kSettingsShots);
         JourneyHarness::press(Qt::Key_Escape);
-        QVERIFY(JourneyHarness::waitFor([] { return !JourneyHarness::find<QWidget>(QStringLiteral("bugReportPage")); }));
+        QVERIFY(JourneyHarness::waitFor(
+            [] { return !JourneyHarness::find<QWidget>(QStringLiteral("bugReportPage")); }));
         QVERIFY(clickSettingsTile(QStringLiteral("helpTipsButton")));
-        QVERIFY(JourneyHarness::waitFor([] { return JourneyHarness::find<QWidget>(QStringLiteral("tipsDialog")); }));
+        QVERIFY(JourneyHarness::waitFor(
+            [] { return JourneyHarness::find<QWidget>(QStringLiteral("tipsDialog")); }));
         QTest::qWait(300);
         pageCut << JourneyHarness::cutTexts(JourneyHarness::find<QWidget>(QStringLiteral("tipsDialog")));
         JourneyHarness::saveScreenshot(QStringLiteral("tips-%1-%2").arg(theme).arg(width), kSettingsShots);

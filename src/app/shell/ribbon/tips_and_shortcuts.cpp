@@ -25,7 +25,6 @@ ShortcutRow row(const char *label, const char *keys)
     return {QString::fromUtf8(label), QString::fromUtf8(keys)};
 }
 
-
 } // namespace
 
 QList<ShortcutRow> shortcutRows(const QString &scheme)

@@ -36,7 +36,8 @@ QLabel *aboutSectionIcon(const QString &name, QWidget *parent)
     auto *icon = new QLabel(parent);
     icon->setFixedSize(24, 24);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(kit::Icons::icon(name, ThemeRoles::of(parent->palette()).onSurfaceVariant, 22).pixmap(22, 22));
+    icon->setPixmap(
+        kit::Icons::icon(name, ThemeRoles::of(parent->palette()).onSurfaceVariant, 22).pixmap(22, 22));
     return icon;
 }
 
@@ -56,7 +57,8 @@ QLabel *aboutSectionTexts(QHBoxLayout *row, QWidget *parent, const QString &titl
 
 } // namespace
 
-AboutSection::AboutSection(QWidget *parent, Services services) : QWidget(parent), services_(std::move(services))
+AboutSection::AboutSection(QWidget *parent, Services services)
+    : QWidget(parent), services_(std::move(services))
 {
     if (!services_.checker)
         services_.checker = [] { return kit::diOrNull<UpdateChecker>(); };
@@ -65,7 +67,9 @@ AboutSection::AboutSection(QWidget *parent, Services services) : QWidget(parent)
     if (!services_.launcher)
         services_.launcher = kit::Launcher::current();
     if (!services_.reportProblem)
-        services_.reportProblem = [](QWidget *context) { BugReportPage::open(context, BugReportKind::problem); };
+        services_.reportProblem = [](QWidget *context) {
+            BugReportPage::open(context, BugReportKind::problem);
+        };
 
     setObjectName(QStringLiteral("aboutSection"));
     const AppL10n t = viewTexts(parent);
@@ -88,7 +92,8 @@ AboutSection::AboutSection(QWidget *parent, Services services) : QWidget(parent)
         tile->row()->setSpacing(16);
         updateIcon_ = aboutSectionIcon(QStringLiteral("system_update"), tile);
         tile->row()->addWidget(updateIcon_, 0, Qt::AlignVCenter);
-        updateSubtitle_ = aboutSectionTexts(tile->row(), tile, t.settingsUpdateTitle(), t.settingsUpdateCheckHint());
+        updateSubtitle_ = aboutSectionTexts(tile->row(), tile, t.settingsUpdateTitle(),
+                                            t.settingsUpdateCheckHint());
         updateSubtitle_->setObjectName(QStringLiteral("settingsUpdateSubtitle"));
         installButton_ = appDialogButton(t.settingsUpdateInstall(), QStringLiteral("filled"), tile,
                                          QStringLiteral("settingsUpdateInstall"));
@@ -101,7 +106,8 @@ AboutSection::AboutSection(QWidget *parent, Services services) : QWidget(parent)
         tile->row()->addWidget(installButton_, 0, Qt::AlignVCenter);
         updateArrow_ = aboutSectionIcon(QStringLiteral("chevron_right"), tile);
         tile->row()->addWidget(updateArrow_, 0, Qt::AlignVCenter);
-        connect(tile, &SettingsTile::clicked, this, [this] { kit::startDetached(checkForUpdate(), lcAboutSection()); });
+        connect(tile, &SettingsTile::clicked, this,
+                [this] { kit::startDetached(checkForUpdate(), lcAboutSection()); });
         updateTile_ = tile;
         column->addWidget(tile);
     }
@@ -202,7 +208,8 @@ QCoro::Task<> AboutSection::install(QString address)
     if (mayOpenInstaller(address)) {
         auto launcher = services_.launcher;
         try {
-            opened = co_await launcher->openUrl(QUrl(address, QUrl::StrictMode), kit::LaunchMode::externalApplication);
+            opened = co_await launcher->openUrl(QUrl(address, QUrl::StrictMode),
+                                                kit::LaunchMode::externalApplication);
         } catch (...) {
             opened = false;
         }

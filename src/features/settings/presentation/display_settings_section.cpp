@@ -122,8 +122,8 @@ DisplaySettingsSection::DisplaySettingsSection(std::shared_ptr<UserSettingsCubit
         column->addWidget(row);
         return line;
     };
-    auto addSwitch = [&](const QString &key, const QString &settingKey, const QString &title, const QString &hint,
-                         bool (UserSettings::*getter)() const) {
+    auto addSwitch = [&](const QString &key, const QString &settingKey, const QString &title,
+                         const QString &hint, bool (UserSettings::*getter)() const) {
         QHBoxLayout *line = rowFrame(title, hint);
         auto *box = new QCheckBox(card);
         box->setObjectName(key);
@@ -132,14 +132,19 @@ DisplaySettingsSection::DisplaySettingsSection(std::shared_ptr<UserSettingsCubit
             write(settingKey, on ? QStringLiteral("true") : QStringLiteral("false"));
         });
         line->addWidget(box, 0, Qt::AlignVCenter);
-        rows_.append({key, [getter](const UserSettings &s) { return (s.*getter)() ? QStringLiteral("true") : QStringLiteral("false"); },
+        rows_.append({key,
+                      [getter](const UserSettings &s) {
+                          return (s.*getter)() ? QStringLiteral("true") : QStringLiteral("false");
+                      },
                       [box](const QString &v) { box->setChecked(v == QLatin1String("true")); }});
     };
-    auto addChoice = [&](const QString &key, const QString &settingKey, const QString &title, const QString &hint,
-                         QList<SegmentedChoice::Segment> segments, std::function<QString(const UserSettings &)> shown) {
+    auto addChoice = [&](const QString &key, const QString &settingKey, const QString &title,
+                         const QString &hint, QList<SegmentedChoice::Segment> segments,
+                         std::function<QString(const UserSettings &)> shown) {
         QHBoxLayout *line = rowFrame(title, hint);
         auto *choice = new SegmentedChoice(key, std::move(segments), card);
-        connect(choice, &SegmentedChoice::chosen, this, [write, settingKey](const QString &v) { write(settingKey, v); });
+        connect(choice, &SegmentedChoice::chosen, this,
+                [write, settingKey](const QString &v) { write(settingKey, v); });
         line->addWidget(choice, 0, Qt::AlignVCenter);
         rows_.append({key, std::move(shown), [choice](const QString &v) { choice->setSelected(v); }});
     };
@@ -148,20 +153,22 @@ DisplaySettingsSection::DisplaySettingsSection(std::shared_ptr<UserSettingsCubit
     };
     const QString none = t.messageGroupMenuNone();
 
-    addSwitch(QStringLiteral("settingMessageBodyLight"), QStringLiteral("messageBodyLight"), t.settingsBodyAlwaysLight(),
-              t.settingsBodyAlwaysLightHint(), &UserSettings::messageBodyLight);
-    addChoice(QStringLiteral("settingThemeMode"), QStringLiteral("themeMode"), t.settingsTheme(), t.settingsThemeHint(),
+    addSwitch(QStringLiteral("settingMessageBodyLight"), QStringLiteral("messageBodyLight"),
+              t.settingsBodyAlwaysLight(), t.settingsBodyAlwaysLightHint(), &UserSettings::messageBodyLight);
+    addChoice(QStringLiteral("settingThemeMode"), QStringLiteral("themeMode"), t.settingsTheme(),
+              t.settingsThemeHint(),
               {{QStringLiteral("system"), t.themeSystem()},
                {QStringLiteral("light"), t.themeLight()},
                {QStringLiteral("dark"), t.themeDark()}},
               text(&UserSettings::themeMode));
-    addChoice(QStringLiteral("settingDisplayLanguage"), QStringLiteral("displayLanguage"), t.settingsLanguage(),
-              t.settingsLanguageHint(),
+    addChoice(QStringLiteral("settingDisplayLanguage"), QStringLiteral("displayLanguage"),
+              t.settingsLanguage(), t.settingsLanguageHint(),
               {{QStringLiteral("system"), t.themeSystem()},
                {QStringLiteral("fr"), QStringLiteral("Français")},
                {QStringLiteral("en"), QStringLiteral("English")}},
               text(&UserSettings::displayLanguage));
-    addChoice(QStringLiteral("settingDensity"), QStringLiteral("density"), t.settingsDensity(), t.settingsDensityHint(),
+    addChoice(QStringLiteral("settingDensity"), QStringLiteral("density"), t.settingsDensity(),
+              t.settingsDensityHint(),
               {{QStringLiteral("default"), t.densityDefault()},
                {QStringLiteral("medium"), t.densityMedium()},
                {QStringLiteral("compact"), t.densityCompact()}},
@@ -170,8 +177,8 @@ DisplaySettingsSection::DisplaySettingsSection(std::shared_ptr<UserSettingsCubit
               t.settingsFocusedInboxSubtitle(), &UserSettings::focusedInbox);
     addSwitch(QStringLiteral("settingSenderFirst"), QStringLiteral("senderFirst"), t.settingsSenderFirst(),
               t.settingsSenderFirstHint(), &UserSettings::senderFirst);
-    addSwitch(QStringLiteral("settingMarkReadOnOpen"), QStringLiteral("markReadOnOpen"), t.settingsMarkReadOnOpen(),
-              t.settingsMarkReadOnOpenHint(), &UserSettings::markReadOnOpen);
+    addSwitch(QStringLiteral("settingMarkReadOnOpen"), QStringLiteral("markReadOnOpen"),
+              t.settingsMarkReadOnOpen(), t.settingsMarkReadOnOpenHint(), &UserSettings::markReadOnOpen);
     addChoice(QStringLiteral("settingPreviewLines"), QStringLiteral("previewLines"), t.settingsPreviewLines(),
               t.settingsPreviewLinesHint(),
               {{QStringLiteral("0"), QStringLiteral("0")},
@@ -179,14 +186,14 @@ DisplaySettingsSection::DisplaySettingsSection(std::shared_ptr<UserSettingsCubit
                {QStringLiteral("2"), QStringLiteral("2")},
                {QStringLiteral("3"), QStringLiteral("3")}},
               [](const UserSettings &s) { return QString::number(s.previewLines()); });
-    addChoice(QStringLiteral("settingReadingPanePosition"), QStringLiteral("readingPanePosition"), t.settingsReadingPane(),
-              t.settingsReadingPaneHint(),
+    addChoice(QStringLiteral("settingReadingPanePosition"), QStringLiteral("readingPanePosition"),
+              t.settingsReadingPane(), t.settingsReadingPaneHint(),
               {{QStringLiteral("right"), t.settingsPaneRight()},
                {QStringLiteral("bottom"), t.settingsPaneBottom()},
                {QStringLiteral("off"), none}},
               text(&UserSettings::readingPanePosition));
-    addChoice(QStringLiteral("settingAfterMoveOrDelete"), QStringLiteral("afterMoveOrDelete"), t.settingsAfterMove(),
-              t.settingsAfterMoveHint(),
+    addChoice(QStringLiteral("settingAfterMoveOrDelete"), QStringLiteral("afterMoveOrDelete"),
+              t.settingsAfterMove(), t.settingsAfterMoveHint(),
               {{QStringLiteral("list"), t.settingsAfterMoveList()},
                {QStringLiteral("next"), t.calendarSuivant()},
                {QStringLiteral("previous"), t.calendarPrecedent()}},
@@ -197,15 +204,15 @@ DisplaySettingsSection::DisplaySettingsSection(std::shared_ptr<UserSettingsCubit
                {QStringLiteral("large"), t.textSizeLarge()},
                {QStringLiteral("xlarge"), t.settingsZoomXLarge()}},
               text(&UserSettings::messageZoom));
-    addChoice(QStringLiteral("settingKeyboardScheme"), QStringLiteral("keyboardScheme"), t.titleBarShortcutsTitle(),
-              t.settingsKeyboardHint(),
+    addChoice(QStringLiteral("settingKeyboardScheme"), QStringLiteral("keyboardScheme"),
+              t.titleBarShortcutsTitle(), t.settingsKeyboardHint(),
               {{QStringLiteral("outlook"), t.settingsKeyboardOutlook()},
                {QStringLiteral("gmail"), t.settingsKeyboardGmail()},
                {QStringLiteral("yahoo"), t.settingsKeyboardYahoo()},
                {QStringLiteral("off"), none}},
               text(&UserSettings::keyboardScheme));
-    addChoice(QStringLiteral("settingUndoSendSeconds"), QStringLiteral("undoSendSeconds"), t.settingsUndoSend(),
-              t.settingsUndoSendHint(),
+    addChoice(QStringLiteral("settingUndoSendSeconds"), QStringLiteral("undoSendSeconds"),
+              t.settingsUndoSend(), t.settingsUndoSendHint(),
               {{QStringLiteral("0"), QStringLiteral("0 s")},
                {QStringLiteral("5"), QStringLiteral("5 s")},
                {QStringLiteral("10"), QStringLiteral("10 s")},
@@ -213,8 +220,9 @@ DisplaySettingsSection::DisplaySettingsSection(std::shared_ptr<UserSettingsCubit
               [](const UserSettings &s) {
                   // Compose keeps any stored delay; the row shows the default for one it does not offer.
                   const int seconds = s.undoSendSeconds();
-                  return (seconds == 0 || seconds == 5 || seconds == 10 || seconds == 30) ? QString::number(seconds)
-                                                                                          : QStringLiteral("5");
+                  return (seconds == 0 || seconds == 5 || seconds == 10 || seconds == 30)
+                             ? QString::number(seconds)
+                             : QStringLiteral("5");
               });
 
     connect(settings_.get(), &kit::CubitBase::changed, this, &DisplaySettingsSection::render);

@@ -15,7 +15,8 @@ class DisplaySettingsSection : public QWidget {
     Q_OBJECT
 public:
     // `settings` null: the registry's holder (the one the root view provides).
-    explicit DisplaySettingsSection(std::shared_ptr<UserSettingsCubit> settings = nullptr, QWidget *parent = nullptr);
+    explicit DisplaySettingsSection(std::shared_ptr<UserSettingsCubit> settings = nullptr,
+                                    QWidget *parent = nullptr);
 
     // The value the row's control shows as chosen ("" when no segment is selected).
     QString shownValue(const QString &key) const;

@@ -55,8 +55,8 @@ void settingsDialogEmpty(QVBoxLayout *layout)
 }
 
 // A navigation tile: the selection bar, an optional icon, the label on one elided line.
-SettingsTile *settingsDialogNavTile(const QString &key, const QString &icon, const QString &label, bool selected,
-                                    int barHeight, QWidget *parent)
+SettingsTile *settingsDialogNavTile(const QString &key, const QString &icon, const QString &label,
+                                    bool selected, int barHeight, QWidget *parent)
 {
     auto *tile = new SettingsTile(key, parent);
     tile->setSelected(selected);
@@ -108,7 +108,8 @@ public:
     }
 };
 
-QCoro::Task<> settingsDialogLogout(std::function<void(const QString &)> go, std::function<QCoro::Task<>()> logout)
+QCoro::Task<> settingsDialogLogout(std::function<void(const QString &)> go,
+                                   std::function<QCoro::Task<>()> logout)
 {
     if (logout)
         co_await logout();
@@ -177,7 +178,8 @@ SettingsDialog::SettingsDialog(std::optional<QString> sousEntree, SettingsDialog
     search_ = new QLineEdit(left);
     search_->setObjectName(QStringLiteral("settingsDialogSearch"));
     search_->setClearButtonEnabled(true);
-    search_->addAction(kit::Icons::icon(QStringLiteral("search"), ThemeRoles::of(palette()).onSurfaceVariant, 18),
+    search_->addAction(kit::Icons::icon(QStringLiteral("search"), ThemeRoles::of(palette()).onSurfaceVariant,
+                                        18),
                        QLineEdit::LeadingPosition);
     connect(search_, &QLineEdit::textChanged, this, [this](const QString &text) {
         recherche_ = text;
@@ -258,6 +260,8 @@ void SettingsDialog::resizeEvent(QResizeEvent *event)
     const bool narrow = width() < 1000;
     left_->setFixedWidth(narrow ? 170 : 250);
     middle_->setFixedWidth(narrow ? 150 : 230);
+    // Panels are laid out for at least this width; a narrower room scrolls sideways.
+    content_->setMinimumWidth(narrow ? 560 : 0);
     QWidget::resizeEvent(event);
 }
 
@@ -270,23 +274,28 @@ QList<SettingsDialog::Category> SettingsDialog::tree() const
 {
     const AppL10n t = viewTexts(this);
     auto *self = const_cast<SettingsDialog *>(this);
-    auto byState = [self](std::function<QWidget *(std::shared_ptr<MailSettingsCubit>, const MailSettingsLoaded &, QWidget *)> build) {
-        return [self, build](QWidget *parent) {
-            return self->selonEtat(parent, [self, build](const MailSettingsLoaded &loaded, QWidget *p) {
-                return build(self->mailSettings_, loaded, p);
-            });
+    auto byState =
+        [self](
+            std::function<QWidget *(std::shared_ptr<MailSettingsCubit>, const MailSettingsLoaded &, QWidget *)>
+                build) {
+            return [self, build](QWidget *parent) {
+                return self->selonEtat(parent, [self, build](const MailSettingsLoaded &loaded, QWidget *p) {
+                    return build(self->mailSettings_, loaded, p);
+                });
+            };
         };
-    };
     return {
         {QStringLiteral("person"),
          t.settingsCategoryAccounts(),
-         {{QStringLiteral("Vos comptes"), t.settingsSubAccounts(), [self](QWidget *p) { return self->vosComptes(p); }},
+         {{QStringLiteral("Vos comptes"), t.settingsSubAccounts(),
+           [self](QWidget *p) { return self->vosComptes(p); }},
           {QStringLiteral("Importer du courrier"), t.settingsSubImport(),
            [](QWidget *p) { return new MailImportSection(p); }}}},
         {QStringLiteral("mail"),
          t.navMail(),
          {{QStringLiteral("Signatures"), t.settingsSubSignatures(), byState(&buildSignaturePanel)},
-          {QStringLiteral("Réponses automatiques"), t.settingsSectionAutoReply(), byState(&buildAutoReplyPanel)},
+          {QStringLiteral("Réponses automatiques"), t.settingsSectionAutoReply(),
+           byState(&buildAutoReplyPanel)},
           {QStringLiteral("Règles"), t.navRules(), [](QWidget *p) { return buildRulesPanel(p); }},
           {QStringLiteral("Expéditeurs de confiance"), t.settingsNavTrustedSenders(),
            [](QWidget *p) { return buildTrustedSendersPanel(p); }}}},
@@ -298,8 +307,10 @@ QList<SettingsDialog::Category> SettingsDialog::tree() const
          t.settingsCategoryGeneral(),
          {{QStringLiteral("Affichage"), t.settingsSectionDisplay(),
            [self](QWidget *p) { return new DisplaySettingsSection(self->hooks_.userSettings, p); }},
-          {QStringLiteral("Session"), t.settingsSectionSession(), [self](QWidget *p) { return self->sessionPanel(p); }},
-          {QStringLiteral("À propos"), t.settingsSectionAbout(), [](QWidget *p) { return new AboutSection(p); }}}},
+          {QStringLiteral("Session"), t.settingsSectionSession(),
+           [self](QWidget *p) { return self->sessionPanel(p); }},
+          {QStringLiteral("À propos"), t.settingsSectionAbout(),
+           [](QWidget *p) { return new AboutSection(p); }}}},
     };
 }
 
@@ -348,7 +359,8 @@ void SettingsDialog::rebuild()
     QWidget *left = search_->parentWidget();
     for (int c = 0; c < categories.size(); ++c) {
         SettingsTile *tile = settingsDialogNavTile(QStringLiteral("settingsDialogCategory-%1").arg(c),
-                                                   categories[c].icone, categories[c].libelle, c == categorie_, 30, left);
+                                                   categories[c].icone, categories[c].libelle,
+                                                   c == categorie_, 30, left);
         for (QLabel *l : tile->findChildren<QLabel *>())
             if (l->property("fullText").isValid())
                 l->installEventFilter(elider);
@@ -398,8 +410,9 @@ void SettingsDialog::showPanel(const QList<Visible> &visible, bool force)
             shown = i;
     if (shown < 0 && !visible.isEmpty())
         shown = 0;
-    const QString key = shown < 0 ? QString()
-                                  : QStringLiteral("%1/%2").arg(visible[shown].categorie).arg(visible[shown].sous);
+    const QString key = shown < 0
+                            ? QString()
+                            : QStringLiteral("%1/%2").arg(visible[shown].categorie).arg(visible[shown].sous);
     if (!force && key == panelEntry_ && (panel_ || key.isEmpty()))
         return;
     panelEntry_ = key;
@@ -443,9 +456,9 @@ QWidget *SettingsDialog::vosComptes(QWidget *parent)
         if (hooks_.addAccount)
             hooks_.addAccount(add);
         else
-            kit::startDetached([](QPointer<QWidget> where) -> QCoro::Task<> {
-                co_await showAddAccountDialog(where, std::nullopt);
-            }(add),
+            kit::startDetached([](QPointer<QWidget> where)
+                                   -> QCoro::Task<> { co_await showAddAccountDialog(where, std::nullopt); }(
+                                       add),
                                lcSettingsDialog());
     });
     line->addWidget(add, 0, Qt::AlignVCenter);
@@ -458,8 +471,8 @@ QWidget *SettingsDialog::vosComptes(QWidget *parent)
     return panel;
 }
 
-QWidget *SettingsDialog::selonEtat(QWidget *parent,
-                                   const std::function<QWidget *(const MailSettingsLoaded &, QWidget *)> &loaded)
+QWidget *SettingsDialog::selonEtat(
+    QWidget *parent, const std::function<QWidget *(const MailSettingsLoaded &, QWidget *)> &loaded)
 {
     const AppL10n t = viewTexts(this);
     if (!mailSettings_)
@@ -501,8 +514,9 @@ QWidget *SettingsDialog::selonEtat(QWidget *parent,
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(24, 24, 24, 24);
     QLabel *spinner = settingsDialogText(QString(), panel);
-    spinner->setPixmap(kit::Icons::icon(QStringLiteral("hourglass_empty"), ThemeRoles::of(palette()).primary, 24)
-                           .pixmap(24, 24));
+    spinner->setPixmap(
+        kit::Icons::icon(QStringLiteral("hourglass_empty"), ThemeRoles::of(palette()).primary, 24)
+            .pixmap(24, 24));
     column->addWidget(spinner, 0, Qt::AlignCenter);
     return panel;
 }
@@ -513,8 +527,8 @@ QWidget *SettingsDialog::sessionPanel(QWidget *parent)
     auto *tile = new SettingsTile(QStringLiteral("settingsDialogLogoutTile"), parent);
     tile->row()->setSpacing(16);
     auto *icon = new QLabel(tile);
-    icon->setPixmap(
-        kit::Icons::icon(QStringLiteral("logout"), ThemeRoles::of(palette()).onSurfaceVariant, 22).pixmap(22, 22));
+    icon->setPixmap(kit::Icons::icon(QStringLiteral("logout"), ThemeRoles::of(palette()).onSurfaceVariant, 22)
+                        .pixmap(22, 22));
     tile->row()->addWidget(icon, 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -548,11 +562,12 @@ void SettingsDialog::retranslate()
     showPanel(visibleEntries(tree()), true);
 }
 
-QCoro::Task<> showSettingsDialog(QWidget *context, std::optional<QString> sousEntree, SettingsDialogHooks hooks)
+QCoro::Task<> showSettingsDialog(QWidget *context, std::optional<QString> sousEntree,
+                                 SettingsDialogHooks hooks)
 {
     // One holder of the mail settings for the time the dialog is open, shared by its panels.
-    std::shared_ptr<MailSettingsCubit> mailSettings
-        = hooks.mailSettings ? hooks.mailSettings() : kit::diOrNull<MailSettingsCubit>();
+    std::shared_ptr<MailSettingsCubit> mailSettings = hooks.mailSettings ? hooks.mailSettings()
+                                                                         : kit::diOrNull<MailSettingsCubit>();
     if (mailSettings)
         kit::startDetached(mailSettings->load(), lcSettingsDialog());
     kit::AppDialogBuilder buildSettingsDialog = [&](kit::AppDialogRoute &route) {

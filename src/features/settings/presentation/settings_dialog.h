@@ -36,7 +36,8 @@ struct SettingsDialogHooks {
 
 // Opens the dialog on the entry whose id is `sousEntree` (the first entry when absent or
 // unknown) and completes when it has closed.
-QCoro::Task<> showSettingsDialog(QWidget *context, std::optional<QString> sousEntree, SettingsDialogHooks hooks);
+QCoro::Task<> showSettingsDialog(QWidget *context, std::optional<QString> sousEntree,
+                                 SettingsDialogHooks hooks);
 
 class SettingsDialog : public QWidget {
     Q_OBJECT
@@ -81,7 +82,8 @@ private:
     void rebuild();
     void showPanel(const QList<Visible> &visible, bool force);
     QWidget *vosComptes(QWidget *parent);
-    QWidget *selonEtat(QWidget *parent, const std::function<QWidget *(const MailSettingsLoaded &, QWidget *)> &loaded);
+    QWidget *selonEtat(QWidget *parent,
+                       const std::function<QWidget *(const MailSettingsLoaded &, QWidget *)> &loaded);
     QWidget *sessionPanel(QWidget *parent);
     void retranslate();
     void logout();
@@ -104,7 +106,7 @@ private:
     QLabel *panelTitle_ = nullptr;
     QLabel *noMatch_ = nullptr;
     QPointer<QWidget> panel_;
-    QString panelEntry_;        // "categorie/sous" of the panel shown
+    QString panelEntry_;       // "categorie/sous" of the panel shown
     int panelStateIndex_ = -1; // the mail settings state the panel was built for
     std::optional<QString> logoutGoTo_;
 };

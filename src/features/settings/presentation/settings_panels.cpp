@@ -22,12 +22,14 @@ QWidget *settingsPanelStandIn(const QString &key, const QString &title, QWidget 
 
 QWidget *buildSignaturePanel(std::shared_ptr<MailSettingsCubit>, const MailSettingsLoaded &, QWidget *parent)
 {
-    return settingsPanelStandIn(QStringLiteral("signaturePanel"), viewTexts(parent).settingsSubSignatures(), parent);
+    return settingsPanelStandIn(QStringLiteral("signaturePanel"), viewTexts(parent).settingsSubSignatures(),
+                                parent);
 }
 
 QWidget *buildAutoReplyPanel(std::shared_ptr<MailSettingsCubit>, const MailSettingsLoaded &, QWidget *parent)
 {
-    return settingsPanelStandIn(QStringLiteral("autoReplyPanel"), viewTexts(parent).settingsSectionAutoReply(), parent);
+    return settingsPanelStandIn(QStringLiteral("autoReplyPanel"),
+                                viewTexts(parent).settingsSectionAutoReply(), parent);
 }
 
 QWidget *buildRulesPanel(QWidget *parent)
@@ -37,11 +39,12 @@ QWidget *buildRulesPanel(QWidget *parent)
 
 QWidget *buildTrustedSendersPanel(QWidget *parent)
 {
-    return settingsPanelStandIn(QStringLiteral("trustedSendersPanel"), viewTexts(parent).settingsNavTrustedSenders(),
-                                parent);
+    return settingsPanelStandIn(QStringLiteral("trustedSendersPanel"),
+                                viewTexts(parent).settingsNavTrustedSenders(), parent);
 }
 
 QWidget *buildMailDomainsPanel(QWidget *parent)
 {
-    return settingsPanelStandIn(QStringLiteral("mailDomainsPanel"), viewTexts(parent).organisateurDomaineTitre(), parent);
+    return settingsPanelStandIn(QStringLiteral("mailDomainsPanel"),
+                                viewTexts(parent).organisateurDomaineTitre(), parent);
 }

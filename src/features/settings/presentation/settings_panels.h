@@ -10,11 +10,11 @@ struct MailSettingsLoaded;
 class QWidget;
 
 // "Signatures": shown only once the mail settings are loaded.
-QWidget *buildSignaturePanel(std::shared_ptr<MailSettingsCubit> mailSettings, const MailSettingsLoaded &loaded,
-                             QWidget *parent);
+QWidget *buildSignaturePanel(std::shared_ptr<MailSettingsCubit> mailSettings,
+                             const MailSettingsLoaded &loaded, QWidget *parent);
 // "Réponses automatiques": shown only once the mail settings are loaded.
-QWidget *buildAutoReplyPanel(std::shared_ptr<MailSettingsCubit> mailSettings, const MailSettingsLoaded &loaded,
-                             QWidget *parent);
+QWidget *buildAutoReplyPanel(std::shared_ptr<MailSettingsCubit> mailSettings,
+                             const MailSettingsLoaded &loaded, QWidget *parent);
 // "Règles".
 QWidget *buildRulesPanel(QWidget *parent);
 // "Expéditeurs de confiance".

@@ -17,10 +17,10 @@
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QPlainTextEdit>
-#include <QStyle>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -46,7 +46,8 @@ QLabel *bugReportFieldError(const QString &key, QWidget *parent)
 }
 
 // A multi-line field growing from `minLines` to `maxLines` of its font.
-QPlainTextEdit *bugReportArea(const QString &key, const QString &hint, int minLines, int maxLines, QWidget *parent)
+QPlainTextEdit *bugReportArea(const QString &key, const QString &hint, int minLines, int maxLines,
+                              QWidget *parent)
 {
     auto *area = new QPlainTextEdit(parent);
     area->setObjectName(key);
@@ -77,7 +78,8 @@ QByteArray mailtoValue(const QString &text)
 } // namespace
 
 BugReportPage::BugReportPage(BugReportKind kind, QWidget *parent, Services services)
-    : WindowPage(parent), kind_(kind), services_(std::move(services)), includeDiagnostics_(kind == BugReportKind::problem)
+    : WindowPage(parent), kind_(kind), services_(std::move(services)),
+      includeDiagnostics_(kind == BugReportKind::problem)
 {
     if (!services_.launcher)
         services_.launcher = kit::Launcher::current();
@@ -149,12 +151,14 @@ BugReportPage::BugReportPage(BugReportKind kind, QWidget *parent, Services servi
     form->addWidget(subjectError_);
 
     form->addWidget(bugReportLabel(t.bugReportDescription(), body));
-    description_ = bugReportArea(QStringLiteral("bugDescription"), t.bugReportDescriptionExemple(), 4, 8, body);
+    description_ = bugReportArea(QStringLiteral("bugDescription"), t.bugReportDescriptionExemple(), 4, 8,
+                                 body);
     form->addWidget(description_);
     descriptionError_ = bugReportFieldError(QStringLiteral("bugDescriptionError"), body);
     form->addWidget(descriptionError_);
     // The keyboard's next-field action of the subject line.
-    connect(subject_, &QLineEdit::returnPressed, description_, [this] { description_->setFocus(Qt::TabFocusReason); });
+    connect(subject_, &QLineEdit::returnPressed, description_,
+            [this] { description_->setFocus(Qt::TabFocusReason); });
 
     if (!feedback) {
         form->addWidget(bugReportLabel(t.bugReportEtapes(), body));
@@ -197,9 +201,11 @@ BugReportPage::BugReportPage(BugReportKind kind, QWidget *parent, Services servi
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    QPushButton *send = appDialogButton(t.bugReportEnvoyerEmail(), QStringLiteral("filled"), body, QStringLiteral("bugSend"));
+    QPushButton *send = appDialogButton(t.bugReportEnvoyerEmail(), QStringLiteral("filled"), body,
+                                        QStringLiteral("bugSend"));
     send->setIcon(kit::Icons::icon(QStringLiteral("mail"), ThemeRoles::of(palette()).onPrimary, 18));
-    QPushButton *copy = appDialogButton(t.bugReportCopier(), QStringLiteral("outlined"), body, QStringLiteral("bugCopy"));
+    QPushButton *copy = appDialogButton(t.bugReportCopier(), QStringLiteral("outlined"), body,
+                                        QStringLiteral("bugCopy"));
     copy->setIcon(kit::Icons::icon(QStringLiteral("content_copy"), ThemeRoles::of(palette()).primary, 18));
     connect(send, &QPushButton::clicked, this, [this] { kit::startDetached(sendByEmail(), lcBugReport()); });
     connect(copy, &QPushButton::clicked, this, &BugReportPage::copyReport);
@@ -248,8 +254,9 @@ QString BugReportPage::composeReport(const QString &subject, const QString &desc
 QUrl BugReportPage::mailtoLink(BugReportKind kind, const QString &address, const QString &subject,
                                const QString &report)
 {
-    const QString prefix = kind == BugReportKind::feedback ? QStringLiteral("[RezadAzed desktop] Commentaire : ")
-                                                           : QStringLiteral("[RezadAzed desktop] ");
+    const QString prefix = kind == BugReportKind::feedback
+                               ? QStringLiteral("[RezadAzed desktop] Commentaire : ")
+                               : QStringLiteral("[RezadAzed desktop] ");
     const QByteArray encoded = "mailto:" + QUrl::toPercentEncoding(address, "@") + "?subject="
                                + mailtoValue(prefix + subject.trimmed()) + "&body=" + mailtoValue(report);
     return QUrl::fromEncoded(encoded, QUrl::StrictMode);
@@ -261,7 +268,8 @@ bool BugReportPage::validate()
     const bool subjectOk = !subject_->text().trimmed().isEmpty();
     const bool descriptionOk = !description_->toPlainText().trimmed().isEmpty();
     showFieldError(subject_, subjectError_, subjectOk ? QString() : t.bugReportSujetObligatoire());
-    showFieldError(description_, descriptionError_, descriptionOk ? QString() : t.bugReportDescriptionObligatoire());
+    showFieldError(description_, descriptionError_,
+                   descriptionOk ? QString() : t.bugReportDescriptionObligatoire());
     return subjectOk && descriptionOk;
 }
 
@@ -270,8 +278,8 @@ QString BugReportPage::report() const
     std::optional<QString> diagnostic;
     if (includeDiagnostics_)
         diagnostic = construireDiagnostic(version_);
-    return composeReport(subject_->text(), description_->toPlainText(), steps_ ? steps_->toPlainText() : QString(),
-                         diagnostic);
+    return composeReport(subject_->text(), description_->toPlainText(),
+                         steps_ ? steps_->toPlainText() : QString(), diagnostic);
 }
 
 void BugReportPage::refreshPreview()

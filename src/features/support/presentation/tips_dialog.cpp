@@ -78,8 +78,9 @@ QCoro::Task<> showTipsDialog(QWidget *context, QList<Tip> tips)
             texts->addWidget(body);
             line->addLayout(texts, 1);
             if (tip.action) {
-                QPushButton *go = appDialogButton(tip.actionLabel.value_or(t.tipsEssayer()), QStringLiteral("text"),
-                                                  row, QStringLiteral("tipAction-%1").arg(i));
+                QPushButton *go = appDialogButton(tip.actionLabel.value_or(t.tipsEssayer()),
+                                                  QStringLiteral("text"), row,
+                                                  QStringLiteral("tipAction-%1").arg(i));
                 QObject::connect(go, &QPushButton::clicked, &route, [&route, i] { route.close(i); });
                 line->addWidget(go, 0, Qt::AlignTop);
             }
@@ -87,7 +88,8 @@ QCoro::Task<> showTipsDialog(QWidget *context, QList<Tip> tips)
         }
         column->addWidget(list);
         QHBoxLayout *actions = appDialogActions(page);
-        QPushButton *close = appDialogButton(t.readingClose(), QStringLiteral("text"), page, QStringLiteral("tipsClose"));
+        QPushButton *close = appDialogButton(t.readingClose(), QStringLiteral("text"), page,
+                                             QStringLiteral("tipsClose"));
         QObject::connect(close, &QPushButton::clicked, &route, [&route] { route.close(); });
         actions->addWidget(close);
         return page;

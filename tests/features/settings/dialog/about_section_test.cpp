@@ -25,8 +25,8 @@ class AboutSectionTest : public QObject {
         PackageInfoReader running = []() -> QCoro::Task<PackageInfo> {
             co_return PackageInfo{QStringLiteral("1.3.9"), QStringLiteral("4")};
         };
-        return std::make_shared<UpdateChecker>(buildUpdateClient(identity), std::make_shared<kit::MemoryPreferences>(),
-                                               manifest, running);
+        return std::make_shared<UpdateChecker>(buildUpdateClient(identity),
+                                               std::make_shared<kit::MemoryPreferences>(), manifest, running);
     }
 
     AboutSection *openSection(bool withChecker)
@@ -54,7 +54,10 @@ class AboutSectionTest : public QObject {
         suite_->addFault(rule);
     }
 
-    QString updateSubtitle() const { return window_->find<QLabel>(QStringLiteral("settingsUpdateSubtitle"))->text(); }
+    QString updateSubtitle() const
+    {
+        return window_->find<QLabel>(QStringLiteral("settingsUpdateSubtitle"))->text();
+    }
 
 private Q_SLOTS:
     void initTestCase() { PanelWindow::applyTheme(); }
@@ -88,11 +91,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("manifest");
         QTest::addColumn<QString>("launched");
-        QTest::newRow("https") << QByteArray(R"({"version":"2.0.0","windows":{"appinstallerUrl":"https:\/\/r.example.test/a.appinstaller"}})")
+        QTest::newRow("https") << QByteArray(
+            R"({"version":"2.0.0","windows":{"appinstallerUrl":"https:\/\/r.example.test/a.appinstaller"}})")
                                << "https://r.example.test/a.appinstaller";
-        QTest::newRow("file") << QByteArray(R"({"version":"2.0.0","windows":{"appinstallerUrl":"file:\/\/\/tmp/setup.exe"}})")
+        QTest::newRow("file") << QByteArray(
+            R"({"version":"2.0.0","windows":{"appinstallerUrl":"file:\/\/\/tmp/setup.exe"}})")
                               << "";
-        QTest::newRow("remote http") << QByteArray(R"({"version":"2.0.0","windows":{"msixUrl":"http:\/\/r.example.test/a.msix"}})")
+        QTest::newRow("remote http") << QByteArray(
+            R"({"version":"2.0.0","windows":{"msixUrl":"http:\/\/r.example.test/a.msix"}})")
                                      << "";
     }
     void installerAddress()

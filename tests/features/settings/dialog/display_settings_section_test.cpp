@@ -64,17 +64,21 @@ private Q_SLOTS:
     void emptySettingsShowTheDefaults()
     {
         DisplaySettingsSection *section = openSection();
-        const QList<QPair<const char *, const char *>> expected = {
-            {"settingMessageBodyLight", "true"}, {"settingThemeMode", "system"},  {"settingDisplayLanguage", "system"},
-            {"settingDensity", "default"},       {"settingFocusedInbox", "true"}, {"settingSenderFirst", "true"},
-            {"settingMarkReadOnOpen", "true"},   {"settingPreviewLines", "2"},    {"settingReadingPanePosition", "right"},
-            {"settingAfterMoveOrDelete", "list"}, {"settingMessageZoom", "normal"}, {"settingKeyboardScheme", "outlook"},
-            {"settingUndoSendSeconds", "5"}};
+        const QList<QPair<const char *, const char *>> expected
+            = {{"settingMessageBodyLight", "true"},     {"settingThemeMode", "system"},
+               {"settingDisplayLanguage", "system"},    {"settingDensity", "default"},
+               {"settingFocusedInbox", "true"},         {"settingSenderFirst", "true"},
+               {"settingMarkReadOnOpen", "true"},       {"settingPreviewLines", "2"},
+               {"settingReadingPanePosition", "right"}, {"settingAfterMoveOrDelete", "list"},
+               {"settingMessageZoom", "normal"},        {"settingKeyboardScheme", "outlook"},
+               {"settingUndoSendSeconds", "5"}};
         for (const auto &[key, value] : expected)
             QCOMPARE(section->shownValue(QString::fromLatin1(key)), QString::fromLatin1(value));
         // The two language names read the same in every interface language.
-        QCOMPARE(window_->find<QPushButton>(QStringLiteral("settingDisplayLanguage-fr"))->text(), QStringLiteral("Français"));
-        QCOMPARE(window_->find<QPushButton>(QStringLiteral("settingDisplayLanguage-en"))->text(), QStringLiteral("English"));
+        QCOMPARE(window_->find<QPushButton>(QStringLiteral("settingDisplayLanguage-fr"))->text(),
+                 QStringLiteral("Français"));
+        QCOMPARE(window_->find<QPushButton>(QStringLiteral("settingDisplayLanguage-en"))->text(),
+                 QStringLiteral("English"));
     }
 
     void storedValuesSelect_data()
@@ -83,12 +87,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("row");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("pane hidden: no segment") << "readingPanePosition" << "hidden" << "settingReadingPanePosition" << "";
-        QTest::newRow("scheme unknown: no segment") << "keyboardScheme" << "emacs" << "settingKeyboardScheme" << "";
-        QTest::newRow("undo 12: 5 s") << "undoSendSeconds" << "12" << "settingUndoSendSeconds" << "5";
-        QTest::newRow("undo 30") << "undoSendSeconds" << "30" << "settingUndoSendSeconds" << "30";
-        QTest::newRow("preview 9: clamped to 3") << "previewLines" << "9" << "settingPreviewLines" << "3";
-        QTest::newRow("switch off") << "senderFirst" << "false" << "settingSenderFirst" << "false";
+        QTest::newRow("pane hidden: no segment") << "readingPanePosition"
+                                                 << "hidden"
+                                                 << "settingReadingPanePosition"
+                                                 << "";
+        QTest::newRow("scheme unknown: no segment") << "keyboardScheme"
+                                                    << "emacs"
+                                                    << "settingKeyboardScheme"
+                                                    << "";
+        QTest::newRow("undo 12: 5 s") << "undoSendSeconds"
+                                      << "12"
+                                      << "settingUndoSendSeconds"
+                                      << "5";
+        QTest::newRow("undo 30") << "undoSendSeconds"
+                                 << "30"
+                                 << "settingUndoSendSeconds"
+                                 << "30";
+        QTest::newRow("preview 9: clamped to 3") << "previewLines"
+                                                 << "9"
+                                                 << "settingPreviewLines"
+                                                 << "3";
+        QTest::newRow("switch off") << "senderFirst"
+                                    << "false"
+                                    << "settingSenderFirst"
+                                    << "false";
     }
     void storedValuesSelect()
     {
@@ -106,7 +128,8 @@ private Q_SLOTS:
 
     void aSegmentNoneSelectedWritesItsValue()
     {
-        DisplaySettingsSection *section = openSection({{QStringLiteral("readingPanePosition"), QStringLiteral("hidden")}});
+        DisplaySettingsSection *section = openSection(
+            {{QStringLiteral("readingPanePosition"), QStringLiteral("hidden")}});
         QVERIFY(window_->click(QStringLiteral("settingReadingPanePosition-bottom")));
         QCOMPARE(section->shownValue(QStringLiteral("settingReadingPanePosition")), QStringLiteral("bottom"));
         QTRY_COMPARE(putBodies(), QList<QByteArray>{R"({"settings":{"readingPanePosition":"bottom"}})"});

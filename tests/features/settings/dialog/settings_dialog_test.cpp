@@ -50,15 +50,22 @@ class SettingsDialogTest : public QObject {
     SettingsDialog *open(std::optional<QString> entry, SettingsDialogHooks h)
     {
         window_->host(new QWidget);
-        kit::startDetached(showSettingsDialog(window_->window(), std::move(entry), std::move(h)), lcSettingsDialogTest());
+        kit::startDetached(showSettingsDialog(window_->window(), std::move(entry), std::move(h)),
+                           lcSettingsDialogTest());
         if (!QTest::qWaitFor([this] { return dialog() != nullptr; }))
             return nullptr;
         QTest::qWait(0);
         return dialog();
     }
-    SettingsDialog *open(std::optional<QString> entry = std::nullopt) { return open(std::move(entry), hooks()); }
+    SettingsDialog *open(std::optional<QString> entry = std::nullopt)
+    {
+        return open(std::move(entry), hooks());
+    }
 
-    QString panelTitle() const { return window_->find<QLabel>(QStringLiteral("settingsDialogPanelTitle"))->text(); }
+    QString panelTitle() const
+    {
+        return window_->find<QLabel>(QStringLiteral("settingsDialogPanelTitle"))->text();
+    }
 
     // The category tile drawn as selected.
     int highlightedCategory() const
@@ -113,12 +120,20 @@ private Q_SLOTS:
         QTest::addColumn<int>("category");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("title");
-        QTest::newRow("rules, English") << "en" << "Règles" << 1 << "Règles" << "Rules";
-        QTest::newRow("rules, French") << "fr" << "Règles" << 1 << "Règles" << "Règles";
-        QTest::newRow("auto replies, English") << "en" << "Réponses automatiques" << 1 << "Réponses automatiques"
+        QTest::newRow("rules, English") << "en"
+                                        << "Règles" << 1 << "Règles"
+                                        << "Rules";
+        QTest::newRow("rules, French") << "fr"
+                                       << "Règles" << 1 << "Règles"
+                                       << "Règles";
+        QTest::newRow("auto replies, English") << "en"
+                                               << "Réponses automatiques" << 1 << "Réponses automatiques"
                                                << "Automatic replies";
-        QTest::newRow("a label is not an id") << "en" << "Rules" << 0 << "Vos comptes" << "Your accounts";
-        QTest::newRow("none") << "en" << QString() << 0 << "Vos comptes" << "Your accounts";
+        QTest::newRow("a label is not an id") << "en"
+                                              << "Rules" << 0 << "Vos comptes"
+                                              << "Your accounts";
+        QTest::newRow("none") << "en" << QString() << 0 << "Vos comptes"
+                              << "Your accounts";
     }
     void opensOnTheEntryNamedById()
     {
@@ -168,8 +183,8 @@ private Q_SLOTS:
         QVERIFY(window_->shows(QStringLiteral("settingsDialogLogoutTile")));
 
         search(QString());
-        QCOMPARE(d->visibleEntryIds(),
-                 (QStringList{QStringLiteral("Affichage"), QStringLiteral("Session"), QStringLiteral("À propos")}));
+        QCOMPARE(d->visibleEntryIds(), (QStringList{QStringLiteral("Affichage"), QStringLiteral("Session"),
+                                                    QStringLiteral("À propos")}));
         QCOMPARE(d->shownEntryId(), QStringLiteral("Session"));
         QVERIFY(window_->find<SettingsTile>(QStringLiteral("settingsDialogSub-1"))->isSelected());
     }
@@ -241,8 +256,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("width");
         QTest::addColumn<QString>("entry");
         for (int width : {800, 1400})
-            for (const char *entry : {"Vos comptes", "Importer du courrier", "Signatures", "Affichage", "Session",
-                                      "À propos"})
+            for (const char *entry :
+                 {"Vos comptes", "Importer du courrier", "Signatures", "Affichage", "Session", "À propos"})
                 QTest::addRow("%d %s", width, entry) << width << QString::fromUtf8(entry);
     }
     void textsFit()
