@@ -3,32 +3,23 @@
 #include "app/shell/mail_shell.h"
 #include "app/shell/shell_folder_list.h"
 #include "core/widgets/dialog_page.h"
+#include "core/widgets/provided.h"
 #include "features/account/application/folder_list_cubit.h"
 #include "features/account/presentation/add_account_dialog.h"
+#include "features/auth/application/session_cubit.h"
+#include "features/settings/application/user_settings_cubit.h"
+#include "features/settings/presentation/settings_dialog.h"
+#include "kit/router.h"
+#include "kit/router_view.h"
+#include "kit/service_registry.h"
+#include "kit/start_detached.h"
 
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QLabel>
-#include <QVBoxLayout>
+#include <QLoggingCategory>
+#include <QPointer>
 
 namespace {
 
-QDialog *showNamedDialog(QWidget *context, const QString &key, const QString &title)
-{
-    auto *dialog = new QDialog(context ? context->window() : nullptr);
-    dialog->setObjectName(key);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(title);
-    auto *layout = new QVBoxLayout(dialog);
-    auto *label = new QLabel(title, dialog);
-    label->setTextFormat(Qt::PlainText);
-    layout->addWidget(label);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    layout->addWidget(buttons);
-    dialog->open();
-    return dialog;
-}
+Q_LOGGING_CATEGORY(lcShellDialogs, "ShellDialogs")
 
 // The mail window's folder list, so that a mailbox added from anywhere shows at once.
 FolderListCubit *shownFolderList(QWidget *context)
@@ -58,10 +49,22 @@ QCoro::Task<> addAccount(QPointer<QWidget> context)
 
 void showSettingsDialog(QWidget *context, std::optional<QString> subEntry)
 {
-    QDialog *dialog = showNamedDialog(context, QStringLiteral("settingsDialog"),
-                                      viewTexts(context).navSettings());
-    // The sections come with the settings screen; until then the dialog keeps the one asked for.
-    dialog->setProperty("subEntry", subEntry ? QVariant(*subEntry) : QVariant());
+    SettingsDialogHooks hooks;
+    // The router and the session outlive the page that opened the dialog (signing out
+    // replaces it): both are taken now, while the opener is still in place.
+    QPointer<kit::Router> router = context ? kit::RouterView::of(context) : nullptr;
+    QPointer<SessionCubit> session = context ? provided<SessionCubit>(context) : nullptr;
+    hooks.go = [router](const QString &location) {
+        if (router)
+            router->go(location);
+    };
+    hooks.logout = [session]() -> QCoro::Task<> {
+        if (session)
+            co_await session->logout();
+    };
+    hooks.userSettings = kit::diOrNull<UserSettingsCubit>();
+    hooks.addAccount = [](QWidget *where) { openAddAccountDialog(where); };
+    kit::startDetached(::showSettingsDialog(context, std::move(subEntry), std::move(hooks)), lcShellDialogs());
 }
 
 void openAddAccountDialog(QWidget *context)

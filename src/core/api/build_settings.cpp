@@ -70,3 +70,8 @@ QStringList BuildSettings::refusedOverrides()
     }
     return lines;
 }
+
+QString BuildSettings::supportAddress()
+{
+    return QStringLiteral(RZ_BUILD_SUPPORT_ADDRESS);
+}

@@ -18,6 +18,8 @@ public:
     static QString hubOrigin();
     // Full URL of the release manifest.
     static QUrl manifestUrl();
+    // The mailbox bug reports are addressed to (no run-time override).
+    static QString supportAddress();
 
     // Whether `url` may replace a build setting: https with a host, or http to this machine.
     static bool isAcceptedOverride(const QUrl &url);

@@ -13,6 +13,11 @@ AppL10n viewTexts(const QWidget *context)
 {
     if (const L10n *l10n = provided<L10n>(context))
         return l10n->current();
+    // An overlay or page laid over the window (a dialog, the report page) is not under the
+    // root view that provides the catalogue, but in the same window.
+    if (context && context->window())
+        if (const L10n *l10n = context->window()->findChild<L10n *>())
+            return l10n->current();
     // Kept for the process: it follows the system's languages by itself.
     static L10n *fallback = new L10n;
     return fallback->current();

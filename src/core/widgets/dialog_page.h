@@ -18,7 +18,8 @@ namespace kit {
 class AppDialogRoute;
 }
 
-// The catalogue the view under `context` reads: the nearest provided one, else the catalogue
+// The catalogue the view under `context` reads: the nearest provided one, else the one in
+// `context`'s window (an overlay laid over the root view), else the catalogue
 // of the system's language (a dialog opened from a view without a root, as in a test).
 AppL10n viewTexts(const QWidget *context);
 

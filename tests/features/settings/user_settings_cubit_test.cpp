@@ -78,6 +78,24 @@ private Q_SLOTS:
         QCOMPARE(put.body, QByteArray(R"({"settings":{"density":"compact"}})"));
     }
 
+    void aLateAnswerToAnOlderChangeIsDropped()
+    {
+        // The first change's answer arrives after the second's.
+        localsuite::FaultRule slow;
+        slow.method = QStringLiteral("PUT");
+        slow.path = QStringLiteral("/api/v1/settings");
+        slow.delayMs = 400;
+        suite_->addFault(slow);
+        UserSettingsCubit cubit(repository_);
+        auto first = cubit.setValue(QStringLiteral("density"), QStringLiteral("compact"));
+        QTest::qWait(50);
+        auto second = cubit.setValue(QStringLiteral("density"), QStringLiteral("medium"));
+        QCoro::waitFor(std::move(second));
+        QCOMPARE(cubit.state().density(), QStringLiteral("medium"));
+        QCoro::waitFor(std::move(first));
+        QCOMPARE(cubit.state().density(), QStringLiteral("medium"));
+    }
+
     void failedPutKeepsTheLocalValue()
     {
         localsuite::FaultRule rule;

@@ -7,6 +7,7 @@
 #include "features/settings/application/user_settings_cubit.h"
 #include "features/support/domain/diagnostics.h"
 #include "features/support/presentation/bug_report_page.h"
+#include "kit/launcher/clipboard.h"
 #include "kit/start_detached.h"
 
 #include <QClipboard>
@@ -64,7 +65,7 @@ QCoro::Task<> HelpTab::copyDiagnostic()
     const QString text = co_await collecterDiagnostic();
     if (!self)
         co_return;
-    QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
+    kit::Clipboard::current()->setText(text);
     if (notify)
         notify(textsFor(this).ribbonDiagnosticsCopied(), false);
 }

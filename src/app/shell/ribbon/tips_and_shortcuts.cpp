@@ -25,70 +25,6 @@ ShortcutRow row(const char *label, const char *keys)
     return {QString::fromUtf8(label), QString::fromUtf8(keys)};
 }
 
-QLabel *plain(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
-
-QCoro::Task<> runTips(QPointer<QWidget> context, QList<Tip> tips)
-{
-    const AppL10n t = textsFor(context);
-    kit::AppDialogBuilder buildDialog = [&](kit::AppDialogRoute &route) {
-        auto *page = new QWidget;
-        page->setObjectName(QStringLiteral("tipsDialog"));
-        page->setFixedWidth(480);
-        auto *column = new QVBoxLayout(page);
-        column->setContentsMargins(24, 20, 24, 16);
-        column->setSpacing(12);
-        QLabel *title = plain(t.tipsTitre(), page);
-        QFont font = title->font();
-        font.setPixelSize(18);
-        font.setWeight(QFont::DemiBold);
-        title->setFont(font);
-        column->addWidget(title);
-        for (int i = 0; i < tips.size(); ++i) {
-            const Tip &tip = tips[i];
-            auto *line = new QHBoxLayout;
-            auto *icon = new QLabel(page);
-            icon->setPixmap(
-                kit::Icons::icon(tip.icon, MailTheme::current().colors().primary, 20).pixmap(20, 20));
-            icon->setAlignment(Qt::AlignTop);
-            line->addWidget(icon);
-            auto *texts = new QVBoxLayout;
-            QLabel *head = plain(tip.title, page);
-            QFont bold = head->font();
-            bold.setWeight(QFont::DemiBold);
-            head->setFont(bold);
-            texts->addWidget(head);
-            texts->addWidget(plain(tip.body, page));
-            line->addLayout(texts, 1);
-            if (!tip.actionLabel.isEmpty()) {
-                auto *go = new QPushButton(tip.actionLabel, page);
-                go->setObjectName(QStringLiteral("tipAction-%1").arg(i));
-                go->setProperty("variant", QStringLiteral("text"));
-                QObject::connect(go, &QPushButton::clicked, &route, [&route, i] { route.close(i); });
-                line->addWidget(go, 0, Qt::AlignTop);
-            }
-            column->addLayout(line);
-        }
-        auto *close = new QPushButton(t.actionClose(), page);
-        close->setObjectName(QStringLiteral("dialogClose"));
-        close->setProperty("variant", QStringLiteral("text"));
-        QObject::connect(close, &QPushButton::clicked, &route, [&route] { route.close(); });
-        column->addWidget(close, 0, Qt::AlignRight);
-        return page;
-    };
-    const QVariant chosen = co_await kit::showAppDialog(context, std::move(buildDialog));
-    // The dialog has closed before the tip's action runs.
-    bool ok = false;
-    const int index = chosen.toInt(&ok);
-    if (chosen.isValid() && ok && index >= 0 && index < tips.size() && tips[index].action)
-        tips[index].action();
-}
-
 } // namespace
 
 QList<ShortcutRow> shortcutRows(const QString &scheme)
@@ -192,15 +128,15 @@ QList<Tip> conseils(QWidget *context, const QString &scheme,
         {QStringLiteral("chrome_reader_mode"),
          t.ribbonTipImmersiveTitle(),
          t.ribbonTipImmersiveBody(),
-         QString(),
+         std::nullopt,
          {}},
-        {QStringLiteral("share"), t.ribbonTipShareTitle(), t.ribbonTipShareBody(), QString(), {}},
+        {QStringLiteral("share"), t.ribbonTipShareTitle(), t.ribbonTipShareBody(), std::nullopt, {}},
     };
 }
 
 void showTips(QWidget *context, QList<Tip> tips)
 {
-    kit::startDetached(runTips(context, std::move(tips)), lcTips());
+    kit::startDetached(showTipsDialog(context, std::move(tips)), lcTips());
 }
 
 } // namespace ribbon

@@ -2,6 +2,8 @@
 // the keyboard shortcuts of the user's scheme, and the operators the search field knows.
 #pragma once
 
+#include "features/support/presentation/tips_dialog.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -14,13 +16,7 @@ class AppL10n;
 
 namespace ribbon {
 
-struct Tip {
-    QString icon;
-    QString title;
-    QString body;
-    QString actionLabel;          // empty: no action
-    std::function<void()> action; // runs after the tips dialog closed
-};
+using Tip = ::Tip;
 
 // One row of the shortcuts sheet: what it does, its keys.
 using ShortcutRow = QPair<QString, QString>;

@@ -24,12 +24,13 @@ QCoro::Task<> UserSettingsCubit::load()
 QCoro::Task<> UserSettingsCubit::setValue(QString key, QString value)
 {
     emitState(state().withOverride(key, value));
+    const quint64 tag = ++lastPut_;
     QPointer<UserSettingsCubit> self(this);
     auto repository = repository_;
     try {
         UserSettings::Values pair{{key, value}};
         auto stored = co_await repository->updateUserSettings(pair);
-        if (self)
+        if (self && tag == self->lastPut_)
             emitState(UserSettings(std::move(stored)));
     } catch (...) {
         // The local value stays in effect; the server keeps its own.

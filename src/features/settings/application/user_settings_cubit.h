@@ -16,9 +16,12 @@ public:
 
     // Reads the server's map; a failure keeps the current snapshot.
     QCoro::Task<> load();
-    // Shows the new value at once, then stores it; the server's answer replaces the snapshot.
+    // Shows the new value at once, then stores it; the answer to the newest change replaces
+    // the snapshot, an older one arriving late is dropped (it would bring back a value the
+    // user already changed again).
     QCoro::Task<> setValue(QString key, QString value);
 
 private:
     std::shared_ptr<AccountRepository> repository_;
+    quint64 lastPut_ = 0;
 };

@@ -13,7 +13,8 @@ QString construireDiagnostic(const std::optional<QString> &version, const QDateT
     text += QStringLiteral("Système : ") + QSysInfo::productType() + QLatin1Char(' ')
             + QSysInfo::productVersion() + nl;
     text += QStringLiteral("Locale : ") + QLocale::system().name() + nl;
-    text += QStringLiteral("Horodatage : ") + now.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + nl;
+    text += QStringLiteral("Horodatage : ")
+            + now.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + nl;
     return text;
 }
 

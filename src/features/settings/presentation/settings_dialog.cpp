@@ -1,0 +1,581 @@
+#include "features/settings/presentation/settings_dialog.h"
+
+#include "core/widgets/dialog_page.h"
+#include "core/widgets/notice_host.h"
+#include "core/widgets/provided.h"
+#include "core/widgets/theme_roles.h"
+#include "features/account/presentation/add_account_dialog.h"
+#include "features/settings/application/mail_settings_cubit.h"
+#include "features/settings/application/user_settings_cubit.h"
+#include "features/settings/presentation/about_section.h"
+#include "features/settings/presentation/connected_accounts_section.h"
+#include "features/settings/presentation/display_settings_section.h"
+#include "features/settings/presentation/mail_import_section.h"
+#include "features/settings/presentation/settings_panels.h"
+#include "features/settings/presentation/settings_tile.h"
+#include "kit/dialogs/show_app_dialog.h"
+#include "kit/icons.h"
+#include "kit/service_registry.h"
+#include "kit/start_detached.h"
+#include "l10n/l10n.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcSettingsDialog, "SettingsDialog")
+
+QLabel *settingsDialogText(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+void settingsDialogEmpty(QVBoxLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            // A tile may be the one whose press is being handled: it goes at the next turn of
+            // the loop, nameless so that nothing finds it meanwhile.
+            w->setObjectName(QString());
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+}
+
+// A navigation tile: the selection bar, an optional icon, the label on one elided line.
+SettingsTile *settingsDialogNavTile(const QString &key, const QString &icon, const QString &label,
+                                    bool selected, int barHeight, QWidget *parent)
+{
+    auto *tile = new SettingsTile(key, parent);
+    tile->setSelected(selected);
+    tile->setProperty("elidesText", true);
+    tile->setToolTip(label);
+    tile->row()->setContentsMargins(0, 4, 8, 4);
+    const ThemeRoles roles = ThemeRoles::of(parent->palette());
+    auto *bar = new QFrame(tile);
+    bar->setFixedSize(3, barHeight);
+    bar->setAutoFillBackground(selected);
+    QPalette barPalette = bar->palette();
+    barPalette.setColor(QPalette::Window, roles.primary);
+    bar->setPalette(barPalette);
+    tile->row()->addWidget(bar);
+    if (!icon.isEmpty()) {
+        auto *glyph = new QLabel(tile);
+        glyph->setPixmap(
+            kit::Icons::icon(icon, selected ? roles.primary : roles.onSurfaceVariant, 16).pixmap(16, 16));
+        tile->row()->addWidget(glyph);
+    }
+    QLabel *text = settingsDialogText(QString(), tile);
+    QFont font = text->font();
+    font.setPixelSize(13);
+    font.setWeight(selected ? QFont::DemiBold : QFont::Normal);
+    text->setFont(font);
+    if (selected && !icon.isEmpty())
+        text->setProperty("tone", QStringLiteral("primary"));
+    text->setMinimumWidth(0);
+    text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    text->setText(label);
+    tile->row()->addWidget(text, 1);
+    // The one line elides to the room the column gives.
+    tile->setMinimumWidth(0);
+    text->setProperty("fullText", label);
+    return tile;
+}
+
+class ElidingFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            if (auto *label = qobject_cast<QLabel *>(watched)) {
+                const QString full = label->property("fullText").toString();
+                label->setText(label->fontMetrics().elidedText(full, Qt::ElideRight, label->width()));
+            }
+        return false;
+    }
+};
+
+QCoro::Task<> settingsDialogLogout(std::function<void(const QString &)> go,
+                                   std::function<QCoro::Task<>()> logout)
+{
+    if (logout)
+        co_await logout();
+    if (go)
+        go(QStringLiteral("/login"));
+}
+
+} // namespace
+
+SettingsDialog::SettingsDialog(std::optional<QString> sousEntree, SettingsDialogHooks hooks,
+                               std::shared_ptr<MailSettingsCubit> mailSettings, QWidget *parent)
+    : QWidget(parent), hooks_(std::move(hooks)), mailSettings_(std::move(mailSettings))
+{
+    setObjectName(QStringLiteral("settingsDialog"));
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Window);
+    setMaximumSize(1100, 760);
+
+    // The initial selection, once: the first entry whose id is the one asked for.
+    if (sousEntree) {
+        const QList<Category> categories = tree();
+        bool found = false;
+        for (int c = 0; c < categories.size() && !found; ++c)
+            for (int s = 0; s < categories[c].sousEntrees.size() && !found; ++s)
+                if (categories[c].sousEntrees[s].id == *sousEntree) {
+                    categorie_ = c;
+                    sous_ = s;
+                    found = true;
+                }
+    }
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(20, 12, 12, 12);
+    title_ = settingsDialogText(QString(), this);
+    title_->setObjectName(QStringLiteral("settingsDialogTitle"));
+    QFont titleFont = title_->font();
+    titleFont.setPixelSize(20);
+    titleFont.setWeight(QFont::DemiBold);
+    title_->setFont(titleFont);
+    header->addWidget(title_, 1);
+    auto *close = new QToolButton(this);
+    close->setObjectName(QStringLiteral("settingsDialogClose"));
+    close->setAutoRaise(true);
+    close->setCursor(Qt::PointingHandCursor);
+    close->setIcon(kit::Icons::icon(QStringLiteral("close"), ThemeRoles::of(palette()).onSurfaceVariant, 20));
+    close->setIconSize(QSize(20, 20));
+    close->setMinimumSize(36, 36);
+    connect(close, &QToolButton::clicked, this, &SettingsDialog::closeRequested);
+    header->addWidget(close);
+    column->addLayout(header);
+
+    auto *body = new QHBoxLayout;
+    body->setContentsMargins(12, 0, 0, 0);
+    body->setSpacing(8);
+
+    auto *left = new QWidget(this);
+    left_ = left;
+    left->setFixedWidth(250);
+    auto *leftColumn = new QVBoxLayout(left);
+    leftColumn->setContentsMargins(0, 0, 0, 12);
+    leftColumn->setSpacing(12);
+    search_ = new QLineEdit(left);
+    search_->setObjectName(QStringLiteral("settingsDialogSearch"));
+    search_->setClearButtonEnabled(true);
+    search_->addAction(kit::Icons::icon(QStringLiteral("search"), ThemeRoles::of(palette()).onSurfaceVariant,
+                                        18),
+                       QLineEdit::LeadingPosition);
+    connect(search_, &QLineEdit::textChanged, this, [this](const QString &text) {
+        recherche_ = text;
+        rebuild();
+    });
+    leftColumn->addWidget(search_);
+    categories_ = new QVBoxLayout;
+    categories_->setSpacing(2);
+    leftColumn->addLayout(categories_);
+    leftColumn->addStretch(1);
+    body->addWidget(left);
+
+    auto *middle = new QWidget(this);
+    middle->setObjectName(QStringLiteral("settingsDialogEntries"));
+    middle->setFixedWidth(230);
+    middle_ = middle;
+    entries_ = new QVBoxLayout;
+    entries_->setSpacing(2);
+    auto *middleColumn = new QVBoxLayout(middle);
+    middleColumn->setContentsMargins(0, 0, 0, 12);
+    middleColumn->addLayout(entries_);
+    middleColumn->addStretch(1);
+    body->addWidget(middle);
+
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("settingsDialogPanel"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    // A panel wider than the room left in a narrow window scrolls sideways rather than losing
+    // its trailing controls.
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    content_ = new QWidget(scroll_);
+    content_->setAutoFillBackground(true);
+    content_->setBackgroundRole(QPalette::Base);
+    contentColumn_ = new QVBoxLayout(content_);
+    contentColumn_->setContentsMargins(24, 20, 24, 24);
+    contentColumn_->setSpacing(16);
+    panelTitle_ = settingsDialogText(QString(), content_);
+    panelTitle_->setObjectName(QStringLiteral("settingsDialogPanelTitle"));
+    panelTitle_->setWordWrap(true);
+    QFont headline = panelTitle_->font();
+    headline.setPixelSize(24);
+    headline.setWeight(QFont::DemiBold);
+    panelTitle_->setFont(headline);
+    contentColumn_->addWidget(panelTitle_);
+    noMatch_ = settingsDialogText(QString(), content_);
+    noMatch_->setObjectName(QStringLiteral("settingsDialogNoMatch"));
+    noMatch_->setAlignment(Qt::AlignCenter);
+    noMatch_->setWordWrap(true);
+    contentColumn_->addWidget(noMatch_, 1);
+    contentColumn_->addStretch(1);
+    scroll_->setWidget(content_);
+    body->addWidget(scroll_, 1);
+    column->addLayout(body, 1);
+
+    // Notices raised by the panels show inside the dialog.
+    new NoticeHost(this);
+
+    if (mailSettings_)
+        connect(mailSettings_.get(), &kit::CubitBase::changed, this, [this] {
+            if (panelStateIndex_ >= 0 && panelStateIndex_ != int(mailSettings_->state().index()))
+                showPanel(visibleEntries(tree()), true);
+        });
+    const L10n *l10n = provided<L10n>(parent);
+    if (!l10n && parent && parent->window())
+        l10n = parent->window()->findChild<L10n *>();
+    if (l10n)
+        connect(l10n, &L10n::changed, this, &SettingsDialog::retranslate);
+    retranslate();
+}
+
+SettingsDialog::~SettingsDialog() = default;
+
+void SettingsDialog::resizeEvent(QResizeEvent *event)
+{
+    // In a narrow window the two navigation columns give up some room, so the panel keeps
+    // enough to show its rows.
+    const bool narrow = width() < 1000;
+    left_->setFixedWidth(narrow ? 170 : 250);
+    middle_->setFixedWidth(narrow ? 150 : 230);
+    // Panels are laid out for at least this width; a narrower room scrolls sideways.
+    content_->setMinimumWidth(narrow ? 560 : 0);
+    QWidget::resizeEvent(event);
+}
+
+QSize SettingsDialog::sizeHint() const
+{
+    return QSize(1100, 760);
+}
+
+QList<SettingsDialog::Category> SettingsDialog::tree() const
+{
+    const AppL10n t = viewTexts(this);
+    auto *self = const_cast<SettingsDialog *>(this);
+    auto byState =
+        [self](
+            std::function<QWidget *(std::shared_ptr<MailSettingsCubit>, const MailSettingsLoaded &, QWidget *)>
+                build) {
+            return [self, build](QWidget *parent) {
+                return self->selonEtat(parent, [self, build](const MailSettingsLoaded &loaded, QWidget *p) {
+                    return build(self->mailSettings_, loaded, p);
+                });
+            };
+        };
+    return {
+        {QStringLiteral("person"),
+         t.settingsCategoryAccounts(),
+         {{QStringLiteral("Vos comptes"), t.settingsSubAccounts(),
+           [self](QWidget *p) { return self->vosComptes(p); }},
+          {QStringLiteral("Importer du courrier"), t.settingsSubImport(),
+           [](QWidget *p) { return new MailImportSection(p); }}}},
+        {QStringLiteral("mail"),
+         t.navMail(),
+         {{QStringLiteral("Signatures"), t.settingsSubSignatures(), byState(&buildSignaturePanel)},
+          {QStringLiteral("Réponses automatiques"), t.settingsSectionAutoReply(),
+           byState(&buildAutoReplyPanel)},
+          {QStringLiteral("Règles"), t.navRules(), [](QWidget *p) { return buildRulesPanel(p); }},
+          {QStringLiteral("Expéditeurs de confiance"), t.settingsNavTrustedSenders(),
+           [](QWidget *p) { return buildTrustedSendersPanel(p); }}}},
+        {QStringLiteral("account_tree"),
+         t.settingsCategoryOrganisation(),
+         {{QStringLiteral("Domaines de messagerie"), t.organisateurDomaineTitre(),
+           [](QWidget *p) { return buildMailDomainsPanel(p); }}}},
+        {QStringLiteral("settings"),
+         t.settingsCategoryGeneral(),
+         {{QStringLiteral("Affichage"), t.settingsSectionDisplay(),
+           [self](QWidget *p) { return new DisplaySettingsSection(self->hooks_.userSettings, p); }},
+          {QStringLiteral("Session"), t.settingsSectionSession(),
+           [self](QWidget *p) { return self->sessionPanel(p); }},
+          {QStringLiteral("À propos"), t.settingsSectionAbout(),
+           [](QWidget *p) { return new AboutSection(p); }}}},
+    };
+}
+
+QList<SettingsDialog::Visible> SettingsDialog::visibleEntries(const QList<Category> &categories) const
+{
+    QList<Visible> out;
+    const QString needle = recherche_.trimmed().toLower();
+    for (int c = 0; c < categories.size(); ++c) {
+        if (needle.isEmpty() && c != categorie_)
+            continue;
+        for (int s = 0; s < categories[c].sousEntrees.size(); ++s)
+            if (needle.isEmpty() || categories[c].sousEntrees[s].libelle.toLower().contains(needle))
+                out.append({c, categories[c].sousEntrees[s], s});
+    }
+    return out;
+}
+
+QStringList SettingsDialog::visibleEntryIds() const
+{
+    QStringList ids;
+    for (const Visible &v : visibleEntries(tree()))
+        ids << v.entree.id;
+    return ids;
+}
+
+QString SettingsDialog::shownEntryId() const
+{
+    const QList<Visible> visible = visibleEntries(tree());
+    for (const Visible &v : visible)
+        if (v.categorie == categorie_ && v.sous == sous_)
+            return v.entree.id;
+    return visible.isEmpty() ? QString() : visible.first().entree.id;
+}
+
+void SettingsDialog::rebuild()
+{
+    const QList<Category> categories = tree();
+    const QList<Visible> visible = visibleEntries(categories);
+    auto *elider = findChild<QObject *>(QStringLiteral("settingsDialogElider"));
+    if (!elider) {
+        elider = new ElidingFilter(this);
+        elider->setObjectName(QStringLiteral("settingsDialogElider"));
+    }
+
+    settingsDialogEmpty(categories_);
+    QWidget *left = search_->parentWidget();
+    for (int c = 0; c < categories.size(); ++c) {
+        SettingsTile *tile = settingsDialogNavTile(QStringLiteral("settingsDialogCategory-%1").arg(c),
+                                                   categories[c].icone, categories[c].libelle,
+                                                   c == categorie_, 30, left);
+        for (QLabel *l : tile->findChildren<QLabel *>())
+            if (l->property("fullText").isValid())
+                l->installEventFilter(elider);
+        connect(tile, &SettingsTile::clicked, this, [this, c] {
+            categorie_ = c;
+            sous_ = 0;
+            rebuild();
+        });
+        categories_->addWidget(tile);
+        tile->show();
+    }
+
+    // The shown entry: the selected one when listed, else the first listed.
+    int shown = -1;
+    for (int i = 0; i < visible.size() && shown < 0; ++i)
+        if (visible[i].categorie == categorie_ && visible[i].sous == sous_)
+            shown = i;
+    if (shown < 0 && !visible.isEmpty())
+        shown = 0;
+
+    settingsDialogEmpty(entries_);
+    QWidget *middle = findChild<QWidget *>(QStringLiteral("settingsDialogEntries"));
+    for (int i = 0; i < visible.size(); ++i) {
+        SettingsTile *tile = settingsDialogNavTile(QStringLiteral("settingsDialogSub-%1").arg(i), QString(),
+                                                   visible[i].entree.libelle, i == shown, 26, middle);
+        for (QLabel *l : tile->findChildren<QLabel *>())
+            if (l->property("fullText").isValid())
+                l->installEventFilter(elider);
+        const int c = visible[i].categorie;
+        const int s = visible[i].sous;
+        connect(tile, &SettingsTile::clicked, this, [this, c, s] {
+            categorie_ = c;
+            sous_ = s;
+            rebuild();
+        });
+        entries_->addWidget(tile);
+        tile->show();
+    }
+    showPanel(visible, false);
+}
+
+void SettingsDialog::showPanel(const QList<Visible> &visible, bool force)
+{
+    int shown = -1;
+    for (int i = 0; i < visible.size() && shown < 0; ++i)
+        if (visible[i].categorie == categorie_ && visible[i].sous == sous_)
+            shown = i;
+    if (shown < 0 && !visible.isEmpty())
+        shown = 0;
+    const QString key = shown < 0
+                            ? QString()
+                            : QStringLiteral("%1/%2").arg(visible[shown].categorie).arg(visible[shown].sous);
+    if (!force && key == panelEntry_ && (panel_ || key.isEmpty()))
+        return;
+    panelEntry_ = key;
+    panelStateIndex_ = -1;
+    if (panel_) {
+        panel_->setObjectName(QString());
+        panel_->hide();
+        panel_->deleteLater();
+    }
+    const bool none = shown < 0;
+    panelTitle_->setVisible(!none);
+    noMatch_->setVisible(none);
+    if (none)
+        return;
+    panelTitle_->setText(visible[shown].entree.libelle);
+    panel_ = visible[shown].entree.panneau(content_);
+    contentColumn_->insertWidget(1, panel_);
+    panel_->show();
+}
+
+QWidget *SettingsDialog::vosComptes(QWidget *parent)
+{
+    const AppL10n t = viewTexts(this);
+    auto *panel = new QWidget(parent);
+    panel->setObjectName(QStringLiteral("settingsYourAccounts"));
+    auto *column = new QVBoxLayout(panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    auto *line = new QHBoxLayout;
+    QLabel *heading = settingsDialogText(t.settingsMailAccountsTitle(), panel);
+    heading->setWordWrap(true);
+    QFont font = heading->font();
+    font.setPixelSize(16);
+    font.setWeight(QFont::DemiBold);
+    heading->setFont(font);
+    line->addWidget(heading, 1);
+    QPushButton *add = appDialogButton(t.accountAddTitle(), QStringLiteral("filled"), panel,
+                                       QStringLiteral("settingsDialogAddAccount"));
+    add->setIcon(kit::Icons::icon(QStringLiteral("add"), ThemeRoles::of(palette()).onPrimary, 18));
+    connect(add, &QPushButton::clicked, this, [this, add] {
+        if (hooks_.addAccount)
+            hooks_.addAccount(add);
+        else
+            kit::startDetached([](QPointer<QWidget> where)
+                                   -> QCoro::Task<> { co_await showAddAccountDialog(where, std::nullopt); }(
+                                       add),
+                               lcSettingsDialog());
+    });
+    line->addWidget(add, 0, Qt::AlignVCenter);
+    column->addLayout(line);
+    auto *divider = new QFrame(panel);
+    divider->setProperty("role", QStringLiteral("divider"));
+    divider->setFixedHeight(1);
+    column->addWidget(divider);
+    column->addWidget(new ConnectedAccountsSection(panel));
+    return panel;
+}
+
+QWidget *SettingsDialog::selonEtat(
+    QWidget *parent, const std::function<QWidget *(const MailSettingsLoaded &, QWidget *)> &loaded)
+{
+    const AppL10n t = viewTexts(this);
+    if (!mailSettings_)
+        return new QWidget(parent);
+    const MailSettingsState &state = mailSettings_->state();
+    panelStateIndex_ = int(state.index());
+    if (const auto *ready = std::get_if<MailSettingsLoaded>(&state))
+        return loaded(*ready, parent);
+    if (const auto *error = std::get_if<MailSettingsError>(&state)) {
+        auto *panel = new QWidget(parent);
+        panel->setObjectName(QStringLiteral("settingsDialogError"));
+        auto *column = new QVBoxLayout(panel);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(16);
+        auto *line = new QHBoxLayout;
+        auto *icon = new QLabel(panel);
+        const ThemeRoles roles = ThemeRoles::of(palette());
+        icon->setPixmap(kit::Icons::icon(QStringLiteral("error"), roles.error, 20).pixmap(20, 20));
+        line->addWidget(icon, 0, Qt::AlignTop);
+        QLabel *message = settingsDialogText(error->message, panel);
+        message->setObjectName(QStringLiteral("settingsDialogErrorMessage"));
+        message->setWordWrap(true);
+        message->setProperty("tone", QStringLiteral("error"));
+        line->addWidget(message, 1);
+        column->addLayout(line);
+        QPushButton *retry = appDialogButton(t.settingsRetry(), QStringLiteral("outlined"), panel,
+                                             QStringLiteral("settingsDialogRetry"));
+        retry->setIcon(kit::Icons::icon(QStringLiteral("refresh"), roles.primary, 18));
+        std::weak_ptr<MailSettingsCubit> holder = mailSettings_;
+        connect(retry, &QPushButton::clicked, this, [holder] {
+            if (auto cubit = holder.lock())
+                kit::startDetached(cubit->load(), lcSettingsDialog());
+        });
+        column->addWidget(retry, 0, Qt::AlignLeft);
+        return panel;
+    }
+    auto *panel = new QWidget(parent);
+    panel->setObjectName(QStringLiteral("settingsDialogLoading"));
+    auto *column = new QVBoxLayout(panel);
+    column->setContentsMargins(24, 24, 24, 24);
+    QLabel *spinner = settingsDialogText(QString(), panel);
+    spinner->setPixmap(
+        kit::Icons::icon(QStringLiteral("hourglass_empty"), ThemeRoles::of(palette()).primary, 24)
+            .pixmap(24, 24));
+    column->addWidget(spinner, 0, Qt::AlignCenter);
+    return panel;
+}
+
+QWidget *SettingsDialog::sessionPanel(QWidget *parent)
+{
+    const AppL10n t = viewTexts(this);
+    auto *tile = new SettingsTile(QStringLiteral("settingsDialogLogoutTile"), parent);
+    tile->row()->setSpacing(16);
+    auto *icon = new QLabel(tile);
+    icon->setPixmap(kit::Icons::icon(QStringLiteral("logout"), ThemeRoles::of(palette()).onSurfaceVariant, 22)
+                        .pixmap(22, 22));
+    tile->row()->addWidget(icon, 0, Qt::AlignVCenter);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(settingsDialogText(t.accountMenuLogout(), tile));
+    QLabel *sub = settingsDialogText(t.settingsLogoutSubtitle(), tile);
+    sub->setWordWrap(true);
+    sub->setForegroundRole(QPalette::PlaceholderText);
+    texts->addWidget(sub);
+    tile->row()->addLayout(texts, 1);
+    connect(tile, &SettingsTile::clicked, this, &SettingsDialog::logout);
+    return tile;
+}
+
+void SettingsDialog::logout()
+{
+    // What navigates is taken before anything closes: the dialog and its context go first.
+    auto go = hooks_.go;
+    auto signOut = hooks_.logout;
+    Q_EMIT closeRequested();
+    kit::startDetached(settingsDialogLogout(std::move(go), std::move(signOut)), lcSettingsDialog());
+}
+
+void SettingsDialog::retranslate()
+{
+    const AppL10n t = viewTexts(this);
+    title_->setText(t.settingsTitle());
+    search_->setPlaceholderText(t.settingsSearchHint());
+    noMatch_->setText(t.settingsNoMatch());
+    rebuild();
+    // The panel reads its texts when built: build it again in the new language.
+    showPanel(visibleEntries(tree()), true);
+}
+
+QCoro::Task<> showSettingsDialog(QWidget *context, std::optional<QString> sousEntree,
+                                 SettingsDialogHooks hooks)
+{
+    // One holder of the mail settings for the time the dialog is open, shared by its panels.
+    std::shared_ptr<MailSettingsCubit> mailSettings = hooks.mailSettings ? hooks.mailSettings()
+                                                                         : kit::diOrNull<MailSettingsCubit>();
+    if (mailSettings)
+        kit::startDetached(mailSettings->load(), lcSettingsDialog());
+    kit::AppDialogBuilder buildSettingsDialog = [&](kit::AppDialogRoute &route) {
+        auto *dialog = new SettingsDialog(std::move(sousEntree), std::move(hooks), mailSettings, &route);
+        QObject::connect(dialog, &SettingsDialog::closeRequested, &route, [&route] { route.close(); });
+        return dialog;
+    };
+    co_await kit::showAppDialog(context, std::move(buildSettingsDialog));
+    if (mailSettings)
+        mailSettings->close();
+}

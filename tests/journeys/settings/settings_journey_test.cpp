@@ -1,0 +1,319 @@
+// A person's paths through the settings dialog (opened from the title bar's gear), its
+// display section changing the whole window at once, its search and its sign-out, and the
+// Help tab's support page filled in by keyboard.
+#include "app/rezadazed_app.h"
+#include "app/theme/mail_theme.h"
+#include "features/settings/presentation/settings_dialog.h"
+#include "features/settings/presentation/settings_tile.h"
+#include "kit/launcher/fake_launcher.h"
+#include "kit/launcher/launcher.h"
+#include "support/journey_harness.h"
+#include "support/test_group.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCursor>
+#include <QLabel>
+#include <QLineEdit>
+#include <QUrlQuery>
+#include <QtTest>
+
+namespace {
+
+const QString kSettingsShots = QStringLiteral("/work/shots/sdialog");
+
+QWidget *settingsJourneyDialog()
+{
+    return JourneyHarness::find<QWidget>(QStringLiteral("settingsDialog"));
+}
+
+bool openSettingsByGear()
+{
+    // The accounts panel refreshes the default account when it opens, and the mail window
+    // reloads after it: a gear clicked while that reload replaces the title bar can be lost,
+    // and a person clicks again. (Seen only right after the dialog closed.)
+    for (int attempt = 0; attempt < 2; ++attempt)
+        if (JourneyHarness::click(QStringLiteral("headerSettingsButton"))
+            && JourneyHarness::waitFor([] { return settingsJourneyDialog() != nullptr; }, 4000))
+            return true;
+    return false;
+}
+
+// Re-found right before the click: the navigation is rebuilt after each choice.
+bool clickSettingsTile(const QString &key)
+{
+    return JourneyHarness::waitFor([&key] { return JourneyHarness::find<QWidget>(key) != nullptr; })
+           && JourneyHarness::click(key);
+}
+
+QString shownPanelTitle()
+{
+    auto *title = JourneyHarness::find<QLabel>(QStringLiteral("settingsDialogPanelTitle"));
+    return title ? title->text() : QString();
+}
+
+bool isDarkWidget(const QString &key)
+{
+    QWidget *w = JourneyHarness::find<QWidget>(key);
+    return w && w->palette().color(w->backgroundRole()).lightness() < 128;
+}
+
+} // namespace
+
+class SettingsJourneyTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<JourneyHarness> journey;
+    std::shared_ptr<kit::FakeLauncher> launcher;
+
+private Q_SLOTS:
+    void init()
+    {
+        launcher = std::make_shared<kit::FakeLauncher>();
+        kit::Launcher::setCurrent(launcher);
+    }
+    void cleanup()
+    {
+        JourneyHarness::saveScreenshotIfFailed();
+        journey.reset();
+        kit::Launcher::setCurrent(nullptr);
+    }
+
+    void gearOpensSettingsAndEscapeLeaves()
+    {
+        journey = std::make_unique<JourneyHarness>();
+        QVERIFY(journey->signIn());
+        QVERIFY(openSettingsByGear());
+        QCOMPARE(shownPanelTitle(), QStringLiteral("Your accounts"));
+        QVERIFY(JourneyHarness::find<QWidget>(QStringLiteral("settingsDialogAddAccount")));
+        JourneyHarness::press(Qt::Key_Escape);
+        QVERIFY(JourneyHarness::waitFor([] { return settingsJourneyDialog() == nullptr; }));
+        // And the close button of the header.
+        QVERIFY(openSettingsByGear());
+        QVERIFY(JourneyHarness::click(QStringLiteral("settingsDialogClose")));
+        QVERIFY(JourneyHarness::waitFor([] { return settingsJourneyDialog() == nullptr; }));
+    }
+
+    void darkThenFrenchChangeTheWholeWindowAtOnce()
+    {
+        journey = std::make_unique<JourneyHarness>();
+        QVERIFY(journey->signIn());
+        QVERIFY(openSettingsByGear());
+        QVERIFY(clickSettingsTile(QStringLiteral("settingsDialogCategory-3")));
+        QVERIFY(JourneyHarness::waitFor([] { return shownPanelTitle() == QLatin1String("Display"); }));
+        QVERIFY(!isDarkWidget(QStringLiteral("mailTitleBar")));
+
+        QVERIFY(clickSettingsTile(QStringLiteral("settingThemeMode-dark")));
+        // At once: the server's answer is not waited for.
+        QVERIFY(JourneyHarness::waitFor(
+            [] { return MailTheme::current().brightness() == MailTheme::Brightness::dark; }, 2000));
+        for (const char *part : {"mailTitleBar", "mailRibbon", "messageListView"})
+            QVERIFY2(JourneyHarness::waitFor([part] { return isDarkWidget(QString::fromLatin1(part)); }, 2000),
+                     part);
+        QVERIFY(JourneyHarness::waitFor(
+            [] {
+                return isDarkWidget(QStringLiteral("readingPanePlaceholder"))
+                       || isDarkWidget(QStringLiteral("readingPane"));
+            },
+            2000));
+        QVERIFY(isDarkWidget(QStringLiteral("settingsDialog")));
+
+        QVERIFY(clickSettingsTile(QStringLiteral("settingDisplayLanguage-fr")));
+        QVERIFY(JourneyHarness::waitFor([] { return shownPanelTitle() == QLatin1String("Affichage"); }, 2000));
+        auto *dialogTitle = JourneyHarness::find<QLabel>(QStringLiteral("settingsDialogTitle"));
+        QCOMPARE(dialogTitle->text(), QStringLiteral("Paramètres"));
+        auto *home = JourneyHarness::find<QAbstractButton>(QStringLiteral("ribbonTab-0"));
+        QVERIFY(home);
+        QCOMPARE(home->text(), QStringLiteral("Accueil"));
+        auto *search = JourneyHarness::find<QLineEdit>(QStringLiteral("mailSearchField"));
+        QVERIFY(search && !search->placeholderText().isEmpty());
+        JourneyHarness::saveScreenshot(QStringLiteral("journey-display-dark-fr"), kSettingsShots);
+        // The choices were stored for the next start.
+        QVERIFY(JourneyHarness::waitFor([this] {
+            int puts = 0;
+            for (const auto &r : journey->server().requests())
+                puts += r.method == QLatin1String("PUT") && r.path == QLatin1String("/api/v1/settings") ? 1
+                                                                                                        : 0;
+            return puts >= 2;
+        }));
+    }
+
+    void anEntryFoundBySearch()
+    {
+        journey = std::make_unique<JourneyHarness>();
+        QVERIFY(journey->signIn());
+        QVERIFY(openSettingsByGear());
+        QVERIFY(JourneyHarness::click(QStringLiteral("settingsDialogSearch")));
+        JourneyHarness::type(QStringLiteral("sig"));
+        QVERIFY(JourneyHarness::waitFor([] {
+            auto *only = JourneyHarness::find<SettingsTile>(QStringLiteral("settingsDialogSub-0"));
+            return only && !JourneyHarness::find<QWidget>(QStringLiteral("settingsDialogSub-1"));
+        }));
+        JourneyHarness::saveScreenshot(QStringLiteral("journey-search"), kSettingsShots);
+        QVERIFY(clickSettingsTile(QStringLiteral("settingsDialogSub-0")));
+        QVERIFY(JourneyHarness::waitFor([] { return shownPanelTitle() == QLatin1String("Signatures"); }));
+        QVERIFY(JourneyHarness::waitFor([] {
+            auto *mail = JourneyHarness::find<SettingsTile>(QStringLiteral("settingsDialogCategory-1"));
+            return mail && mail->isSelected();
+        }));
+    }
+
+    void signOutLandsOnTheLoginScreen()
+    {
+        journey = std::make_unique<JourneyHarness>();
+        QVERIFY(journey->signIn());
+        QVERIFY(openSettingsByGear());
+        QVERIFY(clickSettingsTile(QStringLiteral("settingsDialogCategory-3")));
+        QVERIFY(clickSettingsTile(QStringLiteral("settingsDialogSub-1")));
+        QVERIFY(JourneyHarness::waitFor([] { return shownPanelTitle() == QLatin1String("Session"); }));
+        QVERIFY(clickSettingsTile(QStringLiteral("settingsDialogLogoutTile")));
+        QVERIFY(JourneyHarness::waitFor([this] { return journey->location() == QLatin1String("/login"); }));
+        QVERIFY(!settingsJourneyDialog());
+        bool loggedOut = false;
+        for (const auto &r : journey->server().requests())
+            loggedOut |= r.method == QLatin1String("POST") && r.path == QLatin1String("/api/v1/auth/logout");
+        QVERIFY(loggedOut);
+    }
+
+    void supportReportFilledByKeyboard()
+    {
+        journey = std::make_unique<JourneyHarness>();
+        QVERIFY(journey->signIn());
+        QVERIFY(JourneyHarness::click(QStringLiteral("ribbonTab-2")));
+        QVERIFY(clickSettingsTile(QStringLiteral("helpSupportButton")));
+        QVERIFY(JourneyHarness::waitFor(
+            [] { return JourneyHarness::find<QWidget>(QStringLiteral("bugReportPage")); }));
+        QVERIFY(JourneyHarness::waitFor([] {
+            return JourneyHarness::focusWidget()
+                   && JourneyHarness::focusWidget()->objectName() == QLatin1String("bugSubject");
+        }));
+        JourneyHarness::type(QStringLiteral("Outbox stuck"));
+        JourneyHarness::press(Qt::Key_Return); // the next field
+        JourneyHarness::type(QStringLiteral("It stays there."));
+        JourneyHarness::press(Qt::Key_Tab);
+        JourneyHarness::type(QStringLiteral("Send a mail"));
+        JourneyHarness::press(Qt::Key_Tab); // the diagnostics switch
+        JourneyHarness::press(Qt::Key_Tab); // send
+        QVERIFY(JourneyHarness::focusWidget()
+                && JourneyHarness::focusWidget()->objectName() == QLatin1String("bugSend"));
+        JourneyHarness::saveScreenshot(QStringLiteral("journey-bug-report"), kSettingsShots);
+        JourneyHarness::press(Qt::Key_Space);
+        QVERIFY(JourneyHarness::waitFor([this] { return launcher->calls().size() == 1; }));
+        const QUrl link = launcher->calls().first().url;
+        QCOMPARE(link.scheme(), QStringLiteral("mailto"));
+        QCOMPARE(QUrlQuery(link).queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded),
+                 QStringLiteral("[RezadAzed desktop] Outbox stuck"));
+        const QString body = QUrlQuery(link).queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded);
+        QVERIFY2(body.startsWith(QStringLiteral("Sujet : Outbox stuck\n\nDescription :\nIt stays there.\n\n"
+                                                "Étapes pour reproduire :\nSend a mail\n\n--- Diagnostic")),
+                 qPrintable(body));
+        // Escape leaves the page.
+        JourneyHarness::press(Qt::Key_Escape);
+        QVERIFY(JourneyHarness::waitFor(
+            [] { return !JourneyHarness::find<QWidget>(QStringLiteral("bugReportPage")); }));
+    }
+
+    void textsFit_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<int>("width");
+        for (const char *theme : {"light", "dark"})
+            for (int width : {800, 1400})
+                QTest::addRow("%s %d", theme, width) << QString::fromLatin1(theme) << width;
+    }
+    void textsFit()
+    {
+        QFETCH(QString, theme);
+        QFETCH(int, width);
+        JourneyHarness::Options options;
+        options.theme = theme;
+        options.size = QSize(width, 900);
+        journey = std::make_unique<JourneyHarness>(options);
+        QVERIFY(journey->signIn());
+        QVERIFY(openSettingsByGear());
+        QStringList cut;
+        for (int category = 0; category < 4; ++category) {
+            QVERIFY(clickSettingsTile(QStringLiteral("settingsDialogCategory-%1").arg(category)));
+            for (int entry = 0;; ++entry) {
+                const QString key = QStringLiteral("settingsDialogSub-%1").arg(entry);
+                if (!JourneyHarness::find<QWidget>(key))
+                    break;
+                QVERIFY(clickSettingsTile(key));
+                QTest::qWait(400); // the panel's first answer
+                const QString title = shownPanelTitle();
+                for (const QString &c : JourneyHarness::cutTexts(settingsJourneyDialog()))
+                    cut << title + QStringLiteral(": ") + c;
+                JourneyHarness::saveScreenshot(
+                    QStringLiteral("entry-%1-%2-%3-%4").arg(category).arg(entry).arg(theme).arg(width),
+                    kSettingsShots);
+            }
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
+        QVERIFY(JourneyHarness::click(QStringLiteral("settingsDialogClose")));
+        QVERIFY(JourneyHarness::waitFor([] { return settingsJourneyDialog() == nullptr; }));
+    }
+
+    void supportAndTipsTextsFit_data() { textsFit_data(); }
+    void supportAndTipsTextsFit()
+    {
+        QFETCH(QString, theme);
+        QFETCH(int, width);
+        JourneyHarness::Options options;
+        options.theme = theme;
+        options.size = QSize(width, 900);
+        journey = std::make_unique<JourneyHarness>(options);
+        QVERIFY(journey->signIn());
+        QVERIFY(JourneyHarness::click(QStringLiteral("ribbonTab-2")));
+        QVERIFY2(JourneyHarness::waitFor(
+                     [] { return JourneyHarness::find<QWidget>(QStringLiteral("helpSupportButton")); }),
+                 qPrintable(
+                     QStringLiteral("the Help tab did not open; grabber %1 popup %2 modal %3 under %4")
+                         .arg(QWidget::mouseGrabber() ? QWidget::mouseGrabber()->objectName()
+                                                      : QStringLiteral("-"),
+                              QApplication::activePopupWidget()
+                                  ? QApplication::activePopupWidget()->objectName()
+                                  : QStringLiteral("-"),
+                              QApplication::activeModalWidget()
+                                  ? QApplication::activeModalWidget()->objectName()
+                                  : QStringLiteral("-"),
+                              QApplication::widgetAt(QCursor::pos())
+                                  ? QString::fromLatin1(
+                                        QApplication::widgetAt(QCursor::pos())->metaObject()->className())
+                                        + QLatin1Char('/')
+                                        + QApplication::widgetAt(QCursor::pos())->objectName()
+                                  : QStringLiteral("-"))));
+        QVERIFY(clickSettingsTile(QStringLiteral("helpSupportButton")));
+        QVERIFY(JourneyHarness::waitFor(
+            [] { return JourneyHarness::find<QWidget>(QStringLiteral("bugReportPage")); }));
+        QStringList pageCut = JourneyHarness::cutTexts(
+            JourneyHarness::find<QWidget>(QStringLiteral("bugReportPage")));
+        JourneyHarness::saveScreenshot(QStringLiteral("bug-report-%1-%2").arg(theme).arg(width),
+                                       kSettingsShots);
+        JourneyHarness::press(Qt::Key_Escape);
+        QVERIFY(JourneyHarness::waitFor(
+            [] { return !JourneyHarness::find<QWidget>(QStringLiteral("bugReportPage")); }));
+        QVERIFY(clickSettingsTile(QStringLiteral("helpTipsButton")));
+        QVERIFY(JourneyHarness::waitFor(
+            [] { return JourneyHarness::find<QWidget>(QStringLiteral("tipsDialog")); }));
+        QTest::qWait(300);
+        pageCut << JourneyHarness::cutTexts(JourneyHarness::find<QWidget>(QStringLiteral("tipsDialog")));
+        JourneyHarness::saveScreenshot(QStringLiteral("tips-%1-%2").arg(theme).arg(width), kSettingsShots);
+        QVERIFY2(pageCut.isEmpty(), qPrintable(pageCut.join('\n')));
+        QVERIFY(JourneyHarness::click(QStringLiteral("tipsClose")));
+    }
+
+    void theRulesTipOpensSettingsOnRules()
+    {
+        journey = std::make_unique<JourneyHarness>();
+        QVERIFY(journey->signIn());
+        QVERIFY(JourneyHarness::click(QStringLiteral("ribbonTab-2")));
+        QVERIFY(clickSettingsTile(QStringLiteral("helpTipsButton")));
+        QVERIFY(clickSettingsTile(QStringLiteral("tipAction-2")));
+        QVERIFY(JourneyHarness::waitFor([] { return settingsJourneyDialog() != nullptr; }));
+        QVERIFY(!JourneyHarness::find<QWidget>(QStringLiteral("tipsDialog")));
+        QVERIFY(JourneyHarness::waitFor([] { return shownPanelTitle() == QLatin1String("Rules"); }));
+    }
+};
+
+RZ_TEST_CLASS(SettingsJourneyTest)
+#include "settings_journey_test.moc"
