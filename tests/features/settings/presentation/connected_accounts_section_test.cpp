@@ -451,9 +451,12 @@ private Q_SLOTS:
 
     void refreshTheDefaultAccount()
     {
-        openPanel();
+        auto *panel = openPanel();
         QVERIFY(window_->click(QStringLiteral("settingsAccountRefresh-acc-1")));
         QTRY_VERIFY(window_->noticed(QStringLiteral("Mailbox demo@example.test refreshed.")));
+        // The refresh reloads the list: its rows are built again, and shown a moment later.
+        QTRY_VERIFY(!panel->isLoading());
+        QTRY_VERIFY(window_->shows(QStringLiteral("settingsAccountRefresh-acc-1")));
         suite_->addFault(
             answerOn(QStringLiteral("GET"), QStringLiteral("/api/v1/accounts/acc-1/folders"), 500, "{}"));
         QVERIFY(window_->click(QStringLiteral("settingsAccountRefresh-acc-1")));
