@@ -12,6 +12,7 @@
 #include "features/account/application/onboarding_gate.h"
 #include "features/account/presentation/add_account_screen.h"
 #include "features/account/presentation/contacts_screen.h"
+#include "features/account/presentation/rules_screen.h"
 #include "features/account/presentation/welcome_screen.h"
 #include "features/auth/presentation/login_screen.h"
 #include "features/messages/application/compose_session_controller.h"
@@ -26,8 +27,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-using Inputs = QList<QPair<QString, QString>>;
 
 kit::PageBuilder placeholder(const QString &key, const QString &title)
 {
@@ -72,6 +71,23 @@ QWidget *buildContactsPage(kit::Router *router)
                      .sideWidth = 260,
                      .content = screen,
                      .drawerButton = false});
+    return frame;
+}
+
+// The rules page in the frame of the module pages; `from` seeds a new rule on that sender.
+QWidget *buildRulesPage(kit::Router *router, std::optional<QString> from)
+{
+    QPointer<kit::Router> r(router);
+    auto *frame = new ModulePageFrame(ModuleRailTarget::rules, router);
+    frame->setObjectName(QStringLiteral("rulesPage"));
+    RulesScreen::Hooks hooks;
+    hooks.back = [r] { return r && r->canPop() && r->pop(); };
+    hooks.go = [r](const QString &location) {
+        if (r)
+            r->go(location);
+    };
+    auto *screen = new RulesScreen(kit::di<RulesCubit>(), std::move(from), hooks);
+    frame->setParts({.top = screen->topBar(), .content = screen});
     return frame;
 }
 
@@ -223,14 +239,11 @@ std::unique_ptr<kit::Router> AppRouter::config()
         {.path = QStringLiteral("/files"),
          .name = QStringLiteral("files"),
          .builder = [r](const kit::RouteMatch &) -> QWidget * { return new FilesModulePage(r); }});
-    router->addRoute(
-        {.path = QStringLiteral("/rules"),
-         .name = QStringLiteral("rules"),
-         .builder = [](const kit::RouteMatch &m) -> QWidget * {
-             const auto from = m.queryParam(QStringLiteral("from"));
-             return new PlaceholderPage(QStringLiteral("rulesScreen"), QStringLiteral("Règles"),
-                                        Inputs{{QStringLiteral("from"), from.value_or(QStringLiteral("-"))}});
-         }});
+    router->addRoute({.path = QStringLiteral("/rules"),
+                      .name = QStringLiteral("rules"),
+                      .builder = [r](const kit::RouteMatch &m) -> QWidget * {
+                          return buildRulesPage(r, m.queryParam(QStringLiteral("from")));
+                      }});
     router->setUnknownRouteBuilder([](const kit::RouteMatch &m) -> QWidget * {
         auto *page = new QWidget();
         page->setObjectName(QStringLiteral("unknownRoutePage"));
