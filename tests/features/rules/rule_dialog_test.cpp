@@ -68,7 +68,8 @@ private Q_SLOTS:
     {
         RuleDialog dialog(std::nullopt, ruleDialogFolders(), QStringLiteral("a+b@x.test"));
         QCOMPARE(ruleDialogPart<QLabel>(dialog, "ruleDialogTitle")->text(), viewTexts(&dialog).rulesNew());
-        QCOMPARE(ruleDialogPart<QLineEdit>(dialog, "ruleConditionValue")->text(), QStringLiteral("a+b@x.test"));
+        QCOMPARE(ruleDialogPart<QLineEdit>(dialog, "ruleConditionValue")->text(),
+                 QStringLiteral("a+b@x.test"));
         QVERIFY(ruleDialogPart<QLineEdit>(dialog, "ruleNameField")->text().isEmpty());
         QCOMPARE(ruleDialogPart<QComboBox>(dialog, "ruleConditionType")->currentData().toString(),
                  QStringLiteral("FROM_CONTAINS"));
@@ -85,8 +86,9 @@ private Q_SLOTS:
         ruleDialogPart<QPushButton>(dialog, "saveRuleButton")->click();
         QCOMPARE(saved.count(), 1);
         QCOMPARE(ruleDialogBodyText(saved.at(0).at(0).value<MailRuleBody>()),
-                 QStringLiteral(R"({"name":"Tri","enabled":true,"conditionType":"FROM_CONTAINS",)"
-                                R"("conditionValue":"a+b@x.test","actionType":"MARK_AS_READ","stopProcessing":false})"));
+                 QStringLiteral(
+                     R"({"name":"Tri","enabled":true,"conditionType":"FROM_CONTAINS",)"
+                     R"("conditionValue":"a+b@x.test","actionType":"MARK_AS_READ","stopProcessing":false})"));
     }
 
     void folderPicker_data()
@@ -94,9 +96,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<int>("items");
-        QTest::newRow("folder in the list") << "f-promo" << "Promotions" << 2;
+        QTest::newRow("folder in the list") << "f-promo"
+                                            << "Promotions" << 2;
         // The stored id stays selected as an extra item: the replace would drop the target.
-        QTest::newRow("folder gone") << "f-gone" << "f-gone" << 3;
+        QTest::newRow("folder gone") << "f-gone"
+                                     << "f-gone" << 3;
     }
     void folderPicker()
     {

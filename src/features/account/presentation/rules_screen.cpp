@@ -123,7 +123,8 @@ QString rulesErrorText(const AppError &error, const AppL10n &t)
 
 RuleDialog::RuleDialog(std::optional<MailRule> existing, QList<Folder> folders,
                        std::optional<QString> seedConditionValue, QWidget *parent)
-    : QWidget(parent), existing_(std::move(existing)), folders_(std::move(folders)), seed_(std::move(seedConditionValue))
+    : QWidget(parent), existing_(std::move(existing)), folders_(std::move(folders)),
+      seed_(std::move(seedConditionValue))
 {
     setObjectName(QStringLiteral("ruleDialog"));
     build();
@@ -216,7 +217,8 @@ void RuleDialog::build()
     if (folderId && folder_->findData(*folderId) < 0)
         folder_->addItem(*folderId, *folderId);
     folder_->setCurrentIndex(folderId ? folder_->findData(*folderId) : -1);
-    actionValue_ = textField(QStringLiteral("ruleActionValue"), e ? e->actionValue.value_or(QString()) : QString());
+    actionValue_ = textField(QStringLiteral("ruleActionValue"),
+                             e ? e->actionValue.value_or(QString()) : QString());
     exceptionType_ = typePicker(QStringLiteral("ruleExceptionType"), MailRule::conditionTypes(),
                                 e ? e->exceptionType : std::nullopt, true, true);
     exceptionValue_ = textField(QStringLiteral("ruleExceptionValue"),
@@ -313,7 +315,8 @@ std::optional<MailRuleBody> RuleDialog::submit() const
         body.actionValue = pickedValue(folder_);
     else if (*actionType == kRulesApplyCategory)
         body.actionValue = rulesTrimmed(actionValue_);
-    else if (existing_ && *actionType == existing_->actionType && !MailRule::actionTypes().contains(*actionType))
+    else if (existing_ && *actionType == existing_->actionType
+             && !MailRule::actionTypes().contains(*actionType))
         // An action this client does not know keeps what the server gave it.
         body.actionValue = existing_->actionValue;
     const std::optional<QString> exceptionType = pickedValue(exceptionType_);
@@ -349,7 +352,8 @@ QCoro::Task<std::optional<MailRuleBody>> RuleDialog::open(QWidget *context, std:
 }
 
 QCoro::Task<> rules_view::openEditor(QWidget *context, std::shared_ptr<RulesCubit> cubit,
-                                     std::optional<MailRule> existing, std::optional<QString> seedConditionValue)
+                                     std::optional<MailRule> existing,
+                                     std::optional<QString> seedConditionValue)
 {
     if (!cubit)
         co_return;
@@ -359,7 +363,8 @@ QCoro::Task<> rules_view::openEditor(QWidget *context, std::shared_ptr<RulesCubi
     QList<Folder> folders;
     if (const auto *loaded = std::get_if<RulesLoaded>(&cubit->state()))
         folders = loaded->folders;
-    const std::optional<MailRuleBody> body = co_await RuleDialog::open(context, existing, folders, seedConditionValue);
+    const std::optional<MailRuleBody> body = co_await RuleDialog::open(context, existing, folders,
+                                                                       seedConditionValue);
     if (!body)
         co_return;
     const bool ok = existing ? co_await cubit->update(existing->id, body->toJson())
@@ -433,7 +438,8 @@ QWidget *RulesBody::buildEmpty()
     if (!embedded_)
         column->addStretch(1);
     auto *icon = new QLabel(page);
-    icon->setPixmap(kit::Icons::icon(QStringLiteral("rule"), ThemeRoles::of(palette()).outline, 40).pixmap(40, 40));
+    icon->setPixmap(
+        kit::Icons::icon(QStringLiteral("rule"), ThemeRoles::of(palette()).outline, 40).pixmap(40, 40));
     column->addWidget(icon, 0, Qt::AlignCenter);
     column->addSpacing(12);
     QLabel *text = rulesPlainLabel(t.rulesEmpty(), page, 14);
@@ -469,7 +475,8 @@ QWidget *RulesBody::buildError()
     column->addSpacing(16);
     QPushButton *retry = appDialogButton(t.actionRetry(), QStringLiteral("tonal"), page,
                                          QStringLiteral("rulesRetryButton"));
-    connect(retry, &QPushButton::clicked, this, [this] { kit::startDetached(cubit_->load(), lcRulesScreen()); });
+    connect(retry, &QPushButton::clicked, this,
+            [this] { kit::startDetached(cubit_->load(), lcRulesScreen()); });
     column->addWidget(retry, 0, Qt::AlignCenter);
     if (!embedded_)
         column->addStretch(1);
@@ -521,7 +528,8 @@ QWidget *RulesBody::ruleRow(const MailRule &rule, const QList<Folder> &folders, 
     auto *row = new RuleRowFrame(
         [self, rule] {
             if (self)
-                kit::startDetached(rules_view::openEditor(self, self->cubit_, rule, std::nullopt), lcRulesScreen());
+                kit::startDetached(rules_view::openEditor(self, self->cubit_, rule, std::nullopt),
+                                   lcRulesScreen());
         },
         parent);
     row->setObjectName(QStringLiteral("ruleTile_") + rule.id);
@@ -552,11 +560,10 @@ QWidget *RulesBody::ruleRow(const MailRule &rule, const QList<Folder> &folders, 
     toggle->setAccessibleName(t.rulesActivate(rule.name));
     toggle->setToolTip(t.rulesActivate(rule.name));
     connect(toggle, &QCheckBox::clicked, this, [this, rule](bool on) {
-        kit::startDetached(
-            [](std::shared_ptr<RulesCubit> c, QString id, kit::OrderedJson body) -> QCoro::Task<> {
-                co_await c->update(id, std::move(body));
-            }(cubit_, rule.id, rule.toBody(on)),
-            lcRulesScreen());
+        kit::startDetached([](std::shared_ptr<RulesCubit> c, QString id, kit::OrderedJson body)
+                               -> QCoro::Task<> { co_await c->update(id, std::move(body)); }(cubit_, rule.id,
+                                                                                             rule.toBody(on)),
+                           lcRulesScreen());
     });
     line->addWidget(toggle, 0, Qt::AlignVCenter);
     auto *remove = new QToolButton(row);
@@ -671,7 +678,8 @@ void RulesScreen::refreshTitle()
 {
     const AppL10n t = viewTexts(this);
     const auto *loaded = std::get_if<RulesLoaded>(&cubit_->state());
-    title_->setText(loaded && !loaded->rules.isEmpty() ? t.rulesTitleCount(loaded->rules.size()) : t.rulesTitle());
+    title_->setText(loaded && !loaded->rules.isEmpty() ? t.rulesTitleCount(loaded->rules.size())
+                                                       : t.rulesTitle());
 }
 
 void RulesScreen::showEvent(QShowEvent *event)

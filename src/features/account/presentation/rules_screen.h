@@ -28,8 +28,8 @@ class QVBoxLayout;
 class RuleDialog : public QWidget {
     Q_OBJECT
 public:
-    RuleDialog(std::optional<MailRule> existing, QList<Folder> folders, std::optional<QString> seedConditionValue,
-               QWidget *parent = nullptr);
+    RuleDialog(std::optional<MailRule> existing, QList<Folder> folders,
+               std::optional<QString> seedConditionValue, QWidget *parent = nullptr);
 
     // Opens the editor over `context`'s window: the body to send, nothing when cancelled.
     static QCoro::Task<std::optional<MailRuleBody>> open(QWidget *context, std::optional<MailRule> existing,
@@ -84,8 +84,8 @@ namespace rules_view {
 // The one way both places open the editor: a new rule (with an optional first value) or
 // `existing`, then add or replace through `cubit`; a refused save says so in the nearest
 // notice area (the settings dialog's own when shown there).
-QCoro::Task<> openEditor(QWidget *context, std::shared_ptr<RulesCubit> cubit, std::optional<MailRule> existing,
-                         std::optional<QString> seedConditionValue);
+QCoro::Task<> openEditor(QWidget *context, std::shared_ptr<RulesCubit> cubit,
+                         std::optional<MailRule> existing, std::optional<QString> seedConditionValue);
 
 } // namespace rules_view
 
