@@ -119,9 +119,8 @@ private Q_SLOTS:
     {
         QVERIFY(openRules());
         QVERIFY(J::click(QStringLiteral("addRuleButton")));
-        QVERIFY(J::waitFor([] {
-            return J::focusWidget() && J::focusWidget()->objectName() == u"ruleNameField";
-        }));
+        QVERIFY(J::waitFor(
+            [] { return J::focusWidget() && J::focusWidget()->objectName() == u"ruleNameField"; }));
         J::type(QStringLiteral("Clavier"));
         // Name, condition type, then the value: Enter there saves.
         J::press(Qt::Key_Tab);
@@ -173,7 +172,8 @@ private Q_SLOTS:
         QVERIFY(J::click(ruleWidget(QStringLiteral("ruleEnabledToggle_"), rule.name)));
         QVERIFY(J::waitFor([this] { return ruleRequests(QStringLiteral("PUT")).size() == 1; }));
         QVERIFY(J::waitFor([&rule] {
-            auto *toggle = qobject_cast<QCheckBox *>(ruleWidget(QStringLiteral("ruleEnabledToggle_"), rule.name));
+            auto *toggle = qobject_cast<QCheckBox *>(
+                ruleWidget(QStringLiteral("ruleEnabledToggle_"), rule.name));
             return toggle && toggle->isEnabled() && toggle->isChecked();
         }));
         QVERIFY(J::click(ruleWidget(QStringLiteral("ruleEnabledToggle_"), rule.name)));
