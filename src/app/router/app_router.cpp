@@ -17,6 +17,7 @@
 #include "features/auth/presentation/login_screen.h"
 #include "features/messages/application/compose_session_controller.h"
 #include "features/messages/presentation/compose/compose_launch.h"
+#include "features/organisation/presentation/org_explorer_screen.h"
 #include "kit/service_registry.h"
 #include "l10n/l10n.h"
 #include "platform_adapter/secure_store_error.h"
@@ -88,6 +89,30 @@ QWidget *buildRulesPage(kit::Router *router, std::optional<QString> from)
     };
     auto *screen = new RulesScreen(kit::di<RulesCubit>(), std::move(from), hooks);
     frame->setParts({.top = screen->topBar(), .content = screen});
+    return frame;
+}
+
+// The organisation module in the frame of the module pages; a card writes to its person.
+QWidget *buildOrganisationPage(kit::Router *router)
+{
+    auto *frame = new ModulePageFrame(ModuleRailTarget::organisation, router);
+    frame->setObjectName(QStringLiteral("organisationPage"));
+    QPointer<ModulePageFrame> f(frame);
+    QPointer<kit::Router> r(router);
+    OrgExplorerScreen::Hooks hooks;
+    hooks.composeTo = [f, r](QString accountId, QString address) {
+        if (!f)
+            return;
+        ComposePrefill prefill;
+        prefill.to = address;
+        // With compose tabs the new message waits in the mail window: go there.
+        const bool tabs = kit::diOrNull<ComposeSessionController>() != nullptr;
+        launchCompose(f, accountId, prefill);
+        if (tabs && r)
+            r->go(QStringLiteral("/mail/INBOX"));
+    };
+    auto *screen = new OrgExplorerScreen(kit::di<OrgExplorerCubit>(), hooks);
+    frame->setParts({.content = screen, .drawerButton = false});
     return frame;
 }
 
@@ -234,7 +259,7 @@ std::unique_ptr<kit::Router> AppRouter::config()
     router->addRoute(
         {.path = QStringLiteral("/organisation"),
          .name = QStringLiteral("organisation"),
-         .builder = placeholder(QStringLiteral("orgExplorerScreen"), QStringLiteral("Organisation"))});
+         .builder = [r](const kit::RouteMatch &) -> QWidget * { return buildOrganisationPage(r); }});
     router->addRoute(
         {.path = QStringLiteral("/files"),
          .name = QStringLiteral("files"),

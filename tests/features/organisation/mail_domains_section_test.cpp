@@ -64,7 +64,8 @@ private Q_SLOTS:
     {
         kit::ServiceRegistry::instance().reset();
         MailDomainsSection *section = openSection({});
-        QCOMPARE(section->errorText(), std::optional<QString>(QStringLiteral("L operation n a pas pu aboutir.")));
+        QCOMPARE(section->errorText(),
+                 std::optional<QString>(QStringLiteral("L operation n a pas pu aboutir.")));
         QVERIFY(window_->shows(QStringLiteral("mailDomainsRetry")));
         QSignalSpy settled(section, &MailDomainsSection::settled);
         QVERIFY(window_->click(QStringLiteral("mailDomainsRetry")));
@@ -78,7 +79,8 @@ private Q_SLOTS:
     {
         MailDomainsSection *section = openSection({repository_});
         QVERIFY(window_->shows(QStringLiteral("mailDomainsEmpty")));
-        QCOMPARE(window_->find<QLabel>(QStringLiteral("mailDomainsEmpty"))->text(), QStringLiteral("No domain claimed."));
+        QCOMPARE(window_->find<QLabel>(QStringLiteral("mailDomainsEmpty"))->text(),
+                 QStringLiteral("No domain claimed."));
         window_->shoot(QStringLiteral("mail-domains-empty"));
         claimThrough(QStringLiteral("  Exemple-Claim.TEST "), QStringLiteral("domainClaimSubmit"));
         QTRY_COMPARE(section->domains().size(), 1);
@@ -104,8 +106,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("button");
-        QTest::newRow("blank") << "   " << "domainClaimSubmit";
-        QTest::newRow("cancel") << "kept.test" << "domainClaimCancel";
+        QTest::newRow("blank") << "   "
+                               << "domainClaimSubmit";
+        QTest::newRow("cancel") << "kept.test"
+                                << "domainClaimCancel";
     }
     void claimsThatSendNothing()
     {

@@ -687,6 +687,10 @@ void RulesScreen::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     refreshTitle();
     placeAddButton();
+    // The page's own action takes the keyboard rather than the title bar's search, whose
+    // suggestions would cover the page.
+    if (!prefillDone_)
+        add_->setFocus(Qt::OtherFocusReason);
     if (prefillDone_ || !from_ || from_->isEmpty())
         return;
     prefillDone_ = true;

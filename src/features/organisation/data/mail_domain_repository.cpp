@@ -10,7 +10,8 @@ MailDomainRepository::MailDomainRepository(std::shared_ptr<MailApiClient> api) :
 QCoro::Task<QList<MailDomain>> MailDomainRepository::list()
 {
     auto api = api_;
-    const QJsonArray items = dataList(co_await api->getJson(QStringLiteral("/api/v1/mail-domains")), AbsentList::empty);
+    const QJsonArray items = dataList(co_await api->getJson(QStringLiteral("/api/v1/mail-domains")),
+                                      AbsentList::empty);
     QList<MailDomain> domains;
     for (const QJsonValue &item : items)
         domains.append(MailDomain::fromJson(item.toObject()));

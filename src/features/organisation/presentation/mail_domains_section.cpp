@@ -25,7 +25,8 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcMailDomains, "MailDomainsSection")
 
-QLabel *mailDomainsLabel(const QString &text, QWidget *parent, int pixelSize, QFont::Weight weight = QFont::Normal)
+QLabel *mailDomainsLabel(const QString &text, QWidget *parent, int pixelSize,
+                         QFont::Weight weight = QFont::Normal)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -111,8 +112,8 @@ QCoro::Task<> MailDomainsSection::claim()
         QHBoxLayout *actions = appDialogActions(page);
         QPushButton *cancel = appDialogButton(t.actionCancel(), QStringLiteral("text"), page,
                                               QStringLiteral("domainClaimCancel"));
-        QPushButton *ok = appDialogButton(t.organisateurDomaineRevendiquerAction(), QStringLiteral("filled"), page,
-                                          QStringLiteral("domainClaimSubmit"));
+        QPushButton *ok = appDialogButton(t.organisateurDomaineRevendiquerAction(), QStringLiteral("filled"),
+                                          page, QStringLiteral("domainClaimSubmit"));
         // Enter in the field does not claim: only the button does.
         cancel->setAutoDefault(false);
         ok->setAutoDefault(false);
@@ -199,7 +200,8 @@ void MailDomainsSection::render()
     QPushButton *claimButton = appDialogButton(t.organisateurDomaineRevendiquer(), QStringLiteral("filled"),
                                                content_, QStringLiteral("domainClaimButton"));
     claimButton->setIcon(kit::Icons::icon(QStringLiteral("add"), roles.onPrimary, 16));
-    connect(claimButton, &QPushButton::clicked, this, [this] { kit::startDetached(claim(), lcMailDomains()); });
+    connect(claimButton, &QPushButton::clicked, this,
+            [this] { kit::startDetached(claim(), lcMailDomains()); });
     head->addWidget(claimButton);
     column->addLayout(head);
     column->addSpacing(12);
