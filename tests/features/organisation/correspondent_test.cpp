@@ -32,16 +32,36 @@ private Q_SLOTS:
         QTest::addColumn<QString>("raw");
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("name"); // "-" for none
-        QTest::newRow("bare, trimmed and lowered") << "  Leo@X.Test " << "leo@x.test" << "-";
-        QTest::newRow("name and brackets") << "Léo Martin <Leo@X.test>" << "leo@x.test" << "Léo Martin";
-        QTest::newRow("quoted name") << " \" Martin, Léo \" <leo@x.test>" << "leo@x.test" << "Martin, Léo";
-        QTest::newRow("one pair of quotes only") << "\"\"Léo\"\" <leo@x.test>" << "leo@x.test" << "\"Léo\"";
-        QTest::newRow("name equal to the address") << "LEO@x.test <leo@x.test>" << "leo@x.test" << "-";
-        QTest::newRow("closing before opening: whole text") << "a>b<c" << "a>b<c" << "-";
-        QTest::newRow("no closing: whole text") << "Leo <leo@x.test" << "leo <leo@x.test" << "-";
-        QTest::newRow("last brackets win") << "A <a@x> B <b@x>" << "b@x" << "A <a@x> B";
-        QTest::newRow("blanks") << "   " << "" << "-";
-        QTest::newRow("lone quote kept") << "\" <q@x>" << "q@x" << "\"";
+        QTest::newRow("bare, trimmed and lowered") << "  Leo@X.Test "
+                                                   << "leo@x.test"
+                                                   << "-";
+        QTest::newRow("name and brackets") << "Léo Martin <Leo@X.test>"
+                                           << "leo@x.test"
+                                           << "Léo Martin";
+        QTest::newRow("quoted name") << " \" Martin, Léo \" <leo@x.test>"
+                                     << "leo@x.test"
+                                     << "Martin, Léo";
+        QTest::newRow("one pair of quotes only") << "\"\"Léo\"\" <leo@x.test>"
+                                                 << "leo@x.test"
+                                                 << "\"Léo\"";
+        QTest::newRow("name equal to the address") << "LEO@x.test <leo@x.test>"
+                                                   << "leo@x.test"
+                                                   << "-";
+        QTest::newRow("closing before opening: whole text") << "a>b<c"
+                                                            << "a>b<c"
+                                                            << "-";
+        QTest::newRow("no closing: whole text") << "Leo <leo@x.test"
+                                                << "leo <leo@x.test"
+                                                << "-";
+        QTest::newRow("last brackets win") << "A <a@x> B <b@x>"
+                                           << "b@x"
+                                           << "A <a@x> B";
+        QTest::newRow("blanks") << "   "
+                                << ""
+                                << "-";
+        QTest::newRow("lone quote kept") << "\" <q@x>"
+                                         << "q@x"
+                                         << "\"";
     }
     void parse()
     {
@@ -64,23 +84,27 @@ private Q_SLOTS:
             << "ana@x.test|-, bob@x.test|-";
         QTest::newRow("a later name fills a missing one")
             << CorrespondentSuggestions{correspondentSuggestion(QStringLiteral("ana@x.test")),
-                                        correspondentSuggestion(QStringLiteral("ANA@x.test"), QStringLiteral("Ana"))}
+                                        correspondentSuggestion(QStringLiteral("ANA@x.test"),
+                                                                QStringLiteral("Ana"))}
             << "ana@x.test|Ana";
         QTest::newRow("the first name wins")
-            << CorrespondentSuggestions{correspondentSuggestion(QStringLiteral("ana@x.test"), QStringLiteral("Ana")),
-                                        correspondentSuggestion(QStringLiteral("ana@x.test"), QStringLiteral("Anna"))}
+            << CorrespondentSuggestions{correspondentSuggestion(QStringLiteral("ana@x.test"),
+                                                                QStringLiteral("Ana")),
+                                        correspondentSuggestion(QStringLiteral("ana@x.test"),
+                                                                QStringLiteral("Anna"))}
             << "ana@x.test|Ana";
         QTest::newRow("blank display name takes the bracket name")
-            << CorrespondentSuggestions{
-                   correspondentSuggestion(QStringLiteral("\"Ana B\" <ana@x.test>"), QStringLiteral("  "))}
+            << CorrespondentSuggestions{correspondentSuggestion(QStringLiteral("\"Ana B\" <ana@x.test>"),
+                                                                QStringLiteral("  "))}
             << "ana@x.test|Ana B";
         QTest::newRow("server name kept even when equal to the address")
-            << CorrespondentSuggestions{
-                   correspondentSuggestion(QStringLiteral("ana@x.test"), QStringLiteral(" ana@x.test "))}
+            << CorrespondentSuggestions{correspondentSuggestion(QStringLiteral("ana@x.test"),
+                                                                QStringLiteral(" ana@x.test "))}
             << "ana@x.test|ana@x.test";
         QTest::newRow("empty addresses skipped")
             << CorrespondentSuggestions{correspondentSuggestion(QStringLiteral("  ")),
-                                        correspondentSuggestion(QStringLiteral("Nobody <>"), QStringLiteral("N"))}
+                                        correspondentSuggestion(QStringLiteral("Nobody <>"),
+                                                                QStringLiteral("N"))}
             << "";
     }
     void dedupe()
@@ -92,7 +116,8 @@ private Q_SLOTS:
 
     void labelFallsBackToTheAddress()
     {
-        QCOMPARE(Correspondent::parse(QStringLiteral("LEO@x.test <leo@x.test>")).label(), QStringLiteral("leo@x.test"));
+        QCOMPARE(Correspondent::parse(QStringLiteral("LEO@x.test <leo@x.test>")).label(),
+                 QStringLiteral("leo@x.test"));
         QCOMPARE(Correspondent::parse(QStringLiteral("Léo <leo@x.test>")).label(), QStringLiteral("Léo"));
     }
 };

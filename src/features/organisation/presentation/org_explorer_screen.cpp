@@ -135,7 +135,8 @@ OrgExplorerScreen::OrgExplorerScreen(std::shared_ptr<OrgExplorerCubit> cubit, Ho
     errorColumn->addSpacing(16);
     QPushButton *retry = appDialogButton(t.actionRetry(), QStringLiteral("tonal"), error_,
                                          QStringLiteral("orgRetryButton"));
-    connect(retry, &QPushButton::clicked, this, [this] { kit::startDetached(cubit_->load(), lcOrgExplorer()); });
+    connect(retry, &QPushButton::clicked, this,
+            [this] { kit::startDetached(cubit_->load(), lcOrgExplorer()); });
     errorColumn->addWidget(retry, 0, Qt::AlignCenter);
     errorColumn->addStretch(1);
     stack_->addWidget(error_);
@@ -226,16 +227,18 @@ void OrgExplorerScreen::showPeople(const QList<Correspondent> &people)
 
     auto *banner = new QFrame(listContent_);
     banner->setObjectName(QStringLiteral("orgChartUnavailableBanner"));
-    banner->setStyleSheet(QStringLiteral("QFrame#orgChartUnavailableBanner { background: %1; border: 1px solid %2; "
-                                         "border-radius: 4px; }")
-                              .arg(roles.surfaceContainer.name(), roles.outlineVariant.name()));
+    banner->setStyleSheet(
+        QStringLiteral("QFrame#orgChartUnavailableBanner { background: %1; border: 1px solid %2; "
+                       "border-radius: 4px; }")
+            .arg(roles.surfaceContainer.name(), roles.outlineVariant.name()));
     auto *bannerRow = new QHBoxLayout(banner);
     bannerRow->setContentsMargins(20, 16, 20, 16);
     bannerRow->setSpacing(16);
     auto *bannerIcon = new QLabel(banner);
     bannerIcon->setPixmap(kit::Icons::icon(QStringLiteral("info"), roles.onSurfaceVariant, 16).pixmap(16, 16));
     bannerRow->addWidget(bannerIcon, 0, Qt::AlignTop);
-    QLabel *bannerText = orgLabel(t.orgExplorerBanniere(cubit_->accountEmail().value_or(t.orgExplorerCeCompte())),
+    QLabel *bannerText = orgLabel(t.orgExplorerBanniere(
+                                      cubit_->accountEmail().value_or(t.orgExplorerCeCompte())),
                                   banner, 14);
     bannerText->setObjectName(QStringLiteral("orgBannerText"));
     bannerText->setWordWrap(true);
@@ -313,10 +316,12 @@ QWidget *OrgExplorerScreen::personCard(const Correspondent &person, QWidget *par
     // At most two lines: a longer label is cut with an ellipsis.
     // An address has no blanks: it may break after its "@" and dots.
     QString shown = label;
-    shown.replace(QLatin1Char('@'), QStringLiteral("@\u200B")).replace(QLatin1Char('.'), QStringLiteral(".\u200B"));
+    shown.replace(QLatin1Char('@'), QStringLiteral("@\u200B"))
+        .replace(QLatin1Char('.'), QStringLiteral(".\u200B"));
     const QFontMetrics metrics(name->font());
     const int room = 213 - 24;
-    if (metrics.boundingRect(QRect(0, 0, room, 1000), Qt::TextWordWrap, shown).height() > 2 * metrics.lineSpacing())
+    if (metrics.boundingRect(QRect(0, 0, room, 1000), Qt::TextWordWrap, shown).height()
+        > 2 * metrics.lineSpacing())
         shown = metrics.elidedText(shown, Qt::ElideRight, room * 2 - metrics.averageCharWidth() * 4);
     name->setText(shown);
     name->setToolTip(label);
