@@ -114,7 +114,8 @@ private Q_SLOTS:
         QVERIFY(page);
         const QStringList cuts = J::cutTexts(orgScreen());
         QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QLatin1Char('\n'))));
-        J::saveScreenshot(QStringLiteral("organisation-%1-%2").arg(theme).arg(width), QStringLiteral("/work/shots/rules"));
+        J::saveScreenshot(QStringLiteral("organisation-%1-%2").arg(theme).arg(width),
+                          QStringLiteral("/work/shots/rules"));
     }
 };
 

@@ -63,6 +63,15 @@ public:
     }
 
 protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const ThemeRoles roles = ThemeRoles::of(palette());
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(roles.outlineVariant, 1));
+        p.setBrush(roles.surface);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+    }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
         if (open_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
@@ -98,6 +107,7 @@ OrgExplorerScreen::OrgExplorerScreen(std::shared_ptr<OrgExplorerCubit> cubit, Ho
     : QWidget(parent), cubit_(std::move(cubit)), hooks_(std::move(hooks))
 {
     setObjectName(QStringLiteral("orgExplorerScreen"));
+    setFocusPolicy(Qt::ClickFocus);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, ThemeRoles::of(palette()).surfaceContainerLow);
@@ -155,6 +165,14 @@ OrgExplorerScreen::OrgExplorerScreen(std::shared_ptr<OrgExplorerCubit> cubit, Ho
     connect(cubit_.get(), &kit::CubitBase::changed, this, &OrgExplorerScreen::followState);
     followState();
     kit::startDetached(cubit_->load(), lcOrgExplorer());
+}
+
+void OrgExplorerScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The page keeps the keyboard rather than the title bar's search, whose suggestions would
+    // cover the banner.
+    setFocus(Qt::OtherFocusReason);
 }
 
 OrgExplorerScreen::~OrgExplorerScreen()
@@ -281,7 +299,6 @@ void OrgExplorerScreen::showPeople(const QList<Correspondent> &people)
 QWidget *OrgExplorerScreen::personCard(const Correspondent &person, QWidget *parent)
 {
     const AppL10n t = viewTexts(this);
-    const ThemeRoles roles = ThemeRoles::of(palette());
     std::function<void()> open;
     if (cubit_->accountId()) {
         QPointer<OrgExplorerScreen> self(this);
@@ -293,9 +310,6 @@ QWidget *OrgExplorerScreen::personCard(const Correspondent &person, QWidget *par
     auto *card = new OrgPersonCard(std::move(open), parent);
     card->setObjectName(QStringLiteral("orgPerson_") + person.address);
     card->setFixedSize(213, 142);
-    card->setStyleSheet(QStringLiteral("OrgPersonCard, QFrame#%1 { background: %2; border: 1px solid %3; "
-                                       "border-radius: 4px; }")
-                            .arg(card->objectName(), roles.surface.name(), roles.outlineVariant.name()));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(12, 20, 12, 12);
     column->setSpacing(0);

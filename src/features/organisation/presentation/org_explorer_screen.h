@@ -33,6 +33,7 @@ public:
     int sidePadding() const;
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
