@@ -196,6 +196,7 @@ private Q_SLOTS:
         // The reading pane's create-rule link lands here.
         journey_->app()->router()->go(QStringLiteral("/rules?from=a%2Bb%40x.test"));
         QVERIFY(J::waitFor([] { return J::find(QStringLiteral("ruleDialog")); }));
+        QCOMPARE(journey_->location(), QStringLiteral("/rules?from=a%2Bb%40x.test"));
         auto *value = J::find<QLineEdit>(QStringLiteral("ruleConditionValue"));
         QVERIFY(value);
         QCOMPARE(value->text(), QStringLiteral("a+b@x.test"));
@@ -211,6 +212,7 @@ private Q_SLOTS:
 
         journey_->app()->router()->go(QStringLiteral("/rules?from="));
         QVERIFY(J::waitFor([] { return rulesScreen() && !shownRules().isEmpty(); }));
+        QCOMPARE(journey_->location(), QStringLiteral("/rules?from="));
         QTest::qWait(200);
         QVERIFY(!J::find(QStringLiteral("ruleDialog")));
     }

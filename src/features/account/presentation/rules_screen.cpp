@@ -10,6 +10,7 @@
 #include "kit/service_registry.h"
 #include "kit/start_detached.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -342,7 +343,10 @@ QCoro::Task<std::optional<MailRuleBody>> RuleDialog::open(QWidget *context, std:
         QObject::connect(dialog, &RuleDialog::saved, &route,
                          [&route](const MailRuleBody &body) { route.close(QVariant::fromValue(body)); });
         QObject::connect(dialog, &RuleDialog::cancelled, &route, [&route] { route.close(QVariant()); });
-        QTimer::singleShot(0, dialog, [dialog] { dialog->setFocus(Qt::OtherFocusReason); });
+        QTimer::singleShot(0, dialog, [dialog] {
+            if (!dialog->isAncestorOf(QApplication::focusWidget()))
+                dialog->setFocus(Qt::OtherFocusReason);
+        });
         return dialog;
     };
     const QVariant result = co_await kit::showAppDialog(context, buildRuleDialog);
@@ -689,8 +693,9 @@ void RulesScreen::showEvent(QShowEvent *event)
     placeAddButton();
     // The page's own action takes the keyboard rather than the title bar's search, whose
     // suggestions would cover the page.
-    if (!prefillDone_)
+    if (!shownOnce_)
         add_->setFocus(Qt::OtherFocusReason);
+    shownOnce_ = true;
     if (prefillDone_ || !from_ || from_->isEmpty())
         return;
     prefillDone_ = true;

@@ -168,6 +168,7 @@ private:
     std::optional<QString> from_;
     Hooks hooks_;
     bool prefillDone_ = false;
+    bool shownOnce_ = false;
     QPointer<QWidget> topBar_;
     QLabel *title_ = nullptr;
     RulesBody *body_ = nullptr;

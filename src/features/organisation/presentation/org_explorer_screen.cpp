@@ -172,7 +172,9 @@ void OrgExplorerScreen::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     // The page keeps the keyboard rather than the title bar's search, whose suggestions would
     // cover the banner.
-    setFocus(Qt::OtherFocusReason);
+    if (!shownOnce_)
+        setFocus(Qt::OtherFocusReason);
+    shownOnce_ = true;
 }
 
 OrgExplorerScreen::~OrgExplorerScreen()

@@ -44,6 +44,7 @@ private:
 
     std::shared_ptr<OrgExplorerCubit> cubit_;
     Hooks hooks_;
+    bool shownOnce_ = false;
     QStackedWidget *stack_ = nullptr;
     QWidget *loading_ = nullptr;
     QWidget *error_ = nullptr;
