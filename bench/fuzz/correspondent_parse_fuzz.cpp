@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::abort();
     if (c.displayName && (c.displayName->isEmpty() || c.displayName->toLower() == c.address))
         std::abort();
-    const QList<Correspondent> merged
-        = dedupeCorrespondents({RecipientSuggestion{text, std::nullopt}, RecipientSuggestion{text, std::nullopt}});
+    const QList<Correspondent> merged = dedupeCorrespondents(
+        {RecipientSuggestion{text, std::nullopt}, RecipientSuggestion{text, std::nullopt}});
     if (merged.size() != (c.address.isEmpty() ? 0 : 1))
         std::abort();
     return 0;
