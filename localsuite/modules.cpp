@@ -8,6 +8,7 @@
 #include "consent_routes.h"
 #include "contact_routes.h"
 #include "drive_routes.h"
+#include "mail_domain_routes.h"
 #include "mail_import_routes.h"
 #include "mail_template_routes.h"
 #include "mailbox_routes.h"
@@ -38,6 +39,7 @@ void registerModules(LocalSuiteServer &server)
     registerDriveRoutes(server);
     registerChannelRoutes(server);
     registerMailImportRoutes(server);
+    registerMailDomainRoutes(server);
 }
 
 } // namespace localsuite

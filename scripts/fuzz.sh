@@ -11,7 +11,7 @@ seconds=${1:-${FUZZ_SECONDS:-60}}
 shift || true
 dir=${REZADAZED_FUZZ_BUILD:-build-fuzz}
 jobs=${FUZZ_JOBS:-2}
-all=(fuzz_message_json fuzz_account_json fuzz_settings_json fuzz_stomp_decoder fuzz_jwt_claims fuzz_device_credentials fuzz_html_to_delta fuzz_vcard_decode fuzz_signature_parse fuzz_contact_rule_json fuzz_calendar_json fuzz_drive_json fuzz_apps_json fuzz_mail_import_report fuzz_trusted_sender_json)
+all=(fuzz_message_json fuzz_account_json fuzz_settings_json fuzz_stomp_decoder fuzz_jwt_claims fuzz_device_credentials fuzz_html_to_delta fuzz_vcard_decode fuzz_signature_parse fuzz_contact_rule_json fuzz_calendar_json fuzz_drive_json fuzz_apps_json fuzz_mail_import_report fuzz_trusted_sender_json fuzz_correspondent_parse)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all[@]}")
 

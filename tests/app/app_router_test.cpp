@@ -92,8 +92,6 @@ private Q_SLOTS:
                                             << "/welcome";
         QTest::newRow("onboarding not on calendar") << true << true << "/calendar"
                                                     << "/calendar";
-        QTest::newRow("rules keeps its query") << true << false << "/rules?from=a%40b.example"
-                                               << "/rules?from=a%40b.example";
     }
     void redirects()
     {
@@ -223,16 +221,6 @@ private Q_SLOTS:
         l10n->setDisplayLanguage(QStringLiteral("en"));
         QVERIFY(l10n->current().welcomeSkip() != french);
         QCOMPARE(skip->text(), l10n->current().welcomeSkip());
-    }
-
-    void rulesWithoutFrom()
-    {
-        withSession(true);
-        router_->go(QStringLiteral("/rules"));
-        QTRY_COMPARE(router_->currentLocation(), QStringLiteral("/rules"));
-        auto *from = router_->currentPage()->findChild<QLabel *>(QStringLiteral("rulesScreen-from"));
-        QVERIFY(from);
-        QCOMPARE(from->text(), QStringLiteral("from: -"));
     }
 };
 

@@ -41,6 +41,7 @@
 #include "features/messages/data/message_repository.h"
 #include "features/messages/data/quick_step_repository.h"
 #include "features/organisation/application/org_explorer_cubit.h"
+#include "features/organisation/data/mail_domain_repository.h"
 #include "features/settings/application/mail_settings_cubit.h"
 #include "features/settings/application/user_settings_cubit.h"
 #include "kit/preferences/settings_preferences.h"
@@ -206,6 +207,8 @@ void registerViewHolders(Registry &r)
         [] { return std::make_shared<FilesRepository>(di<MailApiClient>()); });
     r.registerFactory<FilesCubit>([] { return std::make_shared<FilesCubit>(di<FilesRepository>()); });
     r.registerFactory<RulesCubit>([] { return std::make_shared<RulesCubit>(di<AccountRepository>()); });
+    r.registerLazySingleton<MailDomainRepository>(
+        [] { return std::make_shared<MailDomainRepository>(di<MailApiClient>()); });
     r.registerLazySingleton<UserSettingsCubit>(
         [] { return std::make_shared<UserSettingsCubit>(di<AccountRepository>()); });
 }

@@ -12,10 +12,12 @@
 #include "features/account/application/onboarding_gate.h"
 #include "features/account/presentation/add_account_screen.h"
 #include "features/account/presentation/contacts_screen.h"
+#include "features/account/presentation/rules_screen.h"
 #include "features/account/presentation/welcome_screen.h"
 #include "features/auth/presentation/login_screen.h"
 #include "features/messages/application/compose_session_controller.h"
 #include "features/messages/presentation/compose/compose_launch.h"
+#include "features/organisation/presentation/org_explorer_screen.h"
 #include "kit/service_registry.h"
 #include "l10n/l10n.h"
 #include "platform_adapter/secure_store_error.h"
@@ -26,8 +28,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-using Inputs = QList<QPair<QString, QString>>;
 
 kit::PageBuilder placeholder(const QString &key, const QString &title)
 {
@@ -72,6 +72,47 @@ QWidget *buildContactsPage(kit::Router *router)
                      .sideWidth = 260,
                      .content = screen,
                      .drawerButton = false});
+    return frame;
+}
+
+// The rules page in the frame of the module pages; `from` seeds a new rule on that sender.
+QWidget *buildRulesPage(kit::Router *router, std::optional<QString> from)
+{
+    QPointer<kit::Router> r(router);
+    auto *frame = new ModulePageFrame(ModuleRailTarget::rules, router);
+    frame->setObjectName(QStringLiteral("rulesPage"));
+    RulesScreen::Hooks hooks;
+    hooks.back = [r] { return r && r->canPop() && r->pop(); };
+    hooks.go = [r](const QString &location) {
+        if (r)
+            r->go(location);
+    };
+    auto *screen = new RulesScreen(kit::di<RulesCubit>(), std::move(from), hooks);
+    frame->setParts({.top = screen->topBar(), .content = screen});
+    return frame;
+}
+
+// The organisation module in the frame of the module pages; a card writes to its person.
+QWidget *buildOrganisationPage(kit::Router *router)
+{
+    auto *frame = new ModulePageFrame(ModuleRailTarget::organisation, router);
+    frame->setObjectName(QStringLiteral("organisationPage"));
+    QPointer<ModulePageFrame> f(frame);
+    QPointer<kit::Router> r(router);
+    OrgExplorerScreen::Hooks hooks;
+    hooks.composeTo = [f, r](QString accountId, QString address) {
+        if (!f)
+            return;
+        ComposePrefill prefill;
+        prefill.to = address;
+        // With compose tabs the new message waits in the mail window: go there.
+        const bool tabs = kit::diOrNull<ComposeSessionController>() != nullptr;
+        launchCompose(f, accountId, prefill);
+        if (tabs && r)
+            r->go(QStringLiteral("/mail/INBOX"));
+    };
+    auto *screen = new OrgExplorerScreen(kit::di<OrgExplorerCubit>(), hooks);
+    frame->setParts({.content = screen, .drawerButton = false});
     return frame;
 }
 
@@ -218,19 +259,16 @@ std::unique_ptr<kit::Router> AppRouter::config()
     router->addRoute(
         {.path = QStringLiteral("/organisation"),
          .name = QStringLiteral("organisation"),
-         .builder = placeholder(QStringLiteral("orgExplorerScreen"), QStringLiteral("Organisation"))});
+         .builder = [r](const kit::RouteMatch &) -> QWidget * { return buildOrganisationPage(r); }});
     router->addRoute(
         {.path = QStringLiteral("/files"),
          .name = QStringLiteral("files"),
          .builder = [r](const kit::RouteMatch &) -> QWidget * { return new FilesModulePage(r); }});
-    router->addRoute(
-        {.path = QStringLiteral("/rules"),
-         .name = QStringLiteral("rules"),
-         .builder = [](const kit::RouteMatch &m) -> QWidget * {
-             const auto from = m.queryParam(QStringLiteral("from"));
-             return new PlaceholderPage(QStringLiteral("rulesScreen"), QStringLiteral("Règles"),
-                                        Inputs{{QStringLiteral("from"), from.value_or(QStringLiteral("-"))}});
-         }});
+    router->addRoute({.path = QStringLiteral("/rules"),
+                      .name = QStringLiteral("rules"),
+                      .builder = [r](const kit::RouteMatch &m) -> QWidget * {
+                          return buildRulesPage(r, m.queryParam(QStringLiteral("from")));
+                      }});
     router->setUnknownRouteBuilder([](const kit::RouteMatch &m) -> QWidget * {
         auto *page = new QWidget();
         page->setObjectName(QStringLiteral("unknownRoutePage"));

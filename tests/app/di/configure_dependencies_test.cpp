@@ -37,6 +37,7 @@
 #include "features/messages/data/message_repository.h"
 #include "features/messages/data/quick_step_repository.h"
 #include "features/organisation/application/org_explorer_cubit.h"
+#include "features/organisation/data/mail_domain_repository.h"
 #include "features/settings/application/mail_settings_cubit.h"
 #include "features/settings/application/user_settings_cubit.h"
 #include "kit/http/http_client.h"
@@ -103,6 +104,7 @@ private Q_SLOTS:
             {typeid(FilesRepository), "", L},
             {typeid(FilesCubit), "", F},
             {typeid(RulesCubit), "", F},
+            {typeid(MailDomainRepository), "", L},
             {typeid(UserSettingsCubit), "", L},
             {typeid(CalendarRepository), "", L},
             {typeid(CalendarCubit), "", F},

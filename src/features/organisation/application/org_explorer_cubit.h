@@ -1,9 +1,17 @@
-// The organisation explorer's state.
+// The organisation module's people: the frequent correspondents of the default mailbox (else
+// the first), merged one per address; the chosen mailbox's address and id for the banner and
+// for writing to a card.
 #pragma once
 
+#include "core/error/app_error.h"
+#include "features/organisation/domain/correspondent.h"
 #include "kit/cubit.h"
 
+#include <QCoroTask>
+#include <QList>
+
 #include <memory>
+#include <optional>
 #include <variant>
 
 class AccountRepository;
@@ -13,17 +21,29 @@ struct OrgExplorerLoading {
     bool operator==(const OrgExplorerLoading &) const = default;
 };
 
-using OrgExplorerState = std::variant<OrgExplorerLoading>;
+struct OrgExplorerLoaded {
+    QList<Correspondent> people;
+};
+
+struct OrgExplorerError {
+    AppError error;
+};
+
+using OrgExplorerState = std::variant<OrgExplorerLoading, OrgExplorerLoaded, OrgExplorerError>;
 
 class OrgExplorerCubit : public kit::Cubit<OrgExplorerState> {
 public:
     OrgExplorerCubit(std::shared_ptr<AccountRepository> accountRepository,
-                     std::shared_ptr<MessageRepository> messageRepository)
-        : kit::Cubit<OrgExplorerState>(OrgExplorerLoading{}),
-          accountRepository_(std::move(accountRepository)), messageRepository_(std::move(messageRepository))
-    {}
+                     std::shared_ptr<MessageRepository> messageRepository);
+
+    const std::optional<QString> &accountEmail() const { return accountEmail_; }
+    const std::optional<QString> &accountId() const { return accountId_; }
+
+    QCoro::Task<> load();
 
 private:
     std::shared_ptr<AccountRepository> accountRepository_;
     std::shared_ptr<MessageRepository> messageRepository_;
+    std::optional<QString> accountEmail_;
+    std::optional<QString> accountId_;
 };

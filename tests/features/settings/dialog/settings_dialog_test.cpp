@@ -216,7 +216,7 @@ private Q_SLOTS:
         QVERIFY(!window_->find<QLabel>(QStringLiteral("settingsDialogErrorMessage"))->text().isEmpty());
         // The other panels are not affected.
         QVERIFY(window_->click(QStringLiteral("settingsDialogSub-2")));
-        QTRY_VERIFY(window_->shows(QStringLiteral("rulesPanel")));
+        QTRY_VERIFY(window_->shows(QStringLiteral("rulesSection")));
         QVERIFY(window_->click(QStringLiteral("settingsDialogSub-1")));
         QTRY_VERIFY(window_->shows(QStringLiteral("settingsDialogRetry")));
 

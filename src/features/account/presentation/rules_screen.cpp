@@ -1,0 +1,721 @@
+#include "features/account/presentation/rules_screen.h"
+
+#include "core/error/app_error.h"
+#include "core/widgets/dialog_page.h"
+#include "core/widgets/notice_host.h"
+#include "core/widgets/theme_roles.h"
+#include "features/account/presentation/rule_summary.h"
+#include "kit/dialogs/show_app_dialog.h"
+#include "kit/icons.h"
+#include "kit/service_registry.h"
+#include "kit/start_detached.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcRulesScreen, "RulesScreen")
+
+const QString kRulesMoveToFolder = QStringLiteral("MOVE_TO_FOLDER");
+const QString kRulesApplyCategory = QStringLiteral("APPLY_CATEGORY");
+constexpr int kRuleDialogWidth = 460;
+
+QLabel *rulesPlainLabel(const QString &text, QWidget *parent, int pixelSize = 13,
+                        QFont::Weight weight = QFont::Normal)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    label->setFont(font);
+    return label;
+}
+
+void rulesTextColor(QWidget *widget, const QColor &color)
+{
+    QPalette p = widget->palette();
+    p.setColor(QPalette::WindowText, color);
+    p.setColor(QPalette::Text, color);
+    widget->setPalette(p);
+}
+
+std::optional<QString> rulesTrimmed(const QLineEdit *field)
+{
+    const QString text = field->text().trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+// A scroll area as tall as what it holds, so the dialog grows to its content and scrolls only
+// when the window is too short for it.
+class RuleDialogScroll : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override
+    {
+        QSize hint = QScrollArea::sizeHint();
+        if (widget())
+            hint.setHeight(widget()->sizeHint().height() + 2 * frameWidth());
+        return hint;
+    }
+};
+
+// A row of the list: the whole row opens the editor.
+class RuleRowFrame : public QFrame {
+public:
+    RuleRowFrame(std::function<void()> open, QWidget *parent) : QFrame(parent), open_(std::move(open))
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && open_)
+            open_();
+        QFrame::mouseReleaseEvent(event);
+    }
+
+private:
+    std::function<void()> open_;
+};
+
+QFrame *rulesDivider(QWidget *parent, bool vertical = false)
+{
+    auto *line = new QFrame(parent);
+    line->setFrameShape(vertical ? QFrame::VLine : QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setForegroundRole(QPalette::Mid);
+    return line;
+}
+
+QString rulesErrorText(const AppError &error, const AppL10n &t)
+{
+    switch (error.kind()) {
+    case AppErrorKind::network:
+        return t.rulesErrorNetwork();
+    case AppErrorKind::unauthorized:
+        return t.rulesErrorSession();
+    default:
+        return t.rulesErrorLoad();
+    }
+}
+
+} // namespace
+
+// ---- the editor
+
+RuleDialog::RuleDialog(std::optional<MailRule> existing, QList<Folder> folders,
+                       std::optional<QString> seedConditionValue, QWidget *parent)
+    : QWidget(parent), existing_(std::move(existing)), folders_(std::move(folders)),
+      seed_(std::move(seedConditionValue))
+{
+    setObjectName(QStringLiteral("ruleDialog"));
+    build();
+}
+
+std::optional<QString> RuleDialog::initialFolderId(const std::optional<MailRule> &existing,
+                                                   const QList<Folder> &folders)
+{
+    if (!existing || !existing->actionValue)
+        return std::nullopt;
+    for (const Folder &folder : folders)
+        if (folder.id == *existing->actionValue)
+            return folder.id;
+    if (existing->actionType == kRulesMoveToFolder)
+        return existing->actionValue;
+    return std::nullopt;
+}
+
+QComboBox *RuleDialog::typePicker(const QString &key, const QStringList &known,
+                                  const std::optional<QString> &current, bool withNone, bool conditions)
+{
+    const AppL10n t = viewTexts(parentWidget() ? parentWidget() : this);
+    auto *box = new QComboBox(this);
+    box->setObjectName(key);
+    if (withNone)
+        box->addItem(t.commonNoneFem(), QVariant());
+    for (const QString &value : known)
+        box->addItem(conditions ? rule_summary::conditionLabel(value, t) : rule_summary::actionLabel(value, t),
+                     value);
+    // A stored value outside the lists stays as it is, shown by its raw text.
+    if (current && !known.contains(*current))
+        box->addItem(*current, *current);
+    const int at = current ? box->findData(*current) : (withNone ? 0 : -1);
+    box->setCurrentIndex(at);
+    return box;
+}
+
+QLineEdit *RuleDialog::textField(const QString &key, const QString &text)
+{
+    auto *field = new QLineEdit(text, this);
+    field->setObjectName(key);
+    return field;
+}
+
+std::optional<QString> RuleDialog::pickedValue(const QComboBox *box)
+{
+    const QVariant data = box->currentData();
+    if (box->currentIndex() < 0 || !data.isValid() || data.toString().isEmpty())
+        return std::nullopt;
+    return data.toString();
+}
+
+void RuleDialog::build()
+{
+    const AppL10n t = viewTexts(parentWidget() ? parentWidget() : this);
+    const std::optional<MailRule> &e = existing_;
+    setMinimumWidth(kRuleDialogWidth);
+    setMaximumWidth(kRuleDialogWidth + 80);
+    QVBoxLayout *outer = appDialogColumn(this, 12);
+    auto *title = appDialogTitle(e ? t.rulesEditTitle() : t.rulesNew(), this);
+    title->setObjectName(QStringLiteral("ruleDialogTitle"));
+    outer->addWidget(title);
+
+    auto *scroll = new RuleDialogScroll(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget(scroll);
+    content->setObjectName(QStringLiteral("ruleDialogContent"));
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+
+    name_ = textField(QStringLiteral("ruleNameField"), e ? e->name : QString());
+    conditionType_ = typePicker(QStringLiteral("ruleConditionType"), MailRule::conditionTypes(),
+                                e ? e->conditionType : QStringLiteral("FROM_CONTAINS"), false, true);
+    conditionValue_ = textField(QStringLiteral("ruleConditionValue"),
+                                e ? e->conditionValue : seed_.value_or(QString()));
+    condition2Type_ = typePicker(QStringLiteral("ruleCondition2Type"), MailRule::conditionTypes(),
+                                 e ? e->condition2Type : std::nullopt, true, true);
+    condition2Value_ = textField(QStringLiteral("ruleCondition2Value"),
+                                 e ? e->condition2Value.value_or(QString()) : QString());
+    actionType_ = typePicker(QStringLiteral("ruleActionType"), MailRule::actionTypes(),
+                             e ? e->actionType : QStringLiteral("MARK_AS_READ"), false, false);
+    folder_ = new QComboBox(this);
+    folder_->setObjectName(QStringLiteral("ruleFolderSelect"));
+    for (const Folder &f : folders_)
+        folder_->addItem(f.name, f.id);
+    const std::optional<QString> folderId = initialFolderId(existing_, folders_);
+    if (folderId && folder_->findData(*folderId) < 0)
+        folder_->addItem(*folderId, *folderId);
+    folder_->setCurrentIndex(folderId ? folder_->findData(*folderId) : -1);
+    actionValue_ = textField(QStringLiteral("ruleActionValue"),
+                             e ? e->actionValue.value_or(QString()) : QString());
+    exceptionType_ = typePicker(QStringLiteral("ruleExceptionType"), MailRule::conditionTypes(),
+                                e ? e->exceptionType : std::nullopt, true, true);
+    exceptionValue_ = textField(QStringLiteral("ruleExceptionValue"),
+                                e ? e->exceptionValue.value_or(QString()) : QString());
+
+    const auto addCaptioned = [&](const QString &caption, QWidget *control) {
+        auto *row = new QWidget(content);
+        auto *rowColumn = new QVBoxLayout(row);
+        rowColumn->setContentsMargins(0, 0, 0, 0);
+        rowColumn->setSpacing(4);
+        QLabel *label = rulesPlainLabel(caption, row, 12);
+        rulesTextColor(label, ThemeRoles::of(palette()).onSurfaceVariant);
+        label->setBuddy(control);
+        rowColumn->addWidget(label);
+        control->setParent(row);
+        rowColumn->addWidget(control);
+        column->addWidget(row);
+        rows_.insert(control, row);
+    };
+    addCaptioned(t.fieldName(), name_);
+    addCaptioned(t.rulesCondition(), conditionType_);
+    addCaptioned(t.rulesConditionValue(), conditionValue_);
+    addCaptioned(t.rulesCondition2(), condition2Type_);
+    addCaptioned(t.rulesCondition2Value(), condition2Value_);
+    addCaptioned(t.rulesAction(), actionType_);
+    addCaptioned(t.rulesTargetFolder(), folder_);
+    addCaptioned(t.commonCategory(), actionValue_);
+    addCaptioned(t.rulesException(), exceptionType_);
+    addCaptioned(t.rulesExceptionValue(), exceptionValue_);
+    column->addSpacing(4);
+    enabled_ = new QCheckBox(t.rulesEnabled(), content);
+    enabled_->setObjectName(QStringLiteral("ruleEnabledSwitch"));
+    enabled_->setChecked(e ? e->enabled : true);
+    column->addWidget(enabled_);
+    stop_ = new QCheckBox(t.rulesStopProcessing(), content);
+    stop_->setObjectName(QStringLiteral("ruleStopSwitch"));
+    stop_->setChecked(e ? e->stopProcessing : false);
+    column->addWidget(stop_);
+    column->addStretch(1);
+    scroll->setWidget(content);
+    outer->addWidget(scroll, 1);
+
+    QHBoxLayout *actions = appDialogActions(this);
+    QPushButton *cancel = appDialogButton(t.actionCancel(), QStringLiteral("text"), this,
+                                          QStringLiteral("cancelRuleButton"));
+    QPushButton *save = appDialogButton(t.actionSave(), QStringLiteral("filled"), this,
+                                        QStringLiteral("saveRuleButton"));
+    actions->addWidget(cancel);
+    actions->addWidget(save);
+    connect(cancel, &QPushButton::clicked, this, &RuleDialog::cancelled);
+    connect(save, &QPushButton::clicked, this, [this] {
+        if (const std::optional<MailRuleBody> body = submit())
+            Q_EMIT saved(*body);
+    });
+    // Enter in a field saves like the button (and does nothing while the form is incomplete).
+    for (QLineEdit *field : {name_, conditionValue_, condition2Value_, actionValue_, exceptionValue_})
+        connect(field, &QLineEdit::returnPressed, save, &QPushButton::click);
+    for (QComboBox *box : {condition2Type_, actionType_, exceptionType_})
+        connect(box, &QComboBox::currentIndexChanged, this, &RuleDialog::refreshVisibility);
+    refreshVisibility();
+    setFocusProxy(name_);
+}
+
+void RuleDialog::refreshVisibility()
+{
+    const std::optional<QString> action = pickedValue(actionType_);
+    rows_.value(condition2Value_)->setVisible(pickedValue(condition2Type_).has_value());
+    rows_.value(exceptionValue_)->setVisible(pickedValue(exceptionType_).has_value());
+    rows_.value(folder_)->setVisible(action == kRulesMoveToFolder);
+    rows_.value(actionValue_)->setVisible(action == kRulesApplyCategory);
+}
+
+std::optional<MailRuleBody> RuleDialog::submit() const
+{
+    const std::optional<QString> name = rulesTrimmed(name_);
+    const std::optional<QString> value = rulesTrimmed(conditionValue_);
+    const std::optional<QString> conditionType = pickedValue(conditionType_);
+    const std::optional<QString> actionType = pickedValue(actionType_);
+    if (!name || !value || !conditionType || !actionType)
+        return std::nullopt;
+    MailRuleBody body;
+    body.name = *name;
+    body.enabled = enabled_->isChecked();
+    body.conditionType = *conditionType;
+    body.conditionValue = *value;
+    const std::optional<QString> condition2Type = pickedValue(condition2Type_);
+    const std::optional<QString> condition2Value = rulesTrimmed(condition2Value_);
+    if (condition2Type && condition2Value) {
+        body.condition2Type = condition2Type;
+        body.condition2Value = condition2Value;
+    }
+    body.actionType = *actionType;
+    if (*actionType == kRulesMoveToFolder)
+        body.actionValue = pickedValue(folder_);
+    else if (*actionType == kRulesApplyCategory)
+        body.actionValue = rulesTrimmed(actionValue_);
+    else if (existing_ && *actionType == existing_->actionType
+             && !MailRule::actionTypes().contains(*actionType))
+        // An action this client does not know keeps what the server gave it.
+        body.actionValue = existing_->actionValue;
+    const std::optional<QString> exceptionType = pickedValue(exceptionType_);
+    const std::optional<QString> exceptionValue = rulesTrimmed(exceptionValue_);
+    if (exceptionType && exceptionValue) {
+        body.exceptionType = exceptionType;
+        body.exceptionValue = exceptionValue;
+    }
+    body.stopProcessing = stop_->isChecked();
+    return body;
+}
+
+QCoro::Task<std::optional<MailRuleBody>> RuleDialog::open(QWidget *context, std::optional<MailRule> existing,
+                                                          QList<Folder> folders,
+                                                          std::optional<QString> seedConditionValue)
+{
+    QPointer<QWidget> where(context);
+    kit::AppDialogBuilder buildRuleDialog = [where, existing, folders,
+                                             seedConditionValue](kit::AppDialogRoute &route) {
+        // Built under the opener so it reads the opener's catalogue, then handed to the route.
+        auto *dialog = new RuleDialog(existing, folders, seedConditionValue, where);
+        dialog->setParent(nullptr);
+        QObject::connect(dialog, &RuleDialog::saved, &route,
+                         [&route](const MailRuleBody &body) { route.close(QVariant::fromValue(body)); });
+        QObject::connect(dialog, &RuleDialog::cancelled, &route, [&route] { route.close(QVariant()); });
+        QTimer::singleShot(0, dialog, [dialog] {
+            if (!dialog->isAncestorOf(QApplication::focusWidget()))
+                dialog->setFocus(Qt::OtherFocusReason);
+        });
+        return dialog;
+    };
+    const QVariant result = co_await kit::showAppDialog(context, buildRuleDialog);
+    if (!result.isValid() || !result.canConvert<MailRuleBody>())
+        co_return std::nullopt;
+    co_return result.value<MailRuleBody>();
+}
+
+QCoro::Task<> rules_view::openEditor(QWidget *context, std::shared_ptr<RulesCubit> cubit,
+                                     std::optional<MailRule> existing,
+                                     std::optional<QString> seedConditionValue)
+{
+    if (!cubit)
+        co_return;
+    // Taken before waiting: the place may go while the editor is open.
+    QPointer<NoticeHost> host = NoticeHost::nearest(context);
+    const AppL10n t = viewTexts(context);
+    QList<Folder> folders;
+    if (const auto *loaded = std::get_if<RulesLoaded>(&cubit->state()))
+        folders = loaded->folders;
+    const std::optional<MailRuleBody> body = co_await RuleDialog::open(context, existing, folders,
+                                                                       seedConditionValue);
+    if (!body)
+        co_return;
+    const bool ok = existing ? co_await cubit->update(existing->id, body->toJson())
+                             : co_await cubit->add(body->toJson());
+    if (!ok && host) {
+        Notice notice;
+        notice.text = t.rulesSaveFailed();
+        host->showNotice(std::move(notice));
+    }
+}
+
+// ---- the list
+
+RulesBody::RulesBody(std::shared_ptr<RulesCubit> cubit, bool embedded, QWidget *parent)
+    : QWidget(parent), cubit_(std::move(cubit)), embedded_(embedded)
+{
+    setObjectName(QStringLiteral("rulesBody"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    stack_ = new QStackedWidget(this);
+    column->addWidget(stack_);
+
+    loading_ = new QWidget(stack_);
+    auto *loadingColumn = new QVBoxLayout(loading_);
+    auto *bar = new QProgressBar(loading_);
+    bar->setObjectName(QStringLiteral("rulesLoading"));
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedWidth(160);
+    loadingColumn->addStretch(1);
+    loadingColumn->addWidget(bar, 0, Qt::AlignCenter);
+    loadingColumn->addStretch(1);
+    stack_->addWidget(loading_);
+    empty_ = buildEmpty();
+    stack_->addWidget(empty_);
+    error_ = buildError();
+    stack_->addWidget(error_);
+
+    listPage_ = new QWidget(stack_);
+    auto *listColumn = new QVBoxLayout(listPage_);
+    listColumn->setContentsMargins(0, 0, 0, 0);
+    rowsHost_ = new QWidget;
+    rowsHost_->setObjectName(QStringLiteral("rulesList"));
+    rows_ = new QVBoxLayout(rowsHost_);
+    rows_->setContentsMargins(0, 0, 0, 0);
+    rows_->setSpacing(0);
+    if (embedded_) {
+        rowsHost_->setParent(listPage_);
+        listColumn->addWidget(rowsHost_);
+    } else {
+        auto *scroll = new QScrollArea(listPage_);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setWidget(rowsHost_);
+        listColumn->addWidget(scroll);
+    }
+    stack_->addWidget(listPage_);
+
+    connect(cubit_.get(), &kit::CubitBase::changed, this, &RulesBody::followState);
+    followState();
+}
+
+QWidget *RulesBody::buildEmpty()
+{
+    const AppL10n t = viewTexts(this);
+    auto *page = new QWidget(stack_);
+    page->setObjectName(QStringLiteral("rulesEmpty"));
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(24, 24, 24, 24);
+    if (!embedded_)
+        column->addStretch(1);
+    auto *icon = new QLabel(page);
+    icon->setPixmap(
+        kit::Icons::icon(QStringLiteral("rule"), ThemeRoles::of(palette()).outline, 40).pixmap(40, 40));
+    column->addWidget(icon, 0, Qt::AlignCenter);
+    column->addSpacing(12);
+    QLabel *text = rulesPlainLabel(t.rulesEmpty(), page, 14);
+    text->setObjectName(QStringLiteral("rulesEmptyText"));
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    rulesTextColor(text, ThemeRoles::of(palette()).onSurfaceVariant);
+    column->addWidget(text);
+    if (!embedded_)
+        column->addStretch(1);
+    return page;
+}
+
+QWidget *RulesBody::buildError()
+{
+    const AppL10n t = viewTexts(this);
+    auto *page = new QWidget(stack_);
+    page->setObjectName(QStringLiteral("rulesError"));
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(24, 24, 24, 24);
+    if (!embedded_)
+        column->addStretch(1);
+    auto *icon = new QLabel(page);
+    icon->setPixmap(
+        kit::Icons::icon(QStringLiteral("error_outline"), ThemeRoles::of(palette()).error, 40).pixmap(40, 40));
+    column->addWidget(icon, 0, Qt::AlignCenter);
+    column->addSpacing(12);
+    errorText_ = rulesPlainLabel(QString(), page, 14);
+    errorText_->setObjectName(QStringLiteral("rulesErrorText"));
+    errorText_->setAlignment(Qt::AlignCenter);
+    errorText_->setWordWrap(true);
+    column->addWidget(errorText_);
+    column->addSpacing(16);
+    QPushButton *retry = appDialogButton(t.actionRetry(), QStringLiteral("tonal"), page,
+                                         QStringLiteral("rulesRetryButton"));
+    connect(retry, &QPushButton::clicked, this,
+            [this] { kit::startDetached(cubit_->load(), lcRulesScreen()); });
+    column->addWidget(retry, 0, Qt::AlignCenter);
+    if (!embedded_)
+        column->addStretch(1);
+    return page;
+}
+
+void RulesBody::followState()
+{
+    const RulesState &state = cubit_->state();
+    if (std::holds_alternative<RulesLoading>(state)) {
+        stack_->setCurrentWidget(loading_);
+    } else if (const auto *error = std::get_if<RulesError>(&state)) {
+        errorText_->setText(rulesErrorText(error->error, viewTexts(this)));
+        stack_->setCurrentWidget(error_);
+    } else if (const auto *loaded = std::get_if<RulesLoaded>(&state)) {
+        if (loaded->rules.isEmpty()) {
+            stack_->setCurrentWidget(empty_);
+        } else {
+            showRules(*loaded);
+            stack_->setCurrentWidget(listPage_);
+        }
+    }
+    if (embedded_)
+        stack_->setFixedHeight(stack_->currentWidget()->sizeHint().height());
+}
+
+void RulesBody::showRules(const RulesLoaded &loaded)
+{
+    while (QLayoutItem *item = rows_->takeAt(0)) {
+        if (QWidget *w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+    for (int i = 0; i < loaded.rules.size(); ++i) {
+        if (i > 0)
+            rows_->addWidget(rulesDivider(rowsHost_));
+        QWidget *row = ruleRow(loaded.rules.at(i), loaded.folders, rowsHost_);
+        row->setEnabled(!loaded.busy);
+        rows_->addWidget(row);
+    }
+    rows_->addStretch(1);
+}
+
+QWidget *RulesBody::ruleRow(const MailRule &rule, const QList<Folder> &folders, QWidget *parent)
+{
+    const AppL10n t = viewTexts(this);
+    const ThemeRoles roles = ThemeRoles::of(palette());
+    QPointer<RulesBody> self(this);
+    auto *row = new RuleRowFrame(
+        [self, rule] {
+            if (self)
+                kit::startDetached(rules_view::openEditor(self, self->cubit_, rule, std::nullopt),
+                                   lcRulesScreen());
+        },
+        parent);
+    row->setObjectName(QStringLiteral("ruleTile_") + rule.id);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(16, 8, 8, 8);
+    line->setSpacing(16);
+    auto *icon = new QLabel(row);
+    icon->setPixmap(kit::Icons::icon(rule.enabled ? QStringLiteral("rule") : QStringLiteral("rule_folder"),
+                                     rule.enabled ? roles.primary : roles.outline, 24)
+                        .pixmap(24, 24));
+    line->addWidget(icon, 0, Qt::AlignVCenter);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    QLabel *name = rulesPlainLabel(rule.name, row, 14, QFont::Medium);
+    name->setObjectName(QStringLiteral("ruleName_") + rule.id);
+    name->setWordWrap(true);
+    texts->addWidget(name);
+    QLabel *summary = rulesPlainLabel(rule_summary::summary(rule, folders, t), row, 13);
+    summary->setObjectName(QStringLiteral("ruleSummary_") + rule.id);
+    summary->setWordWrap(true);
+    rulesTextColor(summary, roles.onSurfaceVariant);
+    texts->addWidget(summary);
+    line->addLayout(texts, 1);
+
+    auto *toggle = new QCheckBox(row);
+    toggle->setObjectName(QStringLiteral("ruleEnabledToggle_") + rule.id);
+    toggle->setChecked(rule.enabled);
+    toggle->setAccessibleName(t.rulesActivate(rule.name));
+    toggle->setToolTip(t.rulesActivate(rule.name));
+    connect(toggle, &QCheckBox::clicked, this, [this, rule](bool on) {
+        kit::startDetached([](std::shared_ptr<RulesCubit> c, QString id, kit::OrderedJson body)
+                               -> QCoro::Task<> { co_await c->update(id, std::move(body)); }(cubit_, rule.id,
+                                                                                             rule.toBody(on)),
+                           lcRulesScreen());
+    });
+    line->addWidget(toggle, 0, Qt::AlignVCenter);
+    auto *remove = new QToolButton(row);
+    remove->setObjectName(QStringLiteral("deleteRule_") + rule.id);
+    remove->setIcon(kit::Icons::icon(QStringLiteral("delete"), roles.onSurfaceVariant, 20));
+    remove->setIconSize(QSize(20, 20));
+    remove->setAutoRaise(true);
+    remove->setToolTip(t.actionDelete());
+    remove->setAccessibleName(t.actionDelete());
+    connect(remove, &QToolButton::clicked, this, [this, id = rule.id] {
+        kit::startDetached([](std::shared_ptr<RulesCubit> c,
+                              QString i) -> QCoro::Task<> { co_await c->remove(i); }(cubit_, id),
+                           lcRulesScreen());
+    });
+    line->addWidget(remove, 0, Qt::AlignVCenter);
+    return row;
+}
+
+// ---- the settings section
+
+RulesSection::RulesSection(QWidget *parent, Services services)
+    : QWidget(parent), cubit_(services.cubit ? std::move(services.cubit) : kit::di<RulesCubit>())
+{
+    setObjectName(QStringLiteral("rulesSection"));
+    const AppL10n t = viewTexts(parent ? parent : this);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    QPushButton *add = appDialogButton(t.rulesNew(), QStringLiteral("filled"), this,
+                                       QStringLiteral("settingsAddRuleButton"));
+    add->setIcon(kit::Icons::icon(QStringLiteral("add"), ThemeRoles::of(palette()).onPrimary, 18));
+    connect(add, &QPushButton::clicked, this, [this] {
+        kit::startDetached(rules_view::openEditor(this, cubit_, std::nullopt, std::nullopt), lcRulesScreen());
+    });
+    column->addWidget(add, 0, Qt::AlignLeft);
+    column->addWidget(new RulesBody(cubit_, true, this));
+    column->addStretch(1);
+    kit::startDetached(cubit_->load(), lcRulesScreen());
+}
+
+RulesSection::~RulesSection()
+{
+    cubit_->close();
+}
+
+// ---- the page
+
+RulesScreen::RulesScreen(std::shared_ptr<RulesCubit> cubit, std::optional<QString> from, Hooks hooks,
+                         QWidget *parent)
+    : QWidget(parent), cubit_(std::move(cubit)), from_(std::move(from)), hooks_(std::move(hooks))
+{
+    setObjectName(QStringLiteral("rulesScreen"));
+    const AppL10n t = viewTexts(parent ? parent : this);
+
+    topBar_ = new QWidget;
+    topBar_->setObjectName(QStringLiteral("rulesTopBar"));
+    auto *bar = new QHBoxLayout(topBar_);
+    bar->setContentsMargins(8, 4, 16, 4);
+    bar->setSpacing(8);
+    auto *back = new QToolButton(topBar_);
+    back->setObjectName(QStringLiteral("rulesBackButton"));
+    back->setIcon(kit::Icons::icon(QStringLiteral("arrow_back"), ThemeRoles::of(palette()).onSurface, 20));
+    back->setIconSize(QSize(20, 20));
+    back->setAutoRaise(true);
+    back->setToolTip(t.addAccountBack());
+    back->setAccessibleName(t.addAccountBack());
+    connect(back, &QToolButton::clicked, this, [this] {
+        if (hooks_.back && hooks_.back())
+            return;
+        if (hooks_.go)
+            hooks_.go(QStringLiteral("/mail/INBOX"));
+    });
+    bar->addWidget(back);
+    title_ = rulesPlainLabel(t.rulesTitle(), topBar_, 18, QFont::DemiBold);
+    title_->setObjectName(QStringLiteral("rulesTitle"));
+    bar->addWidget(title_, 1);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    body_ = new RulesBody(cubit_, false, this);
+    column->addWidget(body_);
+
+    add_ = new QToolButton(this);
+    add_->setObjectName(QStringLiteral("addRuleButton"));
+    add_->setIcon(kit::Icons::icon(QStringLiteral("add"), ThemeRoles::of(palette()).onPrimary, 24));
+    add_->setIconSize(QSize(24, 24));
+    add_->setFixedSize(56, 56);
+    add_->setToolTip(t.rulesNew());
+    add_->setAccessibleName(t.rulesNew());
+    add_->setProperty("variant", QStringLiteral("fab"));
+    add_->setStyleSheet(QStringLiteral("QToolButton#addRuleButton { background: %1; border-radius: 16px; }")
+                            .arg(ThemeRoles::of(palette()).primary.name()));
+    add_->setCursor(Qt::PointingHandCursor);
+    connect(add_, &QToolButton::clicked, this, [this] {
+        kit::startDetached(rules_view::openEditor(this, cubit_, std::nullopt, std::nullopt), lcRulesScreen());
+    });
+    add_->raise();
+
+    connect(cubit_.get(), &kit::CubitBase::changed, this, &RulesScreen::refreshTitle);
+    kit::startDetached(cubit_->load(), lcRulesScreen());
+}
+
+RulesScreen::~RulesScreen()
+{
+    cubit_->close();
+    // A top bar no frame took goes with the screen.
+    if (topBar_ && !topBar_->parent())
+        delete topBar_;
+}
+
+void RulesScreen::refreshTitle()
+{
+    const AppL10n t = viewTexts(this);
+    const auto *loaded = std::get_if<RulesLoaded>(&cubit_->state());
+    title_->setText(loaded && !loaded->rules.isEmpty() ? t.rulesTitleCount(loaded->rules.size())
+                                                       : t.rulesTitle());
+}
+
+void RulesScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    refreshTitle();
+    placeAddButton();
+    // The page's own action takes the keyboard rather than the title bar's search, whose
+    // suggestions would cover the page.
+    if (!shownOnce_)
+        add_->setFocus(Qt::OtherFocusReason);
+    shownOnce_ = true;
+    if (prefillDone_ || !from_ || from_->isEmpty())
+        return;
+    prefillDone_ = true;
+    // After the first frame, and only while the page is still shown.
+    QPointer<RulesScreen> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && self->isVisible())
+            kit::startDetached(rules_view::openEditor(self, self->cubit_, std::nullopt, self->from_),
+                               lcRulesScreen());
+    });
+}
+
+void RulesScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeAddButton();
+}
+
+void RulesScreen::placeAddButton()
+{
+    add_->move(width() - add_->width() - 24, height() - add_->height() - 24);
+    add_->raise();
+}

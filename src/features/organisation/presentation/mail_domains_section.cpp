@@ -1,0 +1,227 @@
+#include "features/organisation/presentation/mail_domains_section.h"
+
+#include "core/error/app_error.h"
+#include "core/widgets/dialog_page.h"
+#include "core/widgets/notice_host.h"
+#include "core/widgets/theme_roles.h"
+#include "features/organisation/data/mail_domain_repository.h"
+#include "kit/dialogs/app_dialog_route.h"
+#include "kit/dialogs/show_app_dialog.h"
+#include "kit/icons.h"
+#include "kit/service_registry.h"
+#include "kit/start_detached.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcMailDomains, "MailDomainsSection")
+
+QLabel *mailDomainsLabel(const QString &text, QWidget *parent, int pixelSize,
+                         QFont::Weight weight = QFont::Normal)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    label->setFont(font);
+    return label;
+}
+
+void mailDomainsColor(QWidget *widget, const QColor &color)
+{
+    QPalette p = widget->palette();
+    p.setColor(QPalette::WindowText, color);
+    widget->setPalette(p);
+}
+
+} // namespace
+
+MailDomainsSection::MailDomainsSection(QWidget *parent, Services services)
+    : QWidget(parent), services_(std::move(services))
+{
+    setObjectName(QStringLiteral("mailDomainsSection"));
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(0, 0, 0, 0);
+    reload();
+}
+
+std::shared_ptr<MailDomainRepository> MailDomainsSection::repository()
+{
+    if (!services_.repository)
+        services_.repository = kit::di<MailDomainRepository>();
+    return services_.repository;
+}
+
+void MailDomainsSection::reload()
+{
+    kit::startDetached(load(), lcMailDomains());
+}
+
+QCoro::Task<> MailDomainsSection::load()
+{
+    QPointer<MailDomainsSection> self(this);
+    const int generation = ++generation_;
+    loading_ = true;
+    error_.reset();
+    render();
+    std::optional<QList<MailDomain>> loaded;
+    std::optional<AppError> failure;
+    try {
+        auto repo = repository();
+        loaded = co_await repo->list();
+    } catch (...) {
+        failure = AppError::fromCurrent();
+    }
+    if (!self || generation != generation_)
+        co_return;
+    if (failure)
+        error_ = mailErrorMessage(*failure);
+    else
+        domains_ = *loaded;
+    loading_ = false;
+    render();
+    Q_EMIT settled();
+}
+
+QCoro::Task<> MailDomainsSection::claim()
+{
+    QPointer<MailDomainsSection> self(this);
+    const AppL10n t = viewTexts(this);
+    kit::AppDialogBuilder buildClaimDialog = [t](kit::AppDialogRoute &route) {
+        QWidget *page = appDialogPage(QStringLiteral("domainClaimDialog"), 400);
+        auto *column = static_cast<QVBoxLayout *>(page->layout());
+        column->addWidget(appDialogTitle(t.organisateurDomaineRevendiquer(), page));
+        QLabel *caption = mailDomainsLabel(t.organisateurDomaineChampDomaine(), page, 12);
+        column->addWidget(caption);
+        auto *field = new QLineEdit(page);
+        field->setObjectName(QStringLiteral("domainClaimField"));
+        field->setPlaceholderText(t.organisateurDomaineExemple());
+        caption->setBuddy(field);
+        column->addWidget(field);
+        QHBoxLayout *actions = appDialogActions(page);
+        QPushButton *cancel = appDialogButton(t.actionCancel(), QStringLiteral("text"), page,
+                                              QStringLiteral("domainClaimCancel"));
+        QPushButton *ok = appDialogButton(t.organisateurDomaineRevendiquerAction(), QStringLiteral("filled"),
+                                          page, QStringLiteral("domainClaimSubmit"));
+        // Enter in the field does not claim: only the button does.
+        cancel->setAutoDefault(false);
+        ok->setAutoDefault(false);
+        actions->addWidget(cancel);
+        actions->addWidget(ok);
+        QObject::connect(cancel, &QPushButton::clicked, &route, [&route] { route.close(); });
+        QObject::connect(ok, &QPushButton::clicked, &route, [&route, field] { route.close(field->text()); });
+        page->setFocusProxy(field);
+        QTimer::singleShot(0, field, [field] { field->setFocus(Qt::OtherFocusReason); });
+        return page;
+    };
+    const QVariant answer = co_await kit::showAppDialog(this, buildClaimDialog);
+    if (!self || !answer.isValid())
+        co_return;
+    const QString name = answer.toString().trimmed();
+    if (name.isEmpty())
+        co_return;
+    std::optional<AppError> failure;
+    try {
+        auto repo = repository();
+        co_await repo->claim(name);
+    } catch (...) {
+        failure = AppError::fromCurrent();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        notice(mailErrorMessage(*failure));
+        Q_EMIT settled();
+        co_return;
+    }
+    co_await load();
+}
+
+void MailDomainsSection::notice(const QString &text)
+{
+    if (!isVisible())
+        return;
+    if (NoticeHost *host = NoticeHost::nearest(this)) {
+        Notice n;
+        n.text = text;
+        host->showNotice(std::move(n));
+    }
+}
+
+void MailDomainsSection::render()
+{
+    if (content_)
+        content_->deleteLater();
+    content_ = new QWidget(this);
+    column_->addWidget(content_);
+    const AppL10n t = viewTexts(this);
+    const ThemeRoles roles = ThemeRoles::of(palette());
+    auto *column = new QVBoxLayout(content_);
+    if (loading_) {
+        column->setContentsMargins(24, 24, 24, 24);
+        auto *bar = new QProgressBar(content_);
+        bar->setObjectName(QStringLiteral("mailDomainsLoading"));
+        bar->setRange(0, 0);
+        bar->setTextVisible(false);
+        bar->setFixedWidth(160);
+        column->addWidget(bar, 0, Qt::AlignCenter);
+        return;
+    }
+    if (error_) {
+        column->setContentsMargins(24, 24, 24, 24);
+        QLabel *text = mailDomainsLabel(*error_, content_, 14);
+        text->setObjectName(QStringLiteral("mailDomainsError"));
+        mailDomainsColor(text, roles.error);
+        column->addWidget(text);
+        column->addSpacing(12);
+        QPushButton *retry = appDialogButton(t.actionRetry(), QStringLiteral("outlined"), content_,
+                                             QStringLiteral("mailDomainsRetry"));
+        retry->setIcon(kit::Icons::icon(QStringLiteral("refresh"), roles.primary, 16));
+        connect(retry, &QPushButton::clicked, this, &MailDomainsSection::reload);
+        column->addWidget(retry, 0, Qt::AlignLeft);
+        return;
+    }
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *head = new QHBoxLayout;
+    QLabel *title = mailDomainsLabel(t.organisateurDomaineTitre(), content_, 16, QFont::DemiBold);
+    head->addWidget(title, 1);
+    QPushButton *claimButton = appDialogButton(t.organisateurDomaineRevendiquer(), QStringLiteral("filled"),
+                                               content_, QStringLiteral("domainClaimButton"));
+    claimButton->setIcon(kit::Icons::icon(QStringLiteral("add"), roles.onPrimary, 16));
+    connect(claimButton, &QPushButton::clicked, this,
+            [this] { kit::startDetached(claim(), lcMailDomains()); });
+    head->addWidget(claimButton);
+    column->addLayout(head);
+    column->addSpacing(12);
+    if (domains_.isEmpty()) {
+        QLabel *none = mailDomainsLabel(t.organisateurDomaineAucun(), content_, 14);
+        none->setObjectName(QStringLiteral("mailDomainsEmpty"));
+        mailDomainsColor(none, roles.onSurfaceVariant);
+        column->addWidget(none);
+    }
+    for (const MailDomain &domain : domains_) {
+        auto *row = new QWidget(content_);
+        row->setObjectName(QStringLiteral("mailDomain_") + domain.id);
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 6, 0, 6);
+        line->addWidget(mailDomainsLabel(domain.domain, row, 14, QFont::Medium), 1);
+        QLabel *status = mailDomainsLabel(domain.status, row, 12);
+        status->setObjectName(QStringLiteral("mailDomainStatus_") + domain.id);
+        status->setWordWrap(false);
+        mailDomainsColor(status, domain.status == u"VERIFIED" ? roles.primary : roles.onSurfaceVariant);
+        line->addWidget(status);
+        column->addWidget(row);
+    }
+}

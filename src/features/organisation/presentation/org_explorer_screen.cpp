@@ -1,0 +1,349 @@
+#include "features/organisation/presentation/org_explorer_screen.h"
+
+#include "core/widgets/dialog_page.h"
+#include "core/widgets/sender_avatar.h"
+#include "core/widgets/theme_roles.h"
+#include "kit/icons.h"
+#include "kit/start_detached.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcOrgExplorer, "OrgExplorerScreen")
+
+QLabel *orgLabel(const QString &text, QWidget *parent, int pixelSize, QFont::Weight weight = QFont::Normal)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    label->setFont(font);
+    return label;
+}
+
+void orgTextColor(QWidget *widget, const QColor &color)
+{
+    QPalette p = widget->palette();
+    p.setColor(QPalette::WindowText, color);
+    widget->setPalette(p);
+}
+
+QFrame *orgLine(QWidget *parent, const QColor &color)
+{
+    auto *line = new QFrame(parent);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette p = line->palette();
+    p.setColor(QPalette::Window, color);
+    line->setPalette(p);
+    return line;
+}
+
+// A card: a click anywhere on it writes to its person (when there is a mailbox to write from).
+class OrgPersonCard : public QFrame {
+public:
+    OrgPersonCard(std::function<void()> open, QWidget *parent) : QFrame(parent), open_(std::move(open))
+    {
+        if (open_)
+            setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const ThemeRoles roles = ThemeRoles::of(palette());
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(roles.outlineVariant, 1));
+        p.setBrush(roles.surface);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (open_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            open_();
+        QFrame::mouseReleaseEvent(event);
+    }
+
+private:
+    std::function<void()> open_;
+};
+
+// The presence badge: never known, so always "unavailable".
+class OrgPresenceBadge : public QWidget {
+public:
+    explicit OrgPresenceBadge(QWidget *parent) : QWidget(parent) { setFixedSize(16, 16); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const ThemeRoles roles = ThemeRoles::of(palette());
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(roles.surface, 2));
+        p.setBrush(roles.surfaceContainerHighest);
+        p.drawEllipse(QRectF(1, 1, 14, 14));
+        kit::Icons::icon(QStringLiteral("remove"), roles.onSurfaceVariant, 9).paint(&p, QRect(3, 3, 10, 10));
+    }
+};
+
+} // namespace
+
+OrgExplorerScreen::OrgExplorerScreen(std::shared_ptr<OrgExplorerCubit> cubit, Hooks hooks, QWidget *parent)
+    : QWidget(parent), cubit_(std::move(cubit)), hooks_(std::move(hooks))
+{
+    setObjectName(QStringLiteral("orgExplorerScreen"));
+    setFocusPolicy(Qt::ClickFocus);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, ThemeRoles::of(palette()).surfaceContainerLow);
+    setPalette(pal);
+    const AppL10n t = viewTexts(parent ? parent : this);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    stack_ = new QStackedWidget(this);
+    column->addWidget(stack_);
+
+    loading_ = new QWidget(stack_);
+    auto *loadingColumn = new QVBoxLayout(loading_);
+    auto *bar = new QProgressBar(loading_);
+    bar->setObjectName(QStringLiteral("orgLoading"));
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedWidth(160);
+    loadingColumn->addWidget(bar, 0, Qt::AlignCenter);
+    stack_->addWidget(loading_);
+
+    error_ = new QWidget(stack_);
+    auto *errorColumn = new QVBoxLayout(error_);
+    errorColumn->addStretch(1);
+    auto *icon = new QLabel(error_);
+    icon->setPixmap(
+        kit::Icons::icon(QStringLiteral("error_outline"), ThemeRoles::of(palette()).error, 40).pixmap(40, 40));
+    errorColumn->addWidget(icon, 0, Qt::AlignCenter);
+    errorColumn->addSpacing(12);
+    errorText_ = orgLabel(QString(), error_, 14);
+    errorText_->setObjectName(QStringLiteral("orgErrorText"));
+    errorText_->setAlignment(Qt::AlignCenter);
+    errorText_->setWordWrap(true);
+    orgTextColor(errorText_, ThemeRoles::of(palette()).onSurfaceVariant);
+    errorColumn->addWidget(errorText_);
+    errorColumn->addSpacing(16);
+    QPushButton *retry = appDialogButton(t.actionRetry(), QStringLiteral("tonal"), error_,
+                                         QStringLiteral("orgRetryButton"));
+    connect(retry, &QPushButton::clicked, this,
+            [this] { kit::startDetached(cubit_->load(), lcOrgExplorer()); });
+    errorColumn->addWidget(retry, 0, Qt::AlignCenter);
+    errorColumn->addStretch(1);
+    stack_->addWidget(error_);
+
+    auto *scroll = new QScrollArea(stack_);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    listContent_ = new QWidget;
+    listContent_->setObjectName(QStringLiteral("orgList"));
+    listColumn_ = new QVBoxLayout(listContent_);
+    scroll->setWidget(listContent_);
+    list_ = scroll;
+    stack_->addWidget(list_);
+
+    connect(cubit_.get(), &kit::CubitBase::changed, this, &OrgExplorerScreen::followState);
+    followState();
+    kit::startDetached(cubit_->load(), lcOrgExplorer());
+}
+
+void OrgExplorerScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The page keeps the keyboard rather than the title bar's search, whose suggestions would
+    // cover the banner.
+    if (!shownOnce_)
+        setFocus(Qt::OtherFocusReason);
+    shownOnce_ = true;
+}
+
+OrgExplorerScreen::~OrgExplorerScreen()
+{
+    cubit_->close();
+}
+
+int OrgExplorerScreen::sidePadding() const
+{
+    return width() >= kWideFrom ? 80 : 24;
+}
+
+void OrgExplorerScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    listColumn_->setContentsMargins(sidePadding(), 24, sidePadding(), 24);
+}
+
+void OrgExplorerScreen::followState()
+{
+    const AppL10n t = viewTexts(this);
+    const OrgExplorerState &state = cubit_->state();
+    if (std::holds_alternative<OrgExplorerLoading>(state)) {
+        stack_->setCurrentWidget(loading_);
+    } else if (const auto *error = std::get_if<OrgExplorerError>(&state)) {
+        const AppErrorKind kind = error->error.kind();
+        errorText_->setText(kind == AppErrorKind::network        ? t.orgExplorerErreurReseau()
+                            : kind == AppErrorKind::unauthorized ? t.orgExplorerErreurSession()
+                                                                 : t.orgExplorerErreur());
+        stack_->setCurrentWidget(error_);
+    } else if (const auto *loaded = std::get_if<OrgExplorerLoaded>(&state)) {
+        showPeople(loaded->people);
+        stack_->setCurrentWidget(list_);
+    }
+}
+
+QWidget *OrgExplorerScreen::sectionLabel(QWidget *parent)
+{
+    const AppL10n t = viewTexts(this);
+    const ThemeRoles roles = ThemeRoles::of(palette());
+    auto *row = new QWidget(parent);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(0);
+    line->addWidget(orgLine(row, roles.outlineVariant), 1, Qt::AlignVCenter);
+    line->addSpacing(16);
+    line->addWidget(orgLabel(t.orgExplorerVousTravaillezAvec(), row, 15, QFont::DemiBold));
+    line->addSpacing(6);
+    auto *info = new QLabel(row);
+    info->setObjectName(QStringLiteral("orgPeopleInfo"));
+    info->setPixmap(kit::Icons::icon(QStringLiteral("info"), roles.onSurfaceVariant, 15).pixmap(15, 15));
+    info->setToolTip(t.orgExplorerInfobulle());
+    line->addWidget(info);
+    line->addSpacing(16);
+    line->addWidget(orgLine(row, roles.outlineVariant), 1, Qt::AlignVCenter);
+    return row;
+}
+
+void OrgExplorerScreen::showPeople(const QList<Correspondent> &people)
+{
+    while (QLayoutItem *item = listColumn_->takeAt(0)) {
+        if (QWidget *w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+    const AppL10n t = viewTexts(this);
+    const ThemeRoles roles = ThemeRoles::of(palette());
+    listColumn_->setContentsMargins(sidePadding(), 24, sidePadding(), 24);
+    listColumn_->setSpacing(0);
+
+    auto *banner = new QFrame(listContent_);
+    banner->setObjectName(QStringLiteral("orgChartUnavailableBanner"));
+    banner->setStyleSheet(
+        QStringLiteral("QFrame#orgChartUnavailableBanner { background: %1; border: 1px solid %2; "
+                       "border-radius: 4px; }")
+            .arg(roles.surfaceContainer.name(), roles.outlineVariant.name()));
+    auto *bannerRow = new QHBoxLayout(banner);
+    bannerRow->setContentsMargins(20, 16, 20, 16);
+    bannerRow->setSpacing(16);
+    auto *bannerIcon = new QLabel(banner);
+    bannerIcon->setPixmap(kit::Icons::icon(QStringLiteral("info"), roles.onSurfaceVariant, 16).pixmap(16, 16));
+    bannerRow->addWidget(bannerIcon, 0, Qt::AlignTop);
+    QLabel *bannerText = orgLabel(t.orgExplorerBanniere(
+                                      cubit_->accountEmail().value_or(t.orgExplorerCeCompte())),
+                                  banner, 14);
+    bannerText->setObjectName(QStringLiteral("orgBannerText"));
+    bannerText->setWordWrap(true);
+    bannerRow->addWidget(bannerText, 1);
+    listColumn_->addWidget(banner);
+    listColumn_->addSpacing(28);
+    listColumn_->addWidget(sectionLabel(listContent_));
+    listColumn_->addSpacing(20);
+
+    if (people.isEmpty()) {
+        QLabel *none = orgLabel(t.orgExplorerPersonne(), listContent_, 14);
+        none->setObjectName(QStringLiteral("orgNoPeople"));
+        none->setWordWrap(true);
+        orgTextColor(none, roles.onSurfaceVariant);
+        listColumn_->addSpacing(24);
+        listColumn_->addWidget(none);
+        listColumn_->addSpacing(24);
+    } else {
+        auto *rowScroll = new QScrollArea(listContent_);
+        rowScroll->setObjectName(QStringLiteral("orgPeopleRow"));
+        rowScroll->setFrameShape(QFrame::NoFrame);
+        rowScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        rowScroll->setWidgetResizable(true);
+        rowScroll->setFixedHeight(142 + rowScroll->horizontalScrollBar()->sizeHint().height());
+        auto *cards = new QWidget;
+        cards->setAutoFillBackground(false);
+        auto *cardRow = new QHBoxLayout(cards);
+        cardRow->setContentsMargins(0, 0, 0, 0);
+        cardRow->setSpacing(10);
+        for (const Correspondent &person : people)
+            cardRow->addWidget(personCard(person, cards));
+        cardRow->addStretch(1);
+        rowScroll->setWidget(cards);
+        rowScroll->viewport()->setAutoFillBackground(false);
+        listColumn_->addWidget(rowScroll);
+    }
+    listColumn_->addStretch(1);
+}
+
+QWidget *OrgExplorerScreen::personCard(const Correspondent &person, QWidget *parent)
+{
+    const AppL10n t = viewTexts(this);
+    std::function<void()> open;
+    if (cubit_->accountId()) {
+        QPointer<OrgExplorerScreen> self(this);
+        open = [self, accountId = *cubit_->accountId(), address = person.address] {
+            if (self && self->hooks_.composeTo)
+                self->hooks_.composeTo(accountId, address);
+        };
+    }
+    auto *card = new OrgPersonCard(std::move(open), parent);
+    card->setObjectName(QStringLiteral("orgPerson_") + person.address);
+    card->setFixedSize(213, 142);
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(12, 20, 12, 12);
+    column->setSpacing(0);
+    auto *avatarBox = new QWidget(card);
+    avatarBox->setFixedSize(49, 49);
+    auto *avatar = new SenderAvatar(person.label(), 48, avatarBox);
+    avatar->move(0, 0);
+    auto *badge = new OrgPresenceBadge(avatarBox);
+    badge->move(49 - 16, 49 - 16);
+    badge->setToolTip(t.orgExplorerPresenceIndisponible());
+    column->addWidget(avatarBox, 0, Qt::AlignHCenter);
+    column->addSpacing(14);
+    const QString label = person.label();
+    QLabel *name = orgLabel(label, card, 14, QFont::DemiBold);
+    name->setObjectName(QStringLiteral("orgPersonName"));
+    name->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    name->setWordWrap(true);
+    // At most two lines: a longer label is cut with an ellipsis.
+    // An address has no blanks: it may break after its "@" and dots.
+    QString shown = label;
+    shown.replace(QLatin1Char('@'), QStringLiteral("@\u200B"))
+        .replace(QLatin1Char('.'), QStringLiteral(".\u200B"));
+    const QFontMetrics metrics(name->font());
+    const int room = 213 - 24;
+    if (metrics.boundingRect(QRect(0, 0, room, 1000), Qt::TextWordWrap, shown).height()
+        > 2 * metrics.lineSpacing())
+        shown = metrics.elidedText(shown, Qt::ElideRight, room * 2 - metrics.averageCharWidth() * 4);
+    name->setText(shown);
+    name->setToolTip(label);
+    name->setProperty("elidesText", shown.contains(QChar(0x2026)));
+    name->setWordWrap(true);
+    column->addWidget(name);
+    column->addStretch(1);
+    return card;
+}

@@ -1,0 +1,123 @@
+// The organisation explorer as a person uses it: reached from the rail (frame, rail and title
+// bar there), a card that writes to its person, the padding either side of 1100 px, and no
+// cut text in either theme.
+#include "app/shell/module_page_frame.h"
+#include "app/shell/module_rail.h"
+#include "app/shell/title_bar.h"
+#include "features/messages/presentation/compose/recipient_field.h"
+#include "features/organisation/presentation/org_explorer_screen.h"
+#include "support/journey_harness.h"
+#include "support/test_group.h"
+
+#include <QApplication>
+#include <QtTest>
+
+namespace {
+
+using J = JourneyHarness;
+
+OrgExplorerScreen *orgScreen()
+{
+    return J::find<OrgExplorerScreen>(QStringLiteral("orgExplorerScreen"));
+}
+
+QList<Correspondent> orgPeople()
+{
+    OrgExplorerScreen *screen = orgScreen();
+    if (!screen)
+        return {};
+    const auto *loaded = std::get_if<OrgExplorerLoaded>(&screen->cubit()->state());
+    return loaded ? loaded->people : QList<Correspondent>();
+}
+
+} // namespace
+
+class OrganisationJourneyTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<JourneyHarness> journey_;
+
+    bool openOrganisation()
+    {
+        if (!journey_->signIn() || !J::click(QStringLiteral("railOrganisation")))
+            return false;
+        return J::waitFor([this] {
+            return journey_->location() == u"/organisation" && orgScreen()
+                   && std::holds_alternative<OrgExplorerLoaded>(orgScreen()->cubit()->state())
+                   && J::find(QStringLiteral("orgChartUnavailableBanner"));
+        });
+    }
+
+private Q_SLOTS:
+    void init() { journey_ = std::make_unique<JourneyHarness>(); }
+    void cleanup()
+    {
+        J::saveScreenshotIfFailed();
+        journey_.reset();
+    }
+
+    void railOpensTheExplorerAndACardWrites()
+    {
+        QVERIFY(openOrganisation());
+        auto *page = J::find<ModulePageFrame>(QStringLiteral("organisationPage"));
+        QVERIFY(page);
+        QVERIFY(page->titleBar()->isVisible());
+        QVERIFY(page->rail()->isVisible());
+        QCOMPARE(page->rail()->target(), ModuleRailTarget::organisation);
+        const QList<Correspondent> people = orgPeople();
+        QVERIFY(!people.isEmpty());
+        QVERIFY(people.size() <= 12);
+        const QString address = people.first().address;
+        QVERIFY(J::click(QStringLiteral("orgPerson_") + address));
+        QVERIFY(J::waitFor([&address] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                for (RecipientField *field : top->findChildren<RecipientField *>())
+                    if (field->isVisible() && field->chips() == QStringList{address})
+                        return true;
+            return false;
+        }));
+    }
+
+    void paddingEitherSideOf1100()
+    {
+        QVERIFY(openOrganisation());
+        OrgExplorerScreen *screen = orgScreen();
+        const int besides = journey_->window()->width() - screen->width();
+        journey_->resize(QSize(OrgExplorerScreen::kWideFrom + besides, 900));
+        QVERIFY(J::waitFor([] { return orgScreen()->width() == OrgExplorerScreen::kWideFrom; }));
+        QCOMPARE(orgScreen()->sidePadding(), 80);
+        J::saveScreenshot(QStringLiteral("organisation-1100"), QStringLiteral("/work/shots/rules"));
+        journey_->resize(QSize(OrgExplorerScreen::kWideFrom - 1 + besides, 900));
+        QVERIFY(J::waitFor([] { return orgScreen()->width() == OrgExplorerScreen::kWideFrom - 1; }));
+        QCOMPARE(orgScreen()->sidePadding(), 24);
+        J::saveScreenshot(QStringLiteral("organisation-1099"), QStringLiteral("/work/shots/rules"));
+    }
+
+    void noCutText_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<int>("width");
+        for (const char *theme : {"light", "dark"})
+            for (int width : {800, 1400})
+                QTest::addRow("%s %d", theme, width) << QString::fromLatin1(theme) << width;
+    }
+    void noCutText()
+    {
+        QFETCH(QString, theme);
+        QFETCH(int, width);
+        journey_.reset();
+        JourneyHarness::Options options;
+        options.theme = theme;
+        options.size = QSize(width, 900);
+        journey_ = std::make_unique<JourneyHarness>(options);
+        QVERIFY(openOrganisation());
+        auto *page = J::find<ModulePageFrame>(QStringLiteral("organisationPage"));
+        QVERIFY(page);
+        const QStringList cuts = J::cutTexts(orgScreen());
+        QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QLatin1Char('\n'))));
+        J::saveScreenshot(QStringLiteral("organisation-%1-%2").arg(theme).arg(width),
+                          QStringLiteral("/work/shots/rules"));
+    }
+};
+
+RZ_TEST_CLASS(OrganisationJourneyTest)
+#include "organisation_journey_test.moc"
