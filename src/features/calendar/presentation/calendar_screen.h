@@ -4,6 +4,7 @@
 #pragma once
 
 #include "features/calendar/application/calendar_state.h"
+#include "features/calendar/presentation/calendar_sidebar.h"
 #include "l10n/app_l10n.h"
 
 #include <QCoroTask>
@@ -15,7 +16,6 @@
 #include <optional>
 
 class CalendarCubit;
-class CalendarSidebar;
 class MonthGridView;
 class QLabel;
 class QPushButton;
