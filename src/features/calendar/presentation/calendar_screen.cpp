@@ -564,7 +564,7 @@ QWidget *CalendarScreen::buildHeaderBar()
     today->setIconSize(QSize(16, 16));
     today->setCursor(Qt::PointingHandCursor);
     today->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px solid %2; border-radius: 4px; "
-                                        "padding: 6px 12px; background: transparent; }")
+                                        "padding: 6px 12px; min-height: 0px; background: transparent; }")
                              .arg(roles.onSurface.name(), roles.outlineVariant.name()));
     connect(today, &QPushButton::clicked, this, [this] { run(cubit_->load()); });
     today->setFixedHeight(32);
