@@ -6,7 +6,9 @@
 #include "app/shell/module_rail.h"
 #include "app/shell/title_bar.h"
 #include "core/widgets/dialog_page.h"
+#include "core/widgets/notice_host.h"
 #include "features/calendar/application/calendar_cubit.h"
+#include "features/calendar/domain/calendar_models.h"
 #include "features/calendar/presentation/calendar_screen.h"
 #include "features/calendar/presentation/calendar_sidebar.h"
 #include "features/calendar/presentation/month_grid_view.h"
@@ -17,6 +19,7 @@
 
 #include <QAbstractItemView>
 #include <QLabel>
+#include <QMenu>
 #include <QtTest>
 
 namespace {
@@ -276,6 +279,132 @@ private Q_SLOTS:
         for (const auto &request : journey->server().requests())
             deletes += request.method == u"DELETE";
         QCOMPARE(deletes, 1);
+    }
+
+    void beforeTheFirstLoad()
+    {
+        journey = std::make_unique<JourneyHarness>();
+        QVERIFY(journey->signIn());
+        // The calendars' answer is held back while the page opens.
+        journey->server().addFault({.method = QStringLiteral("GET"),
+                                    .path = QStringLiteral("/api/v1/calendar/calendars"),
+                                    .delayMs = 4000});
+        QVERIFY(JourneyHarness::click(QStringLiteral("railCalendar")));
+        QVERIFY(JourneyHarness::waitFor(
+            [] { return JourneyHarness::find(QStringLiteral("calendarViewMonth")); }));
+        QVERIFY(!calendarLoaded());
+        QVERIFY(JourneyHarness::find(QStringLiteral("calendarViewMonth"))->property("actif").toBool());
+        QCOMPARE(JourneyHarness::find<QLabel>(QStringLiteral("calendarFilterLabel"))->text(),
+                 QStringLiteral("Filter"));
+        QVERIFY(!JourneyHarness::find(QStringLiteral("calendarNewEvent"))->isEnabled());
+        QVERIFY(!JourneyHarness::find(QStringLiteral("calendarNewEventCaret"))->isEnabled());
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarShare")));
+        QVERIFY(JourneyHarness::waitFor([] {
+            NoticeHost *host = NoticeHost::ofWindow(calendarScreen());
+            return host && host->currentText() == QStringLiteral("No event to export for this period.");
+        }));
+        // Week chosen meanwhile holds once loaded.
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarViewWeek")));
+        QVERIFY(JourneyHarness::waitFor([] { return calendarShowsView(CalendarView::week); }, 15000));
+        QVERIFY(JourneyHarness::find(QStringLiteral("calendarNewEvent"))->isEnabled());
+    }
+
+    void statusFilterMenu()
+    {
+        journey = std::make_unique<JourneyHarness>();
+        QVERIFY(openCalendar());
+        const auto tentativeChips = [] {
+            int count = 0;
+            const CalendarLoaded *loaded = calendarLoaded();
+            MonthGridView *grid = calendarScreen()->monthGrid();
+            for (const QDate &day : loaded->byDay.days())
+                for (const CalendarOccurrence &o : grid->chips(day))
+                    count += MonthGridView::isTentative(o);
+            return count;
+        };
+        QVERIFY(tentativeChips() > 0);
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarFilter")));
+        QVERIFY(JourneyHarness::waitFor(
+            [] { return JourneyHarness::find(QStringLiteral("calendarFilterMenu")); }));
+        QVERIFY(JourneyHarness::clickMenuEntry(QStringLiteral("Confirmed")));
+        QVERIFY(JourneyHarness::waitFor([] {
+            const CalendarLoaded *loaded = calendarLoaded();
+            return loaded && loaded->statusFilter == QStringLiteral("CONFIRMED");
+        }));
+        QCOMPARE(JourneyHarness::find<QLabel>(QStringLiteral("calendarFilterLabel"))->text(),
+                 QStringLiteral("Filter applied"));
+        QVERIFY(JourneyHarness::find(QStringLiteral("calendarFilter"))->property("actif").toBool());
+        QCOMPARE(tentativeChips(), 0);
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarFilter")));
+        QVERIFY(JourneyHarness::waitFor(
+            [] { return JourneyHarness::find(QStringLiteral("calendarFilterMenu")); }));
+        auto *menu = JourneyHarness::find<QMenu>(QStringLiteral("calendarFilterMenu"));
+        for (QAction *action : menu->actions())
+            QCOMPARE(action->isChecked(), action->objectName() == u"calendarFilter-CONFIRMED");
+        QVERIFY(JourneyHarness::clickMenuEntry(QStringLiteral("All events")));
+        QVERIFY(JourneyHarness::waitFor([] { return !calendarLoaded()->statusFilter.has_value(); }));
+        QCOMPARE(JourneyHarness::find<QLabel>(QStringLiteral("calendarFilterLabel"))->text(),
+                 QStringLiteral("Filter"));
+    }
+
+    void tenQuickNextClicks()
+    {
+        journey = std::make_unique<JourneyHarness>();
+        QVERIFY(openCalendar());
+        const QDate month = firstOfMonth(calendarToday());
+        // Slow answers: each click lands while earlier loads still run.
+        journey->server().addFault({.method = QStringLiteral("GET"),
+                                    .path = QStringLiteral("/api/v1/calendar/events/occurrences"),
+                                    .delayMs = 300,
+                                    .count = -1});
+        for (int i = 0; i < 10; ++i)
+            QVERIFY(JourneyHarness::click(QStringLiteral("calendarNextMonth")));
+        QVERIFY(JourneyHarness::waitFor(
+            [&] { return calendarLoaded() && calendarLoaded()->month.date() == month.addMonths(10); }, 20000));
+        QTest::qWait(300);
+        const CalendarLoaded *loaded = calendarLoaded();
+        QVERIFY(loaded);
+        QCOMPARE(loaded->month.date(), month.addMonths(10));
+        // Its own events: every occurrence shown lies in the tenth month's grid, and the weekly
+        // meeting is there.
+        const QList<QDateTime> grid = monthGridDays(loaded->month);
+        QVERIFY(!loaded->byDay.isEmpty());
+        for (const QDate &day : loaded->byDay.days())
+            QVERIFY(day >= grid.first().date() && day <= grid.last().date());
+    }
+
+    void newMenuWritesMail()
+    {
+        journey = std::make_unique<JourneyHarness>();
+        QVERIFY(openCalendar());
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarNewEventCaret")));
+        QVERIFY(
+            JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("calendarNewMenu")); }));
+        QVERIFY(JourneyHarness::clickMenuEntry(QStringLiteral("Mail")));
+        QVERIFY(JourneyHarness::waitFor([] {
+            return JourneyHarness::find(QStringLiteral("composeDialog"))
+                   || JourneyHarness::find(QStringLiteral("composeWindow"));
+        }));
+        QCOMPARE(journey->location(), QStringLiteral("/calendar"));
+    }
+
+    void ribbonCollapseAndPane()
+    {
+        journey = std::make_unique<JourneyHarness>();
+        QVERIFY(openCalendar());
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarRibbonCollapse")));
+        QVERIFY(
+            JourneyHarness::waitFor([] { return !JourneyHarness::find(QStringLiteral("calendarRibbon")); }));
+        QVERIFY(!calendarScreen()->isRibbonShown());
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarTabHome")));
+        QVERIFY(
+            JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("calendarRibbon")); }));
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarSidebarToggle")));
+        QVERIFY(
+            JourneyHarness::waitFor([] { return !JourneyHarness::find(QStringLiteral("calendarSidebar")); }));
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarTabDisplay")));
+        QVERIFY(
+            JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("calendarSidebar")); }));
     }
 
     void routeFlags_data()

@@ -76,6 +76,7 @@ public:
     void setActive(bool active)
     {
         active_ = active;
+        setProperty("actif", active);
         const ThemeRoles roles = ThemeRoles::of(palette());
         setStyleSheet(active ? QStringLiteral("QToolButton { background: %1; border: 1px solid %2; "
                                               "border-radius: 4px; }")
@@ -344,6 +345,14 @@ void CalendarScreen::build()
     auto *loadedColumn = new QVBoxLayout(loadedView_);
     loadedColumn->setContentsMargins(0, 0, 0, 0);
     loadedColumn->setSpacing(0);
+    auto *reloadBar = new QProgressBar(loadedView_);
+    reloadBar->setObjectName(QStringLiteral("calendarReloading"));
+    reloadBar->setRange(0, 0);
+    reloadBar->setTextVisible(false);
+    reloadBar->setFixedHeight(2);
+    reloadBar->hide();
+    reloadBar_ = reloadBar;
+    loadedColumn->addWidget(reloadBar_);
     loadedColumn->addWidget(buildHeaderBar());
     viewArea_ = new CalendarViewArea(loadedView_);
     loadedColumn->addWidget(viewArea_, 1);
@@ -641,9 +650,17 @@ void CalendarScreen::render()
     renderRibbon(loaded);
     if (std::holds_alternative<CalendarLoading>(state)) {
         wasLoading_ = true;
+        // A reload moved from a shown period (Next, Previous, a day of another month) keeps
+        // that period and its steps on screen under a thin progress bar, so that quick steps
+        // add up; the first load and a retry show the centred indicator.
+        if (body_->currentWidget() == loadedView_) {
+            reloadBar_->show();
+            return;
+        }
         body_->setCurrentWidget(loadingView_);
         return;
     }
+    reloadBar_->hide();
     if (std::holds_alternative<CalendarError>(state)) {
         wasLoading_ = false;
         body_->setCurrentWidget(errorView_);

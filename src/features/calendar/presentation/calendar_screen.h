@@ -107,6 +107,7 @@ private:
     QWidget *loadingView_ = nullptr;
     QWidget *errorView_ = nullptr;
     QWidget *loadedView_ = nullptr;
+    QWidget *reloadBar_ = nullptr;
     QLabel *periodLabel_ = nullptr;
     CalendarViewArea *viewArea_ = nullptr;
 };
