@@ -407,6 +407,51 @@ private Q_SLOTS:
             JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("calendarSidebar")); }));
     }
 
+    void splitStacksBelow720AndDrawerBelow840_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::newRow("light") << QStringLiteral("light");
+        QTest::newRow("dark") << QStringLiteral("dark");
+    }
+
+    void splitStacksBelow720AndDrawerBelow840()
+    {
+        QFETCH(QString, theme);
+        JourneyHarness::Options options;
+        options.theme = theme;
+        journey = std::make_unique<JourneyHarness>(options);
+        QVERIFY(openCalendar());
+        const QString shots = qEnvironmentVariable("RZ_SHOTS_DIR",
+                                                   QDir::tempPath()
+                                                       + QStringLiteral("/rezadazed-calendar-journeys"));
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarViewSplit")));
+        QVERIFY(JourneyHarness::waitFor([] { return calendarShowsView(CalendarView::split); }));
+        JourneyHarness::saveScreenshot(theme + QStringLiteral("-1400-split"), shots);
+        auto *area = calendarScreen()->findChild<CalendarViewArea *>();
+        QVERIFY(area);
+        for (int body : {719, 720}) {
+            const int offset = journey->window()->width() - area->width();
+            journey->resize(QSize(body + offset, 900));
+            QVERIFY(JourneyHarness::waitFor([&] { return area->width() == body; }));
+            QCOMPARE(area->isSplitRow(), body >= CalendarViewArea::kSplitRowFrom);
+            const QStringList cuts = JourneyHarness::cutTexts(
+                JourneyHarness::find(QStringLiteral("calendarPage")));
+            QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QLatin1Char('\n'))));
+            JourneyHarness::saveScreenshot(QStringLiteral("%1-split-body-%2").arg(theme).arg(body), shots);
+        }
+        journey->resize(QSize(839, 900));
+        QVERIFY(JourneyHarness::waitFor([] { return !calendarScreen()->sidePane()->isVisible(); }));
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarSidebarToggle")));
+        QVERIFY(JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("moduleDrawer")); }));
+        QCOMPARE(JourneyHarness::find(QStringLiteral("moduleDrawer"))->width(), CalendarSidebar::kWidth);
+        JourneyHarness::saveScreenshot(theme + QStringLiteral("-839-drawer"), shots);
+        // From 840 px the pane stands inline again.
+        JourneyHarness::press(Qt::Key_Escape);
+        journey->resize(QSize(840, 900));
+        QVERIFY(JourneyHarness::waitFor([] { return calendarScreen()->sidePane()->isVisible(); }));
+        QVERIFY(!JourneyHarness::find(QStringLiteral("moduleDrawer")));
+    }
+
     void routeFlags_data()
     {
         QTest::addColumn<QString>("location");
