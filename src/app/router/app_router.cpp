@@ -9,13 +9,19 @@
 #include "core/auth/secure_token_storage.h"
 #include "core/widgets/notice_host.h"
 #include "core/widgets/provided.h"
+#include "features/account/application/folder_list_cubit.h"
 #include "features/account/application/onboarding_gate.h"
 #include "features/account/presentation/add_account_screen.h"
 #include "features/account/presentation/contacts_screen.h"
 #include "features/account/presentation/rules_screen.h"
 #include "features/account/presentation/welcome_screen.h"
 #include "features/auth/presentation/login_screen.h"
+#include "features/calendar/application/calendar_cubit.h"
+#include "features/calendar/presentation/calendar_screen.h"
+#include "features/calendar/presentation/calendar_sidebar.h"
 #include "features/messages/application/compose_session_controller.h"
+#include "features/messages/application/compose_surface.h"
+#include "features/messages/data/message_repository.h"
 #include "features/messages/presentation/compose/compose_launch.h"
 #include "features/organisation/presentation/org_explorer_screen.h"
 #include "kit/service_registry.h"
@@ -113,6 +119,48 @@ QWidget *buildOrganisationPage(kit::Router *router)
     };
     auto *screen = new OrgExplorerScreen(kit::di<OrgExplorerCubit>(), hooks);
     frame->setParts({.content = screen, .drawerButton = false});
+    return frame;
+}
+
+// The calendar module in the frame of the module pages.
+QWidget *buildCalendarPage(kit::Router *router, const kit::RouteMatch &match)
+{
+    QPointer<kit::Router> r(router);
+    auto *frame = new ModulePageFrame(ModuleRailTarget::calendar, router);
+    frame->setObjectName(QStringLiteral("calendarPage"));
+    QPointer<ModulePageFrame> f(frame);
+    CalendarScreen::Hooks hooks;
+    hooks.isNarrow = [f] { return f && f->isNarrow(); };
+    hooks.openDrawer = [f] {
+        if (f)
+            f->openDrawer();
+    };
+    hooks.replaceLocation = [r] {
+        if (r)
+            r->go(QStringLiteral("/calendar"));
+    };
+    hooks.mailAccountId = [f]() -> std::optional<QString> {
+        const auto *loaded = f && f->folders() ? std::get_if<FolderListLoaded>(&f->folders()->state())
+                                               : nullptr;
+        return loaded ? loaded->accountId : std::nullopt;
+    };
+    hooks.composeMail = [f](QString accountId) {
+        if (!f)
+            return;
+        launchCompose(f, ComposeRequest{.accountId = accountId,
+                                        .repository = kit::diOrNull<MessageRepository>(),
+                                        .outsideShell = true});
+    };
+    CalendarScreen::RouteFlags flags{.vue = match.queryParam(QStringLiteral("vue")),
+                                     .nouveau = match.queryParam(QStringLiteral("nouveau"))};
+    auto *screen = new CalendarScreen(kit::di<CalendarCubit>(), hooks, flags);
+    frame->setParts({.top = screen->topBar(),
+                     .side = screen->sidePane(),
+                     .sideWidth = CalendarSidebar::kWidth,
+                     .drawerWidth = CalendarSidebar::kWidth,
+                     .content = screen,
+                     .drawerButton = false});
+    QObject::connect(frame, &ModulePageFrame::narrowChanged, screen, [screen](bool) { screen->applyPane(); });
     return frame;
 }
 
@@ -249,10 +297,12 @@ std::unique_ptr<kit::Router> AppRouter::config()
                               address = m.extra.toString();
                           return new AddAccountScreen(r, address);
                       }});
-    router->addRoute(
-        {.path = QStringLiteral("/calendar"),
-         .name = QStringLiteral("calendar"),
-         .builder = placeholder(QStringLiteral("calendarScreen"), QStringLiteral("Calendrier"))});
+    // A shell of its own: putting "/calendar" in place of "/calendar?vue=..." keeps the page.
+    router->addShellRoute({
+        .build = [r](const kit::RouteMatch &m) -> QWidget * { return buildCalendarPage(r, m); },
+        .update = [](QWidget *, const kit::RouteMatch &) {},
+        .routes = {{.path = QStringLiteral("/calendar"), .name = QStringLiteral("calendar")}},
+    });
     router->addRoute({.path = QStringLiteral("/contacts"),
                       .name = QStringLiteral("contacts"),
                       .builder = [r](const kit::RouteMatch &) -> QWidget * { return buildContactsPage(r); }});

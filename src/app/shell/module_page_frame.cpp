@@ -201,7 +201,8 @@ void ModulePageFrame::closeDrawer()
 
 void ModulePageFrame::placeDrawer()
 {
-    const int width = std::min(parts_.sideWidth + 40, std::max(0, body_->width() - 56));
+    const int wanted = parts_.drawerWidth > 0 ? parts_.drawerWidth : parts_.sideWidth + 40;
+    const int width = std::min(wanted, std::max(0, body_->width() - 56));
     drawer_->setGeometry(0, 0, width, body_->height());
     scrim_->setGeometry(body_->rect());
 }

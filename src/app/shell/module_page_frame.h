@@ -32,6 +32,7 @@ public:
         QWidget *top = nullptr;  // above the content and side pane
         QWidget *side = nullptr; // inline when wide, in the drawer when narrow
         int sideWidth = 260;
+        int drawerWidth = 0;        // 0: the side pane's width and 40 px
         QWidget *content = nullptr; // fills the rest
         // The frame's own menu button opening the drawer; off when the top bar has one.
         bool drawerButton = true;

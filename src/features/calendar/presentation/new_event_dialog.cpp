@@ -17,10 +17,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -141,6 +143,17 @@ NewEventDialog::NewEventDialog(AppL10n catalogue, CalendarCubit *cubit, QDate da
     title_->setFocus();
 }
 
+void NewEventDialog::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The dialog layer focuses its first control once shown; typing starts in the title.
+    QPointer<QLineEdit> title = title_;
+    QTimer::singleShot(0, this, [title] {
+        if (title)
+            title->setFocus(Qt::PopupFocusReason);
+    });
+}
+
 QToolButton *NewEventDialog::menuButton(const QString &key, const QString &icon)
 {
     auto *button = new QToolButton(this);
@@ -218,6 +231,8 @@ void NewEventDialog::buildFields()
     column->addWidget(allDayBox_);
     column->addWidget(divider(this));
     description_ = new QPlainTextEdit(this);
+    // Tab moves on to the next control, as in every other field of the dialog.
+    description_->setTabChangesFocus(true);
     description_->setObjectName(QStringLiteral("newEventDescription"));
     description_->setPlaceholderText(texts.calendarAjouterDescription());
     const int line = description_->fontMetrics().lineSpacing();

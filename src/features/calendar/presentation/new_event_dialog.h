@@ -51,6 +51,9 @@ public:
     void pickTime(bool forStart);
     QCoro::Task<> save();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void buildCommands();
     void buildFields();

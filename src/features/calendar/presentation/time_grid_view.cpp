@@ -152,6 +152,16 @@ public:
     }
 
 protected:
+    // The header row is taller when the columns leave the compact form: a width change can
+    // change the height the header and its strip need.
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        const int wanted = sizeHint().height();
+        if (height() != wanted)
+            setFixedHeight(wanted);
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);

@@ -1,0 +1,203 @@
+// A month of many occurrences (600 by default) over three calendars: the time from Next
+// (shiftMonth) to the painted month grid, beside the same requests' round trip with their
+// JSON parse alone.
+//   QT_QPA_PLATFORM=offscreen TZ=Europe/Paris bench_calendar_month [occurrences]
+// The server runs on a thread of its own, as a real server runs beside the program.
+#include "core/api/mail_api_client.h"
+#include "features/calendar/application/calendar_cubit.h"
+#include "features/calendar/data/calendar_repository.h"
+#include "features/calendar/domain/calendar_models.h"
+#include "features/calendar/presentation/calendar_screen.h"
+#include "features/calendar/presentation/month_grid_view.h"
+#include "kit/http/http_client.h"
+#include "localsuite/auth_service.h"
+#include "localsuite/dates.h"
+#include "localsuite/local_suite_server.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTextStream>
+#include <QThread>
+#include <QUrlQuery>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+double calendarBenchMedian(std::vector<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
+// Notes when the watched grid paints.
+class CalendarPaintWatch : public QObject {
+public:
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 600;
+    QTextStream out(stdout);
+
+    QThread serverThread;
+    serverThread.start();
+    QObject serverSide;
+    serverSide.moveToThread(&serverThread);
+    std::unique_ptr<localsuite::LocalSuiteServer> server;
+    QString token;
+    QUrl origin;
+    QStringList calendarIds;
+    bool listening = false;
+    // Next month: where the timed runs go (from the current month, one Next).
+    const QDate today = QDate::currentDate();
+    const QDate nextMonth = QDate(today.year(), today.month(), 1).addMonths(1);
+    QMetaObject::invokeMethod(
+        &serverSide,
+        [&] {
+            server = std::make_unique<localsuite::LocalSuiteServer>();
+            listening = server->start();
+            if (!listening)
+                return;
+            auto &db = server->db();
+            const QString userId = db.scalar(QStringLiteral("SELECT id FROM users WHERE email = ?"),
+                                             {QStringLiteral("demo@example.test")})
+                                       .toString();
+            db.transaction([&] {
+                db.exec(QStringLiteral(
+                            "INSERT INTO calendars (id, user_id, name, is_default, color, position) "
+                            "VALUES ('cal-bench', ?, 'Team', 0, '#0F6CBD', 99)"),
+                        {userId});
+                db.exec(QStringLiteral("UPDATE calendars SET position = position"));
+                for (const QVariantMap &row :
+                     db.all(QStringLiteral("SELECT id FROM calendars WHERE user_id = ? ORDER BY position"),
+                            {userId}))
+                    calendarIds << row.value(QStringLiteral("id")).toString();
+                for (int i = 0; i < count; ++i) {
+                    const QDate day = nextMonth.addDays(i % nextMonth.daysInMonth());
+                    const QDateTime start(day, QTime(8 + i % 10, (i * 7) % 60));
+                    db.exec(QStringLiteral(
+                                "INSERT INTO calendar_events (id, calendar_id, title, start_at, end_at, "
+                                "all_day, description, location, status) VALUES (?, ?, ?, ?, ?, 0, '', "
+                                "'', ?)"),
+                            {QStringLiteral("bench-%1").arg(i), calendarIds.at(i % calendarIds.size()),
+                             QStringLiteral("Meeting %1").arg(i), localsuite::instantText(start),
+                             localsuite::instantText(start.addSecs(1800)),
+                             i % 5 == 0 ? QStringLiteral("TENTATIVE") : QStringLiteral("CONFIRMED")});
+                }
+            });
+            token = server->auth().issueAccessToken(userId);
+            origin = server->origin();
+        },
+        Qt::BlockingQueuedConnection);
+    const auto stopServer = [&] {
+        QMetaObject::invokeMethod(
+            &serverSide, [&] { server.reset(); }, Qt::BlockingQueuedConnection);
+        serverThread.quit();
+        serverThread.wait();
+    };
+    if (!listening) {
+        out << "cannot listen\n";
+        stopServer();
+        return 1;
+    }
+
+    auto http = std::make_shared<kit::HttpClient>(origin);
+    http->setHeader(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + token);
+    auto repository = std::make_shared<CalendarRepository>(std::make_shared<MailApiClient>(http));
+
+    // The reference: the calendars, then one occurrence request per calendar over the grid's
+    // six weeks, each answer read as JSON, in turn as the holder does.
+    const QList<QDateTime> grid = monthGridDays(QDateTime(nextMonth, QTime(0, 0)));
+    const QString from = grid.first().toUTC().toString(Qt::ISODate);
+    const QString to = grid.last().addDays(1).toUTC().toString(Qt::ISODate);
+    QNetworkAccessManager nam;
+    const auto fetch = [&](const QString &path, const QUrlQuery &query) {
+        QUrl url = origin;
+        url.setPath(path);
+        url.setQuery(query);
+        QNetworkRequest request(url);
+        request.setRawHeader("Authorization", ("Bearer " + token).toUtf8());
+        QNetworkReply *reply = nam.get(request);
+        while (!reply->isFinished())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll());
+        reply->deleteLater();
+        return doc.object().value(QStringLiteral("data")).toArray().size();
+    };
+    std::vector<double> bareRuns;
+    int seen = 0;
+    for (int run = 0; run < 9; ++run) {
+        QElapsedTimer t;
+        t.start();
+        fetch(QStringLiteral("/api/v1/calendar/calendars"), {});
+        seen = 0;
+        for (const QString &id : calendarIds)
+            seen += fetch(QStringLiteral("/api/v1/calendar/events/occurrences"),
+                          QUrlQuery{{QStringLiteral("calendarId"), id},
+                                    {QStringLiteral("from"), from},
+                                    {QStringLiteral("to"), to}});
+        bareRuns.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+
+    std::vector<double> viewRuns;
+    for (int run = 0; run < 9; ++run) {
+        QWidget window;
+        window.resize(1400, 900);
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto cubit = std::make_shared<CalendarCubit>(repository);
+        auto *screen = new CalendarScreen(cubit, {}, std::nullopt, &window);
+        layout->addWidget(screen->topBar());
+        layout->addWidget(screen, 1);
+        window.show();
+        while (!cubit->loaded())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        cubit->showAllCalendars();
+        while (!cubit->loaded() || cubit->loaded()->visibleCalendarIds.size() < calendarIds.size())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents();
+        MonthGridView *grid = screen->monthGrid();
+        CalendarPaintWatch watch;
+        QElapsedTimer t;
+        t.start();
+        cubit->shiftMonth(1);
+        bool armed = false;
+        while (!watch.painted) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            const CalendarLoaded *loaded = cubit->loaded();
+            if (!armed && loaded && loaded->month.date() == nextMonth) {
+                grid->installEventFilter(&watch);
+                grid->update();
+                armed = true;
+            }
+        }
+        viewRuns.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    const double bareMs = calendarBenchMedian(bareRuns);
+    const double viewMs = calendarBenchMedian(viewRuns);
+    out << count << " occurrences over " << calendarIds.size() << " calendars (" << seen << " in the grid)\n";
+    out << "same requests + JSON parse: " << bareMs << " ms\n";
+    out << "Next to painted month grid: " << viewMs << " ms (" << viewMs / bareMs << "x)\n";
+    stopServer();
+    return 0;
+}

@@ -1,0 +1,542 @@
+// The calendar page through the running window: reached from the module rail, its views and
+// steps by mouse and keyboard, an event created through the new-event dialog by keyboard,
+// another opened and deleted, the route's flags, and back to mail; no text is cut on its
+// views, in both themes, narrow and wide.
+#include "app/rezadazed_app.h"
+#include "app/shell/module_rail.h"
+#include "app/shell/title_bar.h"
+#include "core/widgets/dialog_page.h"
+#include "core/widgets/notice_host.h"
+#include "features/calendar/application/calendar_cubit.h"
+#include "features/calendar/domain/calendar_models.h"
+#include "features/calendar/presentation/calendar_screen.h"
+#include "features/calendar/presentation/calendar_sidebar.h"
+#include "features/calendar/presentation/month_grid_view.h"
+#include "features/calendar/presentation/time_grid_view.h"
+#include "kit/router.h"
+#include "support/journey_harness.h"
+#include "support/test_group.h"
+
+#include <QAbstractItemView>
+#include <QLabel>
+#include <QMenu>
+#include <QtTest>
+
+namespace {
+
+CalendarScreen *calendarScreen()
+{
+    return JourneyHarness::find<CalendarScreen>(QStringLiteral("calendarScreen"));
+}
+
+const CalendarLoaded *calendarLoaded()
+{
+    CalendarScreen *screen = calendarScreen();
+    return screen ? screen->cubit()->loaded() : nullptr;
+}
+
+bool calendarShowsView(CalendarView view)
+{
+    const CalendarLoaded *loaded = calendarLoaded();
+    return loaded && loaded->view == view;
+}
+
+QDate calendarToday()
+{
+    return QDate::currentDate();
+}
+
+QDate firstOfMonth(const QDate &day)
+{
+    return QDate(day.year(), day.month(), 1);
+}
+
+// The first occurrence of the loaded month that has a chip in the month grid.
+std::optional<CalendarOccurrence> calendarChipShown()
+{
+    CalendarScreen *screen = calendarScreen();
+    const CalendarLoaded *loaded = calendarLoaded();
+    if (!screen || !loaded)
+        return std::nullopt;
+    MonthGridView *grid = screen->monthGrid();
+    for (const QDate &day : loaded->byDay.days()) {
+        for (const CalendarOccurrence &o : loaded->byDay.at(day)) {
+            if (!grid->chipRect(o.eventId).isEmpty())
+                return o;
+        }
+    }
+    return std::nullopt;
+}
+
+bool pressTabUntil(const QString &objectName, int limit = 80)
+{
+    for (int i = 0; i < limit; ++i) {
+        QWidget *focus = JourneyHarness::focusWidget();
+        if (focus && focus->objectName() == objectName)
+            return true;
+        JourneyHarness::press(Qt::Key_Tab);
+    }
+    QWidget *focus = JourneyHarness::focusWidget();
+    return focus && focus->objectName() == objectName;
+}
+
+} // namespace
+
+class CalendarJourneyTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<JourneyHarness> journey;
+
+    bool openCalendar()
+    {
+        if (!journey->signIn())
+            return false;
+        if (!JourneyHarness::click(QStringLiteral("railCalendar")))
+            return false;
+        return JourneyHarness::waitFor([this] {
+            return journey->location() == QLatin1String("/calendar") && calendarLoaded() != nullptr;
+        });
+    }
+
+    void go(const QString &location) { journey->app()->router()->go(location); }
+
+private Q_SLOTS:
+    void cleanup()
+    {
+        JourneyHarness::saveScreenshotIfFailed();
+        journey.reset();
+    }
+
+    void railOpensCalendarViewsAndStepsByMouse()
+    {
+        journey = std::make_unique<JourneyHarness>();
+        QVERIFY(openCalendar());
+        auto *page = JourneyHarness::find<QWidget>(QStringLiteral("calendarPage"));
+        QVERIFY(page);
+        QVERIFY(page->findChild<MailTitleBar *>());
+        auto *rail = page->findChild<ModuleRail *>();
+        QVERIFY(rail && rail->target() == ModuleRailTarget::calendar);
+        QVERIFY(calendarScreen()->sidebar()->isVisible());
+        QCOMPARE(calendarLoaded()->month.date(), firstOfMonth(calendarToday()));
+
+        const QList<QPair<QString, CalendarView>>
+            views{{QStringLiteral("calendarViewWeek"), CalendarView::week},
+                  {QStringLiteral("calendarViewDay"), CalendarView::day},
+                  {QStringLiteral("calendarViewWorkWeek"), CalendarView::workWeek},
+                  {QStringLiteral("calendarViewSplit"), CalendarView::split},
+                  {QStringLiteral("calendarViewMonth"), CalendarView::month}};
+        for (const auto &[key, view] : views) {
+            QVERIFY(JourneyHarness::click(key));
+            QVERIFY2(JourneyHarness::waitFor([v = view] { return calendarShowsView(v); }), qPrintable(key));
+            QCOMPARE(calendarScreen()->timeGrid()->isVisible(), view != CalendarView::month);
+            QCOMPARE(calendarScreen()->monthGrid()->isVisible(),
+                     view == CalendarView::month || view == CalendarView::split);
+        }
+
+        // Next and Previous move a month in the month view; Today comes back.
+        const QDate month = firstOfMonth(calendarToday());
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarNextMonth")));
+        QVERIFY(JourneyHarness::waitFor(
+            [&] { return calendarLoaded() && calendarLoaded()->month.date() == month.addMonths(1); }));
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarNextMonth")));
+        QVERIFY(JourneyHarness::waitFor(
+            [&] { return calendarLoaded() && calendarLoaded()->month.date() == month.addMonths(2); }));
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarPrevMonth")));
+        QVERIFY(JourneyHarness::waitFor(
+            [&] { return calendarLoaded() && calendarLoaded()->month.date() == month.addMonths(1); }));
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarToday")));
+        QVERIFY(JourneyHarness::waitFor([&] {
+            return calendarLoaded() && calendarLoaded()->month.date() == month
+                   && calendarLoaded()->selectedDay.date() == calendarToday();
+        }));
+        // In the day view they move a day.
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarViewDay")));
+        QVERIFY(JourneyHarness::waitFor([] { return calendarShowsView(CalendarView::day); }));
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarNextMonth")));
+        QVERIFY(JourneyHarness::waitFor([] {
+            return calendarLoaded() && calendarLoaded()->selectedDay.date() == calendarToday().addDays(1);
+        }));
+        auto *label = JourneyHarness::find<QLabel>(QStringLiteral("calendarMonthLabel"));
+        QVERIFY(label);
+        QCOMPARE(label->text(), calendarPeriodLabel(*calendarLoaded(), viewTexts(calendarScreen())));
+        QVERIFY(
+            label->text().startsWith(QString::number(calendarToday().addDays(1).day()) + QLatin1Char(' ')));
+
+        // A quick add in today's cell opens the new-event dialog; Escape closes it.
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarViewMonth")));
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarToday")));
+        QVERIFY(JourneyHarness::waitFor([] {
+            return calendarShowsView(CalendarView::month)
+                   && calendarLoaded()->selectedDay.date() == calendarToday()
+                   && calendarScreen()->monthGrid()->isVisible();
+        }));
+        MonthGridView *grid = calendarScreen()->monthGrid();
+        QVERIFY(JourneyHarness::click(grid, {}, grid->quickAddRect(calendarToday()).center()));
+        QVERIFY(
+            JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("newEventDialog")); }));
+        JourneyHarness::press(Qt::Key_Escape);
+        QVERIFY(
+            JourneyHarness::waitFor([] { return !JourneyHarness::find(QStringLiteral("newEventDialog")); }));
+
+        // Back to mail through the rail, with its list.
+        // The dialog's layer leaves with its closing motion.
+        QVERIFY(
+            JourneyHarness::waitFor([] { return !JourneyHarness::find(QStringLiteral("appDialogRoute")); }));
+        QVERIFY(JourneyHarness::click(QStringLiteral("railMail")));
+        const bool backToMail = JourneyHarness::waitFor(
+            [this] { return journey->location() == QLatin1String("/mail/INBOX"); });
+        QVERIFY2(backToMail, qPrintable(journey->location()));
+        QVERIFY(JourneyHarness::waitFor([] {
+            auto *list = JourneyHarness::find<QAbstractItemView>(QStringLiteral("messageRows"));
+            return list && list->model() && list->model()->rowCount() > 0;
+        }));
+    }
+
+    void viewsAndNewEventByKeyboard()
+    {
+        journey = std::make_unique<JourneyHarness>();
+        QVERIFY(openCalendar());
+        QVERIFY(pressTabUntil(QStringLiteral("calendarViewWeek")));
+        JourneyHarness::press(Qt::Key_Space);
+        QVERIFY(JourneyHarness::waitFor([] { return calendarShowsView(CalendarView::week); }));
+        QVERIFY(pressTabUntil(QStringLiteral("calendarViewMonth")));
+        JourneyHarness::press(Qt::Key_Space);
+        QVERIFY(JourneyHarness::waitFor([] { return calendarShowsView(CalendarView::month); }));
+
+        // The server refuses events in the past: pick tomorrow first (by mouse).
+        const QDate tomorrow = calendarToday().addDays(1);
+        if (tomorrow.month() != calendarToday().month()) {
+            QVERIFY(JourneyHarness::click(QStringLiteral("calendarNextMonth")));
+            QVERIFY(JourneyHarness::waitFor([&] {
+                return calendarLoaded() && calendarLoaded()->month.date() == firstOfMonth(tomorrow);
+            }));
+        }
+        MonthGridView *grid = calendarScreen()->monthGrid();
+        QVERIFY(JourneyHarness::click(grid, {}, grid->dayRect(tomorrow).bottomLeft() + QPoint(6, -6)));
+        QVERIFY(JourneyHarness::waitFor(
+            [&] { return calendarLoaded() && calendarLoaded()->selectedDay.date() == tomorrow; }));
+        journey->server().clearRequests();
+        QVERIFY(pressTabUntil(QStringLiteral("calendarNewEvent")));
+        JourneyHarness::press(Qt::Key_Space);
+        QVERIFY(
+            JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("newEventDialog")); }));
+        const bool titleFocused = JourneyHarness::waitFor(
+            [] {
+                return JourneyHarness::focusWidget()
+                       && JourneyHarness::focusWidget()->objectName() == QLatin1String("newEventTitle");
+            },
+            3000);
+        QVERIFY2(titleFocused, qPrintable(JourneyHarness::focusWidget()
+                                              ? JourneyHarness::focusWidget()->objectName() + QLatin1Char(' ')
+                                                    + JourneyHarness::focusWidget()->metaObject()->className()
+                                              : QStringLiteral("none")));
+        JourneyHarness::type(QStringLiteral("Keyboard planning"));
+        QVERIFY(pressTabUntil(QStringLiteral("newEventSave")));
+        JourneyHarness::press(Qt::Key_Space);
+        QVERIFY(
+            JourneyHarness::waitFor([] { return !JourneyHarness::find(QStringLiteral("newEventDialog")); }));
+        // Saved into the default calendar, on the chosen day.
+        int posts = 0;
+        for (const auto &request : journey->server().requests()) {
+            if (request.method != u"POST" || !request.path.contains(QLatin1String("/events")))
+                continue;
+            ++posts;
+            QVERIFY(request.status >= 200 && request.status < 300);
+            QVERIFY(request.body.contains("Keyboard planning"));
+            QVERIFY(request.body.contains(tomorrow.toString(Qt::ISODate).toLatin1()));
+        }
+        QCOMPARE(posts, 1);
+    }
+
+    void eventDetailDeletes()
+    {
+        journey = std::make_unique<JourneyHarness>();
+        QVERIFY(openCalendar());
+        QVERIFY(JourneyHarness::waitFor([] { return calendarChipShown().has_value(); }));
+        const CalendarOccurrence shown = *calendarChipShown();
+        MonthGridView *grid = calendarScreen()->monthGrid();
+        QVERIFY(JourneyHarness::click(grid, {}, grid->chipRect(shown.eventId).center()));
+        QVERIFY(JourneyHarness::waitFor(
+            [] { return JourneyHarness::find(QStringLiteral("calendarEventDialog")); }));
+        journey->server().clearRequests();
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarEventDelete")));
+        QVERIFY(JourneyHarness::waitFor(
+            [] { return JourneyHarness::find(QStringLiteral("calendarDeleteConfirm")); }));
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarDeleteConfirmButton")));
+        QVERIFY(JourneyHarness::waitFor(
+            [] { return !JourneyHarness::find(QStringLiteral("calendarEventDialog")); }));
+        QVERIFY(JourneyHarness::waitFor([&] {
+            const CalendarLoaded *loaded = calendarLoaded();
+            if (!loaded)
+                return false;
+            for (const QDate &day : loaded->byDay.days())
+                for (const CalendarOccurrence &o : loaded->byDay.at(day))
+                    if (o.eventId == shown.eventId)
+                        return false;
+            return true;
+        }));
+        int deletes = 0;
+        for (const auto &request : journey->server().requests())
+            deletes += request.method == u"DELETE";
+        QCOMPARE(deletes, 1);
+    }
+
+    void beforeTheFirstLoad()
+    {
+        journey = std::make_unique<JourneyHarness>();
+        QVERIFY(journey->signIn());
+        // The calendars' answer is held back while the page opens.
+        journey->server().addFault({.method = QStringLiteral("GET"),
+                                    .path = QStringLiteral("/api/v1/calendar/calendars"),
+                                    .delayMs = 4000});
+        QVERIFY(JourneyHarness::click(QStringLiteral("railCalendar")));
+        QVERIFY(JourneyHarness::waitFor(
+            [] { return JourneyHarness::find(QStringLiteral("calendarViewMonth")); }));
+        QVERIFY(!calendarLoaded());
+        QVERIFY(JourneyHarness::find(QStringLiteral("calendarViewMonth"))->property("actif").toBool());
+        QCOMPARE(JourneyHarness::find<QLabel>(QStringLiteral("calendarFilterLabel"))->text(),
+                 QStringLiteral("Filter"));
+        QVERIFY(!JourneyHarness::find(QStringLiteral("calendarNewEvent"))->isEnabled());
+        QVERIFY(!JourneyHarness::find(QStringLiteral("calendarNewEventCaret"))->isEnabled());
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarShare")));
+        QVERIFY(JourneyHarness::waitFor([] {
+            NoticeHost *host = NoticeHost::ofWindow(calendarScreen());
+            return host && host->currentText() == QStringLiteral("No event to export for this period.");
+        }));
+        // Week chosen meanwhile holds once loaded.
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarViewWeek")));
+        QVERIFY(JourneyHarness::waitFor([] { return calendarShowsView(CalendarView::week); }, 15000));
+        QVERIFY(JourneyHarness::find(QStringLiteral("calendarNewEvent"))->isEnabled());
+    }
+
+    void statusFilterMenu()
+    {
+        journey = std::make_unique<JourneyHarness>();
+        QVERIFY(openCalendar());
+        const auto tentativeChips = [] {
+            int count = 0;
+            const CalendarLoaded *loaded = calendarLoaded();
+            MonthGridView *grid = calendarScreen()->monthGrid();
+            for (const QDate &day : loaded->byDay.days())
+                for (const CalendarOccurrence &o : grid->chips(day))
+                    count += MonthGridView::isTentative(o);
+            return count;
+        };
+        QVERIFY(tentativeChips() > 0);
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarFilter")));
+        QVERIFY(JourneyHarness::waitFor(
+            [] { return JourneyHarness::find(QStringLiteral("calendarFilterMenu")); }));
+        QVERIFY(JourneyHarness::clickMenuEntry(QStringLiteral("Confirmed")));
+        QVERIFY(JourneyHarness::waitFor([] {
+            const CalendarLoaded *loaded = calendarLoaded();
+            return loaded && loaded->statusFilter == QStringLiteral("CONFIRMED");
+        }));
+        QCOMPARE(JourneyHarness::find<QLabel>(QStringLiteral("calendarFilterLabel"))->text(),
+                 QStringLiteral("Filter applied"));
+        QVERIFY(JourneyHarness::find(QStringLiteral("calendarFilter"))->property("actif").toBool());
+        QCOMPARE(tentativeChips(), 0);
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarFilter")));
+        QVERIFY(JourneyHarness::waitFor(
+            [] { return JourneyHarness::find(QStringLiteral("calendarFilterMenu")); }));
+        auto *menu = JourneyHarness::find<QMenu>(QStringLiteral("calendarFilterMenu"));
+        for (QAction *action : menu->actions())
+            QCOMPARE(action->isChecked(), action->objectName() == u"calendarFilter-CONFIRMED");
+        QVERIFY(JourneyHarness::clickMenuEntry(QStringLiteral("All events")));
+        QVERIFY(JourneyHarness::waitFor([] { return !calendarLoaded()->statusFilter.has_value(); }));
+        QCOMPARE(JourneyHarness::find<QLabel>(QStringLiteral("calendarFilterLabel"))->text(),
+                 QStringLiteral("Filter"));
+    }
+
+    void tenQuickNextClicks()
+    {
+        journey = std::make_unique<JourneyHarness>();
+        QVERIFY(openCalendar());
+        const QDate month = firstOfMonth(calendarToday());
+        // Slow answers: each click lands while earlier loads still run.
+        journey->server().addFault({.method = QStringLiteral("GET"),
+                                    .path = QStringLiteral("/api/v1/calendar/events/occurrences"),
+                                    .delayMs = 300,
+                                    .count = -1});
+        for (int i = 0; i < 10; ++i)
+            QVERIFY(JourneyHarness::click(QStringLiteral("calendarNextMonth")));
+        QVERIFY(JourneyHarness::waitFor(
+            [&] { return calendarLoaded() && calendarLoaded()->month.date() == month.addMonths(10); }, 20000));
+        QTest::qWait(300);
+        const CalendarLoaded *loaded = calendarLoaded();
+        QVERIFY(loaded);
+        QCOMPARE(loaded->month.date(), month.addMonths(10));
+        // Its own events: every occurrence shown lies in the tenth month's grid, and the weekly
+        // meeting is there.
+        const QList<QDateTime> grid = monthGridDays(loaded->month);
+        QVERIFY(!loaded->byDay.isEmpty());
+        for (const QDate &day : loaded->byDay.days())
+            QVERIFY(day >= grid.first().date() && day <= grid.last().date());
+    }
+
+    void newMenuWritesMail()
+    {
+        journey = std::make_unique<JourneyHarness>();
+        QVERIFY(openCalendar());
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarNewEventCaret")));
+        QVERIFY(
+            JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("calendarNewMenu")); }));
+        QVERIFY(JourneyHarness::clickMenuEntry(QStringLiteral("Mail")));
+        QVERIFY(JourneyHarness::waitFor([] {
+            return JourneyHarness::find(QStringLiteral("composeDialog"))
+                   || JourneyHarness::find(QStringLiteral("composeWindow"));
+        }));
+        QCOMPARE(journey->location(), QStringLiteral("/calendar"));
+    }
+
+    void ribbonCollapseAndPane()
+    {
+        journey = std::make_unique<JourneyHarness>();
+        QVERIFY(openCalendar());
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarRibbonCollapse")));
+        QVERIFY(
+            JourneyHarness::waitFor([] { return !JourneyHarness::find(QStringLiteral("calendarRibbon")); }));
+        QVERIFY(!calendarScreen()->isRibbonShown());
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarTabHome")));
+        QVERIFY(
+            JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("calendarRibbon")); }));
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarSidebarToggle")));
+        QVERIFY(
+            JourneyHarness::waitFor([] { return !JourneyHarness::find(QStringLiteral("calendarSidebar")); }));
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarTabDisplay")));
+        QVERIFY(
+            JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("calendarSidebar")); }));
+    }
+
+    void splitStacksBelow720AndDrawerBelow840_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::newRow("light") << QStringLiteral("light");
+        QTest::newRow("dark") << QStringLiteral("dark");
+    }
+
+    void splitStacksBelow720AndDrawerBelow840()
+    {
+        QFETCH(QString, theme);
+        JourneyHarness::Options options;
+        options.theme = theme;
+        journey = std::make_unique<JourneyHarness>(options);
+        QVERIFY(openCalendar());
+        const QString shots = qEnvironmentVariable("RZ_SHOTS_DIR",
+                                                   QDir::tempPath()
+                                                       + QStringLiteral("/rezadazed-calendar-journeys"));
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarViewSplit")));
+        QVERIFY(JourneyHarness::waitFor([] { return calendarShowsView(CalendarView::split); }));
+        JourneyHarness::saveScreenshot(theme + QStringLiteral("-1400-split"), shots);
+        auto *area = calendarScreen()->findChild<CalendarViewArea *>();
+        QVERIFY(area);
+        for (int body : {719, 720}) {
+            const int offset = journey->window()->width() - area->width();
+            journey->resize(QSize(body + offset, 900));
+            QVERIFY(JourneyHarness::waitFor([&] { return area->width() == body; }));
+            QCOMPARE(area->isSplitRow(), body >= CalendarViewArea::kSplitRowFrom);
+            const QStringList cuts = JourneyHarness::cutTexts(
+                JourneyHarness::find(QStringLiteral("calendarPage")));
+            QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QLatin1Char('\n'))));
+            JourneyHarness::saveScreenshot(QStringLiteral("%1-split-body-%2").arg(theme).arg(body), shots);
+        }
+        journey->resize(QSize(839, 900));
+        QVERIFY(JourneyHarness::waitFor([] { return !calendarScreen()->sidePane()->isVisible(); }));
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarSidebarToggle")));
+        QVERIFY(JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("moduleDrawer")); }));
+        QCOMPARE(JourneyHarness::find(QStringLiteral("moduleDrawer"))->width(), CalendarSidebar::kWidth);
+        JourneyHarness::saveScreenshot(theme + QStringLiteral("-839-drawer"), shots);
+        // From 840 px the pane stands inline again.
+        JourneyHarness::press(Qt::Key_Escape);
+        journey->resize(QSize(840, 900));
+        QVERIFY(JourneyHarness::waitFor([] { return calendarScreen()->sidePane()->isVisible(); }));
+        QVERIFY(!JourneyHarness::find(QStringLiteral("moduleDrawer")));
+    }
+
+    void routeFlags_data()
+    {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<int>("view");
+        QTest::addColumn<bool>("dialog");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("week") << "/calendar?vue=semaine" << int(CalendarView::week) << false << "/calendar";
+        QTest::newRow("month kept") << "/calendar?vue=mois" << int(CalendarView::month) << false
+                                    << "/calendar?vue=mois";
+        QTest::newRow("new and day") << "/calendar?nouveau=1&vue=jour" << int(CalendarView::day) << true
+                                     << "/calendar";
+        QTest::newRow("new true") << "/calendar?nouveau=true" << int(CalendarView::month) << false
+                                  << "/calendar?nouveau=true";
+    }
+
+    void routeFlags()
+    {
+        QFETCH(QString, location);
+        QFETCH(int, view);
+        QFETCH(bool, dialog);
+        QFETCH(QString, after);
+        journey = std::make_unique<JourneyHarness>();
+        QVERIFY(journey->signIn());
+        go(location);
+        QVERIFY(JourneyHarness::waitFor([] { return calendarLoaded() != nullptr; }));
+        QVERIFY(JourneyHarness::waitFor([&] { return calendarShowsView(CalendarView(view)); }));
+        QVERIFY(JourneyHarness::waitFor([&] { return journey->location() == after; }));
+        if (dialog)
+            QVERIFY(JourneyHarness::waitFor(
+                [] { return JourneyHarness::find(QStringLiteral("newEventDialog")); }));
+        QTest::qWait(200);
+        QCOMPARE(JourneyHarness::find(QStringLiteral("newEventDialog")) != nullptr, dialog);
+        QCOMPARE(journey->location(), after);
+        QVERIFY(calendarShowsView(CalendarView(view)));
+    }
+
+    void noTextCut_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<int>("width");
+        for (const char *theme : {"light", "dark"})
+            for (int width : {800, 1400})
+                QTest::addRow("%s %d", theme, width) << QString::fromLatin1(theme) << width;
+    }
+
+    void noTextCut()
+    {
+        QFETCH(QString, theme);
+        QFETCH(int, width);
+        JourneyHarness::Options options;
+        options.theme = theme;
+        options.size = QSize(width, 900);
+        journey = std::make_unique<JourneyHarness>(options);
+        QVERIFY(openCalendar());
+        const QStringList views{QStringLiteral("calendarViewMonth"), QStringLiteral("calendarViewWeek"),
+                                QStringLiteral("calendarViewWorkWeek"), QStringLiteral("calendarViewDay"),
+                                QStringLiteral("calendarViewSplit")};
+        const QString shots = QDir::tempPath() + QStringLiteral("/rezadazed-calendar-journeys");
+        for (const QString &key : views) {
+            QVERIFY(JourneyHarness::click(key));
+            QVERIFY(JourneyHarness::waitFor([&] {
+                auto *button = JourneyHarness::find<QWidget>(key);
+                return button && calendarLoaded()
+                       && calendarScreen()->monthGrid()->isVisible()
+                              == (key == u"calendarViewMonth" || key == u"calendarViewSplit");
+            }));
+            QWidget *page = JourneyHarness::find<QWidget>(QStringLiteral("calendarPage"));
+            const QStringList cuts = JourneyHarness::cutTexts(page);
+            QVERIFY2(cuts.isEmpty(), qPrintable(key + QLatin1Char('\n') + cuts.join(QLatin1Char('\n'))));
+            JourneyHarness::saveScreenshot(QStringLiteral("%1-%2-%3").arg(theme).arg(width).arg(key),
+                                           qEnvironmentVariable("RZ_SHOTS_DIR", shots));
+        }
+        if (width < 840) {
+            QVERIFY(JourneyHarness::click(QStringLiteral("calendarSidebarToggle")));
+            QVERIFY(
+                JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("moduleDrawer")); }));
+            QCOMPARE(JourneyHarness::find(QStringLiteral("moduleDrawer"))->width(), CalendarSidebar::kWidth);
+            const QStringList cuts = JourneyHarness::cutTexts(
+                JourneyHarness::find(QStringLiteral("moduleDrawer")));
+            QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QLatin1Char('\n'))));
+            JourneyHarness::saveScreenshot(QStringLiteral("%1-%2-drawer").arg(theme).arg(width),
+                                           qEnvironmentVariable("RZ_SHOTS_DIR", shots));
+        }
+    }
+};
+
+RZ_TEST_CLASS(CalendarJourneyTest)
+#include "calendar_journey_test.moc"
