@@ -6,9 +6,9 @@
 //          closed when the next opens), at the start and after 50, 100 and 500, beside the
 //          same message opened 500 times.
 //   QT_QPA_PLATFORM=offscreen bench_reading_body [open|memory] [runs or messages] [text scale]
+#include "features/messages/presentation/reading/date_spans.h"
 #include "features/messages/presentation/reading/message_body_view.h"
 #include "features/messages/presentation/reading/message_detail_view.h"
-#include "features/messages/presentation/reading/date_spans.h"
 #include "kit/safe_html/safe_text_browser.h"
 #include "kit/safe_html/safe_text_document.h"
 
@@ -184,8 +184,8 @@ int runOpen(QWidget &host, int runs, double scale)
         << " alternating runs\n";
     out << "safe document, one layout + first paint:  " << safe << " ms\n";
     out << "reading body, built to first paint:        " << opened << " ms\n";
-    out << "of which building the view (last run): " << lastBuildMs << " ms; document size changes: "
-        << lastSizeChanges << "\n";
+    out << "of which building the view (last run): " << lastBuildMs
+        << " ms; document size changes: " << lastSizeChanges << "\n";
     out << "dates marked in the markup: " << annotateMs << " ms; cleaned and parsed, no layout: " << parseMs
         << " ms\n";
     out << "body widths before its first paint:";
@@ -215,7 +215,8 @@ int runMemory(QWidget &host, int count, double scale)
     };
     const QString same = readingNewsletter(20 * 1024, 7);
     series("same message", [&](int) { return readingMessage(same, 1); });
-    series("different messages", [&](int i) { return readingMessage(readingNewsletter(20 * 1024, 100 + i), i); });
+    series("different messages",
+           [&](int i) { return readingMessage(readingNewsletter(20 * 1024, 100 + i), i); });
     return 0;
 }
 
