@@ -13,6 +13,11 @@ SafeTextBrowser::SafeTextBrowser(QWidget *parent)
     : QTextBrowser(parent), document_(new SafeTextDocument(this))
 {
     setDocument(document_);
+    // Taking the document laid it out at the width of a widget not yet placed (about 100 px):
+    // a long mail set before the browser shows would be laid out there, line by narrow line,
+    // then again at its real width. A null page size defers the layout to the first resize,
+    // as the text edit does for the document it makes itself.
+    document_->setPageSize(QSizeF(0, 0));
     setOpenLinks(false);
     setOpenExternalLinks(false);
     setReadOnly(true);

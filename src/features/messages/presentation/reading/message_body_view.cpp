@@ -60,14 +60,16 @@ void dashDateLinks(QTextDocument *document, const QColor &color)
 
 } // namespace
 
-MessageBodyView::MessageBodyView(MessageDetail message, QWidget *parent)
-    : QWidget(parent), message_(std::move(message))
+MessageBodyView::MessageBodyView(MessageDetail message, QWidget *parent, double textScale)
+    : QWidget(parent), message_(std::move(message)), textScale_(textScale)
 {
     setObjectName(QStringLiteral("messageBody"));
     connect(this, &MessageBodyView::dateChosen, this, [this](const DetectedDate &date) {
         kit::startDetached(showDateEventSheet(this, date, message_.id, message_.subject), lcBodyView());
     });
     build();
+    if (browser_)
+        applyScaledFont();
     render();
 }
 
@@ -289,19 +291,24 @@ void MessageBodyView::setTextScale(double factor)
     textScale_ = factor;
     if (!browser_)
         return;
-    QFont font = baseFont_;
-    if (factor != 1.0) {
-        if (font.pixelSize() > 0)
-            font.setPixelSize(qRound(font.pixelSize() * factor));
-        else
-            font.setPointSizeF(font.pointSizeF() * factor);
-    }
-    browser_->document()->setDefaultFont(font);
+    applyScaledFont();
     if (changed && !empty_) {
         // Sizes the mail's own styles set were scaled from the markup: they start again from it.
         browser_->setProperty("rzHtml", QString());
         render();
     }
+}
+
+void MessageBodyView::applyScaledFont()
+{
+    QFont font = baseFont_;
+    if (textScale_ != 1.0) {
+        if (font.pixelSize() > 0)
+            font.setPixelSize(qRound(font.pixelSize() * textScale_));
+        else
+            font.setPointSizeF(font.pointSizeF() * textScale_);
+    }
+    browser_->document()->setDefaultFont(font);
 }
 
 void MessageBodyView::scaleSizedText()

@@ -24,7 +24,9 @@ class SafeTextBrowser;
 class MessageBodyView : public QWidget {
     Q_OBJECT
 public:
-    explicit MessageBodyView(MessageDetail message, QWidget *parent = nullptr);
+    // The text scale is given here when it is known: the body is then parsed and laid out
+    // once at it, not first at 1.
+    explicit MessageBodyView(MessageDetail message, QWidget *parent = nullptr, double textScale = 1.0);
 
     // Multiplies the body's text size (1.0 leaves it as it is).
     void setTextScale(double factor);
@@ -61,6 +63,7 @@ private:
     std::optional<bool> showImagesChoice_;
     // Text whose size the mail's styles set follows the scale too, not only the default font.
     void scaleSizedText();
+    void applyScaledFont();
 
     double textScale_ = 1.0;
     QFont baseFont_;

@@ -140,7 +140,7 @@ MessageDetailView::MessageDetailView(const ReadMessageLoaded &state, MessageDeta
                 [this] { QTimer::singleShot(0, this, [this] { applyTextScale(textScale_); }); });
         kit::startDetached(thread_->load(), lcDetail());
     }
-    body_ = new MessageBodyView(message_, content);
+    body_ = new MessageBodyView(message_, content, scale);
     applyTextScale(scale);
     if (settings) {
         // The zoom menu and the ribbon write the setting: the open message follows at once.
