@@ -90,8 +90,9 @@ private Q_SLOTS:
                                   << "/mail/INBOX?parametres=1";
         QTest::newRow("onboarding on mail") << true << true << "/mail/INBOX"
                                             << "/welcome";
-        QTest::newRow("onboarding not on calendar") << true << true << "/calendar"
-                                                    << "/calendar";
+        // Only the mail pages wait for onboarding (a page outside mail that needs no service).
+        QTest::newRow("onboarding not outside mail") << true << true << "/elsewhere"
+                                                     << "/elsewhere";
     }
     void redirects()
     {

@@ -1,6 +1,5 @@
 #include "app/router/app_router.h"
 
-#include "app/pages/placeholder_page.h"
 #include "app/shell/files_module_page.h"
 #include "app/shell/mail_shell.h"
 #include "app/shell/module_page_frame.h"
@@ -34,11 +33,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-kit::PageBuilder placeholder(const QString &key, const QString &title)
-{
-    return [key, title](const kit::RouteMatch &) { return new PlaceholderPage(key, title, {}); };
-}
 
 // The contacts module in the frame of the module pages.
 QWidget *buildContactsPage(kit::Router *router)

@@ -70,7 +70,7 @@ private Q_SLOTS:
         QTRY_COMPARE(requestsTo(QStringLiteral("PUT"), QStringLiteral("/api/v1/settings")), 1);
 
         for (const QString &again :
-             {QStringLiteral("/calendar"), QStringLiteral("/mail/INBOX"), QStringLiteral("/mail/SENT")}) {
+             {QStringLiteral("/elsewhere"), QStringLiteral("/mail/INBOX"), QStringLiteral("/mail/SENT")}) {
             router_->go(again);
             QTRY_COMPARE(router_->currentLocation(), again);
         }

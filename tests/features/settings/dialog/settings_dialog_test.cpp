@@ -1,7 +1,9 @@
 // The settings dialog: the entry an opener names by its id, the search across categories,
 // the panels that follow the mail settings, and the sign-out order.
 #include "../presentation/panel_window.h"
+#include "features/account/application/rules_cubit.h"
 #include "features/account/data/account_repository.h"
+#include "features/organisation/data/mail_domain_repository.h"
 #include "features/settings/application/mail_settings_cubit.h"
 #include "features/settings/application/user_settings_cubit.h"
 #include "features/settings/presentation/settings_dialog.h"
@@ -99,7 +101,12 @@ private Q_SLOTS:
     {
         suite_ = std::make_unique<LocalSuiteFixture>();
         repository_ = std::make_shared<AccountRepository>(apiClientFor(*suite_));
-        kit::ServiceRegistry::instance().registerSingleton<AccountRepository>(repository_);
+        auto &registry = kit::ServiceRegistry::instance();
+        registry.registerSingleton<AccountRepository>(repository_);
+        const auto accounts = repository_;
+        registry.registerFactory<RulesCubit>([accounts] { return std::make_shared<RulesCubit>(accounts); });
+        registry.registerSingleton<MailDomainRepository>(
+            std::make_shared<MailDomainRepository>(apiClientFor(*suite_)));
         window_ = std::make_unique<PanelWindow>();
         l10n_ = new L10n(window_->window());
         steps_.clear();
