@@ -6,6 +6,7 @@
 //          closed when the next opens), at the start and after 50, 100 and 500, beside the
 //          same message opened 500 times.
 //   QT_QPA_PLATFORM=offscreen bench_reading_body [open|memory] [runs or messages] [text scale]
+#include "bench_newsletter.h"
 #include "features/messages/presentation/reading/date_spans.h"
 #include "features/messages/presentation/reading/message_body_view.h"
 #include "features/messages/presentation/reading/message_detail_view.h"
@@ -34,36 +35,7 @@ namespace {
 // The same newsletter as bench_safe_body's, from a seed, so that messages differ.
 QString readingNewsletter(qsizetype bytes, quint32 seed)
 {
-    QRandomGenerator rng(seed);
-    const QStringList words{QStringLiteral("offre"),     QStringLiteral("nouvelles"),
-                            QStringLiteral("équipe"),    QStringLiteral("semaine"),
-                            QStringLiteral("programme"), QStringLiteral("atelier"),
-                            QStringLiteral("membres"),   QStringLiteral("découvrez"),
-                            QStringLiteral("printemps"), QStringLiteral("rendez-vous")};
-    QString html = QStringLiteral(
-        "<html><head><meta charset=utf-8><style>td{font-family:Arial;font-size:14px;color:#333}"
-        ".btn{background:#2563eb;color:#fff;padding:8px} @import "
-        "url(https://fonts.example/f.css);</style></head>"
-        "<body style=\"margin:0;background:#f4f4f4\"><table width=\"100%\" cellpadding=0 "
-        "cellspacing=0><tr><td "
-        "align=center><table width=600 style=\"background:#ffffff\">");
-    int block = 0;
-    while (html.size() < bytes) {
-        html += QStringLiteral(
-                    "<tr><td style=\"padding:16px 24px\"><img data-velbomail-blocked-src=\"https://"
-                    "cdn.example/n/%1.png\" width=552 height=120 alt=\"Visuel %1\">"
-                    "<h2 style=\"margin:8px 0\">Titre %1</h2><p style=\"line-height:1.4\">")
-                    .arg(block);
-        for (int i = 0; i < 60; ++i)
-            html += words.at(rng.bounded(int(words.size()))) + u' ';
-        html += QStringLiteral(
-                    "</p><table><tr><td class=btn><a href=\"https://news.example/c?id=%1&amp;u=9\" "
-                    "style=\"color:#fff\">Lire la suite</a></td></tr></table></td></tr>")
-                    .arg(block);
-        ++block;
-    }
-    html += QStringLiteral("</table></td></tr></table></body></html>");
-    return html;
+    return benchNewsletter(bytes, seed);
 }
 
 MessageDetail readingMessage(const QString &html, int number)
