@@ -101,6 +101,7 @@ private Q_SLOTS:
     void listAboveReadingSplitsTheHeight();
     void positionCycleEndsWhole();
     void searchReplacesTheListView();
+    void appPaneBesideOrInPlace_data();
     void appPaneBesideOrInPlace();
     void droppingTheOpenMessageGoesBackToTheList();
     void foldersPaneToggle();
@@ -242,19 +243,29 @@ void MailBodyTest::searchReplacesTheListView()
     QCOMPARE(f.body->listView()->objectName(), QStringLiteral("search:from:alice"));
 }
 
+// The app pane stands beside the reading view from 1200 px of body width, in its place below.
+void MailBodyTest::appPaneBesideOrInPlace_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("beside");
+    QTest::newRow("1300") << 1300 << true;
+    QTest::newRow("1200") << 1200 << true;
+    QTest::newRow("1199") << 1199 << false;
+    QTest::newRow("1100") << 1100 << false;
+}
+
 void MailBodyTest::appPaneBesideOrInPlace()
 {
+    QFETCH(int, width);
+    QFETCH(bool, beside);
     BodyFixture f;
-    f.set(1300, inbox(QStringLiteral("m-1")));
+    f.set(width, inbox(QStringLiteral("m-1")));
     auto *app = named(QStringLiteral("appPane"));
     f.body->setAppPane(app);
     QVERIFY(app->isVisibleTo(&f.window));
-    QCOMPARE(app->width(), MailBody::kAppPaneWidth);
-    QVERIFY(f.body->readingView()->isVisibleTo(&f.window));
-
-    f.body->resize(1100, 700);
-    QVERIFY(app->isVisibleTo(&f.window));
-    QVERIFY(!f.body->readingView()->isVisibleTo(&f.window));
+    QCOMPARE(f.body->readingView()->isVisibleTo(&f.window), beside);
+    if (beside)
+        QCOMPARE(app->width(), MailBody::kAppPaneWidth);
 
     f.body->setAppPane(nullptr);
     delete app;
