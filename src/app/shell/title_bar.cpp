@@ -388,6 +388,9 @@ void MailTitleBar::updateScopeButton()
 {
     const bool hasQuery = inputs_.query && !inputs_.query->isEmpty();
     scope_->setVisible(hasQuery && wide_);
+    // The hint is set again here too: the bar may be built before it is placed under the window
+    // that holds the user's language.
+    field_->setPlaceholderText(ribbon::textsFor(this).searchHint());
     QString name = ribbon::textsFor(this).titleBarAllFolders();
     if (const FolderListLoaded *loaded = folders_ ? folders_->loaded() : nullptr)
         for (const Folder &f : loaded->folders)

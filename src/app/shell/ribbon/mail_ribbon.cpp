@@ -241,8 +241,11 @@ void MailRibbon::buildStrip(QHBoxLayout *row)
     });
     row->addWidget(toggle);
 
+    // Labelled with the other tabs (updateTabs): the ribbon may be built before it is placed
+    // under the window that holds the user's language.
     auto *file = new RibbonTabButton(texts.ribbonFile(), QStringLiteral("ribbonTabFile"), this);
     file->setToolTip(texts.ribbonFile());
+    fileTab_ = file;
     connect(file, &QAbstractButton::clicked, this, &MailRibbon::openFileMenu);
     row->addWidget(file);
     for (int i = 0; i <= options; ++i) {
@@ -266,6 +269,10 @@ void MailRibbon::updateTabs()
                               t.ribbonMessage(), t.ribbonTabInsert(), t.ribbonTabFormat(),
                               t.ribbonTabDraw(), t.ribbonTabOptions()};
     const bool composing = sources_.compose && sources_.compose->active();
+    if (fileTab_) {
+        fileTab_->setLabel(t.ribbonFile());
+        fileTab_->setToolTip(t.ribbonFile());
+    }
     for (int i = 0; i < tabs_.size(); ++i) {
         tabs_[i]->setLabel(labels[i]);
         tabs_[i]->setVisible(i < message || composing);

@@ -125,6 +125,7 @@ private:
     bool refreshPending_ = false;
 
     QList<RibbonTabButton *> tabs_;
+    RibbonTabButton *fileTab_ = nullptr;
     QWidget *band_ = nullptr;
     QStackedWidget *bodies_ = nullptr;
     QWidget *bandDivider_ = nullptr;
