@@ -9,3 +9,16 @@ QLabel *wrappedPlainLabel(const QString &text, QWidget *parent)
     label->setWordWrap(true);
     return label;
 }
+
+QLabel *sizedPlainLabel(const QString &text, QWidget *parent, int pixelSize, QFont::Weight weight,
+                        PlainLabelWrap wrap)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(wrap == PlainLabelWrap::wrap);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    label->setFont(font);
+    return label;
+}

@@ -3,6 +3,7 @@
 #include "core/error/app_error.h"
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/notice_host.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/theme_roles.h"
 #include "features/account/presentation/rule_summary.h"
 #include "kit/dialogs/show_app_dialog.h"
@@ -38,13 +39,7 @@ constexpr int kRuleDialogWidth = 460;
 QLabel *rulesPlainLabel(const QString &text, QWidget *parent, int pixelSize = 13,
                         QFont::Weight weight = QFont::Normal)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    label->setFont(font);
-    return label;
+    return sizedPlainLabel(text, parent, pixelSize, weight, PlainLabelWrap::none);
 }
 
 void rulesTextColor(QWidget *widget, const QColor &color)

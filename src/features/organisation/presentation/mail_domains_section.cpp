@@ -3,6 +3,7 @@
 #include "core/error/app_error.h"
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/notice_host.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/theme_roles.h"
 #include "features/organisation/data/mail_domain_repository.h"
 #include "kit/dialogs/app_dialog_route.h"
@@ -28,14 +29,7 @@ Q_LOGGING_CATEGORY(lcMailDomains, "MailDomainsSection")
 QLabel *mailDomainsLabel(const QString &text, QWidget *parent, int pixelSize,
                          QFont::Weight weight = QFont::Normal)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    label->setFont(font);
-    return label;
+    return sizedPlainLabel(text, parent, pixelSize, weight);
 }
 
 void mailDomainsColor(QWidget *widget, const QColor &color)

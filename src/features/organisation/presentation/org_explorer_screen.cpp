@@ -1,6 +1,7 @@
 #include "features/organisation/presentation/org_explorer_screen.h"
 
 #include "core/widgets/dialog_page.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/sender_avatar.h"
 #include "core/widgets/theme_roles.h"
 #include "kit/icons.h"
@@ -26,13 +27,7 @@ Q_LOGGING_CATEGORY(lcOrgExplorer, "OrgExplorerScreen")
 
 QLabel *orgLabel(const QString &text, QWidget *parent, int pixelSize, QFont::Weight weight = QFont::Normal)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    label->setFont(font);
-    return label;
+    return sizedPlainLabel(text, parent, pixelSize, weight, PlainLabelWrap::none);
 }
 
 void orgTextColor(QWidget *widget, const QColor &color)

@@ -1,6 +1,7 @@
 #include "features/settings/presentation/auto_reply_section.h"
 
 #include "core/widgets/dialog_page.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/theme_roles.h"
 #include "features/calendar/presentation/calendar_pickers.h"
 #include "features/settings/application/mail_settings_cubit.h"
@@ -26,13 +27,7 @@ constexpr qint64 kAutoReplyAheadSecs = 730LL * 24 * 3600;
 
 QLabel *autoReplyLabel(const QString &text, QWidget *parent, int pixelSize)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    label->setFont(font);
-    return label;
+    return sizedPlainLabel(text, parent, pixelSize);
 }
 
 QPushButton *autoReplyDateButton(const QString &key, QWidget *parent)

@@ -3,6 +3,7 @@
 #include "core/error/app_error.h"
 #include "core/realtime/mail_refresh_bus.h"
 #include "core/widgets/dialog_page.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/snack_bar_sink.h"
 #include "core/widgets/theme_roles.h"
 #include "features/account/application/account_disconnect_service.h"
@@ -53,14 +54,7 @@ bool isShared(const MailAccount &account)
 
 QLabel *plainLabel(const QString &text, QWidget *parent, int pixelSize, QFont::Weight weight = QFont::Normal)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    label->setFont(font);
-    return label;
+    return sizedPlainLabel(text, parent, pixelSize, weight);
 }
 
 void setTextColor(QWidget *widget, const QColor &color)

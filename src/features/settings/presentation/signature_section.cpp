@@ -1,6 +1,7 @@
 #include "features/settings/presentation/signature_section.h"
 
 #include "core/widgets/dialog_page.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/theme_roles.h"
 #include "features/settings/application/mail_settings_cubit.h"
 #include "features/settings/presentation/signature_preview.h"
@@ -32,13 +33,7 @@ enum SignatureFieldIndex { kFullName, kJob, kCompany, kPhone, kEmail, kSite };
 
 QLabel *signatureSmall(const QString &text, QWidget *parent, int pixelSize)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    label->setFont(font);
-    return label;
+    return sizedPlainLabel(text, parent, pixelSize);
 }
 
 QString signatureFieldOf(const SignatureModel &model, int index)

@@ -2,6 +2,7 @@
 
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/notice_host.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/theme_roles.h"
 #include "features/account/data/account_repository.h"
 #include "kit/icons.h"
@@ -23,13 +24,7 @@ Q_LOGGING_CATEGORY(lcTrustedSenders, "TrustedSendersSection")
 
 QLabel *trustedLabel(const QString &text, QWidget *parent, int pixelSize)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    label->setFont(font);
-    return label;
+    return sizedPlainLabel(text, parent, pixelSize);
 }
 
 } // namespace
