@@ -1,7 +1,7 @@
 // A month of many occurrences (600 by default) over three calendars: the time from Next
 // (shiftMonth) to the painted month grid, beside the same requests' round trip with their
-// JSON parse alone.
-//   QT_QPA_PLATFORM=offscreen TZ=Europe/Paris bench_calendar_month [occurrences]
+// JSON parse alone; the median of [runs] (5 by default) of each, taken in turn.
+//   QT_QPA_PLATFORM=offscreen TZ=Europe/Paris bench_calendar_month [occurrences] [runs]
 // The server runs on a thread of its own, as a real server runs beside the program.
 #include "core/api/mail_api_client.h"
 #include "features/calendar/application/calendar_cubit.h"
@@ -125,42 +125,41 @@ int main(int argc, char **argv)
     http->setHeader(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + token);
     auto repository = std::make_shared<CalendarRepository>(std::make_shared<MailApiClient>(http));
 
-    // The reference: the calendars, then one occurrence request per calendar over the grid's
-    // six weeks, each answer read as JSON, in turn as the holder does.
+    // The reference: what Next asks once the calendars are known, one occurrence request per
+    // shown calendar over the grid's six weeks, all under way together as the holder sends
+    // them, each answer read as JSON; nothing else.
     const QList<QDateTime> grid = monthGridDays(QDateTime(nextMonth, QTime(0, 0)));
     const QString from = grid.first().toUTC().toString(Qt::ISODate);
     const QString to = grid.last().addDays(1).toUTC().toString(Qt::ISODate);
     QNetworkAccessManager nam;
-    const auto fetch = [&](const QString &path, const QUrlQuery &query) {
-        QUrl url = origin;
-        url.setPath(path);
-        url.setQuery(query);
-        QNetworkRequest request(url);
-        request.setRawHeader("Authorization", ("Bearer " + token).toUtf8());
-        QNetworkReply *reply = nam.get(request);
-        while (!reply->isFinished())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll());
-        reply->deleteLater();
-        return doc.object().value(QStringLiteral("data")).toArray().size();
-    };
-    std::vector<double> bareRuns;
     int seen = 0;
-    for (int run = 0; run < 9; ++run) {
+    const auto bareRun = [&] {
         QElapsedTimer t;
         t.start();
-        fetch(QStringLiteral("/api/v1/calendar/calendars"), {});
+        QList<QNetworkReply *> replies;
+        for (const QString &id : calendarIds) {
+            QUrl url = origin;
+            url.setPath(QStringLiteral("/api/v1/calendar/events/occurrences"));
+            url.setQuery(QUrlQuery{{QStringLiteral("calendarId"), id},
+                                   {QStringLiteral("from"), from},
+                                   {QStringLiteral("to"), to}});
+            QNetworkRequest request(url);
+            request.setRawHeader("Authorization", ("Bearer " + token).toUtf8());
+            replies << nam.get(request);
+        }
         seen = 0;
-        for (const QString &id : calendarIds)
-            seen += fetch(QStringLiteral("/api/v1/calendar/events/occurrences"),
-                          QUrlQuery{{QStringLiteral("calendarId"), id},
-                                    {QStringLiteral("from"), from},
-                                    {QStringLiteral("to"), to}});
-        bareRuns.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
+        for (QNetworkReply *reply : replies) {
+            while (!reply->isFinished())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll());
+            seen += int(doc.object().value(QStringLiteral("data")).toArray().size());
+            reply->deleteLater();
+        }
+        return double(t.nsecsElapsed()) / 1e6;
+    };
 
-    std::vector<double> viewRuns;
-    for (int run = 0; run < 9; ++run) {
+    // The measured path: Next on a screen showing every calendar, to the painted month grid.
+    const auto viewRun = [&] {
         QWidget window;
         window.resize(1400, 900);
         auto *layout = new QVBoxLayout(&window);
@@ -176,7 +175,7 @@ int main(int argc, char **argv)
         while (!cubit->loaded() || cubit->loaded()->visibleCalendarIds.size() < calendarIds.size())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QCoreApplication::processEvents();
-        MonthGridView *grid = screen->monthGrid();
+        MonthGridView *monthGrid = screen->monthGrid();
         CalendarPaintWatch watch;
         QElapsedTimer t;
         t.start();
@@ -186,16 +185,29 @@ int main(int argc, char **argv)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
             const CalendarLoaded *loaded = cubit->loaded();
             if (!armed && loaded && loaded->month.date() == nextMonth) {
-                grid->installEventFilter(&watch);
-                grid->update();
+                monthGrid->installEventFilter(&watch);
+                monthGrid->update();
                 armed = true;
             }
         }
-        viewRuns.push_back(double(t.nsecsElapsed()) / 1e6);
+        return double(t.nsecsElapsed()) / 1e6;
+    };
+
+    // One warm-up of each, then the two alternate so that a busy moment of the machine falls
+    // on both alike.
+    bareRun();
+    viewRun();
+    const int runs = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 5;
+    std::vector<double> bareRuns;
+    std::vector<double> viewRuns;
+    for (int run = 0; run < runs; ++run) {
+        bareRuns.push_back(bareRun());
+        viewRuns.push_back(viewRun());
     }
     const double bareMs = calendarBenchMedian(bareRuns);
     const double viewMs = calendarBenchMedian(viewRuns);
     out << count << " occurrences over " << calendarIds.size() << " calendars (" << seen << " in the grid)\n";
+    out << "median of " << runs << " alternating runs each\n";
     out << "same requests + JSON parse: " << bareMs << " ms\n";
     out << "Next to painted month grid: " << viewMs << " ms (" << viewMs / bareMs << "x)\n";
     stopServer();

@@ -153,7 +153,8 @@ QWidget *buildCalendarPage(kit::Router *router, const kit::RouteMatch &match)
                      .sideWidth = CalendarSidebar::kWidth,
                      .drawerWidth = CalendarSidebar::kWidth,
                      .content = screen,
-                     .drawerButton = false});
+                     .drawerButton = false,
+                     .sideDivider = true});
     QObject::connect(frame, &ModulePageFrame::narrowChanged, screen, [screen](bool) { screen->applyPane(); });
     return frame;
 }

@@ -1,36 +1,27 @@
-// The page of the files module: the shared title bar, the module rail with files marked, and
-// the module's own screen beside it.
+// The page of the files module in the frame of the module pages: the shared title bar, the
+// module rail with files marked, the screen's compact bar on top, its sections pane inline or
+// in the frame's drawer, and the screen beside it.
 #pragma once
 
-#include <QWidget>
-
-#include <memory>
+#include "app/shell/module_page_frame.h"
 
 class FilesScreen;
-class MailTitleBar;
-class ModuleRail;
-class ShellFolderList;
 namespace kit {
 class Router;
 }
 
-class FilesModulePage : public QWidget {
+class FilesModulePage : public ModulePageFrame {
     Q_OBJECT
 public:
     explicit FilesModulePage(kit::Router *router, QWidget *parent = nullptr);
     ~FilesModulePage() override;
 
     FilesScreen *screen() const { return screen_; }
-    MailTitleBar *titleBar() const { return titleBar_; }
-    ModuleRail *rail() const { return rail_; }
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    ShellFolderList *folders_ = nullptr;
-    MailTitleBar *titleBar_ = nullptr;
-    ModuleRail *rail_ = nullptr;
     FilesScreen *screen_ = nullptr;
     bool chromeMounted_ = false;
 };

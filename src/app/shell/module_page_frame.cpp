@@ -117,6 +117,13 @@ void ModulePageFrame::build()
     mainRow_->setContentsMargins(0, 0, 0, 0);
     mainRow_->setSpacing(0);
     bodyColumn_->addLayout(mainRow_, 1);
+    sideLine_ = new QFrame(body_);
+    sideLine_->setObjectName(QStringLiteral("moduleSideDivider"));
+    sideLine_->setProperty("role", QStringLiteral("divider"));
+    sideLine_->setFixedWidth(1);
+    sideLine_->setAutoFillBackground(true);
+    sideLine_->setBackgroundRole(QPalette::Midlight);
+    sideLine_->hide();
     row->addWidget(body_, 1);
     column->addLayout(row, 1);
 
@@ -157,6 +164,8 @@ void ModulePageFrame::placeSide()
     drawerButton_->setVisible(narrow_ && parts_.side && parts_.drawerButton);
     if (!parts_.side)
         return;
+    mainRow_->removeWidget(sideLine_);
+    sideLine_->hide();
     if (narrow_) {
         mainRow_->removeWidget(parts_.side);
         parts_.side->setParent(drawer_);
@@ -171,6 +180,10 @@ void ModulePageFrame::placeSide()
         parts_.side->setFixedWidth(parts_.sideWidth);
         mainRow_->insertWidget(0, parts_.side);
         parts_.side->show();
+        if (parts_.sideDivider) {
+            mainRow_->insertWidget(1, sideLine_);
+            sideLine_->show();
+        }
     }
 }
 

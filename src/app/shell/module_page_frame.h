@@ -36,6 +36,8 @@ public:
         QWidget *content = nullptr; // fills the rest
         // The frame's own menu button opening the drawer; off when the top bar has one.
         bool drawerButton = true;
+        // A 1 px line between the inline side pane and the content, as between the mail panes.
+        bool sideDivider = false;
     };
 
     ModulePageFrame(ModuleRailTarget target, kit::Router *router, QWidget *parent = nullptr);
@@ -52,6 +54,7 @@ public:
     ModuleRail *rail() const { return rail_; }
     FolderListCubit *folders() const { return folders_.get(); }
     QToolButton *drawerButton() const { return drawerButton_; }
+    QWidget *sideDivider() const { return sideLine_; }
 
 Q_SIGNALS:
     void narrowChanged(bool narrow);
@@ -77,6 +80,7 @@ private:
     QHBoxLayout *topRow_ = nullptr;
     QHBoxLayout *mainRow_ = nullptr;
     QToolButton *drawerButton_ = nullptr;
+    QWidget *sideLine_ = nullptr;
     QWidget *scrim_ = nullptr;
     QWidget *drawer_ = nullptr;
 };

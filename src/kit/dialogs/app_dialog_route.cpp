@@ -244,8 +244,10 @@ bool AppDialogRoute::focusNextPrevChild(bool next)
     if (!page_)
         return true;
     QList<QWidget *> chain;
+    // A widget that hands its focus on (the editor inside a time field) is not a stop of its
+    // own: focusing it lands on the field again, and Tab would never leave the field.
     for (QWidget *w : page_->findChildren<QWidget *>())
-        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(page_) && w->isEnabled())
+        if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w->isVisibleTo(page_) && w->isEnabled())
             chain << w;
     if (chain.isEmpty())
         return true;

@@ -15,7 +15,7 @@ class ModulePageFrameTest : public QObject {
         QLabel *content = nullptr;
     };
 
-    static Page page(int width)
+    static Page page(int width, bool sideDivider = false)
     {
         Page p;
         p.frame = std::make_unique<ModulePageFrame>(ModuleRailTarget::contacts, nullptr);
@@ -25,7 +25,8 @@ class ModulePageFrameTest : public QObject {
         p.frame->setParts({.top = new QLabel(QStringLiteral("tabs")),
                            .side = p.side,
                            .sideWidth = 260,
-                           .content = p.content});
+                           .content = p.content,
+                           .sideDivider = sideDivider});
         p.frame->resize(width, 700);
         p.frame->show();
         return p;
@@ -72,6 +73,42 @@ private Q_SLOTS:
         QTRY_VERIFY(!p.frame->isNarrow());
         QVERIFY(!p.frame->isDrawerOpen());
         QVERIFY(p.side->isVisible());
+    }
+
+    // The line between the inline pane and the content stands right of the pane, only while
+    // the pane is inline and only when asked for; it follows the pane across a width change.
+    void sideDividerStandsBesideTheInlinePane_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("inline, asked") << 1000 << true << true;
+        QTest::newRow("inline, not asked") << 1000 << false << false;
+        QTest::newRow("drawer, asked") << 839 << true << false;
+    }
+    void sideDividerStandsBesideTheInlinePane()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, asked);
+        QFETCH(bool, shown);
+        Page p = page(width, asked);
+        QVERIFY(QTest::qWaitForWindowExposed(p.frame.get()));
+        QWidget *line = p.frame->sideDivider();
+        QCOMPARE(line->isVisible(), shown);
+        if (shown) {
+            QCOMPARE(line->width(), 1);
+            QCOMPARE(line->mapTo(p.frame.get(), QPoint(0, 0)).x(),
+                     p.side->mapTo(p.frame.get(), QPoint(0, 0)).x() + p.side->width());
+            QCOMPARE(p.content->mapTo(p.frame.get(), QPoint(0, 0)).x(),
+                     line->mapTo(p.frame.get(), QPoint(0, 0)).x() + 1);
+        }
+        if (!asked)
+            return;
+        // Across the breakpoint and back.
+        p.frame->resize(width < 840 ? 1000 : 839, 700);
+        QTRY_COMPARE(line->isVisible(), !shown);
+        p.frame->resize(width, 700);
+        QTRY_COMPARE(line->isVisible(), shown);
     }
 };
 

@@ -17,9 +17,13 @@
 #include "support/journey_harness.h"
 #include "support/test_group.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollBar>
 #include <QtTest>
 
 namespace {
@@ -78,6 +82,64 @@ bool pressTabUntil(const QString &objectName, int limit = 80)
     }
     QWidget *focus = JourneyHarness::focusWidget();
     return focus && focus->objectName() == objectName;
+}
+
+// True when the control lies wholly in sight in its band, under neither edge arrow.
+bool calendarInSight(QWidget *control, QWidget *band)
+{
+    if (!control || !band)
+        return false;
+    const QRect inBand(control->mapTo(band, QPoint(0, 0)), control->size());
+    if (!band->rect().contains(inBand))
+        return false;
+    for (QAbstractButton *arrow : band->findChildren<QAbstractButton *>(Qt::FindDirectChildrenOnly))
+        if (arrow->isVisible() && arrow->geometry().intersects(inBand))
+            return false;
+    return true;
+}
+
+bool calendarRibbonShowsAScrollBar(QWidget *band)
+{
+    for (QScrollBar *bar : band->findChildren<QScrollBar *>())
+        if (bar->isVisible())
+            return true;
+    return false;
+}
+
+// A timed, one-off occurrence of the loaded month with a chip, starting early enough in its
+// day that an hour later is still the same day: one whose edit touches that event alone.
+std::optional<CalendarOccurrence> calendarEditableChip()
+{
+    CalendarScreen *screen = calendarScreen();
+    const CalendarLoaded *loaded = calendarLoaded();
+    if (!screen || !loaded)
+        return std::nullopt;
+    QHash<QString, int> seen;
+    for (const QDate &day : loaded->byDay.days())
+        for (const CalendarOccurrence &o : loaded->byDay.at(day))
+            ++seen[o.eventId];
+    MonthGridView *grid = screen->monthGrid();
+    for (const QDate &day : loaded->byDay.days()) {
+        for (const CalendarOccurrence &o : loaded->byDay.at(day)) {
+            const QDateTime start = o.startAt.toLocalTime();
+            if (!o.allDay && !o.isCancelled() && seen.value(o.eventId) == 1 && start.time().hour() < 20
+                && start.date() == o.endAt.toLocalTime().date() && !grid->chipRect(o.eventId).isEmpty())
+                return o;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<CalendarOccurrence> calendarLoadedOccurrence(const QString &eventId)
+{
+    const CalendarLoaded *loaded = calendarLoaded();
+    if (!loaded)
+        return std::nullopt;
+    for (const QDate &day : loaded->byDay.days())
+        for (const CalendarOccurrence &o : loaded->byDay.at(day))
+            if (o.eventId == eventId)
+                return o;
+    return std::nullopt;
 }
 
 } // namespace
@@ -281,6 +343,113 @@ private Q_SLOTS:
         QCOMPARE(deletes, 1);
     }
 
+    // An event's detail opened from its month chip, Edit, a new title and a start an hour
+    // later by keyboard, Save: one change request carries them, and the chip shows the title.
+    void eventEditedByKeyboard()
+    {
+        journey = std::make_unique<JourneyHarness>();
+        QVERIFY(openCalendar());
+        QVERIFY(JourneyHarness::waitFor([] { return calendarEditableChip().has_value(); }));
+        const CalendarOccurrence shown = *calendarEditableChip();
+        MonthGridView *grid = calendarScreen()->monthGrid();
+        QVERIFY(JourneyHarness::click(grid, {}, grid->chipRect(shown.eventId).center()));
+        QVERIFY(JourneyHarness::waitFor(
+            [] { return JourneyHarness::find(QStringLiteral("calendarEventDialog")); }));
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarEventEdit")));
+        QVERIFY(
+            JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("newEventDialog")); }));
+        QVERIFY(JourneyHarness::waitFor([] {
+            return JourneyHarness::focusWidget()
+                   && JourneyHarness::focusWidget()->objectName() == QLatin1String("newEventTitle");
+        }));
+        journey->server().clearRequests();
+        JourneyHarness::press(Qt::Key_A, Qt::ControlModifier);
+        JourneyHarness::type(QStringLiteral("Renamed review"));
+        // The start, an hour later: the picker's hour goes up by one.
+        QVERIFY(pressTabUntil(QStringLiteral("newEventStart")));
+        JourneyHarness::press(Qt::Key_Space);
+        QVERIFY(JourneyHarness::waitFor(
+            [] { return JourneyHarness::find(QStringLiteral("calendarTimePickerTime")); }));
+        QVERIFY(JourneyHarness::waitFor([] {
+            return JourneyHarness::focusWidget()
+                   && JourneyHarness::focusWidget()->objectName() == QLatin1String("calendarTimePickerTime");
+        }));
+        JourneyHarness::press(Qt::Key_Up);
+        QVERIFY(pressTabUntil(QStringLiteral("calendarTimePickerOk")));
+        JourneyHarness::press(Qt::Key_Space);
+        QVERIFY(JourneyHarness::waitFor(
+            [] { return !JourneyHarness::find(QStringLiteral("calendarTimePickerTime")); }));
+        // Back in the dialog, on the start it opened the picker from.
+        const bool backOnStart = JourneyHarness::waitFor([] {
+            QWidget *focus = JourneyHarness::focusWidget();
+            return focus && focus->objectName() == QLatin1String("newEventStart");
+        });
+        QVERIFY2(backOnStart,
+                 qPrintable(JourneyHarness::focusWidget() ? JourneyHarness::focusWidget()->objectName()
+                                                          : QStringLiteral("none")));
+        QVERIFY(pressTabUntil(QStringLiteral("newEventSave")));
+        JourneyHarness::press(Qt::Key_Space);
+        QVERIFY(
+            JourneyHarness::waitFor([] { return !JourneyHarness::find(QStringLiteral("newEventDialog")); }));
+
+        const QDateTime start = shown.startAt.toLocalTime().addSecs(3600);
+        const qint64 length = shown.startAt.secsTo(shown.endAt);
+        QVERIFY(JourneyHarness::waitFor([&] {
+            const std::optional<CalendarOccurrence> now = calendarLoadedOccurrence(shown.eventId);
+            return now && now->title == u"Renamed review"
+                   && !calendarScreen()->monthGrid()->chipRect(shown.eventId).isEmpty();
+        }));
+        const CalendarOccurrence edited = *calendarLoadedOccurrence(shown.eventId);
+        QCOMPARE(edited.startAt.toLocalTime(), start);
+        QCOMPARE(edited.startAt.secsTo(edited.endAt), length);
+        int changes = 0;
+        for (const auto &request : journey->server().requests()) {
+            if (request.method != u"PATCH" && request.method != u"PUT")
+                continue;
+            ++changes;
+            QCOMPARE(request.path, QStringLiteral("/api/v1/calendar/events/") + shown.eventId);
+            const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+            QCOMPARE(body.value(QStringLiteral("title")).toString(), QStringLiteral("Renamed review"));
+            QCOMPARE(QDateTime::fromString(body.value(QStringLiteral("startAt")).toString(), Qt::ISODate),
+                     start);
+            QCOMPARE(QDateTime::fromString(body.value(QStringLiteral("endAt")).toString(), Qt::ISODate),
+                     start.addSecs(length));
+        }
+        QCOMPARE(changes, 1);
+    }
+
+    // An event opened by mouse from its block in the week's time grid shows its detail.
+    void weekGridOpensAnEventByMouse()
+    {
+        journey = std::make_unique<JourneyHarness>();
+        QVERIFY(openCalendar());
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarViewWeek")));
+        QVERIFY(JourneyHarness::waitFor([] { return calendarShowsView(CalendarView::week); }));
+        TimeGridView *week = calendarScreen()->timeGrid();
+        // A block in sight: a timed event of the shown week, within the scrolled hours.
+        const auto blockInSight = [week]() -> std::optional<CalendarOccurrence> {
+            const CalendarLoaded *loaded = calendarLoaded();
+            if (!loaded || !week->isVisible())
+                return std::nullopt;
+            for (const QDate &day : week->days())
+                for (const CalendarOccurrence &o : loaded->byDay.at(day))
+                    if (!o.allDay && week->eventRect(o.eventId).height() >= 8)
+                        return o;
+            return std::nullopt;
+        };
+        QVERIFY(JourneyHarness::waitFor([&] { return blockInSight().has_value(); }));
+        const CalendarOccurrence target = *blockInSight();
+        QVERIFY(JourneyHarness::click(week, {}, week->eventRect(target.eventId).center()));
+        QVERIFY(JourneyHarness::waitFor(
+            [] { return JourneyHarness::find(QStringLiteral("calendarEventDialog")); }));
+        auto *title = JourneyHarness::find<QLabel>(QStringLiteral("calendarEventTitle"));
+        QVERIFY(title);
+        QCOMPARE(title->text(), target.title);
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarEventDialogClose")));
+        QVERIFY(JourneyHarness::waitFor(
+            [] { return !JourneyHarness::find(QStringLiteral("calendarEventDialog")); }));
+    }
+
     void beforeTheFirstLoad()
     {
         journey = std::make_unique<JourneyHarness>();
@@ -405,6 +574,61 @@ private Q_SLOTS:
         QVERIFY(JourneyHarness::click(QStringLiteral("calendarTabDisplay")));
         QVERIFY(
             JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("calendarSidebar")); }));
+    }
+
+    // Narrower than its groups, the ribbon keeps its height and shows no scroll bar: the arrow
+    // at its edge, or the keyboard focus, brings the last command into sight.
+    void narrowRibbonScrollsSideways_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<int>("width");
+        QTest::newRow("light 800") << QStringLiteral("light") << 800;
+        QTest::newRow("dark 839") << QStringLiteral("dark") << 839;
+    }
+
+    void narrowRibbonScrollsSideways()
+    {
+        QFETCH(QString, theme);
+        QFETCH(int, width);
+        JourneyHarness::Options options;
+        options.theme = theme;
+        options.size = QSize(width, 900);
+        journey = std::make_unique<JourneyHarness>(options);
+        QVERIFY(openCalendar());
+        QWidget *band = JourneyHarness::find(QStringLiteral("calendarRibbon"));
+        QVERIFY(band);
+        QVERIFY(!calendarRibbonShowsAScrollBar(band));
+        QCOMPARE(band->height(),
+                 band->findChild<QWidget *>(QStringLiteral("calendarRibbonContent"))->sizeHint().height());
+        JourneyHarness::saveScreenshot(QStringLiteral("calendar-ribbon-%1-%2").arg(theme).arg(width),
+                                       qEnvironmentVariable("RZ_SHOTS_DIR",
+                                                            QDir::tempPath()
+                                                                + QStringLiteral(
+                                                                    "/rezadazed-calendar-journeys")));
+
+        // By mouse: the right arrow until the collapse button shows, then the button itself.
+        const QString last = QStringLiteral("calendarRibbonCollapse");
+        QVERIFY(!calendarInSight(JourneyHarness::find(last), band));
+        for (int i = 0; i < 10 && !calendarInSight(JourneyHarness::find(last), band); ++i)
+            QVERIFY(JourneyHarness::click(QStringLiteral("ribbonScrollRight")));
+        QVERIFY(calendarInSight(JourneyHarness::find(last), band));
+        QVERIFY(!JourneyHarness::find(QStringLiteral("ribbonScrollRight")));
+        QVERIFY(JourneyHarness::click(last));
+        QVERIFY(
+            JourneyHarness::waitFor([] { return !JourneyHarness::find(QStringLiteral("calendarRibbon")); }));
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarTabHome")));
+        QVERIFY(
+            JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("calendarRibbon")); }));
+
+        // By keyboard: back at the start, Tab walks onto the collapse button and brings it into sight.
+        for (int i = 0; i < 10 && JourneyHarness::find(QStringLiteral("ribbonScrollLeft")); ++i)
+            QVERIFY(JourneyHarness::click(QStringLiteral("ribbonScrollLeft")));
+        QVERIFY(!calendarInSight(JourneyHarness::find(last), band));
+        QVERIFY(pressTabUntil(last));
+        QVERIFY(calendarInSight(JourneyHarness::find(last), band));
+        JourneyHarness::press(Qt::Key_Space);
+        QVERIFY(
+            JourneyHarness::waitFor([] { return !JourneyHarness::find(QStringLiteral("calendarRibbon")); }));
     }
 
     void splitStacksBelow720AndDrawerBelow840_data()

@@ -9,8 +9,10 @@
 #include "support/journey_harness.h"
 #include "support/test_group.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QtTest>
 
 namespace {
@@ -42,6 +44,29 @@ bool clickRowAction(const QString &address, ContactRowAction action)
         return false;
     list->scrollTo(list->contactsModel()->index(row));
     return J::click(list->viewport(), {}, list->actionRect(row, action).center());
+}
+
+// True when the control lies wholly in sight in its band, under neither edge arrow.
+bool contactsInSight(QWidget *control, QWidget *band)
+{
+    if (!control || !band)
+        return false;
+    const QRect inBand(control->mapTo(band, QPoint(0, 0)), control->size());
+    if (!band->rect().contains(inBand))
+        return false;
+    for (QAbstractButton *arrow : band->findChildren<QAbstractButton *>(Qt::FindDirectChildrenOnly))
+        if (arrow->isVisible() && arrow->geometry().intersects(inBand))
+            return false;
+    return true;
+}
+
+QStringList contactsRibbonScrollBars(QWidget *band)
+{
+    QStringList shown;
+    for (QScrollBar *bar : band->findChildren<QScrollBar *>())
+        if (bar->isVisible())
+            shown << bar->objectName();
+    return shown;
 }
 
 } // namespace
@@ -137,6 +162,57 @@ private Q_SLOTS:
             return false;
         }));
         QVERIFY(journey_->location().startsWith(QStringLiteral("/mail/INBOX")));
+    }
+
+    // Narrower than its commands, the ribbon keeps its height and shows no scroll bar: the
+    // arrow at its edge, or the keyboard focus, brings the last command into sight.
+    void narrowRibbonScrollsSideways_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<int>("width");
+        QTest::newRow("light 800") << QStringLiteral("light") << 800;
+        QTest::newRow("dark 839") << QStringLiteral("dark") << 839;
+    }
+    void narrowRibbonScrollsSideways()
+    {
+        QFETCH(QString, theme);
+        QFETCH(int, width);
+        journey_.reset();
+        JourneyHarness::Options options;
+        options.theme = theme;
+        options.size = QSize(width, 900);
+        journey_ = std::make_unique<JourneyHarness>(options);
+        QVERIFY(openContacts());
+        QWidget *band = J::find(QStringLiteral("contactsRibbon"));
+        QVERIFY(band);
+        QVERIFY2(contactsRibbonScrollBars(band).isEmpty(),
+                 qPrintable(contactsRibbonScrollBars(band).join(',')));
+        QCOMPARE(band->height(), 60);
+        J::saveScreenshot(QStringLiteral("contacts-ribbon-%1-%2").arg(theme).arg(width));
+
+        // By mouse: the right arrow until the assistant shows, then the assistant itself.
+        const QString last = QStringLiteral("ribbonVelboIqContacts");
+        QVERIFY(!contactsInSight(J::find(last), band));
+        for (int i = 0; i < 10 && !contactsInSight(J::find(last), band); ++i)
+            QVERIFY(J::click(QStringLiteral("ribbonScrollRight")));
+        QVERIFY(contactsInSight(J::find(last), band));
+        QVERIFY(!J::find(QStringLiteral("ribbonScrollRight")));
+        QVERIFY(J::find(QStringLiteral("ribbonScrollLeft")));
+        QVERIFY(J::click(last));
+        QVERIFY(J::waitFor([] { return J::find(QStringLiteral("velboIqDialog")); }));
+        J::press(Qt::Key_Escape);
+        QVERIFY(J::waitFor([] { return !J::find(QStringLiteral("appDialogRoute")); }));
+
+        // By keyboard: back at the start, Tab walks onto the assistant and brings it into sight.
+        for (int i = 0; i < 10 && J::find(QStringLiteral("ribbonScrollLeft")); ++i)
+            QVERIFY(J::click(QStringLiteral("ribbonScrollLeft")));
+        QVERIFY(!contactsInSight(J::find(last), band));
+        for (int i = 0; i < 60 && !(J::focusWidget() && J::focusWidget()->objectName() == last); ++i)
+            J::press(Qt::Key_Tab);
+        QCOMPARE(J::focusWidget()->objectName(), last);
+        QVERIFY(contactsInSight(J::find(last), band));
+        J::press(Qt::Key_Space);
+        QVERIFY(J::waitFor([] { return J::find(QStringLiteral("velboIqDialog")); }));
     }
 
     void noCutText_data()

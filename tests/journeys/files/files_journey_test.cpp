@@ -1,6 +1,7 @@
 // The files page through the running window: reached from the module rail, its sections by
 // mouse, the home's filters by keyboard, a restore from the trash; no text is cut on any of
 // its screens, in both themes, narrow and wide.
+#include "app/shell/module_page_frame.h"
 #include "app/shell/module_rail.h"
 #include "app/shell/title_bar.h"
 #include "core/widgets/notice_host.h"
@@ -12,6 +13,7 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QtTest>
 
 namespace {
@@ -40,6 +42,27 @@ QStringList recentNames()
     for (const FilesTableRow &row : home->table()->tableModel()->rows())
         names << row.item.name;
     return names;
+}
+
+ModulePageFrame *filesPage()
+{
+    return JourneyHarness::find<ModulePageFrame>(QStringLiteral("filesModulePage"));
+}
+
+// True when the card lies wholly in sight in its row, under neither edge arrow.
+bool filesCardInSight(const QString &itemId)
+{
+    QWidget *strip = JourneyHarness::find(QStringLiteral("filesSharedCards"));
+    QWidget *card = JourneyHarness::find(QStringLiteral("filesSharedCard_") + itemId);
+    if (!strip || !card)
+        return false;
+    const QRect inStrip(card->mapTo(strip, QPoint(0, 0)), card->size());
+    if (!strip->rect().contains(inStrip))
+        return false;
+    for (QAbstractButton *arrow : strip->findChildren<QAbstractButton *>(Qt::FindDirectChildrenOnly))
+        if (arrow->isVisible() && arrow->geometry().intersects(inStrip))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -158,6 +181,84 @@ private Q_SLOTS:
         }));
     }
 
+    // The page stands in the shared module frame: the sections pane inline with a divider from
+    // 840 px, in the frame's drawer below, opened by the compact bar and closed by Escape.
+    void sectionsPaneInlineOrInTheDrawer_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("narrow");
+        QTest::newRow("839") << 839 << true;
+        QTest::newRow("840") << 840 << false;
+    }
+    void sectionsPaneInlineOrInTheDrawer()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, narrow);
+        JourneyHarness::Options options;
+        options.size = QSize(width, 900);
+        journey = std::make_unique<JourneyHarness>(options);
+        QVERIFY(openFiles());
+        ModulePageFrame *page = filesPage();
+        QVERIFY(page);
+        QCOMPARE(page->isNarrow(), narrow);
+        QCOMPARE(filesScreen()->isCompact(), narrow);
+        QCOMPARE(JourneyHarness::find(QStringLiteral("filesCompactBar")) != nullptr, narrow);
+        QWidget *divider = page->sideDivider();
+        QCOMPARE(divider->isVisible(), !narrow);
+        if (!narrow) {
+            QWidget *pane = filesScreen()->sidePane();
+            QCOMPARE(pane->width(), FilesScreen::kSidebarWidth);
+            QCOMPARE(divider->mapTo(page, QPoint(0, 0)).x(),
+                     pane->mapTo(page, QPoint(0, 0)).x() + pane->width());
+            return;
+        }
+        QVERIFY(!JourneyHarness::find(QStringLiteral("filesSection_corbeille")));
+        QVERIFY(JourneyHarness::click(QStringLiteral("filesSidebarToggle")));
+        QVERIFY(JourneyHarness::waitFor([page] { return page->isDrawerOpen(); }));
+        QCOMPARE(JourneyHarness::find(QStringLiteral("moduleDrawer"))->width(), FilesScreen::kSidebarWidth);
+        JourneyHarness::press(Qt::Key_Escape);
+        QVERIFY(JourneyHarness::waitFor([page] { return !page->isDrawerOpen(); }));
+        // A section chosen in the drawer closes it.
+        QVERIFY(JourneyHarness::click(QStringLiteral("filesSidebarToggle")));
+        QVERIFY(JourneyHarness::waitFor([page] { return page->isDrawerOpen(); }));
+        QVERIFY(JourneyHarness::click(QStringLiteral("filesSection_corbeille")));
+        QVERIFY(JourneyHarness::waitFor([] { return sectionShown(FilesSection::corbeille); }));
+        QVERIFY(!page->isDrawerOpen());
+        QCOMPARE(JourneyHarness::find<QLabel>(QStringLiteral("filesCompactTitle"))->text(),
+                 files_section::label(FilesSection::corbeille));
+    }
+
+    // The cards shared with the user run wider than the page: the row keeps its 168 px with no
+    // scroll bar, and its right arrow brings the last card into sight.
+    void sharedCardsScrollSideways_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("800") << 800;
+        QTest::newRow("1400") << 1400;
+    }
+    void sharedCardsScrollSideways()
+    {
+        QFETCH(int, width);
+        JourneyHarness::Options options;
+        options.size = QSize(width, 900);
+        journey = std::make_unique<JourneyHarness>(options);
+        QVERIFY(openFiles());
+        QVERIFY(
+            JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("filesSharedCards")); }));
+        QWidget *strip = JourneyHarness::find(QStringLiteral("filesSharedCards"));
+        QCOMPARE(strip->height(), 168);
+        for (QScrollBar *bar : strip->findChildren<QScrollBar *>())
+            QVERIFY(!bar->isVisible());
+        const QString last = QStringLiteral("itm-photo-equipe");
+        QVERIFY(filesCardInSight(QStringLiteral("itm-rapport")));
+        QVERIFY(!filesCardInSight(last));
+        for (int i = 0; i < 10 && !filesCardInSight(last); ++i)
+            QVERIFY(JourneyHarness::click(QStringLiteral("filesSharedCardsScrollRight")));
+        QVERIFY(filesCardInSight(last));
+        QVERIFY(!JourneyHarness::find(QStringLiteral("filesSharedCardsScrollRight")));
+        QVERIFY(JourneyHarness::click(QStringLiteral("filesSharedCardsScrollLeft")));
+    }
+
     void noTextIsCut_data()
     {
         QTest::addColumn<QString>("theme");
@@ -178,7 +279,7 @@ private Q_SLOTS:
         QVERIFY(openFiles());
         QStringList cuts;
         const auto check = [&cuts](const QString &where) {
-            for (const QString &cut : JourneyHarness::cutTexts(filesScreen()))
+            for (const QString &cut : JourneyHarness::cutTexts(filesPage()))
                 cuts << where + QStringLiteral(": ") + cut;
         };
         check(QStringLiteral("accueil"));

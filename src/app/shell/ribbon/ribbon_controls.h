@@ -4,6 +4,7 @@
 // and a disabled control explains itself in its tooltip (by default "Select a message").
 #pragma once
 
+#include "core/widgets/sideways_band.h"
 #include "features/account/domain/folder.h"
 
 #include <QAbstractButton>
@@ -184,31 +185,7 @@ private:
     bool selected_ = false;
 };
 
-// A row wider than the window scrolls sideways: by the wheel, or by the arrows that show
-// at an edge while something lies beyond it. No scroll bar eats into the band's height.
-class HorizontalBand : public QWidget {
-    Q_OBJECT
-public:
-    explicit HorizontalBand(QWidget *content, QWidget *parent = nullptr);
-    QWidget *content() const { return content_; }
-    // Scrolls by `dx` pixels (negative: to the left).
-    void scrollBy(int dx);
-    int offset() const { return offset_; }
-    // Lays the content out again (another page shown).
-    void refresh() { place(); }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-    void wheelEvent(QWheelEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    void place();
-
-    QWidget *content_;
-    QAbstractButton *left_;
-    QAbstractButton *right_;
-    int offset_ = 0;
-};
+// The sideways-scrolling band of the ribbons (shared with the other modules' ribbons).
+using HorizontalBand = SidewaysBand;
 
 } // namespace ribbon

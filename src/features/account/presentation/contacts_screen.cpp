@@ -4,6 +4,7 @@
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/notice_host.h"
 #include "core/widgets/provided.h"
+#include "core/widgets/sideways_band.h"
 #include "core/widgets/theme_roles.h"
 #include "features/account/presentation/contact_editor_dialog.h"
 #include "features/account/presentation/contacts_list_view.h"
@@ -263,18 +264,14 @@ QToolButton *ContactsScreen::command(const QString &key, const QString &icon,
 
 QWidget *ContactsScreen::buildRibbon()
 {
-    auto *scroll = new QScrollArea(topBar_);
-    scroll->setObjectName(QStringLiteral("contactsRibbon"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFixedHeight(60);
-    ribbon_ = new QWidget(scroll);
+    ribbon_ = new QWidget(topBar_);
+    // A narrow window scrolls the commands sideways; the band keeps its height at any width.
+    auto *band = new SidewaysBand(ribbon_, topBar_);
+    band->setObjectName(QStringLiteral("contactsRibbon"));
+    band->setFixedHeight(60);
     auto *row = new QHBoxLayout(ribbon_);
     row->setContentsMargins(8, 6, 8, 6);
     row->setSpacing(4);
-    scroll->setWidget(ribbon_);
     const ThemeRoles roles = ThemeRoles::of(palette());
 
     // New contact: a split button on the primary colour, both parts open the editor.
@@ -436,11 +433,9 @@ QWidget *ContactsScreen::buildRibbon()
     row->addSpacing(8);
     row->addWidget(assistant);
     row->addStretch(1);
-    // The row's own scroll area is what the top bar shows.
-    QWidget *ribbonRow = ribbon_;
-    ribbon_ = scroll;
-    Q_UNUSED(ribbonRow);
-    return scroll;
+    // The band around the row is what the top bar shows.
+    ribbon_ = band;
+    return band;
 }
 
 QWidget *ContactsScreen::buildEmpty()

@@ -2,6 +2,7 @@
 
 #include "core/desktop/shell_chrome.h"
 #include "core/widgets/dialog_page.h"
+#include "core/widgets/sideways_band.h"
 #include "core/widgets/theme_roles.h"
 #include "features/calendar/application/calendar_cubit.h"
 #include "features/calendar/presentation/calendar_share.h"
@@ -25,7 +26,6 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
@@ -434,14 +434,10 @@ QWidget *CalendarScreen::buildRibbon()
 {
     const AppL10n texts = viewTexts(this);
     const ThemeRoles roles = ThemeRoles::of(palette());
-    ribbon_ = new QScrollArea(topBar_);
-    ribbon_->setObjectName(QStringLiteral("calendarRibbon"));
-    ribbon_->setFrameShape(QFrame::NoFrame);
-    ribbon_->setWidgetResizable(true);
-    ribbon_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ribbon_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    auto *content = new QWidget(ribbon_);
+    auto *content = new QWidget(topBar_);
     content->setObjectName(QStringLiteral("calendarRibbonContent"));
+    ribbon_ = new SidewaysBand(content, topBar_);
+    ribbon_->setObjectName(QStringLiteral("calendarRibbon"));
     auto *row = new QHBoxLayout(content);
     row->setContentsMargins(8, 4, 8, 2);
     row->setSpacing(0);
@@ -551,10 +547,8 @@ QWidget *CalendarScreen::buildRibbon()
     connect(collapse, &QToolButton::clicked, this, [this] { setRibbonShown(false); });
     row->addWidget(collapse, 0, Qt::AlignVCenter);
     row->addStretch(1);
-    ribbon_->setWidget(content);
-    // Tall enough for the groups, plus the sideways scroll bar when it shows.
-    ribbon_->setFixedHeight(content->sizeHint().height()
-                            + ribbon_->horizontalScrollBar()->sizeHint().height());
+    // As tall as the groups at any width: a narrow window scrolls the row sideways instead.
+    ribbon_->setHeightFollowsContent(true);
     return ribbon_;
 }
 

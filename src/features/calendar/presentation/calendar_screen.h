@@ -19,7 +19,7 @@ class CalendarCubit;
 class MonthGridView;
 class QLabel;
 class QPushButton;
-class QScrollArea;
+class SidewaysBand;
 class QStackedWidget;
 class QToolButton;
 class TimeGridView;
@@ -96,7 +96,7 @@ private:
 
     QWidget *topBar_ = nullptr;
     QWidget *homeBar_ = nullptr;
-    QScrollArea *ribbon_ = nullptr;
+    SidewaysBand *ribbon_ = nullptr;
     QToolButton *newEvent_ = nullptr;
     QToolButton *newEventCaret_ = nullptr;
     QList<QPair<CalendarView, CalendarRibbonFace *>> viewButtons_;

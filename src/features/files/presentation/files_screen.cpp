@@ -167,8 +167,27 @@ void FilesScreen::buildCompactBar()
     row->addWidget(compactTitle_, 1);
 }
 
+void FilesScreen::useFrame(Frame frame)
+{
+    frame_ = std::move(frame);
+    closeDrawer();
+    column_->removeWidget(compactBar_);
+    sideDivider_->hide();
+    // The pane keeps the sidebar in both places; the frame moves the pane itself.
+    sideBox_->setMinimumWidth(0);
+    sideBox_->setMaximumWidth(QWIDGETSIZE_MAX);
+    if (sidebar_->parentWidget() != sideBox_) {
+        sidebar_->setParent(sideBox_);
+        sideBox_->layout()->addWidget(sidebar_);
+        sidebar_->show();
+    }
+    sideBox_->show();
+}
+
 bool FilesScreen::isDrawerOpen() const
 {
+    if (frame_)
+        return frame_->isDrawerOpen && frame_->isDrawerOpen();
     return drawer_->isVisible();
 }
 
@@ -176,6 +195,11 @@ void FilesScreen::openDrawer()
 {
     if (!compact_)
         return;
+    if (frame_) {
+        if (frame_->openDrawer)
+            frame_->openDrawer();
+        return;
+    }
     placeDrawer();
     scrim_->show();
     scrim_->raise();
@@ -186,6 +210,11 @@ void FilesScreen::openDrawer()
 
 void FilesScreen::closeDrawer()
 {
+    if (frame_) {
+        if (frame_->closeDrawer)
+            frame_->closeDrawer();
+        return;
+    }
     scrim_->hide();
     drawer_->hide();
 }
@@ -204,6 +233,8 @@ void FilesScreen::chooseSection(FilesSection section)
 void FilesScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    if (frame_)
+        return;
     setCompact(window()->width() < kCompactBelow);
     placeDrawer();
 }
@@ -234,6 +265,8 @@ void FilesScreen::applyCompact(bool compact)
     compact_ = compact;
     compactTitle_->setText(files_section::label(section_));
     compactBar_->setVisible(compact);
+    if (frame_)
+        return;
     sideBox_->setVisible(!compact);
     sideDivider_->setVisible(!compact);
     // The one sections pane moves between the row and the drawer.

@@ -27,9 +27,24 @@ public:
         std::function<void()> openDrive = {};
     };
 
+    // The page frame that places the compact bar on top and the sections pane inline or in its
+    // drawer, in place of the screen's own row and drawer.
+    struct Frame {
+        std::function<void()> openDrawer;
+        std::function<void()> closeDrawer;
+        std::function<bool()> isDrawerOpen;
+    };
+
     // Takes the holder and starts its first load at once; closes it when the screen goes.
     FilesScreen(std::shared_ptr<FilesCubit> cubit, Hooks hooks, QWidget *parent = nullptr);
     ~FilesScreen() override;
+
+    // Hands the compact bar and the sections pane (compactBar(), sidePane()) to a frame; from
+    // then on the frame says when the screen is compact (setCompact) and owns the drawer.
+    void useFrame(Frame frame);
+    QWidget *compactBar() const { return compactBar_; }
+    QWidget *sidePane() const { return sideBox_; }
+    void setCompact(bool compact);
 
     FilesCubit *cubit() const { return cubit_.get(); }
     FilesSection section() const { return section_; }
@@ -52,13 +67,13 @@ protected:
 
 private:
     void buildCompactBar();
-    void setCompact(bool compact);
     void applyCompact(bool compact);
     void followState();
     void placeDrawer();
 
     std::shared_ptr<FilesCubit> cubit_;
     Hooks hooks_;
+    std::optional<Frame> frame_;
     FilesSection section_ = FilesSection::accueil;
     bool compact_ = false;
     QVBoxLayout *column_ = nullptr;

@@ -1,5 +1,6 @@
 #include "features/files/presentation/files_views.h"
 
+#include "core/widgets/sideways_band.h"
 #include "core/widgets/theme_roles.h"
 #include "features/files/presentation/files_icons.h"
 #include "features/files/presentation/files_item_table.h"
@@ -615,15 +616,12 @@ FilesHomeView::FilesHomeView(const FilesLoaded &state, QWidget *parent)
         for (const SharedItem &entry : state.shared)
             row->addWidget(cartePartage(entry, at, cards));
         row->addStretch(1);
-        auto *strip = new QScrollArea(content);
+        // The row scrolls sideways by its edge arrows, a sideways wheel turn or the focus; no
+        // scroll bar takes a slice of its height.
+        auto *strip = new SidewaysBand(cards, content, QStringLiteral("filesSharedCards"));
         strip->setObjectName(QStringLiteral("filesSharedCards"));
-        strip->setFrameShape(QFrame::NoFrame);
-        strip->setWidgetResizable(true);
-        strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        strip->setUprightWheelScrolls(false);
         strip->setFixedHeight(168);
-        strip->setWidget(cards);
-        strip->viewport()->setAutoFillBackground(false);
         cards->setAutoFillBackground(false);
         c->addWidget(strip);
     }

@@ -1,0 +1,148 @@
+#include "core/widgets/sideways_band.h"
+
+#include "core/widgets/theme_roles.h"
+#include "kit/icons.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kSidewaysArrowWidth = 20;
+
+class SidewaysArrow : public QAbstractButton {
+public:
+    SidewaysArrow(const QString &icon, const QString &key, QWidget *parent)
+        : QAbstractButton(parent), icon_(icon)
+    {
+        setObjectName(key);
+        setFixedWidth(kSidewaysArrowWidth);
+        setCursor(Qt::PointingHandCursor);
+        // The arrows repeat what the wheel and the focus already do; Tab skips them.
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const ThemeRoles roles = ThemeRoles::of(palette());
+        painter.fillRect(rect(), roles.surface);
+        painter.setPen(roles.onSurfaceVariant);
+        painter.setFont(kit::Icons::font(18));
+        painter.drawText(QRectF(rect()), Qt::AlignCenter, icon_);
+    }
+
+private:
+    QString icon_;
+};
+
+} // namespace
+
+SidewaysBand::SidewaysBand(QWidget *content, QWidget *parent, const QString &arrowKeys)
+    : QWidget(parent), content_(content)
+{
+    content_->setParent(this);
+    content_->installEventFilter(this);
+    left_ = new SidewaysArrow(QStringLiteral("chevron_left"), arrowKeys + QStringLiteral("ScrollLeft"), this);
+    right_ = new SidewaysArrow(QStringLiteral("chevron_right"), arrowKeys + QStringLiteral("ScrollRight"),
+                               this);
+    connect(left_, &QAbstractButton::clicked, this, [this] { scrollBy(-width() / 2); });
+    connect(right_, &QAbstractButton::clicked, this, [this] { scrollBy(width() / 2); });
+    // Only a move of the focus inside the program scrolls: a window coming back to the front
+    // gives its old focus back (from no widget) and leaves the band where the user put it.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *before, QWidget *now) {
+        if (before)
+            bringIntoView(now);
+    });
+    setMinimumWidth(0);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+}
+
+void SidewaysBand::scrollBy(int dx)
+{
+    offset_ += dx;
+    place();
+}
+
+int SidewaysBand::contentWidth() const
+{
+    // A stack of pages scrolls by the page it shows, not by its widest page.
+    const auto *stack = qobject_cast<QStackedWidget *>(content_);
+    const QWidget *shown = stack && stack->currentWidget() ? stack->currentWidget() : content_;
+    return std::max(shown->sizeHint().width(), width());
+}
+
+void SidewaysBand::setHeightFollowsContent(bool follows)
+{
+    followHeight_ = follows;
+    place();
+}
+
+bool SidewaysBand::overflows() const
+{
+    return contentWidth() > width();
+}
+
+void SidewaysBand::place()
+{
+    if (followHeight_) {
+        const int wanted = content_->sizeHint().height();
+        if (wanted > 0 && wanted != height())
+            setFixedHeight(wanted);
+    }
+    const int full = contentWidth();
+    offset_ = std::clamp(offset_, 0, std::max(0, full - width()));
+    content_->setGeometry(-offset_, 0, full, height());
+    left_->setGeometry(0, 0, left_->width(), height());
+    right_->setGeometry(width() - right_->width(), 0, right_->width(), height());
+    left_->setVisible(offset_ > 0);
+    right_->setVisible(offset_ < full - width());
+    left_->raise();
+    right_->raise();
+}
+
+void SidewaysBand::bringIntoView(QWidget *focused)
+{
+    if (!focused || focused == content_ || !content_->isAncestorOf(focused))
+        return;
+    // The control's span in the content, kept clear of the arrows at either edge.
+    const int left = focused->mapTo(content_, QPoint(0, 0)).x();
+    const int right = left + focused->width();
+    if (left - kSidewaysArrowWidth < offset_)
+        offset_ = left - kSidewaysArrowWidth;
+    else if (right + kSidewaysArrowWidth > offset_ + width())
+        offset_ = right + kSidewaysArrowWidth - width();
+    else
+        return;
+    place();
+}
+
+void SidewaysBand::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    place();
+}
+
+void SidewaysBand::wheelEvent(QWheelEvent *event)
+{
+    const QPoint delta = event->angleDelta();
+    if (delta.x() == 0 && !uprightWheel_) {
+        event->ignore();
+        return;
+    }
+    scrollBy(-(delta.x() != 0 ? delta.x() : delta.y()) / 2);
+    event->accept();
+}
+
+bool SidewaysBand::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == content_ && event->type() == QEvent::LayoutRequest)
+        QMetaObject::invokeMethod(this, &SidewaysBand::place, Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, event);
+}

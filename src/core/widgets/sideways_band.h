@@ -1,0 +1,46 @@
+// A row wider than its place scrolls sideways: by the wheel, by the arrows that show at an
+// edge while something lies beyond it, or by moving the keyboard focus onto a control out of
+// sight. No scroll bar eats into the band's height, so a ribbon keeps its height at any width.
+#pragma once
+
+#include <QWidget>
+
+class QAbstractButton;
+
+class SidewaysBand : public QWidget {
+    Q_OBJECT
+public:
+    // The arrows are keyed `arrowKeys` followed by "ScrollLeft" and "ScrollRight".
+    explicit SidewaysBand(QWidget *content, QWidget *parent = nullptr,
+                          const QString &arrowKeys = QStringLiteral("ribbon"));
+    QWidget *content() const { return content_; }
+    // Scrolls by `dx` pixels (negative: to the left).
+    void scrollBy(int dx);
+    int offset() const { return offset_; }
+    // True while part of the content lies beyond the band's edges.
+    bool overflows() const;
+    // Lays the content out again (another page shown).
+    void refresh() { place(); }
+    // Off: an upright wheel turn is left to the page around the band (a row inside a page
+    // that scrolls up and down); only a sideways turn moves the band.
+    void setUprightWheelScrolls(bool scrolls) { uprightWheel_ = scrolls; }
+    // On: the band stays exactly as tall as its content asks, whatever texts it takes later.
+    void setHeightFollowsContent(bool follows);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void place();
+    int contentWidth() const;
+    void bringIntoView(QWidget *focused);
+
+    QWidget *content_;
+    QAbstractButton *left_;
+    QAbstractButton *right_;
+    int offset_ = 0;
+    bool uprightWheel_ = true;
+    bool followHeight_ = false;
+};
