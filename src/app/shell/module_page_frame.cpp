@@ -119,7 +119,6 @@ void ModulePageFrame::build()
     bodyColumn_->addLayout(mainRow_, 1);
     sideLine_ = new QFrame(body_);
     sideLine_->setObjectName(QStringLiteral("moduleSideDivider"));
-    sideLine_->setProperty("role", QStringLiteral("divider"));
     sideLine_->setFixedWidth(1);
     sideLine_->setAutoFillBackground(true);
     sideLine_->setBackgroundRole(QPalette::Midlight);
@@ -149,6 +148,9 @@ void ModulePageFrame::build()
 void ModulePageFrame::setParts(Parts parts)
 {
     parts_ = parts;
+    // The module may hide its inline pane (a toggle of its own): the line goes with it.
+    if (parts_.side && parts_.sideDivider)
+        parts_.side->installEventFilter(this);
     if (parts_.top) {
         parts_.top->setParent(body_);
         topRow_->addWidget(parts_.top, 1);
@@ -182,7 +184,7 @@ void ModulePageFrame::placeSide()
         parts_.side->show();
         if (parts_.sideDivider) {
             mainRow_->insertWidget(1, sideLine_);
-            sideLine_->show();
+            sideLine_->setVisible(parts_.side->isVisibleTo(this));
         }
     }
 }
@@ -231,4 +233,11 @@ void ModulePageFrame::resizeEvent(QResizeEvent *event)
     }
     if (isDrawerOpen())
         placeDrawer();
+}
+
+bool ModulePageFrame::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parts_.side && !narrow_ && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        sideLine_->setVisible(event->type() == QEvent::Show);
+    return QWidget::eventFilter(watched, event);
 }

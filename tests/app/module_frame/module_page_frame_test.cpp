@@ -97,6 +97,7 @@ private Q_SLOTS:
         QCOMPARE(line->isVisible(), shown);
         if (shown) {
             QCOMPARE(line->width(), 1);
+            QCOMPARE(line->height(), p.side->height());
             QCOMPARE(line->mapTo(p.frame.get(), QPoint(0, 0)).x(),
                      p.side->mapTo(p.frame.get(), QPoint(0, 0)).x() + p.side->width());
             QCOMPARE(p.content->mapTo(p.frame.get(), QPoint(0, 0)).x(),

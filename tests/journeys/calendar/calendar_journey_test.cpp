@@ -3,6 +3,7 @@
 // another opened and deleted, the route's flags, and back to mail; no text is cut on its
 // views, in both themes, narrow and wide.
 #include "app/rezadazed_app.h"
+#include "app/shell/module_page_frame.h"
 #include "app/shell/module_rail.h"
 #include "app/shell/title_bar.h"
 #include "core/widgets/dialog_page.h"
@@ -674,6 +675,18 @@ private Q_SLOTS:
         journey->resize(QSize(840, 900));
         QVERIFY(JourneyHarness::waitFor([] { return calendarScreen()->sidePane()->isVisible(); }));
         QVERIFY(!JourneyHarness::find(QStringLiteral("moduleDrawer")));
+        // Inline, a 1 px line stands between the pane and the body; it goes with the pane.
+        auto *frame = JourneyHarness::find<ModulePageFrame>(QStringLiteral("calendarPage"));
+        QVERIFY(frame);
+        QWidget *pane = calendarScreen()->sidePane();
+        QVERIFY(JourneyHarness::waitFor([frame] { return frame->sideDivider()->isVisible(); }));
+        QCOMPARE(frame->sideDivider()->geometry(),
+                 QRect(pane->geometry().topRight() + QPoint(1, 0), QSize(1, pane->height())));
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarSidebarToggle")));
+        QVERIFY(JourneyHarness::waitFor([pane] { return !pane->isVisible(); }));
+        QVERIFY(JourneyHarness::waitFor([frame] { return !frame->sideDivider()->isVisible(); }));
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarTabDisplay")));
+        QVERIFY(JourneyHarness::waitFor([frame] { return frame->sideDivider()->isVisible(); }));
     }
 
     void routeFlags_data()

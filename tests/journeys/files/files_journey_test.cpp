@@ -208,14 +208,16 @@ private Q_SLOTS:
         if (!narrow) {
             QWidget *pane = filesScreen()->sidePane();
             QCOMPARE(pane->width(), FilesScreen::kSidebarWidth);
-            QCOMPARE(divider->mapTo(page, QPoint(0, 0)).x(),
-                     pane->mapTo(page, QPoint(0, 0)).x() + pane->width());
+            QCOMPARE(divider->geometry(),
+                     QRect(pane->geometry().topRight() + QPoint(1, 0), QSize(1, pane->height())));
+            JourneyHarness::saveScreenshot(QStringLiteral("files-840"));
             return;
         }
         QVERIFY(!JourneyHarness::find(QStringLiteral("filesSection_corbeille")));
         QVERIFY(JourneyHarness::click(QStringLiteral("filesSidebarToggle")));
         QVERIFY(JourneyHarness::waitFor([page] { return page->isDrawerOpen(); }));
         QCOMPARE(JourneyHarness::find(QStringLiteral("moduleDrawer"))->width(), FilesScreen::kSidebarWidth);
+        JourneyHarness::saveScreenshot(QStringLiteral("files-839-drawer"));
         JourneyHarness::press(Qt::Key_Escape);
         QVERIFY(JourneyHarness::waitFor([page] { return !page->isDrawerOpen(); }));
         // A section chosen in the drawer closes it.
