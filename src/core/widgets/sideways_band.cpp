@@ -89,6 +89,19 @@ bool SidewaysBand::overflows() const
     return contentWidth() > width();
 }
 
+bool SidewaysBand::isInSight(const QWidget *control) const
+{
+    if (!control || !content_->isAncestorOf(control))
+        return false;
+    const QRect span(control->mapTo(this, QPoint(0, 0)), control->size());
+    if (!rect().contains(span))
+        return false;
+    for (const QAbstractButton *arrow : {left_, right_})
+        if (arrow->isVisible() && arrow->geometry().intersects(span))
+            return false;
+    return true;
+}
+
 void SidewaysBand::place()
 {
     if (followHeight_) {

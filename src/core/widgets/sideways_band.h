@@ -19,6 +19,8 @@ public:
     int offset() const { return offset_; }
     // True while part of the content lies beyond the band's edges.
     bool overflows() const;
+    // True when `control` (inside the content) lies wholly in sight, under neither arrow.
+    bool isInSight(const QWidget *control) const;
     // Lays the content out again (another page shown).
     void refresh() { place(); }
     // Off: an upright wheel turn is left to the page around the band (a row inside a page

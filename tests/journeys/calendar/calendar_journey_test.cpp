@@ -8,6 +8,7 @@
 #include "app/shell/title_bar.h"
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/notice_host.h"
+#include "core/widgets/sideways_band.h"
 #include "features/calendar/application/calendar_cubit.h"
 #include "features/calendar/domain/calendar_models.h"
 #include "features/calendar/presentation/calendar_screen.h"
@@ -83,20 +84,6 @@ bool pressTabUntil(const QString &objectName, int limit = 80)
     }
     QWidget *focus = JourneyHarness::focusWidget();
     return focus && focus->objectName() == objectName;
-}
-
-// True when the control lies wholly in sight in its band, under neither edge arrow.
-bool calendarInSight(QWidget *control, QWidget *band)
-{
-    if (!control || !band)
-        return false;
-    const QRect inBand(control->mapTo(band, QPoint(0, 0)), control->size());
-    if (!band->rect().contains(inBand))
-        return false;
-    for (QAbstractButton *arrow : band->findChildren<QAbstractButton *>(Qt::FindDirectChildrenOnly))
-        if (arrow->isVisible() && arrow->geometry().intersects(inBand))
-            return false;
-    return true;
 }
 
 bool calendarRibbonShowsAScrollBar(QWidget *band)
@@ -596,7 +583,7 @@ private Q_SLOTS:
         options.size = QSize(width, 900);
         journey = std::make_unique<JourneyHarness>(options);
         QVERIFY(openCalendar());
-        QWidget *band = JourneyHarness::find(QStringLiteral("calendarRibbon"));
+        auto *band = JourneyHarness::find<SidewaysBand>(QStringLiteral("calendarRibbon"));
         QVERIFY(band);
         QVERIFY(!calendarRibbonShowsAScrollBar(band));
         QCOMPARE(band->height(),
@@ -609,10 +596,10 @@ private Q_SLOTS:
 
         // By mouse: the right arrow until the collapse button shows, then the button itself.
         const QString last = QStringLiteral("calendarRibbonCollapse");
-        QVERIFY(!calendarInSight(JourneyHarness::find(last), band));
-        for (int i = 0; i < 10 && !calendarInSight(JourneyHarness::find(last), band); ++i)
+        QVERIFY(!band->isInSight(JourneyHarness::find(last)));
+        for (int i = 0; i < 10 && !band->isInSight(JourneyHarness::find(last)); ++i)
             QVERIFY(JourneyHarness::click(QStringLiteral("ribbonScrollRight")));
-        QVERIFY(calendarInSight(JourneyHarness::find(last), band));
+        QVERIFY(band->isInSight(JourneyHarness::find(last)));
         QVERIFY(!JourneyHarness::find(QStringLiteral("ribbonScrollRight")));
         QVERIFY(JourneyHarness::click(last));
         QVERIFY(
@@ -624,9 +611,9 @@ private Q_SLOTS:
         // By keyboard: back at the start, Tab walks onto the collapse button and brings it into sight.
         for (int i = 0; i < 10 && JourneyHarness::find(QStringLiteral("ribbonScrollLeft")); ++i)
             QVERIFY(JourneyHarness::click(QStringLiteral("ribbonScrollLeft")));
-        QVERIFY(!calendarInSight(JourneyHarness::find(last), band));
+        QVERIFY(!band->isInSight(JourneyHarness::find(last)));
         QVERIFY(pressTabUntil(last));
-        QVERIFY(calendarInSight(JourneyHarness::find(last), band));
+        QVERIFY(band->isInSight(JourneyHarness::find(last)));
         JourneyHarness::press(Qt::Key_Space);
         QVERIFY(
             JourneyHarness::waitFor([] { return !JourneyHarness::find(QStringLiteral("calendarRibbon")); }));

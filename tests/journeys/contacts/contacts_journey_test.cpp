@@ -3,6 +3,7 @@
 #include "app/shell/module_page_frame.h"
 #include "app/shell/module_rail.h"
 #include "app/shell/title_bar.h"
+#include "core/widgets/sideways_band.h"
 #include "features/account/presentation/contacts_list_view.h"
 #include "features/account/presentation/contacts_screen.h"
 #include "features/messages/presentation/compose/recipient_field.h"
@@ -44,20 +45,6 @@ bool clickRowAction(const QString &address, ContactRowAction action)
         return false;
     list->scrollTo(list->contactsModel()->index(row));
     return J::click(list->viewport(), {}, list->actionRect(row, action).center());
-}
-
-// True when the control lies wholly in sight in its band, under neither edge arrow.
-bool contactsInSight(QWidget *control, QWidget *band)
-{
-    if (!control || !band)
-        return false;
-    const QRect inBand(control->mapTo(band, QPoint(0, 0)), control->size());
-    if (!band->rect().contains(inBand))
-        return false;
-    for (QAbstractButton *arrow : band->findChildren<QAbstractButton *>(Qt::FindDirectChildrenOnly))
-        if (arrow->isVisible() && arrow->geometry().intersects(inBand))
-            return false;
-    return true;
 }
 
 QStringList contactsRibbonScrollBars(QWidget *band)
@@ -183,7 +170,7 @@ private Q_SLOTS:
         options.size = QSize(width, 900);
         journey_ = std::make_unique<JourneyHarness>(options);
         QVERIFY(openContacts());
-        QWidget *band = J::find(QStringLiteral("contactsRibbon"));
+        auto *band = J::find<SidewaysBand>(QStringLiteral("contactsRibbon"));
         QVERIFY(band);
         QVERIFY2(contactsRibbonScrollBars(band).isEmpty(),
                  qPrintable(contactsRibbonScrollBars(band).join(',')));
@@ -192,10 +179,10 @@ private Q_SLOTS:
 
         // By mouse: the right arrow until the assistant shows, then the assistant itself.
         const QString last = QStringLiteral("ribbonVelboIqContacts");
-        QVERIFY(!contactsInSight(J::find(last), band));
-        for (int i = 0; i < 10 && !contactsInSight(J::find(last), band); ++i)
+        QVERIFY(!band->isInSight(J::find(last)));
+        for (int i = 0; i < 10 && !band->isInSight(J::find(last)); ++i)
             QVERIFY(J::click(QStringLiteral("ribbonScrollRight")));
-        QVERIFY(contactsInSight(J::find(last), band));
+        QVERIFY(band->isInSight(J::find(last)));
         QVERIFY(!J::find(QStringLiteral("ribbonScrollRight")));
         QVERIFY(J::find(QStringLiteral("ribbonScrollLeft")));
         QVERIFY(J::click(last));
@@ -206,11 +193,11 @@ private Q_SLOTS:
         // By keyboard: back at the start, Tab walks onto the assistant and brings it into sight.
         for (int i = 0; i < 10 && J::find(QStringLiteral("ribbonScrollLeft")); ++i)
             QVERIFY(J::click(QStringLiteral("ribbonScrollLeft")));
-        QVERIFY(!contactsInSight(J::find(last), band));
+        QVERIFY(!band->isInSight(J::find(last)));
         for (int i = 0; i < 60 && !(J::focusWidget() && J::focusWidget()->objectName() == last); ++i)
             J::press(Qt::Key_Tab);
         QCOMPARE(J::focusWidget()->objectName(), last);
-        QVERIFY(contactsInSight(J::find(last), band));
+        QVERIFY(band->isInSight(J::find(last)));
         J::press(Qt::Key_Space);
         QVERIFY(J::waitFor([] { return J::find(QStringLiteral("velboIqDialog")); }));
     }

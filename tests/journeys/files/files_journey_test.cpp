@@ -5,6 +5,7 @@
 #include "app/shell/module_rail.h"
 #include "app/shell/title_bar.h"
 #include "core/widgets/notice_host.h"
+#include "core/widgets/sideways_band.h"
 #include "features/files/presentation/files_item_table.h"
 #include "features/files/presentation/files_screen.h"
 #include "features/files/presentation/files_views.h"
@@ -52,17 +53,8 @@ ModulePageFrame *filesPage()
 // True when the card lies wholly in sight in its row, under neither edge arrow.
 bool filesCardInSight(const QString &itemId)
 {
-    QWidget *strip = JourneyHarness::find(QStringLiteral("filesSharedCards"));
-    QWidget *card = JourneyHarness::find(QStringLiteral("filesSharedCard_") + itemId);
-    if (!strip || !card)
-        return false;
-    const QRect inStrip(card->mapTo(strip, QPoint(0, 0)), card->size());
-    if (!strip->rect().contains(inStrip))
-        return false;
-    for (QAbstractButton *arrow : strip->findChildren<QAbstractButton *>(Qt::FindDirectChildrenOnly))
-        if (arrow->isVisible() && arrow->geometry().intersects(inStrip))
-            return false;
-    return true;
+    auto *strip = JourneyHarness::find<SidewaysBand>(QStringLiteral("filesSharedCards"));
+    return strip && strip->isInSight(JourneyHarness::find(QStringLiteral("filesSharedCard_") + itemId));
 }
 
 } // namespace

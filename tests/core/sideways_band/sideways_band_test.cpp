@@ -1,0 +1,141 @@
+#include "core/widgets/sideways_band.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QWheelEvent>
+#include <QtTest>
+
+class SidewaysBandTest : public QObject {
+    Q_OBJECT
+
+    // A band `width` px wide around a row of `count` buttons 100 px wide each.
+    struct Row {
+        std::unique_ptr<QWidget> window;
+        SidewaysBand *band = nullptr;
+        QList<QPushButton *> buttons;
+    };
+
+    static Row row(int width, int count)
+    {
+        Row r;
+        r.window = std::make_unique<QWidget>();
+        auto *content = new QWidget;
+        auto *layout = new QHBoxLayout(content);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        for (int i = 0; i < count; ++i) {
+            auto *button = new QPushButton(QString::number(i), content);
+            button->setObjectName(QStringLiteral("b%1").arg(i));
+            button->setFixedSize(100, 30);
+            layout->addWidget(button);
+            r.buttons << button;
+        }
+        layout->addStretch(1);
+        r.band = new SidewaysBand(content, r.window.get(), QStringLiteral("row"));
+        r.band->setGeometry(0, 0, width, 40);
+        r.window->resize(width, 40);
+        r.window->show();
+        return r;
+    }
+
+    static bool arrowShown(SidewaysBand *band, const char *name)
+    {
+        auto *arrow = band->findChild<QAbstractButton *>(QLatin1String(name));
+        return arrow && arrow->isVisible();
+    }
+
+    static void wheel(SidewaysBand *band, QPoint angle)
+    {
+        QWheelEvent event(QPointF(10, 10), band->mapToGlobal(QPointF(10, 10)), QPoint(), angle, Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(band, &event);
+    }
+
+private Q_SLOTS:
+    // The arrows show only at an edge with something beyond it; scrolling stops at either end.
+    void arrowsFollowTheOffset_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("scroll");
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<bool>("left");
+        QTest::addColumn<bool>("right");
+        QTest::newRow("fits") << 500 << 4 << 300 << 0 << false << false;
+        QTest::newRow("start of a long row") << 300 << 10 << 0 << 0 << false << true;
+        QTest::newRow("middle") << 300 << 10 << 250 << 250 << true << true;
+        QTest::newRow("past the end") << 300 << 10 << 5000 << 700 << true << false;
+        QTest::newRow("before the start") << 300 << 10 << -80 << 0 << false << true;
+    }
+    void arrowsFollowTheOffset()
+    {
+        QFETCH(int, width);
+        QFETCH(int, count);
+        QFETCH(int, scroll);
+        QFETCH(int, offset);
+        QFETCH(bool, left);
+        QFETCH(bool, right);
+        Row r = row(width, count);
+        QVERIFY(QTest::qWaitForWindowExposed(r.window.get()));
+        r.band->scrollBy(scroll);
+        QCOMPARE(r.band->offset(), offset);
+        QCOMPARE(arrowShown(r.band, "rowScrollLeft"), left);
+        QCOMPARE(arrowShown(r.band, "rowScrollRight"), right);
+        QCOMPARE(r.band->overflows(), count * 100 > width);
+    }
+
+    // Tab onto a control beyond an edge scrolls it into sight, both ways; the arrows are no stop.
+    void focusBringsAControlIntoSight()
+    {
+        Row r = row(300, 10);
+        QVERIFY(QTest::qWaitForWindowExposed(r.window.get()));
+        r.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(r.window.get()));
+        r.buttons.first()->setFocus(Qt::TabFocusReason);
+        QVERIFY(!r.band->isInSight(r.buttons.at(8)));
+        r.buttons.at(8)->setFocus(Qt::TabFocusReason);
+        QVERIFY(r.band->isInSight(r.buttons.at(8)));
+        QVERIFY(!r.band->isInSight(r.buttons.first()));
+        r.buttons.at(1)->setFocus(Qt::BacktabFocusReason);
+        QVERIFY(r.band->isInSight(r.buttons.at(1)));
+        for (auto *arrow : r.band->findChildren<QAbstractButton *>(Qt::FindDirectChildrenOnly))
+            QCOMPARE(arrow->focusPolicy(), Qt::NoFocus);
+    }
+
+    // An upright wheel turn scrolls the band unless it is left to the page around it.
+    void uprightWheel_data()
+    {
+        QTest::addColumn<bool>("upright");
+        QTest::addColumn<QPoint>("angle");
+        QTest::addColumn<bool>("moves");
+        QTest::newRow("upright on, upright turn") << true << QPoint(0, -120) << true;
+        QTest::newRow("upright off, upright turn") << false << QPoint(0, -120) << false;
+        QTest::newRow("upright off, sideways turn") << false << QPoint(-120, 0) << true;
+    }
+    void uprightWheel()
+    {
+        QFETCH(bool, upright);
+        QFETCH(QPoint, angle);
+        QFETCH(bool, moves);
+        Row r = row(300, 10);
+        QVERIFY(QTest::qWaitForWindowExposed(r.window.get()));
+        r.band->setUprightWheelScrolls(upright);
+        wheel(r.band, angle);
+        QCOMPARE(r.band->offset() > 0, moves);
+    }
+
+    // A band following its content grows when the content asks for more height later.
+    void heightFollowsTheContent()
+    {
+        Row r = row(300, 3);
+        r.band->setHeightFollowsContent(true);
+        QCOMPARE(r.band->height(), 30);
+        r.buttons.first()->setFixedSize(100, 44);
+        QTRY_COMPARE(r.band->height(), 44);
+    }
+};
+
+QTEST_MAIN(SidewaysBandTest)
+#include "sideways_band_test.moc"
