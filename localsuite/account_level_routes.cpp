@@ -94,13 +94,17 @@ qint64 valueOr(const QVariantMap &row, const char *column, qint64 computed)
     return v.isNull() ? computed : v.toLongLong();
 }
 
-// The history import runs from RUNNING to DONE in 10 server seconds.
+// The history import runs from RUNNING to DONE in 10 server seconds, unless the row holds its
+// progress (a seeded import that stays running however long a test takes, or one stopped
+// part-way).
 QJsonObject historyJson(LocalSuiteServer &server, const QVariantMap &row)
 {
     QString status = row.value(QStringLiteral("status")).toString();
     const qint64 elapsedMs = server.now().toMSecsSinceEpoch()
                              - row.value(QStringLiteral("started_at")).toLongLong();
-    const double done = status == QLatin1String("RUNNING") ? qBound(0.0, elapsedMs / 10000.0, 1.0) : 1.0;
+    const QVariant held = row.value(QStringLiteral("held_progress"));
+    const double running = held.isNull() ? qBound(0.0, elapsedMs / 10000.0, 1.0) : held.toDouble();
+    const double done = status == QLatin1String("RUNNING") ? running : held.isNull() ? 1.0 : held.toDouble();
     if (status == QLatin1String("RUNNING") && done >= 1.0)
         status = QStringLiteral("DONE");
     const qint64 total = row.value(QStringLiteral("total_count")).toLongLong();
@@ -447,7 +451,7 @@ void registerAccountLevelRoutes(LocalSuiteServer &server)
                 QStringLiteral(
                     "account_id TEXT PRIMARY KEY, status TEXT NOT NULL, started_at INTEGER NOT NULL, "
                     "total_count INTEGER NOT NULL DEFAULT 0, last_error TEXT, used_bytes_today INTEGER, "
-                    "daily_budget_bytes INTEGER"));
+                    "daily_budget_bytes INTEGER, held_progress REAL"));
     db.addTable(
         QStringLiteral("account_auto_replies"),
         QStringLiteral(

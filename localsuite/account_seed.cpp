@@ -1,7 +1,7 @@
 // The demo user's external accounts, one per state the client must show: a Gmail account
 // waiting for a new consent, an IMAP account with server drift, nested custom folders,
 // favourites and no submission server, a shared mailbox, and a JUNK-only account without
-// credentials.
+// credentials, and two mailboxes whose history import runs or was cancelled.
 #include "account_routes.h"
 
 #include "dates.h"
@@ -88,6 +88,11 @@ void seedDemoAccounts(LocalSuiteServer &server)
          true, true, 0, 0},
         {"acc-5", "IMAP", "IMAP", "PASSWORD", "junk-only@imap.test", nullptr, "CONNECTED", nullptr, -1, true,
          false, 0, 0},
+        // Two mailboxes whose history import is under way and was cancelled.
+        {"acc-6", "IMAP", "IMAP", "PASSWORD", "archive@imap.test", "Archive IMAP", "CONNECTED", nullptr, 12,
+         true, true, 2147483648, 536870912},
+        {"acc-7", "IMAP", "IMAP", "PASSWORD", "old-office@imap.test", "Old office", "CONNECTED", nullptr, 60,
+         true, true, 1073741824, 104857600},
     };
     int position = 1;
     for (const SeedAccount &a : accounts)
@@ -95,6 +100,8 @@ void seedDemoAccounts(LocalSuiteServer &server)
 
     createSystemFolders(db, QStringLiteral("acc-2"));
     createSystemFolders(db, QStringLiteral("acc-4"));
+    createSystemFolders(db, QStringLiteral("acc-6"));
+    createSystemFolders(db, QStringLiteral("acc-7"));
 
     // acc-3: the system folders, then a tree of the user's own folders, some of them favourites.
     const QString acc3 = QStringLiteral("acc-3");
@@ -130,8 +137,8 @@ void seedDemoAccounts(LocalSuiteServer &server)
                            "VALUES ('acc-5-junk', 'acc-5', 'JUNK', 'Junk', 0, 1)"));
 
     // History imports: acc-2 paused on its budget (5 MB of 100 used today), acc-4 done,
-    // acc-5 failed; acc-3 has none yet. A running and a cancelled import come from starting
-    // and cancelling one.
+    // acc-5 failed, acc-6 running (held at 40 %, so it stays running), acc-7 cancelled at a
+    // quarter; acc-3 has none yet.
     const qint64 now = server.now().toMSecsSinceEpoch();
     db.exec(QStringLiteral(
                 "INSERT INTO account_history_imports (account_id, status, started_at, total_count, "
@@ -146,13 +153,18 @@ void seedDemoAccounts(LocalSuiteServer &server)
                 "INSERT INTO account_history_imports (account_id, status, started_at, total_count, "
                 "last_error) VALUES ('acc-5', 'FAILED', ?, 0, 'IMAP login refused by the server')"),
             {now});
+    db.exec(QStringLiteral(
+                "INSERT INTO account_history_imports (account_id, status, started_at, total_count, "
+                "held_progress) VALUES ('acc-6', 'RUNNING', ?, 2000, 0.4), "
+                "('acc-7', 'CANCELLED', ?, 600, 0.25)"),
+            {now, now});
 
     db.exec(
         QStringLiteral("UPDATE folders SET "
                        "unread_count = (SELECT COUNT(*) FROM messages WHERE messages.folder_id = folders.id "
                        "AND is_read = 0), "
                        "total_count = (SELECT COUNT(*) FROM messages WHERE messages.folder_id = folders.id) "
-                       "WHERE account_id IN ('acc-2', 'acc-3', 'acc-4', 'acc-5')"));
+                       "WHERE account_id IN ('acc-2', 'acc-3', 'acc-4', 'acc-5', 'acc-6', 'acc-7')"));
 }
 
 } // namespace localsuite

@@ -280,6 +280,8 @@ void MailboxGenerator::seed(const QString &seed)
         seedDemo();
     else if (seed == QLatin1String("minimal"))
         seedMinimal();
+    else if (seed == QLatin1String("suggestions"))
+        seedSuggestions();
 }
 
 void MailboxGenerator::seedMinimal()
@@ -293,6 +295,42 @@ void MailboxGenerator::seedMinimal()
     spec.threadRatio = 0;
     spec.attachmentRatio = 0;
     generate(spec);
+}
+
+// The minimal mailbox, and one message out to the same two people written several ways: an
+// address in other capitals, a quoted name in front of the address in brackets, the address
+// alone in brackets. The suggestions list them as separate entries; a client shows one person
+// per address.
+void MailboxGenerator::seedSuggestions()
+{
+    seedMinimal();
+    const QString acc = QStringLiteral("acc-1");
+    if (!server_.db().one(QStringLiteral("SELECT id FROM accounts WHERE id = ?"), {acc}))
+        return;
+    MailboxStore store(server_);
+    const auto to = [](const QString &address, const QString &name) {
+        return NewRecipient{QStringLiteral("TO"), address, name, {}, {}, {}, {}, std::nullopt};
+    };
+    NewMessage out;
+    out.accountId = acc;
+    out.folderId = store.folderOf(acc, QStringLiteral("SENT"));
+    out.subject = QStringLiteral("Planning de l'atelier");
+    out.fromName = QStringLiteral("Demo User");
+    out.fromAddress = QStringLiteral("demo@example.test");
+    out.direction = QStringLiteral("OUTBOUND");
+    out.isRead = true;
+    out.receivedAt = server_.now().addDays(-1);
+    out.sentAt = out.receivedAt;
+    out.bodyText = QStringLiteral("Voici le planning.");
+    out.recipients = {
+        to(QStringLiteral("ines.martel@atelier-nord.example"), QStringLiteral("Inès Martel")),
+        to(QStringLiteral("\"Inès Martel\" <Ines.Martel@atelier-nord.example>"), {}),
+        to(QStringLiteral("<ines.martel@atelier-nord.example>"), {}),
+        to(QStringLiteral("Bob Girard <bob.girard@x.example>"), {}),
+        to(QStringLiteral("BOB.GIRARD@X.EXAMPLE"), QStringLiteral("Bob Girard")),
+    };
+    store.insert(out);
+    store.refreshCounts(acc, {out.folderId});
 }
 
 void MailboxGenerator::seedDemo()

@@ -33,12 +33,14 @@ public:
     // the one before it, so paging must order ties by id.
     int generate(const MessageGenerationSpec &spec);
 
-    // The seeds, run after the accounts exist: "demo" or "minimal" ("empty" adds nothing).
+    // The seeds, run after the accounts exist: "demo", "minimal" or "suggestions" (the minimal
+    // mailbox and correspondents written in several forms); "empty" adds nothing.
     void seed(const QString &seed);
 
 private:
     void seedDemo();
     void seedMinimal();
+    void seedSuggestions();
 
     LocalSuiteServer &server_;
 };

@@ -11,7 +11,7 @@ struct Options {
     QString databasePath;      // empty = a private in-memory database
     bool testControls = false; // serves /__test/... and allows fault injection
     QString seed = QStringLiteral(
-        "demo");                // what an empty database is filled with: "demo", "minimal" or "empty"
+        "demo"); // what an empty database is filled with: "demo", "minimal", "suggestions" or "empty"
     int accessTtlSeconds = 900; // lifetime of new access tokens
     QString releaseVersion;     // version in the default release manifest; empty = the client's own
     int releaseBuild = 0;

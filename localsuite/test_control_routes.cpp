@@ -174,7 +174,7 @@ void registerTestControlRoutes(LocalSuiteServer &server)
         [&server](Request &request) {
             const QString seed = request.json().optString(QStringLiteral("seed")).value_or(QString());
             if (!seed.isEmpty() && seed != QLatin1String("demo") && seed != QLatin1String("minimal")
-                && seed != QLatin1String("empty"))
+                && seed != QLatin1String("suggestions") && seed != QLatin1String("empty"))
                 throw HttpError::invalidBody(QStringLiteral("Unknown seed"));
             server.reset(seed);
             return Response::noContent();

@@ -708,7 +708,7 @@ void LocalSuiteServerTest::accountsAndSettings()
     const QJsonArray accounts = call(suite, "GET", QStringLiteral("/api/v1/accounts"), {}, demo)
                                     .json.value(QStringLiteral("data"))
                                     .toArray();
-    QCOMPARE(accounts.size(), 5); // acc-1 and the four external demo mailboxes
+    QCOMPARE(accounts.size(), 7); // acc-1 and the six external demo mailboxes
     const QJsonObject account = accounts.at(0).toObject();
     QCOMPARE(account.value(QStringLiteral("id")).toString(), QStringLiteral("acc-1"));
     QCOMPARE(account.value(QStringLiteral("transportType")).toString(), QStringLiteral("INTERNAL"));

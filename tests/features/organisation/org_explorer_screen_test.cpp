@@ -1,9 +1,11 @@
 // The organisation explorer's own views against the local server: the error text by kind with
-// Retry loading again, and the suggestions merged one card per address.
+// Retry loading again (a dropped connection, a server error, the client giving up waiting), the
+// suggestions merged one card per address, and a user without any mailbox.
 #include "features/account/data/account_repository.h"
 #include "features/messages/data/message_repository.h"
 #include "features/organisation/presentation/org_explorer_screen.h"
 #include "features/settings/presentation/panel_window.h"
+#include "kit/http/http_client.h"
 #include "support/api_client_for.h"
 #include "support/test_group.h"
 
@@ -16,9 +18,11 @@ class OrgExplorerScreenTest : public QObject {
     std::unique_ptr<PanelWindow> window_;
     std::shared_ptr<OrgExplorerCubit> cubit_;
 
-    OrgExplorerScreen *openScreen()
+    OrgExplorerScreen *openScreen(std::chrono::milliseconds receiveTimeout = {})
     {
         auto api = apiClientFor(*suite_);
+        if (receiveTimeout.count() > 0)
+            api->http()->setReceiveTimeout(receiveTimeout);
         cubit_ = std::make_shared<OrgExplorerCubit>(std::make_shared<AccountRepository>(api),
                                                     std::make_shared<MessageRepository>(api));
         return window_->host(new OrgExplorerScreen(cubit_, {}));
@@ -42,24 +46,31 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<bool>("drop");
+        QTest::addColumn<int>("delayMs"); // with a client that waits 400 ms for an answer
         QTest::addColumn<QString>("text");
-        QTest::newRow("server error") << 500 << false << "Could not load the org chart.";
-        QTest::newRow("no answer") << 0 << true << "Connection failed. Check your network.";
+        QTest::newRow("server error") << 500 << false << 0 << "Could not load the org chart.";
+        QTest::newRow("no answer") << 0 << true << 0 << "Connection failed. Check your network.";
+        // A time-out is not a network failure: the general text.
+        QTest::newRow("client time-out") << 0 << false << 2500 << "Could not load the org chart.";
     }
     void errorTextByKind()
     {
         QFETCH(int, status);
         QFETCH(bool, drop);
+        QFETCH(int, delayMs);
         QFETCH(QString, text);
         localsuite::FaultRule fault;
         fault.method = QStringLiteral("GET");
         fault.path = QStringLiteral("/api/v1/accounts/acc-1/recipients/suggest");
         fault.status = status;
         fault.drop = drop;
+        fault.delayMs = delayMs;
         fault.count = -1;
         suite_->addFault(fault);
-        openScreen();
+        openScreen(delayMs > 0 ? std::chrono::milliseconds(400) : std::chrono::milliseconds(0));
         QTRY_VERIFY(std::holds_alternative<OrgExplorerError>(cubit_->state()));
+        if (delayMs > 0)
+            QCOMPARE(std::get<OrgExplorerError>(cubit_->state()).error.kind(), AppErrorKind::timeout);
         QTRY_COMPARE(window_->find<QLabel>(QStringLiteral("orgErrorText"))->text(), text);
         // The mailbox found before the failure stays known.
         QVERIFY(cubit_->accountId());
@@ -90,6 +101,66 @@ private Q_SLOTS:
         QVERIFY(window_->textsOf(QStringLiteral("orgChartUnavailableBanner"))
                     .join(u' ')
                     .contains(*cubit_->accountEmail()));
+    }
+
+    // The server's own seed writes the same two people several ways (other capitals, a quoted
+    // name before the address in brackets, the address alone in brackets): one card each.
+    void seededAddressFormsMergedIntoOneCardEach()
+    {
+        suite_->server().reset(QStringLiteral("suggestions"));
+        openScreen();
+        QTRY_VERIFY(std::holds_alternative<OrgExplorerLoaded>(cubit_->state()));
+        const QList<Correspondent> people = std::get<OrgExplorerLoaded>(cubit_->state()).people;
+        QStringList addresses;
+        for (const Correspondent &person : people) {
+            QVERIFY2(!person.address.contains(u'<') && !person.address.contains(u'"')
+                         && person.address == person.address.toLower(),
+                     qPrintable(person.address));
+            addresses << person.address;
+        }
+        QCOMPARE(addresses.count(QStringLiteral("ines.martel@atelier-nord.example")), 1);
+        QCOMPARE(addresses.count(QStringLiteral("bob.girard@x.example")), 1);
+        QCOMPARE(addresses.removeDuplicates(), 0);
+        const auto labelOf = [&people](const QString &address) {
+            for (const Correspondent &person : people)
+                if (person.address == address)
+                    return person.label();
+            return QString();
+        };
+        QCOMPARE(labelOf(QStringLiteral("ines.martel@atelier-nord.example")), QStringLiteral("Inès Martel"));
+        QCOMPARE(labelOf(QStringLiteral("bob.girard@x.example")), QStringLiteral("Bob Girard"));
+        QTRY_VERIFY(window_->shows(QStringLiteral("orgPerson_ines.martel@atelier-nord.example")));
+        QVERIFY(window_->shows(QStringLiteral("orgPerson_bob.girard@x.example")));
+        QCOMPARE(window_->find(QStringLiteral("orgPeopleRow"))
+                     ->findChildren<QWidget *>(QRegularExpression(QStringLiteral("^orgPerson_")))
+                     .size(),
+                 people.size());
+    }
+
+    // Without any mailbox: no suggestions asked, no cards, and the banner names "this account".
+    void noMailboxShowsNoOne()
+    {
+        localsuite::FaultRule fault;
+        fault.method = QStringLiteral("GET");
+        fault.path = QStringLiteral("/api/v1/accounts");
+        fault.status = 200;
+        fault.body = R"({"data":[]})";
+        fault.count = -1;
+        suite_->addFault(fault);
+        openScreen();
+        QTRY_VERIFY(std::holds_alternative<OrgExplorerLoaded>(cubit_->state()));
+        QVERIFY(std::get<OrgExplorerLoaded>(cubit_->state()).people.isEmpty());
+        QVERIFY(!cubit_->accountId());
+        QVERIFY(!cubit_->accountEmail());
+        QTRY_VERIFY(window_->shows(QStringLiteral("orgNoPeople")));
+        QVERIFY(window_->textsOf(QStringLiteral("orgChartUnavailableBanner"))
+                    .join(u' ')
+                    .contains(u"for this account."));
+        QVERIFY(window_->find(QStringLiteral("orgList"))
+                    ->findChildren<QWidget *>(QRegularExpression(QStringLiteral("^orgPerson_")))
+                    .isEmpty());
+        for (const auto &r : suite_->requests())
+            QVERIFY2(!r.path.endsWith(QLatin1String("/recipients/suggest")), qPrintable(r.path));
     }
 };
 

@@ -20,7 +20,7 @@
 
 namespace {
 
-const QString kSettingsShots = QStringLiteral("/work/shots/sdialog");
+const QString kSettingsShots = QStringLiteral("/work/shots/s7settings");
 
 QWidget *settingsJourneyDialog()
 {

@@ -4,6 +4,7 @@
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/notice_host.h"
 #include "core/widgets/plain_label.h"
+#include "core/widgets/switch_box.h"
 #include "core/widgets/theme_roles.h"
 #include "features/account/presentation/rule_summary.h"
 #include "kit/dialogs/show_app_dialog.h"
@@ -185,6 +186,9 @@ void RuleDialog::build()
     outer->addWidget(title);
 
     auto *scroll = new RuleDialogScroll(this);
+    // The dialog host gives the focus to the first control that takes it: that must be the
+    // name field, not the scroll area around the fields.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -245,11 +249,11 @@ void RuleDialog::build()
     addCaptioned(t.rulesException(), exceptionType_);
     addCaptioned(t.rulesExceptionValue(), exceptionValue_);
     column->addSpacing(4);
-    enabled_ = new QCheckBox(t.rulesEnabled(), content);
+    enabled_ = new SwitchBox(t.rulesEnabled(), content);
     enabled_->setObjectName(QStringLiteral("ruleEnabledSwitch"));
     enabled_->setChecked(e ? e->enabled : true);
     column->addWidget(enabled_);
-    stop_ = new QCheckBox(t.rulesStopProcessing(), content);
+    stop_ = new SwitchBox(t.rulesStopProcessing(), content);
     stop_->setObjectName(QStringLiteral("ruleStopSwitch"));
     stop_->setChecked(e ? e->stopProcessing : false);
     column->addWidget(stop_);
@@ -553,7 +557,7 @@ QWidget *RulesBody::ruleRow(const MailRule &rule, const QList<Folder> &folders, 
     texts->addWidget(summary);
     line->addLayout(texts, 1);
 
-    auto *toggle = new QCheckBox(row);
+    auto *toggle = new SwitchBox(row);
     toggle->setObjectName(QStringLiteral("ruleEnabledToggle_") + rule.id);
     toggle->setChecked(rule.enabled);
     toggle->setAccessibleName(t.rulesActivate(rule.name));

@@ -2,6 +2,7 @@
 
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/plain_label.h"
+#include "core/widgets/switch_box.h"
 #include "core/widgets/theme_roles.h"
 #include "features/calendar/presentation/calendar_pickers.h"
 #include "features/settings/application/mail_settings_cubit.h"
@@ -57,7 +58,7 @@ AutoReplySection::AutoReplySection(QWidget *parent, MailSettingsCubit *cubit, co
     titleFont.setWeight(QFont::DemiBold);
     title->setFont(titleFont);
     header->addWidget(title, 1);
-    toggle_ = new QCheckBox(this);
+    toggle_ = new SwitchBox(this);
     toggle_->setObjectName(QStringLiteral("autoReplyToggle"));
     toggle_->setAccessibleName(t.autoReplyTitle());
     header->addWidget(toggle_);

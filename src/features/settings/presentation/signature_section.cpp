@@ -262,9 +262,9 @@ SignatureSection::SignatureSection(QWidget *parent, MailSettingsCubit *cubit, co
     previewLayout->setContentsMargins(12, 12, 12, 12);
     previewEmpty_ = signatureSmall(t.signaturePreviewEmpty(), previewBox_, 12);
     previewEmpty_->setObjectName(QStringLiteral("signaturePreviewEmpty"));
-    QPalette emptyPalette = previewEmpty_->palette();
-    emptyPalette.setColor(QPalette::WindowText, QColor(0x60, 0x5E, 0x5C));
-    previewEmpty_->setPalette(emptyPalette);
+    // On the light paper whatever the theme: a style sheet, as the theme's palette would
+    // otherwise give the dark theme's light text on it.
+    previewEmpty_->setStyleSheet(QStringLiteral("color: #605E5C;"));
     previewLayout->addWidget(previewEmpty_);
     rawPreview_ = new kit::SafeTextBrowser(previewBox_);
     rawPreview_->setFitsContent(true);

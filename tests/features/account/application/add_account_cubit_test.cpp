@@ -283,7 +283,7 @@ private Q_SLOTS:
         QCOMPARE(cubit->state().error,
                  std::optional<QString>(QStringLiteral("Cette adresse est deja connectee.")));
         QCOMPARE(requestsTo(QStringLiteral("DELETE"), QStringLiteral("/api/v1/accounts/.*")).size(), 0);
-        QCOMPARE(awaitResult(repository_->loadAccounts()).size(), 5);
+        QCOMPARE(awaitResult(repository_->loadAccounts()).size(), 7);
     }
 
     void consentPageOpenedOnlyWhenSafe_data()

@@ -262,7 +262,7 @@ private Q_SLOTS:
         QVERIFY(cubit->loaded());
         QCOMPARE(cubit->loaded()->accountId, std::optional<QString>(shown));
         QCOMPARE(cubit->loaded()->fellBackToDefault, fellBack);
-        QCOMPARE(cubit->loaded()->accounts.size(), 5);
+        QCOMPARE(cubit->loaded()->accounts.size(), 7);
     }
 
     void firstLoadFailureIsShownLaterOnesAreNot()

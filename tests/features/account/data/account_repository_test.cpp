@@ -143,7 +143,7 @@ private Q_SLOTS:
         QStringList ids;
         for (const auto &a : accounts)
             ids << a.id;
-        QCOMPARE(ids, QStringList({"acc-1", "acc-2", "acc-3", "acc-4", "acc-5"}));
+        QCOMPARE(ids, QStringList({"acc-1", "acc-2", "acc-3", "acc-4", "acc-5", "acc-6", "acc-7"}));
         QVERIFY(accounts[0].isDefault);
         QCOMPARE(accounts[0].usedBytes * 100 / accounts[0].quotaBytes,
                  87); // 943,718,400 of 1 GiB: 88 % rounded
@@ -168,7 +168,7 @@ private Q_SLOTS:
         QCOMPARE(failureOf(std::move(first)).kind(), AppErrorKind::server);
         QCOMPARE(failureOf(std::move(second)).kind(), AppErrorKind::server);
         QCOMPARE(requestsTo(QStringLiteral("GET"), QStringLiteral("/api/v1/accounts")), 1);
-        QCOMPARE(QCoro::waitFor(repository_->loadAccounts()).size(), 5);
+        QCOMPARE(QCoro::waitFor(repository_->loadAccounts()).size(), 7);
     }
 
     void answerShapes_data()

@@ -6,6 +6,8 @@
 #include "features/organisation/data/mail_domain_repository.h"
 #include "features/settings/application/mail_settings_cubit.h"
 #include "features/settings/application/user_settings_cubit.h"
+#include "features/settings/presentation/connected_accounts_section.h"
+#include "features/settings/presentation/history_import_row.h"
 #include "features/settings/presentation/settings_dialog.h"
 #include "features/settings/presentation/settings_tile.h"
 #include "kit/dialogs/motion.h"
@@ -274,6 +276,20 @@ private Q_SLOTS:
         window_->resize(width, 900);
         QVERIFY(open(entry));
         QTest::qWait(300);
+        // The accounts panel is looked at once its answers are in (the list, the drift check and
+        // every history row): on a loaded machine a look taken earlier can see rows squeezed
+        // while those answers still arrive.
+        if (auto *accounts = window_->find<ConnectedAccountsSection>(
+                QStringLiteral("connectedAccountsSection"))) {
+            QTRY_VERIFY_WITH_TIMEOUT(!accounts->isLoading() && !accounts->isCheckingDrift(), 15000);
+            const auto historyLoaded = [accounts] {
+                const QList<HistoryImportRow *> rows = accounts->findChildren<HistoryImportRow *>();
+                return std::none_of(rows.cbegin(), rows.cend(),
+                                    [](const HistoryImportRow *row) { return row->isLoading(); });
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(historyLoaded(), 15000);
+            QTest::qWait(100);
+        }
         const QStringList cut = window_->cutTexts();
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
         QString name = entry;

@@ -133,6 +133,53 @@ private Q_SLOTS:
         QVERIFY(window_->shows(QStringLiteral("settingsAddAccountTile")));
     }
 
+    // Each seeded history import shows its state under its account: the text the server's
+    // figures give, and the one control that state offers.
+    void seededHistoryImportsByState_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("control");
+        QTest::newRow("paused on the budget")
+            << "acc-2"
+            << "Import paused: today's budget used (5.0 / 100 MB today) — resumes automatically "
+               "tomorrow. 840 messages fetched."
+            << "historyImportCancel-acc-2";
+        QTest::newRow("done") << "acc-4"
+                              << "History fetched: 312 messages (12 MB)."
+                              << "";
+        QTest::newRow("failed with its reason") << "acc-5"
+                                                << "Import failed: IMAP login refused by the server"
+                                                << "historyImportRetry-acc-5";
+        QTest::newRow("running") << "acc-6"
+                                 << "History import: 800 messages · 3 folders remaining (31 / 2048 MB today)."
+                                 << "historyImportCancel-acc-6";
+        QTest::newRow("cancelled") << "acc-7"
+                                   << ""
+                                   << "historyImportStart-acc-7";
+    }
+    void seededHistoryImportsByState()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, text);
+        QFETCH(QString, control);
+        openPanel();
+        const QString rowKey = QStringLiteral("settingsHistoryImport-") + id;
+        auto *row = window_->find<HistoryImportRow>(rowKey);
+        QVERIFY(row);
+        QTRY_VERIFY(!row->isLoading());
+        QTest::qWait(0);
+        if (!text.isEmpty())
+            QTRY_COMPARE(window_->textsOf(rowKey), QStringList{text});
+        for (const char *kind : {"historyImportStart-", "historyImportCancel-", "historyImportRetry-"}) {
+            const QString key = QString::fromLatin1(kind) + id;
+            QVERIFY2(window_->shows(key) == (key == control), qPrintable(key));
+        }
+        if (id == QLatin1String("acc-7"))
+            QCOMPARE(window_->find<QAbstractButton>(control)->text(),
+                     QStringLiteral("Import cancelled — restart"));
+    }
+
     void subtitlesByCase()
     {
         openPanel();

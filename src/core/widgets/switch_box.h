@@ -1,0 +1,24 @@
+// An on/off switch: a rounded track with its knob at the side of the state, then the text.
+// It stays a QCheckBox (checked state, toggled and clicked signals, Space, accessibility),
+// drawn in the theme's colours instead of the style's check mark; a click anywhere on it
+// switches it.
+#pragma once
+
+#include <QCheckBox>
+
+class SwitchBox : public QCheckBox {
+    Q_OBJECT
+public:
+    explicit SwitchBox(QWidget *parent = nullptr);
+    explicit SwitchBox(const QString &text, QWidget *parent = nullptr);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool hitButton(const QPoint &pos) const override;
+
+private:
+    QRect trackRect() const;
+};

@@ -1,0 +1,440 @@
+// The settings dialog's sections as a person uses them in the running window: an automatic
+// reply turned on and found again on the next visit, a signature saved and then carried by a
+// new message, a trusted sender removed, the accounts panel's test, reconnection and
+// disconnection, a message and an archive imported, rules written and switched, and a mail
+// domain claimed. Every step goes through the mouse or the keyboard.
+#include "features/messages/presentation/compose/compose_window.h"
+#include "kit/dialogs/fake_file_picker.h"
+#include "kit/launcher/fake_launcher.h"
+#include "kit/launcher/launcher.h"
+#include "kit/richtext/editor/rich_text_edit.h"
+#include "support/journey_harness.h"
+#include "support/test_group.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QtTest>
+
+namespace {
+
+using J = JourneyHarness;
+
+QWidget *sectionsJourneyDialog()
+{
+    return J::find<QWidget>(QStringLiteral("settingsDialog"));
+}
+
+bool openSectionsByGear()
+{
+    // After the accounts panel has shown, the mail window reloads its title bar: a person
+    // whose click landed meanwhile clicks again.
+    for (int attempt = 0; attempt < 2; ++attempt)
+        if (J::click(QStringLiteral("headerSettingsButton"))
+            && J::waitFor([] { return sectionsJourneyDialog() != nullptr; }, 4000))
+            return true;
+    return false;
+}
+
+// Re-found right before each click: the navigation and the panels are rebuilt by states.
+bool clickWhenShown(const QString &key)
+{
+    return J::waitFor([&key] { return J::find<QWidget>(key) != nullptr; }) && J::click(key);
+}
+
+// The entry `sub` of the category `category`, waiting for the panel whose key is `panelKey`.
+bool openSectionEntry(int category, int sub, const QString &panelKey)
+{
+    return clickWhenShown(QStringLiteral("settingsDialogCategory-%1").arg(category))
+           && clickWhenShown(QStringLiteral("settingsDialogSub-%1").arg(sub))
+           && J::waitFor([&panelKey] { return J::find<QWidget>(panelKey) != nullptr; });
+}
+
+// A person scrolls the panel until the control shows: the wheel over the panel's scroll area.
+bool scrollIntoSight(const QString &key)
+{
+    for (int turn = 0; turn < 40; ++turn) {
+        QWidget *target = J::find<QWidget>(key);
+        if (!target)
+            return false;
+        QScrollArea *area = nullptr;
+        for (QWidget *up = target->parentWidget(); up && !area; up = up->parentWidget())
+            area = qobject_cast<QScrollArea *>(up);
+        if (!area)
+            return true;
+        QWidget *viewport = area->viewport();
+        const QRect shown(target->mapTo(viewport, QPoint(0, 0)), target->size());
+        if (viewport->rect().contains(shown))
+            return true;
+        const int delta = shown.top() < 0 ? 120 : -120;
+        const QPoint at = viewport->rect().center();
+        QWheelEvent wheel(QPointF(at), QPointF(viewport->mapToGlobal(at)), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+        QCoreApplication::processEvents();
+    }
+    return false;
+}
+
+bool clickInSight(const QString &key)
+{
+    return J::waitFor([&key] { return J::find<QWidget>(key) != nullptr; }) && scrollIntoSight(key)
+           && J::click(key);
+}
+
+ComposeWindow *sectionsComposeWindow()
+{
+    for (QWidget *top : QApplication::topLevelWidgets())
+        for (auto *w : top->findChildren<ComposeWindow *>())
+            if (w->isVisible())
+                return w;
+    return nullptr;
+}
+
+QAbstractButton *buttonIn(QWidget *root, const QString &text)
+{
+    if (!root)
+        return nullptr;
+    for (auto *b : root->findChildren<QAbstractButton *>())
+        if (b->isVisible() && b->text() == text)
+            return b;
+    return nullptr;
+}
+
+QString writeHomeFile(const QString &name, const QByteArray &bytes)
+{
+    const QString path = J::home() + QLatin1Char('/') + name;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return {};
+    return path;
+}
+
+} // namespace
+
+class SettingsSectionsJourneyTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<JourneyHarness> journey;
+    std::shared_ptr<kit::FakeLauncher> launcher;
+    std::shared_ptr<kit::FakeFilePicker> picker;
+
+    QList<localsuite::LoggedRequest> requestsTo(const QString &method, const QString &path) const
+    {
+        QList<localsuite::LoggedRequest> out;
+        for (const auto &r : journey->server().requests())
+            if (r.method == method && r.path == path)
+                out << r;
+        return out;
+    }
+
+    std::optional<QVariantMap> row(const QString &sql, const QVariantList &values = {}) const
+    {
+        return journey->server().server().db().one(sql, values);
+    }
+
+    bool signInAndOpen()
+    {
+        journey = std::make_unique<JourneyHarness>();
+        return journey->signIn() && openSectionsByGear();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        launcher = std::make_shared<kit::FakeLauncher>();
+        kit::Launcher::setCurrent(launcher);
+        picker = std::make_shared<kit::FakeFilePicker>();
+        kit::FilePicker::setCurrent(picker);
+    }
+    void cleanup()
+    {
+        J::saveScreenshotIfFailed();
+        journey.reset();
+        kit::Launcher::setCurrent(nullptr);
+        kit::FilePicker::setCurrent(nullptr);
+    }
+
+    // Turned on with a message and saved: the server holds it, and the next visit of the
+    // section shows it as stored.
+    void autoReplyTurnedOnAndKept()
+    {
+        QVERIFY(signInAndOpen());
+        QVERIFY(openSectionEntry(1, 1, QStringLiteral("autoReplySection")));
+        auto *toggle = J::find<QCheckBox>(QStringLiteral("autoReplyToggle"));
+        QVERIFY(toggle && !toggle->isChecked());
+        QVERIFY(J::click(toggle));
+        QVERIFY(J::waitFor([] {
+            auto *field = J::find<QPlainTextEdit>(QStringLiteral("autoReplyMessageField"));
+            return field && field->isEnabled();
+        }));
+        QVERIFY(J::click(QStringLiteral("autoReplyMessageField")));
+        J::type(QStringLiteral("Away until Monday"));
+        QVERIFY(clickInSight(QStringLiteral("autoReplySaveButton")));
+        QVERIFY(J::waitFor([this] {
+            const auto puts = requestsTo(QStringLiteral("PUT"),
+                                         QStringLiteral("/api/v1/accounts/acc-1/auto-reply"));
+            return puts.size() == 1 && puts.first().status == 200;
+        }));
+        QVERIFY(J::waitFor([] { return J::findByText(QStringLiteral("Réponse automatique activée.")); }));
+        const auto stored = row(
+            QStringLiteral("SELECT * FROM account_auto_replies WHERE account_id = 'acc-1'"));
+        QVERIFY(stored);
+        QVERIFY(stored->value(QStringLiteral("enabled")).toBool());
+        QCOMPARE(stored->value(QStringLiteral("message")).toString(), QStringLiteral("Away until Monday"));
+
+        J::press(Qt::Key_Escape);
+        QVERIFY(J::waitFor([] { return sectionsJourneyDialog() == nullptr; }));
+        QVERIFY(openSectionsByGear());
+        QVERIFY(openSectionEntry(1, 1, QStringLiteral("autoReplySection")));
+        QVERIFY(J::waitFor([] {
+            auto *again = J::find<QCheckBox>(QStringLiteral("autoReplyToggle"));
+            auto *field = J::find<QPlainTextEdit>(QStringLiteral("autoReplyMessageField"));
+            return again && again->isChecked() && field
+                   && field->toPlainText() == QLatin1String("Away until Monday");
+        }));
+    }
+
+    // A signature typed in the form and saved is the one a new message then carries.
+    void signatureSavedThenCarriedByANewMessage()
+    {
+        QVERIFY(signInAndOpen());
+        QVERIFY(openSectionEntry(1, 0, QStringLiteral("signatureSection")));
+        QVERIFY(J::waitFor([] { return J::find<QLineEdit>(QStringLiteral("signatureName")); }));
+        QVERIFY(J::click(QStringLiteral("signatureName")));
+        J::press(Qt::Key_A, Qt::ControlModifier);
+        J::type(QStringLiteral("Anna Berg"));
+        QVERIFY(J::click(QStringLiteral("signatureJob")));
+        J::press(Qt::Key_A, Qt::ControlModifier);
+        J::type(QStringLiteral("Buyer"));
+        QVERIFY(clickInSight(QStringLiteral("signatureSaveButton")));
+        QVERIFY(J::waitFor([this] {
+            const auto puts = requestsTo(QStringLiteral("PUT"),
+                                         QStringLiteral("/api/v1/accounts/acc-1/signature"));
+            return puts.size() == 1 && puts.first().status == 200;
+        }));
+        const QString sent = QJsonDocument::fromJson(
+                                 requestsTo(QStringLiteral("PUT"),
+                                            QStringLiteral("/api/v1/accounts/acc-1/signature"))
+                                     .first()
+                                     .body)
+                                 .object()
+                                 .value(QStringLiteral("signatureHtml"))
+                                 .toString();
+        QVERIFY2(sent.contains(QLatin1String("Anna Berg")) && sent.contains(QLatin1String("Buyer")),
+                 qPrintable(sent));
+
+        J::press(Qt::Key_Escape);
+        QVERIFY(J::waitFor([] { return sectionsJourneyDialog() == nullptr; }));
+        // The same reload after the accounts panel as above: a lost click is clicked again.
+        bool opened = false;
+        for (int attempt = 0; attempt < 2 && !opened; ++attempt)
+            opened = J::click(QStringLiteral("ribbonComposeButton"))
+                     && J::waitFor([] { return sectionsComposeWindow() && sectionsComposeWindow()->isReady(); },
+                                   5000);
+        QVERIFY(opened);
+        QVERIFY2(J::waitFor([] {
+                     const QString body = sectionsComposeWindow()->body()->toPlainText();
+                     return body.contains(QLatin1String("Anna Berg"))
+                            && body.contains(QLatin1String("Buyer"));
+                 }),
+                 qPrintable(sectionsComposeWindow()->body()->toPlainText()));
+        QVERIFY(sectionsComposeWindow()->body()->toPlainText().contains(QLatin1String("-- ")));
+    }
+
+    // One of two trusted senders removed by mouse: gone from the list and from the server.
+    void trustedSenderRemoved()
+    {
+        journey = std::make_unique<JourneyHarness>();
+        QVERIFY(journey->signIn());
+        const QString user = journey->server()
+                                 .server()
+                                 .db()
+                                 .scalar(QStringLiteral("SELECT id FROM users WHERE email = ?"),
+                                         {QStringLiteral("demo@example.test")})
+                                 .toString();
+        journey->server()
+            .server()
+            .db()
+            .exec(QStringLiteral("INSERT INTO trusted_senders (id, user_id, kind, value, position) VALUES "
+                                 "('ts-dom', ?, 'DOMAIN', 'example.org', 1), ('ts-one', ?, 'ADDRESS', "
+                                 "'anna@example.org', 2)"),
+                  {user, user});
+        QVERIFY(openSectionsByGear());
+        QVERIFY(openSectionEntry(1, 3, QStringLiteral("trustedSendersSection")));
+        QVERIFY(J::waitFor([] {
+            auto *text = J::find<QLabel>(QStringLiteral("trustedSenderText-ts-dom"));
+            return text && text->text() == QLatin1String("Tout le domaine example.org")
+                   && J::find(QStringLiteral("trustedSender-ts-one"));
+        }));
+        QVERIFY(J::click(QStringLiteral("trustedSenderRemove-ts-dom")));
+        QVERIFY(J::waitFor([] { return !J::find(QStringLiteral("trustedSender-ts-dom")); }));
+        QVERIFY(J::find(QStringLiteral("trustedSender-ts-one")));
+        QVERIFY(J::waitFor([this] {
+            const auto deletes = requestsTo(QStringLiteral("DELETE"),
+                                            QStringLiteral("/api/v1/trusted-senders/ts-dom"));
+            return deletes.size() == 1 && deletes.first().status == 204;
+        }));
+        QVERIFY(!row(QStringLiteral("SELECT id FROM trusted_senders WHERE id = 'ts-dom'")));
+        QVERIFY(row(QStringLiteral("SELECT id FROM trusted_senders WHERE id = 'ts-one'")));
+    }
+
+    // The accounts panel the gear opens on: a connection test and its answer, an OAuth
+    // reconnection through the browser, and a mailbox disconnected after the question.
+    void accountsTestedReconnectedAndDisconnected()
+    {
+        QVERIFY(signInAndOpen());
+        QVERIFY(J::waitFor([] { return J::find(QStringLiteral("connectedAccountsSection")); }));
+
+        QVERIFY(clickInSight(QStringLiteral("settingsAccountTest-acc-3")));
+        QVERIFY(J::waitFor([] { return J::find(QStringLiteral("accountTestResultDialog")); }));
+        QCOMPARE(requestsTo(QStringLiteral("POST"), QStringLiteral("/api/v1/accounts/acc-3/test")).size(), 1);
+        auto *result = J::find<QWidget>(QStringLiteral("accountTestResultDialog"));
+        QVERIFY(J::findByText(QStringLiteral("Authentication refused by the mail server"))
+                || J::findByText(QStringLiteral("Connection succeeded")));
+        QCOMPARE(J::find<QAbstractButton>(QStringLiteral("accountDriftReconnectButton"))->text(),
+                 QStringLiteral("Reconnect with Microsoft"));
+        QVERIFY(J::click(buttonIn(result, QStringLiteral("Close"))));
+        QVERIFY(J::waitFor([] { return !J::find(QStringLiteral("accountTestResultDialog")); }));
+
+        // The panel refreshes the default account as it opens and the mail window reloads
+        // after it: a click landing meanwhile can be lost, and a person clicks again.
+        bool launched = false;
+        for (int attempt = 0; attempt < 2 && !launched; ++attempt)
+            launched = clickInSight(QStringLiteral("settingsAccountReconnect-acc-2"))
+                       && J::waitFor([this] { return !launcher->urls().isEmpty(); }, 4000);
+        QVERIFY(launched);
+        QCOMPARE(launcher->urls().size(), 1);
+        const QUrl consent = launcher->urls().constFirst();
+        QCOMPARE(consent.path(), QStringLiteral("/__consent"));
+        QCOMPARE(consent.query(), QStringLiteral("account=acc-2"));
+        QVERIFY(J::waitFor([] {
+            return J::findByText(QStringLiteral("Finish authorisation in the browser, then come back here."));
+        }));
+
+        QVERIFY(clickInSight(QStringLiteral("settingsAccountDisconnect-acc-4")));
+        QVERIFY(J::waitFor([] { return J::find(QStringLiteral("accountRemoveDialog")); }));
+        QVERIFY(J::click(QStringLiteral("accountRemoveConfirm")));
+        QVERIFY(J::waitFor([this] {
+            const auto deletes = requestsTo(QStringLiteral("DELETE"),
+                                            QStringLiteral("/api/v1/accounts/acc-4"));
+            return deletes.size() == 1 && deletes.first().status / 100 == 2;
+        }));
+        QVERIFY(J::waitFor([] { return !J::find(QStringLiteral("settingsAccountTile-acc-4")); }));
+        QVERIFY(J::waitFor([] { return J::find(QStringLiteral("settingsAccountTile-acc-3")); }));
+        QVERIFY(!row(QStringLiteral("SELECT id FROM accounts WHERE id = 'acc-4'")));
+    }
+
+    // A message file imported into the inbox, then an archive with the server's report.
+    void messageAndArchiveImported()
+    {
+        QVERIFY(signInAndOpen());
+        QVERIFY(openSectionEntry(0, 1, QStringLiteral("mailImportSection")));
+        picker->queue(writeHomeFile(QStringLiteral("hello.eml"),
+                                    "From: Ana <ana@example.org>\r\nSubject: Imported by hand\r\n"
+                                    "Content-Type: text/plain\r\n\r\nBody text\r\n"));
+        // The same lost click as in the accounts panel: clicked again when the picker was not asked.
+        for (int attempt = 0; attempt < 2 && picker->asked.isEmpty(); ++attempt)
+            QVERIFY(J::click(QStringLiteral("mailImportEmlButton"))
+                    && (J::waitFor([this] { return !picker->asked.isEmpty(); }, 3000) || attempt == 0));
+        QCOMPARE(picker->asked, QList<QStringList>{{QStringLiteral("eml")}});
+        QVERIFY(J::waitFor([] {
+            auto *done = J::find<QLabel>(QStringLiteral("mailImportSuccess"));
+            return done && done->text() == QStringLiteral("Message imported into “Manual import”.");
+        }));
+        const auto posted = requestsTo(QStringLiteral("POST"), QStringLiteral("/api/v1/mail-import/eml"));
+        QCOMPARE(posted.size(), 1);
+        QCOMPARE(posted.first().status, 201);
+        QVERIFY(row(QStringLiteral("SELECT id FROM messages WHERE subject = 'Imported by hand'")));
+
+        picker->queue(writeHomeFile(QStringLiteral("old.pst"), "!BDN" + QByteArray(4096, 'x')));
+        QVERIFY(J::click(QStringLiteral("mailImportPstButton")));
+        QVERIFY(J::waitFor([] { return J::findByText(QStringLiteral("This archive brought no message.")); }));
+        QVERIFY(
+            J::findByText(QStringLiteral("0 message(s) imported, 0 replaced, 0 already present, 0 failed.")));
+        QVERIFY(!J::find(QStringLiteral("mailImportSuccess")));
+    }
+
+    // A rule written by keyboard from the section, switched off and deleted by mouse.
+    void ruleAddedSwitchedAndDeleted()
+    {
+        QVERIFY(signInAndOpen());
+        QVERIFY(openSectionEntry(1, 2, QStringLiteral("rulesSection")));
+        QVERIFY(clickWhenShown(QStringLiteral("settingsAddRuleButton")));
+        QVERIFY(J::waitFor([] {
+            return J::find(QStringLiteral("ruleDialog")) && J::focusWidget()
+                   && J::focusWidget()->objectName() == u"ruleNameField";
+        }));
+        J::type(QStringLiteral("Section rule"));
+        J::press(Qt::Key_Tab);
+        J::press(Qt::Key_Tab);
+        QCOMPARE(J::focusWidget()->objectName(), QStringLiteral("ruleConditionValue"));
+        J::type(QStringLiteral("news@x.test"));
+        J::press(Qt::Key_Return);
+        QVERIFY(J::waitFor([this] {
+            const auto posts = requestsTo(QStringLiteral("POST"),
+                                          QStringLiteral("/api/v1/accounts/acc-1/rules"));
+            return posts.size() == 1 && posts.first().status == 201;
+        }));
+        const auto created = row(
+            QStringLiteral("SELECT id, enabled FROM mail_rules WHERE name = 'Section rule'"));
+        QVERIFY(created);
+        const QString id = created->value(QStringLiteral("id")).toString();
+        QVERIFY(created->value(QStringLiteral("enabled")).toBool());
+        const QString toggleKey = QStringLiteral("ruleEnabledToggle_") + id;
+        QVERIFY(J::waitFor([&toggleKey] {
+            auto *toggle = J::find<QCheckBox>(toggleKey);
+            return toggle && toggle->isChecked() && toggle->isEnabled();
+        }));
+
+        QVERIFY(clickInSight(toggleKey));
+        QVERIFY(J::waitFor([this, &id] {
+            const auto off = row(QStringLiteral("SELECT enabled FROM mail_rules WHERE id = ?"), {id});
+            return off && !off->value(QStringLiteral("enabled")).toBool();
+        }));
+        QVERIFY(J::waitFor([&toggleKey] {
+            auto *toggle = J::find<QCheckBox>(toggleKey);
+            return toggle && !toggle->isChecked() && toggle->isEnabled();
+        }));
+
+        QVERIFY(clickInSight(QStringLiteral("deleteRule_") + id));
+        QVERIFY(J::waitFor(
+            [this, &id] { return !row(QStringLiteral("SELECT id FROM mail_rules WHERE id = ?"), {id}); }));
+        QVERIFY(J::waitFor([&id] { return !J::find(QStringLiteral("ruleTile_") + id); }));
+        QVERIFY(J::find(QStringLiteral("rulesSection")));
+    }
+
+    // A domain claimed through its dialog is listed as waiting for verification.
+    void mailDomainClaimed()
+    {
+        QVERIFY(signInAndOpen());
+        QVERIFY(openSectionEntry(2, 0, QStringLiteral("mailDomainsSection")));
+        QVERIFY(J::waitFor([] { return J::find(QStringLiteral("mailDomainsEmpty")); }));
+        QVERIFY(clickWhenShown(QStringLiteral("domainClaimButton")));
+        // The dialog shows once its opening has played; the field has the keyboard then.
+        QVERIFY(J::waitFor([] {
+            return J::find(QStringLiteral("domainClaimDialog")) && J::focusWidget()
+                   && J::focusWidget()->objectName() == u"domainClaimField";
+        }));
+        J::type(QStringLiteral("  Atelier-Nord.example "));
+        QVERIFY(J::click(QStringLiteral("domainClaimSubmit")));
+        QVERIFY(J::waitFor([this] {
+            const auto posts = requestsTo(QStringLiteral("POST"), QStringLiteral("/api/v1/mail-domains"));
+            return posts.size() == 1 && posts.first().status / 100 == 2;
+        }));
+        QVERIFY(J::waitFor([] { return J::findByText(QStringLiteral("atelier-nord.example")); }));
+        QVERIFY(J::findByText(QStringLiteral("PENDING")));
+        QVERIFY(!J::find(QStringLiteral("mailDomainsEmpty")));
+        QVERIFY(!J::find(QStringLiteral("domainClaimDialog")));
+    }
+};
+
+RZ_TEST_CLASS(SettingsSectionsJourneyTest)
+#include "settings_sections_journey_test.moc"
