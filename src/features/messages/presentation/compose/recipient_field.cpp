@@ -403,6 +403,14 @@ void RecipientField::rebuildSuggestions()
     panel_->setFixedHeight(std::min(panelList_->sizeHint().height() + 2, kPanelMaxHeight));
 }
 
+void RecipientField::setTexts(const QString &label, const std::optional<QString> &hint)
+{
+    options_.label = label;
+    options_.hint = hint;
+    labelButton_->setText(label);
+    input_->setPlaceholderText(chips_.isEmpty() ? hint.value_or(QString()) : QString());
+}
+
 void RecipientField::retranslate()
 {
     if (panel_->isVisible())
