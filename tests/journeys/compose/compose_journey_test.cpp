@@ -130,6 +130,26 @@ class ComposeJourneyTest : public QObject {
         return J::waitFor([dialog] { return !dialog || !dialog->isVisible(); });
     }
 
+    // Opens a toolbar button's menu by mouse and clicks one entry in it. The menu runs its own
+    // loop from the press, so the entry is clicked from within it; a menu still open later is
+    // closed so that the test cannot hang.
+    static bool pickFromToolbarMenu(const QString &button, const QString &entry)
+    {
+        auto picked = std::make_shared<bool>(false);
+        QTimer::singleShot(300, [picked, entry] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            QAction *action = menu ? menu->findChild<QAction *>(entry) : nullptr;
+            if (action)
+                *picked = J::click(menu, {}, menu->actionGeometry(action).center());
+        });
+        QTimer::singleShot(5000, [] {
+            if (QWidget *popup = QApplication::activePopupWidget())
+                popup->close();
+        });
+        return J::click(button)
+               && J::waitFor([picked] { return *picked && !QApplication::activePopupWidget(); });
+    }
+
     static QWidget *attachmentChip()
     {
         ComposeWindow *w = composeWindow();
@@ -431,6 +451,54 @@ private Q_SLOTS:
         J::press(Qt::Key_Home, Qt::ShiftModifier);
         QVERIFY(pick(QStringLiteral("toolbarSize-none")));
         QVERIFY(sizeAt(2).isNull() || sizeAt(2).isUndefined());
+    }
+
+    // Sizes, colours and typefaces picked by mouse with nothing selected apply to what is typed
+    // next, and the sent HTML carries them on that text.
+    void pickedStylesReachTheSentMessage_data()
+    {
+        QTest::addColumn<QStringList>("entries"); // "button/entry"
+        QTest::addColumn<QStringList>("styles");
+        QTest::newRow("huge and blue")
+            << QStringList{QStringLiteral("toolbarSize/toolbarSize-huge"),
+                           QStringLiteral("toolbarColor/toolbarColor-#0066cc")}
+            << QStringList{QStringLiteral("font-size: 2.5em"), QStringLiteral("color:#0066cc")};
+        QTest::newRow("small serif on yellow")
+            << QStringList{QStringLiteral("toolbarSize/toolbarSize-small"),
+                           QStringLiteral("toolbarBackground/toolbarBackground-#ffff00"),
+                           QStringLiteral("toolbarFont/toolbarFont-serif")}
+            << QStringList{QStringLiteral("font-size: 0.75em"), QStringLiteral("background-color:#ffff00"),
+                           QStringLiteral("font-family: Georgia, Times New Roman, serif")};
+    }
+    void pickedStylesReachTheSentMessage()
+    {
+        QFETCH(QStringList, entries);
+        QFETCH(QStringList, styles);
+        QVERIFY(signIn());
+        QVERIFY(openNewMessage());
+        QVERIFY(addressToSelf());
+        kit::richtext::RichTextEdit *body = composeWindow()->body();
+        QVERIFY(J::click(body));
+        J::type(QStringLiteral("plain "));
+        for (const QString &entry : entries)
+            QVERIFY2(pickFromToolbarMenu(entry.section(QLatin1Char('/'), 0, 0),
+                                         entry.section(QLatin1Char('/'), 1)),
+                     qPrintable(entry));
+        QCOMPARE(J::focusWidget(), body);
+        J::type(QStringLiteral("styled"));
+        J::press(Qt::Key_Return, Qt::ControlModifier);
+        QVERIFY(
+            J::waitFor([this] { return !matching(journey->server().requests(), isSend).isEmpty(); }, 20000));
+        // The HTML travels inside JSON: its quotes come escaped.
+        const QString sent = QString::fromUtf8(matching(journey->server().requests(), isSend).first().body)
+                                 .replace(QStringLiteral("\\\""), QStringLiteral("\""));
+        const QRegularExpression span(QStringLiteral("<span style=\"([^\"]*)\">styled</span>"));
+        const QRegularExpressionMatch found = span.match(sent);
+        QVERIFY2(found.hasMatch(), qPrintable(sent));
+        for (const QString &style : styles)
+            QVERIFY2(found.captured(1).contains(style), qPrintable(found.captured(1)));
+        // What was typed before stays as it was.
+        QVERIFY2(!sent.contains(QRegularExpression(QStringLiteral("<span[^>]*>plain"))), qPrintable(sent));
     }
 
     void untouchedReplyClosesWithoutAQuestion()
