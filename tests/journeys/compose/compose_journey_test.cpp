@@ -195,6 +195,11 @@ private Q_SLOTS:
             J::saveScreenshot(QStringLiteral("compose-%1-%2").arg(theme).arg(width), shots);
         const QStringList cuts = J::cutTexts(composeWindow());
         QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QLatin1Char('\n'))));
+        // The panel's last entry is not cut off by the panel or the field that holds it, from
+        // the frame the panel first shows in.
+        QWidget *searchPeople = J::find(QStringLiteral("recipientSearchPeople"));
+        QVERIFY(searchPeople);
+        QCOMPARE(searchPeople->visibleRegion().boundingRect(), searchPeople->rect());
     }
 
     // A click on a suggestion makes its chip, with the person's name; a click on "Search
