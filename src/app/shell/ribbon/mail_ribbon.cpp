@@ -29,6 +29,7 @@
 #include "kit/start_detached.h"
 #include "l10n/l10n.h"
 
+#include <QApplication>
 #include <QChildEvent>
 #include <QEvent>
 #include <QFrame>
@@ -238,9 +239,14 @@ void MailRibbon::scheduleRelabel()
     if (relabelPending_)
         return;
     relabelPending_ = true;
-    // Not while the language change is being handed down to the tabs about to be replaced.
+    // Not while the language change is being handed down to the tabs about to be replaced, nor
+    // while one of their menus runs its own loop from inside a button's press.
     QTimer::singleShot(0, this, [this] {
         relabelPending_ = false;
+        if (QApplication::activePopupWidget()) {
+            QTimer::singleShot(100, this, &MailRibbon::scheduleRelabel);
+            return;
+        }
         relabel();
     });
 }
