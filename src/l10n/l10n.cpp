@@ -76,4 +76,10 @@ void L10n::update()
     locale_ = next;
     current_ = lookupAppL10n(locale_);
     Q_EMIT changed();
+    // Widgets that read their texts once follow through their changeEvent, as they would
+    // for a new translator: the application hands the event down to every window.
+    if (QCoreApplication *app = QCoreApplication::instance()) {
+        QEvent languageChange(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(app, &languageChange);
+    }
 }

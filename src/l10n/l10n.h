@@ -40,7 +40,8 @@ public:
                                    const QStringList &systemLanguages);
 
 Q_SIGNALS:
-    // The catalogue changed language; views read their texts again.
+    // The catalogue changed language; views read their texts again. Every widget of the
+    // application is also sent QEvent::LanguageChange.
     void changed();
 
 protected:

@@ -7,12 +7,14 @@
 #include "kit/icons.h"
 #include "l10n/l10n.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 
 ComposeTabsBar::ComposeTabsBar(std::shared_ptr<ComposeSessionController> controller,
@@ -61,6 +63,19 @@ ComposeTabsBar::ComposeTabsBar(std::shared_ptr<ComposeSessionController> control
     scroll->setWidget(strip);
     row->addWidget(scroll, 1);
     rebuild();
+}
+
+void ComposeTabsBar::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange)
+        return;
+    // After the event has gone down to the tabs that the rebuild replaces.
+    QTimer::singleShot(0, this, [this] {
+        if (auto *drafts = findChild<QPushButton *>(QStringLiteral("composeTabsDraftsLink")))
+            drafts->setText(textsFor(this).folderDrafts());
+        rebuild();
+    });
 }
 
 void ComposeTabsBar::rebuild()

@@ -698,6 +698,38 @@ bool MailTitleBar::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+void MailTitleBar::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        relabel();
+}
+
+void MailTitleBar::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Built before it joined the window, the bar may have read the system's language.
+    relabel();
+}
+
+void MailTitleBar::relabel()
+{
+    const AppL10n t = ribbon::textsFor(this);
+    logo_->setAccessibleName(t.appTitle());
+    scope_->setToolTip(t.titleBarSearchScope());
+    const std::pair<const char *, QString> actions[] = {{"searchSubmitButton", t.searchAction()},
+                                                        {"searchOperatorsHelp", t.titleBarSearchOperators()},
+                                                        {"advancedSearchButton", t.advancedSearchTitle()}};
+    for (const auto &[key, tip] : actions)
+        if (auto *action = field_->findChild<QAction *>(QString::fromLatin1(key)))
+            action->setToolTip(tip);
+    compose_->setToolTip(t.composeNew());
+    notifications_->setToolTip(t.titleBarNotifications());
+    settings_->setToolTip(t.settingsTitle());
+    account_->setToolTip(t.accountTooltip());
+    updateScopeButton();
+}
+
 void MailTitleBar::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);

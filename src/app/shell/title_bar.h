@@ -88,6 +88,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -95,6 +97,8 @@ protected:
 
 private:
     void build();
+    // The texts read at build time, read again in the language now in effect.
+    void relabel();
     void layOut();
     void followFolders();
     void textEdited(const QString &text);

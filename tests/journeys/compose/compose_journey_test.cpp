@@ -130,6 +130,26 @@ class ComposeJourneyTest : public QObject {
         return J::waitFor([dialog] { return !dialog || !dialog->isVisible(); });
     }
 
+    // Opens a toolbar button's menu by mouse and clicks one entry in it. The menu runs its own
+    // loop from the press, so the entry is clicked from within it; a menu still open later is
+    // closed so that the test cannot hang.
+    static bool pickFromToolbarMenu(const QString &button, const QString &entry)
+    {
+        auto picked = std::make_shared<bool>(false);
+        QTimer::singleShot(300, [picked, entry] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            QAction *action = menu ? menu->findChild<QAction *>(entry) : nullptr;
+            if (action)
+                *picked = J::click(menu, {}, menu->actionGeometry(action).center());
+        });
+        QTimer::singleShot(5000, [] {
+            if (QWidget *popup = QApplication::activePopupWidget())
+                popup->close();
+        });
+        return J::click(button)
+               && J::waitFor([picked] { return *picked && !QApplication::activePopupWidget(); });
+    }
+
     static QWidget *attachmentChip()
     {
         ComposeWindow *w = composeWindow();
@@ -175,6 +195,11 @@ private Q_SLOTS:
             J::saveScreenshot(QStringLiteral("compose-%1-%2").arg(theme).arg(width), shots);
         const QStringList cuts = J::cutTexts(composeWindow());
         QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QLatin1Char('\n'))));
+        // The panel's last entry is not cut off by the panel or the field that holds it, from
+        // the frame the panel first shows in.
+        QWidget *searchPeople = J::find(QStringLiteral("recipientSearchPeople"));
+        QVERIFY(searchPeople);
+        QCOMPARE(searchPeople->visibleRegion().boundingRect(), searchPeople->rect());
     }
 
     // A click on a suggestion makes its chip, with the person's name; a click on "Search
@@ -431,6 +456,54 @@ private Q_SLOTS:
         J::press(Qt::Key_Home, Qt::ShiftModifier);
         QVERIFY(pick(QStringLiteral("toolbarSize-none")));
         QVERIFY(sizeAt(2).isNull() || sizeAt(2).isUndefined());
+    }
+
+    // Sizes, colours and typefaces picked by mouse with nothing selected apply to what is typed
+    // next, and the sent HTML carries them on that text.
+    void pickedStylesReachTheSentMessage_data()
+    {
+        QTest::addColumn<QStringList>("entries"); // "button/entry"
+        QTest::addColumn<QStringList>("styles");
+        QTest::newRow("huge and blue")
+            << QStringList{QStringLiteral("toolbarSize/toolbarSize-huge"),
+                           QStringLiteral("toolbarColor/toolbarColor-#0066cc")}
+            << QStringList{QStringLiteral("font-size: 2.5em"), QStringLiteral("color:#0066cc")};
+        QTest::newRow("small serif on yellow")
+            << QStringList{QStringLiteral("toolbarSize/toolbarSize-small"),
+                           QStringLiteral("toolbarBackground/toolbarBackground-#ffff00"),
+                           QStringLiteral("toolbarFont/toolbarFont-serif")}
+            << QStringList{QStringLiteral("font-size: 0.75em"), QStringLiteral("background-color:#ffff00"),
+                           QStringLiteral("font-family: Georgia, Times New Roman, serif")};
+    }
+    void pickedStylesReachTheSentMessage()
+    {
+        QFETCH(QStringList, entries);
+        QFETCH(QStringList, styles);
+        QVERIFY(signIn());
+        QVERIFY(openNewMessage());
+        QVERIFY(addressToSelf());
+        kit::richtext::RichTextEdit *body = composeWindow()->body();
+        QVERIFY(J::click(body));
+        J::type(QStringLiteral("plain "));
+        for (const QString &entry : entries)
+            QVERIFY2(pickFromToolbarMenu(entry.section(QLatin1Char('/'), 0, 0),
+                                         entry.section(QLatin1Char('/'), 1)),
+                     qPrintable(entry));
+        QCOMPARE(J::focusWidget(), body);
+        J::type(QStringLiteral("styled"));
+        J::press(Qt::Key_Return, Qt::ControlModifier);
+        QVERIFY(
+            J::waitFor([this] { return !matching(journey->server().requests(), isSend).isEmpty(); }, 20000));
+        // The HTML travels inside JSON: its quotes come escaped.
+        const QString sent = QString::fromUtf8(matching(journey->server().requests(), isSend).first().body)
+                                 .replace(QStringLiteral("\\\""), QStringLiteral("\""));
+        const QRegularExpression span(QStringLiteral("<span style=\"([^\"]*)\">styled</span>"));
+        const QRegularExpressionMatch found = span.match(sent);
+        QVERIFY2(found.hasMatch(), qPrintable(sent));
+        for (const QString &style : styles)
+            QVERIFY2(found.captured(1).contains(style), qPrintable(found.captured(1)));
+        // What was typed before stays as it was.
+        QVERIFY2(!sent.contains(QRegularExpression(QStringLiteral("<span[^>]*>plain"))), qPrintable(sent));
     }
 
     void untouchedReplyClosesWithoutAQuestion()

@@ -471,11 +471,12 @@ void ComposeRibbonTab::buildInsert(QHBoxLayout *row)
                                                 self->insertEmojiFromPicker();
                                         },
                                         std::nullopt)}));
-    if (QWidget *apps = buildApps())
-        row->addWidget(apps);
     row->addSpacing(8);
     row->addWidget(hint(t.ribbonAttachmentsHint(), body_));
     row->addSpacing(8);
+    // The suite's compose apps come last, after the hint.
+    if (QWidget *apps = buildApps())
+        row->addWidget(apps);
     row->addStretch(1);
 }
 

@@ -29,6 +29,7 @@
 #include "kit/start_detached.h"
 #include "l10n/l10n.h"
 
+#include <QApplication>
 #include <QChildEvent>
 #include <QEvent>
 #include <QFrame>
@@ -170,18 +171,8 @@ MailRibbon::MailRibbon(Sources sources, RibbonHooks hooks, QWidget *parent)
     column->addWidget(horizontalDivider(this));
 
     bodies_ = new QStackedWidget;
-    home_ = new HomeTab(this);
-    bodies_->addWidget(home_);
-    bodies_->addWidget(new ViewTab(this, sources_.settings));
-    auto *help = new HelpTab(sources_.settings, this);
-    help->openSettings = hooks_.openSettings;
-    help->notify = hooks_.notify;
-    bodies_->addWidget(help);
-    for (int kind = ComposeRibbonTab::message; kind <= ComposeRibbonTab::options; ++kind) {
-        auto *tab = new ComposeRibbonTab(ComposeRibbonTab::Kind(kind), sources_.compose, this);
-        tab->setAppPane(sources_.appPane);
-        bodies_->addWidget(tab);
-    }
+    builtLanguage_ = languageCodeOf(this);
+    buildBodies();
     band_ = new HorizontalBand(bodies_, this);
     band_->setObjectName(QStringLiteral("mailRibbon"));
     band_->setFixedHeight(kBandHeight);
@@ -225,6 +216,74 @@ MailRibbon::~MailRibbon()
     for (const QPointer<QObject> &o : watched_)
         if (o)
             o->removeEventFilter(this);
+}
+
+void MailRibbon::buildBodies()
+{
+    home_ = new HomeTab(this);
+    bodies_->addWidget(home_);
+    bodies_->addWidget(new ViewTab(this, sources_.settings));
+    auto *help = new HelpTab(sources_.settings, this);
+    help->openSettings = hooks_.openSettings;
+    help->notify = hooks_.notify;
+    bodies_->addWidget(help);
+    for (int kind = ComposeRibbonTab::message; kind <= ComposeRibbonTab::options; ++kind) {
+        auto *tab = new ComposeRibbonTab(ComposeRibbonTab::Kind(kind), sources_.compose, this);
+        tab->setAppPane(sources_.appPane);
+        bodies_->addWidget(tab);
+    }
+}
+
+void MailRibbon::scheduleRelabel()
+{
+    if (relabelPending_)
+        return;
+    relabelPending_ = true;
+    // Not while the language change is being handed down to the tabs about to be replaced, nor
+    // while one of their menus runs its own loop from inside a button's press.
+    QTimer::singleShot(0, this, [this] {
+        relabelPending_ = false;
+        if (QApplication::activePopupWidget()) {
+            QTimer::singleShot(100, this, &MailRibbon::scheduleRelabel);
+            return;
+        }
+        relabel();
+    });
+}
+
+void MailRibbon::followLanguage()
+{
+    if (languageCodeOf(this) != builtLanguage_)
+        scheduleRelabel();
+}
+
+void MailRibbon::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Built before it joined the window, the ribbon may have read the system's language.
+    followLanguage();
+}
+
+void MailRibbon::relabel()
+{
+    // The tabs read their texts once, as they are built: they are built again in the new
+    // language, and the commands take their labels from the next context.
+    builtLanguage_ = languageCodeOf(this);
+    bindings_.clear();
+    while (QWidget *page = bodies_->widget(0)) {
+        bodies_->removeWidget(page);
+        delete page;
+    }
+    buildBodies();
+    auto *simplified = new SimplifiedRibbon(this);
+    simplified->setVisible(collapsed_);
+    delete layout()->replaceWidget(simplified_, simplified);
+    delete simplified_;
+    simplified_ = simplified;
+    if (auto *toggle = findChild<QToolButton *>(QStringLiteral("ribbonSidebarToggle")))
+        toggle->setToolTip(textsFor(this).ribbonSidebarToggle());
+    updateTabs();
+    refreshContext();
 }
 
 void MailRibbon::buildStrip(QHBoxLayout *row)
@@ -348,6 +407,8 @@ void MailRibbon::scheduleRefresh()
 void MailRibbon::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        followLanguage();
     if (event->type() == QEvent::ParentChange) {
         watchAncestors();
         scheduleRefresh();

@@ -90,6 +90,7 @@ Q_SIGNALS:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     struct Binding {
@@ -99,6 +100,10 @@ private:
     };
 
     void buildStrip(QHBoxLayout *row);
+    void buildBodies();
+    void followLanguage();
+    void scheduleRelabel();
+    void relabel();
     void scheduleRefresh();
     void watchAncestors();
     void followHolder(MessageListCubit *holder);
@@ -123,6 +128,8 @@ private:
     int tab_ = home;
     bool collapsed_ = false;
     bool refreshPending_ = false;
+    bool relabelPending_ = false;
+    QString builtLanguage_;
 
     QList<RibbonTabButton *> tabs_;
     RibbonTabButton *fileTab_ = nullptr;

@@ -7,12 +7,28 @@
 
 namespace ribbon {
 
+namespace {
+
+// The system's choice, for a widget not (yet) under a window that holds the user's language.
+L10n &ribbonSystemLanguage()
+{
+    static L10n *fallback = new L10n;
+    return *fallback;
+}
+
+} // namespace
+
 AppL10n textsFor(const QWidget *widget)
 {
     if (L10n *l10n = languageOf(widget))
         return l10n->current();
-    static L10n *fallback = new L10n;
-    return fallback->current();
+    return ribbonSystemLanguage().current();
+}
+
+QString languageCodeOf(const QWidget *widget)
+{
+    const L10n *l10n = languageOf(widget);
+    return (l10n ? l10n : &ribbonSystemLanguage())->locale().languageCode();
 }
 
 L10n *languageOf(const QWidget *widget)

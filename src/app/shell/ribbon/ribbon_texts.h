@@ -13,5 +13,7 @@ namespace ribbon {
 AppL10n textsFor(const QWidget *widget);
 // The language controller above `widget`, to follow its changes; null when there is none.
 L10n *languageOf(const QWidget *widget);
+// The language code of textsFor(widget) ("fr", "en").
+QString languageCodeOf(const QWidget *widget);
 
 } // namespace ribbon

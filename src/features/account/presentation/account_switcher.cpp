@@ -127,6 +127,15 @@ void AccountSwitcher::setAccounts(QList<MailAccount> accounts, QString shownAcco
     update();
 }
 
+void AccountSwitcher::changeEvent(QEvent *event)
+{
+    QToolButton::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        setToolTip(viewTexts(this).accountSwitchTooltip());
+        rebuildMenu();
+    }
+}
+
 QString AccountSwitcher::shownAddress() const
 {
     for (const MailAccount &a : accounts_)

@@ -165,7 +165,8 @@ void ComposeWindow::build()
     fromRow_->setObjectName(QStringLiteral("composeFromRow"));
     auto *fromLine = new QHBoxLayout(fromRow_);
     fromLine->setContentsMargins(0, 0, 0, 0);
-    auto *fromLabel = new QPushButton(t.columnFrom(), fromRow_);
+    fromLabel_ = new QPushButton(t.columnFrom(), fromRow_);
+    auto *fromLabel = fromLabel_;
     fromLabel->setEnabled(false);
     fromLabel->setFlat(true);
     fromLine->addWidget(fromLabel);
@@ -222,7 +223,8 @@ void ComposeWindow::build()
 
     auto *subjectLine = new QHBoxLayout;
     subjectLine->setContentsMargins(0, 0, 0, 0);
-    auto *subjectLabel = new QLabel(t.fieldSubject(), content);
+    subjectLabel_ = new QLabel(t.fieldSubject(), content);
+    auto *subjectLabel = subjectLabel_;
     subjectLabel->setTextFormat(Qt::PlainText);
     subjectLabel->setFixedWidth(46);
     subjectLine->addWidget(subjectLabel);
@@ -1101,4 +1103,33 @@ void ComposeWindow::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange && send_)
         refresh();
+    if (event->type() == QEvent::LanguageChange && send_)
+        relabel();
+}
+
+void ComposeWindow::relabel()
+{
+    // What the user typed stays; only the window's own words change.
+    const AppL10n t = texts();
+    heading_->setText(options_.isExistingDraft ? t.editDraft() : t.composeNew());
+    externalWarning_->setText(t.composeExternalWarning());
+    fromLabel_->setText(t.columnFrom());
+    toField_->setTexts(t.composeTo(), t.composeToHint());
+    ccField_->setTexts(t.composeCc(), std::nullopt);
+    bccField_->setTexts(t.composeBcc(), std::nullopt);
+    showCcBccButton_->setText(t.composeBcc());
+    subjectLabel_->setText(t.fieldSubject());
+    subject_->setPlaceholderText(t.composeSubjectHint());
+    body_->setPlaceholderText(t.composeMessageLabel());
+    send_->setText(t.actionSend());
+    sendOptions_->setToolTip(t.composeSendOptions());
+    if (QAction *later = sendOptions_->menu()->findChild<QAction *>(QStringLiteral("composeSendLaterItem")))
+        later->setText(t.composeSendLater());
+    save_->setToolTip(t.composeSaveDraft());
+    cancel_->setToolTip(t.actionCancel());
+    if (minimize_)
+        minimize_->setToolTip(t.actionReduce());
+    close_->setToolTip(t.actionClose());
+    undo_->setText(t.composeUndoSend());
+    refresh();
 }

@@ -153,6 +153,8 @@ private:
     void onState();
     void finish(bool sent);
     void refresh();
+    // The window's own texts, read again in the language now in effect.
+    void relabel();
     void rebuildAttachments();
     void rebuildFromRow();
     void notify(const QString &text, int durationMs = Notice::kDefaultDurationMs);
@@ -191,6 +193,8 @@ private:
 
     QTimer *autosaveTimer_ = nullptr;
     QLabel *heading_ = nullptr;
+    QPushButton *fromLabel_ = nullptr;
+    QLabel *subjectLabel_ = nullptr;
     QPushButton *send_ = nullptr;
     QToolButton *sendOptions_ = nullptr;
     QToolButton *save_ = nullptr;

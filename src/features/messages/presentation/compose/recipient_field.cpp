@@ -332,7 +332,10 @@ void RecipientField::rebuildSuggestions()
         delete item;
     }
     const bool show = input_->hasFocus() && !suggestions_.isEmpty();
-    panel_->setVisible(show);
+    // Shown only once it has its height: shown first, the window was laid out with the panel at
+    // its smallest, and the field kept that height, cutting the panel's last entry.
+    if (!show)
+        panel_->hide();
     if (suggestions_.isEmpty())
         return;
     L10n *l10n = provided<L10n>(this);
@@ -395,12 +398,25 @@ void RecipientField::rebuildSuggestions()
     });
     panelList_->addWidget(search);
     // As tall as its entries, up to the cap; beyond it the list scrolls. (New children count
-    // as hidden until shown, and hidden ones add no height.)
+    // as hidden until shown, and hidden ones add no height; an entry not yet polished does not
+    // count its style sheet's padding.)
     for (int i = 0; i < panelList_->count(); ++i) {
-        if (QWidget *w = panelList_->itemAt(i)->widget())
+        if (QWidget *w = panelList_->itemAt(i)->widget()) {
             w->show();
+            w->ensurePolished();
+        }
     }
+    panelList_->invalidate();
     panel_->setFixedHeight(std::min(panelList_->sizeHint().height() + 2, kPanelMaxHeight));
+    panel_->setVisible(show);
+}
+
+void RecipientField::setTexts(const QString &label, const std::optional<QString> &hint)
+{
+    options_.label = label;
+    options_.hint = hint;
+    labelButton_->setText(label);
+    input_->setPlaceholderText(chips_.isEmpty() ? hint.value_or(QString()) : QString());
 }
 
 void RecipientField::retranslate()

@@ -41,6 +41,8 @@ public:
     static constexpr int debounceMs = 250;
 
     explicit RecipientField(RecipientFieldOptions options, QWidget *parent = nullptr);
+    // The field's name and empty-field hint, in another language.
+    void setTexts(const QString &label, const std::optional<QString> &hint);
     ~RecipientField() override;
 
     const QStringList &chips() const { return chips_; }
