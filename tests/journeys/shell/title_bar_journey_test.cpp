@@ -53,7 +53,8 @@ class TitleBarJourneyTest : public QObject {
         JourneyHarness::press(Qt::Key_Return);
         return JourneyHarness::waitFor([&] {
             return journey->location().contains(QStringLiteral("?q="))
-                   && JourneyHarness::find(QStringLiteral("searchResults")) && !titleBarJourneyIds().isEmpty();
+                   && JourneyHarness::find(QStringLiteral("searchResults"))
+                   && !titleBarJourneyIds().isEmpty();
         });
     }
 
@@ -65,12 +66,20 @@ private Q_SLOTS:
         journey.reset();
     }
 
+    void searchInANarrowWindow_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::newRow("light") << "light";
+        QTest::newRow("dark") << "dark";
+    }
     // At 800 px the strip has no room for the field beside its buttons: its search button
     // brings the field, by mouse and by keyboard, and the results come.
     void searchInANarrowWindow()
     {
+        QFETCH(QString, theme);
         JourneyHarness::Options options;
         options.size = QSize(800, 700);
+        options.theme = theme;
         journey = std::make_unique<JourneyHarness>(options);
         QVERIFY(journey->signIn());
         const QStringList inbox = titleBarJourneyIds();
@@ -84,7 +93,7 @@ private Q_SLOTS:
         QVERIFY(JourneyHarness::click(QStringLiteral("headerSearchButton")));
         QVERIFY(JourneyHarness::waitFor([] { return searchFieldShown() && searchFieldShown()->hasFocus(); }));
         QVERIFY(searchFor(query));
-        JourneyHarness::saveScreenshot(QStringLiteral("title-bar-search-800"));
+        JourneyHarness::saveScreenshot(QStringLiteral("title-bar-search-800-") + theme);
         QWidget *bar = JourneyHarness::find(QStringLiteral("mailTitleBar"));
         QVERIFY(bar);
         const QStringList cuts = JourneyHarness::cutTexts(bar);
@@ -120,8 +129,10 @@ private Q_SLOTS:
         QVERIFY(ids.size() >= 4);
         for (int round = 0; round < 3; ++round) {
             QVERIFY(JourneyHarness::click(QStringLiteral("headerSettingsButton")));
-            QVERIFY(JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("settingsDialog")); }));
-            QVERIFY(JourneyHarness::waitFor([] { return settingsPanelTitle() == QLatin1String("Your accounts"); }));
+            QVERIFY(JourneyHarness::waitFor(
+                [] { return JourneyHarness::find(QStringLiteral("settingsDialog")); }));
+            QVERIFY(JourneyHarness::waitFor(
+                [] { return settingsPanelTitle() == QLatin1String("Your accounts"); }));
             // The accounts have come in before it is closed, as a person reads them.
             QVERIFY(JourneyHarness::waitFor(
                 [] { return JourneyHarness::find(QStringLiteral("settingsDialogAddAccount")); }));
@@ -130,7 +141,8 @@ private Q_SLOTS:
                 JourneyHarness::press(Qt::Key_Escape);
             else
                 QVERIFY(JourneyHarness::click(QStringLiteral("settingsDialogClose")));
-            QVERIFY(JourneyHarness::waitFor([] { return !JourneyHarness::find(QStringLiteral("settingsDialog")); }));
+            QVERIFY(JourneyHarness::waitFor(
+                [] { return !JourneyHarness::find(QStringLiteral("settingsDialog")); }));
             const QString wanted = ids.at(round + 1);
             MessageRowsView *view = titleBarJourneyRows();
             QVERIFY(view);
