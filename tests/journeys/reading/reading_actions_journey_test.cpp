@@ -189,7 +189,8 @@ private Q_SLOTS:
         QVERIFY(loaded && loaded->accountId);
         const std::optional<Folder> archive = loaded->folderByType(QStringLiteral("ARCHIVE"));
         QVERIFY(archive);
-        const QUrl missing = journey->server().origin().resolved(QUrl(QStringLiteral("/no/such/picture.png")));
+        const QUrl missing = journey->server().origin().resolved(
+            QUrl(QStringLiteral("/no/such/picture.png")));
         localsuite::MailboxStore store(journey->server().server());
         localsuite::NewMessage m;
         m.accountId = *loaded->accountId;
@@ -211,7 +212,8 @@ private Q_SLOTS:
             return false;
         }));
         QVERIFY(clickActionRow(id));
-        QVERIFY(JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("showImagesButton")); }));
+        QVERIFY(
+            JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("showImagesButton")); }));
         QVERIFY(JourneyHarness::click(QStringLiteral("showImagesButton")));
         const auto body = [] {
             return JourneyHarness::find<kit::SafeTextBrowser>(QStringLiteral("messageBodyBrowser"));
