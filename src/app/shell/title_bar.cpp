@@ -750,7 +750,11 @@ void MailTitleBar::resizeEvent(QResizeEvent *event)
 
 void MailTitleBar::layOut()
 {
+    const bool wasWide = wide_;
     wide_ = width() >= kWideFrom;
+    // Narrowed with words typed and not yet searched: the field stays, and they with it.
+    if (wasWide && !wide_)
+        narrowSearchOpen_ = !field_->text().trimmed().isEmpty();
     const bool searchShown = isSearchShown();
     // Narrow, the field takes the room between the logo and the buttons.
     searchArea_->layout()->setContentsMargins(wide_ ? 150 : 8, 0, 0, 0);

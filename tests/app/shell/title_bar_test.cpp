@@ -27,6 +27,8 @@ private Q_SLOTS:
     void narrowStripHidesSearch();
     void narrowSearchOnDemand_data();
     void narrowSearchOnDemand();
+    void narrowingKeepsAFieldInUse_data();
+    void narrowingKeepsAFieldInUse();
     void signOutRunsTheSessionsLogout();
     void suggestionsShowEveryRow();
     void suggestionsCloseOnPressElsewhereAndEscape_data();
@@ -231,6 +233,28 @@ void TitleBarTest::narrowSearchOnDemand()
         bar->setInputs({QStringLiteral("INBOX"), std::nullopt, std::nullopt});
         QTRY_VERIFY(!field->isVisible());
     }
+}
+
+void TitleBarTest::narrowingKeepsAFieldInUse_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("words typed") << "bud" << true;
+    QTest::newRow("nothing typed") << QString() << false;
+    QTest::newRow("spaces only") << "   " << false;
+}
+
+// A window narrowed with words typed in its search field keeps the field and the words.
+void TitleBarTest::narrowingKeepsAFieldInUse()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, shown);
+    QLineEdit *field = bar_->searchField();
+    field->setText(typed);
+    bar_->resize(800, MailTitleBar::kHeight);
+    QVERIFY(!bar_->isWide());
+    QCOMPARE(field->isVisible(), shown);
+    QCOMPARE(field->text(), typed);
 }
 
 void TitleBarTest::signOutRunsTheSessionsLogout()
