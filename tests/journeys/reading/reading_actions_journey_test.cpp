@@ -85,7 +85,7 @@ private Q_SLOTS:
 
     void sweepRemovesTheSwept_data()
     {
-        QTest::addColumn<bool>("byKeyboard"); // the dialog answered by keys, else by the mouse
+        QTest::addColumn<bool>("byKeyboard"); // Sweep and its dialog by keys, else by the mouse
         QTest::newRow("mouse") << false;
         QTest::newRow("keyboard") << true;
     }
@@ -121,7 +121,20 @@ private Q_SLOTS:
             QWidget *b = JourneyHarness::find(QStringLiteral("simplifiedSweepButton"));
             return b && b->isEnabled();
         }));
-        QVERIFY(JourneyHarness::click(QStringLiteral("simplifiedSweepButton")));
+        if (byKeyboard) {
+            // From the list, Tab walks forwards to the ribbon's Sweep; Space presses it.
+            QWidget *sweep = JourneyHarness::find(QStringLiteral("simplifiedSweepButton"));
+            QStringList walked;
+            for (int step = 0; step < 60 && JourneyHarness::focusWidget() != sweep; ++step) {
+                JourneyHarness::press(Qt::Key_Tab);
+                walked << (JourneyHarness::focusWidget() ? JourneyHarness::focusWidget()->objectName()
+                                                         : QStringLiteral("-"));
+            }
+            QVERIFY2(JourneyHarness::focusWidget() == sweep, qPrintable(walked.join(u' ')));
+            JourneyHarness::press(Qt::Key_Space);
+        } else {
+            QVERIFY(JourneyHarness::click(QStringLiteral("simplifiedSweepButton")));
+        }
         QVERIFY(JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("sweepDialog")); }));
         if (byKeyboard) {
             // The first choice ("now") is the one taken; the keys go to the OK button.
