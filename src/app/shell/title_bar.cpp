@@ -286,6 +286,11 @@ void MailTitleBar::build()
         });
         menu->popup(account_->mapToGlobal(QPoint(account_->width() - 240, account_->height() + 8)));
     });
+    // Narrow strips lay the field out only on demand: this button asks for it.
+    searchOpen_ = commandeBarre(this, QStringLiteral("headerSearchButton"), t.searchAction(),
+                                QStringLiteral("search"));
+    connect(searchOpen_, &QToolButton::clicked, this, &MailTitleBar::openNarrowSearch);
+    row->addWidget(slot(searchOpen_, this));
     row->addWidget(slot(compose_, this));
     row->addWidget(slot(notifications_, this));
     row->addWidget(slot(settings_, this));
@@ -340,6 +345,34 @@ void MailTitleBar::setInputs(const Inputs &inputs)
     }
     updateScopeButton();
     layOut();
+    if (previous.query && !hasQuery())
+        closeNarrowSearchIfIdle();
+}
+
+bool MailTitleBar::hasQuery() const
+{
+    return inputs_.query && !inputs_.query->isEmpty();
+}
+
+bool MailTitleBar::isSearchShown() const
+{
+    return wide_ || narrowSearchOpen_ || hasQuery();
+}
+
+void MailTitleBar::openNarrowSearch()
+{
+    narrowSearchOpen_ = true;
+    layOut();
+    field_->setFocus(Qt::OtherFocusReason);
+}
+
+void MailTitleBar::closeNarrowSearchIfIdle()
+{
+    if (wide_ || !narrowSearchOpen_ || field_->hasFocus() || panel_->isVisible()
+        || !field_->text().trimmed().isEmpty() || hasQuery())
+        return;
+    narrowSearchOpen_ = false;
+    layOut();
 }
 
 QString MailTitleBar::folderType() const
@@ -387,7 +420,7 @@ void MailTitleBar::textEdited(const QString &text)
 void MailTitleBar::updateScopeButton()
 {
     const bool hasQuery = inputs_.query && !inputs_.query->isEmpty();
-    scope_->setVisible(hasQuery && wide_);
+    scope_->setVisible(hasQuery && isSearchShown());
     // The hint is set again here too: the bar may be built before it is placed under the window
     // that holds the user's language.
     field_->setPlaceholderText(ribbon::textsFor(this).searchHint());
@@ -677,7 +710,16 @@ bool MailTitleBar::eventFilter(QObject *watched, QEvent *event)
             debouncer_->cancel();
             hidePanel();
             clearSearch();
+            if (!wide_ && narrowSearchOpen_) {
+                // The field goes away; the focus waits on the button that brings it back.
+                narrowSearchOpen_ = false;
+                layOut();
+                searchOpen_->setFocus(Qt::OtherFocusReason);
+            }
             return true;
+        } else if (event->type() == QEvent::FocusOut && !wide_) {
+            // After the press that took the focus has run: a press in the panel keeps it open.
+            QMetaObject::invokeMethod(this, &MailTitleBar::closeNarrowSearchIfIdle, Qt::QueuedConnection);
         }
     } else if (panel_->isVisible() && watched->isWidgetType()) {
         if (event->type() == QEvent::MouseButtonPress) {
@@ -740,12 +782,20 @@ void MailTitleBar::resizeEvent(QResizeEvent *event)
 
 void MailTitleBar::layOut()
 {
+    const bool wasWide = wide_;
     wide_ = width() >= kWideFrom;
-    searchArea_->setVisible(wide_);
+    // Narrowed with words typed and not yet searched: the field stays, and they with it.
+    if (wasWide && !wide_)
+        narrowSearchOpen_ = !field_->text().trimmed().isEmpty();
+    const bool searchShown = isSearchShown();
+    // Narrow, the field takes the room between the logo and the buttons.
+    searchArea_->layout()->setContentsMargins(wide_ ? 150 : 8, 0, 0, 0);
+    searchArea_->setVisible(searchShown);
+    searchOpen_->parentWidget()->setVisible(!searchShown);
     compose_->parentWidget()->setVisible(wide_);
     notifications_->parentWidget()->setVisible(wide_);
-    scope_->setVisible(wide_ && inputs_.query && !inputs_.query->isEmpty());
-    if (!wide_ && panel_->isVisible())
+    scope_->setVisible(searchShown && hasQuery());
+    if (!searchShown && panel_->isVisible())
         hidePanel();
 }
 

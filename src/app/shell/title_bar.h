@@ -72,6 +72,10 @@ public:
     void changeScope(const std::optional<QString> &scope);
     QString folderType() const;
     bool isWide() const { return wide_; }
+    // Below the wide width the field is not laid out until the search button asks for it (or
+    // a query is shown): the strip has no room for it beside the other controls there.
+    bool isSearchShown() const;
+    void openNarrowSearch();
     QLineEdit *searchField() const { return field_; }
     SearchSuggestionsPanel *suggestions() const { return panel_; }
     SearchHistoryStore *history() const { return history_.get(); }
@@ -111,6 +115,8 @@ private:
     QCoro::Task<> logout();
     void openScopeMenu();
     void updateScopeButton();
+    bool hasQuery() const;
+    void closeNarrowSearchIfIdle();
 
     std::shared_ptr<MessageRepository> repository_;
     QPointer<FolderListCubit> folders_;
@@ -119,12 +125,14 @@ private:
     std::unique_ptr<SearchHistoryStore> history_;
     SearchDebouncer *debouncer_ = nullptr;
     bool wide_ = true;
+    bool narrowSearchOpen_ = false;
     bool contactsLoaded_ = false;
     QList<ContactSuggestion> contacts_;
     std::shared_ptr<bool> alive_;
 
     QWidget *logo_ = nullptr;
     QWidget *searchArea_ = nullptr;
+    QToolButton *searchOpen_ = nullptr;
     QToolButton *scope_ = nullptr;
     QLineEdit *field_ = nullptr;
     QToolButton *compose_ = nullptr;

@@ -80,7 +80,21 @@ void AppDialogRoute::close(const QVariant &result)
         return;
     closing_ = true;
     result_ = result;
+    // The exit is only a picture fading: the window below takes input again at once. A click
+    // given right after Escape or the close button used to land on the fading barrier and was
+    // lost, and keys went nowhere.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    restoreFocus();
     runTransition(false);
+}
+
+void AppDialogRoute::restoreFocus()
+{
+    // Only from inside the dialog (or from nowhere): a press during the exit may have put the
+    // focus somewhere on purpose.
+    QWidget *focus = QApplication::focusWidget();
+    if (previousFocus_ && (!focus || focus == this || isAncestorOf(focus)))
+        previousFocus_->setFocus(Qt::OtherFocusReason);
 }
 
 void AppDialogRoute::runTransition(bool entering)
@@ -134,9 +148,8 @@ void AppDialogRoute::finish()
     if (finished_)
         return;
     finished_ = true;
+    restoreFocus();
     hide();
-    if (previousFocus_)
-        previousFocus_->setFocus(Qt::OtherFocusReason);
     Q_EMIT finished(result_);
     deleteLater();
 }

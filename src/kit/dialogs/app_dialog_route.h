@@ -65,6 +65,7 @@ private:
     void runTransition(bool entering);
     void transitionEnded();
     void finish();
+    void restoreFocus();
 
     Placement placement_;
     QPointer<QWidget> page_;

@@ -25,6 +25,10 @@ private Q_SLOTS:
     void scopeChange();
     void followsRouteWithoutEatingTyping();
     void narrowStripHidesSearch();
+    void narrowSearchOnDemand_data();
+    void narrowSearchOnDemand();
+    void narrowingKeepsAFieldInUse_data();
+    void narrowingKeepsAFieldInUse();
     void signOutRunsTheSessionsLogout();
     void suggestionsShowEveryRow();
     void suggestionsCloseOnPressElsewhereAndEscape_data();
@@ -152,6 +156,105 @@ void TitleBarTest::narrowStripHidesSearch()
     QVERIFY(bar_->isWide());
     QVERIFY(shown("mailSearchField"));
     QVERIFY(shown("headerNotificationsButton"));
+}
+
+void TitleBarTest::narrowSearchOnDemand_data()
+{
+    QTest::addColumn<QString>("leave"); // how the person leaves the field
+    QTest::addColumn<bool>("shownAfter");
+    QTest::newRow("Escape") << "escape" << false;
+    QTest::newRow("a press elsewhere, nothing typed") << "pressElsewhere" << false;
+    QTest::newRow("a press elsewhere, words typed") << "typeThenPressElsewhere" << true;
+    QTest::newRow("a query submitted") << "submit" << true;
+}
+
+// Narrow, the search button lays the field out and gives it the focus; it goes away again
+// once it holds nothing and the focus left it, and stays while a query is shown. Real input.
+void TitleBarTest::narrowSearchOnDemand()
+{
+    QFETCH(QString, leave);
+    QFETCH(bool, shownAfter);
+    bar_.reset();
+    QWidget host;
+    host.resize(800, 400);
+    auto *bar = new MailTitleBar(nullptr, nullptr, hooks_, &host);
+    bar->setGeometry(0, 0, 800, MailTitleBar::kHeight);
+    auto *elsewhere = new QLineEdit(&host);
+    elsewhere->setGeometry(0, 300, 800, 40);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QWindow *window = host.windowHandle();
+    const auto press = [&](QWidget *w) {
+        QTest::mouseClick(window, Qt::LeftButton, {}, w->mapTo(&host, w->rect().center()));
+    };
+    QLineEdit *field = bar->searchField();
+    auto *open = bar->findChild<QToolButton *>(QStringLiteral("headerSearchButton"));
+    QVERIFY(open);
+    QVERIFY(!bar->isWide());
+    QVERIFY(!field->isVisible());
+    QVERIFY(open->isVisible());
+    press(open);
+    QTRY_VERIFY(field->isVisible());
+    QVERIFY(field->hasFocus());
+    QVERIFY(!open->isVisible());
+    // The field lies whole in the strip, left of the settings button.
+    auto *settings = bar->findChild<QWidget *>(QStringLiteral("headerSettingsButton"));
+    const QRect fieldAt(field->mapTo(bar, QPoint()), field->size());
+    QVERIFY2(fieldAt.right() < settings->mapTo(bar, QPoint()).x() && fieldAt.width() >= 200,
+             qPrintable(QStringLiteral("%1+%2").arg(fieldAt.x()).arg(fieldAt.width())));
+
+    if (leave == QLatin1String("escape")) {
+        // With the suggestions open: it closes them and leaves the search at once.
+        QTRY_VERIFY(bar->suggestions()->isVisible());
+        QTest::keyClick(window, Qt::Key_Escape);
+        QVERIFY(!bar->suggestions()->isVisible());
+    } else if (leave == QLatin1String("pressElsewhere")) {
+        press(elsewhere);
+    } else if (leave == QLatin1String("typeThenPressElsewhere")) {
+        for (const char key : {'b', 'u'})
+            QTest::keyClick(window, key);
+        press(elsewhere);
+    } else {
+        for (const char key : QByteArrayLiteral("budget"))
+            QTest::keyClick(window, key);
+        QTest::keyClick(window, Qt::Key_Return);
+        QCOMPARE(went_.last(), QStringLiteral("/mail/INBOX?q=budget"));
+        bar->setInputs({QStringLiteral("INBOX"), QStringLiteral("budget"), std::nullopt});
+        press(elsewhere);
+    }
+    QTRY_COMPARE(field->isVisible(), shownAfter);
+    QTest::qWait(50);
+    QCOMPARE(field->isVisible(), shownAfter);
+    QCOMPARE(open->isVisible(), !shownAfter);
+    if (leave == QLatin1String("escape"))
+        QVERIFY(open->hasFocus());
+    // A query leaving the route with the focus elsewhere takes the field away too.
+    if (leave == QLatin1String("submit")) {
+        bar->setInputs({QStringLiteral("INBOX"), std::nullopt, std::nullopt});
+        QTRY_VERIFY(!field->isVisible());
+    }
+}
+
+void TitleBarTest::narrowingKeepsAFieldInUse_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("words typed") << "bud" << true;
+    QTest::newRow("nothing typed") << QString() << false;
+    QTest::newRow("spaces only") << "   " << false;
+}
+
+// A window narrowed with words typed in its search field keeps the field and the words.
+void TitleBarTest::narrowingKeepsAFieldInUse()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, shown);
+    QLineEdit *field = bar_->searchField();
+    field->setText(typed);
+    bar_->resize(800, MailTitleBar::kHeight);
+    QVERIFY(!bar_->isWide());
+    QCOMPARE(field->isVisible(), shown);
+    QCOMPARE(field->text(), typed);
 }
 
 void TitleBarTest::signOutRunsTheSessionsLogout()

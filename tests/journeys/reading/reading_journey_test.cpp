@@ -334,6 +334,11 @@ private Q_SLOTS:
                                            << "<img src=%1/canary.png>";
         QTest::newRow("title, /dev/zero") << "messageBodyBrowser"
                                           << "<img src=/dev/zero>";
+        // The header shows a name whole when it fits, and only a shortened one needs a tooltip.
+        QTest::newRow("sender name, local file")
+            << "headerFrom"
+            << "<img src=%1/canary.png> and a display name far too long for one line of the header, "
+               "which cuts it short with an ellipsis";
     }
     void hoverShowsMessageTextLiterally()
     {

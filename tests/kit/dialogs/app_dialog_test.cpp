@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <QtTest>
 
 namespace {
@@ -126,6 +127,59 @@ private Q_SLOTS:
         QVERIFY(!route->isFinished());
         QVERIFY(!page->isVisible());
         QCOMPARE(QCoro::waitFor(task), QVariant(42));
+    }
+
+    // Right after the dialog is told to go, while its exit still fades over the window, the
+    // window takes a click and keys again: neither is swallowed by the fading barrier.
+    void inputDuringTheExitReachesTheWindow_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<bool>("byClick"); // the person clicks a button below, else types
+        QTest::newRow("Escape, then a click") << "escape" << true;
+        QTest::newRow("Escape, then keys") << "escape" << false;
+        QTest::newRow("OK, then a click") << "ok" << true;
+    }
+    void inputDuringTheExitReachesTheWindow()
+    {
+        QFETCH(QString, ending);
+        QFETCH(bool, byClick);
+        kit::Motion::setAnimationsEnabled(true);
+        auto *button = new QPushButton(QStringLiteral("Below"), window_.get());
+        button->setGeometry(10, 600, 120, 40);
+        button->show();
+        int clicks = 0;
+        connect(button, &QPushButton::clicked, this, [&clicks] { ++clicks; });
+        auto *below = window_->findChild<QLineEdit *>(QStringLiteral("below"));
+        auto task = kit::showAppDialog(below, &formPage);
+        auto *route = window_->findChild<kit::AppDialogRoute *>();
+        QTRY_COMPARE(route->progress(), 1.0);
+        auto *field = route->findChild<QLineEdit *>(QStringLiteral("field"));
+        QTRY_VERIFY(field->hasFocus());
+        QWindow *window = window_->windowHandle();
+        if (ending == QLatin1String("escape"))
+            QTest::keyClick(window, Qt::Key_Escape);
+        else
+            QTest::mouseClick(window, Qt::LeftButton, {},
+                              route->findChild<QPushButton *>(QStringLiteral("ok"))
+                                  ->mapTo(window_.get(), QPoint(5, 5)));
+        QVERIFY(route->isClosing());
+        QVERIFY(!route->isFinished());
+        if (byClick)
+            QTest::mouseClick(window, Qt::LeftButton, {}, button->geometry().center());
+        else
+            for (const char key : {'a', 'b', 'c'})
+                QTest::keyClick(window, key);
+        QVERIFY(!route->isFinished()); // still fading
+        QCoro::waitFor(task);
+        if (byClick) {
+            QCOMPARE(clicks, 1);
+            // The focus the click gave stays where it went.
+            QTRY_VERIFY(!window_->findChild<kit::AppDialogRoute *>());
+            QVERIFY(!below->hasFocus());
+        } else {
+            QCOMPARE(below->text(), QStringLiteral("abc"));
+            QVERIFY(below->hasFocus());
+        }
     }
 
     // A click on the page itself is not a click on the barrier.

@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -60,6 +61,7 @@ private Q_SLOTS:
     void followUpMoments();
     void followUpDialogSendsPastTime();
     void trashThenAnnulerRestores();
+    void headerLinesStayWhileTheActionsChange();
     void senderEntriesNavigate();
     void keyBindings_data();
     void keyBindings();
@@ -300,6 +302,30 @@ void ReadingActionsTest::trashThenAnnulerRestores()
     QVERIFY(undo->isVisible());
     undo->click();
     QTRY_COMPARE_WITH_TIMEOUT(folderOf(*mailbox_, id), kInbox, 5000);
+}
+
+// A flag (or the read mark) changes the header's actions only: the sender's line is the same
+// widget, so a pointer resting on it keeps its tooltip; another message's lines are new.
+void ReadingActionsTest::headerLinesStayWhileTheActionsChange()
+{
+    localsuite::NewMessage message;
+    message.fromName = QStringLiteral("A sender with a name long enough to be cut short in a narrow pane");
+    const QString id = mailbox_->insert(message);
+    ReadingWindow window;
+    ReadingPane *pane = openPane(*mailbox_, &window, id);
+    QVERIFY(pane);
+    QPointer<QWidget> line = pane->detailView()->findChild<QWidget *>(QStringLiteral("headerFrom"));
+    QPointer<QToolButton> flag = pane->detailView()->findChild<QToolButton *>(
+        QStringLiteral("readingFlagButton"));
+    QVERIFY(line && flag);
+    flag->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!flag, 5000); // the actions were made again for the flagged message
+    QVERIFY(line);
+    QCOMPARE(pane->detailView()->findChild<QWidget *>(QStringLiteral("headerFrom")), line.data());
+    QCOMPARE(pane->detailView()->findChildren<QWidget *>(QStringLiteral("headerMeta")).size(), 1);
+    auto *newFlag = pane->detailView()->findChild<QToolButton *>(QStringLiteral("readingFlagButton"));
+    QVERIFY(newFlag && newFlag->isVisible());
+    QCOMPARE(pane->detailView()->findChildren<QToolButton *>(QStringLiteral("readingFlagButton")).size(), 1);
 }
 
 void ReadingActionsTest::senderEntriesNavigate()

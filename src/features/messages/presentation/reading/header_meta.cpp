@@ -58,7 +58,7 @@ private:
 
 HeaderMeta::HeaderMeta(const HeaderLabels &labels, const QString &avatarText,
                        const std::optional<QDateTime> &date, const QList<QWidget *> &actions, QWidget *parent)
-    : QWidget(parent), labels_(labels)
+    : QWidget(parent), labels_(labels), avatarText_(avatarText), date_(date)
 {
     setObjectName(QStringLiteral("headerMeta"));
     const AppL10n texts = readingTexts(parent ? parent : this);
@@ -89,22 +89,20 @@ HeaderMeta::HeaderMeta(const HeaderLabels &labels, const QString &avatarText,
         connect(expand_, &QPushButton::clicked, this, [this] { setExpanded(!expanded_); });
         lines_->addWidget(expand_, 0, Qt::AlignLeft);
     }
+    // The lines keep to the top when the actions beside them make the block taller: spread
+    // out, each value sat lower than its label.
+    lines_->addStretch(1);
     row->addWidget(lines, 3);
 
     auto *side = new QWidget(this);
     auto *sideColumn = new QVBoxLayout(side);
     sideColumn->setContentsMargins(0, 0, 0, 0);
     sideColumn->setSpacing(4);
-    if (!actions.isEmpty()) {
-        auto *actionHost = new QWidget(side);
-        actionHost->setObjectName(QStringLiteral("headerActions"));
-        auto *actionRow = new WrapLayout(actionHost, 2, Qt::AlignRight);
-        for (QWidget *action : actions) {
-            action->setParent(actionHost);
-            actionRow->addWidget(action);
-        }
-        sideColumn->addWidget(actionHost);
-    }
+    actionHost_ = new QWidget(side);
+    actionHost_->setObjectName(QStringLiteral("headerActions"));
+    new WrapLayout(actionHost_, 2, Qt::AlignRight);
+    sideColumn->addWidget(actionHost_);
+    setActions(actions);
     auto *dateLabel = new QLabel(date ? formatFullDate(*date) : QString(), side);
     dateLabel->setObjectName(QStringLiteral("headerDate"));
     dateLabel->setTextFormat(Qt::PlainText);
@@ -139,6 +137,27 @@ void HeaderMeta::addLine(const QString &key, const QString &label, const QString
     layout->addWidget(line, 1);
     lines_->addWidget(row);
     lineLabels_ << line;
+}
+
+bool HeaderMeta::shows(const HeaderLabels &labels, const QString &avatarText,
+                       const std::optional<QDateTime> &date) const
+{
+    return labels == labels_ && avatarText == avatarText_ && date == date_;
+}
+
+void HeaderMeta::setActions(const QList<QWidget *> &actions)
+{
+    QLayout *row = actionHost_->layout();
+    while (QLayoutItem *item = row->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (QWidget *action : actions) {
+        action->setParent(actionHost_);
+        row->addWidget(action);
+        action->show();
+    }
+    actionHost_->setVisible(!actions.isEmpty());
 }
 
 void HeaderMeta::setExpanded(bool expanded)

@@ -21,12 +21,20 @@ public:
 
     bool isExpanded() const { return expanded_; }
     void setExpanded(bool expanded);
+    // Whether it already shows these lines, initials and date: then only its actions change.
+    bool shows(const HeaderLabels &labels, const QString &avatarText,
+               const std::optional<QDateTime> &date) const;
+    // Takes the new action controls; the previous ones go.
+    void setActions(const QList<QWidget *> &actions);
 
 private:
     void addLine(const QString &key, const QString &label, const QString &value);
     void update();
 
     HeaderLabels labels_;
+    QString avatarText_;
+    std::optional<QDateTime> date_;
+    QWidget *actionHost_ = nullptr;
     bool expanded_ = false;
     QVBoxLayout *lines_;
     QList<QLabel *> lineLabels_;

@@ -303,20 +303,28 @@ QWidget *MessageDetailView::buildBottomBar()
 
 void MessageDetailView::rebuildHeader()
 {
-    if (header_)
-        headerExpanded_ = header_->isExpanded();
-    while (QLayoutItem *item = headerLayout_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
     const AppL10n texts = readingTexts(this);
     const HeaderLabels labels = headerLabels(message_, inputs_.ownAddress, texts.readingYou());
     const std::optional<QDateTime> date = message_.receivedAt ? message_.receivedAt : message_.sentAt;
     const QString name = message_.fromName.value_or(QString()).trimmed();
+    const QString avatarText = name.isEmpty() ? message_.fromAddress : name;
     actions_->setMessage(message_);
-    header_ = new HeaderMeta(labels, name.isEmpty() ? message_.fromAddress : name, date,
-                             actions_->buildControls(headerHost_), headerHost_);
-    header_->setExpanded(headerExpanded_);
+    // The lines stay when they show the same: a flag or the read mark changes the actions
+    // only, and a pointer resting on the sender's name keeps its tooltip.
+    const bool keepLines = header_ && header_->shows(labels, avatarText, date);
+    if (header_)
+        headerExpanded_ = header_->isExpanded();
+    while (QLayoutItem *item = headerLayout_->takeAt(0)) {
+        if (!keepLines || item->widget() != header_)
+            delete item->widget();
+        delete item;
+    }
+    if (keepLines) {
+        header_->setActions(actions_->buildControls(headerHost_));
+    } else {
+        header_ = new HeaderMeta(labels, avatarText, date, actions_->buildControls(headerHost_), headerHost_);
+        header_->setExpanded(headerExpanded_);
+    }
     headerLayout_->addWidget(header_);
     for (QWidget *strip :
          buildReadingStrips(message_, offline_, QDateTime::currentDateTime(), texts, headerHost_))

@@ -30,6 +30,7 @@ struct HeaderLabels {
     QString to;
     QString cc;
     QString bcc; // outgoing mail only, never "You"
+    bool operator==(const HeaderLabels &) const = default;
 };
 HeaderLabels headerLabels(const MessageDetail &message, const std::optional<QString> &ownAddress,
                           const QString &you);

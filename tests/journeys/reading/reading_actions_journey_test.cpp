@@ -1,0 +1,259 @@
+// A person acting on the open message through the real window: the sweep of one sender's
+// mail, printing when nothing can show the page, and remote images that cannot be fetched.
+#include "features/messages/presentation/list/message_list_model.h"
+#include "features/messages/presentation/list/message_rows_view.h"
+#include "kit/launcher/fake_launcher.h"
+#include "kit/launcher/launcher.h"
+#include "kit/safe_html/safe_text_browser.h"
+#include "kit/safe_html/safe_text_document.h"
+#include "support/journey_harness.h"
+#include "support/test_group.h"
+
+#include "../shell/shell_journey_support.h"
+#include "localsuite/mailbox_store.h"
+
+#include <QAbstractScrollArea>
+#include <QScrollBar>
+#include <QTextDocument>
+#include <QtTest>
+
+namespace {
+
+MessageRowsView *actionRows()
+{
+    return JourneyHarness::find<MessageRowsView>(QStringLiteral("messageRows"));
+}
+
+// The shown rows, by message id, with their sender's address.
+QList<std::pair<QString, QString>> shownSenders()
+{
+    QList<std::pair<QString, QString>> out;
+    if (MessageRowsView *view = actionRows())
+        for (int row = 0; row < view->listModel()->rowCount(); ++row)
+            if (const MessageSummary *m = view->listModel()->messageAt(row))
+                out.append({m->id, m->fromAddress.toLower()});
+    return out;
+}
+
+bool clickActionRow(const QString &id)
+{
+    MessageRowsView *view = actionRows();
+    const int row = view ? view->listModel()->rowOfMessage(id) : -1;
+    if (row < 0)
+        return false;
+    view->scrollTo(view->listModel()->index(row));
+    const QRect r = view->rowRect(row);
+    return JourneyHarness::click(view->viewport(), {}, QPoint(r.left() + 120, r.bottom() - 8));
+}
+
+// Some part of the widget shows in the window (a ribbon band may clip what is off its end).
+bool reachable(const QString &objectName)
+{
+    QWidget *w = JourneyHarness::find(objectName);
+    return w && !w->visibleRegion().isEmpty();
+}
+
+QStringList horizontalBarsShown(QWidget *root)
+{
+    QStringList shown;
+    for (QAbstractScrollArea *area : root->findChildren<QAbstractScrollArea *>())
+        if (area->isVisible() && area->horizontalScrollBar()->isVisible())
+            shown << area->objectName() + QLatin1Char('/') + QLatin1String(area->metaObject()->className());
+    return shown;
+}
+
+} // namespace
+
+class ReadingActionsJourneyTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<JourneyHarness> journey;
+    std::shared_ptr<kit::FakeLauncher> launcher;
+
+private Q_SLOTS:
+    void init()
+    {
+        launcher = std::make_shared<kit::FakeLauncher>();
+        kit::Launcher::setCurrent(launcher);
+    }
+    void cleanup()
+    {
+        JourneyHarness::saveScreenshotIfFailed();
+        journey.reset();
+        kit::Launcher::setCurrent(nullptr);
+    }
+
+    void sweepRemovesTheSwept_data()
+    {
+        QTest::addColumn<bool>("byKeyboard"); // Sweep and its dialog by keys, else by the mouse
+        QTest::newRow("mouse") << false;
+        QTest::newRow("keyboard") << true;
+    }
+    // The ribbon's Sweep on a message whose sender wrote several of the shown ones: they all
+    // leave the list, the others stay.
+    void sweepRemovesTheSwept()
+    {
+        QFETCH(bool, byKeyboard);
+        JourneyHarness::Options options;
+        options.size = QSize(1920, 1000);
+        journey = std::make_unique<JourneyHarness>(options);
+        QVERIFY(journey->signIn());
+        const QList<std::pair<QString, QString>> before = shownSenders();
+        QHash<QString, int> perSender;
+        for (const auto &[id, sender] : before)
+            ++perSender[sender];
+        QString sender;
+        for (auto it = perSender.cbegin(); it != perSender.cend(); ++it)
+            if (it.value() >= 2 && (sender.isEmpty() || it.value() > perSender.value(sender)))
+                sender = it.key();
+        QVERIFY2(!sender.isEmpty(), "no sender with two shown messages");
+        QStringList swept, kept;
+        for (const auto &[id, from] : before)
+            (from == sender ? swept : kept) << id;
+        QVERIFY(clickActionRow(swept.first()));
+        QVERIFY(JourneyHarness::waitFor([&] { return journey->location().contains(swept.first()); }));
+
+        // The sweep sits in the collapsed ribbon.
+        QVERIFY(reachable(QStringLiteral("ribbonCollapseButton")));
+        QVERIFY(JourneyHarness::click(QStringLiteral("ribbonCollapseButton")));
+        QVERIFY(JourneyHarness::waitFor([] { return reachable(QStringLiteral("simplifiedSweepButton")); }));
+        QVERIFY(JourneyHarness::waitFor([] {
+            QWidget *b = JourneyHarness::find(QStringLiteral("simplifiedSweepButton"));
+            return b && b->isEnabled();
+        }));
+        if (byKeyboard) {
+            // From the list, Tab walks forwards to the ribbon's Sweep; Space presses it.
+            QWidget *sweep = JourneyHarness::find(QStringLiteral("simplifiedSweepButton"));
+            QStringList walked;
+            for (int step = 0; step < 60 && JourneyHarness::focusWidget() != sweep; ++step) {
+                JourneyHarness::press(Qt::Key_Tab);
+                walked << (JourneyHarness::focusWidget() ? JourneyHarness::focusWidget()->objectName()
+                                                         : QStringLiteral("-"));
+            }
+            QVERIFY2(JourneyHarness::focusWidget() == sweep, qPrintable(walked.join(u' ')));
+            JourneyHarness::press(Qt::Key_Space);
+        } else {
+            QVERIFY(JourneyHarness::click(QStringLiteral("simplifiedSweepButton")));
+        }
+        QVERIFY(JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("sweepDialog")); }));
+        if (byKeyboard) {
+            // The first choice ("now") is the one taken; the keys go to the OK button.
+            QWidget *confirm = JourneyHarness::find(QStringLiteral("sweepConfirm"));
+            QVERIFY(confirm);
+            for (int step = 0; step < 8 && JourneyHarness::focusWidget() != confirm; ++step)
+                JourneyHarness::press(Qt::Key_Tab);
+            QCOMPARE(JourneyHarness::focusWidget(), confirm);
+            JourneyHarness::press(Qt::Key_Space);
+        } else {
+            QVERIFY(JourneyHarness::click(QStringLiteral("sweepConfirm")));
+        }
+        QVERIFY(JourneyHarness::waitFor([] { return !JourneyHarness::find(QStringLiteral("sweepDialog")); }));
+        QVERIFY2(JourneyHarness::waitFor([&] {
+                     for (const auto &[id, from] : shownSenders())
+                         if (swept.contains(id))
+                             return false;
+                     return true;
+                 }),
+                 qPrintable(sender));
+        QStringList after;
+        for (const auto &[id, from] : shownSenders())
+            after << id;
+        for (const QString &id : std::as_const(kept))
+            QVERIFY2(after.contains(id), qPrintable(id));
+    }
+
+    void printWithNothingToShowItSaysSo_data()
+    {
+        QTest::addColumn<int>("answer"); // how the system answers the page's opening
+        QTest::newRow("no program") << int(kit::FakeLauncher::Answer::notOpened);
+        QTest::newRow("the launch fails") << int(kit::FakeLauncher::Answer::fails);
+    }
+    void printWithNothingToShowItSaysSo()
+    {
+        QFETCH(int, answer);
+        launcher->answer(QStringLiteral("file"), kit::FakeLauncher::Answer(answer));
+        JourneyHarness::Options options;
+        options.size = QSize(1920, 1000);
+        journey = std::make_unique<JourneyHarness>(options);
+        QVERIFY(journey->signIn());
+        const QList<std::pair<QString, QString>> shown = shownSenders();
+        QVERIFY(!shown.isEmpty());
+        QVERIFY(clickActionRow(shown.first().first));
+        QVERIFY(JourneyHarness::waitFor(
+            [] { return JourneyHarness::find(QStringLiteral("messageDetailView")); }));
+        QVERIFY(JourneyHarness::waitFor([] {
+            QWidget *b = JourneyHarness::find(QStringLiteral("ribbonPrintButton"));
+            return b && b->isEnabled() && !b->visibleRegion().isEmpty();
+        }));
+        QVERIFY(JourneyHarness::click(QStringLiteral("ribbonPrintButton")));
+        QVERIFY(JourneyHarness::waitFor([this] { return !launcher->calls().isEmpty(); }));
+        QCOMPARE(launcher->calls().first().url.scheme(), QStringLiteral("file"));
+        QVERIFY(JourneyHarness::waitFor(
+            [] { return JourneyHarness::findByText(QStringLiteral("Could not open the print page.")); }));
+    }
+
+    // "Show images" on a picture that cannot be fetched: it takes a small box, the body keeps
+    // the pane's width and no sideways scroll bar comes.
+    void unfetchableImageKeepsTheBodyWidth()
+    {
+        journey = std::make_unique<JourneyHarness>();
+        QVERIFY(journey->signIn());
+        const FolderListLoaded *loaded = shelljourney::folders();
+        QVERIFY(loaded && loaded->accountId);
+        const std::optional<Folder> archive = loaded->folderByType(QStringLiteral("ARCHIVE"));
+        QVERIFY(archive);
+        const QUrl missing = journey->server().origin().resolved(
+            QUrl(QStringLiteral("/no/such/picture.png")));
+        localsuite::MailboxStore store(journey->server().server());
+        localsuite::NewMessage m;
+        m.accountId = *loaded->accountId;
+        m.folderId = archive->id;
+        m.subject = QStringLiteral("Pictures");
+        m.fromAddress = QStringLiteral("pictures@example.test");
+        m.fromName = QStringLiteral("Pictures");
+        m.bodyHtml = QStringLiteral("<p>Before the picture.</p><img src=\"%1\" width=\"1800\" height=\"900\">"
+                                    "<p>After the picture.</p>")
+                         .arg(missing.toString());
+        m.receivedAt = QDateTime::currentDateTimeUtc();
+        const QString id = store.insert(m);
+        store.refreshCounts(*loaded->accountId);
+        QVERIFY(shelljourney::clickFolder(archive->id));
+        QVERIFY(JourneyHarness::waitFor([&] {
+            for (const auto &[shown, from] : shownSenders())
+                if (shown == id)
+                    return true;
+            return false;
+        }));
+        QVERIFY(clickActionRow(id));
+        QVERIFY(
+            JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("showImagesButton")); }));
+        QVERIFY(JourneyHarness::click(QStringLiteral("showImagesButton")));
+        const auto body = [] {
+            return JourneyHarness::find<kit::SafeTextBrowser>(QStringLiteral("messageBodyBrowser"));
+        };
+        QVERIFY(JourneyHarness::waitFor([&] {
+            kit::SafeTextBrowser *b = body();
+            return b
+                   && b->document()->resource(QTextDocument::ImageResource, missing).value<QImage>().size()
+                          == QSize(16, 16);
+        }));
+        QTest::qWait(200); // the layout that follows the box
+        kit::SafeTextBrowser *browser = body();
+        QVERIFY(browser);
+        QWidget *pane = JourneyHarness::find(QStringLiteral("readingPane"));
+        QVERIFY(pane);
+        const QStringList bars = horizontalBarsShown(pane);
+        QVERIFY2(bars.isEmpty(), qPrintable(bars.join(u' ')));
+        QVERIFY2(browser->document()->idealWidth() <= browser->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 > %2")
+                                .arg(browser->document()->idealWidth())
+                                .arg(browser->viewport()->width())));
+        // The text after the picture follows it closely, not 900 px further down.
+        QVERIFY2(browser->document()->size().height() < 200,
+                 qPrintable(QString::number(browser->document()->size().height())));
+        QVERIFY(!JourneyHarness::find(QStringLiteral("showImagesButton")));
+    }
+};
+
+RZ_TEST_CLASS(ReadingActionsJourneyTest)
+#include "reading_actions_journey_test.moc"
