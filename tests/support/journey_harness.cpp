@@ -477,6 +477,13 @@ bool JourneyHarness::click(QWidget *widget, Qt::KeyboardModifiers modifiers, QPo
     window = handleOf(target, &pos, at);
     if (!window)
         return false;
+    // Something drawn over the target (a dialog fading out, a popup) takes the press, as it
+    // would from a person: say so, since the step that follows will wait in vain.
+    if (QWidget *top = target->window(); QWidget *under = top->childAt(pos)) {
+        if (under != target && !target->isAncestorOf(under))
+            qWarning("journey: the press meant for %s lands on %s", qPrintable(describe(target)),
+                     qPrintable(describe(under)));
+    }
     QTest::mousePress(window, button, modifiers, pos);
     settle();
     // The window may have gone with the press (a popup closing): the release is then lost,

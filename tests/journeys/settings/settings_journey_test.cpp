@@ -29,14 +29,8 @@ QWidget *settingsJourneyDialog()
 
 bool openSettingsByGear()
 {
-    // The accounts panel refreshes the default account when it opens, and the mail window
-    // reloads after it: a gear clicked while that reload replaces the title bar can be lost,
-    // and a person clicks again. (Seen only right after the dialog closed.)
-    for (int attempt = 0; attempt < 2; ++attempt)
-        if (JourneyHarness::click(QStringLiteral("headerSettingsButton"))
-            && JourneyHarness::waitFor([] { return settingsJourneyDialog() != nullptr; }, 4000))
-            return true;
-    return false;
+    return JourneyHarness::click(QStringLiteral("headerSettingsButton"))
+           && JourneyHarness::waitFor([] { return settingsJourneyDialog() != nullptr; }, 4000);
 }
 
 // Re-found right before the click: the navigation is rebuilt after each choice.

@@ -34,13 +34,8 @@ QWidget *sectionsJourneyDialog()
 
 bool openSectionsByGear()
 {
-    // After the accounts panel has shown, the mail window reloads its title bar: a person
-    // whose click landed meanwhile clicks again.
-    for (int attempt = 0; attempt < 2; ++attempt)
-        if (J::click(QStringLiteral("headerSettingsButton"))
-            && J::waitFor([] { return sectionsJourneyDialog() != nullptr; }, 4000))
-            return true;
-    return false;
+    return J::click(QStringLiteral("headerSettingsButton"))
+           && J::waitFor([] { return sectionsJourneyDialog() != nullptr; }, 4000);
 }
 
 // Re-found right before each click: the navigation and the panels are rebuilt by states.
@@ -233,13 +228,8 @@ private Q_SLOTS:
 
         J::press(Qt::Key_Escape);
         QVERIFY(J::waitFor([] { return sectionsJourneyDialog() == nullptr; }));
-        // The same reload after the accounts panel as above: a lost click is clicked again.
-        bool opened = false;
-        for (int attempt = 0; attempt < 2 && !opened; ++attempt)
-            opened = J::click(QStringLiteral("ribbonComposeButton"))
-                     && J::waitFor([] { return sectionsComposeWindow() && sectionsComposeWindow()->isReady(); },
-                                   5000);
-        QVERIFY(opened);
+        QVERIFY(J::click(QStringLiteral("ribbonComposeButton")));
+        QVERIFY(J::waitFor([] { return sectionsComposeWindow() && sectionsComposeWindow()->isReady(); }));
         QVERIFY2(J::waitFor([] {
                      const QString body = sectionsComposeWindow()->body()->toPlainText();
                      return body.contains(QLatin1String("Anna Berg"))
@@ -304,13 +294,9 @@ private Q_SLOTS:
         QVERIFY(J::click(buttonIn(result, QStringLiteral("Close"))));
         QVERIFY(J::waitFor([] { return !J::find(QStringLiteral("accountTestResultDialog")); }));
 
-        // The panel refreshes the default account as it opens and the mail window reloads
-        // after it: a click landing meanwhile can be lost, and a person clicks again.
-        bool launched = false;
-        for (int attempt = 0; attempt < 2 && !launched; ++attempt)
-            launched = clickInSight(QStringLiteral("settingsAccountReconnect-acc-2"))
-                       && J::waitFor([this] { return !launcher->urls().isEmpty(); }, 4000);
-        QVERIFY(launched);
+        // Clicked at once after the result dialog closed: its closing fade must not take the click.
+        QVERIFY(clickInSight(QStringLiteral("settingsAccountReconnect-acc-2")));
+        QVERIFY(J::waitFor([this] { return !launcher->urls().isEmpty(); }));
         QCOMPARE(launcher->urls().size(), 1);
         const QUrl consent = launcher->urls().constFirst();
         QCOMPARE(consent.path(), QStringLiteral("/__consent"));
@@ -340,10 +326,8 @@ private Q_SLOTS:
         picker->queue(writeHomeFile(QStringLiteral("hello.eml"),
                                     "From: Ana <ana@example.org>\r\nSubject: Imported by hand\r\n"
                                     "Content-Type: text/plain\r\n\r\nBody text\r\n"));
-        // The same lost click as in the accounts panel: clicked again when the picker was not asked.
-        for (int attempt = 0; attempt < 2 && picker->asked.isEmpty(); ++attempt)
-            QVERIFY(J::click(QStringLiteral("mailImportEmlButton"))
-                    && (J::waitFor([this] { return !picker->asked.isEmpty(); }, 3000) || attempt == 0));
+        QVERIFY(J::click(QStringLiteral("mailImportEmlButton")));
+        QVERIFY(J::waitFor([this] { return !picker->asked.isEmpty(); }));
         QCOMPARE(picker->asked, QList<QStringList>{{QStringLiteral("eml")}});
         QVERIFY(J::waitFor([] {
             auto *done = J::find<QLabel>(QStringLiteral("mailImportSuccess"));

@@ -66,11 +66,17 @@ MailImportSection::MailImportSection(QWidget *parent, Services services)
     column->setSpacing(12);
     column->addWidget(importLabel(t.mailImportIntro(), this, true));
 
-    targetLabel_ = importLabel(QString(), this);
+    // The target line takes its room before the accounts answer: the buttons below it must not
+    // move under a pointer about to click them when the answer arrives.
+    auto *targetRow = new QWidget(this);
+    auto *targetColumn = new QVBoxLayout(targetRow);
+    targetColumn->setContentsMargins(0, 0, 0, 0);
+    targetColumn->setSpacing(0);
+    targetLabel_ = importLabel(QString(), targetRow);
     targetLabel_->setObjectName(QStringLiteral("mailImportTargetLabel"));
-    column->addWidget(targetLabel_);
+    targetColumn->addWidget(targetLabel_);
 
-    targetChoice_ = new QWidget(this);
+    targetChoice_ = new QWidget(targetRow);
     auto *choiceRow = new QHBoxLayout(targetChoice_);
     choiceRow->setContentsMargins(0, 0, 0, 0);
     choiceRow->setSpacing(8);
@@ -79,7 +85,9 @@ MailImportSection::MailImportSection(QWidget *parent, Services services)
     targetCombo_->setObjectName(QStringLiteral("mailImportTargetAccount"));
     targetCombo_->setAccessibleName(t.mailImportTargetPrefix().trimmed());
     choiceRow->addWidget(targetCombo_, 1);
-    column->addWidget(targetChoice_);
+    targetColumn->addWidget(targetChoice_);
+    targetRow->setMinimumHeight(targetChoice_->sizeHint().height());
+    column->addWidget(targetRow);
     connect(targetCombo_, &QComboBox::activated, this, [this](int index) {
         if (index >= 0 && index < accounts_.size())
             target_ = accounts_.at(index).id;
