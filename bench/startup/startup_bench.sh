@@ -4,6 +4,8 @@
 # against the local suite server (demo data plus 500 generated inbox messages); the same
 # two figures for a bare Qt window with a 1,000-row list, measured in the same run.
 # Usage: bench/startup/startup_bench.sh [BUILD_DIR] [RUNS]   (default build-rel, 5)
+# With RZ_STARTUP_BEFORE=<another build of the program>, that one is measured too, in turn with
+# the others, to compare a change against the program without it in the same run.
 # The build needs -DRZ_BUILD_BENCH=ON (for bench_bare_list_window).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -101,13 +103,19 @@ measure() {
 
 median() { sort -n | awk '{a[NR]=$1} END {if (NR==0) print "-"; else if (NR%2) print a[(NR+1)/2]; else print (a[NR/2]+a[NR/2+1])/2}'; }
 
-: >"$work/client.txt"; : >"$work/bare.txt"
+: >"$work/client.txt"; : >"$work/bare.txt"; : >"$work/before.txt"
+before=${RZ_STARTUP_BEFORE:-}
 for i in $(seq 1 "$runs"); do
   c=$(marker_suffix=first-mail-rows measure rezadazed-startup "$client")
   b=$(marker_suffix=first-frame measure bare-startup "$bare")
   echo "run $i: mail window $c | bare list window $b (ms to rows on screen, ms to frame handed over, PSS kB after 10 s)"
   [ "$c" != fail ] && echo "$c" >>"$work/client.txt"
   [ "$b" != fail ] && echo "$b" >>"$work/bare.txt"
+  if [ -n "$before" ]; then
+    o=$(marker_suffix=first-mail-rows measure rezadazed-startup "$before")
+    echo "run $i: mail window before the change $o"
+    [ "$o" != fail ] && echo "$o" >>"$work/before.txt"
+  fi
 done
 
 col() { cut -d' ' -f"$2" "$work/$1.txt" | median; }
@@ -117,4 +125,9 @@ echo "median mail window:       rows on screen ${cm} ms (frame handed over ${cf}
 echo "median bare list window:  rows on screen ${bm} ms (frame handed over ${bf} ms), PSS ${bp} kB"
 awk -v c="$cm" -v b="$bm" 'BEGIN { if (b > 0 && c != "-") printf "ratio rows on screen: %.2fx (target: at most 2x)\n", c / b }'
 awk -v c="$cf" -v b="$bf" 'BEGIN { if (b > 0 && c != "-") printf "ratio frame handed over: %.2fx\n", c / b }'
+if [ -n "$before" ]; then
+  om=$(col before 1); of=$(col before 2); op=$(col before 3)
+  echo "median mail window before: rows on screen ${om} ms (frame handed over ${of} ms), PSS ${op} kB"
+  awk -v c="$om" -v b="$bm" 'BEGIN { if (b > 0 && c != "-") printf "ratio rows on screen before the change: %.2fx\n", c / b }'
+fi
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
