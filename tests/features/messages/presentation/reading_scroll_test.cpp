@@ -40,8 +40,9 @@ QString readingScrollParagraphs(int count)
 {
     QString html;
     for (int i = 0; i < count; ++i)
-        html += QStringLiteral("<p>Paragraph %1 of the letter, with enough words in it to wrap over a line or "
-                               "two in the reading pane, as a long newsletter does.</p>")
+        html += QStringLiteral(
+                    "<p>Paragraph %1 of the letter, with enough words in it to wrap over a line or "
+                    "two in the reading pane, as a long newsletter does.</p>")
                     .arg(i);
     return html;
 }
@@ -81,7 +82,8 @@ void ReadingScrollTest::bodyLaidOutAtItsFinalWidth_data()
     QTest::newRow("long letter") << readingScrollParagraphs(1500) << true << true;
     // Many characters on a few lines that never wrap: taken for a long letter before its
     // layout, it must not keep a scroll bar it does not need.
-    const QString unwrapped = QStringLiteral("<pre>%1</pre><pre>%1</pre>").arg(QString(40000, QLatin1Char('x')));
+    const QString unwrapped = QStringLiteral("<pre>%1</pre><pre>%1</pre>")
+                                  .arg(QString(40000, QLatin1Char('x')));
     QTest::newRow("long lines that do not wrap") << unwrapped << false << false;
 }
 
