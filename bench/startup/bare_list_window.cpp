@@ -21,7 +21,7 @@ protected:
     {
         if (event->type() == QEvent::Paint && !seen_) {
             seen_ = true;
-            // When the paint starts: the driver takes the first screen change after it.
+            // When the paint starts (for a driver that follows the screen).
             std::fprintf(stderr, "bare-startup rows-paint epoch-ms=%lld\n",
                          static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
             std::fflush(stderr);
