@@ -70,11 +70,11 @@ now_ms() { date +%s%3N; }
 pss_kb() { awk '/^Pss:/ {print $2}' "/proc/$1/smaps_rollup"; }
 
 # measure PREFIX COMMAND...: prints "pixels_ms marker_ms pss_kb", or "fail". marker_ms is when
-# the program had painted its rows and handed the frame to the window system; pixels_ms is the
-# first change of the screen's pixels seen after that (both windows are timed this way). A change
-# seen between the start of the rows' paint and the marker may still be the frame before (a
-# window that repaints often, as the mail window while it fills, shows one every 15-20 ms), so
-# the figure is late by at most one grab, never early.
+# the program had painted its rows and handed the frame to the window system; pixels_ms is when
+# the screen's pixels showed that frame (both windows are timed this way): the last change seen
+# from the start of the rows' paint to one grab after the marker, else the first one after it.
+# An earlier change in that span is the frame before (the mail window repaints every 15-20 ms
+# while it fills), so the figure is off by at most one grab (4 ms plus the grab itself).
 measure() {
   local prefix=$1; shift
   local log=$work/run.log watch=$work/watch.log
@@ -90,7 +90,10 @@ measure() {
     paint=$(sed -n "s/^$prefix rows-paint epoch-ms=\([0-9]*\)$/\1/p" "$log" | head -n 1)
     frame=$(sed -n "s/^$prefix $marker_suffix epoch-ms=\([0-9]*\)$/\1/p" "$log" | head -n 1)
     if [ -n "$paint" ] && [ -n "$frame" ]; then
-      shown=$(awk -v p="$frame" -F= '/^screen-change/ && $2 >= p {print $2; exit}' "$watch")
+      shown=$(awk -v p="$paint" -v f="$frame" -F= '/^screen-change/ {
+          if ($2 >= p && $2 <= f + 6) last = $2
+          else if ($2 > f + 6 && !last) { last = $2; exit } }
+        END { if (last) print last }' "$watch")
       [ -n "$shown" ] && break
     fi
     kill -0 "$pid" 2>/dev/null || break
