@@ -21,7 +21,11 @@ protected:
     {
         if (event->type() == QEvent::Paint && !seen_) {
             seen_ = true;
-            // Once the frame being painted has reached the screen.
+            // When the paint starts (for a driver that follows the screen).
+            std::fprintf(stderr, "bare-startup rows-paint epoch-ms=%lld\n",
+                         static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
+            std::fflush(stderr);
+            // Once the frame being painted has been handed to the window system.
             QTimer::singleShot(0, [] {
                 std::fprintf(stderr, "bare-startup first-frame epoch-ms=%lld\n",
                              static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));

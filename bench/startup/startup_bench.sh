@@ -4,6 +4,8 @@
 # against the local suite server (demo data plus 500 generated inbox messages); the same
 # two figures for a bare Qt window with a 1,000-row list, measured in the same run.
 # Usage: bench/startup/startup_bench.sh [BUILD_DIR] [RUNS]   (default build-rel, 5)
+# With RZ_STARTUP_BEFORE=<another build of the program>, that one is measured too, in turn with
+# the others, to compare a change against the program without it in the same run.
 # The build needs -DRZ_BUILD_BENCH=ON (for bench_bare_list_window).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -20,8 +22,9 @@ fi
 
 client=$build/src/app/rezadazed
 bare=$build/bench/bench_bare_list_window
+watcher=$build/bench/bench_screen_watch
 suite=$build/localsuite/localsuite
-for f in "$client" "$bare" "$suite"; do
+for f in "$client" "$bare" "$suite" "$watcher"; do
   [ -x "$f" ] || { echo "startup_bench: $f is missing (build with -DRZ_BUILD_BENCH=ON)" >&2; exit 2; }
 done
 command -v xdotool >/dev/null && command -v Xvfb >/dev/null || {
@@ -66,41 +69,71 @@ kill "$signin"; wait "$signin" 2>/dev/null || true
 now_ms() { date +%s%3N; }
 pss_kb() { awk '/^Pss:/ {print $2}' "/proc/$1/smaps_rollup"; }
 
-# measure NAME MARKER COMMAND...: prints "ms pss_kb", or "fail".
+# measure PREFIX COMMAND...: prints "pixels_ms marker_ms pss_kb", or "fail". marker_ms is when
+# the program had painted its rows and handed the frame to the window system; pixels_ms is when
+# the screen's pixels showed that frame (both windows are timed this way): the last change seen
+# from the start of the rows' paint to one grab after the marker, else the first one after it.
+# An earlier change in that span is the frame before (the mail window repaints every 15-20 ms
+# while it fills), so the figure is off by at most one grab (4 ms plus the grab itself).
 measure() {
-  local marker=$1; shift
-  local log=$work/run.log
-  : >"$log"
+  local prefix=$1; shift
+  local log=$work/run.log watch=$work/watch.log
+  : >"$log"; : >"$watch"
+  "$watcher" >"$watch" 2>&1 &
+  local wpid=$!
+  for _ in $(seq 1 200); do grep -q '^screen-watch ready' "$watch" && break; sleep 0.02; done
   local start; start=$(now_ms)
   REZADAZED_STARTUP_PROBE=1 "$@" 2>"$log" >/dev/null &
   local pid=$!
-  local frame=""
+  local frame="" paint="" shown=""
   for _ in $(seq 1 600); do
-    frame=$(sed -n "s/^$marker epoch-ms=\([0-9]*\)$/\1/p" "$log" | head -n 1)
-    [ -n "$frame" ] && break
+    paint=$(sed -n "s/^$prefix rows-paint epoch-ms=\([0-9]*\)$/\1/p" "$log" | head -n 1)
+    frame=$(sed -n "s/^$prefix $marker_suffix epoch-ms=\([0-9]*\)$/\1/p" "$log" | head -n 1)
+    if [ -n "$paint" ] && [ -n "$frame" ]; then
+      shown=$(awk -v p="$paint" -v f="$frame" -F= '/^screen-change/ {
+          if ($2 >= p && $2 <= f + 6) last = $2
+          else if ($2 > f + 6 && !last) { last = $2; exit } }
+        END { if (last) print last }' "$watch")
+      [ -n "$shown" ] && break
+    fi
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.05
   done
-  if [ -z "$frame" ]; then echo fail; kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; return; fi
+  kill "$wpid" 2>/dev/null || true; wait "$wpid" 2>/dev/null || true
+  if [ -z "$shown" ]; then echo fail; kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; return; fi
   sleep 10
   local pss; pss=$(pss_kb "$pid")
   kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true
-  echo "$(( frame - start )) $pss"
+  echo "$(( shown - start )) $(( frame - start )) $pss"
 }
 
 median() { sort -n | awk '{a[NR]=$1} END {if (NR==0) print "-"; else if (NR%2) print a[(NR+1)/2]; else print (a[NR/2]+a[NR/2+1])/2}'; }
 
-: >"$work/client.txt"; : >"$work/bare.txt"
+: >"$work/client.txt"; : >"$work/bare.txt"; : >"$work/before.txt"
+before=${RZ_STARTUP_BEFORE:-}
 for i in $(seq 1 "$runs"); do
-  c=$(measure "rezadazed-startup first-mail-rows" "$client")
-  b=$(measure "bare-startup first-frame" "$bare")
-  echo "run $i: mail window $c | bare list window $b (ms to first frame, PSS kB after 10 s)"
+  c=$(marker_suffix=first-mail-rows measure rezadazed-startup "$client")
+  b=$(marker_suffix=first-frame measure bare-startup "$bare")
+  echo "run $i: mail window $c | bare list window $b (ms to rows on screen, ms to frame handed over, PSS kB after 10 s)"
   [ "$c" != fail ] && echo "$c" >>"$work/client.txt"
   [ "$b" != fail ] && echo "$b" >>"$work/bare.txt"
+  if [ -n "$before" ]; then
+    o=$(marker_suffix=first-mail-rows measure rezadazed-startup "$before")
+    echo "run $i: mail window before the change $o"
+    [ "$o" != fail ] && echo "$o" >>"$work/before.txt"
+  fi
 done
 
-cm=$(cut -d' ' -f1 "$work/client.txt" | median); cp=$(cut -d' ' -f2 "$work/client.txt" | median)
-bm=$(cut -d' ' -f1 "$work/bare.txt" | median); bp=$(cut -d' ' -f2 "$work/bare.txt" | median)
-echo "median mail window:       first frame ${cm} ms, PSS ${cp} kB"
-echo "median bare list window:  first frame ${bm} ms, PSS ${bp} kB"
-awk -v c="$cm" -v b="$bm" 'BEGIN { if (b > 0 && c != "-") printf "ratio first frame: %.2fx (target: at most 3x)\n", c / b }'
+col() { cut -d' ' -f"$2" "$work/$1.txt" | median; }
+cm=$(col client 1); cf=$(col client 2); cp=$(col client 3)
+bm=$(col bare 1); bf=$(col bare 2); bp=$(col bare 3)
+echo "median mail window:       rows on screen ${cm} ms (frame handed over ${cf} ms), PSS ${cp} kB"
+echo "median bare list window:  rows on screen ${bm} ms (frame handed over ${bf} ms), PSS ${bp} kB"
+awk -v c="$cm" -v b="$bm" 'BEGIN { if (b > 0 && c != "-") printf "ratio rows on screen: %.2fx (target: at most 2x)\n", c / b }'
+awk -v c="$cf" -v b="$bf" 'BEGIN { if (b > 0 && c != "-") printf "ratio frame handed over: %.2fx\n", c / b }'
+if [ -n "$before" ]; then
+  om=$(col before 1); of=$(col before 2); op=$(col before 3)
+  echo "median mail window before: rows on screen ${om} ms (frame handed over ${of} ms), PSS ${op} kB"
+  awk -v c="$om" -v b="$bm" 'BEGIN { if (b > 0 && c != "-") printf "ratio rows on screen before the change: %.2fx\n", c / b }'
+fi
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"

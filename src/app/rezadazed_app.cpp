@@ -2,6 +2,7 @@
 
 #include "app/policy_denial_banner.h"
 #include "app/router/app_router.h"
+#include "app/shell/folder_list_preload.h"
 #include "app/theme/mail_theme.h"
 #include "app/theme/theme_cross_fade.h"
 #include "core/auth/auth_events.h"
@@ -69,6 +70,9 @@ RezadazedApp::RezadazedApp(QWidget *parent) : QWidget(parent)
             [settings = userSettings_] { kit::startDetached(settings->load(), lcRezadazedApp()); });
     if (auto events = kit::diOrNull<AuthEvents>())
         connect(events.get(), &AuthEvents::policyDenied, session_.get(), &SessionCubit::renewalPolicyDenied);
+    // The folder list is asked for as the session begins, beside the welcome check: the mail
+    // window then finds it, and asks for its first page, before its widgets are built.
+    connect(session_.get(), &SessionCubit::sessionBegan, this, &preloadFolderList);
     // Started before anything else can call the service: those calls wait for its outcome.
     kit::startDetached(session_->checkSession(), lcRezadazedApp());
 

@@ -6,6 +6,7 @@
 #include "features/apps/data/talk_share_repository.h"
 
 #include "app/shell/compose_tabs_bar.h"
+#include "app/shell/folder_list_preload.h"
 #include "app/shell/mail_body.h"
 #include "app/shell/mail_focus_regions.h"
 #include "app/shell/mail_realtime_bridge.h"
@@ -69,12 +70,17 @@ MailShell::MailShell(MailShellInputs inputs, kit::Router *router, QWidget *paren
     messages_ = kit::diOrNull<MessageRepository>();
     refreshBus_ = kit::diOrNull<MailRefreshBus>();
     compose_ = kit::diOrNull<ComposeSessionController>();
-    folders_ = new ShellFolderList(kit::diOrNull<FolderListCubit>(), this);
-    folders_->load();
+    std::shared_ptr<FolderListCubit> preloaded = takePreloadedFolderList();
+    folders_ = new ShellFolderList(preloaded ? preloaded : kit::diOrNull<FolderListCubit>(), this);
+    if (!preloaded)
+        folders_->load();
     appPane_ = new AppPaneController(kit::diOrNull<AccountRepository>(), this);
     listProvider_ = new MessageListProvider(this, listDependencies());
     recovery_ = new ServiceRecovery(folders_, refreshBus_, this);
     connect(listProvider_, &MessageListProvider::currentChanged, recovery_, &ServiceRecovery::setListHolder);
+    // With the folders known already (loaded as the session began), the open folder's first
+    // page is asked for now, while the widgets below are built, not after the first frame.
+    listProvider_->update(inputs_.folder, folders_->resolve(inputs_.folder));
 
     MailRealtimeBridge::FolderList hooks;
     QPointer<ShellFolderList> folders(folders_);
@@ -103,14 +109,7 @@ MailShell::MailShell(MailShellInputs inputs, kit::Router *router, QWidget *paren
     layout->setSpacing(0);
     layout->addWidget(bridge_);
 
-    connect(folders_, &ShellFolderList::changed, this, [this] {
-        rail_->setUnreadCount(folders_->inboxUnreadCount());
-        // Once per account: the controller ignores an account it already asked for.
-        if (const std::optional<QString> account = folders_->loadedAccountId())
-            kit::startDetached(appPane_->loadCatalog(*account), lcMailShell());
-        updateBody();
-        kit::startDetached(updateOutboxEntry(), lcMailShell());
-    });
+    connect(folders_, &ShellFolderList::changed, this, &MailShell::foldersChanged);
     if (auto outbox = kit::diOrNull<MailOutboxService>())
         connect(outbox.get(), &kit::ChangeNotifier::notified, this,
                 [this] { kit::startDetached(updateOutboxEntry(), lcMailShell()); });
@@ -119,8 +118,21 @@ MailShell::MailShell(MailShellInputs inputs, kit::Router *router, QWidget *paren
         connect(settings.get(), &kit::CubitBase::changed, this, &MailShell::updateBody);
     if (compose_)
         connect(compose_.get(), &kit::ChangeNotifier::notified, this, &MailShell::updateComposeBar);
-    updateBody();
+    if (folders_->loadedAccountId())
+        foldersChanged(); // loaded before the shell was built: nothing will announce it
+    else
+        updateBody();
     updateComposeBar();
+}
+
+void MailShell::foldersChanged()
+{
+    rail_->setUnreadCount(folders_->inboxUnreadCount());
+    // Once per account: the controller ignores an account it already asked for.
+    if (const std::optional<QString> account = folders_->loadedAccountId())
+        kit::startDetached(appPane_->loadCatalog(*account), lcMailShell());
+    updateBody();
+    kit::startDetached(updateOutboxEntry(), lcMailShell());
 }
 
 MailShell::~MailShell()

@@ -86,6 +86,7 @@ private:
     void consumeRequest(const QString &key, const std::function<void(QWidget *)> &open);
     QCoro::Task<> showUpdateNotice();
     void updateBody();
+    void foldersChanged();
     // Shows the controller's open app beside the message, or closes the pane.
     void updateAppPane();
     // The open message's row in the loaded list (pinned rows first), if it is there.

@@ -32,8 +32,13 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint && view_ && view_->model()->rowCount() > 0) {
-            // Once the frame being painted has reached the screen.
+        if (event->type() == QEvent::Paint && !seen_ && view_ && view_->model()->rowCount() > 0) {
+            seen_ = true;
+            // When the paint starts (for a driver that follows the screen).
+            std::fprintf(stderr, "rezadazed-startup rows-paint epoch-ms=%lld\n",
+                         static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
+            std::fflush(stderr);
+            // Once the frame being painted has been handed to the window system.
             QTimer::singleShot(0, [] { announce(); });
             deleteLater();
         }
@@ -42,6 +47,7 @@ protected:
 
 private:
     QPointer<MessageListView> view_;
+    bool seen_ = false;
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 
 class MessageListView;
 
-// Announces, once per process, the first paint of this list's rows (after the frame is out).
+// Announces, once per process, the first paint of this list's rows: when the paint starts
+// and again once its frame has been handed to the window system.
 // Does nothing without the environment variable.
 void watchFirstMailRows(MessageListView *view);

@@ -11,10 +11,12 @@
 #include "features/messages/presentation/reading/reading_texts.h"
 #include "features/settings/application/user_settings_cubit.h"
 #include "kit/icons.h"
+#include "kit/safe_html/safe_text_browser.h"
 #include "kit/safe_html/untrusted_text.h"
 #include "kit/service_registry.h"
 #include "kit/start_detached.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -23,10 +25,15 @@
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 Q_LOGGING_CATEGORY(lcDetail, "RezadAzedReading")
@@ -46,6 +53,22 @@ QFrame *line(QWidget *parent)
     divider->setProperty("role", QStringLiteral("divider"));
     divider->setFixedHeight(1);
     return divider;
+}
+
+// Whether the body's text alone is sure to be taller than the screen twice over, even laid
+// out across the whole screen's width: then the reading scroll bar will show, whatever the
+// pane's size. Tables set text side by side, hence the wide margin.
+bool bodyOutgrowsScreen(MessageBodyView *body)
+{
+    const kit::SafeTextBrowser *browser = body->browser();
+    const QScreen *screen = body->screen();
+    if (!browser || !screen)
+        return false;
+    const QFontMetricsF metrics(browser->document()->defaultFont());
+    const QSizeF area = screen->availableSize();
+    const double perLine = std::max(1.0, area.width() / std::max(1.0, metrics.averageCharWidth()));
+    const double lines = browser->document()->characterCount() / perLine;
+    return lines * metrics.lineSpacing() > 2 * area.height();
 }
 
 } // namespace
@@ -152,6 +175,8 @@ MessageDetailView::MessageDetailView(const ReadMessageLoaded &state, MessageDeta
     }
     inner->addWidget(body_);
     inner->addStretch(1);
+    if (bodyOutgrowsScreen(body_))
+        reserveScrollBar();
     scroll_->setWidget(content);
     column->addWidget(scroll_, 1);
 
@@ -162,6 +187,34 @@ MessageDetailView::MessageDetailView(const ReadMessageLoaded &state, MessageDeta
     rebuildHeader();
     showAttachments(state.offline ? QList<AttachmentMeta>() : state.attachments);
     setDisabledActions(disabled_);
+}
+
+void MessageDetailView::reserveScrollBar()
+{
+    // The body is laid out once, at the width it keeps, instead of first across the whole pane
+    // and again when the bar appears beside it. Once the body is laid out the bar shows only
+    // when needed again, which for a body this long changes nothing on screen.
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto *relax = new QObject(this);
+    QTextDocument *document = body_->browser()->document();
+    const auto laidOut = [document] { return document->pageSize().width() > 0; };
+    const auto asNeeded = [this, relax] {
+        if (scroll_->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOn)
+            return;
+        scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        relax->deleteLater();
+    };
+    connect(scroll_->verticalScrollBar(), &QScrollBar::rangeChanged, relax,
+            [laidOut, asNeeded](int, int maximum) {
+                if (maximum > 0 && laidOut())
+                    asNeeded();
+            });
+    // Should the body be shorter than guessed, the bar goes once its first layout is done.
+    connect(document->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, relax,
+            [this, relax, laidOut, asNeeded](const QSizeF &size) {
+                if (laidOut() && size.height() < scroll_->viewport()->height())
+                    QTimer::singleShot(0, relax, asNeeded);
+            });
 }
 
 QWidget *MessageDetailView::buildTopBar()

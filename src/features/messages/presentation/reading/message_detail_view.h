@@ -72,6 +72,8 @@ private:
     void runKey(int action);
     // The user's text size, on the body and on the conversation above it.
     void applyTextScale(double factor);
+    // Shows the reading scroll bar before the body's first layout, for a body sure to need it.
+    void reserveScrollBar();
 
     MessageDetail message_;
     bool offline_ = false;
