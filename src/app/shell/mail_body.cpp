@@ -18,7 +18,10 @@ namespace {
 QFrame *divider(Qt::Orientation orientation, QWidget *parent)
 {
     auto *line = new QFrame(parent);
-    line->setProperty("role", QStringLiteral("divider"));
+    // The theme's "divider" is a horizontal rule (at most 1 px tall): a vertical line takes the
+    // upright role, or it would shrink to a dot.
+    line->setProperty("role", orientation == Qt::Vertical ? QStringLiteral("dividerVertical")
+                                                          : QStringLiteral("divider"));
     line->setFrameShape(QFrame::NoFrame);
     line->setAutoFillBackground(true);
     line->setBackgroundRole(QPalette::Midlight);

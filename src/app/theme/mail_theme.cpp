@@ -92,6 +92,7 @@ QFrame[role="topBar"] { background: @surface; color: @onSurface; border: none; b
 QLabel[role="topBarTitle"] { font-size: 16px; font-weight: 600; color: @onSurface; }
 QFrame[role="bottomSheet"] { background: @surface; border-top-left-radius: 8px; border-top-right-radius: 8px; }
 QFrame[role="divider"] { background: @outlineVariant; border: none; min-height: 1px; max-height: 1px; }
+QFrame[role="dividerVertical"] { background: @outlineVariant; border: none; min-width: 1px; max-width: 1px; }
 QLabel[role="errorBanner"] { background: @errorContainer; color: @onErrorContainer; border-radius: 4px; padding: 12px; }
 QLabel[role="infoBanner"] { background: @primaryContainer; color: @onPrimaryContainer; border-radius: 4px; padding: 12px; }
 QFrame[tone="error"] { background: @errorContainer; border: none; border-radius: 4px; }

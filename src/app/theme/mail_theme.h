@@ -4,7 +4,8 @@
 //
 // Views choose a component style through properties the style sheet knows:
 //   QPushButton  "variant": "filled", "outlined" (also the default), "text"
-//   QFrame       "role":    "card", "chip", "topBar", "bottomSheet", "divider"
+//   QFrame       "role":    "card", "chip", "topBar", "bottomSheet", "divider",
+//                          "dividerVertical"
 //   QLabel       "role":    "topBarTitle", "errorBanner", "infoBanner"
 //   QLineEdit    "error":   true while the field is in error
 // Roles a QPalette has no place for (error containers, outline variants...) are read from
