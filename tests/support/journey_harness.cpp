@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCoroTask>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -25,6 +26,7 @@
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -511,6 +513,34 @@ bool JourneyHarness::clickText(const QString &text, Qt::KeyboardModifiers modifi
         return clickMenuEntry(text)
                || (qWarning("journey: nothing visible shows \"%s\"", qPrintable(text)), false);
     return click(w, modifiers);
+}
+
+bool JourneyHarness::pickFromButtonMenu(const QString &buttonName, const QString &actionName)
+{
+    auto picked = std::make_shared<bool>(false);
+    auto *watch = new QTimer;
+    auto waited = std::make_shared<QElapsedTimer>();
+    waited->start();
+    watch->setInterval(50);
+    QObject::connect(watch, &QTimer::timeout, watch, [watch, waited, picked, actionName] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QAction *action = menu && menu->isVisible() ? menu->findChild<QAction *>(actionName) : nullptr;
+        if (!action && waited->elapsed() < 10000)
+            return;
+        watch->stop();
+        watch->deleteLater();
+        if (action)
+            *picked = click(menu, {}, menu->actionGeometry(action).center());
+        else if (QWidget *popup = QApplication::activePopupWidget())
+            popup->close();
+    });
+    watch->start();
+    if (!click(buttonName)) {
+        watch->stop();
+        watch->deleteLater();
+        return false;
+    }
+    return waitFor([picked] { return *picked && !QApplication::activePopupWidget(); });
 }
 
 bool JourneyHarness::doubleClick(QWidget *widget, QPoint at)

@@ -83,6 +83,11 @@ public:
     static bool doubleClick(QWidget *widget, QPoint at = {});
     // Triggers the visible menu's entry with that text by a click on it.
     static bool clickMenuEntry(const QString &text);
+    // Clicks a button whose menu opens from the press (and runs its own loop there), then the
+    // menu's action named `actionName` once the menu shows; a menu that never offers it is
+    // closed after a while so that the test cannot hang. True once the entry was clicked and the
+    // menu is gone.
+    static bool pickFromButtonMenu(const QString &buttonName, const QString &actionName);
 
     // Keys go to the window that has the keyboard focus (a dialog, a popup, the main window).
     static void type(const QString &text);

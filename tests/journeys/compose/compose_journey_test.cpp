@@ -135,19 +135,7 @@ class ComposeJourneyTest : public QObject {
     // closed so that the test cannot hang.
     static bool pickFromToolbarMenu(const QString &button, const QString &entry)
     {
-        auto picked = std::make_shared<bool>(false);
-        QTimer::singleShot(300, [picked, entry] {
-            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            QAction *action = menu ? menu->findChild<QAction *>(entry) : nullptr;
-            if (action)
-                *picked = J::click(menu, {}, menu->actionGeometry(action).center());
-        });
-        QTimer::singleShot(5000, [] {
-            if (QWidget *popup = QApplication::activePopupWidget())
-                popup->close();
-        });
-        return J::click(button)
-               && J::waitFor([picked] { return *picked && !QApplication::activePopupWidget(); });
+        return J::pickFromButtonMenu(button, entry);
     }
 
     static QWidget *attachmentChip()
@@ -387,22 +375,8 @@ private Q_SLOTS:
         QVERIFY(J::click(body));
         J::type(QStringLiteral("warm"));
         J::press(Qt::Key_Home, Qt::ShiftModifier);
-        // The button's menu runs its own event loop from the press: the entry is clicked from
-        // within it, and a menu still open later is closed so that the test cannot hang.
-        bool picked = false;
-        QTimer::singleShot(300, [&picked] {
-            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            QAction *red = menu ? menu->findChild<QAction *>(QStringLiteral("toolbarColor-#e60000"))
-                                : nullptr;
-            if (red)
-                picked = J::click(menu, {}, menu->actionGeometry(red).center());
-        });
-        QTimer::singleShot(5000, [] {
-            if (QWidget *popup = QApplication::activePopupWidget())
-                popup->close();
-        });
-        QVERIFY(J::click(QStringLiteral("toolbarColor")));
-        QVERIFY(J::waitFor([&picked] { return picked && !QApplication::activePopupWidget(); }));
+        QVERIFY(
+            J::pickFromButtonMenu(QStringLiteral("toolbarColor"), QStringLiteral("toolbarColor-#e60000")));
         QTextCursor cursor(body->textDocument());
         cursor.setPosition(2);
         QCOMPARE(cursor.charFormat().foreground().color(), QColor(QStringLiteral("#e60000")));
@@ -428,20 +402,7 @@ private Q_SLOTS:
         J::type(QStringLiteral("loud"));
         J::press(Qt::Key_Home, Qt::ShiftModifier);
         const auto pick = [](const QString &entry) {
-            // The menu runs its own loop from the press: its entry is clicked from within it.
-            auto picked = std::make_shared<bool>(false);
-            QTimer::singleShot(300, [picked, entry] {
-                auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-                QAction *action = menu ? menu->findChild<QAction *>(entry) : nullptr;
-                if (action)
-                    *picked = J::click(menu, {}, menu->actionGeometry(action).center());
-            });
-            QTimer::singleShot(5000, [] {
-                if (QWidget *popup = QApplication::activePopupWidget())
-                    popup->close();
-            });
-            return J::click(QStringLiteral("toolbarSize"))
-                   && J::waitFor([picked] { return *picked && !QApplication::activePopupWidget(); });
+            return J::pickFromButtonMenu(QStringLiteral("toolbarSize"), entry);
         };
         const auto sizeAt = [body](int position) {
             QTextCursor cursor(body->textDocument());

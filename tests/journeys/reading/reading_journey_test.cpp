@@ -90,23 +90,9 @@ class ReadingJourneyTest : public QObject {
                    [] { return JourneyHarness::find(QStringLiteral("messageDetailView")); });
     }
 
-    // The zoom button's menu runs its own loop from the press: the entry is clicked from within
-    // it, and a menu still open later is closed so that the test cannot hang.
     static bool pickZoom(const QString &entry)
     {
-        bool picked = false;
-        QTimer::singleShot(300, [&picked, entry] {
-            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            QAction *action = menu ? menu->findChild<QAction *>(entry) : nullptr;
-            if (action)
-                picked = JourneyHarness::click(menu, {}, menu->actionGeometry(action).center());
-        });
-        QTimer::singleShot(5000, [] {
-            if (QWidget *popup = QApplication::activePopupWidget())
-                popup->close();
-        });
-        return JourneyHarness::click(QStringLiteral("readingZoomButton"))
-               && JourneyHarness::waitFor([&picked] { return picked && !QApplication::activePopupWidget(); });
+        return JourneyHarness::pickFromButtonMenu(QStringLiteral("readingZoomButton"), entry);
     }
 
 private Q_SLOTS:
