@@ -4,6 +4,7 @@
 #include "app/theme/mail_theme.h"
 #include "kit/icons.h"
 
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,6 +15,8 @@
 #include <QTextLayout>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+
+#include <algorithm>
 
 namespace ribbon {
 
@@ -470,9 +473,11 @@ RibbonTabButton::RibbonTabButton(QString label, QString key, QWidget *parent) : 
 {
     setObjectName(key);
     setText(label);
+    setToolTip(label);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     setFixedHeight(34);
+    setProperty("elidesText", true);
 }
 
 void RibbonTabButton::setSelected(bool selected)
@@ -484,7 +489,18 @@ void RibbonTabButton::setSelected(bool selected)
 void RibbonTabButton::setLabel(const QString &label)
 {
     setText(label);
+    setToolTip(label);
     updateGeometry();
+}
+
+QSize RibbonTabButton::minimumSizeHint() const
+{
+    QFont font;
+    font.setPixelSize(13);
+    font.setWeight(QFont::DemiBold);
+    const QFontMetrics metrics(font);
+    const int kept = metrics.horizontalAdvance(text().left(8) + QChar(0x2026)) + 20;
+    return {std::min(sizeHint().width(), kept), 34};
 }
 
 QSize RibbonTabButton::sizeHint() const
@@ -512,7 +528,8 @@ void RibbonTabButton::paintEvent(QPaintEvent *)
     font.setWeight(selected_ ? QFont::DemiBold : QFont::Normal);
     painter.setFont(font);
     painter.setPen(selected_ ? colors.onSurface : colors.onSurfaceVariant);
-    painter.drawText(QRect(0, 0, width(), height() - 3), Qt::AlignCenter, text());
+    const QString shown = QFontMetrics(font).elidedText(text(), Qt::ElideRight, std::max(0, width() - 12));
+    painter.drawText(QRect(0, 0, width(), height() - 3), Qt::AlignCenter, shown);
     if (selected_) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(colors.primary);

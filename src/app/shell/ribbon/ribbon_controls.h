@@ -177,6 +177,9 @@ public:
     bool isSelected() const { return selected_; }
     void setLabel(const QString &label);
     QSize sizeHint() const override;
+    // A long label may give up room in a narrow window (it is then elided, its tooltip whole);
+    // short ones keep theirs.
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
