@@ -468,10 +468,14 @@ bool JourneyHarness::click(QWidget *widget, Qt::KeyboardModifiers modifiers, QPo
         return false;
     }
     QPointer<QWidget> target(widget);
+    const QString name = widget->objectName();
     QTest::mouseMove(window, pos);
     settle();
     // The layout may have moved the widget while the loop ran (a row shown above it): press
-    // where it is now, as a person aiming at it would.
+    // where it is now, as a person aiming at it would. A view rebuilt meanwhile shows the same
+    // control again under its name: that one is aimed at.
+    if ((!target || !shownInWindow(target)) && !name.isEmpty())
+        target = findVisible(name);
     if (!target || !shownInWindow(target)) {
         qWarning("journey: the widget went away before the press");
         return false;

@@ -168,6 +168,20 @@ ComposePrefill ComposePrefill::replyAll(const MessageDetail &message, const std:
     return p;
 }
 
+ComposePrefill ComposePrefill::answering(Answer kind, const MessageDetail &message,
+                                         const std::optional<QString> &ownAddress)
+{
+    switch (kind) {
+    case Answer::reply:
+        return reply(message);
+    case Answer::replyAll:
+        return replyAll(message, ownAddress);
+    case Answer::forward:
+        break;
+    }
+    return forward(message);
+}
+
 ComposePrefill ComposePrefill::forward(const MessageDetail &message)
 {
     ComposePrefill p;

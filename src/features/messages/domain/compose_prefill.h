@@ -25,6 +25,10 @@ struct ComposePrefill {
     static ComposePrefill replyAll(const MessageDetail &message,
                                    const std::optional<QString> &ownAddress = std::nullopt);
     static ComposePrefill forward(const MessageDetail &message);
+    // One of the three answers above, as the list's and the results' row commands ask for it.
+    enum class Answer { reply, replyAll, forward };
+    static ComposePrefill answering(Answer kind, const MessageDetail &message,
+                                    const std::optional<QString> &ownAddress = std::nullopt);
     // The content of a draft being reopened, as it is stored.
     static ComposePrefill draft(const MessageDetail &message);
 

@@ -10,6 +10,7 @@
 #include "features/messages/application/mail_outbox_service.h"
 #include "features/messages/application/message_list_cubit.h"
 #include "features/messages/data/message_repository.h"
+#include "features/messages/domain/compose_prefill.h"
 #include "features/messages/domain/tile_shortcuts.h"
 #include "features/messages/presentation/compose/compose_launch.h"
 #include "features/messages/presentation/list/list_bars.h"
@@ -126,7 +127,7 @@ QCoro::Task<> cancelSchedule(QPointer<MessageListCubit> cubit, QString id, Snack
     sink.show(ok ? texts.messageListScheduleCancelled() : texts.messageListCancelFailed());
 }
 
-enum class ComposeAction { reply, replyAll, forward };
+using ComposeAction = ComposePrefill::Answer;
 
 QCoro::Task<> replyOrForward(QPointer<MessageListView> view, QString accountId, QString id,
                              ComposeAction action, std::optional<QString> ownAddress, SnackBarSink sink,
@@ -150,17 +151,7 @@ QCoro::Task<> replyOrForward(QPointer<MessageListView> view, QString accountId, 
     request.accountId = accountId;
     request.repository = repository;
     request.refreshBus = kit::diIfBuildable<MailRefreshBus>();
-    switch (action) {
-    case ComposeAction::reply:
-        request.prefill = ComposePrefill::reply(*message);
-        break;
-    case ComposeAction::replyAll:
-        request.prefill = ComposePrefill::replyAll(*message, ownAddress);
-        break;
-    case ComposeAction::forward:
-        request.prefill = ComposePrefill::forward(*message);
-        break;
-    }
+    request.prefill = ComposePrefill::answering(action, *message, ownAddress);
     ComposeDialogHost host;
     host.showNotice = [sink](const QString &text) { sink.show(text); };
     host.sentText = texts.composeSent();

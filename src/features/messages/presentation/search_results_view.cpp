@@ -424,17 +424,7 @@ QCoro::Task<> SearchResultsView::composeFrom(ComposeAction action, MessageSummar
     request.accountId = accountId;
     request.repository = repository;
     request.refreshBus = kit::diOrNull<MailRefreshBus>();
-    switch (action) {
-    case ComposeAction::reply:
-        request.prefill = ComposePrefill::reply(*full);
-        break;
-    case ComposeAction::replyAll:
-        request.prefill = ComposePrefill::replyAll(*full, ownAddress);
-        break;
-    case ComposeAction::forward:
-        request.prefill = ComposePrefill::forward(*full);
-        break;
-    }
+    request.prefill = ComposePrefill::answering(action, *full, ownAddress);
     ComposeDialogHost noDialog;
     co_await openComposeSurface(std::move(request), std::move(noDialog));
 }

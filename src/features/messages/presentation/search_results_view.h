@@ -3,6 +3,7 @@
 // make sense outside a folder.
 #pragma once
 
+#include "features/messages/domain/compose_prefill.h"
 #include "l10n/app_l10n.h"
 
 #include <QCoroTask>
@@ -29,7 +30,7 @@ enum class MessageRowAction;
 class SearchResultsView : public QWidget {
     Q_OBJECT
 public:
-    enum class ComposeAction { reply, replyAll, forward };
+    using ComposeAction = ComposePrefill::Answer;
 
     SearchResultsView(QString query, QString accountId, std::optional<QString> scope,
                       std::shared_ptr<MessageRepository> repository, QString folderToken,
