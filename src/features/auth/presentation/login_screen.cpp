@@ -3,12 +3,12 @@
 #include "core/auth/auth_events.h"
 #include "core/error/app_error.h"
 #include "core/hub/hub_links.h"
+#include "core/widgets/progress_ring.h"
 #include "core/widgets/provided.h"
 #include "features/auth/application/session_cubit.h"
 #include "features/auth/presentation/brand_backdrop.h"
 #include "features/auth/presentation/brand_mark.h"
 #include "features/auth/presentation/brand_pane.h"
-#include "features/auth/presentation/busy_indicator.h"
 #include "features/auth/presentation/login_card.h"
 #include "kit/icons.h"
 #include "kit/router.h"
@@ -250,7 +250,8 @@ QWidget *LoginScreen::buildPasswordStep()
     submitButton_ = button(passwordBlock_, QStringLiteral("loginSubmitButton"), "filled");
     auto *submitLayout = new QHBoxLayout(submitButton_);
     submitLayout->setContentsMargins(0, 0, 0, 0);
-    submitProgress_ = new BusyIndicator(20, submitButton_);
+    submitProgress_ = new ProgressRing(20, 2.5, submitButton_, QPalette::ButtonText);
+    submitProgress_->setObjectName(QStringLiteral("busyIndicator"));
     submitLayout->addWidget(submitProgress_, 0, Qt::AlignCenter);
     submitProgress_->hide();
     password->addWidget(submitButton_);

@@ -18,7 +18,7 @@ class AppL10n;
 class BrandBackdrop;
 class BrandMark;
 class BrandPane;
-class BusyIndicator;
+class ProgressRing;
 class L10n;
 class LoginCard;
 class QLabel;
@@ -142,5 +142,5 @@ private:
     QLineEdit *mfaField_ = nullptr;
     QLabel *mfaHelper_ = nullptr;
     QPushButton *submitButton_ = nullptr;
-    BusyIndicator *submitProgress_ = nullptr;
+    ProgressRing *submitProgress_ = nullptr;
 };

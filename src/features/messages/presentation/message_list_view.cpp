@@ -2,6 +2,7 @@
 
 #include "core/realtime/mail_refresh_bus.h"
 #include "core/widgets/dialog_page.h"
+#include "core/widgets/progress_ring.h"
 #include "core/widgets/provided.h"
 #include "core/widgets/snack_bar_sink.h"
 #include "features/account/application/folder_list_cubit.h"
@@ -19,7 +20,6 @@
 #include "features/messages/presentation/list/message_list_placeholders.h"
 #include "features/messages/presentation/list/message_row_delegate.h"
 #include "features/messages/presentation/list/message_rows_view.h"
-#include "features/messages/presentation/list/progress_ring.h"
 #include "features/messages/presentation/loaded_folder_id.h"
 #include "features/messages/presentation/outbox_local_section.h"
 #include "features/settings/application/user_settings_cubit.h"

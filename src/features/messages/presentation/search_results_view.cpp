@@ -2,6 +2,7 @@
 
 #include "core/error/app_error.h"
 #include "core/realtime/mail_refresh_bus.h"
+#include "core/widgets/progress_ring.h"
 #include "core/widgets/provided.h"
 #include "core/widgets/theme_roles.h"
 #include "features/account/application/folder_list_cubit.h"
@@ -13,7 +14,6 @@
 #include "features/messages/presentation/list/message_list_model.h"
 #include "features/messages/presentation/list/message_row_delegate.h"
 #include "features/messages/presentation/list/message_rows_view.h"
-#include "features/messages/presentation/list/progress_ring.h"
 #include "features/messages/presentation/loaded_folder_id.h"
 #include "kit/icons.h"
 #include "kit/route_match.h"

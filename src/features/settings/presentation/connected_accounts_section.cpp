@@ -4,6 +4,7 @@
 #include "core/realtime/mail_refresh_bus.h"
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/plain_label.h"
+#include "core/widgets/progress_ring.h"
 #include "core/widgets/snack_bar_sink.h"
 #include "core/widgets/theme_roles.h"
 #include "features/account/application/account_disconnect_service.h"
@@ -29,7 +30,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -346,10 +346,7 @@ void ConnectedAccountsSection::showLoading()
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(16, 12, 16, 12);
     layout->setSpacing(12);
-    auto *ring = new QProgressBar(row);
-    ring->setRange(0, 0);
-    ring->setTextVisible(false);
-    ring->setFixedSize(20, 20);
+    auto *ring = new ProgressRing(20, 2, row);
     layout->addWidget(ring);
     layout->addWidget(plainLabel(t.settingsAccountsLoading(), row, 14), 1);
     list_->addWidget(row);

@@ -1,6 +1,7 @@
 #include "features/settings/presentation/history_import_row.h"
 
 #include "core/widgets/dialog_page.h"
+#include "core/widgets/progress_ring.h"
 #include "core/widgets/snack_bar_sink.h"
 #include "core/widgets/theme_roles.h"
 #include "features/account/data/account_repository.h"
@@ -11,7 +12,6 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 
 #include <algorithm>
@@ -45,16 +45,6 @@ QLabel *iconLabel(const QString &name, const QColor &color, QWidget *parent)
     label->setPixmap(kit::Icons::icon(name, color, 16).pixmap(16, 16));
     label->setFixedSize(16, 16);
     return label;
-}
-
-// A small indeterminate ring stands in as a busy bar of the same size.
-QWidget *busyIndicator(int side, QWidget *parent)
-{
-    auto *bar = new QProgressBar(parent);
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedSize(side, side);
-    return bar;
 }
 
 } // namespace
@@ -195,7 +185,7 @@ void HistoryImportRow::showActive(const HistoryImport &import)
     auto *layout = new QHBoxLayout(line);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
-    layout->addWidget(busyIndicator(14, line));
+    layout->addWidget(new ProgressRing(14, 2, line));
     layout->addWidget(smallLabel(progressText(import, texts), line), 1);
     auto *cancelButton = new QPushButton(texts.actionCancel(), line);
     cancelButton->setObjectName(QStringLiteral("historyImportCancel-") + accountId_);

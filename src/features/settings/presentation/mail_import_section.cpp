@@ -1,6 +1,7 @@
 #include "features/settings/presentation/mail_import_section.h"
 
 #include "core/widgets/dialog_page.h"
+#include "core/widgets/progress_ring.h"
 #include "core/widgets/theme_roles.h"
 #include "features/account/application/account_selection_store.h"
 #include "features/account/data/account_repository.h"
@@ -14,7 +15,6 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -112,10 +112,7 @@ MailImportSection::MailImportSection(QWidget *parent, Services services)
     auto *progressRow = new QHBoxLayout(progress_);
     progressRow->setContentsMargins(0, 0, 0, 0);
     progressRow->setSpacing(10);
-    auto *ring = new QProgressBar(progress_);
-    ring->setRange(0, 0);
-    ring->setTextVisible(false);
-    ring->setFixedSize(16, 16);
+    auto *ring = new ProgressRing(16, 2, progress_);
     progressRow->addWidget(ring);
     progressRow->addWidget(importLabel(t.mailImportBusy(), progress_), 1);
     column->addWidget(progress_);

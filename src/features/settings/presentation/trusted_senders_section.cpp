@@ -3,6 +3,7 @@
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/notice_host.h"
 #include "core/widgets/plain_label.h"
+#include "core/widgets/progress_ring.h"
 #include "core/widgets/theme_roles.h"
 #include "features/account/data/account_repository.h"
 #include "kit/icons.h"
@@ -13,7 +14,6 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -149,11 +149,8 @@ void TrustedSendersSection::render()
         return;
     }
     if (!entries_) {
-        auto *ring = new QProgressBar(body_);
+        auto *ring = new ProgressRing(18, 2, body_);
         ring->setObjectName(QStringLiteral("trustedSendersLoading"));
-        ring->setRange(0, 0);
-        ring->setTextVisible(false);
-        ring->setFixedSize(18, 18);
         bodyLayout_->addWidget(ring);
         return;
     }

@@ -1,5 +1,6 @@
 #include "features/messages/presentation/list/list_bars.h"
 
+#include "core/widgets/progress_ring.h"
 #include "core/widgets/snack_bar_sink.h"
 #include "core/widgets/theme_roles.h"
 #include "features/account/application/folder_list_cubit.h"
@@ -9,7 +10,6 @@
 #include "features/messages/presentation/list/bulk_result_text.h"
 #include "features/messages/presentation/list/list_dialogs.h"
 #include "features/messages/presentation/list/message_tile_texts.h"
-#include "features/messages/presentation/list/progress_ring.h"
 #include "features/settings/application/user_settings_cubit.h"
 #include "kit/icons.h"
 #include "kit/safe_html/untrusted_text.h"

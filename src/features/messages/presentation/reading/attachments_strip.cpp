@@ -1,8 +1,8 @@
 #include "features/messages/presentation/reading/attachments_strip.h"
 
 #include "core/widgets/notice_host.h"
+#include "core/widgets/progress_ring.h"
 #include "features/messages/data/message_repository.h"
-#include "features/messages/presentation/list/progress_ring.h"
 #include "features/messages/presentation/reading/reading_texts.h"
 #include "features/messages/presentation/reading/wrap_layout.h"
 #include "kit/icons.h"

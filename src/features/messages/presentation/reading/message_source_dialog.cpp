@@ -2,10 +2,10 @@
 
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/notice_host.h"
+#include "core/widgets/progress_ring.h"
 #include "core/widgets/theme_roles.h"
 #include "features/messages/data/message_repository.h"
 #include "features/messages/domain/eml_filename.h"
-#include "features/messages/presentation/list/progress_ring.h"
 #include "features/messages/presentation/reading/reading_texts.h"
 #include "kit/dialogs/show_app_dialog.h"
 #include "kit/safe_save.h"

@@ -1,12 +1,13 @@
-#include "features/messages/presentation/list/progress_ring.h"
+#include "core/widgets/progress_ring.h"
 
 #include <QPainter>
 #include <QTimer>
 
-ProgressRing::ProgressRing(int diameter, qreal stroke, QWidget *parent)
-    : QWidget(parent), diameter_(diameter), stroke_(stroke), timer_(new QTimer(this))
+ProgressRing::ProgressRing(int diameter, qreal stroke, QWidget *parent, QPalette::ColorRole role)
+    : QWidget(parent), diameter_(diameter), stroke_(stroke), role_(role), timer_(new QTimer(this))
 {
     setFixedSize(diameter, diameter);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
     timer_->setInterval(40);
     connect(timer_, &QTimer::timeout, this, [this] {
         phase_ = (phase_ + 12) % 360;
@@ -31,7 +32,7 @@ void ProgressRing::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QPen pen(palette().color(QPalette::Highlight), stroke_);
+    QPen pen(palette().color(role_), stroke_);
     pen.setCapStyle(Qt::RoundCap);
     p.setPen(pen);
     const qreal inset = stroke_ / 2 + 1;
