@@ -1,5 +1,6 @@
-// A person's paths through the title bar: the search in a narrow window, and the settings
-// dialog opened from the gear and closed again, after which the mail list still answers.
+// A person's paths through the title bar: the search in a narrow window, the settings dialog
+// opened from the gear and closed again, after which the mail list still answers, and the rail's
+// modules opened without the search field taking the keyboard.
 #include "shell_journey_support.h"
 #include "support/test_group.h"
 
@@ -31,6 +32,12 @@ QWidget *searchFieldShown()
 {
     auto *field = JourneyHarness::find<QLineEdit>(QStringLiteral("mailSearchField"));
     return field && field->isVisible() ? field : nullptr;
+}
+
+bool searchPanelShown()
+{
+    QWidget *panel = JourneyHarness::find(QStringLiteral("searchSuggestionsPanel"));
+    return panel && panel->isVisible();
 }
 
 QString settingsPanelTitle()
@@ -153,6 +160,53 @@ private Q_SLOTS:
             QVERIFY2(JourneyHarness::waitFor([&] { return journey->location().contains(wanted); }, 5000),
                      qPrintable(QStringLiteral("round %1: %2").arg(round).arg(journey->location())));
         }
+    }
+
+    void railModulesLeaveTheSearchClosed_data()
+    {
+        QTest::addColumn<QString>("rail");
+        QTest::addColumn<QString>("location");
+        QTest::newRow("calendar") << "railCalendar"
+                                  << "/calendar";
+        QTest::newRow("contacts") << "railContacts"
+                                  << "/contacts";
+        QTest::newRow("files") << "railFiles"
+                               << "/files";
+        QTest::newRow("organisation") << "railOrganisation"
+                                      << "/organisation";
+    }
+    // With the focus in the mail list, a module opened from the rail and the way back to mail:
+    // the page shows with the search field's suggestions closed over it, and the keyboard is not
+    // in the field (the field's first place in the new page's focus chain took it).
+    void railModulesLeaveTheSearchClosed()
+    {
+        QFETCH(QString, rail);
+        QFETCH(QString, location);
+        journey = std::make_unique<JourneyHarness>();
+        QVERIFY(journey->signIn());
+        MessageRowsView *view = titleBarJourneyRows();
+        QVERIFY(view && view->listModel()->rowCount() > 0);
+        const QRect r = view->rowRect(0);
+        QVERIFY(JourneyHarness::click(view->viewport(), {}, QPoint(r.left() + 120, r.bottom() - 8)));
+        QVERIFY(JourneyHarness::waitFor([] { return titleBarJourneyRows()->hasFocus(); }));
+
+        const auto searchStaysClosed = [](const char *where) {
+            QTest::qWait(300);
+            QVERIFY2(!searchPanelShown(), where);
+            QWidget *focus = JourneyHarness::focusWidget();
+            QVERIFY2(!focus || focus->objectName() != QLatin1String("mailSearchField"), where);
+        };
+        QVERIFY(JourneyHarness::click(rail));
+        QVERIFY(JourneyHarness::waitFor([&] { return journey->location().startsWith(location); }));
+        searchStaysClosed("module opened");
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(JourneyHarness::click(QStringLiteral("railMail")));
+        QVERIFY(
+            JourneyHarness::waitFor([&] { return journey->location().startsWith(QStringLiteral("/mail")); }));
+        QVERIFY(JourneyHarness::waitFor(
+            [] { return titleBarJourneyRows() && titleBarJourneyRows()->isVisible(); }));
+        searchStaysClosed("back to mail");
     }
 };
 
