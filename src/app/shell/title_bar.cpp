@@ -87,6 +87,7 @@ QToolButton *commandeBarre(QWidget *parent, const QString &cle, const QString &i
     button->setFixedSize(28, 28);
     button->setIconSize(QSize(16, 16));
     button->setIcon(kit::Icons::icon(icon, MailTheme::current().iconColor(), 16));
+    button->setProperty("iconName", icon); // coloured again when the theme changes
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }
@@ -208,6 +209,7 @@ void MailTitleBar::build()
     QAction *submit = field_->addAction(kit::Icons::icon(QStringLiteral("search"),
                                                          MailTheme::current().iconColor(), 16),
                                         QLineEdit::LeadingPosition);
+    submit->setProperty("iconName", QStringLiteral("search"));
     submit->setObjectName(QStringLiteral("searchSubmitButton"));
     submit->setToolTip(t.searchAction());
     connect(submit, &QAction::triggered, this, [this] {
@@ -218,12 +220,14 @@ void MailTitleBar::build()
     QAction *help = field_->addAction(kit::Icons::icon(QStringLiteral("help_outline"),
                                                        MailTheme::current().iconColor(), 16),
                                       QLineEdit::TrailingPosition);
+    help->setProperty("iconName", QStringLiteral("help_outline"));
     help->setObjectName(QStringLiteral("searchOperatorsHelp"));
     help->setToolTip(t.titleBarSearchOperators());
     connect(help, &QAction::triggered, this, [this] { ribbon::showSearchOperators(this); });
     QAction *advanced = field_->addAction(kit::Icons::icon(QStringLiteral("tune"),
                                                            MailTheme::current().iconColor(), 16),
                                           QLineEdit::TrailingPosition);
+    advanced->setProperty("iconName", QStringLiteral("tune"));
     advanced->setObjectName(QStringLiteral("advancedSearchButton"));
     advanced->setToolTip(t.advancedSearchTitle());
     connect(advanced, &QAction::triggered, this, [this] {
@@ -745,6 +749,20 @@ void MailTitleBar::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange)
         relabel();
+    if (event->type() == QEvent::PaletteChange)
+        recolourIcons();
+}
+
+void MailTitleBar::recolourIcons()
+{
+    // The icons are drawn in one colour: a switch between light and dark draws them again.
+    const QColor colour = MailTheme::current().iconColor();
+    for (QToolButton *button : findChildren<QToolButton *>())
+        if (const QString name = button->property("iconName").toString(); !name.isEmpty())
+            button->setIcon(kit::Icons::icon(name, colour, 16));
+    for (QAction *action : field_->actions())
+        if (const QString name = action->property("iconName").toString(); !name.isEmpty())
+            action->setIcon(kit::Icons::icon(name, colour, 16));
 }
 
 void MailTitleBar::showEvent(QShowEvent *event)

@@ -103,6 +103,7 @@ private:
     void build();
     // The texts read at build time, read again in the language now in effect.
     void relabel();
+    void recolourIcons();
     void layOut();
     void followFolders();
     void textEdited(const QString &text);

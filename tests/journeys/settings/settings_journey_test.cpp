@@ -52,6 +52,25 @@ bool isDarkWidget(const QString &key)
     return w && w->palette().color(w->backgroundRole()).lightness() < 128;
 }
 
+// The colour of an icon's ink: its most opaque pixel.
+QColor iconInk(const QIcon &icon)
+{
+    const QImage image = icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+    QColor ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (const QColor c = image.pixelColor(x, y); !ink.isValid() || c.alpha() > ink.alpha())
+                ink = c;
+    return ink;
+}
+
+bool inkIs(const QIcon &icon, const QColor &wanted)
+{
+    const QColor ink = iconInk(icon);
+    return ink.isValid() && qAbs(ink.red() - wanted.red()) < 8 && qAbs(ink.green() - wanted.green()) < 8
+           && qAbs(ink.blue() - wanted.blue()) < 8;
+}
+
 } // namespace
 
 class SettingsJourneyTest : public QObject {
@@ -111,6 +130,15 @@ private Q_SLOTS:
             },
             2000));
         QVERIFY(isDarkWidget(QStringLiteral("settingsDialog")));
+        // The window's icons are drawn again in the dark theme's colour, not left in the light one's.
+        const QColor ink = MailTheme::current().iconColor();
+        for (const char *key : {"headerSettingsButton", "ribbonSidebarToggle"}) {
+            auto *button = JourneyHarness::find<QAbstractButton>(QString::fromLatin1(key));
+            QVERIFY2(button && inkIs(button->icon(), ink), key);
+        }
+        auto *searchField = JourneyHarness::find<QLineEdit>(QStringLiteral("mailSearchField"));
+        QVERIFY(searchField && !searchField->actions().isEmpty());
+        QVERIFY(inkIs(searchField->actions().constFirst()->icon(), ink));
 
         QVERIFY(clickSettingsTile(QStringLiteral("settingDisplayLanguage-fr")));
         QVERIFY(JourneyHarness::waitFor([] { return shownPanelTitle() == QLatin1String("Affichage"); }, 2000));

@@ -409,6 +409,9 @@ void MailRibbon::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange)
         followLanguage();
+    if (event->type() == QEvent::PaletteChange)
+        if (auto *toggle = findChild<QToolButton *>(QStringLiteral("ribbonSidebarToggle")))
+            toggle->setIcon(kit::Icons::icon(QStringLiteral("menu"), MailTheme::current().iconColor(), 16));
     if (event->type() == QEvent::ParentChange) {
         watchAncestors();
         scheduleRefresh();
