@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTimer>
@@ -205,9 +206,19 @@ Fit buttonFit(const QAbstractButton *button)
 Fit lineEditFit(const QLineEdit *edit)
 {
     Fit fit;
-    QRect room = edit->contentsRect();
-    const QMargins margins = edit->textMargins();
-    room.adjust(margins.left(), margins.top(), -margins.right(), -margins.bottom());
+    // Where the field draws its text: inside its frame and the style's padding (a style sheet's
+    // padding counts), less the text margins, as the field itself works it out to paint.
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = edit->contentsRect();
+    option.lineWidth = edit->hasFrame()
+                           ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit)
+                           : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    option.features = QStyleOptionFrame::None;
+    QRect room = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+    room = room.marginsRemoved(edit->textMargins());
     const QFontMetrics fm = edit->fontMetrics();
     // A typed text scrolls; only the placeholder is meant to be read whole.
     const QString shown = edit->text().isEmpty() ? edit->placeholderText() : QString();

@@ -206,18 +206,23 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("theme");
         QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
         for (const char *theme : {"light", "dark"})
-            for (int width : {800, 1400})
-                QTest::addRow("%s %d", theme, width) << QString::fromLatin1(theme) << width;
+            for (QSize size : {QSize(800, 900), QSize(1400, 900), QSize(800, 700)})
+                QTest::addRow("%s %dx%d", theme, size.width(), size.height())
+                    << QString::fromLatin1(theme) << size.width() << size.height();
     }
+    // The page, its drawer, and the editor empty and with a card's words in it: in a short
+    // window the editor scrolls rather than squeezing its fields over their text.
     void noCutText()
     {
         QFETCH(QString, theme);
         QFETCH(int, width);
+        QFETCH(int, height);
         journey_.reset();
         JourneyHarness::Options options;
         options.theme = theme;
-        options.size = QSize(width, 900);
+        options.size = QSize(width, height);
         journey_ = std::make_unique<JourneyHarness>(options);
         QVERIFY(openContacts());
         auto *page = J::find<ModulePageFrame>(QStringLiteral("contactsPage"));
@@ -235,7 +240,19 @@ private Q_SLOTS:
         QVERIFY(J::waitFor([] { return J::find(QStringLiteral("contactEditorDialog")); }));
         cuts = J::cutTexts(J::find(QStringLiteral("contactEditorDialog")));
         QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QLatin1Char('\n'))));
-        J::saveScreenshot(QStringLiteral("contacts-editor-%1-%2").arg(theme).arg(width));
+        J::saveScreenshot(QStringLiteral("contacts-editor-%1-%2x%3").arg(theme).arg(width).arg(height));
+        J::press(Qt::Key_Escape);
+        QVERIFY(J::waitFor([] { return !J::find(QStringLiteral("contactEditorDialog")); }));
+
+        const int row = rowOfAddress(QStringLiteral("leo.martin@example.test"));
+        QVERIFY(row >= 0);
+        QVERIFY(J::click(contactsList()->viewport(), {}, contactsList()->rowRect(row).center()));
+        QVERIFY(J::waitFor([] { return J::find<QWidget>(QStringLiteral("ribbonEditContact"))->isEnabled(); }));
+        QVERIFY(J::click(QStringLiteral("ribbonEditContact")));
+        QVERIFY(J::waitFor([] { return J::find(QStringLiteral("contactEditorDialog")); }));
+        cuts = J::cutTexts(J::find(QStringLiteral("contactEditorDialog")));
+        QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QLatin1Char('\n'))));
+        J::saveScreenshot(QStringLiteral("contacts-editor-card-%1-%2x%3").arg(theme).arg(width).arg(height));
     }
 };
 

@@ -235,7 +235,6 @@ QWidget *ContactEditorDialog::field(const QString &key, const QString &label, co
     if (!objectName.isEmpty())
         edit->setObjectName(objectName);
     edit->setAccessibleName(label);
-    edit->setMinimumHeight(32);
     fields_.insert(key, edit);
     return captioned(label, edit, width, this);
 }
