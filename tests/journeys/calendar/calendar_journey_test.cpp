@@ -25,6 +25,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QtTest>
 
@@ -617,6 +618,54 @@ private Q_SLOTS:
         JourneyHarness::press(Qt::Key_Space);
         QVERIFY(
             JourneyHarness::waitFor([] { return !JourneyHarness::find(QStringLiteral("calendarRibbon")); }));
+    }
+
+    void newEventDialogFitsInEitherLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("width");
+        for (const char *language : {"en", "fr"})
+            for (int width : {800, 1400})
+                QTest::addRow("%s %d", language, width) << QString::fromLatin1(language) << width;
+    }
+    // The new-event dialog opened by mouse from the ribbon: its commands wrap rather than cut
+    // the Save button's label, in the longer French words too.
+    void newEventDialogFitsInEitherLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, width);
+        JourneyHarness::Options options;
+        options.language = language;
+        options.size = QSize(width, 900);
+        journey = std::make_unique<JourneyHarness>(options);
+        QVERIFY(openCalendar());
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarNewEvent")));
+        QVERIFY(
+            JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("newEventDialog")); }));
+        QWidget *dialog = JourneyHarness::find(QStringLiteral("newEventDialog"));
+        const QStringList cuts = JourneyHarness::cutTexts(dialog);
+        QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QLatin1Char('\n'))));
+        // With the room of a 900 px window the whole dialog shows, two lines of commands or one.
+        auto *scroll = JourneyHarness::find<QScrollArea>(QStringLiteral("newEventScroll"));
+        QVERIFY(scroll);
+        QVERIFY(!scroll->verticalScrollBar()->isVisible());
+        // Each command whole, at its own width, inside the dialog.
+        for (const char *key : {"newEventSave", "newEventRepetition", "newEventDisponibilite",
+                                "newEventRappel", "newEventSensibilite"}) {
+            QWidget *control = JourneyHarness::find(QString::fromLatin1(key));
+            QVERIFY2(control && control->isVisible(), key);
+            QVERIFY2(control->width() >= control->sizeHint().width(), key);
+            const QRect inDialog(control->mapTo(dialog, QPoint(0, 0)), control->size());
+            QVERIFY2(dialog->rect().contains(inDialog), key);
+        }
+        JourneyHarness::saveScreenshot(QStringLiteral("new-event-%1-%2").arg(language).arg(width),
+                                       qEnvironmentVariable("RZ_SHOTS_DIR",
+                                                            QDir::tempPath()
+                                                                + QStringLiteral(
+                                                                    "/rezadazed-calendar-journeys")));
+        JourneyHarness::press(Qt::Key_Escape);
+        QVERIFY(
+            JourneyHarness::waitFor([] { return !JourneyHarness::find(QStringLiteral("newEventDialog")); }));
     }
 
     void splitStacksBelow720AndDrawerBelow840_data()

@@ -2,6 +2,7 @@
 
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/theme_roles.h"
+#include "core/widgets/wrap_layout.h"
 #include "features/calendar/application/calendar_cubit.h"
 #include "features/calendar/data/calendar_argument_error.h"
 #include "features/calendar/presentation/calendar_pickers.h"
@@ -168,8 +169,11 @@ QToolButton *NewEventDialog::menuButton(const QString &key, const QString &icon)
 void NewEventDialog::buildCommands()
 {
     const AppL10n &texts = texts_;
-    auto *row = new QHBoxLayout;
-    row->setSpacing(4);
+    // The commands wrap onto a second line when the dialog has no room for them in one (the
+    // French labels are longer).
+    auto *commands = new QWidget(this);
+    commands->setObjectName(QStringLiteral("newEventCommands"));
+    auto *row = new WrapLayout(commands, 4);
     save_ = appDialogButton(texts.actionSave(), QStringLiteral("filled"), this,
                             QStringLiteral("newEventSave"));
     save_->setIcon(kit::Icons::icon(QStringLiteral("save"), ThemeRoles::of(palette()).onPrimary, 16));
@@ -182,8 +186,7 @@ void NewEventDialog::buildCommands()
     sensibiliteButton_ = menuButton(QStringLiteral("newEventSensibilite"), QStringLiteral("lock"));
     for (QToolButton *button : {repetitionButton_, disponibiliteButton_, rappelButton_, sensibiliteButton_})
         row->addWidget(button);
-    row->addStretch();
-    static_cast<QVBoxLayout *>(layout())->addLayout(row);
+    static_cast<QVBoxLayout *>(layout())->addWidget(commands);
 }
 
 void NewEventDialog::buildFields()
@@ -478,7 +481,11 @@ QCoro::Task<> showNewEventDialog(QWidget *context, CalendarCubit *cubit, QDateTi
         scroll->setWidget(dialog);
         // As tall as the content while the window has room; the column scrolls beyond that.
         const int room = route.parentWidget() ? route.parentWidget()->height() - 48 : 640;
-        scroll->setMinimumHeight(std::min(dialog->sizeHint().height() + 2, std::max(240, room)));
+        // Measured at the dialog's width: the command row may take two lines there.
+        const int content = dialog->hasHeightForWidth() ? dialog->heightForWidth(kDialogWidth)
+                                                        : dialog->sizeHint().height();
+        scroll->setMinimumHeight(
+            std::min(std::max(content, dialog->sizeHint().height()) + 2, std::max(240, room)));
         scroll->setMinimumWidth(kDialogWidth + 2 + scroll->verticalScrollBar()->sizeHint().width());
         return scroll;
     };

@@ -2,9 +2,9 @@
 
 #include "core/widgets/notice_host.h"
 #include "core/widgets/progress_ring.h"
+#include "core/widgets/wrap_layout.h"
 #include "features/messages/data/message_repository.h"
 #include "features/messages/presentation/reading/reading_texts.h"
-#include "features/messages/presentation/reading/wrap_layout.h"
 #include "kit/icons.h"
 #include "kit/safe_html/untrusted_text.h"
 #include "kit/safe_save.h"

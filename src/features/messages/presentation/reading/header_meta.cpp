@@ -1,8 +1,8 @@
 #include "features/messages/presentation/reading/header_meta.h"
 
 #include "core/widgets/sender_avatar.h"
+#include "core/widgets/wrap_layout.h"
 #include "features/messages/presentation/reading/reading_texts.h"
-#include "features/messages/presentation/reading/wrap_layout.h"
 #include "kit/icons.h"
 #include "kit/safe_html/untrusted_text.h"
 

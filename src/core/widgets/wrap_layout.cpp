@@ -1,4 +1,4 @@
-#include "features/messages/presentation/reading/wrap_layout.h"
+#include "core/widgets/wrap_layout.h"
 
 #include <QWidget>
 
