@@ -6,6 +6,7 @@
 # Usage: bench/startup/startup_bench.sh [BUILD_DIR] [RUNS]   (default build-rel, 5)
 # With RZ_STARTUP_BEFORE=<another build of the program>, that one is measured too, in turn with
 # the others, to compare a change against the program without it in the same run.
+# RZ_STARTUP_THEME=dark|light stores that theme as the demo user's setting before the runs.
 # The build needs -DRZ_BUILD_BENCH=ON (for bench_bare_list_window).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -55,6 +56,16 @@ for _ in $(seq 1 100); do (exec 3<>/dev/tcp/127.0.0.1/"$port") 2>/dev/null && br
 export DISPLAY=$display XDG_CONFIG_HOME=$work/config
 export REZADAZED_API_ORIGIN="http://127.0.0.1:$port"
 export REZADAZED_MANIFEST_URL="http://127.0.0.1:$port/dozozadove-releases/desktop/rezadazed/releases.json"
+
+# With RZ_STARTUP_THEME=dark (or light), the demo user's theme setting is stored on the server
+# first: the sign-in below then sees it, and the measured starts open in that theme.
+if [ -n "${RZ_STARTUP_THEME:-}" ]; then
+  token=$(curl -sf -H 'Content-Type: application/json' \
+    -d '{"email":"demo@example.test","password":"demo1234"}' "$REZADAZED_API_ORIGIN/api/v1/auth/login" |
+    jq -r '.data.access_token // .access_token')
+  curl -sf -o /dev/null -X PUT -H "Authorization: Bearer $token" -H 'Content-Type: application/json' \
+    -d "{\"settings\":{\"themeMode\":\"$RZ_STARTUP_THEME\"}}" "$REZADAZED_API_ORIGIN/api/v1/settings"
+fi
 
 # Sign in once, skip the welcome screen, leave: the next starts restore the session.
 "$client" >"$work/signin.log" 2>&1 &

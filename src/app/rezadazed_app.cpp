@@ -14,6 +14,7 @@
 #include "features/auth/application/session_cubit.h"
 #include "features/auth/data/session_repository.h"
 #include "features/settings/application/user_settings_cubit.h"
+#include "kit/preferences/preferences.h"
 #include "kit/router.h"
 #include "kit/router_view.h"
 #include "kit/service_registry.h"
@@ -53,6 +54,11 @@ QString orSystem(const std::optional<QString> &value)
     return value.value_or(QStringLiteral("system"));
 }
 
+// The theme the user's settings last chose on this machine, in the local preferences when the
+// process has them: the first frames, drawn before the settings come back from the server,
+// already wear it instead of flashing the system's look.
+const QString kLastThemeModeKey = QStringLiteral("last_theme_mode");
+
 } // namespace
 
 RezadazedApp::RezadazedApp(QWidget *parent) : QWidget(parent)
@@ -84,6 +90,9 @@ RezadazedApp::RezadazedApp(QWidget *parent) : QWidget(parent)
     layout->addWidget(chrome_);
 
     themeMode_ = userSettings_->state().themeMode();
+    if (auto preferences = kit::diOrNull<kit::Preferences>();
+        preferences && !userSettings_->state().value(QStringLiteral("themeMode")))
+        themeMode_ = preferences->text(kLastThemeModeKey).value_or(themeMode_);
     displayLanguage_ = userSettings_->state().displayLanguage();
     applyAppearance();
     connect(userSettings_.get(), &kit::CubitBase::changed, this, &RezadazedApp::followSettings);
@@ -105,6 +114,9 @@ void RezadazedApp::followSettings()
     const QString language = orSystem(settings.value(QStringLiteral("displayLanguage")));
     if (theme == themeMode_ && language == displayLanguage_)
         return;
+    if (theme != themeMode_)
+        if (auto preferences = kit::diOrNull<kit::Preferences>())
+            preferences->setText(kLastThemeModeKey, theme);
     themeMode_ = theme;
     displayLanguage_ = language;
     applyAppearance();

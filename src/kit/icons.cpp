@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QHash>
 #include <QPainter>
 #include <QPixmap>
 
@@ -61,6 +62,20 @@ QFont Icons::font(int pixelSize)
 QIcon Icons::icon(const QString &name, const QColor &color, int size)
 {
     const qreal dpr = qApp ? qApp->devicePixelRatio() : 1.0;
+    // One icon per glyph, colour, size and ratio for the whole process. Besides sparing the
+    // drawing, this keeps memory flat as views are rebuilt: the pixmaps an icon derives as it
+    // is painted (scaled, disabled, active) are cached under the icon's own identity, so a
+    // fresh icon per view would leave new entries each time until the pixmap cache is full.
+    // The glyphs, colours and sizes in use are few; the bound only guards against a caller
+    // that would make them up. Never destroyed: no pixmap outlives the application that way.
+    static auto &made = *new QHash<QString, QIcon>;
+    constexpr qsizetype kMadeBound = 2048;
+    const QString key = name + QLatin1Char('|') + QString::number(color.rgba(), 16) + QLatin1Char('|')
+                        + QString::number(size) + QLatin1Char('|') + QString::number(dpr);
+    if (const auto it = made.constFind(key); it != made.constEnd())
+        return *it;
+    if (made.size() >= kMadeBound)
+        made.clear();
     QPixmap pixmap(int(size * dpr), int(size * dpr));
     pixmap.setDevicePixelRatio(dpr);
     pixmap.fill(Qt::transparent);
@@ -71,7 +86,9 @@ QIcon Icons::icon(const QString &name, const QColor &color, int size)
         painter.setFont(font(size));
         painter.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, name);
     }
-    return QIcon(pixmap);
+    const QIcon icon(pixmap);
+    made.insert(key, icon);
+    return icon;
 }
 
 } // namespace kit

@@ -1,7 +1,8 @@
 // The small kit helpers the models and services share: blank text, JSON builders, the
-// injected clock, detached tasks and the vCard/iCalendar text escape.
+// injected clock, detached tasks, the vCard/iCalendar text escape and the icon-font icons.
 #include "kit/blank_text.h"
 #include "kit/content_text_escape.h"
+#include "kit/icons.h"
 #include "kit/injected_clock.h"
 #include "kit/json/json_values.h"
 #include "kit/start_detached.h"
@@ -134,6 +135,32 @@ private Q_SLOTS:
         };
         kit::startDetached(succeeding(&ran), lcSmallHelpersTest());
         QVERIFY(ran);
+    }
+
+    // An icon asked for again is the same icon (the pixmaps derived from it as it is painted
+    // are cached under its identity); any change of glyph, colour or size gives another.
+    void iconsAskedAgainAreTheSame_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QColor>("color");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("same glyph, colour and size") << "close" << QColor(Qt::black) << 16 << true;
+        QTest::newRow("another glyph") << "menu" << QColor(Qt::black) << 16 << false;
+        QTest::newRow("another colour") << "close" << QColor(Qt::red) << 16 << false;
+        QTest::newRow("another size") << "close" << QColor(Qt::black) << 20 << false;
+        QTest::newRow("colour differing only in alpha") << "close" << QColor(0, 0, 0, 128) << 16 << false;
+    }
+    void iconsAskedAgainAreTheSame()
+    {
+        QFETCH(QString, name);
+        QFETCH(QColor, color);
+        QFETCH(int, size);
+        QFETCH(bool, same);
+        const QIcon first = kit::Icons::icon(QStringLiteral("close"), Qt::black, 16);
+        const QIcon other = kit::Icons::icon(name, color, size);
+        QCOMPARE(other.cacheKey() == first.cacheKey(), same);
+        QCOMPARE(other.actualSize(QSize(64, 64)), QSize(size, size));
     }
 };
 

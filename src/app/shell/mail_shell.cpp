@@ -2,6 +2,7 @@
 
 #include "app/shell/ribbon/mail_ribbon.h"
 #include "app/shell/shell_texts.h"
+#include "app/shell/startup_probe.h"
 #include "app/shell/title_bar.h"
 #include "features/apps/data/talk_share_repository.h"
 
@@ -61,6 +62,7 @@ Q_LOGGING_CATEGORY(lcMailShell, "MailShell")
 MailShell::MailShell(MailShellInputs inputs, kit::Router *router, QWidget *parent)
     : QWidget(parent), inputs_(std::move(inputs)), router_(router), regions_(new MailFocusRegions(this))
 {
+    startupStep("mail-shell-begin");
     setObjectName(QStringLiteral("mailShell"));
     openSettings = [](QWidget *context) { showSettingsDialog(context); };
     openSettingsAt = [](QWidget *context, std::optional<QString> subEntry) {
@@ -123,6 +125,7 @@ MailShell::MailShell(MailShellInputs inputs, kit::Router *router, QWidget *paren
     else
         updateBody();
     updateComposeBar();
+    startupStep("mail-shell-built");
 }
 
 void MailShell::foldersChanged()
@@ -429,6 +432,7 @@ void MailShell::paintEvent(QPaintEvent *event)
     if (!firstPaint_)
         return;
     firstPaint_ = false;
+    startupStep("mail-shell-first-paint");
     // After the first frame: the window shows before anything else is asked of the server.
     QTimer::singleShot(0, this, &MailShell::runStartupActions);
 }

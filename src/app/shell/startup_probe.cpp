@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -22,6 +23,15 @@ void announce()
     announced = true;
     std::fprintf(stderr, "rezadazed-startup first-mail-rows epoch-ms=%lld\n",
                  static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
+    // The processor time the UI thread (this one) and the whole process used until then:
+    // on a loaded machine a steadier comparison of two builds than the wall clock.
+    const auto cpuMs = [](clockid_t clock) {
+        timespec t{};
+        clock_gettime(clock, &t);
+        return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+    };
+    std::fprintf(stderr, "rezadazed-startup cpu-ms ui-thread=%lld process=%lld\n",
+                 cpuMs(CLOCK_THREAD_CPUTIME_ID), cpuMs(CLOCK_PROCESS_CPUTIME_ID));
     std::fflush(stderr);
 }
 
@@ -51,6 +61,16 @@ private:
 };
 
 } // namespace
+
+void startupStep(const char *name)
+{
+    static const bool on = qEnvironmentVariableIsSet("REZADAZED_STARTUP_PROBE");
+    if (!on || announced)
+        return;
+    std::fprintf(stderr, "rezadazed-startup step %s epoch-ms=%lld\n", name,
+                 static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
+    std::fflush(stderr);
+}
 
 void watchFirstMailRows(MessageListView *view)
 {

@@ -9,3 +9,6 @@ class MessageListView;
 // and again once its frame has been handed to the window system.
 // Does nothing without the environment variable.
 void watchFirstMailRows(MessageListView *view);
+
+// Notes one step of the start on stderr, with the wall-clock time, when the probe is on.
+void startupStep(const char *name);

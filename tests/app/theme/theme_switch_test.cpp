@@ -7,6 +7,7 @@
 #include "features/account/data/account_repository.h"
 #include "features/auth/application/session_cubit.h"
 #include "features/settings/application/user_settings_cubit.h"
+#include "kit/preferences/memory_preferences.h"
 #include "kit/router.h"
 #include "kit/service_registry.h"
 #include "support/session_fixture.h"
@@ -73,6 +74,66 @@ private Q_SLOTS:
         QCOMPARE(app->router()->currentPage(), page);
         QCOMPARE(app->router()->depth(), depth);
         QCOMPARE(app->session()->state(), SessionStatus::authenticated);
+    }
+
+    // The theme last chosen on this machine is worn from the root view's first frame, before the
+    // user's settings come back; once they do, their theme wins and is the one remembered.
+    void lastThemeWornUntilTheSettingsCome_data()
+    {
+        QTest::addColumn<QString>("remembered"); // empty: nothing kept yet
+        QTest::addColumn<QString>("onServer");
+        QTest::addColumn<QString>("firstLook");
+        QTest::addColumn<QString>("finalLook");
+        QTest::addColumn<int>("appearanceChanges");
+        QTest::newRow("kept dark, still dark") << "dark"
+                                               << "dark"
+                                               << "dark"
+                                               << "dark" << 0;
+        QTest::newRow("kept dark, now light") << "dark"
+                                              << "light"
+                                              << "dark"
+                                              << "light" << 1;
+        QTest::newRow("nothing kept, dark") << ""
+                                            << "dark"
+                                            << "system"
+                                            << "dark" << 1;
+        QTest::newRow("kept dark, no setting") << "dark"
+                                               << ""
+                                               << "dark"
+                                               << "system" << 1;
+    }
+    void lastThemeWornUntilTheSettingsCome()
+    {
+        QFETCH(QString, remembered);
+        QFETCH(QString, onServer);
+        QFETCH(QString, firstLook);
+        QFETCH(QString, finalLook);
+        QFETCH(int, appearanceChanges);
+        const QString key = QStringLiteral("last_theme_mode");
+        auto preferences = std::make_shared<kit::MemoryPreferences>();
+        if (!remembered.isEmpty())
+            preferences->setText(key, remembered);
+        kit::ServiceRegistry::instance().registerSingleton<kit::Preferences>(preferences);
+        if (!onServer.isEmpty())
+            awaitResult(
+                kit::di<AccountRepository>()->updateUserSettings({{QStringLiteral("themeMode"), onServer}}));
+        // Another look than the one expected first, so that the start has to put it in place.
+        const bool darkFirst = &MailTheme::forSetting(firstLook) == &MailTheme::dark();
+        MailTheme::apply(darkFirst ? MailTheme::light() : MailTheme::dark());
+
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *app = new RezadazedApp(&window);
+        layout->addWidget(app);
+        QCOMPARE(&MailTheme::current(), &MailTheme::forSetting(firstLook));
+        window.resize(1200, 800);
+        window.show();
+
+        QTRY_COMPARE_WITH_TIMEOUT(app->router()->currentLocation(), QStringLiteral("/mail/INBOX"), 10000);
+        QTRY_COMPARE(&MailTheme::current(), &MailTheme::forSetting(finalLook));
+        QCOMPARE(app->appearanceChanges(), appearanceChanges);
+        QCOMPARE(preferences->text(key).value_or(QStringLiteral("system")), finalLook);
     }
 };
 
