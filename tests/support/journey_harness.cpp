@@ -22,8 +22,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QStyleOption>
 #include <QStyleOptionFrame>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -188,6 +190,22 @@ Fit buttonFit(const QAbstractButton *button)
                           - button->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, button));
     } else {
         // Push buttons and check boxes: the style's own padding and indicator.
+        if (const auto *push = qobject_cast<const QPushButton *>(button)) {
+            // The style's contents rectangle: inside the border and the padding (a style sheet's
+            // too), where the button draws its icon and label.
+            QStyleOptionButton option;
+            option.initFrom(push);
+            option.text = push->text();
+            option.icon = push->icon();
+            option.iconSize = push->iconSize();
+            option.features = push->isFlat() ? QStyleOptionButton::Flat : QStyleOptionButton::None;
+            if (push->menu())
+                option.features |= QStyleOptionButton::HasMenu;
+            room = push->style()->subElementRect(QStyle::SE_PushButtonContents, &option, push);
+            if (push->menu())
+                room.setWidth(room.width()
+                              - push->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, push));
+        }
         if (iconShown)
             room.setWidth(room.width() - button->iconSize().width() - 4);
         if (button->inherits("QCheckBox") || button->inherits("QRadioButton")) {

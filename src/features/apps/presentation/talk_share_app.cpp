@@ -19,6 +19,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedLayout>
+#include <QStyle>
+#include <QStyleOption>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -425,12 +427,18 @@ void TalkShareApp::updateShareButton()
             }
     const QString label = selected ? t.talkSharePartagerDans(selected->name)
                                    : t.talkShareChoisissezConversation();
-    submit_->setText(
-        QFontMetrics(submit_->font()).elidedText(label, Qt::ElideRight, std::max(120, width() - 60)));
-    submit_->setToolTip(label);
     submit_->setIcon(
         kit::Icons::icon(busy_ ? QStringLiteral("hourglass_empty") : QStringLiteral("chat_bubble_outline"),
                          ThemeRoles::of(palette()).onPrimary, 14));
+    // Cut to the room the button has for its label: inside its border and padding, beside the icon.
+    QStyleOptionButton option;
+    option.initFrom(submit_);
+    option.icon = submit_->icon();
+    option.iconSize = submit_->iconSize();
+    const QRect contents = submit_->style()->subElementRect(QStyle::SE_PushButtonContents, &option, submit_);
+    const int room = contents.width() - submit_->iconSize().width() - 8;
+    submit_->setText(QFontMetrics(submit_->font()).elidedText(label, Qt::ElideRight, std::max(120, room)));
+    submit_->setToolTip(label);
     submit_->setEnabled(selected.has_value() && !busy_);
     errorLine_->setVisible(error_.has_value());
     errorLine_->setText(error_.value_or(QString()));
