@@ -253,6 +253,32 @@ private Q_SLOTS:
         QVERIFY(JourneyHarness::click(QStringLiteral("filesSharedCardsScrollLeft")));
     }
 
+    // Beside the name filter of a wide page the family chips may run out of room: the last one is
+    // reached by the row's right arrow, with the mouse, and chosen.
+    void familyChipsReachedByMouse()
+    {
+        JourneyHarness::Options options;
+        options.size = QSize(1200, 900); // the wide arrangement, with less room than the chips ask
+        journey = std::make_unique<JourneyHarness>(options);
+        QVERIFY(openFiles());
+        QVERIFY(JourneyHarness::waitFor([] { return !recentNames().isEmpty(); }));
+        auto *row = JourneyHarness::find<SidewaysBand>(QStringLiteral("filesFilterChips"));
+        QVERIFY(row);
+        const QString lastKey = QStringLiteral("filesFilter_") + FilesHomeView::kFamilies.constLast();
+        QWidget *last = JourneyHarness::find(lastKey);
+        QVERIFY(last);
+        QVERIFY(row->overflows());
+        QVERIFY(!row->isInSight(last));
+        for (int i = 0; i < 10 && !row->isInSight(last); ++i)
+            QVERIFY(JourneyHarness::click(QStringLiteral("filesFilterChipsScrollRight")));
+        QVERIFY(row->isInSight(last));
+        QVERIFY(JourneyHarness::click(lastKey));
+        QVERIFY(JourneyHarness::waitFor([&] { return qobject_cast<QAbstractButton *>(last)->isChecked(); }));
+        const QStringList cuts = JourneyHarness::cutTexts(
+            JourneyHarness::find(QStringLiteral("filesFilterBar")));
+        QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QLatin1Char('\n'))));
+    }
+
     void noTextIsCut_data()
     {
         QTest::addColumn<QString>("theme");

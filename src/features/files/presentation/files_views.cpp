@@ -720,16 +720,12 @@ FilesFilterBar::FilesFilterBar(QList<QAbstractButton *> chips, QWidget *parent) 
     }
     chipLine->addStretch(1);
     chipContent->setFixedHeight(36);
-    auto *strip = new QScrollArea(this);
+    // Chips beyond the room beside the name filter are reached by the band's edge arrows, a
+    // sideways wheel turn or the focus, like the shared cards above.
+    auto *strip = new SidewaysBand(chipContent, this, QStringLiteral("filesFilterChips"));
     strip->setObjectName(QStringLiteral("filesFilterChips"));
-    strip->setFrameShape(QFrame::NoFrame);
-    strip->setWidgetResizable(true);
-    strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    strip->setWidget(chipContent);
+    strip->setUprightWheelScrolls(false);
     strip->setFixedHeight(36);
-    strip->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    strip->viewport()->setAutoFillBackground(false);
     chipContent->setAutoFillBackground(false);
     chipRow_ = strip;
     field_ = new QLineEdit(this);
