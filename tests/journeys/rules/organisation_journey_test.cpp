@@ -4,12 +4,14 @@
 #include "app/shell/module_page_frame.h"
 #include "app/shell/module_rail.h"
 #include "app/shell/title_bar.h"
+#include "core/widgets/sideways_band.h"
 #include "features/messages/presentation/compose/recipient_field.h"
 #include "features/organisation/presentation/org_explorer_screen.h"
 #include "support/journey_harness.h"
 #include "support/test_group.h"
 
 #include <QApplication>
+#include <QScrollBar>
 #include <QtTest>
 
 namespace {
@@ -68,6 +70,39 @@ private Q_SLOTS:
         QVERIFY(people.size() <= 12);
         const QString address = people.first().address;
         QVERIFY(J::click(QStringLiteral("orgPerson_") + address));
+        QVERIFY(J::waitFor([&address] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                for (RecipientField *field : top->findChildren<RecipientField *>())
+                    if (field->isVisible() && field->chips() == QStringList{address})
+                        return true;
+            return false;
+        }));
+    }
+
+    // In a window narrower than the cards, the row keeps its 142 px with no scroll bar, and the
+    // last person is reached by the row's right arrow and written to by a click.
+    void lastPersonReachedByTheRowArrow()
+    {
+        journey_.reset();
+        JourneyHarness::Options options;
+        options.size = QSize(800, 900);
+        journey_ = std::make_unique<JourneyHarness>(options);
+        QVERIFY(openOrganisation());
+        auto *row = J::find<SidewaysBand>(QStringLiteral("orgPeopleRow"));
+        QVERIFY(row);
+        QCOMPARE(row->height(), 142);
+        QVERIFY(row->findChildren<QScrollBar *>().isEmpty());
+        const QList<Correspondent> people = orgPeople();
+        QVERIFY(people.size() >= 4);
+        QWidget *last = J::find(QStringLiteral("orgPerson_") + people.constLast().address);
+        QVERIFY(last);
+        QVERIFY(row->overflows());
+        QVERIFY(!row->isInSight(last));
+        for (int i = 0; i < 20 && !row->isInSight(last); ++i)
+            QVERIFY(J::click(QStringLiteral("orgPeopleRowScrollRight")));
+        QVERIFY(row->isInSight(last));
+        QVERIFY(J::click(last));
+        const QString address = people.constLast().address;
         QVERIFY(J::waitFor([&address] {
             for (QWidget *top : QApplication::topLevelWidgets())
                 for (RecipientField *field : top->findChildren<RecipientField *>())

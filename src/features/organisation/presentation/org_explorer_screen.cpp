@@ -3,6 +3,7 @@
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/plain_label.h"
 #include "core/widgets/sender_avatar.h"
+#include "core/widgets/sideways_band.h"
 #include "core/widgets/theme_roles.h"
 #include "kit/icons.h"
 #include "kit/start_detached.h"
@@ -17,7 +18,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -272,12 +272,6 @@ void OrgExplorerScreen::showPeople(const QList<Correspondent> &people)
         listColumn_->addWidget(none);
         listColumn_->addSpacing(24);
     } else {
-        auto *rowScroll = new QScrollArea(listContent_);
-        rowScroll->setObjectName(QStringLiteral("orgPeopleRow"));
-        rowScroll->setFrameShape(QFrame::NoFrame);
-        rowScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        rowScroll->setWidgetResizable(true);
-        rowScroll->setFixedHeight(142 + rowScroll->horizontalScrollBar()->sizeHint().height());
         auto *cards = new QWidget;
         cards->setAutoFillBackground(false);
         auto *cardRow = new QHBoxLayout(cards);
@@ -286,9 +280,13 @@ void OrgExplorerScreen::showPeople(const QList<Correspondent> &people)
         for (const Correspondent &person : people)
             cardRow->addWidget(personCard(person, cards));
         cardRow->addStretch(1);
-        rowScroll->setWidget(cards);
-        rowScroll->viewport()->setAutoFillBackground(false);
-        listColumn_->addWidget(rowScroll);
+        // Cards beyond the page's width come by the row's edge arrows, a sideways wheel turn or
+        // the focus; no scroll bar covers the cards' lower edge.
+        auto *row = new SidewaysBand(cards, listContent_, QStringLiteral("orgPeopleRow"));
+        row->setObjectName(QStringLiteral("orgPeopleRow"));
+        row->setUprightWheelScrolls(false);
+        row->setFixedHeight(142);
+        listColumn_->addWidget(row);
     }
     listColumn_->addStretch(1);
 }
