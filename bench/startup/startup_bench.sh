@@ -12,6 +12,13 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build-rel}
 runs=${2:-5}
+# The sign-in is typed through the X server; curl stores the theme setting.
+need=()
+command -v xdotool >/dev/null || need+=(xdotool)
+command -v curl >/dev/null || need+=(curl)
+if [ ${#need[@]} -gt 0 ]; then
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
+fi
 
 # The session is kept in the keyring: run again on a private D-Bus session with an
 # unlocked keyring, before any display exists.
