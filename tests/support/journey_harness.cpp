@@ -529,6 +529,14 @@ bool JourneyHarness::click(QWidget *widget, Qt::KeyboardModifiers modifiers, QPo
     return true;
 }
 
+bool JourneyHarness::clickUntil(const QString &objectName, const std::function<bool()> &done, int limit)
+{
+    for (int i = 0; i < limit && !done(); ++i)
+        if (!click(objectName))
+            return false;
+    return done();
+}
+
 bool JourneyHarness::click(const QString &objectName, Qt::KeyboardModifiers modifiers)
 {
     QWidget *w = findVisible(objectName);
@@ -681,6 +689,15 @@ void JourneyHarness::saveScreenshotIfFailed()
     const QString path = saveScreenshot(name);
     if (!path.isEmpty())
         qInfo("journey: the window at the failure is in %s", qPrintable(path));
+}
+
+void JourneyHarness::addRowsAtWidths(const char *column, const QStringList &values, const QList<int> &widths)
+{
+    QTest::addColumn<QString>(column);
+    QTest::addColumn<int>("width");
+    for (const QString &value : values)
+        for (int width : widths)
+            QTest::addRow("%s %d", qPrintable(value), width) << value << width;
 }
 
 QStringList JourneyHarness::cutTexts(QWidget *root)

@@ -83,6 +83,9 @@ public:
     static bool doubleClick(QWidget *widget, QPoint at = {});
     // Triggers the visible menu's entry with that text by a click on it.
     static bool clickMenuEntry(const QString &text);
+    // Clicks the widget named `objectName` (an arrow, a "more" button) until `done` holds, at
+    // most `limit` times; false when it never held or a click could not be given.
+    static bool clickUntil(const QString &objectName, const std::function<bool()> &done, int limit = 20);
     // Clicks a button whose menu opens from the press (and runs its own loop there), then the
     // menu's action named `actionName` once the menu shows; a menu that never offers it is
     // closed after a while so that the test cannot hang. True once the entry was clicked and the
@@ -111,6 +114,10 @@ public:
     // they give it; one line each, naming the widget. A widget that elides on purpose carries
     // the property "elidesText" set to true and is left out.
     static QStringList cutTexts(QWidget *root = nullptr);
+    // For a test's _data function: a QString column `column` and an int column "width", one row
+    // named "<value> <width>" for each value at each width (the usual 800 and 1400 px).
+    static void addRowsAtWidths(const char *column, const QStringList &values,
+                                const QList<int> &widths = {800, 1400});
 
     // Resizes the main window and lets its layout settle.
     void resize(QSize size);

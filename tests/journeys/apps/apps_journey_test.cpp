@@ -36,11 +36,7 @@ private Q_SLOTS:
 
     void shareAMessageInAConversation_data()
     {
-        QTest::addColumn<QString>("theme");
-        QTest::addColumn<int>("width");
-        for (const char *theme : {"light", "dark"})
-            for (int width : {800, 1400})
-                QTest::addRow("%s %d", theme, width) << QString::fromLatin1(theme) << width;
+        JourneyHarness::addRowsAtWidths("theme", {QStringLiteral("light"), QStringLiteral("dark")});
     }
 
     void shareAMessageInAConversation()

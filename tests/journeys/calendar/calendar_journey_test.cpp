@@ -598,9 +598,8 @@ private Q_SLOTS:
         // By mouse: the right arrow until the collapse button shows, then the button itself.
         const QString last = QStringLiteral("calendarRibbonCollapse");
         QVERIFY(!band->isInSight(JourneyHarness::find(last)));
-        for (int i = 0; i < 10 && !band->isInSight(JourneyHarness::find(last)); ++i)
-            QVERIFY(JourneyHarness::click(QStringLiteral("ribbonScrollRight")));
-        QVERIFY(band->isInSight(JourneyHarness::find(last)));
+        QVERIFY(JourneyHarness::clickUntil(QStringLiteral("ribbonScrollRight"),
+                                           [&] { return band->isInSight(JourneyHarness::find(last)); }));
         QVERIFY(!JourneyHarness::find(QStringLiteral("ribbonScrollRight")));
         QVERIFY(JourneyHarness::click(last));
         QVERIFY(
@@ -622,11 +621,7 @@ private Q_SLOTS:
 
     void newEventDialogFitsInEitherLanguage_data()
     {
-        QTest::addColumn<QString>("language");
-        QTest::addColumn<int>("width");
-        for (const char *language : {"en", "fr"})
-            for (int width : {800, 1400})
-                QTest::addRow("%s %d", language, width) << QString::fromLatin1(language) << width;
+        JourneyHarness::addRowsAtWidths("language", {QStringLiteral("en"), QStringLiteral("fr")});
     }
     // The new-event dialog opened by mouse from the ribbon: its commands wrap rather than cut
     // the Save button's label, in the longer French words too.
@@ -763,11 +758,7 @@ private Q_SLOTS:
 
     void noTextCut_data()
     {
-        QTest::addColumn<QString>("theme");
-        QTest::addColumn<int>("width");
-        for (const char *theme : {"light", "dark"})
-            for (int width : {800, 1400})
-                QTest::addRow("%s %d", theme, width) << QString::fromLatin1(theme) << width;
+        JourneyHarness::addRowsAtWidths("theme", {QStringLiteral("light"), QStringLiteral("dark")});
     }
 
     void noTextCut()

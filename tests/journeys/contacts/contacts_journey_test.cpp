@@ -180,9 +180,8 @@ private Q_SLOTS:
         // By mouse: the right arrow until the assistant shows, then the assistant itself.
         const QString last = QStringLiteral("ribbonVelboIqContacts");
         QVERIFY(!band->isInSight(J::find(last)));
-        for (int i = 0; i < 10 && !band->isInSight(J::find(last)); ++i)
-            QVERIFY(J::click(QStringLiteral("ribbonScrollRight")));
-        QVERIFY(band->isInSight(J::find(last)));
+        QVERIFY(J::clickUntil(QStringLiteral("ribbonScrollRight"),
+                              [&] { return band->isInSight(J::find(last)); }));
         QVERIFY(!J::find(QStringLiteral("ribbonScrollRight")));
         QVERIFY(J::find(QStringLiteral("ribbonScrollLeft")));
         QVERIFY(J::click(last));

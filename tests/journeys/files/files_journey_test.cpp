@@ -246,9 +246,8 @@ private Q_SLOTS:
         const QString last = QStringLiteral("itm-photo-equipe");
         QVERIFY(filesCardInSight(QStringLiteral("itm-rapport")));
         QVERIFY(!filesCardInSight(last));
-        for (int i = 0; i < 10 && !filesCardInSight(last); ++i)
-            QVERIFY(JourneyHarness::click(QStringLiteral("filesSharedCardsScrollRight")));
-        QVERIFY(filesCardInSight(last));
+        QVERIFY(JourneyHarness::clickUntil(QStringLiteral("filesSharedCardsScrollRight"),
+                                           [&] { return filesCardInSight(last); }));
         QVERIFY(!JourneyHarness::find(QStringLiteral("filesSharedCardsScrollRight")));
         QVERIFY(JourneyHarness::click(QStringLiteral("filesSharedCardsScrollLeft")));
     }
@@ -269,9 +268,8 @@ private Q_SLOTS:
         QVERIFY(last);
         QVERIFY(row->overflows());
         QVERIFY(!row->isInSight(last));
-        for (int i = 0; i < 10 && !row->isInSight(last); ++i)
-            QVERIFY(JourneyHarness::click(QStringLiteral("filesFilterChipsScrollRight")));
-        QVERIFY(row->isInSight(last));
+        QVERIFY(JourneyHarness::clickUntil(QStringLiteral("filesFilterChipsScrollRight"),
+                                           [&] { return row->isInSight(last); }));
         QVERIFY(JourneyHarness::click(lastKey));
         QVERIFY(JourneyHarness::waitFor([&] { return qobject_cast<QAbstractButton *>(last)->isChecked(); }));
         const QStringList cuts = JourneyHarness::cutTexts(
@@ -281,11 +279,7 @@ private Q_SLOTS:
 
     void noTextIsCut_data()
     {
-        QTest::addColumn<QString>("theme");
-        QTest::addColumn<int>("width");
-        for (const char *theme : {"light", "dark"})
-            for (int width : {800, 1400})
-                QTest::addRow("%s %d", theme, width) << QString::fromLatin1(theme) << width;
+        JourneyHarness::addRowsAtWidths("theme", {QStringLiteral("light"), QStringLiteral("dark")});
     }
 
     void noTextIsCut()

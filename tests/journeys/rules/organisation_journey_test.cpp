@@ -98,9 +98,8 @@ private Q_SLOTS:
         QVERIFY(last);
         QVERIFY(row->overflows());
         QVERIFY(!row->isInSight(last));
-        for (int i = 0; i < 20 && !row->isInSight(last); ++i)
-            QVERIFY(J::click(QStringLiteral("orgPeopleRowScrollRight")));
-        QVERIFY(row->isInSight(last));
+        QVERIFY(
+            J::clickUntil(QStringLiteral("orgPeopleRowScrollRight"), [&] { return row->isInSight(last); }));
         QVERIFY(J::click(last));
         const QString address = people.constLast().address;
         QVERIFY(J::waitFor([&address] {
@@ -129,11 +128,7 @@ private Q_SLOTS:
 
     void noCutText_data()
     {
-        QTest::addColumn<QString>("theme");
-        QTest::addColumn<int>("width");
-        for (const char *theme : {"light", "dark"})
-            for (int width : {800, 1400})
-                QTest::addRow("%s %d", theme, width) << QString::fromLatin1(theme) << width;
+        JourneyHarness::addRowsAtWidths("theme", {QStringLiteral("light"), QStringLiteral("dark")});
     }
     void noCutText()
     {
