@@ -7,6 +7,8 @@
 # With RZ_STARTUP_BEFORE=<another build of the program>, that one is measured too, in turn with
 # the others, to compare a change against the program without it in the same run.
 # RZ_STARTUP_THEME=dark|light stores that theme as the demo user's setting before the runs.
+# RZ_STARTUP_LOGS=<folder> keeps each start's probe lines there (the steps of the start, with its
+# exec time), to see where a start goes.
 # The build needs -DRZ_BUILD_BENCH=ON (for bench_bare_list_window).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -97,7 +99,7 @@ measure() {
   local prefix=$1; shift
   local log=$work/run.log watch=$work/watch.log
   : >"$log"; : >"$watch"
-  "$watcher" >"$watch" 2>&1 &
+  "$watcher" "${RZ_STARTUP_WATCH_MS:-4}" >"$watch" 2>&1 &
   local wpid=$!
   for _ in $(seq 1 200); do grep -q '^screen-watch ready' "$watch" && break; sleep 0.02; done
   local start; start=$(now_ms)
@@ -118,6 +120,10 @@ measure() {
     sleep 0.05
   done
   kill "$wpid" 2>/dev/null || true; wait "$wpid" 2>/dev/null || true
+  if [ -n "${RZ_STARTUP_LOGS:-}" ]; then
+    mkdir -p "$RZ_STARTUP_LOGS"
+    { echo "started epoch-ms=$start"; cat "$log"; } >"$RZ_STARTUP_LOGS/$prefix-$(date +%s%N).log"
+  fi
   if [ -z "$shown" ]; then echo fail; kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; return; fi
   sleep 10
   local pss; pss=$(pss_kb "$pid")

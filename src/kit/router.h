@@ -117,6 +117,10 @@ public:
     int depth() const { return int(stack_.size()); }
     // What `location` resolves to, without redirects and without navigating.
     RouteMatch match(const QString &location, const QVariant &extra = {}) const;
+    // The widget that shows the pages (the router's view), or null. A builder that makes its
+    // page as a child of it spares the page a second styling when the view takes it in.
+    QWidget *pageHost() const { return pageHost_; }
+    void setPageHost(QWidget *host) { pageHost_ = host; }
 
 public Q_SLOTS:
     void refresh();
@@ -163,6 +167,7 @@ private:
     Subscription refreshSource_;
     QString startLocation_ = QStringLiteral("/");
     std::vector<StackEntry> stack_;
+    QPointer<QWidget> pageHost_;
     std::optional<Navigation> pending_;
     quint64 generation_ = 0;
 };

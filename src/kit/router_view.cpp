@@ -8,6 +8,7 @@ namespace kit {
 
 RouterView::RouterView(Router *router, QWidget *parent) : QStackedWidget(parent), router_(router)
 {
+    router->setPageHost(this);
     connect(router, &Router::currentPageChanged, this, &RouterView::showPage);
     if (QWidget *page = router->currentPage())
         showPage(page);

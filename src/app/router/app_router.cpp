@@ -2,6 +2,7 @@
 
 #include "app/shell/files_module_page.h"
 #include "app/shell/mail_shell.h"
+#include "app/shell/startup_probe.h"
 #include "app/shell/module_page_frame.h"
 #include "core/auth/auth_events.h"
 #include "core/auth/refresh_coordinator.h"
@@ -38,7 +39,7 @@ namespace {
 QWidget *buildContactsPage(kit::Router *router)
 {
     QPointer<kit::Router> r(router);
-    auto *frame = new ModulePageFrame(ModuleRailTarget::contacts, router);
+    auto *frame = new ModulePageFrame(ModuleRailTarget::contacts, router, router->pageHost());
     frame->setObjectName(QStringLiteral("contactsPage"));
     QPointer<ModulePageFrame> f(frame);
     ContactsScreen::Hooks hooks;
@@ -79,7 +80,7 @@ QWidget *buildContactsPage(kit::Router *router)
 QWidget *buildRulesPage(kit::Router *router, std::optional<QString> from)
 {
     QPointer<kit::Router> r(router);
-    auto *frame = new ModulePageFrame(ModuleRailTarget::rules, router);
+    auto *frame = new ModulePageFrame(ModuleRailTarget::rules, router, router->pageHost());
     frame->setObjectName(QStringLiteral("rulesPage"));
     RulesScreen::Hooks hooks;
     hooks.back = [r] { return r && r->canPop() && r->pop(); };
@@ -95,7 +96,7 @@ QWidget *buildRulesPage(kit::Router *router, std::optional<QString> from)
 // The organisation module in the frame of the module pages; a card writes to its person.
 QWidget *buildOrganisationPage(kit::Router *router)
 {
-    auto *frame = new ModulePageFrame(ModuleRailTarget::organisation, router);
+    auto *frame = new ModulePageFrame(ModuleRailTarget::organisation, router, router->pageHost());
     frame->setObjectName(QStringLiteral("organisationPage"));
     QPointer<ModulePageFrame> f(frame);
     QPointer<kit::Router> r(router);
@@ -120,7 +121,7 @@ QWidget *buildOrganisationPage(kit::Router *router)
 QWidget *buildCalendarPage(kit::Router *router, const kit::RouteMatch &match)
 {
     QPointer<kit::Router> r(router);
-    auto *frame = new ModulePageFrame(ModuleRailTarget::calendar, router);
+    auto *frame = new ModulePageFrame(ModuleRailTarget::calendar, router, router->pageHost());
     frame->setObjectName(QStringLiteral("calendarPage"));
     QPointer<ModulePageFrame> f(frame);
     CalendarScreen::Hooks hooks;
@@ -219,6 +220,7 @@ QCoro::Task<std::optional<QString>> AppRouter::redirect(const kit::RouteMatch &m
     std::optional<QString> token;
     try {
         token = co_await storage->readAccessToken();
+        startupStep("token-read");
         // The onboarding gate asks the server: not before the start-up check has decided whether
         // the stored session still stands.
         if (token && !token->isEmpty() && path.startsWith(QLatin1String("/mail"))) {
@@ -226,6 +228,7 @@ QCoro::Task<std::optional<QString>> AppRouter::redirect(const kit::RouteMatch &m
                 coordinator && coordinator->isRestoring()) {
                 co_await coordinator->waitForRestore();
                 token = co_await storage->readAccessToken();
+                startupStep("session-restored");
             }
         }
     } catch (const SecureStoreUnavailable &) {
@@ -241,7 +244,9 @@ QCoro::Task<std::optional<QString>> AppRouter::redirect(const kit::RouteMatch &m
         co_return QStringLiteral("/login");
     if (path.startsWith(QLatin1String("/mail"))) {
         auto gate = kit::di<OnboardingGate>();
-        if (co_await gate->shouldShow())
+        const bool welcome = co_await gate->shouldShow();
+        startupStep("onboarding-checked");
+        if (welcome)
             co_return QStringLiteral("/welcome");
     }
     co_return std::nullopt;
@@ -256,9 +261,9 @@ std::unique_ptr<kit::Router> AppRouter::config()
 
     router->addRoute({.path = QStringLiteral("/login"),
                       .name = QStringLiteral("login"),
-                      .builder = [r](const kit::RouteMatch &) -> QWidget * { return new LoginScreen(r); }});
+                      .builder = [r](const kit::RouteMatch &) -> QWidget * { return new LoginScreen(r, r->pageHost()); }});
     router->addShellRoute({
-        .build = [r](const kit::RouteMatch &m) -> QWidget * { return new MailShell(shellInputsFrom(m), r); },
+        .build = [r](const kit::RouteMatch &m) -> QWidget * { return new MailShell(shellInputsFrom(m), r, r->pageHost()); },
         .update =
             [](QWidget *shell, const kit::RouteMatch &m) {
                 static_cast<MailShell *>(shell)->setInputs(shellInputsFrom(m));
@@ -308,7 +313,7 @@ std::unique_ptr<kit::Router> AppRouter::config()
     router->addRoute(
         {.path = QStringLiteral("/files"),
          .name = QStringLiteral("files"),
-         .builder = [r](const kit::RouteMatch &) -> QWidget * { return new FilesModulePage(r); }});
+         .builder = [r](const kit::RouteMatch &) -> QWidget * { return new FilesModulePage(r, r->pageHost()); }});
     router->addRoute({.path = QStringLiteral("/rules"),
                       .name = QStringLiteral("rules"),
                       .builder = [r](const kit::RouteMatch &m) -> QWidget * {

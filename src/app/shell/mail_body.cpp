@@ -267,12 +267,26 @@ void MailBody::park(QWidget *widget)
 void MailBody::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    resized_ = true;
     arrange();
+}
+
+void MailBody::setExpectedWidth(int width)
+{
+    if (resized_ || width == expectedWidth_)
+        return;
+    expectedWidth_ = width;
+    arrange();
+}
+
+int MailBody::arrangedWidth() const
+{
+    return resized_ || expectedWidth_ <= 0 ? width() : expectedWidth_;
 }
 
 void MailBody::arrange()
 {
-    const int w = width();
+    const int w = arrangedWidth();
     const bool resolved = inputs_.folder.has_value();
     QWidget *inner = nullptr;
     Arrangement arrangement = Arrangement::single;
@@ -395,7 +409,7 @@ void MailBody::placeAppPane()
         readingView_->show();
         return;
     }
-    const bool beside = width() >= kTwoPaneBreakpoint;
+    const bool beside = arrangedWidth() >= kTwoPaneBreakpoint;
     readingView_->setVisible(beside);
     appDivider_->setVisible(beside);
     auto *row = static_cast<QHBoxLayout *>(readingHost_->layout());

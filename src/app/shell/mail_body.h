@@ -82,6 +82,11 @@ public:
     std::function<void(const QString &location)> navigate;
     QCoro::Task<bool> dropMessage(QString messageId, QString targetFolderId);
 
+    // The width the body will have once laid out, for the arrangements made before it is
+    // (ignored after its first resize): panes placed for the right width from the start are
+    // not moved, and styled again, as the window first shows.
+    void setExpectedWidth(int width);
+
     Arrangement arrangement() const { return arrangement_; }
     bool isSidebarShown() const { return sidebarShown_; }
     QWidget *listView() const { return listView_; }
@@ -95,6 +100,7 @@ protected:
 private:
     void rebuildViews(const MailBodyInputs &previous);
     void arrange();
+    int arrangedWidth() const;
     void park(QWidget *widget);
     QWidget *singleView() const;
     QString withSearchKept(const QString &location) const;
@@ -127,4 +133,6 @@ private:
     ResizableSidebarLayout *listLayout_;
     Arrangement arrangement_ = Arrangement::noFolder;
     bool sidebarShown_ = false;
+    int expectedWidth_ = 0;
+    bool resized_ = false;
 };

@@ -69,6 +69,18 @@ MailRealtimeBridge::MailRealtimeBridge(QWidget *child, std::shared_ptr<MailRefre
     }
 }
 
+void MailRealtimeBridge::setChild(QWidget *child)
+{
+    if (child_ == child)
+        return;
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    if (child_)
+        column->removeWidget(child_);
+    child_ = child;
+    if (child_)
+        column->addWidget(child_, 1);
+}
+
 void MailRealtimeBridge::setHeader(QWidget *header)
 {
     if (header_ == header)

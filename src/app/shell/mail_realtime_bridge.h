@@ -44,6 +44,8 @@ public:
     std::function<bool(const MailRealtimeEvent &)> isOwnRecentSend;
 
     QWidget *child() const { return child_; }
+    // The content below the banner, for a bridge made before it (then without one).
+    void setChild(QWidget *child);
     // A strip kept above the banner (the title bar, which the window buttons are drawn over:
     // the banner must not push it away from them).
     void setHeader(QWidget *header);

@@ -95,10 +95,13 @@ MailShell::MailShell(MailShellInputs inputs, kit::Router *router, QWidget *paren
         if (folders)
             folders->refreshFolders();
     };
-    bridge_ = new MailRealtimeBridge(buildPage(), refreshBus_, std::move(hooks), nullptr, this);
+    // Every part is made inside the widget that keeps it: a styled part moved to another parent
+    // is styled all over again, which made up a good share of the window's first appearance.
+    bridge_ = new MailRealtimeBridge(nullptr, refreshBus_, std::move(hooks), nullptr, this);
+    bridge_->setChild(buildPage(bridge_));
     // The title bar stays at the window's top edge, under the window buttons drawn over it;
     // the reconnecting banner shows below it.
-    bridge_->setHeader(buildTitleBar());
+    bridge_->setHeader(buildTitleBar(bridge_));
     if (auto ownSends = kit::diOrNull<RecentOwnSends>()) {
         bridge_->isOwnRecentSend = [ownSends, folders](const MailRealtimeEvent &event) {
             return ownSends->matches(event, [folders](const QString &accountId) -> std::optional<QString> {
@@ -146,9 +149,9 @@ MailShell::~MailShell()
     }
 }
 
-QWidget *MailShell::buildPage()
+QWidget *MailShell::buildPage(QWidget *parent)
 {
-    auto *page = new QWidget;
+    auto *page = new QWidget(parent);
     page->setObjectName(QStringLiteral("mailShellPage"));
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
@@ -166,30 +169,9 @@ QWidget *MailShell::buildPage()
     row->addWidget(line);
 
     auto *cycler = new MailFocusRegionCycler(regions_, page);
-    body_ = new MailBody(regions_, MailBody::defaultPanes(messages_));
+    auto *content = new QWidget(cycler);
     QPointer<MailShell> self(this);
-    QPointer<MessageListProvider> provider(listProvider_);
-    body_->moveOne = [provider](QString messageId, QString folderId) -> QCoro::Task<bool> {
-        if (!provider)
-            return []() -> QCoro::Task<bool> { co_return false; }();
-        return provider->moveOne(std::move(messageId), std::move(folderId));
-    };
-    body_->navigate = [self](const QString &location) {
-        if (self)
-            self->navigate(location);
-    };
-    QPointer<MailBody> body(body_);
-    sidebar_ = new FolderSidebar(folders_->cubit(), inputs_.folder,
-                                 [body](QString messageId, Folder folder) -> QCoro::Task<bool> {
-                                     if (!body)
-                                         return []() -> QCoro::Task<bool> { co_return false; }();
-                                     return body->dropMessage(std::move(messageId), folder.id);
-                                 });
-    sidebar_->navigate = body_->navigate;
-    connectFolderActions();
-    body_->setFolderSidebar(sidebar_);
     // The ribbon over the body panes; it finds the open folder's list holder by itself.
-    auto *content = new QWidget;
     auto *contentColumn = new QVBoxLayout(content);
     contentColumn->setContentsMargins(0, 0, 0, 0);
     contentColumn->setSpacing(0);
@@ -219,6 +201,32 @@ QWidget *MailShell::buildPage()
     // A new folder's holder replaces the old one beside the ribbon, not under it: say so, or the
     // ribbon goes on acting on the old folder until something else makes it look again.
     connect(listProvider_, &MessageListProvider::currentChanged, ribbon_, &ribbon::MailRibbon::refreshContext);
+    // Made after the ribbon, so that it also goes after it: the compose windows it holds tell
+    // the ribbon as they close, which must not then rebuild its tabs inside a dying window.
+    body_ = new MailBody(regions_, MailBody::defaultPanes(messages_), content);
+    // Beside the rail and its line, over the whole width of the view the shell is made in.
+    if (parentWidget())
+        body_->setExpectedWidth(parentWidget()->width() - ModuleRail::kWidth - 1);
+    QPointer<MessageListProvider> provider(listProvider_);
+    body_->moveOne = [provider](QString messageId, QString folderId) -> QCoro::Task<bool> {
+        if (!provider)
+            return []() -> QCoro::Task<bool> { co_return false; }();
+        return provider->moveOne(std::move(messageId), std::move(folderId));
+    };
+    body_->navigate = [self](const QString &location) {
+        if (self)
+            self->navigate(location);
+    };
+    QPointer<MailBody> body(body_);
+    sidebar_ = new FolderSidebar(folders_->cubit(), inputs_.folder,
+                                 [body](QString messageId, Folder folder) -> QCoro::Task<bool> {
+                                     if (!body)
+                                         return []() -> QCoro::Task<bool> { co_return false; }();
+                                     return body->dropMessage(std::move(messageId), folder.id);
+                                 });
+    sidebar_->navigate = body_->navigate;
+    connectFolderActions();
+    body_->setFolderSidebar(sidebar_);
     contentColumn->addWidget(ribbon_);
     contentColumn->addWidget(body_, 1);
     // The compose tabs' windows take the reading side's place while one of them is shown: from
@@ -233,7 +241,7 @@ QWidget *MailShell::buildPage()
     return page;
 }
 
-QWidget *MailShell::buildTitleBar()
+QWidget *MailShell::buildTitleBar(QWidget *parent)
 {
     QPointer<MailShell> self(this);
     auto go = [self](const QString &location) {
@@ -269,7 +277,7 @@ QWidget *MailShell::buildTitleBar()
         if (self)
             launchCompose(self, std::move(accountId));
     };
-    titleBar_ = new MailTitleBar(messages_, folders_->cubit(), hooks, this);
+    titleBar_ = new MailTitleBar(messages_, folders_->cubit(), hooks, parent);
     titleBar_->setInputs({inputs_.folder, effectiveQuery(inputs_), effectiveScope(inputs_)});
     connect(this, &MailShell::inputsChanged, titleBar_, [this] {
         titleBar_->setInputs({inputs_.folder, effectiveQuery(inputs_), effectiveScope(inputs_)});

@@ -79,9 +79,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QWidget *buildPage();
+    QWidget *buildPage(QWidget *parent);
     void connectFolderActions();
-    QWidget *buildTitleBar();
+    QWidget *buildTitleBar(QWidget *parent);
     void runStartupActions();
     void consumeRequest(const QString &key, const std::function<void(QWidget *)> &open);
     QCoro::Task<> showUpdateNotice();

@@ -2,6 +2,7 @@
 
 #include "kit/clock.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -52,6 +53,13 @@ void DesktopWindowController::reveal()
         return;
     }
     window_->show();
+    // Showing also queues a later repaint of the whole window, besides the first exposure by
+    // the window system, which paints all of it anyway: the second full paint found the first
+    // frame still being taken in by the display server and waited for it, holding up the start
+    // (the reading of the session among others) for tens of milliseconds.
+    QCoreApplication::removePostedEvents(window_, QEvent::UpdateLater);
+    for (QWidget *child : window_->findChildren<QWidget *>())
+        QCoreApplication::removePostedEvents(child, QEvent::UpdateLater);
     window_->raise();
     window_->activateWindow();
 }
