@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -98,6 +99,7 @@ private Q_SLOTS:
     void arrangementByWidth_data();
     void arrangementByWidth();
     void panesKeepTheirWidgetsAcrossArrangements();
+    void expectedWidthPlacesThePanesBeforeTheFirstShow();
     void listAboveReadingSplitsTheHeight();
     void positionCycleEndsWhole();
     void searchReplacesTheListView();
@@ -194,6 +196,42 @@ void MailBodyTest::panesKeepTheirWidgetsAcrossArrangements()
     f.body->setInputs(sent);
     QVERIFY(!list);
     QCOMPARE(f.body->listView()->objectName(), QStringLiteral("list:SENT"));
+}
+
+void MailBodyTest::expectedWidthPlacesThePanesBeforeTheFirstShow()
+{
+    // Made hidden, as the mail window is: the panes are placed for the width announced, so the
+    // first real size finds them where they are (a pane moved to another parent once shown is
+    // styled all over again).
+    QWidget window;
+    MailFocusRegions regions;
+    auto preferences = std::make_shared<kit::MemoryPreferences>();
+    auto *body = new MailBody(&regions, fakePanes(), &window,
+                              std::make_shared<FileSidebarLayoutStore>(MailBody::kFolderSidebarKey, preferences),
+                              std::make_shared<FileSidebarLayoutStore>(MailBody::kListPaneKey, preferences));
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(body);
+    body->setExpectedWidth(1400);
+    body->setInputs(inbox(QStringLiteral("m-1")));
+    QCOMPARE(body->arrangement(), A::listBesideReading);
+    QVERIFY(body->isSidebarShown());
+    QPointer<QWidget> listParent = body->listView()->parentWidget();
+    QPointer<QWidget> readingParent = body->readingView()->parentWidget();
+
+    window.resize(1400, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(body->width(), 1400);
+    QCOMPARE(body->arrangement(), A::listBesideReading);
+    QCOMPARE(body->listView()->parentWidget(), listParent.data());
+    QCOMPARE(body->readingView()->parentWidget(), readingParent.data());
+
+    // Once the body has its real size, that size decides: a later expectation is ignored.
+    window.resize(1000, 700);
+    QTRY_COMPARE(body->arrangement(), A::single);
+    body->setExpectedWidth(1400);
+    QCOMPARE(body->arrangement(), A::single);
 }
 
 void MailBodyTest::listAboveReadingSplitsTheHeight()
