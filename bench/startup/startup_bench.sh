@@ -8,7 +8,8 @@
 # the others, to compare a change against the program without it in the same run.
 # RZ_STARTUP_THEME=dark|light stores that theme as the demo user's setting before the runs.
 # RZ_STARTUP_LOGS=<folder> keeps each start's probe lines there (the steps of the start, with its
-# exec time), to see where a start goes.
+# exec time), to see where a start goes. RZ_STARTUP_FRAMES=<folder> keeps every changed frame of
+# each start there (PPM, one folder per start); RZ_STARTUP_WATCH_MS sets the grab interval (4 ms).
 # The build needs -DRZ_BUILD_BENCH=ON (for bench_bare_list_window).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -99,7 +100,11 @@ measure() {
   local prefix=$1; shift
   local log=$work/run.log watch=$work/watch.log
   : >"$log"; : >"$watch"
-  "$watcher" "${RZ_STARTUP_WATCH_MS:-4}" >"$watch" 2>&1 &
+  local frames=""
+  if [ -n "${RZ_STARTUP_FRAMES:-}" ]; then
+    frames=$RZ_STARTUP_FRAMES/$prefix-$(date +%s%N); mkdir -p "$frames"
+  fi
+  "$watcher" "${RZ_STARTUP_WATCH_MS:-4}" $frames >"$watch" 2>&1 &
   local wpid=$!
   for _ in $(seq 1 200); do grep -q '^screen-watch ready' "$watch" && break; sleep 0.02; done
   local start; start=$(now_ms)
