@@ -2,8 +2,8 @@
 
 #include "app/shell/files_module_page.h"
 #include "app/shell/mail_shell.h"
-#include "app/shell/startup_probe.h"
 #include "app/shell/module_page_frame.h"
+#include "app/shell/startup_probe.h"
 #include "core/auth/auth_events.h"
 #include "core/auth/refresh_coordinator.h"
 #include "core/auth/secure_token_storage.h"
@@ -259,11 +259,14 @@ std::unique_ptr<kit::Router> AppRouter::config()
     router->setRefreshSource(kit::di<AuthEvents>().get(), &AuthEvents::notified);
     router->setStartLocation(QString::fromLatin1(kStartLocation));
 
-    router->addRoute({.path = QStringLiteral("/login"),
-                      .name = QStringLiteral("login"),
-                      .builder = [r](const kit::RouteMatch &) -> QWidget * { return new LoginScreen(r, r->pageHost()); }});
+    router->addRoute(
+        {.path = QStringLiteral("/login"),
+         .name = QStringLiteral("login"),
+         .builder = [r](const kit::RouteMatch &) -> QWidget * { return new LoginScreen(r, r->pageHost()); }});
     router->addShellRoute({
-        .build = [r](const kit::RouteMatch &m) -> QWidget * { return new MailShell(shellInputsFrom(m), r, r->pageHost()); },
+        .build = [r](const kit::RouteMatch &m) -> QWidget * {
+            return new MailShell(shellInputsFrom(m), r, r->pageHost());
+        },
         .update =
             [](QWidget *shell, const kit::RouteMatch &m) {
                 static_cast<MailShell *>(shell)->setInputs(shellInputsFrom(m));
@@ -310,10 +313,11 @@ std::unique_ptr<kit::Router> AppRouter::config()
         {.path = QStringLiteral("/organisation"),
          .name = QStringLiteral("organisation"),
          .builder = [r](const kit::RouteMatch &) -> QWidget * { return buildOrganisationPage(r); }});
-    router->addRoute(
-        {.path = QStringLiteral("/files"),
-         .name = QStringLiteral("files"),
-         .builder = [r](const kit::RouteMatch &) -> QWidget * { return new FilesModulePage(r, r->pageHost()); }});
+    router->addRoute({.path = QStringLiteral("/files"),
+                      .name = QStringLiteral("files"),
+                      .builder = [r](const kit::RouteMatch &) -> QWidget * {
+                          return new FilesModulePage(r, r->pageHost());
+                      }});
     router->addRoute({.path = QStringLiteral("/rules"),
                       .name = QStringLiteral("rules"),
                       .builder = [r](const kit::RouteMatch &m) -> QWidget * {

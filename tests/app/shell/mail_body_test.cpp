@@ -207,7 +207,8 @@ void MailBodyTest::expectedWidthPlacesThePanesBeforeTheFirstShow()
     MailFocusRegions regions;
     auto preferences = std::make_shared<kit::MemoryPreferences>();
     auto *body = new MailBody(&regions, fakePanes(), &window,
-                              std::make_shared<FileSidebarLayoutStore>(MailBody::kFolderSidebarKey, preferences),
+                              std::make_shared<FileSidebarLayoutStore>(MailBody::kFolderSidebarKey,
+                                                                       preferences),
                               std::make_shared<FileSidebarLayoutStore>(MailBody::kListPaneKey, preferences));
     auto *layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
