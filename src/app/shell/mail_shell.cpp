@@ -128,7 +128,38 @@ MailShell::MailShell(MailShellInputs inputs, kit::Router *router, QWidget *paren
     else
         updateBody();
     updateComposeBar();
+    holdFirstFrameForApps();
     startupStep("mail-shell-built");
+}
+
+namespace {
+// How long the window's first frame waits for the apps catalogue at most.
+constexpr int kFirstFrameHoldMs = 300;
+} // namespace
+
+void MailShell::holdFirstFrameForApps()
+{
+    // The ribbon shows its apps group only once the catalogue says there are apps: drawn before
+    // the answer, the window would push the groups after it aside a moment after it first shows.
+    // Until then the view keeps what it showed before (the empty window); the answer usually
+    // comes with the first page of the list.
+    if (appPane_->catalogAnswered())
+        return;
+    holdingFirstFrame_ = true;
+    setUpdatesEnabled(false);
+    connect(appPane_, &kit::ChangeNotifier::notified, this, [this] {
+        if (appPane_->catalogAnswered())
+            releaseFirstFrame();
+    });
+    QTimer::singleShot(kFirstFrameHoldMs, this, &MailShell::releaseFirstFrame);
+}
+
+void MailShell::releaseFirstFrame()
+{
+    if (!holdingFirstFrame_)
+        return;
+    holdingFirstFrame_ = false;
+    setUpdatesEnabled(true);
 }
 
 void MailShell::foldersChanged()

@@ -87,6 +87,9 @@ private:
     QCoro::Task<> showUpdateNotice();
     void updateBody();
     void foldersChanged();
+    // The shell paints once the apps catalogue is known, or after a short while.
+    void holdFirstFrameForApps();
+    void releaseFirstFrame();
     // Shows the controller's open app beside the message, or closes the pane.
     void updateAppPane();
     // The open message's row in the loaded list (pinned rows first), if it is there.
@@ -118,6 +121,7 @@ private:
     AppPaneController *appPane_ = nullptr;
     QPointer<QWidget> appPaneView_;
     bool foldersPane_ = true;
+    bool holdingFirstFrame_ = false;
     bool firstPaint_ = true;
     bool startupRan_ = false;
     bool chromeMounted_ = false;

@@ -100,7 +100,7 @@ private Q_SLOTS:
         retryAndWait();
         QTRY_VERIFY(!banner->isStripShown());
         QCOMPARE(cubit->state(), SessionStatus::authenticated);
-        QCOMPARE(page->y(), 0);
+        QTRY_COMPARE(page->y(), 0); // the layout follows on the next turn of the loop
     }
 
     // The strip takes the error-container colour of the theme in use and moves to the new

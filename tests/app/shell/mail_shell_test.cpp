@@ -76,6 +76,7 @@ private Q_SLOTS:
     void queryAndScope_data();
     void queryAndScope();
     void framesTheWindow();
+    void firstFrameWaitsAShortWhileForTheApps();
     void chromeMountedOnceAndWithdrawn();
     void f6CyclesTheShellRegions();
     void viewTabCyclesTheReadingPane();
@@ -174,6 +175,21 @@ void MailShellTest::framesTheWindow()
 
     shell->toggleFoldersPane();
     QVERIFY(!shell->body()->isSidebarShown());
+}
+
+void MailShellTest::firstFrameWaitsAShortWhileForTheApps()
+{
+    // No account, so no catalogue of apps will answer: the shell holds its first frame a short
+    // while, then paints (and runs what follows its first frame) all the same.
+    ShellFixture f;
+    f.router.go(QStringLiteral("/mail/INBOX"));
+    QTRY_VERIFY(f.shell() != nullptr);
+    MailShell *shell = f.shell();
+    QVERIFY(!shell->appPane()->catalogAnswered());
+    QVERIFY(!shell->updatesEnabled());
+    f.view->show();
+    QTRY_VERIFY_WITH_TIMEOUT(shell->startupActionsRan(), 2000);
+    QVERIFY(shell->updatesEnabled());
 }
 
 void MailShellTest::chromeMountedOnceAndWithdrawn()

@@ -12,6 +12,7 @@ QCoro::Task<> AppPaneController::loadCatalog(QString accountId)
         co_return;
     // Set before the request, so a failed load is not repeated for the same account.
     loadedAccountId_ = accountId;
+    catalogAnswered_ = false;
     const std::shared_ptr<bool> alive = alive_;
     const std::shared_ptr<AccountRepository> repository = repository_;
     QList<MailApp> reading;
@@ -36,6 +37,7 @@ QCoro::Task<> AppPaneController::loadCatalog(QString accountId)
         co_return;
     readingApps_ = reading;
     composeApps_ = compose;
+    catalogAnswered_ = true;
     notifyListeners();
 }
 

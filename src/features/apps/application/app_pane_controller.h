@@ -33,6 +33,8 @@ public:
     const QList<MailApp> &readingApps() const { return readingApps_; }
     const QList<MailApp> &composeApps() const { return composeApps_; }
     const std::optional<QString> &loadedAccountId() const { return loadedAccountId_; }
+    // Whether the catalogue of the account asked for last has been answered (or has failed).
+    bool catalogAnswered() const { return catalogAnswered_; }
     const std::optional<MailApp> &openedApp() const { return openedApp_; }
     bool pinned() const { return pinned_; }
 
@@ -43,5 +45,6 @@ private:
     std::optional<QString> loadedAccountId_;
     std::optional<MailApp> openedApp_;
     bool pinned_ = false;
+    bool catalogAnswered_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
