@@ -71,27 +71,25 @@ MailRealtimeBridge::MailRealtimeBridge(QWidget *child, std::shared_ptr<MailRefre
 
 void MailRealtimeBridge::setChild(QWidget *child)
 {
-    if (child_ == child)
-        return;
-    auto *column = static_cast<QVBoxLayout *>(layout());
-    if (child_)
-        column->removeWidget(child_);
-    child_ = child;
-    if (child_)
-        column->addWidget(child_, 1);
+    replacePart(child_, child, -1, 1);
 }
 
 void MailRealtimeBridge::setHeader(QWidget *header)
 {
-    if (header_ == header)
+    replacePart(header_, header, 0, 0);
+}
+
+void MailRealtimeBridge::replacePart(QWidget *&part, QWidget *next, int index, int stretch)
+{
+    if (part == next)
         return;
     auto *column = static_cast<QVBoxLayout *>(layout());
-    if (header_)
-        column->removeWidget(header_);
-    header_ = header;
-    if (header_) {
-        header_->setParent(this);
-        column->insertWidget(0, header_);
+    if (part)
+        column->removeWidget(part);
+    part = next;
+    if (part) {
+        part->setParent(this);
+        column->insertWidget(index, part, stretch);
     }
 }
 

@@ -68,6 +68,8 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // Puts `next` in `part`'s place in the column (index -1: at the end), taking the old one out.
+    void replacePart(QWidget *&part, QWidget *next, int index, int stretch);
     bool needsEveryAccount(const MailRealtimeEvent &event) const;
     void showNewMailNotice(const MailRealtimeEvent &event);
     void refresh();

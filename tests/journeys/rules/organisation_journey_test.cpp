@@ -32,6 +32,16 @@ QList<Correspondent> orgPeople()
     return loaded ? loaded->people : QList<Correspondent>();
 }
 
+// A shown compose window's recipients are exactly this address.
+bool composingTo(const QString &address)
+{
+    for (QWidget *top : QApplication::topLevelWidgets())
+        for (RecipientField *field : top->findChildren<RecipientField *>())
+            if (field->isVisible() && field->chips() == QStringList{address})
+                return true;
+    return false;
+}
+
 } // namespace
 
 class OrganisationJourneyTest : public QObject {
@@ -70,13 +80,7 @@ private Q_SLOTS:
         QVERIFY(people.size() <= 12);
         const QString address = people.first().address;
         QVERIFY(J::click(QStringLiteral("orgPerson_") + address));
-        QVERIFY(J::waitFor([&address] {
-            for (QWidget *top : QApplication::topLevelWidgets())
-                for (RecipientField *field : top->findChildren<RecipientField *>())
-                    if (field->isVisible() && field->chips() == QStringList{address})
-                        return true;
-            return false;
-        }));
+        QVERIFY(J::waitFor([&address] { return composingTo(address); }));
     }
 
     // In a window narrower than the cards, the row keeps its 142 px with no scroll bar, and the
@@ -102,13 +106,7 @@ private Q_SLOTS:
             J::clickUntil(QStringLiteral("orgPeopleRowScrollRight"), [&] { return row->isInSight(last); }));
         QVERIFY(J::click(last));
         const QString address = people.constLast().address;
-        QVERIFY(J::waitFor([&address] {
-            for (QWidget *top : QApplication::topLevelWidgets())
-                for (RecipientField *field : top->findChildren<RecipientField *>())
-                    if (field->isVisible() && field->chips() == QStringList{address})
-                        return true;
-            return false;
-        }));
+        QVERIFY(J::waitFor([&address] { return composingTo(address); }));
     }
 
     void paddingEitherSideOf1100()
