@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <QTextBoundaryFinder>
 #include <QTimer>
 
 #include <QCoroTimer>
@@ -74,7 +75,32 @@ QString safeFileName(const QString &name)
         if (c == u'/' || c == u'\\' || c.isNull() || c.category() == QChar::Other_Control)
             c = u'_';
     }
-    return out;
+    return cappedFileName(out);
+}
+
+QString cappedFileName(const QString &name, int maxBytes)
+{
+    if (name.toUtf8().size() <= maxBytes)
+        return name;
+    // An extension is what names the file's kind; a long "extension" is part of the name.
+    constexpr qsizetype kMaxExtension = 16;
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const bool hasExtension = dot > 0 && name.size() - dot <= kMaxExtension;
+    const QString extension = hasExtension ? name.mid(dot) : QString();
+    const QString stem = hasExtension ? name.left(dot) : name;
+    const qsizetype room = maxBytes - extension.toUtf8().size();
+    // Cut at a grapheme boundary, so that neither a surrogate pair nor a letter and its accent
+    // are split.
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, stem);
+    qsizetype kept = 0;
+    qsizetype bytes = 0;
+    for (qsizetype next = finder.toNextBoundary(); next > 0; next = finder.toNextBoundary()) {
+        bytes += QStringView(stem).mid(kept, next - kept).toUtf8().size();
+        if (bytes > room)
+            break;
+        kept = next;
+    }
+    return stem.left(kept) + extension;
 }
 
 QString safePathIn(const QString &folder, const QString &name)

@@ -13,8 +13,16 @@
 namespace kit {
 
 // The name with "/", "\", NUL and every other control character replaced by "_"; "", "."
-// and ".." give "sans-nom".
+// and ".." give "sans-nom"; a name too long for a file system is cut (cappedFileName).
 QString safeFileName(const QString &name);
+
+// File systems refuse a name longer than 255 bytes (and some paths as a whole): a name from
+// outside is kept well under that, in its UTF-8 form.
+inline constexpr int kMaxFileNameBytes = 180;
+
+// `name` when its UTF-8 form fits in `maxBytes`; otherwise its stem cut between two
+// characters (never inside one) so that, with its extension kept, it fits.
+QString cappedFileName(const QString &name, int maxBytes = kMaxFileNameBytes);
 
 // `folder` + "/" + the safe form of `name`: always a file directly inside `folder`.
 QString safePathIn(const QString &folder, const QString &name);

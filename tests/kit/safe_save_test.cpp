@@ -96,6 +96,24 @@ void SafeSaveTest::safeNames_data()
                                      << "...";
     QTest::newRow("accents and spaces kept") << " Réunion été.docx "
                                              << " Réunion été.docx ";
+    // Past the file systems' limit the stem is cut and the extension kept.
+    QTest::newRow("long, extension kept")
+        << QString(300, u'a') + QStringLiteral(".pdf") << QString(176, u'a') + QStringLiteral(".pdf");
+    QTest::newRow("exactly at the limit")
+        << QString(176, u'b') + QStringLiteral(".pdf") << QString(176, u'b') + QStringLiteral(".pdf");
+    QTest::newRow("long, no extension") << QString(1000000, u'c') << QString(180, u'c');
+    QTest::newRow("long dotted tail is no extension")
+        << QString(200, u'd') + u'.' + QString(40, u'e') << QString(180, u'd');
+    // "é" takes two bytes: 90 of them fill 180 bytes, with no byte of a 91st.
+    QTest::newRow("two-byte letters")
+        << QString(120, u'é') + QStringLiteral(".txt") << QString(88, u'é') + QStringLiteral(".txt");
+    // A letter outside the basic plane is two UTF-16 units and four bytes: never split.
+    QTest::newRow("four-byte letters")
+        << QString::fromUcs4(U"\U0001F600").repeated(60) + QStringLiteral(".png")
+        << QString::fromUcs4(U"\U0001F600").repeated(44) + QStringLiteral(".png");
+    // A letter and its combining accent stay together.
+    QTest::newRow("combining accents") << QStringLiteral("e\u0301").repeated(100) + QStringLiteral(".txt")
+                                       << QStringLiteral("e\u0301").repeated(58) + QStringLiteral(".txt");
 }
 
 void SafeSaveTest::safeNames()
@@ -107,6 +125,11 @@ void SafeSaveTest::safeNames()
     const QString path = kit::safePathIn(folder, name);
     QCOMPARE(QFileInfo(path).dir().absolutePath(), QDir(folder).absolutePath());
     QCOMPARE(QFileInfo(path).fileName(), expected);
+    QVERIFY(expected.toUtf8().size() <= kit::kMaxFileNameBytes);
+    // A file of that name can be made.
+    QTemporaryDir dir;
+    QFile file(kit::safePathIn(dir.path(), name));
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(file.errorString()));
 }
 
 void SafeSaveTest::replacesOnlyWhenComplete()

@@ -10,6 +10,7 @@
 #include "kit/dialogs/show_app_dialog.h"
 #include "kit/exception_text.h"
 #include "kit/launcher/launcher.h"
+#include "kit/safe_save.h"
 
 #include <QCoroSignal>
 #include <QFile>
@@ -142,7 +143,7 @@ QString exportAll(const QList<Contact> &contacts, const AppL10n &t)
 
 QString shareVCard(const Contact &contact, const AppL10n &t)
 {
-    const QString fileName = safeFileName(contact.label()) + QStringLiteral(".vcf");
+    const QString fileName = kit::cappedFileName(safeFileName(contact.label()) + QStringLiteral(".vcf"));
     try {
         remettreTexte(VCard::encode(contact), fileName);
         return describedHandOff(t, fileName);

@@ -1,11 +1,15 @@
 #include "features/account/presentation/contact_actions.h"
 #include "features/account/presentation/contact_editor_dialog.h"
+#include "support/english_catalogue.h"
 #include "support/system_language.h"
 #include "support/test_group.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QtTest>
 
 class ContactEditorTest : public QObject {
@@ -69,6 +73,39 @@ private Q_SLOTS:
         QFETCH(QString, label);
         QFETCH(QString, expected);
         QCOMPARE(contact_actions::safeFileName(label), expected);
+    }
+
+    // A card's file is written whatever its name's length: a name over the file system's limit
+    // is cut, its ".vcf" kept.
+    void shareVCardWritesTheFile_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("short") << "Ann Lee"
+                               << "Ann_Lee.vcf";
+        QTest::newRow("300 letters") << QString(300, u'a') << QString(176, u'a') + QStringLiteral(".vcf");
+        QTest::newRow("a million characters, words and dots")
+            << QStringLiteral("Dr. Ann Lee ").repeated(83334)
+            << QStringLiteral("Dr._Ann_Lee_").repeated(15).left(176) + QStringLiteral(".vcf");
+    }
+    void shareVCardWritesTheFile()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, fileName);
+        QTemporaryDir home;
+        const QByteArray oldHome = qgetenv("HOME");
+        qputenv("HOME", home.path().toUtf8());
+        const QString folder = home.filePath(QStringLiteral("Downloads"));
+        QVERIFY(QDir().mkpath(folder));
+        Contact contact;
+        contact.emailAddress = QStringLiteral("ann@x.test");
+        contact.displayName = label;
+        const AppL10n &texts = english();
+        const QString said = contact_actions::shareVCard(contact, texts);
+        qputenv("HOME", oldHome);
+        QCOMPARE(said, texts.handoffSavedTo(fileName, QDir::toNativeSeparators(folder)));
+        QVERIFY(QFile::exists(QDir(folder).filePath(fileName)));
+        QVERIFY(fileName.toUtf8().size() <= 180);
     }
 
     void telLinks()
