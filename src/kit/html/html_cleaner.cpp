@@ -83,6 +83,8 @@ bool isAllowedImageSource(const QString &src, qsizetype maxDataUrlLength)
 double pixelAttribute(const HtmlNode &element, QStringView name)
 {
     QString value = element.attribute(name).trimmed();
+    if (value.endsWith(u'%'))
+        return -1;
     if (value.endsWith(u"px", Qt::CaseInsensitive))
         value.chop(2);
     bool number = false;
@@ -94,6 +96,12 @@ double pixelAttribute(const HtmlNode &element, QStringView name)
 // its shape.
 void clampDeclaredSize(HtmlNode &element, int maxSize)
 {
+    // More than the whole width is no layout either.
+    for (const QStringView name : {QStringView(u"width"), QStringView(u"height")}) {
+        const QString value = element.attribute(name).trimmed();
+        if (value.endsWith(u'%') && !(value.chopped(1).toDouble() <= 100))
+            element.setAttribute(name.toString(), QStringLiteral("100%"));
+    }
     const double width = pixelAttribute(element, u"width");
     const double height = pixelAttribute(element, u"height");
     const double largest = qMax(width, height);
@@ -236,9 +244,10 @@ QString HtmlCleaner::clampCssSizes(const QString &css, int maxSize)
     if (!css.contains(QLatin1String("width"), Qt::CaseInsensitive)
         && !css.contains(QLatin1String("height"), Qt::CaseInsensitive))
         return css;
-    static const QRegularExpression
-        sizes(QStringLiteral("((?:min-|max-)?(?:width|height)\\s*:\\s*)([0-9]*\\.?[0-9]+)\\s*([a-z%]*)"),
-              QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression sizes(
+        QStringLiteral(
+            "((?:min-|max-)?(?:width|height)\\s*:\\s*)([0-9]*\\.?[0-9]+(?:e[+-]?[0-9]+)?)\\s*([a-z%]*)"),
+        QRegularExpression::CaseInsensitiveOption);
     QString out;
     qsizetype last = 0;
     auto it = sizes.globalMatch(css);
@@ -250,7 +259,10 @@ QString HtmlCleaner::clampCssSizes(const QString &css, int maxSize)
         if (unit.isEmpty() || unit == u"px" || unit == u"pt") {
             out += value > maxSize ? match.captured(1) + QString::number(maxSize) + QStringLiteral("px")
                                    : match.captured(0);
-        } else if (unit == u"%" || value <= 100) {
+        } else if (unit == u"%") {
+            // More than the whole width is no layout either.
+            out += value > 100 ? match.captured(1) + QStringLiteral("100%") : match.captured(0);
+        } else if (value <= 100) {
             out += match.captured(0);
         } else {
             // em, cm, in...: past a hundred of them it is a claim, not a layout.
@@ -282,7 +294,7 @@ QString HtmlCleaner::clean(const QString &html, const Limits &limits)
                 return HtmlWalk::SkipChildren;
             case HtmlNodeKind::Text:
                 if (node.parent() && node.parent()->isElement(u"style"))
-                    node.setText(cleanCss(node.text()));
+                    node.setText(clampCssSizes(cleanCss(node.text()), limits.maxDeclaredSize));
                 else
                     node.setText(withBreakOpportunities(node.text(), limits.maxWordLength));
                 return HtmlWalk::Continue;

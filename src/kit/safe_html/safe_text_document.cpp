@@ -17,7 +17,9 @@
 #include <QTextCursor>
 #include <QTimer>
 
+#include <cmath>
 #include <memory>
+#include <tuple>
 
 namespace kit {
 
@@ -68,7 +70,8 @@ QImage decodeImage(const QByteArray &bytes, const SafeTextDocument::Limits &limi
     QImageReader reader(&buffer);
     const QSize size = reader.size();
     // A few bytes can announce an enormous picture: refuse before decoding.
-    if (!size.isValid() || qint64(size.width()) * size.height() > limits.maxImagePixels)
+    if (!size.isValid() || qint64(size.width()) * size.height() > limits.maxImagePixels
+        || size.width() > limits.maxImageSide || size.height() > limits.maxImageSide)
         return {};
     QImage image;
     if (!reader.read(&image))
@@ -91,7 +94,12 @@ SafeTextDocument::~SafeTextDocument() = default;
 
 void SafeTextDocument::setUntrustedHtml(const QString &html)
 {
-    setHtml(HtmlCleaner::clean(html));
+    HtmlCleaner::Limits cleaning;
+    cleaning.maxDeclaredSize = limits_.maxDrawnSide;
+    setHtml(HtmlCleaner::clean(html, cleaning));
+    // The cleaner brings the sizes it can read down; what the text engine made of the styles
+    // is checked here, on the formats it will lay out.
+    capDrawnSizes();
 }
 
 void SafeTextDocument::setRemoteImagesAllowed(bool allowed)
@@ -295,6 +303,50 @@ void SafeTextDocument::fitImagesTo(const QSet<QString> &names, QSize size)
         format.setWidth(size.width());
         format.setHeight(size.height());
         cursor.mergeCharFormat(format);
+    }
+}
+
+void SafeTextDocument::capDrawnSizes()
+{
+    const double cap = limits_.maxDrawnSide;
+    QList<std::tuple<int, int, QTextImageFormat>> changes;
+    for (QTextBlock block = begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            QTextImageFormat format = fragment.charFormat().toImageFormat();
+            if (!format.isValid())
+                continue;
+            const bool hasWidth = format.hasProperty(QTextFormat::ImageWidth);
+            const bool hasHeight = format.hasProperty(QTextFormat::ImageHeight);
+            const double width = hasWidth ? format.width() : 0;
+            const double height = hasHeight ? format.height() : 0;
+            // NaN and infinity fail every comparison: such a claim is dropped, as is a
+            // negative one.
+            const bool widthOk = !hasWidth || (width >= 0 && width <= cap);
+            const bool heightOk = !hasHeight || (height >= 0 && height <= cap);
+            if (widthOk && heightOk)
+                continue;
+            const bool widthUsable = hasWidth && width >= 0 && width < qInf();
+            const bool heightUsable = hasHeight && height >= 0 && height < qInf();
+            const double largest = qMax(widthUsable ? width : 0, heightUsable ? height : 0);
+            const double factor = largest > cap ? cap / largest : 1;
+            if (widthUsable)
+                format.setWidth(qMax(1.0, std::round(width * factor)));
+            else
+                format.clearProperty(QTextFormat::ImageWidth);
+            if (heightUsable)
+                format.setHeight(qMax(1.0, std::round(height * factor)));
+            else
+                format.clearProperty(QTextFormat::ImageHeight);
+            changes.append({fragment.position(), fragment.length(), format});
+        }
+    }
+    // Found first, changed after: a format change may merge fragments under the iterator.
+    QTextCursor cursor(this);
+    for (const auto &[position, length, format] : std::as_const(changes)) {
+        cursor.setPosition(position);
+        cursor.setPosition(position + length, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(format);
     }
 }
 

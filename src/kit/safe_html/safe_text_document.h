@@ -20,6 +20,10 @@ public:
     struct Limits {
         qint64 maxImageBytes = 5 * 1024 * 1024; // encoded, data: and remote alike
         qint64 maxImagePixels = 4096LL * 4096;  // decoded
+        int maxImageSide = 8192;                // decoded, either side
+        // The size an image may be drawn at, either side, whatever the markup asks: a claim
+        // the text layout cannot hold leaves the whole body blank.
+        int maxDrawnSide = 2048;
         int remoteTimeoutMs = 15000;
         int maxRemoteImages = 200; // per document
     };
@@ -65,6 +69,8 @@ private:
     QNetworkAccessManager *network();
     // Gives the images of these names the given size, whatever the markup declared.
     void fitImagesTo(const QSet<QString> &names, QSize size);
+    // Brings every image's drawn size within maxDrawnSide, keeping its shape.
+    void capDrawnSizes();
 
     Limits limits_;
     bool remoteAllowed_ = false;

@@ -4,11 +4,14 @@
 #include "kit/safe_html/safe_text_document.h"
 #include "support/test_group.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QToolTip>
 #include <QtTest>
@@ -28,6 +31,35 @@ QByteArray pngBytes(QSize size = {4, 3})
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+// A PNG whose header claims `size` over the pixels of a 1 x 1 picture: a few bytes that
+// announce an enormous image.
+QByteArray pngClaiming(QSize size)
+{
+    QByteArray bytes = pngBytes({1, 1});
+    const auto putBigEndian = [&bytes](int at, quint32 value) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = char((value >> (24 - 8 * i)) & 0xff);
+    };
+    putBigEndian(16, quint32(size.width())); // IHDR data starts after signature, length, type
+    putBigEndian(20, quint32(size.height()));
+    quint32 crc = 0xffffffffu; // over the chunk's type and data
+    for (int i = 12; i < 29; ++i) {
+        crc ^= quint8(bytes[i]);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    putBigEndian(29, ~crc);
+    return bytes;
+}
+
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    return statm.readAll().split(' ').value(1).toLongLong() * 4096;
 }
 
 // Lays the document out and paints it, which is when images are asked for.
@@ -110,6 +142,8 @@ private Q_SLOTS:
     void titleTooltipShowsTextLiterally_data();
     void titleTooltipShowsTextLiterally();
     void browserNeverNavigates();
+    void dimensionBombsLeaveTheTextShown_data();
+    void dimensionBombsLeaveTheTextShown();
 };
 
 void SafeTextDocumentTest::classifies_data()
@@ -384,6 +418,70 @@ void SafeTextDocumentTest::browserNeverNavigates()
     QVERIFY(
         browser.loadResource(QTextDocument::HtmlResource, QUrl("file:///etc/passwd")).toString().isEmpty());
     QCOMPARE(activated.size(), 0);
+}
+
+void SafeTextDocumentTest::dimensionBombsLeaveTheTextShown_data()
+{
+    QTest::addColumn<QString>("bomb"); // %1: a 1 x 1 PNG as a data: URL
+
+    QTest::newRow("a PNG declaring 20000 x 20000")
+        << QStringLiteral("<img src=\"data:image/png;base64,")
+               + QString::fromLatin1(pngClaiming({20000, 20000}).toBase64()) + QStringLiteral("\">");
+    QTest::newRow("attributes 100000") << "<img src=\"%1\" width=\"100000\" height=\"100000\">";
+    QTest::newRow("attributes 2147483647") << "<img src=\"%1\" width=\"2147483647\" height=\"2147483647\">";
+    QTest::newRow("attributes in px") << "<img src=\"%1\" width=\"2147483647px\" height=\"2147483647px\">";
+    QTest::newRow("attributes in percent") << "<img src=\"%1\" width=\"100000%\" height=\"100000%\">";
+    QTest::newRow("style 100000px") << "<img src=\"%1\" style=\"width:100000px;height:100000px\">";
+    QTest::newRow("style 2147483647px")
+        << "<img src=\"%1\" style=\"width:2147483647px;height:2147483647px\">";
+    QTest::newRow("style with exponents") << "<img src=\"%1\" style=\"width:1e9px;height:1e9px\">";
+    QTest::newRow("style in percent") << "<img src=\"%1\" style=\"width:100000%;height:100000%\">";
+    QTest::newRow("style element")
+        << "<style>img { width: 2147483647px; height: 2147483647px }</style><img src=\"%1\">";
+    QTest::newRow("style element in pt") << "<style>img { width: 2147483647pt; height: 2147483647pt }</style>"
+                                            "<img src=\"%1\">";
+    QTest::newRow("a table cell") << "<table><tr><td width=\"2147483647\" height=\"2147483647\" "
+                                     "style=\"height:2147483647px\"><img src=\"%1\"></td></tr></table>";
+    QTest::newRow("one of each") << "<img src=\"%1\" width=\"2147483647\"><img src=\"%1\" "
+                                    "style=\"height:2147483647px\"><img src=\"%1\" width=\"100000\">";
+}
+
+void SafeTextDocumentTest::dimensionBombsLeaveTheTextShown()
+{
+    QFETCH(QString, bomb);
+    const QString pixel = QStringLiteral("data:image/png;base64,")
+                          + QString::fromLatin1(pngBytes({1, 1}).toBase64());
+    const QString html = QStringLiteral("<p>Dimension bombs.</p>") + bomb.replace(QStringLiteral("%1"), pixel)
+                         + QStringLiteral("<p>End of the message.</p>");
+    const qint64 residentBefore = residentBytes();
+    QElapsedTimer timer;
+    timer.start();
+
+    kit::SafeTextBrowser browser;
+    browser.resize(800, 600);
+    browser.safeDocument()->setUntrustedHtml(html);
+    browser.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&browser));
+    (void)browser.viewport()->grab(); // painting is when the images are drawn
+
+    QTextDocument *document = browser.document();
+    const QSizeF size = document->documentLayout()->documentSize();
+    QVERIFY2(size.width() <= 2200 && size.height() <= 12000,
+             qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));
+    // Both sentences are laid out inside the document, and the last one can be scrolled to.
+    for (const QString &words : {QStringLiteral("Dimension bombs."), QStringLiteral("End of the message.")}) {
+        const QTextCursor found = document->find(words);
+        QVERIFY2(!found.isNull(), qPrintable(words));
+        const QRectF box = document->documentLayout()->blockBoundingRect(found.block());
+        QVERIFY2(box.height() > 0 && box.bottom() <= size.height(), qPrintable(words));
+        browser.setTextCursor(found);
+        browser.ensureCursorVisible();
+        QVERIFY(browser.viewport()->rect().intersects(browser.cursorRect()));
+    }
+    (void)browser.viewport()->grab();
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+    if (residentBefore > 0)
+        QVERIFY(residentBytes() - residentBefore < 200LL * 1024 * 1024);
 }
 
 RZ_TEST_CLASS(SafeTextDocumentTest)
