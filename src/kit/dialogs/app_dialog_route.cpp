@@ -16,6 +16,38 @@ namespace {
 // Space kept free around the page, as a dialog never touches the window's edges.
 constexpr int kInsetH = 40;
 constexpr int kInsetV = 24;
+
+// A dialog below that a new one nearly covers (a question over the dialog that asks it) would
+// show only as a dimmed frame around the new one: its page is hidden while the new one stands.
+void coverBelow(AppDialogRoute *route)
+{
+    QWidget *window = route->parentWidget();
+    if (!window || !route->page())
+        return;
+    const QRect over = route->page()->geometry().adjusted(-24, -24, 24, 24);
+    for (AppDialogRoute *below : window->findChildren<AppDialogRoute *>(Qt::FindDirectChildrenOnly))
+        if (below != route && below->isVisible() && below->page() && below->page()->isVisible()
+            && over.contains(below->page()->geometry())) {
+            route->setFocus(Qt::PopupFocusReason);
+            below->page()->hide();
+            below->setProperty("coveredBy", QVariant::fromValue<QObject *>(route));
+            below->update();
+        }
+}
+
+void uncoverBelow(AppDialogRoute *route)
+{
+    QWidget *window = route->parentWidget();
+    if (!window)
+        return;
+    for (AppDialogRoute *below : window->findChildren<AppDialogRoute *>(Qt::FindDirectChildrenOnly))
+        if (below->property("coveredBy").value<QObject *>() == route) {
+            below->setProperty("coveredBy", QVariant());
+            if (below->page() && !below->isClosing())
+                below->page()->show();
+            below->update();
+        }
+}
 } // namespace
 
 AppDialogRoute::AppDialogRoute(QWidget *window, Placement placement) : QWidget(window), placement_(placement)
@@ -43,6 +75,7 @@ AppDialogRoute::AppDialogRoute(QWidget *window, Placement placement) : QWidget(w
 
 AppDialogRoute::~AppDialogRoute()
 {
+    uncoverBelow(this);
     // Whoever awaits the dialog must hear of it even when the window takes it down.
     if (!finished_) {
         finished_ = true;
@@ -71,6 +104,7 @@ void AppDialogRoute::open(QWidget *page)
     layoutPage();
     raise();
     show();
+    coverBelow(this);
     runTransition(true);
 }
 
@@ -84,6 +118,7 @@ void AppDialogRoute::close(const QVariant &result)
     // given right after Escape or the close button used to land on the fading barrier and was
     // lost, and keys went nowhere.
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    uncoverBelow(this);
     restoreFocus();
     runTransition(false);
 }
@@ -209,7 +244,8 @@ void AppDialogRoute::paintEvent(QPaintEvent *)
     QColor barrier = QColor::fromRgba(kBarrierColor);
     barrier.setAlphaF(barrier.alphaF() * eased_);
     p.fillRect(rect(), barrier);
-    if (!page_)
+    // No page, or a page hidden under the dialog above (not moving): only the barrier.
+    if (!page_ || (snapshot_.isNull() && page_->isHidden()))
         return;
 
     const QRect target = page_->geometry();

@@ -155,7 +155,7 @@ private Q_SLOTS:
     void shareWritesTheFileOnce()
     {
         QWidget context;
-        const QString text = partagerCalendrier(&context, cubit_->loaded());
+        const QString text = awaitResult(partagerCalendrier(&context, cubit_->loaded()));
         const QString path = home_.filePath(QStringLiteral("Downloads/rezadazed-calendrier.ics"));
         QVERIFY2(QFile::exists(path), qPrintable(text));
         QFile file(path);
@@ -171,10 +171,10 @@ private Q_SLOTS:
     {
         QWidget context;
         QFile::remove(home_.filePath(QStringLiteral("Downloads/rezadazed-calendrier.ics")));
-        QCOMPARE(partagerCalendrier(&context, nullptr), kNothingText);
+        QCOMPARE(awaitResult(partagerCalendrier(&context, nullptr)), kNothingText);
         awaitResult(cubit_->toggleCalendar(cubit_->loaded()->calendars.at(0).id));
         awaitResult(cubit_->toggleCalendar(cubit_->loaded()->calendars.at(1).id));
-        QCOMPARE(partagerCalendrier(&context, cubit_->loaded()), kNothingText);
+        QCOMPARE(awaitResult(partagerCalendrier(&context, cubit_->loaded())), kNothingText);
         QVERIFY(!QFile::exists(home_.filePath(QStringLiteral("Downloads/rezadazed-calendrier.ics"))));
     }
 

@@ -124,6 +124,25 @@ private Q_SLOTS:
                            "DTEND:20250310T090000Z",
                            "SUMMARY:Standup",
                            "END:VEVENT"};
+
+        // The tab stays; NUL, a bell, an escape, a vertical tab and DEL go, in the title and
+        // in the location alike.
+        CalendarOccurrence controls = occurrence(local(2025, 3, 10, 9), local(2025, 3, 10, 10));
+        controls.title = QStringLiteral("Plan\tA") + QChar(0)
+                         + QStringLiteral("\x07"
+                                          "B\x1B[31mC\vD")
+                         + QChar(0x7F);
+        controls.location = QStringLiteral("Room\x01 4\x1F");
+        QTest::newRow("control characters removed from text values")
+            << controls
+            << QStringList{"BEGIN:VEVENT",
+                           uid,
+                           stamp,
+                           "DTSTART:20250310T080000Z",
+                           "DTEND:20250310T090000Z",
+                           "SUMMARY:Plan\tAB[31mCD",
+                           "LOCATION:Room 4",
+                           "END:VEVENT"};
     }
     void eventBlocks()
     {

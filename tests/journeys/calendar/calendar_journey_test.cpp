@@ -9,24 +9,34 @@
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/notice_host.h"
 #include "core/widgets/sideways_band.h"
+#include "core/widgets/wrap_layout.h"
 #include "features/calendar/application/calendar_cubit.h"
 #include "features/calendar/domain/calendar_models.h"
 #include "features/calendar/presentation/calendar_screen.h"
 #include "features/calendar/presentation/calendar_sidebar.h"
 #include "features/calendar/presentation/month_grid_view.h"
 #include "features/calendar/presentation/time_grid_view.h"
+#include "kit/dialogs/app_dialog_route.h"
 #include "kit/router.h"
 #include "support/journey_harness.h"
 #include "support/test_group.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -117,6 +127,48 @@ std::optional<CalendarOccurrence> calendarEditableChip()
         }
     }
     return std::nullopt;
+}
+
+// The requests the server has answered with that method on a path starting with `path`.
+QList<localsuite::LoggedRequest> calendarRequests(JourneyHarness &journey, const QString &method,
+                                                  const QString &path)
+{
+    QList<localsuite::LoggedRequest> found;
+    for (const localsuite::LoggedRequest &request : journey.server().requests())
+        if (request.method == method && request.path.startsWith(path) && request.status != 0)
+            found << request;
+    return found;
+}
+
+// The dialog layers standing in the window, shown or not yet gone.
+QList<kit::AppDialogRoute *> calendarRoutes(QWidget *window)
+{
+    QList<kit::AppDialogRoute *> routes;
+    for (kit::AppDialogRoute *route : window->findChildren<kit::AppDialogRoute *>(Qt::FindDirectChildrenOnly))
+        if (route->isVisible())
+            routes << route;
+    return routes;
+}
+
+// What the window shows on screen (its backing store), with the pointer parked on its top-left
+// corner (a hovered control would differ between two pictures).
+QImage calendarScreenPicture(QWidget *window)
+{
+    QTest::mouseMove(window->windowHandle(), QPoint(2, 2));
+    QCoreApplication::processEvents();
+    return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// True when the screen shows what the widgets paint now: nothing stale (a frame, a barrier)
+// stays where no widget paints it.
+bool calendarScreenIsFresh(QWidget *window)
+{
+    return JourneyHarness::waitFor(
+        [window] {
+            return calendarScreenPicture(window)
+                   == window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        },
+        3000);
 }
 
 std::optional<CalendarOccurrence> calendarLoadedOccurrence(const QString &eventId)
@@ -754,6 +806,293 @@ private Q_SLOTS:
         QCOMPARE(JourneyHarness::find(QStringLiteral("newEventDialog")) != nullptr, dialog);
         QCOMPARE(journey->location(), after);
         QVERIFY(calendarShowsView(CalendarView(view)));
+    }
+
+    // Save pressed, the dialog dismissed by a click outside it while the request waits, the
+    // request failing afterwards: the failure finds the dialog gone and touches nothing of it
+    // (under the sanitizer, a read of the dialog's texts there is a use after free). While it
+    // waits, Save keeps its label beside a progress ring; the menus' items are 34 px high.
+    void newEventDismissedWhileItsSaveFails()
+    {
+        journey = std::make_unique<JourneyHarness>();
+        QVERIFY(openCalendar());
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarNewEvent")));
+        QVERIFY(
+            JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("newEventDialog")); }));
+        QVERIFY(JourneyHarness::waitFor([] {
+            return JourneyHarness::focusWidget()
+                   && JourneyHarness::focusWidget()->objectName() == QLatin1String("newEventTitle");
+        }));
+        JourneyHarness::type(QStringLiteral("Doomed review"));
+        QVERIFY(JourneyHarness::click(QStringLiteral("newEventAllDay")));
+        QVERIFY(JourneyHarness::pickFromButtonMenu(QStringLiteral("newEventRappel"),
+                                                   QStringLiteral("newEventRappel-6")));
+        auto *reminder = JourneyHarness::find<QToolButton>(QStringLiteral("newEventRappel"));
+        QVERIFY(reminder);
+        QCOMPARE(reminder->text(), QStringLiteral("1 jour avant"));
+        for (QAction *item : reminder->menu()->actions())
+            QCOMPARE(reminder->menu()->actionGeometry(item).height(), 34);
+
+        journey->server().clearRequests();
+        journey->server().addFault({.method = QStringLiteral("POST"),
+                                    .path = QStringLiteral("/api/v1/calendar/events"),
+                                    .status = 500,
+                                    .delayMs = 1500});
+        QVERIFY(JourneyHarness::click(QStringLiteral("newEventSave")));
+        QVERIFY(JourneyHarness::waitFor(
+            [] { return JourneyHarness::find(QStringLiteral("newEventSaveProgress")) != nullptr; }));
+        auto *save = JourneyHarness::find<QPushButton>(QStringLiteral("newEventSave"));
+        QVERIFY(save && !save->isEnabled());
+        QCOMPARE(save->text(), QStringLiteral("Save"));
+        const QStringList cuts = JourneyHarness::cutTexts(
+            JourneyHarness::find(QStringLiteral("newEventDialog")));
+        QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QLatin1Char('\n'))));
+
+        // A click on the barrier, away from the dialog, dismisses it while the request waits.
+        QWidget *route = JourneyHarness::find(QStringLiteral("appDialogRoute"));
+        QVERIFY(route);
+        QVERIFY(JourneyHarness::click(route, {}, QPoint(8, route->height() - 8)));
+        QVERIFY(JourneyHarness::waitFor([] {
+            return !JourneyHarness::find(QStringLiteral("newEventDialog"))
+                   && !JourneyHarness::find(QStringLiteral("appDialogRoute"));
+        }));
+        QVERIFY(JourneyHarness::waitFor([this] {
+            return !calendarRequests(*journey, QStringLiteral("POST"),
+                                     QStringLiteral("/api/v1/calendar/events"))
+                        .isEmpty();
+        }));
+        QCOMPARE(calendarRequests(*journey, QStringLiteral("POST"), QStringLiteral("/api/v1/calendar/events"))
+                     .first()
+                     .status,
+                 500);
+        // The window goes on: the next month, asked for after the failure came back, shows.
+        const QDate month = calendarLoaded()->month.date();
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarNextMonth")));
+        QVERIFY(JourneyHarness::waitFor(
+            [&] { return calendarLoaded() && calendarLoaded()->month.date() == month.addMonths(1); }));
+    }
+
+    // In edit mode the fields the change request does not carry show the event's values but
+    // take no typing, and their menus do not open: nothing typed there is dropped on "saved".
+    void editShowsWhatItCannotChangeReadOnly()
+    {
+        journey = std::make_unique<JourneyHarness>();
+        QVERIFY(openCalendar());
+        QVERIFY(JourneyHarness::waitFor([] { return calendarEditableChip().has_value(); }));
+        // One with a location when the month has one.
+        std::optional<CalendarOccurrence> shown = calendarEditableChip();
+        for (const QDate &day : calendarLoaded()->byDay.days())
+            for (const CalendarOccurrence &o : calendarLoaded()->byDay.at(day))
+                if (o.location && !o.location->isEmpty() && o.eventId == calendarEditableChip()->eventId)
+                    shown = o;
+        MonthGridView *grid = calendarScreen()->monthGrid();
+        QVERIFY(JourneyHarness::click(grid, {}, grid->chipRect(shown->eventId).center()));
+        QVERIFY(JourneyHarness::waitFor(
+            [] { return JourneyHarness::find(QStringLiteral("calendarEventDialog")); }));
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarEventEdit")));
+        QVERIFY(
+            JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("newEventDialog")); }));
+        auto *location = JourneyHarness::find<QLineEdit>(QStringLiteral("newEventLocation"));
+        QVERIFY(location);
+        const QString place = shown->location.value_or(QString());
+        QCOMPARE(location->text(), place);
+        for (const char *key : {"newEventLocation", "newEventAttendees", "newEventCategories"})
+            QVERIFY2(JourneyHarness::find<QLineEdit>(QString::fromLatin1(key))->isReadOnly(), key);
+        QVERIFY(JourneyHarness::find<QPlainTextEdit>(QStringLiteral("newEventDescription"))->isReadOnly());
+        for (const char *key :
+             {"newEventRepetition", "newEventDisponibilite", "newEventRappel", "newEventSensibilite"})
+            QVERIFY2(!JourneyHarness::find(QString::fromLatin1(key))->isEnabled(), key);
+        // The title stays editable; typing into the location changes nothing.
+        QVERIFY(!JourneyHarness::find<QLineEdit>(QStringLiteral("newEventTitle"))->isReadOnly());
+        QVERIFY(JourneyHarness::click(location));
+        JourneyHarness::type(QStringLiteral("Elsewhere"));
+        QCOMPARE(location->text(), place);
+        QVERIFY(JourneyHarness::click(QStringLiteral("newEventRepetition")));
+        QVERIFY(!QApplication::activePopupWidget());
+
+        journey->server().clearRequests();
+        QVERIFY(JourneyHarness::click(QStringLiteral("newEventSave")));
+        QVERIFY(
+            JourneyHarness::waitFor([] { return !JourneyHarness::find(QStringLiteral("newEventDialog")); }));
+        QVERIFY(JourneyHarness::waitFor([this] {
+            return !calendarRequests(*journey, QStringLiteral("PATCH"),
+                                     QStringLiteral("/api/v1/calendar/events/"))
+                        .isEmpty();
+        }));
+        const QJsonObject body = QJsonDocument::fromJson(
+                                     calendarRequests(*journey, QStringLiteral("PATCH"),
+                                                      QStringLiteral("/api/v1/calendar/events/"))
+                                         .first()
+                                         .body)
+                                     .object();
+        QVERIFY(!body.contains(QStringLiteral("location")));
+        QCOMPARE(body.value(QStringLiteral("title")).toString(), shown->title);
+    }
+
+    // "Next month" fails to load; Retry on the error view loads that month again, not the
+    // current one.
+    void retryLoadsTheMonthThatFailed()
+    {
+        journey = std::make_unique<JourneyHarness>();
+        QVERIFY(openCalendar());
+        const QDate month = calendarLoaded()->month.date();
+        journey->server().addFault({.method = QStringLiteral("GET"),
+                                    .path = QStringLiteral("/api/v1/calendar/events/occurrences"),
+                                    .status = 500});
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarNextMonth")));
+        QVERIFY(JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("calendarRetry")); }));
+        QVERIFY(!calendarLoaded());
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarRetry")));
+        QVERIFY(JourneyHarness::waitFor([] { return calendarLoaded() != nullptr; }));
+        QCOMPARE(calendarLoaded()->month.date(), month.addMonths(1));
+        QCOMPARE(calendarLoaded()->selectedDay.date(), month.addMonths(1));
+        auto *label = JourneyHarness::find<QLabel>(QStringLiteral("calendarMonthLabel"));
+        QVERIFY(label);
+        QCOMPARE(label->text(), calendarPeriodLabel(*calendarLoaded(), viewTexts(calendarScreen())));
+    }
+
+    // The add-calendar dialog by keyboard: its name field is labelled, a swatch picked with
+    // Space, Enter on that swatch saves; while it saves a ring stands in Save's place.
+    void addCalendarByKeyboardFromASwatch()
+    {
+        journey = std::make_unique<JourneyHarness>();
+        QVERIFY(openCalendar());
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarAddCalendar")));
+        QVERIFY(JourneyHarness::waitFor(
+            [] { return JourneyHarness::find(QStringLiteral("addCalendarDialog")); }));
+        auto *label = JourneyHarness::find<QLabel>(QStringLiteral("addCalendarNameLabel"));
+        QVERIFY(label);
+        QCOMPARE(label->text(), QStringLiteral("Calendar name"));
+        QCOMPARE(label->buddy(), JourneyHarness::find(QStringLiteral("addCalendarName")));
+        // The swatches wrap when the room is narrower than the palette.
+        QWidget *palette = JourneyHarness::find(QStringLiteral("addCalendarPalette"));
+        QVERIFY(palette && palette->layout());
+        QCOMPARE(palette->layout()->heightForWidth(26 * 6 + 8 * 5), 26);
+        QCOMPARE(palette->layout()->heightForWidth(26 * 3 + 8 * 2), 26 * 2 + 8);
+        QVERIFY(JourneyHarness::waitFor([] {
+            return JourneyHarness::focusWidget()
+                   && JourneyHarness::focusWidget()->objectName() == QLatin1String("addCalendarName");
+        }));
+        JourneyHarness::type(QStringLiteral("  Garden  "));
+        QVERIFY(pressTabUntil(QStringLiteral("addCalendarColor-#C50F1F"), 12));
+        JourneyHarness::press(Qt::Key_Space);
+        journey->server().clearRequests();
+        journey->server().addFault({.method = QStringLiteral("POST"),
+                                    .path = QStringLiteral("/api/v1/calendar/calendars"),
+                                    .delayMs = 1500});
+        JourneyHarness::press(Qt::Key_Return);
+        QVERIFY(JourneyHarness::waitFor(
+            [] { return JourneyHarness::find(QStringLiteral("addCalendarSaveProgress")) != nullptr; }));
+        auto *save = JourneyHarness::find<QPushButton>(QStringLiteral("addCalendarSave"));
+        QVERIFY(save && !save->isEnabled() && save->text().isEmpty());
+        QVERIFY(!JourneyHarness::find(QStringLiteral("addCalendarCancel"))->isEnabled());
+        QVERIFY(JourneyHarness::waitFor(
+            [] { return !JourneyHarness::find(QStringLiteral("addCalendarDialog")); }));
+        const QList<localsuite::LoggedRequest> posts = calendarRequests(*journey, QStringLiteral("POST"),
+                                                                        QStringLiteral(
+                                                                            "/api/v1/calendar/calendars"));
+        QCOMPARE(posts.size(), 1);
+        const QJsonObject body = QJsonDocument::fromJson(posts.first().body).object();
+        QCOMPARE(body.value(QStringLiteral("name")).toString(), QStringLiteral("Garden"));
+        QCOMPARE(body.value(QStringLiteral("color")).toString(), QStringLiteral("#C50F1F"));
+        QVERIFY(JourneyHarness::waitFor([] {
+            const CalendarLoaded *loaded = calendarLoaded();
+            if (!loaded)
+                return false;
+            for (const CalendarRef &calendar : loaded->calendars)
+                if (calendar.name == u"Garden")
+                    return loaded->visibleCalendarIds.contains(calendar.id);
+            return false;
+        }));
+    }
+
+    // A question over the event's detail goes without a trace: answered Cancel, the screen
+    // shows the detail as before the question; answered Delete, no layer of either dialog
+    // stays, and what the screen shows is what the page paints (no stale frame or barrier).
+    void deleteQuestionOverTheDetailLeavesNoFrame()
+    {
+        journey = std::make_unique<JourneyHarness>();
+        QVERIFY(openCalendar());
+        QVERIFY(JourneyHarness::waitFor([] { return calendarChipShown().has_value(); }));
+        QWidget *window = journey->window();
+        const QString shots = qEnvironmentVariable("RZ_SHOTS_DIR",
+                                                   QDir::tempPath()
+                                                       + QStringLiteral("/rezadazed-calendar-journeys"));
+        QDir().mkpath(shots);
+        const CalendarOccurrence shown = *calendarChipShown();
+        MonthGridView *grid = calendarScreen()->monthGrid();
+        QVERIFY(JourneyHarness::click(grid, {}, grid->chipRect(shown.eventId).center()));
+        QVERIFY(JourneyHarness::waitFor([window] {
+            const QList<kit::AppDialogRoute *> routes = calendarRoutes(window);
+            return routes.size() == 1 && routes.first()->progress() == 1.0
+                   && JourneyHarness::find(QStringLiteral("calendarEventDialog"));
+        }));
+        QVERIFY(calendarScreenIsFresh(window));
+        const QImage detail = calendarScreenPicture(window);
+        detail.save(shots + QStringLiteral("/delete-question-0-detail.png"));
+
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarEventDelete")));
+        QVERIFY(JourneyHarness::waitFor([window] {
+            const QList<kit::AppDialogRoute *> routes = calendarRoutes(window);
+            return routes.size() == 2 && routes.last()->progress() == 1.0
+                   && JourneyHarness::find(QStringLiteral("calendarDeleteConfirm"));
+        }));
+        // The detail, nearly covered by the question, does not show as a frame around it.
+        QVERIFY(!JourneyHarness::find(QStringLiteral("calendarEventDialog")));
+        QVERIFY(calendarScreenIsFresh(window));
+        calendarScreenPicture(window).save(shots + QStringLiteral("/delete-question-1-question.png"));
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarDeleteConfirmCancel")));
+        QVERIFY(JourneyHarness::waitFor([window] {
+            return calendarRoutes(window).size() == 1
+                   && window->findChildren<kit::AppDialogRoute *>().size() == 1;
+        }));
+        const bool freshAfterCancel = calendarScreenIsFresh(window);
+        const QImage afterCancel = calendarScreenPicture(window);
+        afterCancel.save(shots + QStringLiteral("/delete-question-2-cancelled.png"));
+        QVERIFY(freshAfterCancel);
+        QVERIFY(JourneyHarness::find(QStringLiteral("calendarEventDialog")));
+        QVERIFY2(afterCancel == detail, "the detail looks otherwise once the question is gone");
+
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarEventDelete")));
+        QVERIFY(JourneyHarness::waitFor(
+            [] { return JourneyHarness::find(QStringLiteral("calendarDeleteConfirm")); }));
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarDeleteConfirmButton")));
+        QVERIFY(JourneyHarness::waitFor([&] {
+            return window->findChildren<kit::AppDialogRoute *>().isEmpty()
+                   && !calendarLoadedOccurrence(shown.eventId).has_value();
+        }));
+        const bool freshAfterDelete = calendarScreenIsFresh(window);
+        calendarScreenPicture(window).save(shots + QStringLiteral("/delete-question-3-deleted.png"));
+        QVERIFY(freshAfterDelete);
+    }
+
+    // The export writes the file and says so; the help is a plain modal dialog, shown at once.
+    void exportAndHelpFromTheRibbon()
+    {
+        journey = std::make_unique<JourneyHarness>();
+        QVERIFY(openCalendar());
+        QVERIFY(JourneyHarness::waitFor([] { return calendarChipShown().has_value(); }));
+        const QString file = JourneyHarness::home() + QStringLiteral("/Downloads/rezadazed-calendrier.ics");
+        QFile::remove(file);
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarShare")));
+        QVERIFY(JourneyHarness::waitFor([] {
+            NoticeHost *host = NoticeHost::ofWindow(calendarScreen());
+            return host && host->currentText().contains(QStringLiteral("exported"));
+        }));
+        QFile written(file);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(written.readAll().startsWith("BEGIN:VCALENDAR\r\n"));
+
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarTabHelp")));
+        auto *help = qobject_cast<QDialog *>(JourneyHarness::waitForModal());
+        QVERIFY(help);
+        QCOMPARE(help->objectName(), QStringLiteral("calendarHelpDialog"));
+        QVERIFY(!JourneyHarness::find(QStringLiteral("appDialogRoute")));
+        const QStringList cuts = JourneyHarness::cutTexts(help);
+        QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QLatin1Char('\n'))));
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarHelpClose")));
+        QVERIFY(JourneyHarness::waitFor(
+            [] { return !JourneyHarness::find(QStringLiteral("calendarHelpDialog")); }));
     }
 
     void noTextCut_data()

@@ -61,6 +61,7 @@ QCoro::Task<> CalendarCubit::load(std::optional<QDateTime> anchorArgument)
     const QDateTime anchor = anchorArgument.value_or(kit::Clock::current()->now()).toLocalTime();
     const QDateTime month = localMidnight(QDate(anchor.date().year(), anchor.date().month(), 1));
     QPointer<CalendarCubit> self(this);
+    failedAnchor_.reset();
     if (loaded() || requestedMonth_) {
         requestedMonth_ = month;
         requestedDay_ = localMidnight(anchor.date());
@@ -109,6 +110,7 @@ QCoro::Task<> CalendarCubit::load(std::optional<QDateTime> anchorArgument)
         if (self && generation == generation_) {
             requestedMonth_.reset();
             requestedDay_.reset();
+            failedAnchor_ = anchor;
             emitState(CalendarError{});
         }
     }
@@ -128,6 +130,7 @@ QCoro::Task<> CalendarCubit::addCalendar(QString name, QString color)
     } catch (...) {
         if (self) {
             ++generation_;
+            failedAnchor_ = selectedAnchor();
             requestedMonth_.reset();
             requestedDay_.reset();
             emitState(CalendarError{});

@@ -28,6 +28,8 @@ public:
     const QList<CalendarRef> &calendars() const { return calendars_; }
     CalendarView view() const { return view_; }
     const std::optional<QString> &statusFilter() const { return statusFilter_; }
+    // The anchor of the newest load when it failed (absent otherwise): a retry loads it again.
+    std::optional<QDateTime> failedAnchor() const { return failedAnchor_; }
 
     // Loads the month of `anchor` (now when absent). Failures become CalendarError; only the
     // newest of overlapping loads shows its result.
@@ -70,4 +72,5 @@ private:
     // runs count from there, so quick presses add up instead of being lost.
     std::optional<QDateTime> requestedMonth_;
     std::optional<QDateTime> requestedDay_;
+    std::optional<QDateTime> failedAnchor_;
 };

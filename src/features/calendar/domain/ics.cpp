@@ -42,6 +42,21 @@ QString uidText(const QString &eventId)
     return uid;
 }
 
+// A TEXT value: RFC 5545 allows no control character in it but the tab and the line ends,
+// which the escape turns into "\n"; the others (a bell, an escape, DEL) are dropped.
+QString textValue(const QString &text)
+{
+    QString kept;
+    kept.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || u == 0x7F)
+            continue;
+        kept.append(c);
+    }
+    return kit::escapeContentText(kept);
+}
+
 // STATUS is written unescaped, so only the words RFC 5545 defines for events pass.
 std::optional<QString> statusWord(const std::optional<QString> &status)
 {
@@ -66,9 +81,9 @@ void appendEvent(QStringList &lines, const CalendarOccurrence &occurrence, const
         lines << QStringLiteral("DTSTART:") + utcForm(occurrence.startAt);
         lines << QStringLiteral("DTEND:") + utcForm(occurrence.endAt);
     }
-    lines << QStringLiteral("SUMMARY:") + kit::escapeContentText(occurrence.title);
+    lines << QStringLiteral("SUMMARY:") + textValue(occurrence.title);
     if (occurrence.location && !kit::isBlank(*occurrence.location))
-        lines << QStringLiteral("LOCATION:") + kit::escapeContentText(*occurrence.location);
+        lines << QStringLiteral("LOCATION:") + textValue(*occurrence.location);
     if (const std::optional<QString> status = statusWord(occurrence.status))
         lines << QStringLiteral("STATUS:") + *status;
     lines << QStringLiteral("END:VEVENT");
@@ -122,7 +137,7 @@ QString encode(const QList<CalendarOccurrence> &occurrences, const QDateTime &no
                       QStringLiteral("PRODID:-//Corvane//DozozAdove RezadAzed//FR"),
                       QStringLiteral("CALSCALE:GREGORIAN"),
                       QStringLiteral("METHOD:PUBLISH"),
-                      QStringLiteral("X-WR-CALNAME:") + kit::escapeContentText(QStringLiteral("RezadAzed"))};
+                      QStringLiteral("X-WR-CALNAME:") + textValue(QStringLiteral("RezadAzed"))};
     const QString stamp = utcForm(now);
     for (const CalendarOccurrence &occurrence : occurrences)
         appendEvent(lines, occurrence, stamp);

@@ -1,13 +1,16 @@
 #include "features/calendar/presentation/add_calendar_dialog.h"
 
 #include "core/widgets/dialog_page.h"
+#include "core/widgets/progress_ring.h"
 #include "core/widgets/theme_roles.h"
+#include "core/widgets/wrap_layout.h"
 #include "features/calendar/application/calendar_cubit.h"
 #include "kit/blank_text.h"
 #include "kit/dialogs/show_app_dialog.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -60,27 +63,33 @@ public:
         setObjectName(QStringLiteral("addCalendarDialog"));
         QVBoxLayout *column = appDialogColumn(this, 10);
         column->addWidget(appDialogTitle(texts_.calendarAjouter(), this));
+        auto *nameLabel = new QLabel(texts_.calendarNomCalendrier(), this);
+        nameLabel->setObjectName(QStringLiteral("addCalendarNameLabel"));
+        nameLabel->setTextFormat(Qt::PlainText);
+        column->addWidget(nameLabel);
         name_ = new QLineEdit(this);
         name_->setObjectName(QStringLiteral("addCalendarName"));
-        name_->setPlaceholderText(texts_.calendarNomCalendrier());
+        name_->setAccessibleName(texts_.calendarNomCalendrier());
         name_->setMinimumWidth(340);
+        nameLabel->setBuddy(name_);
         column->addWidget(name_);
         auto *colourLabel = new QLabel(texts_.calendarCouleur(), this);
         QFont small = colourLabel->font();
         small.setPointSizeF(small.pointSizeF() * 0.9);
         colourLabel->setFont(small);
         column->addWidget(colourLabel);
-        auto *swatches = new QHBoxLayout;
-        swatches->setSpacing(8);
+        auto *swatchBox = new QWidget(this);
+        swatchBox->setObjectName(QStringLiteral("addCalendarPalette"));
+        auto *swatches = new WrapLayout(swatchBox, 8);
+        swatches->setContentsMargins(0, 0, 0, 0);
         for (const QString &colour : calendarPalette()) {
-            auto *swatch = new ColourSwatch(colour, this);
+            auto *swatch = new ColourSwatch(colour, swatchBox);
             swatch->setChecked(colour == selected_);
             connect(swatch, &QAbstractButton::clicked, this, [this, colour] { choose(colour); });
             swatches_.append(swatch);
             swatches->addWidget(swatch);
         }
-        swatches->addStretch();
-        column->addLayout(swatches);
+        column->addWidget(swatchBox);
         error_ = new QLabel(this);
         error_->setObjectName(QStringLiteral("addCalendarError"));
         error_->setTextFormat(Qt::PlainText);
@@ -92,6 +101,9 @@ public:
                                   QStringLiteral("addCalendarCancel"));
         save_ = appDialogButton(texts_.actionSave(), QStringLiteral("filled"), this,
                                 QStringLiteral("addCalendarSave"));
+        ring_ = new ProgressRing(16, 2, save_, QPalette::ButtonText);
+        ring_->setObjectName(QStringLiteral("addCalendarSaveProgress"));
+        ring_->hide();
         actions->addWidget(cancel_);
         actions->addWidget(save_);
         connect(cancel_, &QPushButton::clicked, this, [this] {
@@ -99,8 +111,25 @@ public:
                 route_->close();
         });
         connect(save_, &QPushButton::clicked, this, [this] { creer(); });
-        connect(name_, &QLineEdit::returnPressed, this, [this] { creer(); });
         name_->setFocus();
+    }
+
+protected:
+    // Enter saves from any control of the dialog (the name, a swatch), as the field does; on
+    // the Cancel button it cancels. The field and the swatches leave the key to the page.
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+            QWidget::keyPressEvent(event);
+            return;
+        }
+        event->accept();
+        if (cancel_->hasFocus()) {
+            if (route_ && !busy_)
+                route_->close();
+            return;
+        }
+        creer();
     }
 
 private:
@@ -117,7 +146,11 @@ private:
         busy_ = busy;
         cancel_->setEnabled(!busy);
         save_->setEnabled(!busy);
-        save_->setText(busy ? QStringLiteral("…") : texts_.actionSave());
+        // The ring stands in the label's place; the button keeps its width.
+        save_->setMinimumWidth(busy ? save_->width() : 0);
+        save_->setText(busy ? QString() : texts_.actionSave());
+        ring_->move((save_->width() - ring_->width()) / 2, (save_->height() - ring_->height()) / 2);
+        ring_->setVisible(busy);
     }
 
     void setError(const QString &text)
@@ -167,6 +200,7 @@ private:
     QLabel *error_ = nullptr;
     QPushButton *cancel_ = nullptr;
     QPushButton *save_ = nullptr;
+    ProgressRing *ring_ = nullptr;
 };
 
 } // namespace

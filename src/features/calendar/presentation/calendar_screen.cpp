@@ -426,7 +426,7 @@ QWidget *CalendarScreen::buildTabsRow()
     connect(help, &QPushButton::clicked, this, [this] { run(showCalendarHelp(this)); });
     layout->addWidget(help, 0, Qt::AlignTop);
     layout->addStretch(1);
-    setRibbonShown(true);
+    setRibbonShown(ribbonShown_);
     return row;
 }
 
@@ -629,7 +629,8 @@ QWidget *CalendarScreen::buildErrorView()
     column->addSpacing(12);
     QPushButton *retry = appDialogButton(texts.actionRetry(), QStringLiteral("tonal"), view,
                                          QStringLiteral("calendarRetry"));
-    connect(retry, &QPushButton::clicked, this, [this] { run(cubit_->load()); });
+    // The month that failed, not the current one: a failed "next month" is tried again.
+    connect(retry, &QPushButton::clicked, this, [this] { run(cubit_->load(cubit_->failedAnchor())); });
     column->addWidget(retry, 0, Qt::AlignHCenter);
     column->addStretch(1);
     return view;
@@ -828,7 +829,71 @@ void CalendarScreen::openOverflowMenu()
 
 void CalendarScreen::share()
 {
-    partagerCalendrier(this, cubit_->loaded());
+    // The notice says the outcome; the text it returns is for tests.
+    run([](QCoro::Task<QString> exporting) -> QCoro::Task<> {
+        co_await std::move(exporting);
+    }(partagerCalendrier(this, cubit_->loaded())));
+}
+
+void CalendarScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange && built_)
+        retranslate();
+}
+
+// The parts read their texts when they are made: the top bar, the side pane, the header bar
+// and the error view are made again in the new language, the grids take theirs at the next
+// render. The period on screen, the view, the ribbon and pane states and the loaded month stay.
+void CalendarScreen::retranslate()
+{
+    const auto discard = [](QWidget *widget) {
+        if (!widget)
+            return;
+        widget->hide();
+        widget->deleteLater();
+    };
+    QLayout *topColumn = topBar_->layout();
+    while (QLayoutItem *item = topColumn->takeAt(0)) {
+        discard(item->widget());
+        delete item;
+    }
+    viewButtons_.clear();
+    ribbon_ = nullptr;
+    homeBar_ = nullptr;
+    static_cast<QVBoxLayout *>(topColumn)->addWidget(buildTabsRow());
+    topColumn->addWidget(buildRibbon());
+    topColumn->addWidget(calendarDivider(Qt::Horizontal, topBar_));
+    setRibbonShown(ribbonShown_);
+
+    discard(sidebar_);
+    sidebar_ = new CalendarSidebar(cubit_.get(), sidePane_);
+    sidePane_->layout()->addWidget(sidebar_);
+
+    const bool showingError = body_->currentWidget() == errorView_;
+    QWidget *oldError = errorView_;
+    errorView_ = buildErrorView();
+    body_->addWidget(errorView_);
+    if (showingError)
+        body_->setCurrentWidget(errorView_);
+    body_->removeWidget(oldError);
+    discard(oldError);
+
+    const AppL10n texts = viewTexts(this);
+    if (auto *today = loadedView_->findChild<QPushButton *>(QStringLiteral("calendarToday")))
+        today->setText(texts.dateToday());
+    for (const auto &[key, tip] : {std::pair{QStringLiteral("calendarPrevMonth"), texts.calendarPrecedent()},
+                                   std::pair{QStringLiteral("calendarNextMonth"), texts.calendarSuivant()}}) {
+        if (auto *button = loadedView_->findChild<QToolButton *>(key)) {
+            button->setToolTip(tip);
+            button->setAccessibleName(tip);
+        }
+    }
+    if (const CalendarLoaded *loaded = cubit_->loaded()) {
+        periodLabel_->setText(calendarPeriodLabel(*loaded, texts));
+        viewArea_->setState(*loaded, false);
+    }
+    renderRibbon(cubit_->loaded());
 }
 
 void CalendarScreen::showEvent(QShowEvent *event)

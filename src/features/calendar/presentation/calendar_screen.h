@@ -64,9 +64,11 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void build();
+    void retranslate();
     QWidget *buildTabsRow();
     QWidget *buildRibbon();
     QWidget *buildHeaderBar();

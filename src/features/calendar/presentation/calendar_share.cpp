@@ -5,13 +5,19 @@
 #include "core/widgets/snack_bar_sink.h"
 #include "features/calendar/domain/ics.h"
 #include "kit/clock.h"
-#include "kit/dialogs/show_app_dialog.h"
+#include "kit/dialogs/dialog_finished.h"
 #include "kit/exception_text.h"
 
+#include <QCoroFuture>
+#include <QDialog>
+#include <QFuture>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSet>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 QList<CalendarOccurrence> occurrencesToExport(const CalendarLoaded *loaded)
 {
@@ -37,42 +43,62 @@ QString remiseDecrite(const AppL10n &texts, const QString &folder)
     return texts.handoffSavedTo(kCalendarExportFileName, folder);
 }
 
-QString partagerCalendrier(QWidget *context, const CalendarLoaded *loaded)
+QCoro::Task<QString> partagerCalendrier(QWidget *context, const CalendarLoaded *loaded)
 {
+    // Everything the wait needs is taken now: the screen may be gone when the file is written.
     const AppL10n texts = viewTexts(context);
+    const SnackBarSink notices = SnackBarSink::of(context);
     const QList<CalendarOccurrence> kept = occurrencesToExport(loaded);
     QString text;
     if (kept.isEmpty()) {
         text = texts.calendarAucunEvenementExporter();
     } else {
-        try {
-            remettreTexte(Ics::encode(kept, kit::Clock::current()->now()), kCalendarExportFileName);
-            text = texts.calendarEvenementsExportes(int(kept.size()),
-                                                    remiseDecrite(texts, dossierDeRemiseAffichable()));
-        } catch (...) {
-            text = texts.calendarExportImpossible(kit::currentExceptionText());
-        }
+        const QDateTime now = kit::Clock::current()->now();
+        // A slow disk or a large month never holds up the window.
+        QFuture<std::optional<QString>> writing = QtConcurrent::run([kept, now]() -> std::optional<QString> {
+            try {
+                remettreTexte(Ics::encode(kept, now), kCalendarExportFileName);
+                return std::nullopt;
+            } catch (...) {
+                return kit::currentExceptionText();
+            }
+        });
+        const std::optional<QString> failure = co_await writing;
+        text = failure ? texts.calendarExportImpossible(*failure)
+                       : texts.calendarEvenementsExportes(int(kept.size()),
+                                                          remiseDecrite(texts, dossierDeRemiseAffichable()));
     }
-    SnackBarSink::of(context).show(text);
-    return text;
+    notices.show(text);
+    co_return text;
 }
 
 QCoro::Task<> showCalendarHelp(QWidget *context)
 {
     const AppL10n texts = viewTexts(context);
-    kit::AppDialogBuilder buildDialog = [texts](kit::AppDialogRoute &route) {
-        QWidget *page = appDialogPage(QStringLiteral("calendarHelpDialog"), 460);
-        auto *column = static_cast<QVBoxLayout *>(page->layout());
-        column->addWidget(appDialogTitle(texts.calendarAideTitre(), page));
-        auto *content = new QLabel(texts.calendarAideContenu(), page);
-        content->setTextFormat(Qt::PlainText);
-        content->setWordWrap(true);
-        column->addWidget(content);
-        QPushButton *close = appDialogButton(texts.actionClose(), QStringLiteral("text"), page,
-                                             QStringLiteral("calendarHelpClose"));
-        appDialogActions(page)->addWidget(close);
-        QObject::connect(close, &QPushButton::clicked, &route, [&route] { route.close(QVariant()); });
-        return page;
-    };
-    co_await kit::showAppDialog(context, buildDialog);
+    // A plain window-modal dialog, shown at once without the animated overlay's entrance.
+    QPointer<QDialog> dialog = new QDialog(context ? context->window() : nullptr);
+    dialog->setObjectName(QStringLiteral("calendarHelpDialog"));
+    dialog->setWindowTitle(texts.calendarAideTitre());
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setMinimumWidth(460);
+    auto *column = new QVBoxLayout(dialog);
+    column->setContentsMargins(24, 20, 24, 16);
+    column->setSpacing(12);
+    column->addWidget(appDialogTitle(texts.calendarAideTitre(), dialog));
+    auto *content = new QLabel(texts.calendarAideContenu(), dialog);
+    content->setTextFormat(Qt::PlainText);
+    content->setWordWrap(true);
+    column->addWidget(content);
+    auto *actions = new QHBoxLayout;
+    actions->addStretch(1);
+    QPushButton *close = appDialogButton(texts.actionClose(), QStringLiteral("text"), dialog,
+                                         QStringLiteral("calendarHelpClose"));
+    close->setDefault(true);
+    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
+    actions->addWidget(close);
+    column->addLayout(actions);
+    dialog->open();
+    co_await kit::dialogFinished(dialog.data());
+    if (dialog)
+        dialog->deleteLater();
 }

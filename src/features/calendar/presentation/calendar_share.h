@@ -16,11 +16,12 @@ inline const QString kCalendarExportFileName = QStringLiteral("rezadazed-calendr
 // its first occurrence met).
 QList<CalendarOccurrence> occurrencesToExport(const CalendarLoaded *loaded);
 
-// Writes the file into the hand-off folder and reports the outcome in a notice; returns the
-// notice's text.
-QString partagerCalendrier(QWidget *context, const CalendarLoaded *loaded);
+// Writes the file into the hand-off folder, off the UI thread, and reports the outcome in a
+// notice; completes with the notice's text. `loaded` is read before the first wait only.
+QCoro::Task<QString> partagerCalendrier(QWidget *context, const CalendarLoaded *loaded);
 
 // "“file” was saved to folder." or, without a folder to name, "“file” was saved.".
 QString remiseDecrite(const AppL10n &texts, const QString &folder);
 
+// The help in a standard window-modal dialog; completes when it closes.
 QCoro::Task<> showCalendarHelp(QWidget *context);

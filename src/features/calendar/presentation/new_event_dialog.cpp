@@ -1,6 +1,7 @@
 #include "features/calendar/presentation/new_event_dialog.h"
 
 #include "core/widgets/dialog_page.h"
+#include "core/widgets/progress_ring.h"
 #include "core/widgets/theme_roles.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/calendar/application/calendar_cubit.h"
@@ -30,6 +31,8 @@
 namespace {
 
 constexpr int kDialogWidth = 560;
+constexpr int kMenuItemHeight = 34;
+constexpr int kSaveIconSize = 16;
 
 QFrame *divider(QWidget *parent)
 {
@@ -134,6 +137,7 @@ NewEventDialog::NewEventDialog(AppL10n catalogue, CalendarCubit *cubit, QDate da
     buildFields();
     refreshMenus();
     refreshDateRow();
+    lockUnsentFields();
     cancel_ = appDialogButton(texts.actionCancel(), QStringLiteral("text"), this,
                               QStringLiteral("newEventCancel"));
     appDialogActions(this)->addWidget(cancel_);
@@ -162,7 +166,10 @@ QToolButton *NewEventDialog::menuButton(const QString &key, const QString &icon)
     button->setPopupMode(QToolButton::InstantPopup);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setIcon(kit::Icons::icon(icon, ThemeRoles::of(palette()).onSurfaceVariant, 16));
-    button->setMenu(new QMenu(button));
+    auto *menu = new QMenu(button);
+    menu->setStyleSheet(
+        QStringLiteral("QMenu::item { min-height: %1px; padding: 0 16px 0 8px; }").arg(kMenuItemHeight));
+    button->setMenu(menu);
     return button;
 }
 
@@ -176,7 +183,11 @@ void NewEventDialog::buildCommands()
     auto *row = new WrapLayout(commands, 4);
     save_ = appDialogButton(texts.actionSave(), QStringLiteral("filled"), this,
                             QStringLiteral("newEventSave"));
-    save_->setIcon(kit::Icons::icon(QStringLiteral("save"), ThemeRoles::of(palette()).onPrimary, 16));
+    save_->setIcon(
+        kit::Icons::icon(QStringLiteral("save"), ThemeRoles::of(palette()).onPrimary, kSaveIconSize));
+    saveRing_ = new ProgressRing(kSaveIconSize, 2, save_, QPalette::ButtonText);
+    saveRing_->setObjectName(QStringLiteral("newEventSaveProgress"));
+    saveRing_->hide();
     connect(save_, &QPushButton::clicked, this, [this] { save(); });
     row->addWidget(save_);
     repetitionButton_ = menuButton(QStringLiteral("newEventRepetition"), QStringLiteral("repeat"));
@@ -315,9 +326,32 @@ void NewEventDialog::setBusy(bool busy)
         if (w != error_)
             w->setEnabled(!busy);
     }
-    save_->setIcon(busy ? QIcon()
-                        : kit::Icons::icon(QStringLiteral("save"), ThemeRoles::of(palette()).onPrimary, 16));
-    save_->setText(busy ? QStringLiteral("…") : texts_.actionSave());
+    lockUnsentFields();
+    // The label stays; the ring takes the icon's place (a blank icon keeps the room for it).
+    QPixmap blank(kSaveIconSize, kSaveIconSize);
+    blank.fill(Qt::transparent);
+    save_->setIcon(
+        busy ? QIcon(blank)
+             : kit::Icons::icon(QStringLiteral("save"), ThemeRoles::of(palette()).onPrimary, kSaveIconSize));
+    if (busy) {
+        const int label = kSaveIconSize + 4 + save_->fontMetrics().horizontalAdvance(save_->text());
+        saveRing_->move((save_->width() - label) / 2, (save_->height() - kSaveIconSize) / 2);
+    }
+    saveRing_->setEnabled(true);
+    saveRing_->setVisible(busy);
+}
+
+// The change request carries the title, day, times and all-day flag only: the other fields
+// show what the event holds but take no typing, so that nothing typed is silently dropped.
+void NewEventDialog::lockUnsentFields()
+{
+    if (!existing_)
+        return;
+    for (QLineEdit *edit : {attendees_, location_, categories_})
+        edit->setReadOnly(true);
+    description_->setReadOnly(true);
+    for (QToolButton *button : {repetitionButton_, disponibiliteButton_, rappelButton_, sensibiliteButton_})
+        button->setEnabled(false);
 }
 
 void NewEventDialog::setError(const QString &text)
@@ -404,7 +438,9 @@ std::pair<QDateTime, QDateTime> NewEventDialog::editedTimes() const
 
 QCoro::Task<> NewEventDialog::save()
 {
-    const AppL10n &texts = texts_;
+    // A copy, not a reference to the member: the failure text is made after the wait, when
+    // the dialog may already be gone (dismissed while the request ran).
+    const AppL10n texts = texts_;
     const QString title = kit::trimmedBlank(title_->text());
     if (title.isEmpty()) {
         setError(texts.calendarDonnezTitre());

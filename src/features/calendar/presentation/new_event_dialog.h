@@ -13,6 +13,7 @@
 #include <optional>
 
 class CalendarCubit;
+class ProgressRing;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -61,6 +62,7 @@ private:
     void refreshMenus();
     void refreshDateRow();
     void setBusy(bool busy);
+    void lockUnsentFields();
     void setError(const QString &text);
     std::pair<QDateTime, QDateTime> newEventTimes() const;
     std::pair<QDateTime, QDateTime> editedTimes() const;
@@ -83,6 +85,7 @@ private:
     bool busy_ = false;
 
     QPushButton *save_ = nullptr;
+    ProgressRing *saveRing_ = nullptr;
     QToolButton *repetitionButton_ = nullptr;
     QToolButton *disponibiliteButton_ = nullptr;
     QToolButton *rappelButton_ = nullptr;

@@ -743,9 +743,11 @@ QCoro::Task<> ConnectedAccountsSection::disconnect(MailAccount account, QList<Ma
         co_await showSharedMailboxesBlockDialog(this, account, carried);
         co_return;
     }
+    // Taken before the question: the panel may be gone by the answer, the confirmed
+    // disconnection is still carried out.
+    auto service = disconnector();
     if (!co_await confirmAccountDisconnect(this, account.emailAddress))
         co_return;
-    auto service = disconnector();
     const std::optional<AppError> failure = co_await service->disconnect(account.id);
     if (failure) {
         notices.show(t.accountDisconnectFailed());

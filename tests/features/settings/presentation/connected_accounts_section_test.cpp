@@ -478,6 +478,19 @@ private Q_SLOTS:
         QTRY_VERIFY(!window_->shows(QStringLiteral("settingsHistoryImport-acc-4")));
     }
 
+    // The panel goes away (its dialog closed behind the question) while the question is open:
+    // the answer reaches nothing of the panel, and the confirmed disconnection still happens.
+    void panelGoneWhileTheQuestionIsOpen()
+    {
+        ConnectedAccountsSection *panel = openPanel();
+        QVERIFY(window_->click(QStringLiteral("settingsAccountDisconnect-acc-4")));
+        QTRY_VERIFY(dialogOpen(QStringLiteral("accountRemoveDialog")));
+        delete panel;
+        QVERIFY(window_->click(QStringLiteral("accountRemoveConfirm")));
+        QTRY_VERIFY(window_->noticed(QStringLiteral("Account team@gmail.test disconnected.")));
+        QCOMPARE(requestsTo(QStringLiteral("DELETE"), QStringLiteral("/api/v1/accounts/acc-4")).size(), 1);
+    }
+
     // A list reload keeps each history row with its state: it is not loaded again.
     void reloadKeepsHistoryRows()
     {
