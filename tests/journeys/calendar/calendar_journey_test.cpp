@@ -12,12 +12,16 @@
 #include "core/widgets/wrap_layout.h"
 #include "features/calendar/application/calendar_cubit.h"
 #include "features/calendar/domain/calendar_models.h"
+#include "features/calendar/presentation/calendar_list_model.h"
+#include "features/calendar/presentation/calendar_list_view.h"
 #include "features/calendar/presentation/calendar_screen.h"
 #include "features/calendar/presentation/calendar_sidebar.h"
+#include "features/calendar/presentation/calendar_texts.h"
 #include "features/calendar/presentation/month_grid_view.h"
 #include "features/calendar/presentation/time_grid_view.h"
 #include "kit/dialogs/app_dialog_route.h"
 #include "kit/router.h"
+#include "localsuite/database.h"
 #include "support/journey_harness.h"
 #include "support/test_group.h"
 
@@ -68,6 +72,19 @@ QDate firstOfMonth(const QDate &day)
     return QDate(day.year(), day.month(), 1);
 }
 
+// The month grid's chip of an event, when one is shown (a repeated event has one a day).
+QWidget *calendarChip(const QString &eventId)
+{
+    CalendarScreen *screen = calendarScreen();
+    if (!screen)
+        return nullptr;
+    for (QWidget *chip :
+         screen->monthGrid()->findChildren<QWidget *>(QStringLiteral("calendarEvent-") + eventId))
+        if (chip->isVisible() && chip->height() > 0)
+            return chip;
+    return nullptr;
+}
+
 // The first occurrence of the loaded month that has a chip in the month grid.
 std::optional<CalendarOccurrence> calendarChipShown()
 {
@@ -75,14 +92,22 @@ std::optional<CalendarOccurrence> calendarChipShown()
     const CalendarLoaded *loaded = calendarLoaded();
     if (!screen || !loaded)
         return std::nullopt;
-    MonthGridView *grid = screen->monthGrid();
     for (const QDate &day : loaded->byDay.days()) {
         for (const CalendarOccurrence &o : loaded->byDay.at(day)) {
-            if (!grid->chipRect(o.eventId).isEmpty())
+            if (calendarChip(o.eventId))
                 return o;
         }
     }
     return std::nullopt;
+}
+
+// The block of an event in the time grid when at least 8 px of it are in sight.
+QWidget *blockInSightOf(TimeGridView *grid, const QString &eventId)
+{
+    for (QWidget *block : grid->findChildren<QWidget *>(QStringLiteral("timeGridEvent-") + eventId))
+        if (block->isVisible() && block->visibleRegion().boundingRect().height() >= 8)
+            return block;
+    return nullptr;
 }
 
 bool pressTabUntil(const QString &objectName, int limit = 80)
@@ -117,12 +142,11 @@ std::optional<CalendarOccurrence> calendarEditableChip()
     for (const QDate &day : loaded->byDay.days())
         for (const CalendarOccurrence &o : loaded->byDay.at(day))
             ++seen[o.eventId];
-    MonthGridView *grid = screen->monthGrid();
     for (const QDate &day : loaded->byDay.days()) {
         for (const CalendarOccurrence &o : loaded->byDay.at(day)) {
             const QDateTime start = o.startAt.toLocalTime();
             if (!o.allDay && !o.isCancelled() && seen.value(o.eventId) == 1 && start.time().hour() < 20
-                && start.date() == o.endAt.toLocalTime().date() && !grid->chipRect(o.eventId).isEmpty())
+                && start.date() == o.endAt.toLocalTime().date() && calendarChip(o.eventId))
                 return o;
         }
     }
@@ -273,8 +297,7 @@ private Q_SLOTS:
                    && calendarLoaded()->selectedDay.date() == calendarToday()
                    && calendarScreen()->monthGrid()->isVisible();
         }));
-        MonthGridView *grid = calendarScreen()->monthGrid();
-        QVERIFY(JourneyHarness::click(grid, {}, grid->quickAddRect(calendarToday()).center()));
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarQuickAdd-") + dayKey(calendarToday())));
         QVERIFY(
             JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("newEventDialog")); }));
         JourneyHarness::press(Qt::Key_Escape);
@@ -314,8 +337,9 @@ private Q_SLOTS:
                 return calendarLoaded() && calendarLoaded()->month.date() == firstOfMonth(tomorrow);
             }));
         }
-        MonthGridView *grid = calendarScreen()->monthGrid();
-        QVERIFY(JourneyHarness::click(grid, {}, grid->dayRect(tomorrow).bottomLeft() + QPoint(6, -6)));
+        QWidget *cell = JourneyHarness::find(QStringLiteral("calendarDay-") + dayKey(tomorrow));
+        QVERIFY(cell);
+        QVERIFY(JourneyHarness::click(cell, {}, cell->rect().bottomLeft() + QPoint(6, -6)));
         QVERIFY(JourneyHarness::waitFor(
             [&] { return calendarLoaded() && calendarLoaded()->selectedDay.date() == tomorrow; }));
         journey->server().clearRequests();
@@ -357,8 +381,7 @@ private Q_SLOTS:
         QVERIFY(openCalendar());
         QVERIFY(JourneyHarness::waitFor([] { return calendarChipShown().has_value(); }));
         const CalendarOccurrence shown = *calendarChipShown();
-        MonthGridView *grid = calendarScreen()->monthGrid();
-        QVERIFY(JourneyHarness::click(grid, {}, grid->chipRect(shown.eventId).center()));
+        QVERIFY(JourneyHarness::click(calendarChip(shown.eventId)));
         QVERIFY(JourneyHarness::waitFor(
             [] { return JourneyHarness::find(QStringLiteral("calendarEventDialog")); }));
         journey->server().clearRequests();
@@ -392,8 +415,7 @@ private Q_SLOTS:
         QVERIFY(openCalendar());
         QVERIFY(JourneyHarness::waitFor([] { return calendarEditableChip().has_value(); }));
         const CalendarOccurrence shown = *calendarEditableChip();
-        MonthGridView *grid = calendarScreen()->monthGrid();
-        QVERIFY(JourneyHarness::click(grid, {}, grid->chipRect(shown.eventId).center()));
+        QVERIFY(JourneyHarness::click(calendarChip(shown.eventId)));
         QVERIFY(JourneyHarness::waitFor(
             [] { return JourneyHarness::find(QStringLiteral("calendarEventDialog")); }));
         QVERIFY(JourneyHarness::click(QStringLiteral("calendarEventEdit")));
@@ -437,8 +459,7 @@ private Q_SLOTS:
         const qint64 length = shown.startAt.secsTo(shown.endAt);
         QVERIFY(JourneyHarness::waitFor([&] {
             const std::optional<CalendarOccurrence> now = calendarLoadedOccurrence(shown.eventId);
-            return now && now->title == u"Renamed review"
-                   && !calendarScreen()->monthGrid()->chipRect(shown.eventId).isEmpty();
+            return now && now->title == u"Renamed review" && calendarChip(shown.eventId);
         }));
         const CalendarOccurrence edited = *calendarLoadedOccurrence(shown.eventId);
         QCOMPARE(edited.startAt.toLocalTime(), start);
@@ -474,13 +495,14 @@ private Q_SLOTS:
                 return std::nullopt;
             for (const QDate &day : week->days())
                 for (const CalendarOccurrence &o : loaded->byDay.at(day))
-                    if (!o.allDay && week->eventRect(o.eventId).height() >= 8)
+                    if (!o.allDay && blockInSightOf(week, o.eventId))
                         return o;
             return std::nullopt;
         };
         QVERIFY(JourneyHarness::waitFor([&] { return blockInSight().has_value(); }));
         const CalendarOccurrence target = *blockInSight();
-        QVERIFY(JourneyHarness::click(week, {}, week->eventRect(target.eventId).center()));
+        QWidget *block = blockInSightOf(week, target.eventId);
+        QVERIFY(JourneyHarness::click(block, {}, block->visibleRegion().boundingRect().center()));
         QVERIFY(JourneyHarness::waitFor(
             [] { return JourneyHarness::find(QStringLiteral("calendarEventDialog")); }));
         auto *title = JourneyHarness::find<QLabel>(QStringLiteral("calendarEventTitle"));
@@ -770,6 +792,188 @@ private Q_SLOTS:
         QVERIFY(JourneyHarness::waitFor([frame] { return !frame->sideDivider()->isVisible(); }));
         QVERIFY(JourneyHarness::click(QStringLiteral("calendarTabDisplay")));
         QVERIFY(JourneyHarness::waitFor([frame] { return frame->sideDivider()->isVisible(); }));
+    }
+
+    // The side pane by mouse and keyboard: a day of the next month picked in the mini month,
+    // a calendar shown and hidden from its row, and a collapsed mini month that a pane shown
+    // again (inline, then in the drawer) opens.
+    void sidePaneByMouseAndKeyboard()
+    {
+        journey = std::make_unique<JourneyHarness>();
+        QVERIFY(openCalendar());
+        CalendarSidebar *sidebar = calendarScreen()->sidebar();
+        const QDate month = calendarLoaded()->month.date();
+        const QDate last = monthGridDays(calendarLoaded()->month).last().date();
+        QVERIFY(JourneyHarness::click(QStringLiteral("miniDay-") + dayKey(last)));
+        QVERIFY(JourneyHarness::waitFor(
+            [&] { return calendarLoaded() && calendarLoaded()->selectedDay.date() == last; }));
+        QCOMPARE(calendarLoaded()->month.date(), month);
+
+        // A calendar's row by mouse: the second calendar shows, then hides again.
+        const QString other = calendarLoaded()->calendars.at(1).id == calendarLoaded()->defaultCalendarId
+                                  ? calendarLoaded()->calendars.at(0).id
+                                  : calendarLoaded()->calendars.at(1).id;
+        const auto shown = [&] {
+            return calendarLoaded() && calendarLoaded()->visibleCalendarIds.contains(other);
+        };
+        QVERIFY(!shown());
+        CalendarListView *list = sidebar->calendarList();
+        const QString key = QStringLiteral("calendarPick-") + other;
+        QVERIFY(JourneyHarness::click(list->viewport(), {}, list->rowRect(key).center()));
+        QVERIFY(JourneyHarness::waitFor(shown));
+        QCOMPARE(list->calendars()->indexOfKey(key).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        // By keyboard: Tab onto the list, the current row moves with the arrows, Space unticks.
+        QVERIFY(pressTabUntil(QStringLiteral("calendarList")));
+        JourneyHarness::press(Qt::Key_Home);
+        for (int row = 0; row < list->calendars()->indexOfKey(key).row(); ++row)
+            JourneyHarness::press(Qt::Key_Down);
+        JourneyHarness::press(Qt::Key_Space);
+        QVERIFY(JourneyHarness::waitFor([&] { return calendarLoaded() && !shown(); }));
+
+        // Collapsed, the mini month stays so while the pane shows; hidden and shown again, the
+        // pane opens it.
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarMiniCollapse")));
+        QVERIFY(JourneyHarness::waitFor([&] { return sidebar->isMiniCollapsed(); }));
+        QVERIFY(!JourneyHarness::find(QStringLiteral("miniDay-") + dayKey(last)));
+        // Showing or hiding a calendar reloaded around the selected day, in the next month.
+        const QDate shownMonth = calendarLoaded()->month.date();
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarMiniNext")));
+        QVERIFY(JourneyHarness::waitFor(
+            [&] { return calendarLoaded() && calendarLoaded()->month.date() == shownMonth.addMonths(1); }));
+        QVERIFY(sidebar->isMiniCollapsed());
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarSidebarToggle")));
+        QVERIFY(
+            JourneyHarness::waitFor([] { return !JourneyHarness::find(QStringLiteral("calendarSidebar")); }));
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarTabDisplay")));
+        QVERIFY(
+            JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("calendarSidebar")); }));
+        QVERIFY(!sidebar->isMiniCollapsed());
+        QVERIFY(JourneyHarness::find(QStringLiteral("calendarMiniDays")));
+
+        // In the drawer: collapsed, closed, opened again: open.
+        journey->resize(QSize(839, 900));
+        QVERIFY(JourneyHarness::waitFor([] { return !calendarScreen()->sidePane()->isVisible(); }));
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarSidebarToggle")));
+        QVERIFY(JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("moduleDrawer")); }));
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarMiniCollapse")));
+        QVERIFY(JourneyHarness::waitFor([&] { return sidebar->isMiniCollapsed(); }));
+        JourneyHarness::press(Qt::Key_Escape);
+        QVERIFY(JourneyHarness::waitFor([] { return !JourneyHarness::find(QStringLiteral("moduleDrawer")); }));
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarSidebarToggle")));
+        QVERIFY(JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("moduleDrawer")); }));
+        QVERIFY(!sidebar->isMiniCollapsed());
+        QVERIFY(JourneyHarness::find(QStringLiteral("calendarMiniDays")));
+        const QStringList cuts = JourneyHarness::cutTexts(
+            JourneyHarness::find(QStringLiteral("moduleDrawer")));
+        QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QLatin1Char('\n'))));
+    }
+
+    // Ten thousand calendars: the page opens with them all in the pane, the last one reached
+    // by keyboard and shown.
+    void tenThousandCalendarsInThePane()
+    {
+        journey = std::make_unique<JourneyHarness>();
+        QVERIFY(journey->signIn());
+        auto &db = journey->server().server().db();
+        const QString userId = db.scalar(QStringLiteral("SELECT id FROM users WHERE email = ?"),
+                                         {QStringLiteral("demo@example.test")})
+                                   .toString();
+        db.transaction([&] {
+            for (int i = 0; i < 10000; ++i)
+                db.exec(QStringLiteral(
+                            "INSERT INTO calendars (id, user_id, name, is_default, color, position) "
+                            "VALUES (?, ?, ?, 0, '#0F6CBD', ?)"),
+                        {QStringLiteral("many-%1").arg(i), userId, QStringLiteral("Calendar %1").arg(i),
+                         100 + i});
+        });
+        QVERIFY(JourneyHarness::click(QStringLiteral("railCalendar")));
+        QVERIFY(JourneyHarness::waitFor([] { return calendarLoaded() != nullptr; }, 20000));
+        CalendarListView *list = calendarScreen()->sidebar()->calendarList();
+        QVERIFY(list->calendars()->rowCount() > 10000);
+        QVERIFY(calendarScreen()->sidebar()->findChildren<QWidget *>().size() < 200);
+        QVERIFY(pressTabUntil(QStringLiteral("calendarList"), 200));
+        JourneyHarness::press(Qt::Key_End);
+        JourneyHarness::press(Qt::Key_Space);
+        QVERIFY(JourneyHarness::waitFor([] {
+            return calendarLoaded()
+                   && calendarLoaded()->visibleCalendarIds.contains(QStringLiteral("many-9999"));
+        }));
+        // The pane scrolled to the row reached.
+        const QRect row = list->rowRect(QStringLiteral("calendarPick-many-9999"));
+        QVERIFY(!list->viewport()->visibleRegion().intersected(row).isEmpty());
+    }
+
+    // The month grid by keyboard: the selected day is reached by Tab, the arrows move along the
+    // days, Space selects, and the selected day's quick-add opens the new-event dialog.
+    void monthGridByKeyboard()
+    {
+        journey = std::make_unique<JourneyHarness>();
+        QVERIFY(openCalendar());
+        const QDate today = calendarToday();
+        QVERIFY(pressTabUntil(QStringLiteral("calendarDay-") + dayKey(today), 120));
+        const QDate target = today.day() < 20 ? today.addDays(7) : today.addDays(-7);
+        JourneyHarness::press(target > today ? Qt::Key_Down : Qt::Key_Up);
+        QCOMPARE(JourneyHarness::focusWidget()->objectName(), QStringLiteral("calendarDay-") + dayKey(target));
+        JourneyHarness::press(Qt::Key_Space);
+        QVERIFY(JourneyHarness::waitFor(
+            [&] { return calendarLoaded() && calendarLoaded()->selectedDay.date() == target; }));
+        const QString quickAdd = QStringLiteral("calendarQuickAdd-") + dayKey(target);
+        QVERIFY(JourneyHarness::find(quickAdd));
+        QCOMPARE(JourneyHarness::find(quickAdd)->accessibleName(),
+                 QStringLiteral("Create an event on this day"));
+        QVERIFY(pressTabUntil(quickAdd, 10));
+        JourneyHarness::press(Qt::Key_Space);
+        QVERIFY(
+            JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("newEventDialog")); }));
+        QVERIFY(JourneyHarness::click(QStringLiteral("newEventCancel")));
+        QVERIFY(
+            JourneyHarness::waitFor([] { return !JourneyHarness::find(QStringLiteral("newEventDialog")); }));
+        const QStringList cuts = JourneyHarness::cutTexts(
+            JourneyHarness::find(QStringLiteral("calendarPage")));
+        QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QLatin1Char('\n'))));
+    }
+
+    // The week's header stands over its columns; the hour area keeps its place between the day
+    // and week views and starts again at 07:00 when it comes from the split view.
+    void timeGridColumnsAndScroll()
+    {
+        journey = std::make_unique<JourneyHarness>(JourneyHarness::Options{.size = QSize(1000, 800)});
+        QVERIFY(openCalendar());
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarViewWeek")));
+        QVERIFY(JourneyHarness::waitFor([] { return calendarShowsView(CalendarView::week); }));
+        TimeGridView *grid = calendarScreen()->timeGrid();
+        auto *hours = grid->findChild<QWidget *>(QStringLiteral("timeGridHours"));
+        auto *scroll = grid->findChild<QScrollArea *>(QStringLiteral("timeGridScroll"));
+        QVERIFY(JourneyHarness::waitFor([&] { return scroll->verticalScrollBar()->isVisible(); }));
+        const QList<QDate> days = grid->days();
+        const int column = (hours->width() - TimeGrid::kLabelWidth) / 7;
+        for (int i = 0; i < days.size(); ++i) {
+            QWidget *head = JourneyHarness::find(QStringLiteral("timeGridHead-") + dayKey(days.at(i)));
+            QVERIFY(head);
+            QCOMPARE(head->mapToGlobal(QPoint(0, 0)).x(),
+                     hours->mapToGlobal(QPoint(TimeGrid::kLabelWidth + i * column, 0)).x());
+            QCOMPARE(head->width(), column);
+        }
+        QVERIFY(JourneyHarness::waitFor([&] { return grid->scrollOffset() == TimeGrid::kInitialScroll; }));
+        // A page down by a click on the scroll bar below its handle.
+        QScrollBar *bar = scroll->verticalScrollBar();
+        QVERIFY(JourneyHarness::click(bar, {}, QPoint(bar->width() / 2, bar->height() - 30)));
+        QVERIFY(JourneyHarness::waitFor([&] { return grid->scrollOffset() > TimeGrid::kInitialScroll; }));
+        const int scrolled = grid->scrollOffset();
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarViewDay")));
+        QVERIFY(JourneyHarness::waitFor([] { return calendarShowsView(CalendarView::day); }));
+        QCOMPARE(grid->scrollOffset(), scrolled);
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarViewSplit")));
+        QVERIFY(JourneyHarness::waitFor([] { return calendarShowsView(CalendarView::split); }));
+        QVERIFY(JourneyHarness::waitFor([&] { return grid->scrollOffset() == TimeGrid::kInitialScroll; }));
+        QVERIFY(JourneyHarness::click(bar, {}, QPoint(bar->width() / 2, bar->height() - 30)));
+        QVERIFY(JourneyHarness::waitFor([&] { return grid->scrollOffset() > TimeGrid::kInitialScroll; }));
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarViewDay")));
+        QVERIFY(JourneyHarness::waitFor([] { return calendarShowsView(CalendarView::day); }));
+        QVERIFY(JourneyHarness::waitFor([&] { return grid->scrollOffset() == TimeGrid::kInitialScroll; }));
+        const QStringList cuts = JourneyHarness::cutTexts(
+            JourneyHarness::find(QStringLiteral("calendarPage")));
+        QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QLatin1Char('\n'))));
     }
 
     void routeFlags_data()

@@ -223,7 +223,12 @@ void CalendarViewArea::setState(const CalendarLoaded &loaded, bool reloaded)
     const int count = view_ == CalendarView::week ? 7 : view_ == CalendarView::workWeek ? 5 : 1;
     time_->setTexts(viewTexts(this));
     time_->setState(loaded, count);
-    if (reloaded || (before == CalendarView::month && view_ != CalendarView::month))
+    // The hour area starts again at 07:00 when the time grid takes another place: alone (day
+    // and weeks, which keep the position between them), beside the month, or not shown.
+    const auto gridPlace = [](CalendarView v) {
+        return v == CalendarView::month ? 0 : v == CalendarView::split ? 1 : 2;
+    };
+    if (reloaded || gridPlace(before) != gridPlace(view_))
         time_->resetScroll();
     place();
 }

@@ -4,24 +4,24 @@
 #include "core/widgets/theme_roles.h"
 #include "features/calendar/application/calendar_cubit.h"
 #include "features/calendar/presentation/add_calendar_dialog.h"
+#include "features/calendar/presentation/calendar_list_model.h"
+#include "features/calendar/presentation/calendar_list_view.h"
 #include "features/calendar/presentation/calendar_texts.h"
-#include "kit/clock.h"
+#include "features/calendar/presentation/mini_month_days.h"
 #include "kit/icons.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyleOptionButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr int kCellHeight = 26;
-constexpr int kInitialsHeight = 16;
 
 QToolButton *iconButton(const QString &key, const QString &icon, const QColor &color, QWidget *parent)
 {
@@ -45,94 +45,67 @@ QPushButton *linkButton(const QString &key, const QString &text, const QColor &c
     return button;
 }
 
+QLabel *iconLabel(const QString &icon, const QColor &color, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setPixmap(kit::Icons::icon(icon, color, 16).pixmap(16, 16));
+    label->setFixedSize(16, 16);
+    return label;
+}
+
+// "Add a calendar": its icon, then its text on one line, cut with an ellipsis when the pane
+// is narrower than the text; the full text stays the button's own for assistive technology.
+class AddCalendarCommand : public QPushButton {
+public:
+    static constexpr int kIcon = 18;
+    static constexpr int kGap = 10;
+
+    AddCalendarCommand(const QString &text, QWidget *parent) : QPushButton(text, parent)
+    {
+        setObjectName(QStringLiteral("calendarAddCalendar"));
+        setFlat(true);
+        setCursor(Qt::PointingHandCursor);
+        setProperty("elidesText", true);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+
+    QSize sizeHint() const override
+    {
+        return {kIcon + kGap + textFontMetrics().horizontalAdvance(text()),
+                std::max(kIcon, textFontMetrics().height()) + 4};
+    }
+    QSize minimumSizeHint() const override { return {kIcon, sizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const ThemeRoles roles = ThemeRoles::of(palette());
+        if (underMouse() || hasFocus()) {
+            QColor wash = roles.primary;
+            wash.setAlphaF(hasFocus() ? 0.12f : 0.06f);
+            p.fillRect(rect(), wash);
+        }
+        const QRect icon(0, (height() - kIcon) / 2, kIcon, kIcon);
+        kit::Icons::icon(QStringLiteral("add_circle_outline"), roles.primary, kIcon).paint(&p, icon);
+        p.setFont(textFont());
+        p.setPen(roles.primary);
+        const QRect area(kIcon + kGap, 0, std::max(0, width() - kIcon - kGap), height());
+        p.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
+                   textFontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+    }
+
+private:
+    QFont textFont() const
+    {
+        QFont f = font();
+        f.setPixelSize(13);
+        return f;
+    }
+    QFontMetrics textFontMetrics() const { return QFontMetrics(textFont()); }
+};
+
 } // namespace
-
-MiniMonthDays::MiniMonthDays(QWidget *parent) : QWidget(parent)
-{
-    setObjectName(QStringLiteral("calendarMiniDays"));
-}
-
-QSize MiniMonthDays::sizeHint() const
-{
-    return {CalendarSidebar::kWidth - 24, kInitialsHeight + 2 + 6 * kCellHeight};
-}
-
-void MiniMonthDays::setState(const CalendarLoaded &loaded, const AppL10n &texts)
-{
-    days_.clear();
-    for (const QDateTime &d : monthGridDays(loaded.month))
-        days_.append(d.date());
-    month_ = loaded.month.date().month();
-    selected_ = loaded.selectedDay.date();
-    today_ = kit::Clock::current()->now().toLocalTime().date();
-    initials_ = initialesDeJours(texts);
-    update();
-}
-
-QRect MiniMonthDays::cellRect(int index) const
-{
-    const int column = index % 7;
-    const int row = index / 7;
-    const int left = column * width() / 7;
-    const int right = (column + 1) * width() / 7;
-    return QRect(left, kInitialsHeight + 2 + row * kCellHeight, right - left, kCellHeight);
-}
-
-QRect MiniMonthDays::dayRect(const QDate &day) const
-{
-    const int index = int(days_.indexOf(day));
-    return index < 0 ? QRect() : cellRect(index);
-}
-
-void MiniMonthDays::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const ThemeRoles roles = ThemeRoles::of(palette());
-    QFont small = font();
-    small.setPixelSize(10);
-    p.setFont(small);
-    p.setPen(roles.onSurfaceVariant);
-    for (int c = 0; c < 7 && c < initials_.size(); ++c)
-        p.drawText(QRect(c * width() / 7, 0, width() / 7, kInitialsHeight), Qt::AlignCenter, initials_.at(c));
-    QFont number = font();
-    number.setPixelSize(11);
-    p.setFont(number);
-    for (int i = 0; i < days_.size(); ++i) {
-        const QDate day = days_.at(i);
-        const QRect cell = cellRect(i);
-        const QRectF circle(cell.center().x() - 11.5, cell.center().y() - 11.5, 23, 23);
-        QColor text = roles.onSurface;
-        if (day == today_) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(roles.primary);
-            p.drawEllipse(circle);
-            text = roles.onPrimary;
-        } else {
-            if (day == selected_) {
-                p.setBrush(Qt::NoBrush);
-                p.setPen(QPen(roles.primary, 1.5));
-                p.drawEllipse(circle);
-            }
-            if (day.month() != month_) {
-                text = roles.onSurfaceVariant;
-                text.setAlphaF(0.5f);
-            }
-        }
-        p.setPen(text);
-        p.drawText(cell, Qt::AlignCenter, QString::number(day.day()));
-    }
-}
-
-void MiniMonthDays::mousePressEvent(QMouseEvent *event)
-{
-    for (int i = 0; i < days_.size(); ++i) {
-        if (cellRect(i).contains(event->position().toPoint())) {
-            Q_EMIT dayClicked(days_.at(i));
-            return;
-        }
-    }
-}
 
 CalendarSidebar::CalendarSidebar(CalendarCubit *cubit, QWidget *parent)
     : QWidget(parent), cubit_(cubit), texts_(viewTexts(parent))
@@ -147,20 +120,30 @@ CalendarSidebar::CalendarSidebar(CalendarCubit *cubit, QWidget *parent)
 
 void CalendarSidebar::build()
 {
-    const ThemeRoles roles = ThemeRoles::of(palette());
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    outer->addWidget(scroll);
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("calendarSidebarScroll"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll_);
     content_ = new QWidget;
-    scroll->setWidget(content_);
+    scroll_->setWidget(content_);
     auto *column = new QVBoxLayout(content_);
     column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(0);
+    buildMiniMonth(column);
+    buildAddCommand(column);
+    buildHeading(column);
+    buildCalendars(column);
+    buildShowAll(column);
+    column->addStretch();
+}
 
+void CalendarSidebar::buildMiniMonth(QVBoxLayout *column)
+{
+    const ThemeRoles roles = ThemeRoles::of(palette());
     auto *title = new QHBoxLayout;
     title->setSpacing(0);
     collapse_ = iconButton(QStringLiteral("calendarMiniCollapse"), QStringLiteral("arrow_drop_down"),
@@ -174,9 +157,11 @@ void CalendarSidebar::build()
     prev_ = iconButton(QStringLiteral("calendarMiniPrev"), QStringLiteral("arrow_upward"), roles.primary,
                        content_);
     prev_->setToolTip(texts_.calendarMoisPrecedent());
+    prev_->setAccessibleName(texts_.calendarMoisPrecedent());
     next_ = iconButton(QStringLiteral("calendarMiniNext"), QStringLiteral("arrow_downward"), roles.primary,
                        content_);
     next_->setToolTip(texts_.calendarMoisSuivant());
+    next_->setAccessibleName(texts_.calendarMoisSuivant());
     title->addWidget(collapse_);
     title->addSpacing(6);
     title->addWidget(monthLabel_, 1);
@@ -202,7 +187,11 @@ void CalendarSidebar::build()
         if (cubit_)
             cubit_->selectDay(localMidnight(day));
     });
+}
 
+void CalendarSidebar::buildAddCommand(QVBoxLayout *column)
+{
+    const ThemeRoles roles = ThemeRoles::of(palette());
     column->addSpacing(12);
     auto *line = new QFrame(content_);
     line->setFixedHeight(1);
@@ -210,23 +199,57 @@ void CalendarSidebar::build()
         QStringLiteral("QFrame { border: none; background: %1; }").arg(roles.outlineVariant.name()));
     column->addWidget(line);
     column->addSpacing(10);
-    QPushButton *add = linkButton(QStringLiteral("calendarAddCalendar"), texts_.calendarAjouter(),
-                                  roles.primary, content_);
-    add->setIcon(kit::Icons::icon(QStringLiteral("add_circle_outline"), roles.primary, 18));
+    auto *add = new AddCalendarCommand(texts_.calendarAjouter(), content_);
     column->addWidget(add);
     connect(add, &QPushButton::clicked, this, [this] {
         if (cubit_)
             showAddCalendarDialog(this, cubit_);
     });
+}
+
+void CalendarSidebar::buildHeading(QVBoxLayout *column)
+{
+    const ThemeRoles roles = ThemeRoles::of(palette());
     column->addSpacing(14);
-    auto *heading = new QLabel(texts_.calendarMesCalendriers(), content_);
-    heading->setObjectName(QStringLiteral("calendarMyCalendars"));
-    heading->setFont(bold);
+    auto *heading = new QWidget(content_);
+    heading->setObjectName(QStringLiteral("calendarHeading"));
+    auto *row = new QHBoxLayout(heading);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(iconLabel(QStringLiteral("arrow_drop_down"), roles.onSurface, heading));
+    row->addSpacing(2);
+    row->addWidget(iconLabel(QStringLiteral("check_box"), roles.primary, heading));
+    row->addSpacing(8);
+    auto *label = new QLabel(texts_.calendarMesCalendriers(), heading);
+    label->setObjectName(QStringLiteral("calendarMyCalendars"));
+    label->setTextFormat(Qt::PlainText);
+    QFont bold = label->font();
+    bold.setWeight(QFont::DemiBold);
+    label->setFont(bold);
+    row->addWidget(label, 1);
     column->addWidget(heading);
+}
+
+void CalendarSidebar::buildCalendars(QVBoxLayout *column)
+{
     column->addSpacing(4);
-    rows_ = new QVBoxLayout;
-    rows_->setSpacing(0);
-    column->addLayout(rows_);
+    calendars_ = new CalendarListModel(this);
+    list_ = new CalendarListView(calendars_, content_);
+    column->addWidget(list_);
+    connect(calendars_, &CalendarListModel::toggleRequested, this, [this](const QString &id) {
+        if (cubit_)
+            cubit_->toggleCalendar(id);
+    });
+    // The list does not scroll itself: the pane brings a row reached by keyboard into sight.
+    connect(list_, &CalendarListView::currentRowMoved, this, [this](const QRect &row) {
+        const QPoint inContent = list_->mapTo(content_, row.center());
+        scroll_->ensureVisible(inContent.x(), inContent.y(), 0, row.height());
+    });
+}
+
+void CalendarSidebar::buildShowAll(QVBoxLayout *column)
+{
+    const ThemeRoles roles = ThemeRoles::of(palette());
     column->addSpacing(12);
     QPushButton *all = linkButton(QStringLiteral("calendarShowAll"), texts_.calendarAfficherTout(),
                                   roles.primary, content_);
@@ -235,50 +258,15 @@ void CalendarSidebar::build()
         if (cubit_)
             cubit_->showAllCalendars();
     });
-    column->addStretch();
 }
 
-void CalendarSidebar::rebuildCalendarRows(const CalendarLoaded &loaded)
+void CalendarSidebar::hideEvent(QHideEvent *event)
 {
-    QStringList ids;
-    for (const CalendarRef &c : loaded.calendars)
-        ids << c.id;
-    if (ids != rowIds_) {
-        while (QLayoutItem *item = rows_->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
-        for (const CalendarRef &calendar : loaded.calendars) {
-            auto *row = new QPushButton(content_);
-            row->setObjectName(QStringLiteral("calendarPick-") + calendar.id);
-            row->setFlat(true);
-            row->setCursor(Qt::PointingHandCursor);
-            row->setStyleSheet(
-                QStringLiteral("QPushButton { text-align: left; border: none; padding: 2px 0 2px 26px; }"));
-            row->setProperty("calendarName", calendar.name);
-            const QString id = calendar.id;
-            connect(row, &QPushButton::clicked, this, [this, id] {
-                if (cubit_)
-                    cubit_->toggleCalendar(id);
-            });
-            rows_->addWidget(row);
-        }
-        rowIds_ = ids;
-    }
-    const ThemeRoles roles = ThemeRoles::of(palette());
-    for (int i = 0; i < loaded.calendars.size(); ++i) {
-        auto *row = static_cast<QPushButton *>(rows_->itemAt(i)->widget());
-        const CalendarRef &calendar = loaded.calendars.at(i);
-        const bool shown = loaded.visibleCalendarIds.contains(calendar.id);
-        row->setCheckable(true);
-        row->setChecked(shown);
-        row->setIcon(
-            kit::Icons::icon(shown ? QStringLiteral("check_box") : QStringLiteral("check_box_outline_blank"),
-                             shown ? roles.primary : roles.onSurfaceVariant, 16));
-        const QFontMetrics fm(row->font());
-        row->setText(fm.elidedText(calendar.name, Qt::ElideRight, kWidth - 24 - 26 - 16 - 16));
-        row->setToolTip(calendar.name);
-    }
+    QWidget::hideEvent(event);
+    if (event->spontaneous() || !collapsed_)
+        return;
+    collapsed_ = false;
+    render();
 }
 
 void CalendarSidebar::render()
@@ -298,5 +286,5 @@ void CalendarSidebar::render()
     collapse_->setToolTip(collapse_->accessibleName());
     days_->setVisible(!collapsed_);
     days_->setState(*loaded, texts_);
-    rebuildCalendarRows(*loaded);
+    calendars_->setCalendars(loaded->calendars, loaded->visibleCalendarIds);
 }

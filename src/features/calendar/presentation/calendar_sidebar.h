@@ -9,37 +9,13 @@
 #include <QWidget>
 
 class CalendarCubit;
+class CalendarListModel;
+class CalendarListView;
+class MiniMonthDays;
 class QLabel;
-class QPushButton;
+class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
-
-// The six weeks of the shown month, painted in one widget; each day is hit-tested.
-class MiniMonthDays : public QWidget {
-    Q_OBJECT
-public:
-    explicit MiniMonthDays(QWidget *parent = nullptr);
-    void setState(const CalendarLoaded &loaded, const AppL10n &texts);
-    // The cell of a day ("miniDay-Y-M-D"), empty when not shown.
-    QRect dayRect(const QDate &day) const;
-    QSize sizeHint() const override;
-
-Q_SIGNALS:
-    void dayClicked(const QDate &day);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-
-private:
-    QRect cellRect(int index) const;
-
-    QList<QDate> days_;
-    int month_ = 0;
-    QDate selected_;
-    QDate today_;
-    QStringList initials_;
-};
 
 class CalendarSidebar : public QWidget {
     Q_OBJECT
@@ -50,21 +26,32 @@ public:
 
     bool isMiniCollapsed() const { return collapsed_; }
     MiniMonthDays *miniDays() const { return days_; }
+    CalendarListView *calendarList() const { return list_; }
+
+protected:
+    // Hiding the pane (the toggle, the drawer closing, a move between the row and the drawer)
+    // ends it: it comes back as a new pane, its mini month open.
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void build();
+    void buildMiniMonth(QVBoxLayout *column);
+    void buildAddCommand(QVBoxLayout *column);
+    void buildHeading(QVBoxLayout *column);
+    void buildCalendars(QVBoxLayout *column);
+    void buildShowAll(QVBoxLayout *column);
     void render();
-    void rebuildCalendarRows(const CalendarLoaded &loaded);
 
     QPointer<CalendarCubit> cubit_;
     AppL10n texts_;
     bool collapsed_ = false;
+    QScrollArea *scroll_ = nullptr;
     QWidget *content_ = nullptr;
     QToolButton *collapse_ = nullptr;
     QLabel *monthLabel_ = nullptr;
     QToolButton *prev_ = nullptr;
     QToolButton *next_ = nullptr;
     MiniMonthDays *days_ = nullptr;
-    QVBoxLayout *rows_ = nullptr;
-    QStringList rowIds_;
+    CalendarListModel *calendars_ = nullptr;
+    CalendarListView *list_ = nullptr;
 };

@@ -1,6 +1,7 @@
-// The month view's six weeks, Monday first, painted by one widget: each day cell with its
-// label, the first two events as chips and a count of the others; cells, chips and the
-// quick-add buttons are hit-tested.
+// The month view's six weeks, Monday first, under a row of weekday names: each day a cell of
+// its own (MonthDayCell) with its quick-add and its first two events as chips. The cells are
+// one stop of the Tab chain (the selected day, else the month's 1st); the arrow keys move
+// between them. Today is read again at midnight.
 #pragma once
 
 #include "features/calendar/application/calendar_state.h"
@@ -8,6 +9,9 @@
 
 #include <QHash>
 #include <QWidget>
+
+class CalendarToday;
+class MonthDayCell;
 
 class MonthGridView : public QWidget {
     Q_OBJECT
@@ -23,18 +27,15 @@ public:
     // The day label a cell shows: "Mar 1" on the grid's first cell and on each 1st unless the
     // cell is narrow, else two digits.
     QString dayLabel(int index) const;
-    // Titles of the chips a day shows and the count of the others.
+    // The occurrences a day shows as chips and the count of the others.
     QList<CalendarOccurrence> chips(const QDate &day) const;
     int hiddenCount(const QDate &day) const;
     // "9:05 " for a timed occurrence, "" for an all-day one.
     static QString timePrefix(const CalendarOccurrence &occurrence);
     static bool isTentative(const CalendarOccurrence &occurrence);
-
-    // Where things are ("calendarDay-Y-M-D", "calendarQuickAdd-Y-M-D", "calendarEvent-<id>", the
-    // first chip of that event).
-    QRect dayRect(const QDate &day) const;
-    QRect quickAddRect(const QDate &day) const;
-    QRect chipRect(const QString &eventId) const;
+    // The cell of a shown day ("calendarDay-Y-M-D"), null when not shown.
+    MonthDayCell *cell(const QDate &day) const;
+    QDate today() const;
 
 Q_SIGNALS:
     void daySelected(const QDate &day);
@@ -43,18 +44,18 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QRect cellRect(int index) const;
-    QRect chipRectAt(int index, int chip) const;
-    bool isNarrow() const;
-    bool showsQuickAdd(const QDate &day) const;
+    void refresh();
+    void place();
+    void stepFocus(MonthDayCell *from, int days);
 
     AppL10n texts_;
+    CalendarToday *today_ = nullptr;
+    QList<MonthDayCell *> cells_;
     QList<QDate> days_;
     int month_ = 0;
     QDate selected_;
-    QDate today_;
     QHash<QDate, QList<CalendarOccurrence>> byDay_;
 };

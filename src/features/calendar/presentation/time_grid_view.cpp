@@ -2,11 +2,13 @@
 
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/theme_roles.h"
-#include "kit/clock.h"
+#include "features/calendar/presentation/calendar_texts.h"
+#include "features/calendar/presentation/calendar_today.h"
+#include "features/calendar/presentation/time_grid_block.h"
+#include "features/calendar/presentation/time_grid_head_cell.h"
 
-#include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -15,16 +17,6 @@ namespace {
 
 constexpr int kDenseHeight = 22;
 constexpr int kStripPadTop = 2;
-
-bool isTentative(const CalendarOccurrence &o)
-{
-    return o.status == QLatin1String("TENTATIVE");
-}
-
-QString twoDigits(int n)
-{
-    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
-}
 
 QString weekdayAbbreviation(const AppL10n &texts, int weekday)
 {
@@ -46,89 +38,18 @@ QString weekdayAbbreviation(const AppL10n &texts, int weekday)
     }
 }
 
-// One event block: tinted or container background, a thick left edge, a thin outline for a
-// tentative event, the title (struck through when cancelled) and, unless dense, the times.
-void paintBlock(QPainter &p, const QRect &r, const CalendarOccurrence &o, bool dense, const ThemeRoles &roles,
-                const QFont &base)
-{
-    if (r.width() <= 0 || r.height() <= 0)
-        return;
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(r), 4, 4);
-    QColor tint = roles.primary;
-    tint.setAlphaF(0.16f);
-    p.fillPath(shape, isTentative(o) ? roles.surfaceContainerHighest : tint);
-    p.setClipPath(shape);
-    QColor edge = roles.primary;
-    edge.setAlphaF(0.6f);
-    p.fillRect(QRect(r.left(), r.top(), 3, r.height()), edge);
-    if (isTentative(o)) {
-        QColor line = roles.primary;
-        line.setAlphaF(0.5f);
-        p.setPen(QPen(line, 1));
-        p.drawLine(QPointF(r.left() + 3, r.top() + 0.5), QPointF(r.right() + 0.5, r.top() + 0.5));
-        p.drawLine(QPointF(r.right() + 0.5, r.top()), QPointF(r.right() + 0.5, r.bottom() + 1));
-        p.drawLine(QPointF(r.left() + 3, r.bottom() + 0.5), QPointF(r.right() + 0.5, r.bottom() + 0.5));
-    }
-    const QRect content = r.adjusted(3 + 6, 2, -6, -2);
-    QFont titleFont = base;
-    titleFont.setPixelSize(12);
-    titleFont.setWeight(QFont::DemiBold);
-    titleFont.setStrikeOut(o.isCancelled());
-    p.setFont(titleFont);
-    p.setPen(roles.onSurface);
-    const QFontMetrics fm(titleFont);
-    const int lines = dense ? 1 : 2;
-    int y = content.top();
-    QString rest = o.title;
-    for (int i = 0; i < lines && !rest.isEmpty() && y + fm.height() <= content.bottom() + fm.height(); ++i) {
-        QString line = rest;
-        if (i == lines - 1 || fm.horizontalAdvance(rest) <= content.width()) {
-            line = fm.elidedText(rest, Qt::ElideRight, content.width());
-            rest.clear();
-        } else {
-            int cut = rest.size();
-            while (cut > 1 && fm.horizontalAdvance(rest.left(cut)) > content.width())
-                --cut;
-            const int space = rest.left(cut).lastIndexOf(QLatin1Char(' '));
-            if (space > 0)
-                cut = space + 1;
-            line = rest.left(cut);
-            rest = rest.mid(cut);
-        }
-        p.drawText(QRect(content.left(), y, content.width(), fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   line);
-        y += fm.height();
-    }
-    if (!dense && !o.allDay) {
-        QFont small = base;
-        small.setPixelSize(11);
-        p.setFont(small);
-        p.setPen(roles.onSurfaceVariant);
-        const QString times = o.startAt.toLocalTime().toString(QStringLiteral("HH:mm"))
-                              + QStringLiteral(" – ")
-                              + o.endAt.toLocalTime().toString(QStringLiteral("HH:mm"));
-        const QFontMetrics sm(small);
-        p.drawText(QRect(content.left(), y, content.width(), sm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   sm.elidedText(times, Qt::ElideRight, content.width()));
-    }
-    p.restore();
-}
-
 } // namespace
 
-// The header row of days and, below it, the all-day strip.
+// The header row of days and, below it, the all-day strip; its children are the day headers
+// and the strip's blocks, placed over the hour area's columns.
 class TimeGridHead : public QWidget {
 public:
     explicit TimeGridHead(TimeGridView *view) : QWidget(view), view_(view)
     {
         setObjectName(QStringLiteral("timeGridHead"));
-        setMouseTracking(true);
     }
 
-    int rowHeight() const { return view_->isCompact() ? 6 + 24 + 6 : 6 + 16 + 6 + 24 + 6; }
+    int rowHeight() const { return TimeGridHeadCell::heightFor(view_->isCompact()); }
     int stripHeight() const
     {
         int most = 0;
@@ -139,101 +60,28 @@ public:
     QSize sizeHint() const override { return {400, rowHeight() + 1 + stripHeight()}; }
     QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
 
-    QRect headRect(int index) const
-    {
-        const int left = view_->columnLeft(index, width());
-        return QRect(left, 0, view_->columnWidth(width()), rowHeight());
-    }
     QRect stripRect(int index, int row) const
     {
-        const int left = view_->columnLeft(index, width());
         const int top = rowHeight() + 1 + kStripPadTop + row * (kDenseHeight + kStripPadTop);
-        return QRect(left + 2, top, view_->columnWidth(width()) - 2 - 6, kDenseHeight);
+        return QRect(view_->columnLeft(index) + 2, top, std::max(0, view_->columnWidth() - 2 - 6),
+                     kDenseHeight);
     }
 
 protected:
-    // The header row is taller when the columns leave the compact form: a width change can
-    // change the height the header and its strip need.
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QWidget::resizeEvent(event);
-        const int wanted = sizeHint().height();
-        if (height() != wanted)
-            setFixedHeight(wanted);
-    }
-
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
         const ThemeRoles roles = ThemeRoles::of(palette());
-        const bool compact = view_->isCompact();
-        for (int i = 0; i < view_->days_.size(); ++i) {
-            const QDate day = view_->days_.at(i);
-            const QRect cell = headRect(i);
-            int y = cell.top() + 6;
-            if (!compact) {
-                QFont f = font();
-                f.setPixelSize(12);
-                p.setFont(f);
-                p.setPen(roles.onSurfaceVariant);
-                p.drawText(QRect(cell.left(), y, cell.width(), 16), Qt::AlignCenter,
-                           weekdayAbbreviation(view_->texts_, day.dayOfWeek()));
-                y += 16 + 6;
-            }
-            QFont number = font();
-            number.setPixelSize(13);
-            number.setBold(true);
-            p.setFont(number);
-            const QString text = QString::number(day.day());
-            const int boxWidth = std::max(24, QFontMetrics(number).horizontalAdvance(text) + 8);
-            const QRect box(cell.center().x() - boxWidth / 2, y, boxWidth, 24);
-            if (day == view_->today_) {
-                p.setRenderHint(QPainter::Antialiasing);
-                p.setPen(Qt::NoPen);
-                p.setBrush(roles.primary);
-                p.drawRoundedRect(QRectF(box), 12, 12);
-                p.setPen(roles.onPrimary);
-            } else {
-                p.setPen(roles.onSurface);
-            }
-            p.drawText(box, Qt::AlignCenter, text);
-        }
         p.fillRect(QRect(0, rowHeight(), width(), 1), roles.outlineVariant);
-        if (stripHeight() == 0)
-            return;
-        for (int i = 0; i < view_->allDay_.size(); ++i) {
-            const auto &list = view_->allDay_.at(i);
-            for (int row = 0; row < list.size(); ++row)
-                paintBlock(p, stripRect(i, row), list.at(row), true, roles, font());
-        }
-        p.fillRect(QRect(0, height() - 1, width(), 1), roles.outlineVariant);
-    }
-
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        const QPoint pos = event->position().toPoint();
-        for (int i = 0; i < view_->allDay_.size(); ++i) {
-            const auto &list = view_->allDay_.at(i);
-            for (int row = 0; row < list.size(); ++row) {
-                if (stripRect(i, row).contains(pos)) {
-                    Q_EMIT view_->eventActivated(list.at(row));
-                    return;
-                }
-            }
-        }
-        for (int i = 0; i < view_->days_.size(); ++i) {
-            if (headRect(i).contains(pos)) {
-                Q_EMIT view_->daySelected(view_->days_.at(i));
-                return;
-            }
-        }
+        if (stripHeight() > 0)
+            p.fillRect(QRect(0, height() - 1, width(), 1), roles.outlineVariant);
     }
 
 private:
     TimeGridView *view_;
 };
 
-// The 24 hours: labels, day columns, hour lines and the timed blocks.
+// The 24 hours: labels, day columns and hour lines; its children are the timed blocks.
 class TimeGridHours : public QWidget {
 public:
     explicit TimeGridHours(TimeGridView *view) : QWidget(view), view_(view)
@@ -242,13 +90,14 @@ public:
         setFixedHeight(TimeGrid::kDayHeight);
     }
 
-    QRect blockRectAt(int column, const TimeGrid::Block &block) const
+protected:
+    // The scroll bar coming or going changes the width the columns share, header included.
+    void resizeEvent(QResizeEvent *event) override
     {
-        return TimeGrid::blockRect(block, view_->columnWidth(width()))
-            .translated(view_->columnLeft(column, width()), 0);
+        QWidget::resizeEvent(event);
+        view_->refresh();
     }
 
-protected:
     void paintEvent(QPaintEvent *event) override
     {
         QPainter p(this);
@@ -257,15 +106,15 @@ protected:
         QFont label = font();
         label.setPixelSize(11);
         p.setFont(label);
-        for (int h = 0; h < 24; ++h) {
-            p.setPen(roles.onSurfaceVariant);
+        p.setPen(roles.onSurfaceVariant);
+        for (int h = 0; h < 24; ++h)
             p.drawText(QRect(0, h * TimeGrid::kHourHeight, TimeGrid::kLabelWidth - 8, 16),
-                       Qt::AlignRight | Qt::AlignTop, twoDigits(h) + QStringLiteral(":00"));
-        }
-        const int columnWidth = view_->columnWidth(width());
+                       Qt::AlignRight | Qt::AlignTop, two(h) + QStringLiteral(":00"));
+        const int columnWidth = view_->columnWidth();
+        const QDate today = view_->today_->date();
         for (int i = 0; i < view_->days_.size(); ++i) {
-            const int left = view_->columnLeft(i, width());
-            if (view_->days_.at(i) == view_->today_) {
+            const int left = view_->columnLeft(i);
+            if (view_->days_.at(i) == today) {
                 QColor tint = roles.primary;
                 tint.setAlphaF(0.03f);
                 p.fillRect(QRect(left, 0, columnWidth, height()), tint);
@@ -275,23 +124,6 @@ protected:
             for (int h = 1; h <= 24; ++h)
                 p.drawLine(QPointF(left, h * TimeGrid::kHourHeight - 0.25),
                            QPointF(left + columnWidth, h * TimeGrid::kHourHeight - 0.25));
-            for (const TimeGrid::Block &block : view_->blocks_.at(i))
-                paintBlock(p, blockRectAt(i, block), block.occurrence, false, roles, font());
-        }
-    }
-
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        const QPoint pos = event->position().toPoint();
-        for (int i = 0; i < view_->days_.size(); ++i) {
-            const auto &blocks = view_->blocks_.at(i);
-            // Later blocks are drawn over earlier ones: the topmost is found first.
-            for (auto it = blocks.crbegin(); it != blocks.crend(); ++it) {
-                if (blockRectAt(i, *it).contains(pos)) {
-                    Q_EMIT view_->eventActivated(it->occurrence);
-                    return;
-                }
-            }
         }
     }
 
@@ -299,7 +131,8 @@ private:
     TimeGridView *view_;
 };
 
-TimeGridView::TimeGridView(QWidget *parent) : QWidget(parent), texts_(viewTexts(parent))
+TimeGridView::TimeGridView(QWidget *parent)
+    : QWidget(parent), texts_(viewTexts(parent)), today_(new CalendarToday(this))
 {
     setObjectName(QStringLiteral("timeGridView"));
     auto *column = new QVBoxLayout(this);
@@ -315,18 +148,24 @@ TimeGridView::TimeGridView(QWidget *parent) : QWidget(parent), texts_(viewTexts(
     hours_ = new TimeGridHours(this);
     scroll_->setWidget(hours_);
     column->addWidget(scroll_, 1);
+    for (int i = 0; i < 7; ++i) {
+        auto *cell = new TimeGridHeadCell(head_);
+        cell->hide();
+        connect(cell, &QAbstractButton::clicked, this, [this, cell] { Q_EMIT daySelected(cell->day()); });
+        headCells_.append(cell);
+    }
+    connect(today_, &CalendarToday::changed, this, &TimeGridView::refresh);
     resetScroll();
 }
 
 void TimeGridView::setTexts(const AppL10n &texts)
 {
     texts_ = texts;
-    head_->update();
+    refresh();
 }
 
 void TimeGridView::setState(const CalendarLoaded &loaded, int count)
 {
-    today_ = kit::Clock::current()->now().toLocalTime().date();
     days_ = TimeGrid::visibleDays(loaded.selectedDay.date(), count);
     allDay_.clear();
     blocks_.clear();
@@ -338,10 +177,78 @@ void TimeGridView::setState(const CalendarLoaded &loaded, int count)
         allDay_.append(allDay);
         blocks_.append(TimeGrid::layoutDay(timed));
     }
-    head_->updateGeometry();
-    head_->setFixedHeight(head_->sizeHint().height());
-    head_->update();
+    refresh();
+}
+
+void TimeGridView::refresh()
+{
+    fillHead();
+    fillHours();
     hours_->update();
+}
+
+TimeGridBlock *TimeGridView::takeBlock(QList<TimeGridBlock *> &pool, int &used, bool dense, QWidget *parent)
+{
+    if (used == pool.size()) {
+        auto *block = new TimeGridBlock(dense, parent);
+        connect(block, &QAbstractButton::clicked, this,
+                [this, block] { Q_EMIT eventActivated(block->occurrence()); });
+        pool.append(block);
+    }
+    return pool.at(used++);
+}
+
+void TimeGridView::fillHead()
+{
+    const bool compact = isCompact();
+    const QDate today = today_->date();
+    const QStringList months = nomsDeMois(texts_);
+    for (int i = 0; i < headCells_.size(); ++i) {
+        TimeGridHeadCell *cell = headCells_.at(i);
+        if (i >= days_.size()) {
+            cell->hide();
+            continue;
+        }
+        const QDate day = days_.at(i);
+        const QString weekday = weekdayAbbreviation(texts_, day.dayOfWeek());
+        cell->setDay(day, weekday, day == today, compact,
+                     weekday + QLatin1Char(' ') + QString::number(day.day()) + QLatin1Char(' ')
+                         + months.value(day.month() - 1));
+        cell->setGeometry(columnLeft(i), 0, columnWidth(), TimeGridHeadCell::heightFor(compact));
+        cell->show();
+    }
+    int used = 0;
+    for (int i = 0; i < allDay_.size(); ++i) {
+        for (int row = 0; row < allDay_.at(i).size(); ++row) {
+            TimeGridBlock *block = takeBlock(stripBlocks_, used, true, head_);
+            block->setOccurrence(allDay_.at(i).at(row));
+            block->setGeometry(head_->stripRect(i, row));
+            block->show();
+        }
+    }
+    for (int i = used; i < stripBlocks_.size(); ++i)
+        stripBlocks_.at(i)->hide();
+    const int wanted = head_->sizeHint().height();
+    if (head_->height() != wanted || head_->minimumHeight() != wanted)
+        head_->setFixedHeight(wanted);
+    head_->update();
+}
+
+void TimeGridView::fillHours()
+{
+    int used = 0;
+    for (int i = 0; i < blocks_.size(); ++i) {
+        for (const TimeGrid::Block &b : blocks_.at(i)) {
+            TimeGridBlock *block = takeBlock(hourBlocks_, used, false, hours_);
+            block->setOccurrence(b.occurrence);
+            block->setGeometry(TimeGrid::blockRect(b, columnWidth()).translated(columnLeft(i), 0));
+            // Later blocks lie over earlier ones.
+            block->raise();
+            block->show();
+        }
+    }
+    for (int i = used; i < hourBlocks_.size(); ++i)
+        hourBlocks_.at(i)->hide();
 }
 
 void TimeGridView::resetScroll()
@@ -363,47 +270,43 @@ bool TimeGridView::hasAllDayStrip() const
     return head_->stripHeight() > 0;
 }
 
+int TimeGridView::columnsWidth() const
+{
+    return std::max(0, hours_->width() - TimeGrid::kLabelWidth);
+}
+
 bool TimeGridView::isCompact() const
 {
     if (days_.isEmpty())
         return false;
-    return (width() - TimeGrid::kLabelWidth) / double(days_.size()) < TimeGrid::kCompactBelow;
+    return columnsWidth() / double(days_.size()) < TimeGrid::kCompactBelow;
 }
 
-int TimeGridView::columnWidth(int totalWidth) const
+int TimeGridView::columnWidth() const
 {
-    return days_.isEmpty() ? 0 : (totalWidth - TimeGrid::kLabelWidth) / int(days_.size());
+    return days_.isEmpty() ? 0 : columnsWidth() / int(days_.size());
 }
 
-int TimeGridView::columnLeft(int index, int totalWidth) const
+int TimeGridView::columnLeft(int index) const
 {
-    return TimeGrid::kLabelWidth + index * columnWidth(totalWidth);
+    return TimeGrid::kLabelWidth + index * columnWidth();
 }
 
-QRect TimeGridView::headRect(const QDate &day) const
+TimeGridHeadCell *TimeGridView::headCell(const QDate &day) const
 {
     const int index = int(days_.indexOf(day));
-    if (index < 0)
-        return {};
-    return head_->headRect(index).translated(head_->pos());
+    return index < 0 ? nullptr : headCells_.at(index);
 }
 
-QRect TimeGridView::eventRect(const QString &eventId) const
+TimeGridBlock *TimeGridView::eventBlock(const QString &eventId) const
 {
-    for (int i = 0; i < days_.size(); ++i) {
-        for (int row = 0; row < allDay_.at(i).size(); ++row) {
-            if (allDay_.at(i).at(row).eventId == eventId)
-                return head_->stripRect(i, row).translated(head_->pos());
-        }
-        for (const TimeGrid::Block &b : blocks_.at(i)) {
-            if (b.occurrence.eventId == eventId) {
-                const QRect inHours = hours_->blockRectAt(i, b);
-                const QPoint topLeft = hours_->mapTo(this, inHours.topLeft());
-                return QRect(topLeft, inHours.size()).intersected(scroll_->geometry());
-            }
+    for (const QList<TimeGridBlock *> *pool : {&stripBlocks_, &hourBlocks_}) {
+        for (TimeGridBlock *block : *pool) {
+            if (!block->isHidden() && block->occurrence().eventId == eventId)
+                return block;
         }
     }
-    return {};
+    return nullptr;
 }
 
 std::optional<TimeGrid::Block> TimeGridView::block(const QString &eventId) const

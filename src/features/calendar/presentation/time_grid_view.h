@@ -1,6 +1,7 @@
 // One, five or seven days side by side over 24 hours: a header of days, a strip of all-day
-// events when there are any, and the hour area where each timed event is a block. Each part
-// is painted by one widget and hit-tested; no widget per day or event.
+// events when there are any, and the hour area where each timed event is a block. Each day's
+// header and each event is a control of its own; the header and the strip divide the same
+// width as the hour area (its width less the scroll bar), so their columns line up.
 #pragma once
 
 #include "features/calendar/application/calendar_state.h"
@@ -9,8 +10,11 @@
 
 #include <QWidget>
 
+class CalendarToday;
 class QScrollArea;
+class TimeGridBlock;
 class TimeGridHead;
+class TimeGridHeadCell;
 class TimeGridHours;
 
 class TimeGridView : public QWidget {
@@ -28,11 +32,13 @@ public:
     const QList<QDate> &days() const { return days_; }
     bool hasAllDayStrip() const;
     bool isCompact() const;
-    // Where things are, in this widget's coordinates (empty when not shown): a day's header
-    // ("timeGridHead-Y-M-D") and an event's block ("timeGridEvent-<id>", in the hour area or
-    // the all-day strip), for tests and accessibility.
-    QRect headRect(const QDate &day) const;
-    QRect eventRect(const QString &eventId) const;
+    // The width the day columns share: the hour area's, less the hour labels.
+    int columnsWidth() const;
+    // The header of a shown day ("timeGridHead-Y-M-D"), null when not shown.
+    TimeGridHeadCell *headCell(const QDate &day) const;
+    // The block of an event ("timeGridEvent-<id>", in the hour area or the all-day strip),
+    // null when not shown.
+    TimeGridBlock *eventBlock(const QString &eventId) const;
     // The block of an event in its day column, as laid out (x from the column's left edge).
     std::optional<TimeGrid::Block> block(const QString &eventId) const;
 
@@ -44,15 +50,22 @@ private:
     friend class TimeGridHead;
     friend class TimeGridHours;
 
-    int columnLeft(int index, int totalWidth) const;
-    int columnWidth(int totalWidth) const;
+    void refresh();
+    void fillHead();
+    void fillHours();
+    TimeGridBlock *takeBlock(QList<TimeGridBlock *> &pool, int &used, bool dense, QWidget *parent);
+    int columnLeft(int index) const;
+    int columnWidth() const;
 
     AppL10n texts_;
+    CalendarToday *today_ = nullptr;
     QList<QDate> days_;
     QList<QList<CalendarOccurrence>> allDay_;
     QList<QList<TimeGrid::Block>> blocks_;
-    QDate today_;
     TimeGridHead *head_ = nullptr;
     QScrollArea *scroll_ = nullptr;
     TimeGridHours *hours_ = nullptr;
+    QList<TimeGridHeadCell *> headCells_;
+    QList<TimeGridBlock *> stripBlocks_;
+    QList<TimeGridBlock *> hourBlocks_;
 };

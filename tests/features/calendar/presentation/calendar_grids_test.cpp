@@ -2,16 +2,27 @@
 // loaded from the local server.
 #include "../calendar_test_support.h"
 #include "features/calendar/application/calendar_cubit.h"
+#include "features/calendar/presentation/calendar_list_model.h"
+#include "features/calendar/presentation/calendar_list_view.h"
 #include "features/calendar/presentation/calendar_sidebar.h"
+#include "features/calendar/presentation/mini_month_days.h"
+#include "features/calendar/presentation/month_day_cell.h"
 #include "features/calendar/presentation/month_grid_view.h"
+#include "features/calendar/presentation/time_grid_block.h"
+#include "features/calendar/presentation/time_grid_head_cell.h"
 #include "features/calendar/presentation/time_grid_view.h"
+#include "kit/clock.h"
 #include "l10n/l10n.h"
 #include "support/api_client_for.h"
 #include "support/task_outcome.h"
 #include "support/test_group.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -25,6 +36,23 @@ CalendarOccurrence timed(const QString &id, const QDate &day, QTime start, QTime
     o.startAt = QDateTime(day, start);
     o.endAt = QDateTime(day, end);
     return o;
+}
+
+// Whether the side pane's row of that calendar is ticked.
+bool calendarRowTicked(CalendarSidebar *sidebar, const QString &calendarId)
+{
+    CalendarListView *list = sidebar->calendarList();
+    const QModelIndex row = list->calendars()->indexOfKey(QStringLiteral("calendarPick-") + calendarId);
+    return row.isValid() && row.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+}
+
+// A click in the middle of the side pane's row of that calendar.
+void clickCalendarRow(CalendarSidebar *sidebar, const QString &calendarId)
+{
+    CalendarListView *list = sidebar->calendarList();
+    const QRect row = list->rowRect(QStringLiteral("calendarPick-") + calendarId);
+    QVERIFY(!row.isEmpty());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
 }
 
 } // namespace
@@ -131,11 +159,28 @@ private Q_SLOTS:
         QTRY_COMPARE(grid->scrollOffset(), 420);
         QVERIFY(grid->hasAllDayStrip()); // the offsite on Wednesday 12
         QCOMPARE(grid->days().first(), QDate(2025, 3, 10));
-        QVERIFY(!grid->headRect(QDate(2025, 3, 16)).isEmpty());
+        auto *sunday = grid->findChild<TimeGridHeadCell *>(QStringLiteral("timeGridHead-2025-3-16"));
+        QVERIFY(sunday && sunday->isVisible());
         const QString meeting = cubit.loaded()->forDay(QDate(2025, 3, 10)).first().eventId;
         QCOMPARE(grid->block(meeting)->top, 600);
-        QVERIFY(!grid->eventRect(meeting).isEmpty());
+        auto *meetingBlock = grid->findChild<TimeGridBlock *>(QStringLiteral("timeGridEvent-") + meeting);
+        QVERIFY(meetingBlock && meetingBlock->isVisible());
         QVERIFY(!grid->isCompact());
+        // The header's columns stand over the hour area's, which leaves room for its scroll bar.
+        auto *hours = grid->findChild<QWidget *>(QStringLiteral("timeGridHours"));
+        QVERIFY(grid->findChild<QScrollArea *>()->verticalScrollBar()->isVisible());
+        QVERIFY(hours->width() < grid->width());
+        const int columnWidth = (hours->width() - TimeGrid::kLabelWidth) / 7;
+        for (int i = 0; i < 7; ++i) {
+            auto *head = grid->findChild<TimeGridHeadCell *>(QStringLiteral("timeGridHead-2025-3-")
+                                                             + QString::number(10 + i));
+            QVERIFY(head);
+            QCOMPARE(head->mapTo(grid, QPoint(0, 0)).x(),
+                     hours->mapTo(grid, QPoint(TimeGrid::kLabelWidth + i * columnWidth, 0)).x());
+            QCOMPARE(head->width(), columnWidth);
+        }
+        QCOMPARE(meetingBlock->mapTo(grid, QPoint(0, 0)).x(),
+                 hours->mapTo(grid, QPoint(TimeGrid::kLabelWidth + 2, 0)).x());
         CalendarLoaded day = *cubit.loaded();
         day.selectedDay = paris(2025, 3, 11);
         grid->setState(day, 1);
@@ -148,12 +193,20 @@ private Q_SLOTS:
         grid->setState(*cubit.loaded(), 7);
         top.resize(1000, 700);
         QTRY_VERIFY(!grid->isCompact());
-        const QRect r = grid->eventRect(meeting);
-        QWidget *under = grid->childAt(r.center());
-        QVERIFY(under);
-        QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(grid, r.center()));
+        QWidget *block = grid->findChild<TimeGridBlock *>(QStringLiteral("timeGridEvent-") + meeting);
+        QTRY_VERIFY(block->visibleRegion().boundingRect().height() > 8);
+        QTest::mouseClick(block, Qt::LeftButton, {}, block->visibleRegion().boundingRect().center());
         QCOMPARE(opened.size(), 1);
         QCOMPARE(opened.first().first().value<CalendarOccurrence>().eventId, meeting);
+        // By keyboard: the block takes the focus and Enter opens it; a day's header selects it.
+        block->setFocus();
+        QTest::keyClick(block, Qt::Key_Return);
+        QCOMPARE(opened.size(), 2);
+        QSignalSpy selected(grid, &TimeGridView::daySelected);
+        QWidget *tuesday = grid->findChild<TimeGridHeadCell *>(QStringLiteral("timeGridHead-2025-3-11"));
+        QTest::mouseClick(tuesday, Qt::LeftButton);
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(selected.first().first().toDate(), QDate(2025, 3, 11));
     }
 
     void monthGrid()
@@ -196,14 +249,44 @@ private Q_SLOTS:
         QSignalSpy added(grid, &MonthGridView::quickAdd);
         QSignalSpy selected(grid, &MonthGridView::daySelected);
         const QString breakfast = grid->chips(three).first().eventId;
-        QTest::mouseClick(grid, Qt::LeftButton, {}, grid->chipRect(breakfast).center());
+        auto *chip = grid->findChild<QAbstractButton *>(QStringLiteral("calendarEvent-") + breakfast);
+        QVERIFY(chip && chip->isVisible());
+        QTest::mouseClick(chip, Qt::LeftButton);
         QCOMPARE(opened.size(), 1);
-        QVERIFY(grid->quickAddRect(three).isEmpty());
-        QTest::mouseClick(grid, Qt::LeftButton, {}, grid->dayRect(three).bottomRight() - QPoint(6, 6));
+        QCOMPARE(opened.first().first().value<CalendarOccurrence>().eventId, breakfast);
+        QVERIFY(!grid->findChild<QWidget *>(QStringLiteral("calendarQuickAdd-2025-3-20"))->isVisible());
+        auto *cell = grid->findChild<MonthDayCell *>(QStringLiteral("calendarDay-2025-3-20"));
+        QVERIFY(cell);
+        QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().bottomRight() - QPoint(6, 6));
         QCOMPARE(selected.size(), 1);
         QCOMPARE(selected.first().first().toDate(), three);
-        QTest::mouseClick(grid, Qt::LeftButton, {}, grid->quickAddRect(QDate(2025, 3, 1)).center());
+        auto *quick = grid->findChild<QAbstractButton *>(QStringLiteral("calendarQuickAdd-2025-3-1"));
+        QVERIFY(quick && quick->isVisible());
+        QTest::mouseClick(quick, Qt::LeftButton);
         QCOMPARE(added.size(), 1);
+        QCOMPARE(added.first().first().toDate(), QDate(2025, 3, 1));
+        QCOMPARE(selected.size(), 1);
+        // The quick-add is announced as a button that creates an event on that day.
+        QAccessibleInterface *announced = QAccessible::queryAccessibleInterface(quick);
+        QVERIFY(announced);
+        QCOMPARE(announced->role(), QAccessible::Button);
+        QCOMPARE(announced->text(QAccessible::Name), QStringLiteral("Create an event on this day"));
+        // By keyboard: the selected day is the grid's stop; the arrows move along the days and
+        // Space selects, Tab reaches the quick-add and Space creates.
+        auto *first = grid->findChild<MonthDayCell *>(QStringLiteral("calendarDay-2025-3-1"));
+        QCOMPARE(first->focusPolicy(), Qt::StrongFocus);
+        first->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(first, Qt::Key_Tab);
+        QCOMPARE(top.focusWidget(), static_cast<QWidget *>(quick));
+        QTest::keyClick(quick, Qt::Key_Space);
+        QCOMPARE(added.size(), 2);
+        first->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(first, Qt::Key_Down);
+        QCOMPARE(top.focusWidget(), grid->findChild<QWidget *>(QStringLiteral("calendarDay-2025-3-8")));
+        QTest::keyClick(top.focusWidget(), Qt::Key_Right);
+        QTest::keyClick(top.focusWidget(), Qt::Key_Space);
+        QCOMPARE(selected.size(), 2);
+        QCOMPARE(selected.last().first().toDate(), QDate(2025, 3, 9));
         // Narrow cells show the 1st as two digits.
         top.resize(560, 600);
         QTRY_COMPARE(grid->dayLabel(5), QStringLiteral("01"));
@@ -225,36 +308,183 @@ private Q_SLOTS:
         auto *label = sidebar->findChild<QLabel *>(QStringLiteral("calendarMiniMonthLabel"));
         QCOMPARE(label->text(), QStringLiteral("December 2025"));
         const CalendarRef work = cubit.loaded()->calendars.at(1);
-        QVERIFY(sidebar->findChild<QAbstractButton *>(QStringLiteral("calendarPick-") + work.id)->isChecked());
-        QVERIFY(!sidebar
-                     ->findChild<QAbstractButton *>(QStringLiteral("calendarPick-")
-                                                    + cubit.loaded()->calendars.at(0).id)
-                     ->isChecked());
+        QVERIFY(calendarRowTicked(sidebar, work.id));
+        QVERIFY(!calendarRowTicked(sidebar, cubit.loaded()->calendars.at(0).id));
         // The days of the next month at the end of the grid are picked without moving the month.
-        MiniMonthDays *days = sidebar->miniDays();
-        const QRect fourth = days->dayRect(QDate(2026, 1, 4));
-        QVERIFY(!fourth.isEmpty());
-        QTest::mouseClick(days, Qt::LeftButton, {}, fourth.center());
+        auto *fourth = sidebar->findChild<QAbstractButton *>(QStringLiteral("miniDay-2026-1-4"));
+        QVERIFY(fourth && fourth->isVisible());
+        QCOMPARE(fourth->accessibleName(), QStringLiteral("4 January 2026"));
+        QTest::mouseClick(fourth, Qt::LeftButton);
         QCOMPARE(cubit.loaded()->selectedDay, paris(2026, 1, 4));
         QCOMPARE(cubit.loaded()->month, paris(2025, 12, 1));
+        // The selected day is the days' one stop of the Tab chain; the arrows move along them.
+        QCOMPARE(fourth->focusPolicy(), Qt::StrongFocus);
+        QCOMPARE(sidebar->findChild<QWidget *>(QStringLiteral("miniDay-2025-12-5"))->focusPolicy(),
+                 Qt::ClickFocus);
+        fourth->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(fourth, Qt::Key_Up);
+        QCOMPARE(top.focusWidget()->objectName(), QStringLiteral("miniDay-2025-12-28"));
+        QTest::keyClick(top.focusWidget(), Qt::Key_Left);
+        QTest::keyClick(top.focusWidget(), Qt::Key_Space);
+        QCOMPARE(cubit.loaded()->selectedDay, paris(2025, 12, 27));
         // Next month in December shows January of the next year, also while collapsed.
         QTest::mouseClick(sidebar->findChild<QAbstractButton *>(QStringLiteral("calendarMiniCollapse")),
                           Qt::LeftButton);
         QVERIFY(sidebar->isMiniCollapsed());
-        QVERIFY(!days->isVisible());
+        QVERIFY(!sidebar->miniDays()->isVisible());
         QTest::mouseClick(sidebar->findChild<QAbstractButton *>(QStringLiteral("calendarMiniNext")),
                           Qt::LeftButton);
         QTRY_COMPARE(label->text(), QStringLiteral("January 2026"));
         QTRY_VERIFY(cubit.loaded());
         QCOMPARE(cubit.loaded()->month, paris(2026, 1, 1));
         // Unticking the only shown calendar empties the month; "Show all" ticks both.
-        QTest::mouseClick(sidebar->findChild<QAbstractButton *>(QStringLiteral("calendarPick-") + work.id),
-                          Qt::LeftButton);
+        clickCalendarRow(sidebar, work.id);
         QTRY_VERIFY(cubit.loaded() && cubit.loaded()->visibleCalendarIds.isEmpty());
+        QVERIFY(!calendarRowTicked(sidebar, work.id));
         QTest::mouseClick(sidebar->findChild<QAbstractButton *>(QStringLiteral("calendarShowAll")),
                           Qt::LeftButton);
         QTRY_VERIFY(cubit.loaded() && cubit.loaded()->visibleCalendarIds.size() == 2);
-        QVERIFY(sidebar->findChild<QAbstractButton *>(QStringLiteral("calendarPick-") + work.id)->isChecked());
+        QVERIFY(calendarRowTicked(sidebar, work.id));
+        // By keyboard: the list takes the focus, Down moves to the next row, Space unticks it.
+        CalendarListView *list = sidebar->calendarList();
+        list->setFocus(Qt::TabFocusReason);
+        list->setCurrentIndex(list->model()->index(0, 0));
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Space);
+        QTRY_VERIFY(cubit.loaded() && cubit.loaded()->visibleCalendarIds.size() == 1);
+        QVERIFY(!calendarRowTicked(sidebar, work.id));
+        QTest::keyClick(list, Qt::Key_Return);
+        QTRY_VERIFY(cubit.loaded() && cubit.loaded()->visibleCalendarIds.size() == 2);
+    }
+
+    // A collapsed mini month lasts while the pane shows; a pane shown again opens it.
+    void miniMonthOpensInAPaneShownAgain()
+    {
+        LocalSuiteFixture suite;
+        ScopedNow now(kNow);
+        CalendarCubit cubit(std::make_shared<CalendarRepository>(apiClientFor(suite)));
+        awaitResult(cubit.load(paris(2025, 3, 5)));
+        QWidget top;
+        new L10n([] { return QStringList{QStringLiteral("en")}; }, &top);
+        auto *column = new QVBoxLayout(&top);
+        auto *sidebar = new CalendarSidebar(&cubit, &top);
+        column->addWidget(sidebar);
+        top.resize(232, 700);
+        top.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&top));
+        auto *collapse = sidebar->findChild<QAbstractButton *>(QStringLiteral("calendarMiniCollapse"));
+        QCOMPARE(collapse->accessibleName(), QStringLiteral("Collapse the mini-calendar"));
+        QTest::mouseClick(collapse, Qt::LeftButton);
+        QVERIFY(sidebar->isMiniCollapsed());
+        QCOMPARE(collapse->accessibleName(), QStringLiteral("Expand the mini-calendar"));
+        // A new state keeps it.
+        cubit.selectDay(paris(2025, 3, 6));
+        QVERIFY(sidebar->isMiniCollapsed());
+        sidebar->hide();
+        sidebar->show();
+        QVERIFY(!sidebar->isMiniCollapsed());
+        QVERIFY(sidebar->miniDays()->isVisible());
+        QCOMPARE(collapse->accessibleName(), QStringLiteral("Collapse the mini-calendar"));
+    }
+
+    // The heading row carries its two icons; the add command cuts its text when the pane is too
+    // narrow for it, and keeps the whole text for assistive technology.
+    void headingAndAddCommand()
+    {
+        LocalSuiteFixture suite;
+        ScopedNow now(kNow);
+        CalendarCubit cubit(std::make_shared<CalendarRepository>(apiClientFor(suite)));
+        awaitResult(cubit.load(paris(2025, 3, 5)));
+        QWidget top;
+        new L10n([] { return QStringList{QStringLiteral("en")}; }, &top);
+        auto *column = new QVBoxLayout(&top);
+        auto *sidebar = new CalendarSidebar(&cubit, &top);
+        column->addWidget(sidebar);
+        top.resize(232, 700);
+        top.show();
+        auto *heading = sidebar->findChild<QWidget *>(QStringLiteral("calendarHeading"));
+        QVERIFY(heading);
+        int icons = 0;
+        for (QLabel *label : heading->findChildren<QLabel *>())
+            icons += !label->pixmap().isNull();
+        QCOMPARE(icons, 2);
+        auto *add = sidebar->findChild<QAbstractButton *>(QStringLiteral("calendarAddCalendar"));
+        QVERIFY(add);
+        QCOMPARE(add->text(), QStringLiteral("Add a calendar"));
+        QVERIFY(add->property("elidesText").toBool());
+        QVERIFY(add->minimumSizeHint().width() < add->width());
+    }
+
+    // Today is read again at midnight: a grid left open overnight marks the new day.
+    void todayFollowsMidnight()
+    {
+        auto clock = std::make_shared<kit::FakeClock>(paris(2025, 3, 12, 23, 59).addSecs(59));
+        const std::shared_ptr<kit::Clock> previous = kit::Clock::current();
+        kit::Clock::setCurrent(clock);
+        CalendarLoaded loaded;
+        loaded.month = paris(2025, 3, 1);
+        loaded.selectedDay = paris(2025, 3, 5);
+        QWidget top;
+        new L10n([] { return QStringList{QStringLiteral("en")}; }, &top);
+        auto *column = new QVBoxLayout(&top);
+        auto *month = new MonthGridView(&top);
+        auto *week = new TimeGridView(&top);
+        column->addWidget(month);
+        column->addWidget(week);
+        top.resize(1000, 900);
+        top.show();
+        month->setState(loaded);
+        loaded.selectedDay = paris(2025, 3, 12);
+        week->setState(loaded, 7);
+        auto *wednesday = month->findChild<MonthDayCell *>(QStringLiteral("calendarDay-2025-3-12"));
+        auto *thursday = month->findChild<MonthDayCell *>(QStringLiteral("calendarDay-2025-3-13"));
+        QVERIFY(wednesday->day().today);
+        QVERIFY(month->findChild<QWidget *>(QStringLiteral("calendarQuickAdd-2025-3-12"))->isVisible());
+        QVERIFY(week->findChild<TimeGridHeadCell *>(QStringLiteral("timeGridHead-2025-3-12"))->isToday());
+        clock->setNow(paris(2025, 3, 13, 0, 0).addSecs(1));
+        QTRY_VERIFY(thursday->day().today);
+        QVERIFY(!wednesday->day().today);
+        QVERIFY(month->findChild<QWidget *>(QStringLiteral("calendarQuickAdd-2025-3-13"))->isVisible());
+        QVERIFY(!month->findChild<QWidget *>(QStringLiteral("calendarQuickAdd-2025-3-12"))->isVisible());
+        QTRY_VERIFY(week->findChild<TimeGridHeadCell *>(QStringLiteral("timeGridHead-2025-3-13"))->isToday());
+        QVERIFY(!week->findChild<TimeGridHeadCell *>(QStringLiteral("timeGridHead-2025-3-12"))->isToday());
+        kit::Clock::setCurrent(previous);
+    }
+
+    // Ten thousand calendars are rows of one view, not a widget each.
+    void manyCalendarsAreRowsOfOneView()
+    {
+        CalendarListModel model;
+        QList<CalendarRef> calendars;
+        for (int i = 0; i < 10000; ++i)
+            calendars.append(
+                {.id = QStringLiteral("c%1").arg(i), .name = QStringLiteral("Calendar %1").arg(i)});
+        // In a scroll area, as the side pane holds it.
+        QScrollArea top;
+        top.setWidgetResizable(true);
+        auto *content = new QWidget;
+        auto *column = new QVBoxLayout(content);
+        auto *list = new CalendarListView(&model, content);
+        column->addWidget(list);
+        top.setWidget(content);
+        model.setCalendars(calendars, {QStringLiteral("c9999")});
+        top.resize(232, 600);
+        top.show();
+        QCOMPARE(model.rowCount(), 10000);
+        QVERIFY(content->findChildren<QWidget *>().size() < 10);
+        QCOMPARE(list->height(), 10000 * list->sizeHintForRow(0));
+        QCOMPARE(model.indexOfKey(QStringLiteral("calendarPick-c9999")).data(Qt::CheckStateRole).toInt(),
+                 int(Qt::Checked));
+        QVERIFY(!list->rowRect(QStringLiteral("calendarPick-c9999")).isEmpty());
+        QSignalSpy asked(&model, &CalendarListModel::toggleRequested);
+        const QRect first = list->rowRect(QStringLiteral("calendarPick-c0"));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first.center());
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().first().toString(), QStringLiteral("c0"));
+        // A name's bidi controls are not shown.
+        calendars[0].name = QStringLiteral("gnp\u202E.exe");
+        model.setCalendars(calendars, {});
+        QCOMPARE(model.index(0).data().toString(), QStringLiteral("gnp.exe"));
     }
 };
 
