@@ -4,6 +4,7 @@
 // compared with the catalogue of the other language: none may be a text of that language
 // alone.
 #include "app/shell/ribbon/ribbon_controls.h"
+#include "core/widgets/dialog_page.h"
 #include "l10n/app_l10n_lookup.h"
 #include "l10n/app_l10n_probe.h"
 #include "support/journey_harness.h"
@@ -14,6 +15,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSet>
 #include <QtTest>
 
@@ -52,11 +54,14 @@ QStringList languageJourneyTextsOf(const QWidget *w)
 }
 
 // Widgets that show names the server gives (the suite's apps), which may happen to match a
-// catalogue text.
+// catalogue text (the suite's apps, the user's calendars), and the files module's body and
+// sections, whose texts are fixed French ones outside the catalogue in either language.
 bool showsServerNames(const QWidget *w)
 {
     for (; w; w = w->parentWidget())
-        if (w->objectName().startsWith(QLatin1String("insertApp-")))
+        if (w->objectName().startsWith(QLatin1String("insertApp-")) || w->objectName() == u"filesScreen"
+            || w->objectName().startsWith(QLatin1String("filesSection"))
+            || w->objectName().startsWith(QLatin1String("calendarPick-")))
             return true;
     return false;
 }
@@ -128,6 +133,52 @@ class LanguageJourneyTest : public QObject {
         return J::waitFor([] { return settingsDialogOfJourney() == nullptr; });
     }
 
+    // The language chosen in the settings dialog opened from the title bar of whatever page is
+    // shown, and the dialog closed by Escape; true once the catalogue speaks that language.
+    static bool chooseLanguageOnAnyPage(const QString &language)
+    {
+        if (!openSettings() || !clickWhenShown(QStringLiteral("settingsDialogCategory-3"))
+            || !clickWhenShown(QStringLiteral("settingDisplayLanguage-") + language))
+            return false;
+        if (!J::waitFor([&language] {
+                QWidget *dialog = settingsDialogOfJourney();
+                return dialog && viewTexts(dialog).localeName() == language;
+            }))
+            return false;
+        J::press(Qt::Key_Escape);
+        return J::waitFor([] { return settingsDialogOfJourney() == nullptr; });
+    }
+
+    // The module page reached as a person reaches it: the rail's button, or the launcher's
+    // entry for the rules; true once its page stands in the window.
+    bool openModule(const QString &module)
+    {
+        if (module == u"rules") {
+            if (!J::click(QStringLiteral("appLauncherButton"))
+                || !J::waitFor([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()); }))
+                return false;
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            QAction *rules = menu->findChild<QAction *>(QStringLiteral("navRulesItem"));
+            if (!rules || !J::click(menu, {}, menu->actionGeometry(rules).center()))
+                return false;
+        } else if (!J::click(module)) {
+            return false;
+        }
+        static const QHash<QString, QPair<QString, QString>> pages{
+            {QStringLiteral("railMail"), {QStringLiteral("/mail/INBOX"), QStringLiteral("messageRows")}},
+            {QStringLiteral("railCalendar"),
+             {QStringLiteral("/calendar"), QStringLiteral("calendarMonthGrid")}},
+            {QStringLiteral("railContacts"), {QStringLiteral("/contacts"), QStringLiteral("contactsScreen")}},
+            {QStringLiteral("railOrganisation"),
+             {QStringLiteral("/organisation"), QStringLiteral("orgExplorerScreen")}},
+            {QStringLiteral("railFiles"), {QStringLiteral("/files"), QStringLiteral("filesScreen")}},
+            {QStringLiteral("rules"), {QStringLiteral("/rules"), QStringLiteral("rulesScreen")}},
+        };
+        const QPair<QString, QString> page = pages.value(module);
+        return J::waitFor(
+            [this, page] { return journey->location() == page.first && J::find(page.second) != nullptr; });
+    }
+
     static bool openNewMessage()
     {
         return J::click(QStringLiteral("ribbonComposeButton")) && J::waitFor([] {
@@ -190,6 +241,55 @@ private Q_SLOTS:
         for (const QString &line : std::as_const(found))
             qWarning("%s", qPrintable(line));
         QVERIFY2(found.isEmpty(), qPrintable(found.value(0)));
+    }
+
+    // Each module page shown while the language changes in the settings takes the new
+    // language at once: its ribbon, headings, side pane and body, without leaving the page.
+    void modulePageFollowsALanguageChange_data()
+    {
+        QTest::addColumn<QString>("module");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("chosen");
+        for (const char *module :
+             {"railMail", "railCalendar", "railContacts", "railOrganisation", "railFiles", "rules"}) {
+            QTest::addRow("%s to French", module)
+                << QString::fromLatin1(module) << QStringLiteral("en") << QStringLiteral("fr");
+            QTest::addRow("%s to English", module)
+                << QString::fromLatin1(module) << QStringLiteral("fr") << QStringLiteral("en");
+        }
+    }
+    void modulePageFollowsALanguageChange()
+    {
+        QFETCH(QString, module);
+        QFETCH(QString, stored);
+        QFETCH(QString, chosen);
+        JourneyHarness::Options options;
+        options.language = stored;
+        journey = std::make_unique<JourneyHarness>(options);
+        QVERIFY(journey->signIn());
+        QVERIFY2(openModule(module), qPrintable(journey->location()));
+        // Shown in the stored language first, so that a page that never changes is caught.
+        const QHash<QString, QString> before = textsOnlyIn(chosen, stored);
+        J::waitFor([&before] { return strayTexts(before).isEmpty(); });
+        const QStringList strayBefore = strayTexts(before);
+        for (const QString &line : strayBefore)
+            qWarning("before the change: %s", qPrintable(line));
+        QVERIFY2(strayBefore.isEmpty(), qPrintable(strayBefore.value(0)));
+        const QString location = journey->location();
+        QVERIFY(chooseLanguageOnAnyPage(chosen));
+        QCOMPARE(journey->location(), location);
+
+        const QHash<QString, QString> stray = textsOnlyIn(stored, chosen);
+        J::waitFor([&stray] { return strayTexts(stray).isEmpty(); }, 3000);
+        const QString shots = qEnvironmentVariable("REZADAZED_LANGUAGE_SHOTS");
+        if (!shots.isEmpty())
+            J::saveScreenshot(QStringLiteral("%1-%2-to-%3").arg(module, stored, chosen), shots);
+        const QStringList found = strayTexts(stray);
+        for (const QString &line : found)
+            qWarning("%s", qPrintable(line));
+        QVERIFY2(found.isEmpty(), qPrintable(found.value(0)));
+        const QStringList cuts = J::cutTexts();
+        QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QLatin1Char('\n'))));
     }
 };
 

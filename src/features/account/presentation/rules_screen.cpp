@@ -486,6 +486,29 @@ QWidget *RulesBody::buildError()
     return page;
 }
 
+// The empty and error pages read their texts when made: made again in the new language, and
+// the list made again from the state.
+void RulesBody::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+}
+
+void RulesBody::retranslate()
+{
+    for (QWidget *old : {empty_, error_}) {
+        stack_->removeWidget(old);
+        old->hide();
+        old->deleteLater();
+    }
+    empty_ = buildEmpty();
+    stack_->insertWidget(1, empty_);
+    error_ = buildError();
+    stack_->insertWidget(2, error_);
+    followState();
+}
+
 void RulesBody::followState()
 {
     const RulesState &state = cubit_->state();
@@ -688,6 +711,10 @@ void RulesScreen::refreshTitle()
 void RulesScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (!shownOnce_) {
+        retranslate();
+        body_->retranslate();
+    }
     refreshTitle();
     placeAddButton();
     // The page's own action takes the keyboard rather than the title bar's search, whose
@@ -705,6 +732,27 @@ void RulesScreen::showEvent(QShowEvent *event)
             kit::startDetached(rules_view::openEditor(self, self->cubit_, std::nullopt, self->from_),
                                lcRulesScreen());
     });
+}
+
+void RulesScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+}
+
+// The page is made before it stands in the window, so its texts are read again once it does
+// (at its first show) and at each change of language.
+void RulesScreen::retranslate()
+{
+    const AppL10n t = viewTexts(this);
+    refreshTitle();
+    if (auto *back = topBar_->findChild<QToolButton *>(QStringLiteral("rulesBackButton"))) {
+        back->setToolTip(t.addAccountBack());
+        back->setAccessibleName(t.addAccountBack());
+    }
+    add_->setToolTip(t.rulesNew());
+    add_->setAccessibleName(t.rulesNew());
 }
 
 void RulesScreen::resizeEvent(QResizeEvent *event)

@@ -98,6 +98,11 @@ public:
     RulesBody(std::shared_ptr<RulesCubit> cubit, bool embedded, QWidget *parent = nullptr);
 
     RulesCubit *cubit() const { return cubit_.get(); }
+    // Makes its texts again from the catalogue of the window it stands in.
+    void retranslate();
+
+protected:
+    void changeEvent(QEvent *event) override;
 
 private:
     void followState();
@@ -159,8 +164,10 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    void retranslate();
     void refreshTitle();
     void placeAddButton();
 

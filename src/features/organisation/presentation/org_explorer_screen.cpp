@@ -177,6 +177,17 @@ OrgExplorerScreen::~OrgExplorerScreen()
     cubit_->close();
 }
 
+// The list is made from the state in the current language: a change of language makes it again.
+void OrgExplorerScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange)
+        return;
+    if (auto *retry = error_->findChild<QPushButton *>(QStringLiteral("orgRetryButton")))
+        retry->setText(viewTexts(this).actionRetry());
+    followState();
+}
+
 int OrgExplorerScreen::sidePadding() const
 {
     return width() >= kWideFrom ? 80 : 24;
