@@ -72,7 +72,10 @@ QWidget *buildContactsPage(kit::Router *router)
                      .side = screen->sidebar(),
                      .sideWidth = 260,
                      .content = screen,
-                     .drawerButton = false});
+                     .drawerButton = false,
+                     .sideDivider = true});
+    QObject::connect(frame, &ModulePageFrame::narrowChanged, screen,
+                     [screen](bool) { screen->applySidebar(); });
     return frame;
 }
 

@@ -77,16 +77,21 @@ QSize SenderAvatar::sizeHint() const
 void SenderAvatar::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(colorFor(text_));
-    p.drawEllipse(QRectF(0, 0, diameter_, diameter_));
+    paint(&p, QRectF(0, 0, diameter_, diameter_), text_, font());
+}
 
-    QFont font = this->font();
-    font.setPixelSize(qMax(1, qRound(diameter_ * 0.4)));
+void SenderAvatar::paint(QPainter *p, const QRectF &circle, const QString &text, QFont font)
+{
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    p->setPen(Qt::NoPen);
+    p->setBrush(colorFor(text));
+    p->drawEllipse(circle);
+    font.setPixelSize(qMax(1, qRound(circle.width() * 0.4)));
     font.setWeight(QFont::DemiBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
-    p.setFont(font);
-    p.setPen(Qt::white);
-    p.drawText(QRectF(0, 0, diameter_, diameter_), Qt::AlignCenter, initialsFrom(text_));
+    p->setFont(font);
+    p->setPen(Qt::white);
+    p->drawText(circle, Qt::AlignCenter, initialsFrom(text));
+    p->restore();
 }

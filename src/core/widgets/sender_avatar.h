@@ -4,6 +4,8 @@
 #include <QColor>
 #include <QWidget>
 
+class QPainter;
+
 class SenderAvatar : public QWidget {
     Q_OBJECT
 public:
@@ -26,6 +28,8 @@ public:
     static QColor colorFor(const QString &text);
 
     QSize sizeHint() const override;
+    // Paints the avatar of `text` in `circle` (lists that paint their rows use it too).
+    static void paint(QPainter *painter, const QRectF &circle, const QString &text, QFont font);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -114,8 +114,10 @@ private Q_SLOTS:
         suite_->addFault(slow);
         auto first = cubit_->add(QStringLiteral("one@x.test"), card(QStringLiteral("one@x.test")));
         QVERIFY(std::get<ContactsLoaded>(cubit_->state()).busy);
-        QVERIFY(
-            !QCoro::waitFor(cubit_->add(QStringLiteral("two@x.test"), card(QStringLiteral("two@x.test")))));
+        const ContactsChange second = QCoro::waitFor(
+            cubit_->add(QStringLiteral("two@x.test"), card(QStringLiteral("two@x.test"))));
+        QCOMPARE(second.outcome, ContactsChange::Outcome::refused);
+        QVERIFY(!second.error);
         QVERIFY(!QCoro::waitFor(cubit_->remove(QStringLiteral("x"))));
         QVERIFY(QCoro::waitFor(std::move(first)));
         QCOMPARE(requests(QStringLiteral("POST"), QStringLiteral("/api/v1/accounts/acc-1/contacts")), 1);
@@ -128,7 +130,9 @@ private Q_SLOTS:
         const ContactsLoaded before = std::get<ContactsLoaded>(cubit_->state());
         Contact edited = before.contacts.first();
         edited.emailAddress = before.contacts.at(1).emailAddress; // taken: 409
-        QVERIFY(!QCoro::waitFor(cubit_->update(edited.id, edited)));
+        const ContactsChange change = QCoro::waitFor(cubit_->update(edited.id, edited));
+        QCOMPARE(change.outcome, ContactsChange::Outcome::failed);
+        QCOMPARE(change.error->kind(), AppErrorKind::conflict);
         QCOMPARE(std::get<ContactsLoaded>(cubit_->state()), before);
         QCOMPARE(requests(QStringLiteral("GET"), QStringLiteral("/api/v1/accounts")), 0);
     }

@@ -4,6 +4,8 @@
 #include "features/organisation/presentation/mail_domains_section.h"
 #include "features/settings/presentation/panel_window.h"
 #include "kit/service_registry.h"
+#include "l10n/app_l10n_lookup.h"
+#include "l10n/l10n_locale.h"
 #include "support/api_client_for.h"
 #include "support/test_group.h"
 
@@ -90,6 +92,8 @@ private Q_SLOTS:
         QCOMPARE(domain.domain, QStringLiteral("exemple-claim.test"));
         QCOMPARE(domain.status, QStringLiteral("PENDING"));
         QTRY_VERIFY(window_->shows(QStringLiteral("mailDomainStatus_") + domain.id));
+        QCOMPARE(window_->find<QLabel>(QStringLiteral("mailDomainStatus_") + domain.id)->text(),
+                 QStringLiteral("Pending verification"));
         QVERIFY(!window_->shows(QStringLiteral("mailDomainsEmpty")));
         window_->shoot(QStringLiteral("mail-domains-listed"));
         QVERIFY2(window_->cutTexts().isEmpty(), qPrintable(window_->cutTexts().join(u'\n')));
@@ -100,6 +104,37 @@ private Q_SLOTS:
         QTRY_COMPARE(window_->notices().size(), 1);
         QCOMPARE(claims().last().status, 409);
         QCOMPARE(section->domains().size(), 1);
+    }
+
+    // The server's status words are shown in the user's language; an unknown one as sent.
+    void statusWords_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("en pending") << "en"
+                                    << "PENDING"
+                                    << "Pending verification";
+        QTest::newRow("en verified") << "en"
+                                     << "VERIFIED"
+                                     << "Verified";
+        QTest::newRow("fr pending") << "fr"
+                                    << "PENDING"
+                                    << "En attente de vérification";
+        QTest::newRow("fr verified") << "fr"
+                                     << "VERIFIED"
+                                     << "Vérifié";
+        QTest::newRow("unknown") << "fr"
+                                 << "SUSPENDED"
+                                 << "SUSPENDED";
+    }
+    void statusWords()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, status);
+        QFETCH(QString, shown);
+        const AppL10n texts = lookupAppL10n(L10nLocale::fromName(language));
+        QCOMPARE(MailDomainsSection::statusText(status, texts), shown);
     }
 
     void claimsThatSendNothing_data()

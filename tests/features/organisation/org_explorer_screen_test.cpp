@@ -4,11 +4,14 @@
 #include "features/account/data/account_repository.h"
 #include "features/messages/data/message_repository.h"
 #include "features/organisation/presentation/org_explorer_screen.h"
+#include "features/organisation/presentation/org_people_row.h"
 #include "features/settings/presentation/panel_window.h"
 #include "kit/http/http_client.h"
 #include "support/api_client_for.h"
 #include "support/test_group.h"
 
+#include <QAbstractButton>
+#include <QPointer>
 #include <QtTest>
 
 class OrgExplorerScreenTest : public QObject {
@@ -17,6 +20,35 @@ class OrgExplorerScreenTest : public QObject {
     std::unique_ptr<LocalSuiteFixture> suite_;
     std::unique_ptr<PanelWindow> window_;
     std::shared_ptr<OrgExplorerCubit> cubit_;
+    QPointer<OrgExplorerScreen> screen_;
+    QStringList written_;
+
+    // The card of `address` is listed in the row of cards on screen.
+    bool showsCard(const QString &address) const
+    {
+        OrgPeopleRow *row = screen_ ? screen_->peopleRow() : nullptr;
+        return row && row->isVisible() && !row->cardRect(address).isEmpty();
+    }
+
+    // Suggestions answered by the server in place of its own: `count` people.
+    void answerSuggestions(int count)
+    {
+        QByteArray body("{\"data\":[");
+        for (int i = 0; i < count; ++i) {
+            if (i > 0)
+                body += ',';
+            body += QStringLiteral("{\"address\":\"p%1@x.test\",\"displayName\":\"Person %1\"}")
+                        .arg(i, 5, 10, QLatin1Char('0'))
+                        .toUtf8();
+        }
+        body += "]}";
+        localsuite::FaultRule fault;
+        fault.method = QStringLiteral("GET");
+        fault.path = QStringLiteral("/api/v1/accounts/acc-1/recipients/suggest");
+        fault.status = 200;
+        fault.body = body;
+        suite_->addFault(fault);
+    }
 
     OrgExplorerScreen *openScreen(std::chrono::milliseconds receiveTimeout = {})
     {
@@ -25,7 +57,10 @@ class OrgExplorerScreenTest : public QObject {
             api->http()->setReceiveTimeout(receiveTimeout);
         cubit_ = std::make_shared<OrgExplorerCubit>(std::make_shared<AccountRepository>(api),
                                                     std::make_shared<MessageRepository>(api));
-        return window_->host(new OrgExplorerScreen(cubit_, {}));
+        OrgExplorerScreen::Hooks hooks;
+        hooks.composeTo = [this](QString, QString address) { written_ << address; };
+        screen_ = window_->host(new OrgExplorerScreen(cubit_, hooks));
+        return screen_;
     }
 
 private Q_SLOTS:
@@ -39,6 +74,7 @@ private Q_SLOTS:
     {
         window_.reset();
         cubit_.reset();
+        written_.clear();
         suite_.reset();
     }
 
@@ -96,8 +132,8 @@ private Q_SLOTS:
         QCOMPARE(people.size(), 2);
         QCOMPARE(people.at(0).label(), QStringLiteral("Ana A"));
         QCOMPARE(people.at(1).label(), QStringLiteral("Bob B"));
-        QTRY_VERIFY(window_->shows(QStringLiteral("orgPerson_ana@x.test")));
-        QVERIFY(window_->shows(QStringLiteral("orgPerson_bob@x.test")));
+        QTRY_VERIFY(showsCard(QStringLiteral("ana@x.test")));
+        QVERIFY(showsCard(QStringLiteral("bob@x.test")));
         QVERIFY(window_->textsOf(QStringLiteral("orgChartUnavailableBanner"))
                     .join(u' ')
                     .contains(*cubit_->accountEmail()));
@@ -129,12 +165,9 @@ private Q_SLOTS:
         };
         QCOMPARE(labelOf(QStringLiteral("ines.martel@atelier-nord.example")), QStringLiteral("Inès Martel"));
         QCOMPARE(labelOf(QStringLiteral("bob.girard@x.example")), QStringLiteral("Bob Girard"));
-        QTRY_VERIFY(window_->shows(QStringLiteral("orgPerson_ines.martel@atelier-nord.example")));
-        QVERIFY(window_->shows(QStringLiteral("orgPerson_bob.girard@x.example")));
-        QCOMPARE(window_->find(QStringLiteral("orgPeopleRow"))
-                     ->findChildren<QWidget *>(QRegularExpression(QStringLiteral("^orgPerson_")))
-                     .size(),
-                 people.size());
+        QTRY_VERIFY(showsCard(QStringLiteral("ines.martel@atelier-nord.example")));
+        QVERIFY(showsCard(QStringLiteral("bob.girard@x.example")));
+        QCOMPARE(screen_->peopleRow()->peopleModel()->rowCount(), people.size());
     }
 
     // Without any mailbox: no suggestions asked, no cards, and the banner names "this account".
@@ -156,11 +189,56 @@ private Q_SLOTS:
         QVERIFY(window_->textsOf(QStringLiteral("orgChartUnavailableBanner"))
                     .join(u' ')
                     .contains(u"for this account."));
-        QVERIFY(window_->find(QStringLiteral("orgList"))
-                    ->findChildren<QWidget *>(QRegularExpression(QStringLiteral("^orgPerson_")))
-                    .isEmpty());
+        QVERIFY(!screen_->peopleRow());
         for (const auto &r : suite_->requests())
             QVERIFY2(!r.path.endsWith(QLatin1String("/recipients/suggest")), qPrintable(r.path));
+    }
+
+    // Ten thousand people: one view paints the cards in sight, no widget per person, and the
+    // last card is reached by the arrow keys and written to with Enter.
+    void tenThousandPeopleInOneView()
+    {
+        answerSuggestions(10000);
+        openScreen();
+        QTRY_VERIFY(std::holds_alternative<OrgExplorerLoaded>(cubit_->state()));
+        QTRY_VERIFY(showsCard(QStringLiteral("p00000@x.test")));
+        OrgPeopleRow *row = screen_->peopleRow();
+        QCOMPARE(row->peopleModel()->rowCount(), 10000);
+        QVERIFY(screen_->findChildren<QWidget *>().size() < 100);
+        QVERIFY(!row->isInSight(QStringLiteral("p09999@x.test")));
+        row->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(row, Qt::Key_End);
+        QTRY_VERIFY(row->isInSight(QStringLiteral("p09999@x.test")));
+        QTest::keyClick(row, Qt::Key_Return);
+        QCOMPARE(written_, QStringList{QStringLiteral("p09999@x.test")});
+    }
+
+    // A card is a control: a click writes to its person, the keyboard reaches the others, and
+    // the edge arrow brings hidden cards into sight.
+    void cardsByMouseAndKeyboard()
+    {
+        answerSuggestions(30);
+        window_->resize(900, 700);
+        openScreen();
+        QTRY_VERIFY(showsCard(QStringLiteral("p00001@x.test")));
+        OrgPeopleRow *row = screen_->peopleRow();
+        QTest::mouseClick(row->viewport(), Qt::LeftButton, {},
+                          row->cardRect(QStringLiteral("p00001@x.test")).center());
+        QCOMPARE(written_, QStringList{QStringLiteral("p00001@x.test")});
+        row->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(row, Qt::Key_Home);
+        QTest::keyClick(row, Qt::Key_Right);
+        QTest::keyClick(row, Qt::Key_Right);
+        QTest::keyClick(row, Qt::Key_Space);
+        QCOMPARE(written_.last(), QStringLiteral("p00002@x.test"));
+        const QString far = QStringLiteral("p00029@x.test");
+        QVERIFY(!row->isInSight(far));
+        auto *right = row->findChild<QAbstractButton *>(QStringLiteral("orgPeopleRowScrollRight"));
+        QVERIFY(right && right->isVisible());
+        for (int i = 0; i < 40 && !row->isInSight(far); ++i)
+            QTest::mouseClick(right, Qt::LeftButton);
+        QVERIFY(row->isInSight(far));
+        QVERIFY(!right->isVisible());
     }
 };
 

@@ -3,10 +3,15 @@
 #include "app/shell/module_page_frame.h"
 #include "app/shell/module_rail.h"
 #include "app/shell/title_bar.h"
+#include "core/api/mail_api_client.h"
 #include "core/widgets/sideways_band.h"
+#include "features/account/presentation/contact_editor_dialog.h"
+#include "features/account/presentation/contact_section_entry.h"
 #include "features/account/presentation/contacts_list_view.h"
 #include "features/account/presentation/contacts_screen.h"
 #include "features/messages/presentation/compose/recipient_field.h"
+#include "kit/http/http_client.h"
+#include "kit/service_registry.h"
 #include "support/journey_harness.h"
 #include "support/test_group.h"
 
@@ -126,6 +131,212 @@ private Q_SLOTS:
         QCOMPARE(J::focusWidget()->objectName(), QStringLiteral("saveContactButton"));
         J::press(Qt::Key_Space);
         QVERIFY(J::waitFor([] { return rowOfAddress(QStringLiteral("clavier@x.test")) >= 0; }));
+    }
+
+    // A save the server refuses or never answers: the editor comes back with the card as it
+    // was typed and the notice says why; the next Save stores it once.
+    void failedSaveKeepsTheTypedCard_data()
+    {
+        QTest::addColumn<bool>("editing");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("timeOut");
+        QTest::addColumn<QString>("said");
+        const QString server = QStringLiteral("Could not save the contact: Server error. Try again later.");
+        const QString slow = QStringLiteral(
+            "Could not save the contact: The server is taking too long to respond.");
+        const QString taken = QStringLiteral(
+            "Could not save the contact (invalid or already present address).");
+        QTest::newRow("new, server fault") << false << 500 << false << server;
+        QTest::newRow("new, time-out") << false << 0 << true << slow;
+        QTest::newRow("new, address taken") << false << 409 << false << taken;
+        QTest::newRow("edit, server fault") << true << 500 << false << server;
+        QTest::newRow("edit, time-out") << true << 0 << true << slow;
+    }
+    void failedSaveKeepsTheTypedCard()
+    {
+        QFETCH(bool, editing);
+        QFETCH(int, status);
+        QFETCH(bool, timeOut);
+        QFETCH(QString, said);
+        QVERIFY(openContacts());
+        const QString address = editing ? QStringLiteral("leo.martin@example.test")
+                                        : QStringLiteral("awa@x.test");
+        if (editing) {
+            ContactsListView *list = contactsList();
+            const int row = rowOfAddress(address);
+            QVERIFY(J::click(list->viewport(), {}, list->rowRect(row).center() - QPoint(100, 0)));
+            QVERIFY(J::click(QStringLiteral("ribbonEditContact")));
+        } else {
+            QVERIFY(J::click(QStringLiteral("addContactButton")));
+        }
+        QVERIFY(J::waitFor([] { return J::find(QStringLiteral("contactEditorDialog")); }));
+        QVERIFY(J::click(QStringLiteral("contactFirstNameField")));
+        J::press(Qt::Key_End);
+        J::type(QStringLiteral("Awa"));
+        QVERIFY(J::click(QStringLiteral("contactPhoneField")));
+        J::press(Qt::Key_End);
+        J::type(QStringLiteral("+221 77"));
+        if (!editing) {
+            QVERIFY(J::click(QStringLiteral("contactEmailField")));
+            J::type(address);
+        }
+        const QString typedFirst = J::find<QLineEdit>(QStringLiteral("contactFirstNameField"))->text();
+        const QString typedPhone = J::find<QLineEdit>(QStringLiteral("contactPhoneField"))->text();
+
+        localsuite::FaultRule fault;
+        fault.method = editing ? QStringLiteral("PUT") : QStringLiteral("POST");
+        fault.path = QStringLiteral("/api/v1/accounts/acc-1/contacts*");
+        // A late answer is a failure too: the server drops the request when it answers.
+        fault.status = timeOut ? 500 : status;
+        if (timeOut) {
+            kit::di<MailApiClient>()->http()->setReceiveTimeout(std::chrono::milliseconds(400));
+            fault.delayMs = 2000;
+        }
+        journey_->server().addFault(fault);
+        QVERIFY(J::click(QStringLiteral("saveContactButton")));
+        QVERIFY(J::waitFor([&] { return J::findByText(said); }));
+        J::saveScreenshot(QStringLiteral("contacts-save-failed"));
+        QVERIFY(J::waitFor([&] {
+            auto *email = J::find<QLineEdit>(QStringLiteral("contactEmailField"));
+            return email && email->text() == address;
+        }));
+        QCOMPARE(J::find<QLineEdit>(QStringLiteral("contactFirstNameField"))->text(), typedFirst);
+        QCOMPARE(J::find<QLineEdit>(QStringLiteral("contactPhoneField"))->text(), typedPhone);
+        if (timeOut)
+            kit::di<MailApiClient>()->http()->setReceiveTimeout(kit::HttpClient::kDefaultReceiveTimeout);
+
+        // The fault has passed: Save stores the card as typed, once.
+        const int before = int(contactsList()->contactsModel()->contacts().size());
+        QVERIFY(J::click(QStringLiteral("saveContactButton")));
+        QVERIFY(J::waitFor([] { return !J::find(QStringLiteral("contactEditorDialog")); }));
+        QVERIFY(J::waitFor([&] {
+            const int row = rowOfAddress(address);
+            return row >= 0 && contactsList()->contactsModel()->contacts().at(row).phoneWork == typedPhone;
+        }));
+        QCOMPARE(int(contactsList()->contactsModel()->contacts().size()), before + (editing ? 0 : 1));
+    }
+
+    // The row's actions are buttons: the pointer shows them on its row with their names and
+    // tooltips, and from the keyboard Tab walks from the list onto the current row's buttons.
+    void rowActionsAreButtonsReachedByTab()
+    {
+        QVERIFY(openContacts());
+        ContactsListView *list = contactsList();
+        const int row = rowOfAddress(QStringLiteral("leo.martin@example.test"));
+        const QString id = list->contactsModel()->contacts().at(row).id;
+        // The pointer comes onto the row: its actions become buttons.
+        const QPoint onText = list->rowRect(row).center() - QPoint(150, 0);
+        QTest::mouseMove(journey_->window()->windowHandle(),
+                         list->viewport()->mapTo(journey_->window(), onText));
+        QVERIFY(J::waitFor([&id] { return J::find(QStringLiteral("composeContact_") + id); }));
+        auto *write = J::find<QAbstractButton>(QStringLiteral("composeContact_") + id);
+        QCOMPARE(write->toolTip(), QStringLiteral("Write to this contact"));
+        QCOMPARE(write->accessibleName(), QStringLiteral("Write to this contact"));
+        QCOMPARE(J::find(QStringLiteral("searchContact_") + id)->toolTip(),
+                 QStringLiteral("Search this contact's messages"));
+        QCOMPARE(J::find(QStringLiteral("deleteContact_") + id)->accessibleName(), QStringLiteral("Delete"));
+        J::saveScreenshot(QStringLiteral("contacts-row-actions"));
+
+        // Keyboard: a click on the row selects it and puts the keyboard in the list.
+        QVERIFY(J::click(list->viewport(), {}, list->rowRect(row).center() - QPoint(150, 0)));
+        QCOMPARE(J::focusWidget(), static_cast<QWidget *>(list));
+        J::press(Qt::Key_Tab);
+        QCOMPARE(J::focusWidget()->objectName(), QStringLiteral("composeContact_") + id);
+        J::press(Qt::Key_Tab);
+        QCOMPARE(J::focusWidget()->objectName(), QStringLiteral("searchContact_") + id);
+        J::press(Qt::Key_Space);
+        QVERIFY(J::waitFor(
+            [this] { return journey_->location() == u"/mail/INBOX?q=from%3Aleo.martin%40example.test"; }));
+    }
+
+    // Hidden on a wide window, the pane stays hidden through a narrow spell, and one press
+    // brings it back with its divider; the next one hides it again.
+    void sidebarToggleKeepsStepAcrossWidths()
+    {
+        QVERIFY(openContacts());
+        auto *page = J::find<ModulePageFrame>(QStringLiteral("contactsPage"));
+        QWidget *pane = J::find(QStringLiteral("contactsSidebar"));
+        QVERIFY(pane && page->sideDivider()->isVisible());
+        QCOMPARE(page->sideDivider()->width(), 1);
+        QVERIFY(J::click(QStringLiteral("contactsSidebarToggle")));
+        QVERIFY(J::waitFor([pane] { return !pane->isVisible(); }));
+        QVERIFY(!page->sideDivider()->isVisible());
+        journey_->resize(QSize(800, 900));
+        QVERIFY(J::waitFor([page] { return page->isNarrow(); }));
+        journey_->resize(QSize(1400, 900));
+        QVERIFY(J::waitFor([page] { return !page->isNarrow(); }));
+        QVERIFY(!pane->isVisible());
+        QVERIFY(J::click(QStringLiteral("contactsSidebarToggle")));
+        QVERIFY(J::waitFor([pane] { return pane->isVisible(); }));
+        QVERIFY(page->sideDivider()->isVisible());
+        QVERIFY(J::click(QStringLiteral("contactsSidebarToggle")));
+        QVERIFY(J::waitFor([pane] { return !pane->isVisible(); }));
+    }
+
+    // The editor follows the window while it is open: narrower, its sections become a strip
+    // that scrolls sideways and its buttons stay inside it; wider again, the side column.
+    void editorFollowsTheWindow()
+    {
+        QVERIFY(openContacts());
+        QVERIFY(J::click(QStringLiteral("addContactButton")));
+        QVERIFY(J::waitFor([] { return J::find(QStringLiteral("contactEditorDialog")); }));
+        auto *editor = J::find<ContactEditorDialog>(QStringLiteral("contactEditorDialog"));
+        QVERIFY(!editor->isNarrow());
+        QVERIFY(J::click(QStringLiteral("contactEmailField")));
+        J::type(QStringLiteral("suit@x.test"));
+        journey_->resize(QSize(560, 800));
+        QVERIFY(J::waitFor([editor] { return editor->isNarrow(); }));
+        // As narrow as the window goes.
+        QCOMPARE(editor->width(), journey_->window()->width() - 32);
+        auto *strip = J::find<SidewaysBand>(QStringLiteral("contactSectionStrip"));
+        QCOMPARE(strip->height(), 44);
+        QVERIFY(strip->overflows());
+        QWidget *last = J::find(QStringLiteral("contactSection_certificats"));
+        QVERIFY(J::clickUntil(QStringLiteral("contactSectionStripScrollRight"),
+                              [&] { return strip->isInSight(last); }));
+        QVERIFY(J::click(last));
+        QCOMPARE(editor->section(), ContactSection::certificats);
+        J::saveScreenshot(QStringLiteral("contacts-editor-narrow"));
+        for (auto *entry : editor->findChildren<ContactSectionEntry *>())
+            QVERIFY2(entry->showsWholeText(), qPrintable(entry->objectName()));
+        QVERIFY(J::find(QStringLiteral("contactCertificatesBodyIcon")));
+        QVERIFY(J::find(QStringLiteral("contactAddCertificateIcon")));
+        for (const char *key : {"contactFavoriteToggle", "cancelContactButton", "saveContactButton"}) {
+            QWidget *button = J::find(QString::fromLatin1(key));
+            QVERIFY2(editor->rect().contains(QRect(button->mapTo(editor, QPoint(0, 0)), button->size())), key);
+        }
+        QStringList cuts = J::cutTexts(editor);
+        QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QLatin1Char('\n'))));
+        journey_->resize(QSize(1400, 900));
+        QVERIFY(J::waitFor([editor] { return !editor->isNarrow(); }));
+        QCOMPARE(editor->section(), ContactSection::certificats);
+        QVERIFY(J::click(QStringLiteral("contactSection_infos")));
+        QCOMPARE(J::find<QLineEdit>(QStringLiteral("contactEmailField"))->text(),
+                 QStringLiteral("suit@x.test"));
+    }
+
+    // In French the first section's label shows whole in its column (on two lines where the
+    // font is too wide for one).
+    void frenchSectionLabelsWhole()
+    {
+        journey_.reset();
+        JourneyHarness::Options options;
+        options.language = QStringLiteral("fr");
+        journey_ = std::make_unique<JourneyHarness>(options);
+        QVERIFY(journey_->signIn() && J::click(QStringLiteral("railContacts")));
+        QVERIFY(J::waitFor([] { return J::find(QStringLiteral("addContactButton")); }));
+        QVERIFY(J::click(QStringLiteral("addContactButton")));
+        QVERIFY(J::waitFor([] { return J::find(QStringLiteral("contactEditorDialog")); }));
+        for (const char *key :
+             {"contactSection_infos", "contactSection_travail", "contactSection_adresse",
+              "contactSection_autre", "contactSection_notes", "contactSection_certificats"}) {
+            auto *entry = J::find<ContactSectionEntry>(QString::fromLatin1(key));
+            QVERIFY2(entry, key);
+            QVERIFY2(entry->showsWholeText(), key);
+        }
+        QCOMPARE(J::find<ContactSectionEntry>(QStringLiteral("contactSection_infos"))->text(),
+                 QStringLiteral("Informations de contact"));
+        J::saveScreenshot(QStringLiteral("contacts-editor-fr"));
     }
 
     void rowSearchOpensTheMailSearch()

@@ -4,9 +4,9 @@
 #include "app/shell/module_page_frame.h"
 #include "app/shell/module_rail.h"
 #include "app/shell/title_bar.h"
-#include "core/widgets/sideways_band.h"
 #include "features/messages/presentation/compose/recipient_field.h"
 #include "features/organisation/presentation/org_explorer_screen.h"
+#include "features/organisation/presentation/org_people_row.h"
 #include "support/journey_harness.h"
 #include "support/test_group.h"
 
@@ -40,6 +40,19 @@ bool composingTo(const QString &address)
             if (field->isVisible() && field->chips() == QStringList{address})
                 return true;
     return false;
+}
+
+OrgPeopleRow *peopleRow()
+{
+    return J::find<OrgPeopleRow>(QStringLiteral("orgPeopleRow"));
+}
+
+// A click on the card of `address` in the row of cards.
+bool clickCard(const QString &address)
+{
+    OrgPeopleRow *row = peopleRow();
+    return row && !row->cardRect(address).isEmpty()
+           && J::click(row->viewport(), {}, row->cardRect(address).center());
 }
 
 } // namespace
@@ -79,7 +92,23 @@ private Q_SLOTS:
         QVERIFY(!people.isEmpty());
         QVERIFY(people.size() <= 12);
         const QString address = people.first().address;
-        QVERIFY(J::click(QStringLiteral("orgPerson_") + address));
+        QVERIFY(clickCard(address));
+        QVERIFY(J::waitFor([&address] { return composingTo(address); }));
+    }
+
+    // The row is reached by Tab; the arrow keys move between the cards and Enter writes.
+    void cardWrittenToByKeyboard()
+    {
+        QVERIFY(openOrganisation());
+        const QList<Correspondent> people = orgPeople();
+        QVERIFY(people.size() >= 2);
+        for (int i = 0; i < 40 && J::focusWidget() != peopleRow(); ++i)
+            J::press(Qt::Key_Tab);
+        QCOMPARE(J::focusWidget(), static_cast<QWidget *>(peopleRow()));
+        J::press(Qt::Key_Home);
+        J::press(Qt::Key_Right);
+        J::press(Qt::Key_Return);
+        const QString address = people.at(1).address;
         QVERIFY(J::waitFor([&address] { return composingTo(address); }));
     }
 
@@ -92,20 +121,18 @@ private Q_SLOTS:
         options.size = QSize(800, 900);
         journey_ = std::make_unique<JourneyHarness>(options);
         QVERIFY(openOrganisation());
-        auto *row = J::find<SidewaysBand>(QStringLiteral("orgPeopleRow"));
+        OrgPeopleRow *row = peopleRow();
         QVERIFY(row);
         QCOMPARE(row->height(), 142);
-        QVERIFY(row->findChildren<QScrollBar *>().isEmpty());
+        for (QScrollBar *bar : row->findChildren<QScrollBar *>())
+            QVERIFY(!bar->isVisible());
         const QList<Correspondent> people = orgPeople();
         QVERIFY(people.size() >= 4);
-        QWidget *last = J::find(QStringLiteral("orgPerson_") + people.constLast().address);
-        QVERIFY(last);
-        QVERIFY(row->overflows());
-        QVERIFY(!row->isInSight(last));
-        QVERIFY(
-            J::clickUntil(QStringLiteral("orgPeopleRowScrollRight"), [&] { return row->isInSight(last); }));
-        QVERIFY(J::click(last));
         const QString address = people.constLast().address;
+        QVERIFY(!row->isInSight(address));
+        QVERIFY(J::clickUntil(QStringLiteral("orgPeopleRowScrollRight"),
+                              [&] { return row->isInSight(address); }));
+        QVERIFY(clickCard(address));
         QVERIFY(J::waitFor([&address] { return composingTo(address); }));
     }
 

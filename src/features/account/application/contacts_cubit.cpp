@@ -59,27 +59,28 @@ std::optional<ContactsLoaded> ContactsCubit::beginChange()
     return before;
 }
 
-QCoro::Task<bool> ContactsCubit::changeThenReload(
+QCoro::Task<ContactsChange> ContactsCubit::changeThenReload(
     std::function<QCoro::Task<>(AccountRepository &, QString)> change)
 {
     const std::optional<ContactsLoaded> before = beginChange();
     if (!before)
-        co_return false;
+        co_return ContactsChange::refused();
     QPointer<ContactsCubit> self(this);
     auto accounts = accounts_;
     try {
         co_await change(*accounts, *accountId_);
     } catch (...) {
+        const AppError error = AppError::fromCurrent();
         if (self)
             emitState(before->copyWith(false));
-        co_return false;
+        co_return ContactsChange::failed(error);
     }
     if (self)
         co_await load();
-    co_return true;
+    co_return ContactsChange::done();
 }
 
-QCoro::Task<bool> ContactsCubit::add(QString emailAddress, Contact contact)
+QCoro::Task<ContactsChange> ContactsCubit::add(QString emailAddress, Contact contact)
 {
     auto create = [emailAddress, contact](AccountRepository &accounts, QString accountId) -> QCoro::Task<> {
         co_await accounts.createContact(accountId, emailAddress, contact);
@@ -87,7 +88,7 @@ QCoro::Task<bool> ContactsCubit::add(QString emailAddress, Contact contact)
     co_return co_await changeThenReload(create);
 }
 
-QCoro::Task<bool> ContactsCubit::update(QString id, Contact contact)
+QCoro::Task<ContactsChange> ContactsCubit::update(QString id, Contact contact)
 {
     auto change = [id, contact](AccountRepository &accounts, QString accountId) -> QCoro::Task<> {
         co_await accounts.updateContact(accountId, id, contact);

@@ -1,5 +1,6 @@
 // The contacts module's list for the user's default mailbox, and every change to the address
-// book. Changes never throw: they answer false (or, for an import, what was created).
+// book. Changes never throw: they answer false or what went wrong (or, for an import, what
+// was created).
 #pragma once
 
 #include "features/account/application/contacts_state.h"
@@ -23,8 +24,8 @@ public:
 
     QCoro::Task<> load();
     QCoro::Task<> setScope(std::optional<QString> value);
-    QCoro::Task<bool> add(QString emailAddress, Contact contact);
-    QCoro::Task<bool> update(QString id, Contact contact);
+    QCoro::Task<ContactsChange> add(QString emailAddress, Contact contact);
+    QCoro::Task<ContactsChange> update(QString id, Contact contact);
     QCoro::Task<bool> remove(QString id);
     QCoro::Task<bool> restore(QString id);
     QCoro::Task<bool> setFavorite(QString id, bool value);
@@ -36,7 +37,8 @@ private:
     // the change must be refused.
     std::optional<ContactsLoaded> beginChange();
     // One change at a time: the call, then the list loaded again; a refusal puts the list back.
-    QCoro::Task<bool> changeThenReload(std::function<QCoro::Task<>(AccountRepository &, QString)> change);
+    QCoro::Task<ContactsChange> changeThenReload(
+        std::function<QCoro::Task<>(AccountRepository &, QString)> change);
 
     std::shared_ptr<AccountRepository> accounts_;
     std::optional<QString> accountId_;

@@ -31,6 +31,20 @@ struct ContactsError {
 
 using ContactsState = std::variant<ContactsLoading, ContactsLoaded, ContactsError>;
 
+// What a create or update came to: done; refused before any call (another change still
+// running, or no list loaded); or failed with the server's or the transport's error.
+struct ContactsChange {
+    enum class Outcome { done, refused, failed };
+    Outcome outcome = Outcome::refused;
+    std::optional<AppError> error;
+
+    static ContactsChange done() { return {Outcome::done, std::nullopt}; }
+    static ContactsChange refused() { return {Outcome::refused, std::nullopt}; }
+    static ContactsChange failed(AppError e) { return {Outcome::failed, std::move(e)}; }
+    bool ok() const { return outcome == Outcome::done; }
+    explicit operator bool() const { return ok(); }
+};
+
 // What an import did: cards created, cards the server refused as already there (409), and
 // cards that failed otherwise, with the first such failure.
 struct ContactsImportResult {

@@ -1,7 +1,10 @@
 #include "features/account/presentation/contact_editor_dialog.h"
 
 #include "core/widgets/dialog_page.h"
+#include "core/widgets/sideways_band.h"
 #include "core/widgets/theme_roles.h"
+#include "core/widgets/wrap_layout.h"
+#include "features/account/presentation/contact_section_entry.h"
 #include "kit/blank_text.h"
 #include "kit/dialogs/show_app_dialog.h"
 #include "kit/icons.h"
@@ -132,6 +135,24 @@ QWidget *captioned(const QString &caption, QWidget *control, int width, QWidget 
     return box;
 }
 
+// A 16 px icon before a text, the icon level with the text's first line.
+QWidget *iconLine(const QString &icon, const QColor &color, QLabel *text, QWidget *parent)
+{
+    auto *line = new QWidget(parent);
+    line->setMaximumWidth(kFullWidth);
+    auto *row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    auto *glyph = new QLabel(line);
+    glyph->setObjectName(text->objectName() + QStringLiteral("Icon"));
+    glyph->setPixmap(kit::Icons::icon(icon, color, 16).pixmap(16, 16));
+    glyph->setFixedSize(16, 16);
+    row->addWidget(glyph, 0, Qt::AlignTop);
+    text->setParent(line);
+    row->addWidget(text, 1);
+    return line;
+}
+
 } // namespace
 
 // ---- date trio
@@ -140,9 +161,9 @@ ContactDateTrio::ContactDateTrio(std::optional<QDate> value, const QString &key,
     : QWidget(parent), value_(value)
 {
     const AppL10n t = viewTexts(parent ? parent : this);
-    auto *row = new QHBoxLayout(this);
+    // The three pickers wrap onto a second line in a narrow editor.
+    auto *row = new WrapLayout(this, 12);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
     month_ = new QComboBox(this);
     month_->setObjectName(key);
     for (int m = 1; m <= 12; ++m)
@@ -157,7 +178,6 @@ ContactDateTrio::ContactDateTrio(std::optional<QDate> value, const QString &key,
     row->addWidget(captioned(t.contactDateMonth(), month_, 152, this));
     row->addWidget(captioned(t.contactDateDay(), day_, 152, this));
     row->addWidget(captioned(t.contactYear(), year_, 152, this));
-    row->addStretch(1);
     show(value_);
     for (QComboBox *box : {month_, day_, year_})
         connect(box, &QComboBox::activated, this, [this, box] { picked(box); });
@@ -200,16 +220,18 @@ void ContactDateTrio::picked(QComboBox *source)
 
 // ---- dialog
 
-ContactEditorDialog::ContactEditorDialog(std::optional<Contact> existing, QWidget *parent)
-    : QWidget(parent), texts_(viewTexts(parent)), existing_(std::move(existing))
+ContactEditorDialog::ContactEditorDialog(std::optional<Contact> existing, QWidget *parent,
+                                         std::optional<Contact> typed)
+    : QWidget(parent), texts_(viewTexts(parent)), existing_(std::move(existing)), typed_(std::move(typed))
 {
     setObjectName(QStringLiteral("contactEditorDialog"));
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Base);
-    addressType_ = existing_ && existing_->addressType ? *existing_->addressType : QStringLiteral("Accueil");
-    birthday_ = existing_ ? existing_->birthday : std::nullopt;
-    anniversary_ = existing_ ? existing_->anniversary : std::nullopt;
-    favorite_ = existing_ && existing_->favorite;
+    const std::optional<Contact> &shown = typed_ ? typed_ : existing_;
+    addressType_ = shown && shown->addressType ? *shown->addressType : QStringLiteral("Accueil");
+    birthday_ = shown ? shown->birthday : std::nullopt;
+    anniversary_ = shown ? shown->anniversary : std::nullopt;
+    favorite_ = shown && shown->favorite;
     build();
 }
 
@@ -361,9 +383,9 @@ QWidget *ContactEditorDialog::buildSection(ContactSection section)
     case ContactSection::certificats: {
         add(blocTitle(t.contactSectionCertificates(), page));
         auto *body = editorLabel(t.contactCertificatesBody(), page, 12);
+        body->setObjectName(QStringLiteral("contactCertificatesBody"));
         body->setWordWrap(true);
-        body->setMaximumWidth(kFullWidth);
-        add(body);
+        add(iconLine(QStringLiteral("info"), ThemeRoles::of(palette()).onSurfaceVariant, body, page));
         auto *table = new QFrame(page);
         table->setFrameShape(QFrame::Box);
         table->setFixedSize(kFullWidth, 200);
@@ -375,9 +397,15 @@ QWidget *ContactEditorDialog::buildSection(ContactSection section)
         grid->setColumnStretch(1, 1);
         grid->setRowStretch(1, 1);
         add(table);
+        // Drawn as a command that does nothing yet: on-surface at 38 %.
+        QColor muted = ThemeRoles::of(palette()).onSurface;
+        muted.setAlphaF(0.38);
         auto *addCertificate = editorLabel(t.contactAddCertificate(), page);
-        addCertificate->setEnabled(false);
-        add(addCertificate);
+        addCertificate->setObjectName(QStringLiteral("contactAddCertificate"));
+        QPalette mutedText = addCertificate->palette();
+        mutedText.setColor(QPalette::WindowText, muted);
+        addCertificate->setPalette(mutedText);
+        add(iconLine(QStringLiteral("add"), muted, addCertificate, page));
         break;
     }
     }
@@ -395,29 +423,9 @@ void ContactEditorDialog::build()
     title->setObjectName(QStringLiteral("contactEditorTitle"));
     column->addWidget(title);
     column->addSpacing(24);
-
     middle_ = new QBoxLayout(QBoxLayout::LeftToRight);
     middle_->setSpacing(12);
-    nav_ = new QWidget(this);
-    nav_->setObjectName(QStringLiteral("contactSectionNav"));
-    navLayout_ = new QBoxLayout(QBoxLayout::TopToBottom, nav_);
-    navLayout_->setContentsMargins(0, 0, 0, 0);
-    navLayout_->setSpacing(0);
-    for (ContactSection s : kSections) {
-        auto *entry = new QToolButton(nav_);
-        entry->setObjectName(QStringLiteral("contactSection_") + sectionName(s));
-        entry->setText(sectionLabel(t, s));
-        entry->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        entry->setAutoRaise(true);
-        entry->setCheckable(true);
-        entry->setProperty("sectionIcon", sectionIcon(s));
-        connect(entry, &QToolButton::clicked, this, [this, s] { setSection(s); });
-        navEntries_ << entry;
-        navLayout_->addWidget(entry);
-    }
-    navLayout_->addStretch(1);
-    middle_->addWidget(nav_);
-
+    middle_->addWidget(buildNav());
     pages_ = new QStackedWidget(this);
     for (ContactSection s : kSections)
         pages_->addWidget(buildSection(s));
@@ -429,64 +437,98 @@ void ContactEditorDialog::build()
     middle_->addWidget(scroll, 1);
     column->addLayout(middle_, 1);
     column->addSpacing(12);
+    column->addWidget(buildActions());
+    fillFields();
+    setSection(ContactSection::infos);
+    refreshFavorite();
+    layOutNav();
+}
 
-    auto *actions = new QHBoxLayout;
-    actions->setSpacing(8);
-    favoriteButton_ = new QPushButton(this);
+QWidget *ContactEditorDialog::buildNav()
+{
+    nav_ = new QWidget;
+    nav_->setObjectName(QStringLiteral("contactSectionNav"));
+    navLayout_ = new QBoxLayout(QBoxLayout::TopToBottom, nav_);
+    navLayout_->setContentsMargins(0, 0, 0, 0);
+    navLayout_->setSpacing(0);
+    for (ContactSection s : kSections) {
+        auto *entry = new ContactSectionEntry(sectionIcon(s), nav_);
+        entry->setObjectName(QStringLiteral("contactSection_") + sectionName(s));
+        entry->setText(sectionLabel(texts_, s));
+        entry->setAccessibleName(entry->text());
+        connect(entry, &QAbstractButton::clicked, this, [this, s] { setSection(s); });
+        navEntries_ << entry;
+        navLayout_->addWidget(entry);
+    }
+    navLayout_->addStretch(1);
+    // In the narrow strip the chips scroll sideways; in the side column nothing overflows.
+    navBand_ = new SidewaysBand(nav_, this, QStringLiteral("contactSectionStrip"));
+    navBand_->setObjectName(QStringLiteral("contactSectionStrip"));
+    navBand_->setUprightWheelScrolls(false);
+    return navBand_;
+}
+
+QWidget *ContactEditorDialog::buildActions()
+{
+    const AppL10n &t = texts_;
+    actions_ = new QWidget(this);
+    actions_->setObjectName(QStringLiteral("contactEditorActions"));
+    favoriteButton_ = new QPushButton(actions_);
     favoriteButton_->setObjectName(QStringLiteral("contactFavoriteToggle"));
     favoriteButton_->setFlat(true);
     connect(favoriteButton_, &QPushButton::clicked, this, [this] {
         favorite_ = !favorite_;
         refreshFavorite();
     });
-    actions->addWidget(favoriteButton_);
-    actions->addStretch(1);
-    auto *cancel = appDialogButton(t.actionCancel(), QStringLiteral("outlined"), this,
-                                   QStringLiteral("cancelContactButton"));
-    connect(cancel, &QPushButton::clicked, this, &ContactEditorDialog::cancelled);
-    actions->addWidget(cancel);
-    auto *save = appDialogButton(t.actionSave(), QStringLiteral("filled"), this,
-                                 QStringLiteral("saveContactButton"));
-    connect(save, &QPushButton::clicked, this, [this] {
+    cancelButton_ = appDialogButton(t.actionCancel(), QStringLiteral("outlined"), actions_,
+                                    QStringLiteral("cancelContactButton"));
+    connect(cancelButton_, &QPushButton::clicked, this, &ContactEditorDialog::cancelled);
+    saveButton_ = appDialogButton(t.actionSave(), QStringLiteral("filled"), actions_,
+                                  QStringLiteral("saveContactButton"));
+    connect(saveButton_, &QPushButton::clicked, this, [this] {
         if (const std::optional<Contact> card = submit())
             Q_EMIT saved(*card);
     });
-    actions->addWidget(save);
-    column->addLayout(actions);
+    return actions_;
+}
 
-    // The values of the card, names split out of the display name when it has none.
-    QString first = existing_ ? existing_->firstName.value_or(QString()) : QString();
-    QString last = existing_ ? existing_->lastName.value_or(QString()) : QString();
-    if (!existing_ || (!existing_->firstName && !existing_->lastName)) {
+void ContactEditorDialog::fillFields()
+{
+    // A card typed before a failed save comes back as it was typed; otherwise the stored card,
+    // names split out of the display name when it has none.
+    const std::optional<Contact> &shown = typed_ ? typed_ : existing_;
+    QString first = shown ? shown->firstName.value_or(QString()) : QString();
+    QString last = shown ? shown->lastName.value_or(QString()) : QString();
+    if (!typed_ && (!existing_ || (!existing_->firstName && !existing_->lastName))) {
         const auto split = splitDisplayName(existing_ ? existing_->displayName : std::nullopt);
         first = split.first;
         last = split.second;
     }
-    const auto value = [this](const std::optional<QString> Contact::*member) {
-        return existing_ ? ((*existing_).*member).value_or(QString()) : QString();
+    const auto value = [&shown](const std::optional<QString> Contact::*member) {
+        return shown ? ((*shown).*member).value_or(QString()) : QString();
     };
     fields_.value(QStringLiteral("firstName"))->setText(first);
     fields_.value(QStringLiteral("lastName"))->setText(last);
-    fields_.value(QStringLiteral("email"))->setText(existing_ ? existing_->emailAddress : QString());
-    fields_.value(QStringLiteral("phoneWork"))->setText(value(&Contact::phoneWork));
-    fields_.value(QStringLiteral("category"))->setText(value(&Contact::category));
-    fields_.value(QStringLiteral("company"))->setText(value(&Contact::company));
-    fields_.value(QStringLiteral("jobTitle"))->setText(value(&Contact::jobTitle));
-    fields_.value(QStringLiteral("department"))->setText(value(&Contact::department));
-    fields_.value(QStringLiteral("officeLocation"))->setText(value(&Contact::officeLocation));
-    fields_.value(QStringLiteral("companyPhonetic"))->setText(value(&Contact::companyPhonetic));
-    fields_.value(QStringLiteral("addressStreet"))->setText(value(&Contact::addressStreet));
-    fields_.value(QStringLiteral("addressCity"))->setText(value(&Contact::addressCity));
-    fields_.value(QStringLiteral("addressRegion"))->setText(value(&Contact::addressRegion));
-    fields_.value(QStringLiteral("addressCountry"))->setText(value(&Contact::addressCountry));
-    fields_.value(QStringLiteral("addressPostcode"))->setText(value(&Contact::addressPostcode));
-    fields_.value(QStringLiteral("partnerName"))->setText(value(&Contact::partnerName));
-    fields_.value(QStringLiteral("website"))->setText(value(&Contact::website));
+    fields_.value(QStringLiteral("email"))->setText(shown ? shown->emailAddress : QString());
+    const QPair<const char *, const std::optional<QString> Contact::*> others[] = {
+        {"phoneWork", &Contact::phoneWork},
+        {"category", &Contact::category},
+        {"company", &Contact::company},
+        {"jobTitle", &Contact::jobTitle},
+        {"department", &Contact::department},
+        {"officeLocation", &Contact::officeLocation},
+        {"companyPhonetic", &Contact::companyPhonetic},
+        {"addressStreet", &Contact::addressStreet},
+        {"addressCity", &Contact::addressCity},
+        {"addressRegion", &Contact::addressRegion},
+        {"addressCountry", &Contact::addressCountry},
+        {"addressPostcode", &Contact::addressPostcode},
+        {"partnerName", &Contact::partnerName},
+        {"website", &Contact::website},
+    };
+    for (const auto &[key, member] : others)
+        fields_.value(QLatin1String(key))->setText(value(member));
     notes_->setPlainText(value(&Contact::notes));
-
-    setSection(ContactSection::infos);
-    refreshFavorite();
-    layOutNav();
 }
 
 void ContactEditorDialog::setSection(ContactSection section)
@@ -498,36 +540,19 @@ void ContactEditorDialog::setSection(ContactSection section)
 
 void ContactEditorDialog::refreshNav()
 {
-    const ThemeRoles roles = ThemeRoles::of(palette());
-    for (int i = 0; i < navEntries_.size(); ++i) {
-        QToolButton *entry = navEntries_[i];
-        const bool current = i == int(section_);
-        entry->setChecked(current);
-        entry->setIcon(kit::Icons::icon(entry->property("sectionIcon").toString(),
-                                        current ? roles.primary : roles.onSurfaceVariant, 16));
-        QFont f = entry->font();
-        f.setPixelSize(narrow_ ? 13 : 14);
-        f.setWeight(current ? QFont::DemiBold : QFont::Normal);
-        entry->setFont(f);
-        entry->setStyleSheet(
-            narrow_
-                ? QStringLiteral("QToolButton { border-radius: 4px; padding: 8px 10px; border: 1px solid %1;"
-                                 " background: %2; }")
-                      .arg(current ? roles.outlineVariant.name() : QStringLiteral("transparent"),
-                           current ? roles.surfaceContainerHighest.name() : QStringLiteral("transparent"))
-                : QStringLiteral("QToolButton { text-align: left; border: none; border-left: 3px solid %1;"
-                                 " padding: 6px 9px; }")
-                      .arg(current ? roles.primary.name() : QStringLiteral("transparent")));
-    }
+    for (int i = 0; i < navEntries_.size(); ++i)
+        navEntries_[i]->setCurrent(i == int(section_));
+    navBand_->refresh();
 }
 
 void ContactEditorDialog::refreshFavorite()
 {
     const AppL10n &t = texts_;
     const ThemeRoles roles = ThemeRoles::of(palette());
+    const QColor on = roles.tertiary.isValid() ? roles.tertiary : palette().color(QPalette::Link);
     favoriteButton_->setIcon(
         kit::Icons::icon(favorite_ ? QStringLiteral("star") : QStringLiteral("star_border"),
-                         favorite_ ? roles.tertiary : roles.outline, 16));
+                         favorite_ ? on : roles.outline, 16));
     favoriteButton_->setText(favorite_ || narrow_ ? t.contactFavoriteToggle() : t.folderAddFavorite());
 }
 
@@ -540,23 +565,49 @@ void ContactEditorDialog::setWindowWidth(int width)
     layOutNav();
 }
 
+void ContactEditorDialog::followWindow(QWidget *window)
+{
+    window_ = window;
+    if (!window)
+        return;
+    window->installEventFilter(this);
+    fitWindow();
+}
+
+void ContactEditorDialog::fitWindow()
+{
+    const QSize room = window_ ? window_->size() : QSize(1280, 800);
+    setWindowWidth(room.width());
+    setFixedSize(qMax(0, std::min(room.width() - 32, 800)), qMax(0, std::min(room.height() - 32, 758)));
+}
+
+bool ContactEditorDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    // Filtered before the dialog's route places the page, so the route sees the new size.
+    if (watched == window_.data() && event->type() == QEvent::Resize)
+        fitWindow();
+    return QWidget::eventFilter(watched, event);
+}
+
 void ContactEditorDialog::layOutNav()
 {
     nav_->setProperty("laidOut", true);
     middle_->setDirection(narrow_ ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     navLayout_->setDirection(narrow_ ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     navLayout_->setSpacing(narrow_ ? 4 : 0);
+    for (ContactSectionEntry *entry : navEntries_)
+        entry->setChip(narrow_);
     if (narrow_) {
-        nav_->setFixedHeight(44);
-        nav_->setMinimumWidth(0);
-        nav_->setMaximumWidth(QWIDGETSIZE_MAX);
+        navBand_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        navBand_->setMinimumWidth(0);
+        navBand_->setMaximumWidth(QWIDGETSIZE_MAX);
+        navBand_->setFixedHeight(44);
     } else {
-        nav_->setFixedWidth(220);
-        nav_->setMinimumHeight(0);
-        nav_->setMaximumHeight(QWIDGETSIZE_MAX);
+        navBand_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+        navBand_->setFixedWidth(ContactSectionEntry::kColumnWidth);
+        navBand_->setMinimumHeight(0);
+        navBand_->setMaximumHeight(QWIDGETSIZE_MAX);
     }
-    for (QToolButton *entry : navEntries_)
-        entry->setFixedHeight(narrow_ ? 36 : 34);
     for (QBoxLayout *p : pairs_) {
         p->setDirection(narrow_ ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
         p->setSpacing(narrow_ ? 12 : 17);
@@ -571,8 +622,30 @@ void ContactEditorDialog::layOutNav()
             }
         }
     }
+    layOutActions();
     refreshNav();
     refreshFavorite();
+}
+
+void ContactEditorDialog::layOutActions()
+{
+    // The buttons stay; only the layout that places them is replaced.
+    delete actions_->layout();
+    if (narrow_) {
+        auto *wrap = new WrapLayout(actions_, 8, Qt::AlignRight);
+        wrap->setContentsMargins(0, 0, 0, 0);
+        for (QWidget *w : {static_cast<QWidget *>(favoriteButton_), static_cast<QWidget *>(cancelButton_),
+                           static_cast<QWidget *>(saveButton_)})
+            wrap->addWidget(w);
+        return;
+    }
+    auto *row = new QHBoxLayout(actions_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addWidget(favoriteButton_);
+    row->addStretch(1);
+    row->addWidget(cancelButton_);
+    row->addWidget(saveButton_);
 }
 
 std::optional<QString> ContactEditorDialog::valueOf(const QString &key) const
@@ -625,16 +698,14 @@ std::optional<Contact> ContactEditorDialog::submit()
 }
 
 QCoro::Task<std::optional<Contact>> ContactEditorDialog::open(QWidget *context,
-                                                              std::optional<Contact> existing)
+                                                              std::optional<Contact> existing,
+                                                              std::optional<Contact> typed)
 {
     QPointer<QWidget> where(context);
-    kit::AppDialogBuilder buildDialog = [where, existing](kit::AppDialogRoute &route) {
-        auto *dialog = new ContactEditorDialog(existing, where);
+    kit::AppDialogBuilder buildDialog = [where, existing, typed](kit::AppDialogRoute &route) {
+        auto *dialog = new ContactEditorDialog(existing, where, typed);
         dialog->setParent(nullptr);
-        const QWidget *window = where ? where->window() : nullptr;
-        const QSize windowSize = window ? window->size() : QSize(1280, 800);
-        dialog->setWindowWidth(windowSize.width());
-        dialog->setFixedSize(std::min(windowSize.width() - 32, 800), std::min(windowSize.height() - 32, 758));
+        dialog->followWindow(where ? where->window() : nullptr);
         QObject::connect(dialog, &ContactEditorDialog::saved, &route,
                          [&route](const Contact &c) { route.close(QVariant::fromValue(c)); });
         QObject::connect(dialog, &ContactEditorDialog::cancelled, &route,

@@ -9,6 +9,7 @@
 #include <QCoroTask>
 #include <QDate>
 #include <QHash>
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -20,6 +21,8 @@ class QPushButton;
 class QStackedWidget;
 class QBoxLayout;
 class QToolButton;
+class ContactSectionEntry;
+class SidewaysBand;
 
 enum class ContactSection { infos, travail, adresse, autre, notes, certificats };
 
@@ -59,10 +62,14 @@ class ContactEditorDialog : public QWidget {
 public:
     static constexpr int kWideFrom = 832;
 
-    explicit ContactEditorDialog(std::optional<Contact> existing, QWidget *parent = nullptr);
+    // `typed`: the values to show in place of the stored card's (a card whose save failed).
+    explicit ContactEditorDialog(std::optional<Contact> existing, QWidget *parent = nullptr,
+                                 std::optional<Contact> typed = std::nullopt);
 
-    // Opens the editor over `context`'s window; the saved card, nothing when cancelled.
-    static QCoro::Task<std::optional<Contact>> open(QWidget *context, std::optional<Contact> existing);
+    // Opens the editor over `context`'s window; the saved card, nothing when cancelled. The
+    // editor keeps the size the window gives it while it is open.
+    static QCoro::Task<std::optional<Contact>> open(QWidget *context, std::optional<Contact> existing,
+                                                    std::optional<Contact> typed = std::nullopt);
 
     // First and last name from a display name: cut at the first blank.
     static QPair<QString, QString> splitDisplayName(const std::optional<QString> &displayName);
@@ -71,6 +78,8 @@ public:
     void setSection(ContactSection section);
     bool isNarrow() const { return narrow_; }
     void setWindowWidth(int width);
+    // Takes its size and layout from `window` now and at each of its resizes.
+    void followWindow(QWidget *window);
     // The card the fields make, or nothing (and the first section shown) without an address.
     std::optional<Contact> submit();
 
@@ -78,12 +87,20 @@ Q_SIGNALS:
     void saved(const Contact &contact);
     void cancelled();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void build();
+    QWidget *buildNav();
+    QWidget *buildActions();
+    void fillFields();
     QWidget *buildSection(ContactSection section);
     QWidget *field(const QString &key, const QString &label, const QString &objectName, int width = -1);
     QWidget *pair(QWidget *a, QWidget *b);
     void layOutNav();
+    void layOutActions();
+    void fitWindow();
     void refreshNav();
     void refreshFavorite();
     std::optional<QString> valueOf(const QString &key) const;
@@ -91,6 +108,8 @@ private:
     // Read once from the opener: the dialog is shown in a route of its own.
     AppL10n texts_;
     std::optional<Contact> existing_;
+    std::optional<Contact> typed_;
+    QPointer<QWidget> window_;
     ContactSection section_ = ContactSection::infos;
     bool narrow_ = false;
     QHash<QString, QLineEdit *> fields_;
@@ -100,8 +119,12 @@ private:
     std::optional<QDate> anniversary_;
     bool favorite_ = false;
 
-    QList<QToolButton *> navEntries_;
+    QList<ContactSectionEntry *> navEntries_;
     QWidget *nav_ = nullptr;
+    SidewaysBand *navBand_ = nullptr;
+    QWidget *actions_ = nullptr;
+    QPushButton *cancelButton_ = nullptr;
+    QPushButton *saveButton_ = nullptr;
     QBoxLayout *navLayout_ = nullptr;
     QBoxLayout *middle_ = nullptr;
     QStackedWidget *pages_ = nullptr;

@@ -5,17 +5,13 @@
 #include "core/widgets/theme_roles.h"
 #include "kit/icons.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-
-namespace {
-
-constexpr int kActionSize = 28;
-constexpr int kActionGap = 4;
-
-} // namespace
+#include <QToolButton>
 
 void ContactsListModel::setContacts(QList<Contact> contacts)
 {
@@ -56,11 +52,15 @@ public:
         return QSize(200, view_->compact_ ? 48 : 60);
     }
 
+    static QRect stripRect(const QRect &row)
+    {
+        const QSize size = ContactRowActions::stripSize();
+        return QRect(row.right() - 12 - size.width() + 1, row.center().y() - size.height() / 2, size.width(),
+                     size.height());
+    }
     static QRect actionRect(const QRect &row, ContactRowAction action)
     {
-        const int index = action == ContactRowAction::write ? 2 : action == ContactRowAction::search ? 1 : 0;
-        const int right = row.right() - 12 - index * (kActionSize + kActionGap);
-        return QRect(right - kActionSize + 1, row.center().y() - kActionSize / 2, kActionSize, kActionSize);
+        return ContactRowActions::buttonRect(action).translated(stripRect(row).topLeft());
     }
 
     void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -115,13 +115,16 @@ public:
                         Qt::AlignLeft | Qt::AlignVCenter,
                         sm.elidedText(subtitle, Qt::ElideRight, textRight - textLeft));
         }
-        const QPair<ContactRowAction, QString> actions[]
-            = {{ContactRowAction::write, QStringLiteral("mail_outline")},
-               {ContactRowAction::search, QStringLiteral("search")},
-               {ContactRowAction::remove, QStringLiteral("delete_outline")}};
-        for (const auto &[action, icon] : actions) {
-            const QRect a = actionRect(r, action);
-            kit::Icons::icon(icon, roles.onSurfaceVariant, 18).paint(p, a.adjusted(5, 5, -5, -5));
+        // The row that has the real buttons shows those instead.
+        if (view_->actionsRow() != index.row()) {
+            for (ContactRowAction action :
+                 {ContactRowAction::write, ContactRowAction::search, ContactRowAction::remove}) {
+                const QRect a = actionRect(r, action);
+                const int inset = (ContactRowActions::kButton - ContactRowActions::kIcon) / 2;
+                kit::Icons::icon(ContactRowActions::iconOf(action), roles.onSurfaceVariant,
+                                 ContactRowActions::kIcon)
+                    .paint(p, a.adjusted(inset, inset, -inset, -inset));
+            }
         }
         p->setPen(roles.outlineVariant.isValid() ? roles.outlineVariant : roles.outline);
         p->drawLine(r.bottomLeft(), r.bottomRight());
@@ -132,8 +135,18 @@ private:
     ContactsListView *view_;
 };
 
-ContactsListView::ContactsListView(QWidget *parent) : QListView(parent), model_(new ContactsListModel(this))
+ContactsListView::ContactsListView(QWidget *parent)
+    : QListView(parent), model_(new ContactsListModel(this)), actions_(new ContactRowActions(viewport()))
 {
+    actions_->hide();
+    connect(actions_, &ContactRowActions::triggered, this, &ContactsListView::actionClicked);
+    // A new list (a reload after a change) may have moved or removed the row.
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        actions_->setRowId(QString());
+        actions_->hide();
+        actionsRow_ = -1;
+        QMetaObject::invokeMethod(this, &ContactsListView::followPointerOrFocus, Qt::QueuedConnection);
+    });
     setObjectName(QStringLiteral("contactsList"));
     setModel(model_);
     setItemDelegate(new ContactsRowDelegate(this));
@@ -168,6 +181,130 @@ int ContactsListView::rowOf(const QString &id) const
 QRect ContactsListView::actionRect(int row, ContactRowAction action) const
 {
     return ContactsRowDelegate::actionRect(rowRect(row), action);
+}
+
+int ContactsListView::actionsRow() const
+{
+    return actionsRow_;
+}
+
+void ContactsListView::placeActions(int row)
+{
+    if (row < 0 || row >= model_->rowCount()) {
+        if (!actions_->hasFocusInside()) {
+            actions_->setRowId(QString());
+            actions_->hide();
+            actionsRow_ = -1;
+        }
+        viewport()->update();
+        return;
+    }
+    actionsRow_ = row;
+    actions_->setRowId(model_->index(row).data(ContactsListModel::IdRole).toString());
+    actions_->move(ContactsRowDelegate::stripRect(rowRect(row)).topLeft());
+    actions_->show();
+    actions_->raise();
+    viewport()->update();
+}
+
+void ContactsListView::followPointerOrFocus()
+{
+    // The keyboard inside the buttons keeps them where they are.
+    if (actions_->hasFocusInside()) {
+        placeActions(rowOf(actions_->rowId()));
+        return;
+    }
+    const QPoint pointer = viewport()->mapFromGlobal(QCursor::pos());
+    if (viewport()->underMouse() && viewport()->rect().contains(pointer)) {
+        const QModelIndex hovered = indexAt(pointer);
+        if (hovered.isValid()) {
+            placeActions(hovered.row());
+            return;
+        }
+    }
+    placeActions(hasFocus() && currentIndex().isValid() ? currentIndex().row() : -1);
+}
+
+void ContactsListView::mouseMoveEvent(QMouseEvent *event)
+{
+    QListView::mouseMoveEvent(event);
+    if (actions_->hasFocusInside())
+        return;
+    const QModelIndex hovered = indexAt(event->position().toPoint());
+    placeActions(hovered.isValid() ? hovered.row() : -1);
+}
+
+bool ContactsListView::viewportEvent(QEvent *event)
+{
+    const bool handled = QListView::viewportEvent(event);
+    if (event->type() == QEvent::Leave)
+        placeActions(hasFocus() && currentIndex().isValid() ? currentIndex().row() : -1);
+    return handled;
+}
+
+void ContactsListView::focusInEvent(QFocusEvent *event)
+{
+    QListView::focusInEvent(event);
+    if (!currentIndex().isValid() && model_->rowCount() > 0)
+        setCurrentIndex(model_->index(0));
+    if (!viewport()->underMouse())
+        placeActions(currentIndex().row());
+}
+
+void ContactsListView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QListView::currentChanged(current, previous);
+    if (hasFocus() && current.isValid())
+        placeActions(current.row());
+}
+
+void ContactsListView::scrollContentsBy(int dx, int dy)
+{
+    QListView::scrollContentsBy(dx, dy);
+    QMetaObject::invokeMethod(this, &ContactsListView::followPointerOrFocus, Qt::QueuedConnection);
+}
+
+void ContactsListView::resizeEvent(QResizeEvent *event)
+{
+    QListView::resizeEvent(event);
+    QMetaObject::invokeMethod(this, &ContactsListView::followPointerOrFocus, Qt::QueuedConnection);
+}
+
+bool ContactsListView::focusNextPrevChild(bool next)
+{
+    // Tab from the list goes through the buttons of its current row, then out of the list.
+    QWidget *focus = QApplication::focusWidget();
+    const QList<QToolButton *> buttons = {actions_->button(ContactRowAction::write),
+                                          actions_->button(ContactRowAction::search),
+                                          actions_->button(ContactRowAction::remove)};
+    const int at = buttons.indexOf(qobject_cast<QToolButton *>(focus));
+    if (focus == this && next && currentIndex().isValid()) {
+        placeActions(currentIndex().row());
+        buttons.first()->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    if (at >= 0) {
+        if (next && at + 1 < buttons.size()) {
+            buttons.at(at + 1)->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+        if (!next && at > 0) {
+            buttons.at(at - 1)->setFocus(Qt::BacktabFocusReason);
+            return true;
+        }
+        if (!next) {
+            setFocus(Qt::BacktabFocusReason);
+            return true;
+        }
+        // Past the last button: the first control after the list in the window's order.
+        for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+            if (isAncestorOf(w) || !w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus))
+                continue;
+            w->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
+    return QListView::focusNextPrevChild(next);
 }
 
 void ContactsListView::mouseReleaseEvent(QMouseEvent *event)

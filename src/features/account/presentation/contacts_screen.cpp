@@ -1,6 +1,7 @@
 #include "features/account/presentation/contacts_screen.h"
 
 #include "core/error/app_error.h"
+#include "core/error/app_error_text.h"
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/notice_host.h"
 #include "core/widgets/provided.h"
@@ -150,6 +151,7 @@ void ContactsScreen::build()
     connect(list_, &ContactsListView::rowClicked, this, [this](const QString &id) { select(id); });
     connect(list_, &ContactsListView::actionClicked, this,
             [this](const QString &id, ContactRowAction action) { rowAction(id, int(action)); });
+    onTexts([this](const AppL10n &t) { list_->rowActions()->setTexts(t); });
     empty_ = buildEmpty();
     error_ = buildError();
     stack_->addWidget(loading_);
@@ -576,6 +578,14 @@ void ContactsScreen::pickScope(ContactsRailScope scope)
         hooks_.closeDrawer();
 }
 
+void ContactsScreen::applySidebar()
+{
+    // The frame shows the pane whenever it moves it between the drawer and the page: on a
+    // wide window the user's choice holds.
+    if (sidebar_ && !(hooks_.isNarrow && hooks_.isNarrow()))
+        sidebar_->setVisible(sidebarVisible_);
+}
+
 void ContactsScreen::toggleSidebar()
 {
     if (hooks_.isNarrow && hooks_.isNarrow()) {
@@ -636,19 +646,37 @@ void ContactsScreen::rowAction(const QString &id, int action)
     }
 }
 
+QString ContactsScreen::saveFailureText(const ContactsChange &change, const AppL10n &t)
+{
+    if (!change.error)
+        return t.contactsSaveBusy();
+    // Only the server's answer that the address is taken blames the address.
+    if (change.error->kind() == AppErrorKind::conflict)
+        return t.contactsSaveFailed();
+    return t.contactsSaveFailedBecause(appErrorText(*change.error, t));
+}
+
 QCoro::Task<> ContactsScreen::openEditor(std::optional<Contact> existing)
 {
     QPointer<ContactsScreen> self(this);
-    QPointer<NoticeHost> host = NoticeHost::ofWindow(this);
-    const AppL10n t = viewTexts(this);
     auto cubit = cubit_;
-    const std::optional<Contact> card = co_await ContactEditorDialog::open(this, existing);
-    if (!card)
-        co_return;
-    const bool ok = existing ? co_await cubit->update(existing->id, *card)
-                             : co_await cubit->add(card->emailAddress, *card);
-    if (!ok && host)
-        host->showNotice(noticeOf(t.contactsSaveFailed()));
+    // What the user typed comes back in the editor after a failed save, until it is saved or
+    // the user gives it up (Cancel, Escape, a click beside the editor).
+    std::optional<Contact> typed;
+    while (self) {
+        const std::optional<Contact> card = co_await ContactEditorDialog::open(self, existing, typed);
+        if (!card || !self)
+            co_return;
+        const AppL10n t = viewTexts(self);
+        QPointer<NoticeHost> host = NoticeHost::ofWindow(self);
+        const ContactsChange change = existing ? co_await cubit->update(existing->id, *card)
+                                               : co_await cubit->add(card->emailAddress, *card);
+        if (change.ok())
+            co_return;
+        if (host)
+            host->showNotice(noticeOf(saveFailureText(change, t)));
+        typed = card;
+    }
 }
 
 QCoro::Task<> ContactsScreen::composeTo(Contact contact)

@@ -47,8 +47,13 @@ public:
     bool isSidebarVisible() const { return sidebarVisible_; }
 
     void select(const std::optional<QString> &id);
+    // Shows or hides the inline pane as the user last chose (after the frame moved it).
+    void applySidebar();
     void pickScope(ContactsRailScope scope);
+    // Opens the editor and saves what it returns; a failed save says why and opens the editor
+    // again on the card as typed.
     QCoro::Task<> openEditor(std::optional<Contact> existing);
+    static QString saveFailureText(const ContactsChange &change, const AppL10n &texts);
     QCoro::Task<> composeTo(Contact contact);
     // "/mail/INBOX?q=" with "from:<address>" query-encoded.
     static QString searchLocation(const QString &address);

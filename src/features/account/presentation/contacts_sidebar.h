@@ -7,7 +7,8 @@
 #include <functional>
 #include <optional>
 
-class QToolButton;
+class ContactsRailHeader;
+class ContactsScopeTile;
 class QLabel;
 
 enum class ContactsRailScope { all, favorites, lists, deleted };
@@ -35,8 +36,6 @@ protected:
 private:
     void build();
     void restyle();
-    QToolButton *header(const QString &key, const QString &icon, std::function<void()> toggle);
-    QToolButton *scopeTile(ContactsRailScope scope, const QString &icon);
 
     ContactsRailScope scope_;
     std::optional<QString> title_;
@@ -44,9 +43,9 @@ private:
     bool accountExpanded_ = true;
     bool categoriesExpanded_ = true;
 
-    QToolButton *accountHeader_ = nullptr;
-    QToolButton *categoriesHeader_ = nullptr;
+    ContactsRailHeader *accountHeader_ = nullptr;
+    ContactsRailHeader *categoriesHeader_ = nullptr;
     QWidget *scopes_ = nullptr;
     QLabel *hint_ = nullptr;
-    QList<QPair<ContactsRailScope, QToolButton *>> tiles_;
+    QList<QPair<ContactsRailScope, ContactsScopeTile *>> tiles_;
 };

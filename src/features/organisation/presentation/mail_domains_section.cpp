@@ -57,6 +57,15 @@ std::shared_ptr<MailDomainRepository> MailDomainsSection::repository()
     return services_.repository;
 }
 
+QString MailDomainsSection::statusText(const QString &status, const AppL10n &t)
+{
+    if (status == u"VERIFIED")
+        return t.mailDomainStatusVerified();
+    if (status == u"PENDING")
+        return t.mailDomainStatusPending();
+    return status;
+}
+
 void MailDomainsSection::reload()
 {
     kit::startDetached(load(), lcMailDomains());
@@ -211,7 +220,7 @@ void MailDomainsSection::render()
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(0, 6, 0, 6);
         line->addWidget(mailDomainsLabel(domain.domain, row, 14, QFont::Medium), 1);
-        QLabel *status = mailDomainsLabel(domain.status, row, 12);
+        QLabel *status = mailDomainsLabel(statusText(domain.status, t), row, 12);
         status->setObjectName(QStringLiteral("mailDomainStatus_") + domain.id);
         status->setWordWrap(false);
         mailDomainsColor(status, domain.status == u"VERIFIED" ? roles.primary : roles.onSurfaceVariant);

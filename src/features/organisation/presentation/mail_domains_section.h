@@ -3,6 +3,7 @@
 #pragma once
 
 #include "features/organisation/domain/mail_domain.h"
+#include "l10n/app_l10n.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -29,6 +30,9 @@ public:
     const QList<MailDomain> &domains() const { return domains_; }
     const std::optional<QString> &errorText() const { return error_; }
     void reload();
+    // The status word of a domain in the user's language; a word this client does not know is
+    // shown as the server sent it.
+    static QString statusText(const QString &status, const AppL10n &texts);
 
 Q_SIGNALS:
     // After each load's outcome is shown, and after each claim's.

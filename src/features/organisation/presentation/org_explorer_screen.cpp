@@ -2,9 +2,8 @@
 
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/plain_label.h"
-#include "core/widgets/sender_avatar.h"
-#include "core/widgets/sideways_band.h"
 #include "core/widgets/theme_roles.h"
+#include "features/organisation/presentation/org_people_row.h"
 #include "kit/icons.h"
 #include "kit/start_detached.h"
 
@@ -47,54 +46,6 @@ QFrame *orgLine(QWidget *parent, const QColor &color)
     line->setPalette(p);
     return line;
 }
-
-// A card: a click anywhere on it writes to its person (when there is a mailbox to write from).
-class OrgPersonCard : public QFrame {
-public:
-    OrgPersonCard(std::function<void()> open, QWidget *parent) : QFrame(parent), open_(std::move(open))
-    {
-        if (open_)
-            setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const ThemeRoles roles = ThemeRoles::of(palette());
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(roles.outlineVariant, 1));
-        p.setBrush(roles.surface);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
-    }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (open_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            open_();
-        QFrame::mouseReleaseEvent(event);
-    }
-
-private:
-    std::function<void()> open_;
-};
-
-// The presence badge: never known, so always "unavailable".
-class OrgPresenceBadge : public QWidget {
-public:
-    explicit OrgPresenceBadge(QWidget *parent) : QWidget(parent) { setFixedSize(16, 16); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const ThemeRoles roles = ThemeRoles::of(palette());
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(roles.surface, 2));
-        p.setBrush(roles.surfaceContainerHighest);
-        p.drawEllipse(QRectF(1, 1, 14, 14));
-        kit::Icons::icon(QStringLiteral("remove"), roles.onSurfaceVariant, 9).paint(&p, QRect(3, 3, 10, 10));
-    }
-};
 
 } // namespace
 
@@ -241,6 +192,7 @@ QWidget *OrgExplorerScreen::sectionLabel(QWidget *parent)
 
 void OrgExplorerScreen::showPeople(const QList<Correspondent> &people)
 {
+    peopleRow_ = nullptr;
     while (QLayoutItem *item = listColumn_->takeAt(0)) {
         if (QWidget *w = item->widget())
             w->deleteLater();
@@ -283,71 +235,18 @@ void OrgExplorerScreen::showPeople(const QList<Correspondent> &people)
         listColumn_->addWidget(none);
         listColumn_->addSpacing(24);
     } else {
-        auto *cards = new QWidget;
-        cards->setAutoFillBackground(false);
-        auto *cardRow = new QHBoxLayout(cards);
-        cardRow->setContentsMargins(0, 0, 0, 0);
-        cardRow->setSpacing(10);
-        for (const Correspondent &person : people)
-            cardRow->addWidget(personCard(person, cards));
-        cardRow->addStretch(1);
-        // Cards beyond the page's width come by the row's edge arrows, a sideways wheel turn or
-        // the focus; no scroll bar covers the cards' lower edge.
-        auto *row = new SidewaysBand(cards, listContent_, QStringLiteral("orgPeopleRow"));
-        row->setObjectName(QStringLiteral("orgPeopleRow"));
-        row->setUprightWheelScrolls(false);
-        row->setFixedHeight(142);
-        listColumn_->addWidget(row);
+        // A view over the people: only the cards in sight are painted, however many there are.
+        peopleRow_ = new OrgPeopleRow(listContent_);
+        peopleRow_->setPresenceText(t.orgExplorerPresenceIndisponible());
+        if (cubit_->accountId()) {
+            QPointer<OrgExplorerScreen> self(this);
+            peopleRow_->setOpen([self, accountId = *cubit_->accountId()](const QString &address) {
+                if (self && self->hooks_.composeTo)
+                    self->hooks_.composeTo(accountId, address);
+            });
+        }
+        peopleRow_->setPeople(people);
+        listColumn_->addWidget(peopleRow_);
     }
     listColumn_->addStretch(1);
-}
-
-QWidget *OrgExplorerScreen::personCard(const Correspondent &person, QWidget *parent)
-{
-    const AppL10n t = viewTexts(this);
-    std::function<void()> open;
-    if (cubit_->accountId()) {
-        QPointer<OrgExplorerScreen> self(this);
-        open = [self, accountId = *cubit_->accountId(), address = person.address] {
-            if (self && self->hooks_.composeTo)
-                self->hooks_.composeTo(accountId, address);
-        };
-    }
-    auto *card = new OrgPersonCard(std::move(open), parent);
-    card->setObjectName(QStringLiteral("orgPerson_") + person.address);
-    card->setFixedSize(213, 142);
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(12, 20, 12, 12);
-    column->setSpacing(0);
-    auto *avatarBox = new QWidget(card);
-    avatarBox->setFixedSize(49, 49);
-    auto *avatar = new SenderAvatar(person.label(), 48, avatarBox);
-    avatar->move(0, 0);
-    auto *badge = new OrgPresenceBadge(avatarBox);
-    badge->move(49 - 16, 49 - 16);
-    badge->setToolTip(t.orgExplorerPresenceIndisponible());
-    column->addWidget(avatarBox, 0, Qt::AlignHCenter);
-    column->addSpacing(14);
-    const QString label = person.label();
-    QLabel *name = orgLabel(label, card, 14, QFont::DemiBold);
-    name->setObjectName(QStringLiteral("orgPersonName"));
-    name->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    name->setWordWrap(true);
-    // At most two lines: a longer label is cut with an ellipsis.
-    // An address has no blanks: it may break after its "@" and dots.
-    QString shown = label;
-    shown.replace(QLatin1Char('@'), QStringLiteral("@\u200B"))
-        .replace(QLatin1Char('.'), QStringLiteral(".\u200B"));
-    const QFontMetrics metrics(name->font());
-    const int room = 213 - 24;
-    if (metrics.boundingRect(QRect(0, 0, room, 1000), Qt::TextWordWrap, shown).height()
-        > 2 * metrics.lineSpacing())
-        shown = metrics.elidedText(shown, Qt::ElideRight, room * 2 - metrics.averageCharWidth() * 4);
-    name->setText(shown);
-    name->setToolTip(label);
-    name->setProperty("elidesText", shown.contains(QChar(0x2026)));
-    name->setWordWrap(true);
-    column->addWidget(name);
-    column->addStretch(1);
-    return card;
 }

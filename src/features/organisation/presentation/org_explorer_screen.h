@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+class OrgPeopleRow;
 class QLabel;
 class QStackedWidget;
 class QVBoxLayout;
@@ -31,6 +32,8 @@ public:
     OrgExplorerCubit *cubit() const { return cubit_.get(); }
     // The side padding of the list: wider from kWideFrom px of body.
     int sidePadding() const;
+    // The row of cards, while people are listed.
+    OrgPeopleRow *peopleRow() const { return peopleRow_; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -40,7 +43,6 @@ protected:
 private:
     void followState();
     void showPeople(const QList<Correspondent> &people);
-    QWidget *personCard(const Correspondent &person, QWidget *parent);
     QWidget *sectionLabel(QWidget *parent);
 
     std::shared_ptr<OrgExplorerCubit> cubit_;
@@ -53,4 +55,5 @@ private:
     QWidget *list_ = nullptr;
     QVBoxLayout *listColumn_ = nullptr;
     QWidget *listContent_ = nullptr;
+    OrgPeopleRow *peopleRow_ = nullptr;
 };

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -210,6 +211,31 @@ private Q_SLOTS:
         QCOMPARE(favourite->text(), QStringLiteral("Favorite"));
         dialog.findChild<QLineEdit *>(QStringLiteral("contactEmailField"))->setText(QStringLiteral("a@x.test"));
         QVERIFY(!dialog.submit()->favorite);
+    }
+
+    // After a failed save the editor opens on the card as typed, not the stored one, and
+    // saves it back unchanged.
+    void typedCardComesBack()
+    {
+        Contact stored;
+        stored.id = QStringLiteral("c1");
+        stored.emailAddress = QStringLiteral("a@x.test");
+        stored.displayName = QStringLiteral("Alpha Beta");
+        Contact typed = stored;
+        typed.firstName = QStringLiteral("Awa");
+        typed.lastName = std::nullopt;
+        typed.displayName = QStringLiteral("Awa");
+        typed.phoneWork = QStringLiteral("+221 77");
+        typed.birthday = QDate(1990, 5, 6);
+        typed.favorite = true;
+        typed.addressType = QStringLiteral("Bureau");
+        ContactEditorDialog dialog(stored, nullptr, typed);
+        QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("contactEditorTitle"))->text(),
+                 QStringLiteral("Edit the contact"));
+        QCOMPARE(edit(&dialog, "contactFirstNameField")->text(), QStringLiteral("Awa"));
+        QCOMPARE(edit(&dialog, "contactNameField")->text(), QString());
+        QCOMPARE(edit(&dialog, "contactPhoneField")->text(), QStringLiteral("+221 77"));
+        QCOMPARE(*dialog.submit(), typed);
     }
 };
 

@@ -1,8 +1,12 @@
 // The contacts screen on the demo data of the local suite server.
+#include "core/widgets/dialog_page.h"
 #include "core/widgets/notice_host.h"
+#include "core/widgets/theme_roles.h"
 #include "features/account/data/account_repository.h"
 #include "features/account/presentation/contact_editor_dialog.h"
 #include "features/account/presentation/contacts_list_view.h"
+#include "features/account/presentation/contacts_rail_header.h"
+#include "features/account/presentation/contacts_scope_tile.h"
 #include "features/account/presentation/contacts_screen.h"
 #include "kit/launcher/fake_launcher.h"
 #include "support/api_client_for.h"
@@ -205,7 +209,7 @@ private Q_SLOTS:
 
     void deletedScopeOffersRestore()
     {
-        QTest::mouseClick(find<QToolButton>(QStringLiteral("contactsScope_deleted")), Qt::LeftButton);
+        QTest::mouseClick(find<QAbstractButton>(QStringLiteral("contactsScope_deleted")), Qt::LeftButton);
         QTRY_COMPARE(requests(QStringLiteral("GET"), QStringLiteral("/api/v1/accounts/acc-1/contacts")), 1);
         waitLoaded();
         QVERIFY(find<QToolButton>(QStringLiteral("ribbonRestoreContact"))->isVisibleTo(window_.get()));
@@ -249,6 +253,74 @@ private Q_SLOTS:
                           screen_->list()->actionRect(0, ContactRowAction::remove).center());
         QTRY_COMPARE(screen_->list()->contactsModel()->rowCount(), before - 1);
         QCOMPARE(requests(QStringLiteral("GET"), QStringLiteral("/api/v1/accounts/acc-1/contacts")), 0);
+    }
+
+    // A failed save names its cause; only the server's conflict answer blames the address.
+    void saveFailureSaysTheCause_data()
+    {
+        QTest::addColumn<int>("outcome"); // 0 refused before any call, 1 failed
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("conflict") << 1 << int(AppErrorKind::conflict)
+                                  << "Could not save the contact (invalid or already present address).";
+        QTest::newRow("server") << 1 << int(AppErrorKind::server)
+                                << "Could not save the contact: Server error. Try again later.";
+        QTest::newRow("timeout") << 1 << int(AppErrorKind::timeout)
+                                 << "Could not save the contact: The server is taking too long to respond.";
+        QTest::newRow("session") << 1 << int(AppErrorKind::unauthorized)
+                                 << "Could not save the contact: Session expired. Sign in again.";
+        QTest::newRow("network") << 1 << int(AppErrorKind::network)
+                                 << "Could not save the contact: Connection failed. Check your network.";
+        QTest::newRow("another change running")
+            << 0 << 0 << "Another change to the address book is still being saved. Try again in a moment.";
+    }
+    void saveFailureSaysTheCause()
+    {
+        QFETCH(int, outcome);
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        const ContactsChange change = outcome == 0 ? ContactsChange::refused()
+                                                   : ContactsChange::failed(AppError(AppErrorKind(kind)));
+        QCOMPARE(ContactsScreen::saveFailureText(change, viewTexts(screen_)), text);
+    }
+
+    // The sidebar's parts by mouse and keyboard: headers that toggle their sections, the tag
+    // icon of the categories header, the tint of the selected scope in both themes, and its
+    // selected state named from the catalogue.
+    void sidebarHeadersAndScopes()
+    {
+        auto *categories = find<ContactsRailHeader>(QStringLiteral("contactsCategoriesHeader"));
+        QCOMPARE(categories->icon(), QStringLiteral("sell"));
+        QVERIFY(find<ContactsRailHeader>(QStringLiteral("contactsAccountHeader"))->icon().isEmpty());
+        QWidget *hint = find<QWidget>(QStringLiteral("contactsCategoriesHint"));
+        QVERIFY(hint->isVisible());
+        QTest::mouseClick(categories, Qt::LeftButton);
+        QVERIFY(!hint->isVisible());
+        categories->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(categories, Qt::Key_Space);
+        QVERIFY(hint->isVisible());
+
+        auto *all = find<ContactsScopeTile>(QStringLiteral("contactsScope_all"));
+        auto *favorites = find<ContactsScopeTile>(QStringLiteral("contactsScope_favorites"));
+        QCOMPARE(all->background(), ContactsScopeTile::kLightSelected);
+        QCOMPARE(all->accessibleDescription(), QStringLiteral("selected"));
+        QTest::mouseClick(favorites, Qt::LeftButton);
+        QCOMPARE(screen_->scope(), ContactsRailScope::favorites);
+        QCOMPARE(favorites->background(), ContactsScopeTile::kLightSelected);
+        QCOMPARE(all->background().alpha(), 0);
+        QVERIFY(all->accessibleDescription().isEmpty());
+        all->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(all, Qt::Key_Space);
+        QCOMPARE(screen_->scope(), ContactsRailScope::all);
+
+        // A dark theme tints with its primary container, or its primary colour without one.
+        QPalette dark;
+        dark.setColor(QPalette::Base, QColor(0x12, 0x12, 0x14));
+        dark.setColor(QPalette::Highlight, QColor(0x8a, 0xb4, 0xf8));
+        const ThemeRoles roles = ThemeRoles::of(dark);
+        const QColor expected = roles.primaryContainer.isValid() ? roles.primaryContainer : roles.primary;
+        QCOMPARE(ContactsScopeTile::backgroundFor(true, dark), expected);
+        QVERIFY(ContactsScopeTile::backgroundFor(true, dark) != ContactsScopeTile::kLightSelected);
     }
 };
 
