@@ -5,6 +5,7 @@
 #include "features/calendar/presentation/calendar_texts.h"
 #include "kit/clock.h"
 #include "kit/icons.h"
+#include "kit/safe_html/untrusted_text.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -253,7 +254,7 @@ void MonthGridView::paintEvent(QPaintEvent *)
             p.setPen(roles.onSurface);
             const int used = fm.horizontalAdvance(prefix);
             p.drawText(textArea.adjusted(used, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                       QFontMetrics(titleFont).elidedText(o.title, Qt::ElideRight, textArea.width() - used));
+                       kit::elidedRowText(QFontMetrics(titleFont), o.title, textArea.width() - used));
             p.restore();
             if (isTentative(o)) {
                 QColor dash = roles.primary;
