@@ -17,6 +17,7 @@
 #include "kit/preferences/preferences.h"
 #include "kit/router.h"
 #include "kit/router_view.h"
+#include "kit/safe_html/untrusted_text_filter.h"
 #include "kit/service_registry.h"
 #include "kit/start_detached.h"
 #include "l10n/l10n.h"
@@ -64,6 +65,8 @@ const QString kLastThemeModeKey = QStringLiteral("last_theme_mode");
 RezadazedApp::RezadazedApp(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("rezadazedApp"));
+    // Server names reach labels and tooltips everywhere: the rules for them hold program-wide.
+    kit::UntrustedTextFilter::install();
     l10n_ = new L10n(this);
     router_ = AppRouter::config();
 

@@ -711,3 +711,25 @@ QStringList JourneyHarness::cutTexts(QWidget *root)
         collectCuts(top, cuts);
     return cuts;
 }
+
+QLabel *JourneyHarness::shownToolTip()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->inherits("QTipLabel") && w->isVisible())
+            return static_cast<QLabel *>(w);
+    return nullptr;
+}
+
+bool JourneyHarness::hover(QWidget *widget, QPoint at)
+{
+    if (!widget || !widget->isVisible())
+        return false;
+    QPoint pos;
+    QWindow *window = handleOf(widget, &pos, at);
+    if (!window)
+        return false;
+    // Arriving from a few pixels away, as the pointer does.
+    QTest::mouseMove(window, pos + QPoint(3, 0));
+    QTest::mouseMove(window, pos);
+    return true;
+}

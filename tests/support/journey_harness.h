@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 
+class QLabel;
 class SecureTokenStorage;
 
 class JourneyHarness {
@@ -121,6 +122,12 @@ public:
 
     // Resizes the main window and lets its layout settle.
     void resize(QSize size);
+
+    // The tooltip on screen (Qt's one tip window, a label), null when none shows.
+    static QLabel *shownToolTip();
+    // Rests the pointer on `at` in the widget (its centre when null), as a person's comes to
+    // rest, so that Qt's hover timer shows its tooltip.
+    static bool hover(QWidget *widget, QPoint at = {});
 
 private:
     void prepareHome();

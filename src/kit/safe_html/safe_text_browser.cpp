@@ -80,7 +80,7 @@ bool SafeTextBrowser::viewportEvent(QEvent *event)
     if (title.isEmpty())
         QToolTip::hideText();
     else
-        QToolTip::showText(help->globalPos(), plainToolTip(title), viewport());
+        QToolTip::showText(help->globalPos(), withoutBidiControls(title), viewport());
     return true;
 }
 

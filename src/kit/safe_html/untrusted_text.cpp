@@ -1,15 +1,8 @@
 #include "kit/safe_html/untrusted_text.h"
 
-namespace kit {
+#include <QFontMetrics>
 
-QString plainToolTip(const QString &text)
-{
-    if (text.isEmpty())
-        return {};
-    // Always rich, so Qt never guesses: the escaped text holds no tag to act on.
-    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + text.toHtmlEscaped()
-           + QStringLiteral("</p>");
-}
+namespace kit {
 
 bool isBidiControl(QChar c)
 {
@@ -30,6 +23,11 @@ QString withoutBidiControls(const QString &text)
             out += text.at(i);
     }
     return out;
+}
+
+QString elidedRowText(const QFontMetrics &metrics, const QString &text, int width, Qt::TextElideMode mode)
+{
+    return metrics.elidedText(withoutBidiControls(text), mode, width);
 }
 
 } // namespace kit

@@ -3,17 +3,20 @@
 #pragma once
 
 #include <QString>
+#include <Qt>
+
+class QFontMetrics;
 
 namespace kit {
-
-// A tooltip that shows `text` literally. Qt shows any tooltip that looks like markup as rich
-// text, in a document of its own that reads local files by name: the text is escaped and
-// wrapped so that whatever it holds is only ever characters. Empty stays empty (no tooltip).
-QString plainToolTip(const QString &text);
 
 // `text` without the bidirectional embedding, override and isolate characters, with which a
 // name can show its characters in another order than they are ("invoice\u202Efdp.exe").
 QString withoutBidiControls(const QString &text);
 bool isBidiControl(QChar c);
+
+// Outside text as a delegate paints it in a row: without bidirectional controls, elided to
+// `width`. (Labels, buttons and tooltips get the same from UntrustedTextFilter.)
+QString elidedRowText(const QFontMetrics &metrics, const QString &text, int width,
+                      Qt::TextElideMode mode = Qt::ElideRight);
 
 } // namespace kit

@@ -78,18 +78,24 @@ void FileLinkTest::pour()
 
 void FileLinkTest::insertsAtTheCursorOrBeforeTheEnd_data()
 {
+    QTest::addColumn<QString>("name");
     QTest::addColumn<int>("cursor"); // -1: no selection
     QTest::addColumn<QByteArray>("expected");
     QTest::newRow("no cursor: before the final break")
-        << -1
+        << "Doc" << -1
         << j("[{'insert':'Voir '},{'insert':'Doc','attributes':{'link':'https://h/x'}},{'insert':'\\n'}]");
     QTest::newRow("cursor inside")
-        << 2
+        << "Doc" << 2
         << j("[{'insert':'Vo'},{'insert':'Doc','attributes':{'link':'https://h/x'}},{'insert':'ir \\n'}]");
+    // An override would also reverse what is typed after the name.
+    QTest::newRow("bidirectional controls left out")
+        << "\u202EDoc\u202C" << -1
+        << j("[{'insert':'Voir '},{'insert':'Doc','attributes':{'link':'https://h/x'}},{'insert':'\\n'}]");
 }
 
 void FileLinkTest::insertsAtTheCursorOrBeforeTheEnd()
 {
+    QFETCH(QString, name);
     QFETCH(int, cursor);
     QFETCH(QByteArray, expected);
     QWidget window;
@@ -97,7 +103,7 @@ void FileLinkTest::insertsAtTheCursorOrBeforeTheEnd()
     edit->setRichDocument(doc("[{'insert':'Voir \\n'}]"));
     if (cursor >= 0)
         edit->setSelection({cursor, cursor});
-    insertFileLink(*edit, FileLink{QStringLiteral("Doc"), QStringLiteral("https://h/x")});
+    insertFileLink(*edit, FileLink{name, QStringLiteral("https://h/x")});
     QCOMPARE(edit->document().delta().toJson(), kit::richtext::Delta::fromJson(expected)->toJson());
     const qsizetype after = (cursor >= 0 ? cursor : 5) + 3;
     QCOMPARE(edit->selection().baseOffset, after);

@@ -207,6 +207,14 @@ std::optional<CalendarOccurrence> calendarLoadedOccurrence(const QString &eventI
     return std::nullopt;
 }
 
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    return statm.readAll().split(' ').value(1).toLongLong() * 4096;
+}
+
 } // namespace
 
 class CalendarJourneyTest : public QObject {
@@ -1342,6 +1350,57 @@ private Q_SLOTS:
             JourneyHarness::saveScreenshot(QStringLiteral("%1-%2-drawer").arg(theme).arg(width),
                                            qEnvironmentVariable("RZ_SHOTS_DIR", shots));
         }
+    }
+    // A calendar's name is the server's text: hovered with the mouse, it shows as that text in
+    // its tooltip and in its row, without the bidirectional override; never as markup, whose
+    // image of /dev/zero would read without end and stop the window.
+    void hoveredCalendarNameShowsAsText()
+    {
+        journey = std::make_unique<JourneyHarness>();
+        const QString name = QStringLiteral("<img src=\"/dev/zero\"><b>Team</b> \u202Egnp.exe");
+        const QString shown = QStringLiteral("<img src=\"/dev/zero\"><b>Team</b> gnp.exe");
+        journey->server().server().db().exec(QStringLiteral(
+                                                 "UPDATE calendars SET name = ? WHERE name = 'Personal'"),
+                                             {name});
+        QVERIFY(openCalendar());
+        // Wherever the side pane puts the name (a row of its own or a row of a list view).
+        QWidget *target = nullptr;
+        QPoint at;
+        QVERIFY(JourneyHarness::waitFor([&] {
+            target = nullptr;
+            for (QWidget *w : calendarScreen()->sidebar()->findChildren<QWidget *>()) {
+                if (!w->isVisible())
+                    continue;
+                if (w->toolTip() == name) {
+                    target = w;
+                    at = w->rect().center();
+                }
+                auto *view = qobject_cast<QAbstractItemView *>(w);
+                for (int row = 0; view && view->model() && row < view->model()->rowCount(); ++row) {
+                    const QModelIndex index = view->model()->index(row, 0);
+                    if (index.data(Qt::ToolTipRole).toString() == name
+                        || index.data(Qt::DisplayRole).toString() == name) {
+                        target = view->viewport();
+                        at = view->visualRect(index).center();
+                    }
+                }
+            }
+            return target != nullptr;
+        }));
+        const qint64 residentBefore = residentBytes();
+        QVERIFY(JourneyHarness::hover(target, at));
+        QVERIFY(JourneyHarness::waitFor(
+            [&] { return JourneyHarness::shownToolTip() && JourneyHarness::shownToolTip()->text() == shown; },
+            5000));
+        QCOMPARE(JourneyHarness::shownToolTip()->textFormat(), Qt::PlainText);
+        if (auto *button = qobject_cast<QAbstractButton *>(target))
+            QVERIFY(!button->text().contains(QChar(0x202E)));
+        // The window still answers, and nothing grew by a picture's worth of zeros.
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarNextMonth")));
+        if (residentBefore > 0)
+            QVERIFY(residentBytes() - residentBefore < 200LL * 1024 * 1024);
+        const QStringList cuts = JourneyHarness::cutTexts(calendarScreen()->sidebar());
+        QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QLatin1Char('\n'))));
     }
 };
 

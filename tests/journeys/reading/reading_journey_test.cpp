@@ -12,6 +12,7 @@
 #include "../shell/shell_journey_support.h"
 #include "localsuite/mailbox_store.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -381,9 +382,9 @@ private Q_SLOTS:
         QTest::mouseMove(window, target->mapTo(journey->window(), at) + QPoint(3, 0));
         QTest::mouseMove(window, target->mapTo(journey->window(), at));
         QVERIFY(JourneyHarness::waitFor([] { return QToolTip::isVisible() && !QToolTip::text().isEmpty(); }));
-        QTextDocument shown;
-        shown.setHtml(QToolTip::text());
-        QVERIFY2(shown.toPlainText().contains(text), qPrintable(QToolTip::text()));
+        QVERIFY2(QToolTip::text().contains(text), qPrintable(QToolTip::text()));
+        QLabel *tip = JourneyHarness::shownToolTip();
+        QVERIFY(tip && tip->textFormat() == Qt::PlainText);
         QToolTip::hideText();
     }
 

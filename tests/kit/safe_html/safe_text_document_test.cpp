@@ -2,6 +2,7 @@
 // inotify proves that no markup gets it opened; a small HTTP server counts what is fetched.
 #include "kit/safe_html/safe_text_browser.h"
 #include "kit/safe_html/safe_text_document.h"
+#include "kit/safe_html/untrusted_text_filter.h"
 #include "support/test_group.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -385,6 +386,7 @@ void SafeTextDocumentTest::titleTooltipShowsTextLiterally()
         QSKIP("inotify is not available");
     title = title.arg(folder.path());
 
+    kit::UntrustedTextFilter::install(); // as the application does
     kit::SafeTextBrowser browser;
     browser.safeDocument()->setUntrustedHtml(
         QStringLiteral("<p><span title=\"%1\">hover me</span></p>").arg(title.toHtmlEscaped()));
@@ -398,10 +400,7 @@ void SafeTextDocumentTest::titleTooltipShowsTextLiterally()
     QApplication::sendEvent(browser.viewport(), &hover);
     QTRY_VERIFY(QToolTip::isVisible());
     // Shown as the characters it holds, whatever they look like.
-    QTextDocument shown;
-    shown.setHtml(QToolTip::text());
-    QCOMPARE(shown.toPlainText(), title);
-    QVERIFY(!QToolTip::text().contains(QLatin1String("<img")));
+    QCOMPARE(QToolTip::text(), title);
     QTest::qWait(50);
     QCOMPARE(watch.events(), 0);
     QToolTip::hideText();

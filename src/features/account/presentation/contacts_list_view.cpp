@@ -4,6 +4,7 @@
 #include "core/widgets/sender_avatar.h"
 #include "core/widgets/theme_roles.h"
 #include "kit/icons.h"
+#include "kit/safe_html/untrusted_text.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -79,7 +80,7 @@ public:
             hover.setAlphaF(0.04);
             p->fillRect(r, hover);
         }
-        const QString label = index.data(Qt::DisplayRole).toString();
+        const QString label = kit::withoutBidiControls(index.data(Qt::DisplayRole).toString());
         const int avatar = 32;
         const QRect circle(r.left() + 16, r.center().y() - avatar / 2, avatar, avatar);
         QColor color(SenderAvatar::kPalette[qHash(label.toLower()) % 6]);
@@ -106,14 +107,14 @@ public:
         p->setFont(titleFont);
         p->setPen(roles.onSurface);
         p->drawText(QRect(textLeft, y, textRight - textLeft, tm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                    tm.elidedText(label, Qt::ElideRight, textRight - textLeft));
+                    kit::elidedRowText(tm, label, textRight - textLeft));
         if (!subtitle.isEmpty()) {
             y += tm.height() + 2;
             p->setFont(subFont);
             p->setPen(roles.onSurfaceVariant);
             p->drawText(QRect(textLeft, y, textRight - textLeft, sm.height()),
                         Qt::AlignLeft | Qt::AlignVCenter,
-                        sm.elidedText(subtitle, Qt::ElideRight, textRight - textLeft));
+                        kit::elidedRowText(sm, subtitle, textRight - textLeft));
         }
         // The row that has the real buttons shows those instead.
         if (view_->actionsRow() != index.row()) {

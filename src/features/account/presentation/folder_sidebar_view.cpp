@@ -100,7 +100,7 @@ bool FolderSidebarView::viewportEvent(QEvent *event)
         if (tip.isEmpty())
             QToolTip::hideText();
         else
-            QToolTip::showText(help->globalPos(), tip.toHtmlEscaped(), viewport(), visualRect(index));
+            QToolTip::showText(help->globalPos(), tip, viewport(), visualRect(index));
         return true;
     }
     if (event->type() == QEvent::HoverMove || event->type() == QEvent::HoverLeave)

@@ -7,6 +7,7 @@
 #include "features/files/data/files_repository.h"
 #include "kit/blank_text.h"
 #include "kit/icons.h"
+#include "kit/safe_html/untrusted_text.h"
 #include "kit/start_detached.h"
 #include "l10n/l10n.h"
 
@@ -79,13 +80,13 @@ public:
         p->setPen(text);
         p->setFont(option.font);
         p->drawText(QRect(left, y, width, m.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                    m.elidedText(item.name, Qt::ElideRight, width));
+                    kit::elidedRowText(m, item.name, width));
         if (!subtitle.isEmpty()) {
             y += m.height();
             p->setFont(small);
             p->setPen(muted);
             p->drawText(QRect(left, y, width, sm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                        sm.elidedText(subtitle, Qt::ElideRight, width));
+                        kit::elidedRowText(sm, subtitle, width));
         }
         p->restore();
     }

@@ -8,6 +8,7 @@
 #include "features/apps/data/talk_share_repository.h"
 #include "kit/blank_text.h"
 #include "kit/icons.h"
+#include "kit/safe_html/untrusted_text.h"
 #include "kit/start_detached.h"
 #include "l10n/l10n.h"
 
@@ -86,13 +87,13 @@ public:
         p->setFont(nameFont);
         p->setPen(text);
         p->drawText(QRect(left, y, right - left, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                    nameMetrics.elidedText(channel.name, Qt::ElideRight, right - left));
+                    kit::elidedRowText(nameMetrics, channel.name, right - left));
         if (!topic.isEmpty()) {
             y += nameMetrics.height();
             p->setFont(topicFont);
             p->setPen(roles.onSurfaceVariant);
             p->drawText(QRect(left, y, right - left, topicMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                        topicMetrics.elidedText(topic, Qt::ElideRight, right - left));
+                        kit::elidedRowText(topicMetrics, topic, right - left));
         }
         p->restore();
     }

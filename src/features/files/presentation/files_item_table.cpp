@@ -4,6 +4,7 @@
 #include "features/files/presentation/files_icons.h"
 #include "features/files/presentation/files_table_text.h"
 #include "kit/icons.h"
+#include "kit/safe_html/untrusted_text.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -135,14 +136,14 @@ void FilesTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         painter->setFont(nameFont);
         painter->setPen(roles.onSurface);
         painter->drawText(QRect(text.left(), y, text.width(), nameHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                          QFontMetrics(nameFont).elidedText(row.item.name, Qt::ElideRight, text.width()));
+                          kit::elidedRowText(QFontMetrics(nameFont), row.item.name, text.width()));
         if (withPath) {
             y += nameHeight;
             painter->setFont(pathFont);
             painter->setPen(roles.onSurfaceVariant);
             painter->drawText(QRect(text.left(), y, text.width(), pathHeight),
                               Qt::AlignLeft | Qt::AlignVCenter,
-                              QFontMetrics(pathFont).elidedText(path, Qt::ElideRight, text.width()));
+                              kit::elidedRowText(QFontMetrics(pathFont), path, text.width()));
         }
     } else if (index.column() == model->restoreColumn()) {
         const QRect button = restoreButtonRect(cell, option.font);

@@ -8,6 +8,7 @@
 #include "features/settings/application/mail_settings_cubit.h"
 #include "kit/clock.h"
 #include "kit/icons.h"
+#include "kit/safe_html/untrusted_text.h"
 #include "kit/start_detached.h"
 
 #include <QCheckBox>
@@ -77,7 +78,7 @@ AutoReplySection::AutoReplySection(QWidget *parent, MailSettingsCubit *cubit, co
     const int frame = 2 * (message_->frameWidth() + int(message_->document()->documentMargin())) + 4;
     message_->setMinimumHeight(3 * line + frame);
     message_->setMaximumHeight(5 * line + frame);
-    message_->setPlainText(loaded.autoReply.message.value_or(QString()));
+    message_->setPlainText(kit::withoutBidiControls(loaded.autoReply.message.value_or(QString())));
     column->addWidget(message_);
     column->addSpacing(12);
 
@@ -144,7 +145,7 @@ void AutoReplySection::setLoaded(const MailSettingsLoaded &loaded)
         enabled_ = loaded.autoReply.enabled;
         start_ = loaded.autoReply.start;
         end_ = loaded.autoReply.end;
-        const QString text = loaded.autoReply.message.value_or(QString());
+        const QString text = kit::withoutBidiControls(loaded.autoReply.message.value_or(QString()));
         if (message_->toPlainText() != text)
             message_->setPlainText(text);
     }

@@ -12,7 +12,6 @@
 #include "features/messages/presentation/list/message_tile_texts.h"
 #include "features/settings/application/user_settings_cubit.h"
 #include "kit/icons.h"
-#include "kit/safe_html/untrusted_text.h"
 #include "kit/start_detached.h"
 
 #include <QHBoxLayout>
@@ -455,7 +454,7 @@ void FolderHeader::fitToWidth()
     const bool fits = whole <= titleRoom;
     title_->setMinimumWidth(std::min(whole, titleRoom));
     title_->setText(fits ? titleText_ : metrics.elidedText(titleText_, Qt::ElideRight, titleRoom - 4));
-    title_->setToolTip(fits ? QString() : kit::plainToolTip(titleText_));
+    title_->setToolTip(fits ? QString() : titleText_);
     title_->setProperty("elidesText", !fits);
     static_cast<RightAnchoredStrip *>(strip_)->refit();
 }

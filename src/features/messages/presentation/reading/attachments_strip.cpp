@@ -128,7 +128,7 @@ AttachmentsStrip::AttachmentsStrip(QList<AttachmentMeta> attachments, QString ac
         auto *chip = new AttachmentChip(iconFor(attachment.contentType),
                                         name + QStringLiteral(" (") + attachment.humanSize() + u')', this);
         chip->setObjectName(QStringLiteral("attachment-") + attachment.id);
-        chip->setToolTip(kit::plainToolTip(texts.attachmentDownloadTooltip(name)));
+        chip->setToolTip(texts.attachmentDownloadTooltip(name));
         connect(chip, &QAbstractButton::clicked, this,
                 [this, attachment] { kit::startDetached(download(attachment), lcAttachments()); });
         layout->addWidget(chip);

@@ -4,7 +4,6 @@
 #include "core/widgets/wrap_layout.h"
 #include "features/messages/presentation/reading/reading_texts.h"
 #include "kit/icons.h"
-#include "kit/safe_html/untrusted_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -47,7 +46,7 @@ private:
                                       : value_;
         if (text() != shown)
             setText(shown);
-        setToolTip(folded_ && shown != value_ ? kit::plainToolTip(value_) : QString());
+        setToolTip(folded_ && shown != value_ ? value_ : QString());
     }
 
     QString value_;

@@ -1,0 +1,30 @@
+// The program's rules for outside text, kept for every widget at once rather than by each
+// view: names from the server reach labels, buttons and tooltips all over the program.
+// - A tooltip is only ever text. Qt guesses rich text for a tooltip that looks like markup and
+//   lays it out in a document of its own, which reads any local file an <img> names (and
+//   never ends on /dev/zero).
+// - A label's, a button's and a tooltip's text is shown without bidirectional controls
+//   (withoutBidiControls), with which a name shows its characters in another order than they
+//   are and pulls the text after it into the reversed run.
+// Rows painted by a delegate and editors are not widgets' texts: they use withoutBidiControls
+// (elidedRowText) where they take the text in.
+#pragma once
+
+#include <QObject>
+
+namespace kit {
+
+class UntrustedTextFilter : public QObject {
+    Q_OBJECT
+public:
+    // Puts the rules on the running application; later calls do nothing.
+    static void install();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    using QObject::QObject;
+};
+
+} // namespace kit

@@ -1,0 +1,282 @@
+// Whatever kind of widget or view carries it, a tooltip made of outside text shows that text
+// literally: no markup acted on, no image read from a local file, no bidirectional control.
+#include "kit/safe_html/untrusted_text.h"
+#include "kit/safe_html/untrusted_text_filter.h"
+#include "support/folder_access_watch.h"
+#include "support/test_group.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QImage>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+QLabel *shownTip()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->inherits("QTipLabel") && w->isVisible())
+            return static_cast<QLabel *>(w);
+    return nullptr;
+}
+
+bool anyTip()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->inherits("QTipLabel"))
+            return true;
+    return false;
+}
+
+// A widget that draws itself, as the drive's chips and the ribbon's buttons do.
+class PaintedButton : public QAbstractButton {
+public:
+    using QAbstractButton::QAbstractButton;
+    QSize sizeHint() const override { return {120, 30}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).drawText(rect(), text()); }
+};
+
+// A view that shows a tooltip of its own making, as a delegate naming its hover buttons does.
+class SelfTippingWidget : public QWidget {
+public:
+    QString tip;
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() != QEvent::ToolTip)
+            return QWidget::event(event);
+        QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), tip, this);
+        return true;
+    }
+};
+
+// Builds the widget that carries `name` in the window and returns where a hover lands.
+using Arrange = std::function<QWidget *(QWidget *window, const QString &name)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Arrange)
+
+class UntrustedTextFilterTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QString imagePath;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        kit::UntrustedTextFilter::install();
+        kit::UntrustedTextFilter::install(); // a second call adds no second filter
+        QCOMPARE(qApp->findChildren<kit::UntrustedTextFilter *>().size(), 1);
+        // A large picture on disk: a tooltip read as markup would grow to its height.
+        imagePath = dir.filePath(QStringLiteral("big.png"));
+        QImage image(600, 600, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(imagePath));
+    }
+
+    void outsideTextShowsLiterally_data()
+    {
+        QTest::addColumn<Arrange>("arrange");
+        const auto add = [](const char *name, Arrange arrange) { QTest::newRow(name) << arrange; };
+        add("label", [](QWidget *window, const QString &name) {
+            auto *label = new QLabel(QStringLiteral("title"), window);
+            label->setToolTip(name);
+            return label;
+        });
+        add("push button (a calendar row)", [](QWidget *window, const QString &name) {
+            auto *button = new QPushButton(QStringLiteral("row"), window);
+            button->setToolTip(name);
+            return button;
+        });
+        add("tool button (an account header, a share button)", [](QWidget *window, const QString &name) {
+            auto *button = new QToolButton(window);
+            button->setText(QStringLiteral("header"));
+            button->setToolTip(name);
+            return button;
+        });
+        add("painted button (a ribbon button, a drive chip)", [](QWidget *window, const QString &name) {
+            auto *button = new PaintedButton(window);
+            button->setText(QStringLiteral("chip"));
+            button->setToolTip(name);
+            return button;
+        });
+        add("child of a card that carries the tooltip", [](QWidget *window, const QString &name) {
+            auto *card = new QWidget(window);
+            card->setToolTip(name);
+            auto *inner = new QLabel(QStringLiteral("inside"), card);
+            (new QVBoxLayout(card))->addWidget(inner);
+            return inner;
+        });
+        add("list row", [](QWidget *window, const QString &name) {
+            auto *view = new QListView(window);
+            auto *model = new QStandardItemModel(view);
+            auto *item = new QStandardItem(QStringLiteral("row"));
+            item->setToolTip(name);
+            model->appendRow(item);
+            view->setModel(model);
+            view->setFixedSize(200, 100);
+            return view->viewport();
+        });
+        // Shown through QToolTip directly: the tip window itself is held to the rules.
+        add("widget calling QToolTip itself", [](QWidget *window, const QString &name) {
+            auto *widget = new SelfTippingWidget;
+            widget->setParent(window);
+            widget->tip = name;
+            widget->setFixedSize(100, 30);
+            return widget;
+        });
+    }
+    void outsideTextShowsLiterally()
+    {
+        QFETCH(Arrange, arrange);
+        const QString name = QStringLiteral("<b>Team</b><img src=\"") + imagePath
+                             + QStringLiteral("\" width=\"600\" height=\"600\">\u202Egnp.exe");
+        QWidget window;
+        (void)new QVBoxLayout(&window);
+        QWidget *target = arrange(&window, name);
+        QWidget *placed = target;
+        while (placed->parentWidget() != &window)
+            placed = placed->parentWidget();
+        window.layout()->addWidget(placed);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        FolderAccessWatch watch(dir.path());
+        // As Qt's hover timer does: the event goes to the widget under the pointer.
+        const QPoint at(5, 5);
+        QHelpEvent help(QEvent::ToolTip, at, target->mapToGlobal(at));
+        QCoreApplication::sendEvent(target, &help);
+        QTRY_VERIFY(shownTip());
+        QLabel *tip = shownTip();
+        QCOMPARE(tip->textFormat(), Qt::PlainText);
+        QString expected = name;
+        expected.remove(QChar(0x202E));
+        QTRY_COMPARE(tip->text(), expected);
+        // No picture was laid out: the tip is a line or two of text, not 600 px high.
+        QVERIFY2(tip->sizeHint().height() < 100, qPrintable(QString::number(tip->sizeHint().height())));
+        // ... and no file it names was opened.
+        if (watch.works()) {
+            QTest::qWait(50);
+            QCOMPARE(watch.events(), 0);
+        }
+
+        QToolTip::hideText();
+        QTRY_VERIFY(!anyTip());
+    }
+
+    // "gnp.exe" after U+202E shows as "exe.png" and pulls the size after it into the
+    // reversed run: a label's or button's text is drawn without the control, whoever set it.
+    void widgetTextsLoseBidiControls_data()
+    {
+        QTest::addColumn<Arrange>("arrange");
+        const auto add = [](const char *name, Arrange arrange) { QTest::newRow(name) << arrange; };
+        add("label", [](QWidget *window, const QString &text) {
+            auto *label = new QLabel(window);
+            label->setTextFormat(Qt::PlainText);
+            label->setText(text);
+            return label;
+        });
+        add("wrapping label", [](QWidget *window, const QString &text) {
+            auto *label = new QLabel(text, window);
+            label->setWordWrap(true);
+            return label;
+        });
+        add("push button", [](QWidget *window, const QString &text) { return new QPushButton(text, window); });
+        add("tool button", [](QWidget *window, const QString &text) {
+            auto *button = new QToolButton(window);
+            button->setText(text);
+            return button;
+        });
+        add("check box", [](QWidget *window, const QString &text) { return new QCheckBox(text, window); });
+        add("painted button", [](QWidget *window, const QString &text) {
+            auto *button = new PaintedButton(window);
+            button->setText(text);
+            return button;
+        });
+    }
+    void widgetTextsLoseBidiControls()
+    {
+        QFETCH(Arrange, arrange);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        QWidget *widget = arrange(&window, QStringLiteral("Report \u202Egnp.exe\u202C (12 KB) \u2067x\u2069"));
+        layout->addWidget(widget);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QString expected = QStringLiteral("Report gnp.exe (12 KB) x");
+        if (auto *label = qobject_cast<QLabel *>(widget))
+            QTRY_COMPARE(label->text(), expected);
+        else
+            QTRY_COMPARE(static_cast<QAbstractButton *>(widget)->text(), expected);
+        // Set again while shown: the next paint drops it again.
+        if (auto *label = qobject_cast<QLabel *>(widget)) {
+            label->setText(QStringLiteral("\u202Eabc"));
+            QTRY_COMPARE(label->text(), QStringLiteral("abc"));
+        }
+    }
+
+    void rowTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("override") << QStringLiteral("\u202Egnp.exe") << 1000 << QStringLiteral("gnp.exe");
+        QTest::newRow("isolates and embeddings")
+            << QStringLiteral("\u2066a\u2069\u202Ab\u202C\u202Bc\u202D\u2068d") << 1000 << QStringLiteral("abcd");
+        QTest::newRow("untouched") << QStringLiteral("Zoé Brun") << 1000 << QStringLiteral("Zoé Brun");
+    }
+    void rowTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, width);
+        QFETCH(QString, expected);
+        const QFontMetrics metrics(QApplication::font());
+        QCOMPARE(kit::elidedRowText(metrics, text, width), expected);
+        // Cut to the room, the controls are gone before the cut is measured.
+        const QString cut = kit::elidedRowText(metrics, text.repeated(200), 100);
+        QVERIFY(metrics.horizontalAdvance(cut) <= 100);
+        QVERIFY(std::none_of(cut.cbegin(), cut.cend(), kit::isBidiControl));
+    }
+
+    void menuEntryTooltip()
+    {
+        QMenu menu;
+        menu.setToolTipsVisible(true);
+        QAction *entry = menu.addAction(QStringLiteral("Entry"));
+        entry->setToolTip(QStringLiteral("<img src=\"") + imagePath + QStringLiteral("\" width=600 height=600>"));
+        menu.popup(QPoint(100, 100));
+        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        const QPoint at = menu.actionGeometry(entry).center();
+        QHelpEvent help(QEvent::ToolTip, at, menu.mapToGlobal(at));
+        QCoreApplication::sendEvent(&menu, &help);
+        QTRY_VERIFY(shownTip());
+        QCOMPARE(shownTip()->textFormat(), Qt::PlainText);
+        QCOMPARE(shownTip()->text(), entry->toolTip());
+        QVERIFY(shownTip()->sizeHint().height() < 100);
+        menu.close();
+        QToolTip::hideText();
+        QTRY_VERIFY(!anyTip());
+    }
+};
+
+RZ_TEST_CLASS(UntrustedTextFilterTest)
+#include "untrusted_text_filter_test.moc"
