@@ -214,6 +214,7 @@ private Q_SLOTS:
             return row >= 0 && contactsList()->contactsModel()->contacts().at(row).phoneWork == typedPhone;
         }));
         QCOMPARE(int(contactsList()->contactsModel()->contacts().size()), before + (editing ? 0 : 1));
+        J::saveScreenshot(QStringLiteral("contacts-saved-after-failure"));
     }
 
     // The row's actions are buttons: the pointer shows them on its row with their names and

@@ -3,6 +3,7 @@
 #include "core/widgets/theme_roles.h"
 #include "kit/icons.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyleOptionFocusRect>
@@ -134,12 +135,19 @@ void ContactSectionEntry::paintEvent(QPaintEvent *)
     if (wraps())
         flags |= Qt::TextWordWrap;
     p.drawText(labelRect(), flags, shownText());
-    if (hasFocus()) {
+    if (hasFocus() && keyboardFocus_) {
         QPen ring(roles.primary, 2);
         p.setPen(ring);
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
     }
+}
+
+void ContactSectionEntry::focusInEvent(QFocusEvent *event)
+{
+    // The ring shows where the keyboard is, not where a click or the opening left the focus.
+    keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(event);
 }
 
 void ContactSectionEntry::keyPressEvent(QKeyEvent *event)

@@ -29,6 +29,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     QFont labelFont() const;
@@ -39,4 +40,5 @@ private:
     QString icon_;
     bool chip_ = false;
     bool current_ = false;
+    bool keyboardFocus_ = false;
 };
