@@ -1,4 +1,5 @@
 #include "features/calendar/presentation/month_grid_view.h"
+#include "kit/local_time_batch.h"
 
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/theme_roles.h"
@@ -107,7 +108,7 @@ QString MonthGridView::timePrefix(const CalendarOccurrence &o)
 {
     if (o.allDay)
         return {};
-    const QTime t = o.startAt.toLocalTime().time();
+    const QTime t = kit::localTime(o.startAt).time();
     return QString::number(t.hour()) + QLatin1Char(':') + two(t.minute()) + QLatin1Char(' ');
 }
 
