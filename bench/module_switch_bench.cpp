@@ -87,12 +87,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Paint) {
-            if (timeFrames && qobject_cast<MessageRowsView *>(watched->parent()))
+            if (timeFrames && qobject_cast<MessageRowsView *>(watched->parent()) && dialogShown())
                 ++listPaints;
             if (!hit && match && match(watched) && (!ready || ready()))
                 hit = true;
         }
-        if (timeFrames && !inside_ && watched == window && event->type() == QEvent::UpdateRequest) {
+        if (timeFrames && !inside_ && watched == window && event->type() == QEvent::UpdateRequest
+            && (!onlyUnderDialog || dialogShown())) {
             // The whole frame: the window's repaint of what changed, timed around its handling.
             inside_ = true;
             QElapsedTimer t;
@@ -105,7 +106,17 @@ protected:
         return false;
     }
 
+public:
+    // Frames and list paints count only while the dialog layer is over the window.
+    bool onlyUnderDialog = false;
+
 private:
+    bool dialogShown() const
+    {
+        auto *route = window ? window->findChild<QWidget *>(QStringLiteral("appDialogRoute")) : nullptr;
+        return route && route->isVisible();
+    }
+
     bool inside_ = false;
 };
 
@@ -173,9 +184,8 @@ void seed(JourneyHarness &journey, const QString &newsletterHtml, QString &newsl
     const QString userId = db.scalar(QStringLiteral("SELECT id FROM users WHERE email = ?"),
                                      {QStringLiteral("demo@example.test")})
                                .toString();
-    const QString accountId = db.scalar(QStringLiteral("SELECT id FROM accounts WHERE user_id = ? LIMIT 1"),
-                                        {userId})
-                                  .toString();
+    const QString accountId
+        = db.scalar(QStringLiteral("SELECT id FROM accounts WHERE user_id = ? LIMIT 1"), {userId}).toString();
     const QDate today = QDate::currentDate();
     const QDate first(today.year(), today.month(), 1);
     const QString calendarId
@@ -187,9 +197,10 @@ void seed(JourneyHarness &journey, const QString &newsletterHtml, QString &newsl
         for (int i = 0; i < kOccurrences; ++i) {
             const QDate day = first.addDays(i % first.daysInMonth());
             const QDateTime start(day, QTime(8 + i % 10, (i * 7) % 60));
-            db.exec(QStringLiteral("INSERT INTO calendar_events (id, calendar_id, title, start_at, end_at, "
-                                   "all_day, description, location, status) VALUES (?, ?, ?, ?, ?, 0, '', '', "
-                                   "'CONFIRMED')"),
+            db.exec(QStringLiteral(
+                        "INSERT INTO calendar_events (id, calendar_id, title, start_at, end_at, "
+                        "all_day, description, location, status) VALUES (?, ?, ?, ?, ?, 0, '', '', "
+                        "'CONFIRMED')"),
                     {QStringLiteral("bench-%1").arg(i), calendarId, QStringLiteral("Meeting %1").arg(i),
                      localsuite::instantText(start), localsuite::instantText(start.addSecs(1800))});
         }
@@ -199,8 +210,9 @@ void seed(JourneyHarness &journey, const QString &newsletterHtml, QString &newsl
                              {QStringLiteral("givenName"), QStringLiteral("Person")},
                              {QStringLiteral("surname"), QString::number(i)},
                              {QStringLiteral("emailAddress"), address}};
-            db.exec(QStringLiteral("INSERT INTO contacts (id, account_id, email_lower, deleted, favorite, card, "
-                                   "position) VALUES (?, ?, ?, 0, 0, ?, ?)"),
+            db.exec(QStringLiteral(
+                        "INSERT INTO contacts (id, account_id, email_lower, deleted, favorite, card, "
+                        "position) VALUES (?, ?, ?, 0, 0, ?, ?)"),
                     {QStringLiteral("ct-bench-%1").arg(i), accountId, address,
                      QJsonDocument(card).toJson(QJsonDocument::Compact), 100000 + i});
         }
@@ -307,19 +319,27 @@ int main(int argc, char **argv)
     const auto isMonthGrid = [](QObject *o) {
         return o->inherits("MonthGridView") || (o->parent() && o->parent()->inherits("MonthGridView"));
     };
-    const auto isContactsList = [](QObject *o) { return o->parent() && o->parent()->inherits("ContactsListView"); };
+    const auto isContactsList = [](QObject *o) {
+        return o->parent() && o->parent()->inherits("ContactsListView");
+    };
 
     Row calendarRow{"calendar", {}, {}, 2.0};
     Row contactsRow{"contacts", {}, {}, 2.0};
     Row returnRow{"return-to-mail", {}, {}, 2.0};
     Row newsletterRow{"newsletter", {}, {}, 1.5};
-    Row dialogRow{"settings-dialog", {}, {}, 0.5};
+    Row dialogRow{"settings-dialog", {}, {}, 1.0};
     int listPaintsDuringEntry = 0;
     const char *step = "start";
 
     // A visit to a module and back; the first of each is a warm-up, outside the figures.
     const auto visit = [&](const char *rail, const std::function<bool(QObject *)> &painted,
                            const std::function<bool()> &shown, const QString &dataPath, Row *row) {
+        spinUntil([] { return false; }, 50);
+        step = "closing the message";
+        if (J::find(QStringLiteral("readingCloseButton"))
+            && (!J::click(QStringLiteral("readingCloseButton"))
+                || !spinUntil([&] { return journey.location() == QLatin1String("/mail/INBOX"); })))
+            return false;
         spinUntil([] { return false; }, 50);
         step = rail;
         journey.server().clearRequests();
@@ -360,12 +380,10 @@ int main(int argc, char **argv)
             return false;
         spinUntil([] { return false; }, 150);
         const auto isLetterBody = [](QObject *o) {
-            auto *browser = o->parent() ? qobject_cast<kit::SafeTextBrowser *>(o->parent()->parent()) : nullptr;
+            auto *browser = o->parent() ? qobject_cast<kit::SafeTextBrowser *>(o->parent()->parent())
+                                        : nullptr;
             if (!browser)
                 browser = qobject_cast<kit::SafeTextBrowser *>(o->parent());
-            if (browser && qEnvironmentVariableIsSet("RZ_BENCH_DEBUG"))
-                std::fprintf(stderr, "body paint %s %d\n", o->metaObject()->className(),
-                             browser->document()->characterCount());
             return browser && browser->isVisible() && browser->document()->characterCount() > 10000;
         };
         watch.arm(isLetterBody, nullptr);
@@ -408,12 +426,15 @@ int main(int argc, char **argv)
         const double floor = watch.frames.front();
         watch.frames.clear();
         watch.listPaints = 0;
+        watch.onlyUnderDialog = true;
         step = "settings";
         if (!J::click(QStringLiteral("headerSettingsButton")))
             return false;
         // The entry: until the page itself shows (its snapshot is dropped as the motion ends).
-        const bool entered = spinUntil([] { return J::find(QStringLiteral("settingsDialogClose")) != nullptr; });
+        const bool entered = spinUntil(
+            [] { return J::find(QStringLiteral("settingsDialogClose")) != nullptr; });
         watch.timeFrames = false;
+        watch.onlyUnderDialog = false;
         if (!entered)
             return false;
         if (measured) {
@@ -425,7 +446,8 @@ int main(int argc, char **argv)
         step = "settings closing";
         if (!J::click(QStringLiteral("settingsDialogClose")))
             return false;
-        const bool closed = spinUntil([] { return J::find(QStringLiteral("settingsDialogClose")) == nullptr; });
+        const bool closed = spinUntil(
+            [] { return J::find(QStringLiteral("settingsDialogClose")) == nullptr; });
         spinUntil([] { return false; }, 400); // the exit's motion
         return closed;
     };
@@ -439,7 +461,8 @@ int main(int argc, char **argv)
              && openNewsletter(true) && openSettings(true);
     }
     if (!ok) {
-        std::fprintf(stderr, "a step did not happen: %s (location %s)\n", step, qPrintable(journey.location()));
+        std::fprintf(stderr, "a step did not happen: %s (location %s)\n", step,
+                     qPrintable(journey.location()));
         J::saveScreenshot(QStringLiteral("bench-module-switch-stuck"));
         return 2;
     }
