@@ -24,4 +24,11 @@ public:
     LocalReading read(const QDateTime &instant) const;
 };
 
+// The instant at the local offset in force then (the date and time toLocalTime() gives), for
+// readers of dates one at a time (a parsed answer, a painted grid): the zone is looked at
+// through a batch shared by the thread and renewed at most once a second. The result carries
+// that fixed offset: read its date and time, compare it, format it; to step it by days across
+// a change of offset, convert it with toLocalTime() first.
+QDateTime localTime(const QDateTime &instant);
+
 } // namespace kit

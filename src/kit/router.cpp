@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <coroutine>
 #include <exception>
 #include <utility>
@@ -97,6 +98,8 @@ Router::~Router()
         if (entry.completion)
             entry.completion->complete({});
     }
+    old.insert(old.end(), kept_.begin(), kept_.end());
+    kept_.clear();
     // Deleted at once (not later) so nothing outlives the router at shutdown; a page
     // shown by two entries (a shell) is deleted once thanks to the guarded pointers.
     for (auto &entry : old)
@@ -150,6 +153,15 @@ RouteMatch Router::currentMatch() const
 QWidget *Router::currentPage() const
 {
     return stack_.empty() ? nullptr : stack_.back().page.data();
+}
+
+QList<QWidget *> Router::keptPages() const
+{
+    QList<QWidget *> pages;
+    for (const auto &entry : kept_)
+        if (entry.page)
+            pages << entry.page.data();
+    return pages;
 }
 
 RouteMatch Router::match(const QString &location, const QVariant &extra) const
@@ -312,6 +324,7 @@ void Router::commit(const Navigation &navigation, RouteMatch match, int routeInd
             top.push_back(stack_.back());
         QWidget *page = pageFor(match, routeIndex, top);
         stack_.push_back(StackEntry{std::move(match), shell, page, navigation.completion});
+        releaseUnused({});
         announce(previous);
         return;
     }
@@ -330,11 +343,12 @@ void Router::commit(const Navigation &navigation, RouteMatch match, int routeInd
     announce(previous);
 }
 
-QWidget *Router::pageFor(const RouteMatch &match, int routeIndex, const std::vector<StackEntry> &reusable)
+QWidget *Router::pageFor(const RouteMatch &match, int routeIndex, std::vector<StackEntry> reusable)
 {
     QWidget *page = nullptr;
     const int shell = routeIndex >= 0 ? routes_[routeIndex].shell : -1;
     if (shell >= 0) {
+        reusable.insert(reusable.end(), kept_.begin(), kept_.end());
         for (const auto &entry : reusable) {
             if (entry.shell == shell && entry.page) {
                 if (shells_[shell].update)
@@ -355,15 +369,31 @@ QWidget *Router::pageFor(const RouteMatch &match, int routeIndex, const std::vec
 
 void Router::releaseUnused(const std::vector<StackEntry> &removed)
 {
-    for (const auto &gone : removed) {
-        if (!gone.page)
+    const RouteMatch now = currentMatch();
+    std::vector<StackEntry> candidates = std::move(kept_);
+    kept_.clear();
+    candidates.insert(candidates.end(), removed.begin(), removed.end());
+    const auto listed = [](const std::vector<StackEntry> &entries, const QWidget *page) {
+        for (const auto &entry : entries)
+            if (entry.page == page)
+                return true;
+        return false;
+    };
+    std::vector<QWidget *> dropped;
+    for (const auto &gone : candidates) {
+        if (!gone.page || listed(stack_, gone.page) || listed(kept_, gone.page))
             continue;
-        bool shown = false;
-        for (const auto &entry : stack_)
-            shown = shown || entry.page == gone.page;
+        const bool keep = gone.shell >= 0 && shells_[gone.shell].keepAlive
+                          && shells_[gone.shell].keepAlive(now);
+        if (keep) {
+            kept_.push_back(StackEntry{gone.match, gone.shell, gone.page, {}});
+            continue;
+        }
         // Later: the page may be the sender of the signal that led here.
-        if (!shown)
+        if (std::find(dropped.begin(), dropped.end(), gone.page.data()) == dropped.end()) {
+            dropped.push_back(gone.page.data());
             gone.page->deleteLater();
+        }
     }
 }
 

@@ -27,8 +27,9 @@
 // location it resolved to; a returned location is resolved and redirected again, up to a
 // limit. A navigation started later always wins: the result of an older, slower redirect
 // is dropped. A redirect that throws, or redirects more than kRedirectLimit times, ends
-// on the unknown-route page with RouteMatch::error set. Page widgets belong to the router, which deletes them (deleteLater) once no
-// stack entry shows them any more.
+// on the unknown-route page with RouteMatch::error set. Page widgets belong to the router, which
+// deletes them (deleteLater) once no stack entry shows them any more, unless their shell route
+// keeps them alive for the new location.
 #pragma once
 
 #include "kit/change_notifier.h"
@@ -69,6 +70,10 @@ struct ShellRoute {
     PageBuilder build = {};
     std::function<void(QWidget *shell, const RouteMatch &)> update = {};
     std::vector<Route> routes = {};
+    // When set, a navigation that leaves the group for a location this answers true for hides
+    // the shell instead of deleting it; the next navigation into the group shows the same
+    // widget again and passes it the new match. A navigation anywhere else deletes it.
+    std::function<bool(const RouteMatch &next)> keepAlive = {};
 };
 
 class Router : public QObject {
@@ -115,6 +120,8 @@ public:
     QWidget *currentPage() const;
     // Number of pages on the stack.
     int depth() const { return int(stack_.size()); }
+    // The shell pages kept alive while no stack entry shows them.
+    QList<QWidget *> keptPages() const;
     // What `location` resolves to, without redirects and without navigating.
     RouteMatch match(const QString &location, const QVariant &extra = {}) const;
     // The widget that shows the pages (the router's view), or null. A builder that makes its
@@ -156,7 +163,9 @@ private:
     QCoro::Task<> run(Navigation navigation, quint64 generation);
     void commit(const Navigation &navigation, RouteMatch match, int routeIndex);
     RouteMatch resolve(const QString &location, const QVariant &extra, int *routeIndex) const;
-    QWidget *pageFor(const RouteMatch &match, int routeIndex, const std::vector<StackEntry> &reusable);
+    QWidget *pageFor(const RouteMatch &match, int routeIndex, std::vector<StackEntry> reusable);
+    // Deletes the pages of `removed` and the kept ones that the stack no longer shows, unless
+    // their shell keeps them alive for the current location.
     void releaseUnused(const std::vector<StackEntry> &removed);
     void announce(QWidget *previousPage);
 
@@ -167,6 +176,7 @@ private:
     Subscription refreshSource_;
     QString startLocation_ = QStringLiteral("/");
     std::vector<StackEntry> stack_;
+    std::vector<StackEntry> kept_;
     QPointer<QWidget> pageHost_;
     std::optional<Navigation> pending_;
     quint64 generation_ = 0;

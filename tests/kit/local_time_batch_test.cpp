@@ -70,6 +70,13 @@ private Q_SLOTS:
         for (const QDateTime &instant : std::as_const(instants)) {
             const QDateTime expected = instant.toLocalTime();
             const kit::LocalReading reading = batch.read(instant);
+            // The shared conversion gives the same wall time, at the same instant.
+            const QDateTime shared = kit::localTime(instant);
+            if (shared != instant || shared.date() != expected.date() || shared.time() != expected.time())
+                QFAIL(qPrintable(QStringLiteral("%1: %2 shared, %3 expected")
+                                     .arg(instant.toString(Qt::ISODateWithMs),
+                                          shared.toString(Qt::ISODateWithMs),
+                                          expected.toString(Qt::ISODateWithMs))));
             if (reading.date != expected.date() || reading.time != expected.time())
                 QFAIL(qPrintable(QStringLiteral("%1: %2 %3 read, %4 expected")
                                      .arg(instant.toString(Qt::ISODateWithMs),

@@ -48,6 +48,8 @@ struct Harness {
     QMap<QString, int> built;
     int shellsBuilt = 0;
     RouteMatch lastUnknown;
+    // The route names the shell waits hidden behind (none: it ends as it is left).
+    QStringList keepShellFor;
 
     Harness()
     {
@@ -71,6 +73,7 @@ struct Harness {
             .routes = {{.path = QStringLiteral("/mail/:folder"), .name = QStringLiteral("mail")},
                        {.path = QStringLiteral("/mail/:folder/:messageId"),
                         .name = QStringLiteral("mail-message")}},
+            .keepAlive = [this](const RouteMatch &next) { return keepShellFor.contains(next.name); },
         });
         router.addRoute({.path = QStringLiteral("/settings"),
                          .name = QStringLiteral("settings"),
@@ -497,6 +500,77 @@ private Q_SLOTS:
         QVERIFY(old.isNull());
         h->router.go(QStringLiteral("/mail/INBOX"));
         QCOMPARE(h->shellsBuilt, 2);
+    }
+
+    void keptShellComesBack_data()
+    {
+        QTest::addColumn<QString>("leaveTo");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("another module") << "/calendar" << true;
+        QTest::newRow("signing out") << "/login" << false;
+        QTest::newRow("a page it is not kept for") << "/accounts/add" << false;
+        QTest::newRow("unknown location") << "/nowhere" << false;
+    }
+
+    void keptShellComesBack()
+    {
+        QFETCH(QString, leaveTo);
+        QFETCH(bool, kept);
+        h->keepShellFor = QStringList{QStringLiteral("calendar"), QStringLiteral("rules")};
+        kit::RouterView view(&h->router);
+        h->router.go(QStringLiteral("/mail/INBOX"));
+        QPointer<QWidget> shell = h->router.currentPage();
+        QVERIFY(shell);
+
+        h->router.go(leaveTo);
+        flushDeletes();
+        QCOMPARE(!shell.isNull(), kept);
+        QCOMPARE(h->router.keptPages().contains(shell.data()), kept);
+        if (kept) {
+            QCOMPARE(view.currentWidget(), h->router.currentPage());
+            QVERIFY(shell->isHidden());
+        }
+
+        h->router.go(QStringLiteral("/mail/Sent"));
+        QCOMPARE(h->shellsBuilt, kept ? 1 : 2);
+        QVERIFY(h->router.keptPages().isEmpty());
+        auto *shown = static_cast<ShellPage *>(h->router.currentPage());
+        QCOMPARE(view.currentWidget(), shown);
+        QCOMPARE(opt(shown->input.pathParam(QStringLiteral("folder"))), QStringLiteral("Sent"));
+        if (kept) {
+            QCOMPARE(shown, shell.data());
+            QCOMPARE(shown->updates, 1);
+        }
+    }
+
+    // From one module to another the shell stays kept; a page it is not kept for ends it, and so
+    // does the router's end.
+    void keptShellEndsWhereItIsNotKept()
+    {
+        h->keepShellFor = QStringList{QStringLiteral("calendar"), QStringLiteral("rules")};
+        h->router.go(QStringLiteral("/mail/INBOX"));
+        QPointer<QWidget> shell = h->router.currentPage();
+        h->router.go(QStringLiteral("/calendar"));
+        h->router.go(QStringLiteral("/rules"));
+        auto rules = h->router.push(QStringLiteral("/calendar"));
+        flushDeletes();
+        QVERIFY(shell);
+        QCOMPARE(h->router.keptPages(), QList<QWidget *>{shell.data()});
+        // Renewal refused: the redirect sends every page to the sign-in.
+        h->redirect.targets.insert(QStringLiteral("/calendar"), QStringLiteral("/login"));
+        h->authEvents.notifyListeners();
+        QTRY_COMPARE(h->pageName(), QStringLiteral("login"));
+        flushDeletes();
+        QVERIFY(shell.isNull());
+        QVERIFY(h->router.keptPages().isEmpty());
+        QCOMPARE(QCoro::waitFor(rules), QVariant());
+
+        h->redirect.targets.clear();
+        h->router.go(QStringLiteral("/mail/INBOX"));
+        shell = h->router.currentPage();
+        h->router.go(QStringLiteral("/calendar"));
+        h.reset();
+        QVERIFY(shell.isNull());
     }
 
     void shellFollowsPushAndPop()

@@ -199,6 +199,17 @@ void tellSecureStoreNotAnswering(kit::Router *router)
 
 } // namespace
 
+bool AppRouter::keepsMailShell(const kit::RouteMatch &next)
+{
+    // The other modules of the rail: the mail window waits hidden, with its compose windows, its
+    // list and its live updates, and shows again as it was. Signing out, the welcome and
+    // add-account pages and an unknown location end it, so that no state of a session outlives it.
+    static const QStringList modules{QStringLiteral("calendar"), QStringLiteral("contacts"),
+                                     QStringLiteral("organisation"), QStringLiteral("files"),
+                                     QStringLiteral("rules")};
+    return !next.isUnknown() && next.error.isEmpty() && modules.contains(next.name);
+}
+
 MailShellInputs AppRouter::shellInputsFrom(const kit::RouteMatch &match)
 {
     MailShellInputs inputs;
@@ -277,6 +288,7 @@ std::unique_ptr<kit::Router> AppRouter::config()
         .routes = {{.path = QStringLiteral("/mail/:folder"), .name = QStringLiteral("mail")},
                    {.path = QStringLiteral("/mail/:folder/:messageId"),
                     .name = QStringLiteral("mail-message")}},
+        .keepAlive = &keepsMailShell,
     });
     router->addRoute({.path = QStringLiteral("/settings"),
                       .name = QStringLiteral("settings"),

@@ -22,6 +22,8 @@ public:
     static QCoro::Task<std::optional<QString>> redirect(const kit::RouteMatch &match,
                                                         kit::Router *router = nullptr);
 
+    // Whether the mail window is kept (hidden) while `next` is shown.
+    static bool keepsMailShell(const kit::RouteMatch &next);
     static MailShellInputs shellInputsFrom(const kit::RouteMatch &match);
     static QString unknownRouteText(const QString &location);
 };

@@ -113,7 +113,10 @@ bool MailRealtimeBridge::isRefreshPending() const
 
 void MailRealtimeBridge::onEvent(const MailRealtimeEvent &event)
 {
-    if (event.isDeposited() && !(isOwnRecentSend && isOwnRecentSend(event)) && !noticeShownInBurst_) {
+    // Kept hidden behind another module, the mail window follows the mailbox without speaking
+    // over that module.
+    if (event.isDeposited() && !(isOwnRecentSend && isOwnRecentSend(event)) && !noticeShownInBurst_
+        && isVisible()) {
         noticeShownInBurst_ = true;
         showNewMailNotice(event);
     }

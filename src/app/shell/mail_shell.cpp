@@ -47,10 +47,12 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QShowEvent>
 #include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
@@ -461,8 +463,30 @@ std::optional<MessageSummary> MailShell::openSummary() const
 
 void MailShell::navigate(const QString &location)
 {
-    if (router_)
+    // Kept hidden while another module shows, the window leaves the navigation to that module:
+    // a late answer (a message gone, a send done) must not pull the user back to mail.
+    if (router_ && (router_->currentPage() == this || router_->currentPage() == nullptr))
         router_->go(location);
+}
+
+void MailShell::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Back from another module: the title bar owns the window's top edge again.
+    if (!event->spontaneous() && startupRan_ && !chromeMounted_) {
+        mountShellChrome();
+        chromeMounted_ = true;
+    }
+}
+
+void MailShell::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // Hidden behind another module (not a minimised window): the page shown now decides.
+    if (!event->spontaneous() && chromeMounted_) {
+        chromeMounted_ = false;
+        QTimer::singleShot(0, qApp, [] { unmountShellChrome(); });
+    }
 }
 
 void MailShell::paintEvent(QPaintEvent *event)

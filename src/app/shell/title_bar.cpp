@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLoggingCategory>
@@ -700,6 +701,15 @@ void MailTitleBar::hidePanel()
 {
     panel_->hide();
     qApp->removeEventFilter(this);
+}
+
+void MailTitleBar::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // The panel lives on the window, not in the bar: a bar kept hidden behind another module
+    // must not leave it open over that module.
+    if (!event->spontaneous() && panel_ && panel_->isVisible())
+        hidePanel();
 }
 
 bool MailTitleBar::eventFilter(QObject *watched, QEvent *event)

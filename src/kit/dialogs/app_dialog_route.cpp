@@ -102,6 +102,13 @@ void AppDialogRoute::open(QWidget *page)
     page_->setAutoFillBackground(false);
     previousFocus_ = QApplication::focusWidget();
     layoutPage();
+    // While the dialog comes in, the window under the barrier is drawn from one picture taken
+    // now: painted live, the whole window (its message list and all) would be painted again on
+    // every frame of the entry. The route is not shown yet, so the picture leaves it out.
+    if (QWidget *below = parentWidget(); below && Motion::duration(kTransitionMs) > 0) {
+        backdrop_ = below->grab();
+        setAttribute(Qt::WA_OpaquePaintEvent, true);
+    }
     raise();
     show();
     coverBelow(this);
@@ -119,6 +126,8 @@ void AppDialogRoute::close(const QVariant &result)
     // lost, and keys went nowhere.
     setAttribute(Qt::WA_TransparentForMouseEvents);
     uncoverBelow(this);
+    // The window takes input again at once: what it shows must be live.
+    dropBackdrop();
     restoreFocus();
     runTransition(false);
 }
@@ -152,9 +161,19 @@ void AppDialogRoute::runTransition(bool entering)
     animation_->start();
 }
 
+void AppDialogRoute::dropBackdrop()
+{
+    if (backdrop_.isNull())
+        return;
+    backdrop_ = QPixmap();
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    update();
+}
+
 void AppDialogRoute::transitionEnded()
 {
     snapshot_ = QPixmap();
+    dropBackdrop();
     if (!entering_) {
         if (page_)
             page_->hide();
@@ -229,6 +248,7 @@ void AppDialogRoute::layoutPage()
 bool AppDialogRoute::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        dropBackdrop();
         setGeometry(parentWidget()->rect());
         layoutPage();
     }
@@ -241,6 +261,8 @@ void AppDialogRoute::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    if (!backdrop_.isNull())
+        p.drawPixmap(0, 0, backdrop_);
     QColor barrier = QColor::fromRgba(kBarrierColor);
     barrier.setAlphaF(barrier.alphaF() * eased_);
     p.fillRect(rect(), barrier);

@@ -66,12 +66,16 @@ private:
     void transitionEnded();
     void finish();
     void restoreFocus();
+    // Back to painting over the live window.
+    void dropBackdrop();
 
     Placement placement_;
     QPointer<QWidget> page_;
     QPointer<QWidget> previousFocus_;
     QVariantAnimation *animation_ = nullptr;
     QPixmap snapshot_;
+    // The window under the barrier as it stood when the dialog opened, drawn during the entry.
+    QPixmap backdrop_;
     double eased_ = 0.0;
     bool entering_ = false;
     bool closing_ = false;

@@ -4,6 +4,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QHelpEvent>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QToolTip>
 
@@ -66,7 +67,10 @@ QSize SafeTextBrowser::minimumSizeHint() const
 void SafeTextBrowser::resizeEvent(QResizeEvent *event)
 {
     QTextBrowser::resizeEvent(event);
-    fitHeight();
+    // The height fitHeight() sets comes back here: with the width unchanged the lines stay
+    // where they are, and asking for the height again would lay a long body out a second time.
+    if (event->oldSize().width() != event->size().width())
+        fitHeight();
 }
 
 bool SafeTextBrowser::viewportEvent(QEvent *event)

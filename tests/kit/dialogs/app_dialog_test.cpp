@@ -28,6 +28,20 @@ QWidget *formPage(kit::AppDialogRoute &route)
     return page;
 }
 
+// Counts the paints of the widget it watches.
+class PaintCount : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
 } // namespace
 
 class AppDialogTest : public QObject {
@@ -127,6 +141,28 @@ private Q_SLOTS:
         QVERIFY(!route->isFinished());
         QVERIFY(!page->isVisible());
         QCOMPARE(QCoro::waitFor(task), QVariant(42));
+    }
+
+    // While the dialog comes in, the window under it is drawn from one picture: a widget
+    // there is painted for the picture and once more as the motion ends, not on every frame.
+    void windowBelowIsNotPaintedPerFrame()
+    {
+        kit::Motion::setAnimationsEnabled(true);
+        auto *below = window_->findChild<QLineEdit *>(QStringLiteral("below"));
+        PaintCount count;
+        below->installEventFilter(&count);
+        auto task = kit::showAppDialog(window_.get(), &formPage);
+        auto *route = window_->findChild<kit::AppDialogRoute *>();
+        QVERIFY(route);
+        QTRY_VERIFY(route->page()->isVisible());
+        QCoreApplication::processEvents();
+        QVERIFY2(count.paints <= 2, qPrintable(QString::number(count.paints)));
+        // Once in, the window below is live again: a change there shows.
+        const int before = count.paints;
+        below->setText(QStringLiteral("changed"));
+        QTRY_VERIFY(count.paints > before);
+        route->close(1);
+        QCOMPARE(QCoro::waitFor(task), QVariant(1));
     }
 
     // Right after the dialog is told to go, while its exit still fades over the window, the

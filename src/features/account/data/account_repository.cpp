@@ -62,6 +62,7 @@ template<class Model>
 QList<Model> modelsOf(const QJsonArray &list)
 {
     QList<Model> models;
+    models.reserve(list.size());
     for (const QJsonObject &object : objectsOf(list))
         models.append(Model::fromJson(object));
     return models;

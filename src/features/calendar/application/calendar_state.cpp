@@ -1,4 +1,5 @@
 #include "features/calendar/application/calendar_state.h"
+#include "kit/local_time_batch.h"
 
 #include <algorithm>
 
@@ -6,7 +7,7 @@ CalendarDayIndex CalendarDayIndex::of(const QList<CalendarOccurrence> &occurrenc
 {
     CalendarDayIndex index;
     for (const CalendarOccurrence &occurrence : occurrences) {
-        const QDate day = occurrence.startAt.toLocalTime().date();
+        const QDate day = kit::localTime(occurrence.startAt).date();
         auto found = index.byDay_.find(day);
         if (found == index.byDay_.end()) {
             index.days_.append(day);

@@ -1,4 +1,5 @@
 #include "features/calendar/domain/calendar_models.h"
+#include "kit/local_time_batch.h"
 
 #include "kit/blank_text.h"
 #include "kit/json/iso_date_time.h"
@@ -14,7 +15,7 @@ QDateTime requiredLocalTime(const JsonReader &reader, const QString &key)
     const std::optional<QDateTime> parsed = IsoDateTime::parse(value.toString());
     if (!parsed)
         reader.fail(key, "must be a readable date");
-    return parsed->toLocalTime();
+    return kit::localTime(*parsed);
 }
 
 QDate firstGridDay(const QDate &anchor)

@@ -2,6 +2,7 @@
 
 #include "core/widgets/theme_roles.h"
 #include "features/calendar/presentation/calendar_texts.h"
+#include "kit/local_time_batch.h"
 #include "kit/safe_html/untrusted_text.h"
 
 #include <QKeyEvent>
@@ -54,7 +55,7 @@ QString MonthEventChip::timePrefix(const CalendarOccurrence &o)
 {
     if (o.allDay)
         return {};
-    const QTime t = o.startAt.toLocalTime().time();
+    const QTime t = kit::localTime(o.startAt).time();
     return QString::number(t.hour()) + QLatin1Char(':') + two(t.minute()) + QLatin1Char(' ');
 }
 

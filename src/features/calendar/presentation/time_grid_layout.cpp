@@ -1,4 +1,5 @@
 #include "features/calendar/presentation/time_grid_layout.h"
+#include "kit/local_time_batch.h"
 
 #include <algorithm>
 
@@ -26,7 +27,7 @@ QList<Block> layoutDay(const QList<CalendarOccurrence> &timed)
         block.depth = !latestEnd || o.startAt >= *latestEnd ? 0 : previousDepth + 1;
         previousDepth = block.depth;
         latestEnd = latestEnd ? std::max(*latestEnd, o.endAt) : o.endAt;
-        const QTime start = o.startAt.toLocalTime().time();
+        const QTime start = kit::localTime(o.startAt).time();
         block.top = start.hour() * kHourHeight + start.minute();
         const qint64 minutes = o.startAt.secsTo(o.endAt) / 60;
         block.height = int(std::clamp<qint64>(minutes, kMinBlockHeight, kDayHeight));

@@ -1,4 +1,5 @@
 #include "features/files/presentation/files_screen.h"
+#include "kit/local_time_batch.h"
 
 #include "core/widgets/snack_bar_sink.h"
 #include "core/widgets/theme_roles.h"
@@ -44,7 +45,7 @@ QString FilesScreen::dateCourte(const std::optional<QDateTime> &date, const QDat
 {
     if (!date || !date->isValid())
         return QStringLiteral("—");
-    const QDateTime local = date->toLocalTime();
+    const QDateTime local = kit::localTime(*date);
     // Whole days, truncated toward zero: less than a day away either way counts 0.
     const qint64 days = local.msecsTo(now) / (24LL * 3600 * 1000);
     if (days >= 0 && days <= 6)
@@ -57,7 +58,7 @@ QString FilesScreen::dateLongue(const std::optional<QDateTime> &date)
 {
     if (!date || !date->isValid())
         return QStringLiteral("—");
-    const QDate day = date->toLocalTime().date();
+    const QDate day = kit::localTime(*date).date();
     return QStringLiteral("%1 %2 %3")
         .arg(day.day(), 2, 10, QLatin1Char('0'))
         .arg(kMonths.at(day.month() - 1))

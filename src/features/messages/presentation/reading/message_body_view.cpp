@@ -287,12 +287,16 @@ void MessageBodyView::render()
 
 void MessageBodyView::setTextScale(double factor)
 {
-    const bool changed = factor != textScale_;
+    // The same scale again (the detail view hands it to each part it builds, and again as its
+    // conversation arrives) leaves the body as it is laid out: a new default font would lay the
+    // whole document out once more.
+    if (factor == textScale_)
+        return;
     textScale_ = factor;
     if (!browser_)
         return;
     applyScaledFont();
-    if (changed && !empty_) {
+    if (!empty_) {
         // Sizes the mail's own styles set were scaled from the markup: they start again from it.
         browser_->setProperty("rzHtml", QString());
         render();
@@ -308,7 +312,8 @@ void MessageBodyView::applyScaledFont()
         else
             font.setPointSizeF(font.pointSizeF() * textScale_);
     }
-    browser_->document()->setDefaultFont(font);
+    if (browser_->document()->defaultFont() != font)
+        browser_->document()->setDefaultFont(font);
 }
 
 void MessageBodyView::scaleSizedText()
