@@ -155,9 +155,10 @@ QVariant SafeTextDocument::loadResource(int type, const QUrl &name)
     case Source::Refused:
         return placeholderImage();
     case Source::Data: {
-        const QImage image = decodeDataImage(name, limits_);
+        // A picture that cannot be had shows as the small box, as a remote one does.
+        QImage image = decodeDataImage(name, limits_);
         if (image.isNull())
-            return placeholderImage();
+            image = unavailableImage();
         addResource(QTextDocument::ImageResource, name, image);
         return image;
     }
@@ -276,6 +277,8 @@ void SafeTextDocument::finish(QNetworkReply *reply, const QByteArray &bytes)
     }
     if (!loaded)
         fitImagesTo(names, image.size());
+    else
+        capDrawnSizes();
     markContentsDirty(0, characterCount());
     if (loaded)
         Q_EMIT remoteImageLoaded(url);
@@ -306,9 +309,21 @@ void SafeTextDocument::fitImagesTo(const QSet<QString> &names, QSize size)
     }
 }
 
+QSize SafeTextDocument::naturalSize(const QString &name)
+{
+    const QUrl url(name);
+    if (classify(url) == Source::Refused)
+        return {};
+    // A data: image is decoded here if the layout has not asked for it yet; a remote one is
+    // known once it arrived (until then the answer is the placeholder, which says nothing).
+    const QImage image = resource(QTextDocument::ImageResource, url).value<QImage>();
+    if (image.isNull() || image.cacheKey() == placeholderImage().cacheKey())
+        return {};
+    return image.size();
+}
+
 void SafeTextDocument::capDrawnSizes()
 {
-    const double cap = limits_.maxDrawnSide;
     QList<std::tuple<int, int, QTextImageFormat>> changes;
     for (QTextBlock block = begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
@@ -316,20 +331,42 @@ void SafeTextDocument::capDrawnSizes()
             QTextImageFormat format = fragment.charFormat().toImageFormat();
             if (!format.isValid())
                 continue;
+            // A picture is drawn at most so many times its own size (a 1 x 1 pixel asked to
+            // cover the screen pushes the text around it out of sight), and never past the cap.
+            const QSize natural = naturalSize(format.name());
+            // A picture that could not be had is its small box, whatever it asked for.
+            const bool box
+                = natural == unavailableImage().size()
+                  && resource(QTextDocument::ImageResource, QUrl(format.name())).value<QImage>().cacheKey()
+                         == unavailableImage().cacheKey();
+            const double capWidth = box ? natural.width()
+                                    : natural.isValid()
+                                        ? qMin<double>(limits_.maxDrawnSide,
+                                                       qMax(natural.width() * limits_.maxUpscale, kSmallSide))
+                                        : limits_.maxDrawnSide;
+            const double capHeight = box ? natural.height()
+                                     : natural.isValid()
+                                         ? qMin<double>(limits_.maxDrawnSide,
+                                                        qMax(natural.height() * limits_.maxUpscale,
+                                                             kSmallSide))
+                                         : limits_.maxDrawnSide;
             const bool hasWidth = format.hasProperty(QTextFormat::ImageWidth);
             const bool hasHeight = format.hasProperty(QTextFormat::ImageHeight);
             const double width = hasWidth ? format.width() : 0;
             const double height = hasHeight ? format.height() : 0;
             // NaN and infinity fail every comparison: such a claim is dropped, as is a
             // negative one.
-            const bool widthOk = !hasWidth || (width >= 0 && width <= cap);
-            const bool heightOk = !hasHeight || (height >= 0 && height <= cap);
+            const bool widthOk = !hasWidth || (width >= 0 && width <= capWidth);
+            const bool heightOk = !hasHeight || (height >= 0 && height <= capHeight);
             if (widthOk && heightOk)
                 continue;
             const bool widthUsable = hasWidth && width >= 0 && width < qInf();
             const bool heightUsable = hasHeight && height >= 0 && height < qInf();
-            const double largest = qMax(widthUsable ? width : 0, heightUsable ? height : 0);
-            const double factor = largest > cap ? cap / largest : 1;
+            double factor = 1;
+            if (widthUsable && width > capWidth)
+                factor = qMin(factor, capWidth / width);
+            if (heightUsable && height > capHeight)
+                factor = qMin(factor, capHeight / height);
             if (widthUsable)
                 format.setWidth(qMax(1.0, std::round(width * factor)));
             else

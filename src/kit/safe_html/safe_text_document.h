@@ -24,6 +24,8 @@ public:
         // The size an image may be drawn at, either side, whatever the markup asks: a claim
         // the text layout cannot hold leaves the whole body blank.
         int maxDrawnSide = 2048;
+        // ... and at most this many times its own size, either side (below kSmallSide, any).
+        int maxUpscale = 16;
         int remoteTimeoutMs = 15000;
         int maxRemoteImages = 200; // per document
     };
@@ -69,8 +71,12 @@ private:
     QNetworkAccessManager *network();
     // Gives the images of these names the given size, whatever the markup declared.
     void fitImagesTo(const QSet<QString> &names, QSize size);
-    // Brings every image's drawn size within maxDrawnSide, keeping its shape.
+    // Brings every image's drawn size within maxDrawnSide and maxUpscale, keeping its shape.
     void capDrawnSizes();
+    // The decoded size of the image of that name; invalid while it is not known.
+    QSize naturalSize(const QString &name);
+    // Up to this many pixels a side, a picture may be drawn at any size (spacers, bullets).
+    static constexpr int kSmallSide = 256;
 
     Limits limits_;
     bool remoteAllowed_ = false;

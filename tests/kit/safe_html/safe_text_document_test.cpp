@@ -145,6 +145,7 @@ private Q_SLOTS:
     void browserNeverNavigates();
     void dimensionBombsLeaveTheTextShown_data();
     void dimensionBombsLeaveTheTextShown();
+    void ordinaryPicturesKeepTheirSizes();
 };
 
 void SafeTextDocumentTest::classifies_data()
@@ -421,33 +422,41 @@ void SafeTextDocumentTest::browserNeverNavigates()
 
 void SafeTextDocumentTest::dimensionBombsLeaveTheTextShown_data()
 {
-    QTest::addColumn<QString>("bomb"); // %1: a 1 x 1 PNG as a data: URL
+    QTest::addColumn<QString>("bomb");       // %1: a 1 x 1 PNG as a data: URL
+    QTest::addColumn<bool>("onFirstScreen"); // both sentences show without scrolling
 
     QTest::newRow("a PNG declaring 20000 x 20000")
         << QStringLiteral("<img src=\"data:image/png;base64,")
-               + QString::fromLatin1(pngClaiming({20000, 20000}).toBase64()) + QStringLiteral("\">");
-    QTest::newRow("attributes 100000") << "<img src=\"%1\" width=\"100000\" height=\"100000\">";
-    QTest::newRow("attributes 2147483647") << "<img src=\"%1\" width=\"2147483647\" height=\"2147483647\">";
-    QTest::newRow("attributes in px") << "<img src=\"%1\" width=\"2147483647px\" height=\"2147483647px\">";
-    QTest::newRow("attributes in percent") << "<img src=\"%1\" width=\"100000%\" height=\"100000%\">";
-    QTest::newRow("style 100000px") << "<img src=\"%1\" style=\"width:100000px;height:100000px\">";
+               + QString::fromLatin1(pngClaiming({20000, 20000}).toBase64()) + QStringLiteral("\">")
+        << true;
+    QTest::newRow("attributes 100000") << "<img src=\"%1\" width=\"100000\" height=\"100000\">" << true;
+    QTest::newRow("attributes 2147483647")
+        << "<img src=\"%1\" width=\"2147483647\" height=\"2147483647\">" << true;
+    QTest::newRow("attributes in px")
+        << "<img src=\"%1\" width=\"2147483647px\" height=\"2147483647px\">" << true;
+    QTest::newRow("attributes in percent") << "<img src=\"%1\" width=\"100000%\" height=\"100000%\">" << true;
+    QTest::newRow("style 100000px") << "<img src=\"%1\" style=\"width:100000px;height:100000px\">" << true;
     QTest::newRow("style 2147483647px")
-        << "<img src=\"%1\" style=\"width:2147483647px;height:2147483647px\">";
-    QTest::newRow("style with exponents") << "<img src=\"%1\" style=\"width:1e9px;height:1e9px\">";
-    QTest::newRow("style in percent") << "<img src=\"%1\" style=\"width:100000%;height:100000%\">";
+        << "<img src=\"%1\" style=\"width:2147483647px;height:2147483647px\">" << true;
+    QTest::newRow("style with exponents") << "<img src=\"%1\" style=\"width:1e9px;height:1e9px\">" << true;
+    QTest::newRow("style in percent") << "<img src=\"%1\" style=\"width:100000%;height:100000%\">" << true;
     QTest::newRow("style element")
-        << "<style>img { width: 2147483647px; height: 2147483647px }</style><img src=\"%1\">";
+        << "<style>img { width: 2147483647px; height: 2147483647px }</style><img src=\"%1\">" << true;
     QTest::newRow("style element in pt") << "<style>img { width: 2147483647pt; height: 2147483647pt }</style>"
-                                            "<img src=\"%1\">";
+                                            "<img src=\"%1\">"
+                                         << true;
     QTest::newRow("a table cell") << "<table><tr><td width=\"2147483647\" height=\"2147483647\" "
-                                     "style=\"height:2147483647px\"><img src=\"%1\"></td></tr></table>";
+                                     "style=\"height:2147483647px\"><img src=\"%1\"></td></tr></table>"
+                                  << false;
     QTest::newRow("one of each") << "<img src=\"%1\" width=\"2147483647\"><img src=\"%1\" "
-                                    "style=\"height:2147483647px\"><img src=\"%1\" width=\"100000\">";
+                                    "style=\"height:2147483647px\"><img src=\"%1\" width=\"100000\">"
+                                 << true;
 }
 
 void SafeTextDocumentTest::dimensionBombsLeaveTheTextShown()
 {
     QFETCH(QString, bomb);
+    QFETCH(bool, onFirstScreen);
     const QString pixel = QStringLiteral("data:image/png;base64,")
                           + QString::fromLatin1(pngBytes({1, 1}).toBase64());
     const QString html = QStringLiteral("<p>Dimension bombs.</p>") + bomb.replace(QStringLiteral("%1"), pixel)
@@ -467,12 +476,16 @@ void SafeTextDocumentTest::dimensionBombsLeaveTheTextShown()
     const QSizeF size = document->documentLayout()->documentSize();
     QVERIFY2(size.width() <= 2200 && size.height() <= 12000,
              qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));
-    // Both sentences are laid out inside the document, and the last one can be scrolled to.
+    // Both sentences are laid out inside the document, and can be scrolled to; mere pictures
+    // do not push them off the first screen.
     for (const QString &words : {QStringLiteral("Dimension bombs."), QStringLiteral("End of the message.")}) {
         const QTextCursor found = document->find(words);
         QVERIFY2(!found.isNull(), qPrintable(words));
         const QRectF box = document->documentLayout()->blockBoundingRect(found.block());
         QVERIFY2(box.height() > 0 && box.bottom() <= size.height(), qPrintable(words));
+        if (onFirstScreen)
+            QVERIFY2(box.bottom() <= browser.viewport()->height() && box.left() < browser.viewport()->width(),
+                     qPrintable(QStringLiteral("%1 at %2, %3").arg(words).arg(box.left()).arg(box.bottom())));
         browser.setTextCursor(found);
         browser.ensureCursorVisible();
         QVERIFY(browser.viewport()->rect().intersects(browser.cursorRect()));
@@ -481,6 +494,27 @@ void SafeTextDocumentTest::dimensionBombsLeaveTheTextShown()
     QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
     if (residentBefore > 0)
         QVERIFY(residentBytes() - residentBefore < 200LL * 1024 * 1024);
+}
+
+// What mail layouts do with pictures stays as written: a spacer stretched to a row's width, a
+// logo drawn at twice its size, a picture smaller than it is.
+void SafeTextDocumentTest::ordinaryPicturesKeepTheirSizes()
+{
+    const auto data = [](QSize size) {
+        return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(pngBytes(size).toBase64());
+    };
+    kit::SafeTextDocument document;
+    document.setUntrustedHtml(QStringLiteral("<img src=\"%1\" width=\"200\" height=\"1\">"
+                                             "<img src=\"%2\" width=\"600\" height=\"450\">"
+                                             "<img src=\"%3\" width=\"150\">")
+                                  .arg(data({1, 1}), data({40, 30}), data({300, 200})));
+    QList<QSizeF> sizes;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (const QTextImageFormat format = it.fragment().charFormat().toImageFormat(); format.isValid())
+                sizes.append(
+                    {format.width(), format.hasProperty(QTextFormat::ImageHeight) ? format.height() : -1});
+    QCOMPARE(sizes, (QList<QSizeF>{{200, 1}, {600, 450}, {150, -1}}));
 }
 
 RZ_TEST_CLASS(SafeTextDocumentTest)
