@@ -1,6 +1,7 @@
 #include "app/shell/files_module_page.h"
 
 #include "core/desktop/shell_chrome.h"
+#include "core/hub/desktop_hand_off.h"
 #include "core/hub/suite_links.h"
 #include "features/files/presentation/files_screen.h"
 #include "kit/service_registry.h"
@@ -17,9 +18,7 @@ FilesModulePage::FilesModulePage(kit::Router *router, QWidget *parent)
 {
     setObjectName(QStringLiteral("filesModulePage"));
     FilesScreen::Hooks hooks;
-    hooks.openDrive = [] {
-        kit::startDetached([]() -> QCoro::Task<> { co_await SuiteLinks::ouvrirDrive(); }(), lcFilesPage());
-    };
+    hooks.openDrive = [this] { DesktopHandOff::start(this, SuiteLinks::ouvrirDrive()); };
     screen_ = new FilesScreen(kit::diOrNull<FilesCubit>(), hooks, this);
     screen_->useFrame({.openDrawer = [this] { openDrawer(); },
                        .closeDrawer = [this] { closeDrawer(); },

@@ -2,6 +2,7 @@
 
 #include "app/shell/shell_dialogs.h"
 #include "app/theme/mail_theme.h"
+#include "core/hub/desktop_hand_off.h"
 #include "core/hub/suite_links.h"
 #include "core/widgets/provided.h"
 #include "kit/icons.h"
@@ -82,7 +83,7 @@ ModuleRail::Actions ModuleRail::defaultActions(kit::Router *router, QWidget *con
         if (router)
             router->go(location);
     };
-    actions.openDrive = [] { SuiteLinks::ouvrirDrive(); };
+    actions.openDrive = [where] { DesktopHandOff::start(where, SuiteLinks::ouvrirDrive()); };
     actions.openSettings = [where] { showSettingsDialog(where); };
     actions.openAddAccount = [where] { openAddAccountDialog(where); };
     return actions;

@@ -9,6 +9,7 @@
 #include "app/theme/mail_theme.h"
 #include "core/desktop/desktop_window_chrome.h"
 #include "core/desktop/shell_chrome.h"
+#include "core/hub/desktop_hand_off.h"
 #include "core/hub/hub_links.h"
 #include "core/widgets/provided.h"
 #include "features/account/application/folder_list_cubit.h"
@@ -16,6 +17,7 @@
 #include "features/auth/application/session_cubit.h"
 #include "features/messages/data/message_repository.h"
 #include "features/messages/presentation/search/advanced_search_dialog.h"
+#include "kit/dialogs/app_dialog_route.h"
 #include "kit/icons.h"
 #include "kit/preferences/settings_preferences.h"
 #include "kit/route_match.h"
@@ -164,10 +166,8 @@ MailTitleBar::Hooks MailTitleBar::defaultHooks(QWidget *context, std::function<v
         if (go)
             go(QStringLiteral("/login"));
     };
-    h.searchElsewhere = [](const QString &scope, const QString &query) {
-        kit::startDetached([](QString s, QString q)
-                               -> QCoro::Task<> { co_await HubLinks::rechercherDans(s, q); }(scope, query),
-                           lcTitleBar());
+    h.searchElsewhere = [where](const QString &scope, const QString &query) {
+        DesktopHandOff::start(where, HubLinks::ouvrirRecherche(scope, query));
     };
     h.preferences = []() -> std::shared_ptr<kit::Preferences> {
         return std::make_shared<kit::SettingsPreferences>();
@@ -369,6 +369,8 @@ void MailTitleBar::openNarrowSearch()
     narrowSearchOpen_ = true;
     layOut();
     field_->setFocus(Qt::OtherFocusReason);
+    // The person asked for the search with that press: its suggestions come with it.
+    showPanel();
 }
 
 void MailTitleBar::closeNarrowSearchIfIdle()
@@ -420,6 +422,8 @@ void MailTitleBar::textEdited(const QString &text)
     debouncer_->textChanged(text);
     if (panel_->isVisible())
         refreshPanel();
+    else if (field_->hasFocus())
+        showPanel();
 }
 
 void MailTitleBar::updateScopeButton()
@@ -649,6 +653,9 @@ QCoro::Task<> MailTitleBar::openNotifications()
 
 void MailTitleBar::showPanel()
 {
+    // Nothing behind an open dialog opens over it.
+    if (kit::AppDialogRoute::active(window()))
+        return;
     if (!panel_->isVisible()) {
         QWidget *host = window();
         if (panel_->parentWidget() != host)
@@ -715,9 +722,10 @@ void MailTitleBar::hideEvent(QHideEvent *event)
 bool MailTitleBar::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == field_) {
-        // A press in the field reopens the panel closed by a press elsewhere that left the
-        // focus in the field (on a view that takes no focus).
-        if (event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonPress)
+        // The suggestions open on a press in the field or on typing, never because the field
+        // got the focus: the focus chain hands it the focus when a focused button hides (a
+        // module's Retry), and a panel opened then draws over whatever the person looks at.
+        if (event->type() == QEvent::MouseButtonPress)
             showPanel();
         else if (event->type() == QEvent::KeyPress
                  && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {

@@ -25,12 +25,17 @@ QCoro::Task<QString> HubLinks::gererGroupes()
                      : QStringLiteral("Impossible d'ouvrir DozozAdove.");
 }
 
-QCoro::Task<QString> HubLinks::rechercherDans(QString scope, QString q)
+QCoro::Task<bool> HubLinks::ouvrirRecherche(QString scope, QString q)
 {
     const QString path = scope == QLatin1String("files") ? QStringLiteral("/drive")
                                                          : QStringLiteral("/search");
     const kit::QueryParams query{{QStringLiteral("q"), q}};
-    const bool opened = co_await ouvrir(path, query);
+    co_return co_await ouvrir(path, query);
+}
+
+QCoro::Task<QString> HubLinks::rechercherDans(QString scope, QString q)
+{
+    const bool opened = co_await ouvrirRecherche(scope, q);
     co_return opened ? QStringLiteral("Recherche « ") + q + QStringLiteral(" » ouverte dans le hub.")
                      : QStringLiteral("Impossible d'ouvrir le hub DozozAdove.");
 }

@@ -17,4 +17,6 @@ public:
     static QCoro::Task<QString> gererGroupes();
     // Scope "files" searches the drive, any other scope the whole hub.
     static QCoro::Task<QString> rechercherDans(QString scope, QString q);
+    // The search of rechercherDans, answering whether the browser took it.
+    static QCoro::Task<bool> ouvrirRecherche(QString scope, QString q);
 };

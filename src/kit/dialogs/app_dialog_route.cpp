@@ -8,6 +8,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <QTimer>
 #include <QVariantAnimation>
 
 namespace kit {
@@ -76,7 +78,9 @@ AppDialogRoute::AppDialogRoute(QWidget *window, Placement placement) : QWidget(w
 AppDialogRoute::~AppDialogRoute()
 {
     uncoverBelow(this);
+    qApp->removeEventFilter(this);
     // Whoever awaits the dialog must hear of it even when the window takes it down.
+    decide();
     if (!finished_) {
         finished_ = true;
         Q_EMIT finished(QVariant());
@@ -100,7 +104,11 @@ void AppDialogRoute::open(QWidget *page)
     page_ = page ? page : new QWidget;
     page_->setParent(this);
     page_->setAutoFillBackground(false);
-    previousFocus_ = QApplication::focusWidget();
+    // A dialog opened while another one closes (its result opened this one) gives the focus
+    // back, in the end, to where the first one found it.
+    QWidget *focus = QApplication::focusWidget();
+    AppDialogRoute *closingRoute = of(focus);
+    previousFocus_ = closingRoute && closingRoute != this ? closingRoute->previousFocus_.data() : focus;
     layoutPage();
     // While the dialog comes in, the window under the barrier is drawn from one picture taken
     // now: painted live, the whole window (its message list and all) would be painted again on
@@ -112,7 +120,23 @@ void AppDialogRoute::open(QWidget *page)
     raise();
     show();
     coverBelow(this);
+    // From now on the keyboard belongs to the dialog, also during its entrance; any widget of
+    // the window taking the focus hands it back (see eventFilter).
+    qApp->installEventFilter(this);
+    setFocus(Qt::PopupFocusReason);
     runTransition(true);
+}
+
+AppDialogRoute *AppDialogRoute::active(const QWidget *window)
+{
+    if (!window)
+        return nullptr;
+    const QList<AppDialogRoute *> routes = window->findChildren<AppDialogRoute *>(Qt::FindDirectChildrenOnly);
+    AppDialogRoute *top = nullptr;
+    for (AppDialogRoute *route : routes)
+        if (route->page_ && !route->closing_ && !route->finished_ && !route->isHidden())
+            top = route; // the last child is drawn above the others
+    return top;
 }
 
 void AppDialogRoute::close(const QVariant &result)
@@ -128,17 +152,70 @@ void AppDialogRoute::close(const QVariant &result)
     uncoverBelow(this);
     // The window takes input again at once: what it shows must be live.
     dropBackdrop();
-    restoreFocus();
+    // The value goes first: a key that the focus, once back in the window, sends to a Save
+    // button must find the picked value in place, not the one before the dialog.
+    qApp->removeEventFilter(this);
+    const QPointer<AppDialogRoute> self(this);
+    decide();
+    if (!self)
+        return;
+    returnFocus();
     runTransition(false);
 }
 
-void AppDialogRoute::restoreFocus()
+void AppDialogRoute::decide()
+{
+    if (decided_)
+        return;
+    decided_ = true;
+    Q_EMIT decided(result_);
+}
+
+void AppDialogRoute::returnFocus()
 {
     // Only from inside the dialog (or from nowhere): a press during the exit may have put the
     // focus somewhere on purpose.
     QWidget *focus = QApplication::focusWidget();
-    if (previousFocus_ && (!focus || focus == this || isAncestorOf(focus)))
-        previousFocus_->setFocus(Qt::OtherFocusReason);
+    if (!(previousFocus_ && (!focus || focus == this || isAncestorOf(focus))))
+        return;
+    // Another dialog opened over the window in the meantime keeps the keyboard.
+    if (AppDialogRoute *other = active(parentWidget()); other && other != this) {
+        other->takeFocusBack();
+        return;
+    }
+    previousFocus_->setFocus(Qt::OtherFocusReason);
+}
+
+bool AppDialogRoute::admits(const QWidget *widget) const
+{
+    if (widget == this || isAncestorOf(widget) || widget->window() != window() || !parentWidget())
+        return true;
+    // A page laid over the whole window above the dialog has the keyboard while it is there.
+    const QWidget *top = widget;
+    while (top->parentWidget() && top->parentWidget() != parentWidget())
+        top = top->parentWidget();
+    const QObjectList &layers = parentWidget()->children();
+    return top != parentWidget() && top->parentWidget() == parentWidget()
+           && layers.indexOf(const_cast<QWidget *>(top)) > layers.indexOf(const_cast<AppDialogRoute *>(this));
+}
+
+void AppDialogRoute::takeFocusBack()
+{
+    QWidget *target = lastFocus_;
+    if (!target || !target->isVisible() || !target->isEnabled() || !isAncestorOf(target)) {
+        target = nullptr;
+        if (page_ && page_->isVisible())
+            for (QWidget *w : page_->findChildren<QWidget *>())
+                if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w->isVisible()
+                    && w->isEnabled()) {
+                    target = w;
+                    break;
+                }
+    }
+    if (target)
+        target->setFocus(Qt::PopupFocusReason);
+    else
+        setFocus(Qt::PopupFocusReason);
 }
 
 void AppDialogRoute::runTransition(bool entering)
@@ -202,7 +279,9 @@ void AppDialogRoute::finish()
     if (finished_)
         return;
     finished_ = true;
-    restoreFocus();
+    qApp->removeEventFilter(this);
+    decide();
+    returnFocus();
     hide();
     Q_EMIT finished(result_);
     deleteLater();
@@ -247,6 +326,32 @@ void AppDialogRoute::layoutPage()
 
 bool AppDialogRoute::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
+        auto *widget = static_cast<QWidget *>(watched);
+        if (isAncestorOf(widget)) {
+            lastFocus_ = widget;
+        } else if (!admits(widget) && active(parentWidget()) == this && !closing_) {
+            // Nothing behind an open dialog takes the keyboard: not the next widget of the
+            // window's focus chain when the focused control of the page goes away, not a view
+            // that focuses itself when its data arrives. The event is spent, so the widget
+            // does not act on it (a search field opening its suggestions).
+            takeFocusBack();
+            return true;
+        }
+    }
+    if (event->type() == QEvent::Hide && watched != this && watched->isWidgetType() && parentWidget()
+        && watched->parent() == parentWidget() && !closing_) {
+        // A page laid over the dialog (a report page opened from it) went away: the keyboard
+        // comes back to the dialog, wherever the window's focus chain sent it.
+        const QPointer<AppDialogRoute> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (!self || self->closing_ || active(self->parentWidget()) != self)
+                return;
+            QWidget *focus = QApplication::focusWidget();
+            if (!focus || !self->admits(focus))
+                self->takeFocusBack();
+        });
+    }
     if (watched == parentWidget() && event->type() == QEvent::Resize) {
         dropBackdrop();
         setGeometry(parentWidget()->rect());

@@ -36,8 +36,12 @@ public:
 
     // Takes the page (the route owns it) and runs the entrance.
     void open(QWidget *page);
-    // Runs the exit, then announces `result`. Later calls do nothing.
+    // Hands `result` over at once (decided), then runs the exit and announces the end
+    // (finished). Later calls do nothing.
     void close(const QVariant &result = {});
+
+    // The dialog of `window` that holds the keyboard now: the topmost one not closing.
+    static AppDialogRoute *active(const QWidget *window);
 
     QWidget *page() const { return page_; }
     Placement placement() const { return placement_; }
@@ -49,6 +53,8 @@ public:
     double progress() const { return eased_; }
 
 Q_SIGNALS:
+    // Once, as soon as the dialog is closed (or when the route goes away without closing).
+    void decided(const QVariant &result);
     // Once, when the exit ends (or when the route goes away without one).
     void finished(const QVariant &result);
 
@@ -65,9 +71,16 @@ private:
     void runTransition(bool entering);
     void transitionEnded();
     void finish();
-    void restoreFocus();
     // Back to painting over the live window.
     void dropBackdrop();
+    void decide();
+    void returnFocus();
+    // Brings the focus back inside: where it last was in the page, else the page's first
+    // control, else the route itself.
+    void takeFocusBack();
+    // Whether `widget` may hold the keyboard while the dialog is open: inside it, in another
+    // window, or in a page laid over the window above it.
+    bool admits(const QWidget *widget) const;
 
     Placement placement_;
     QPointer<QWidget> page_;
@@ -80,6 +93,8 @@ private:
     bool entering_ = false;
     bool closing_ = false;
     bool finished_ = false;
+    bool decided_ = false;
+    QPointer<QWidget> lastFocus_;
     QVariant result_;
 };
 

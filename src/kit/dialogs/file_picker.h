@@ -1,8 +1,10 @@
-// Choosing a file on disk. The answer names the file and its size; the content stays on disk,
-// so a caller can stream an archive of several gigabytes instead of holding it in memory.
+// Choosing files on disk. The answer names each file and its size; the content stays on disk,
+// so a caller can stream an archive of several gigabytes instead of holding it in memory (or
+// read a small one with readFileContent, off the UI thread).
 #pragma once
 
 #include <QCoroTask>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -21,13 +23,24 @@ struct PickedFile {
     bool operator==(const PickedFile &) const = default;
 };
 
+struct FilePickRequest {
+    QString title;          // the dialog's title (the toolkit's own when empty)
+    QString filterName;     // named before the patterns ("vCard (*.vcf)")
+    QStringList extensions; // without the dot; any file when empty
+    bool several = false;   // several files at once
+};
+
 class FilePicker {
 public:
     virtual ~FilePicker() = default;
 
-    // One existing file whose extension is one of `extensions` (without the dot; any file when
-    // empty). Nothing when the user cancels.
-    virtual QCoro::Task<std::optional<PickedFile>> pickFile(QWidget *context, QStringList extensions) = 0;
+    // The files the user chose over `context`'s window; empty when the user cancels or the
+    // window goes away.
+    virtual QCoro::Task<QList<PickedFile>> pick(QWidget *context, FilePickRequest request) = 0;
+
+    // One existing file whose extension is one of `extensions` (any file when empty); nothing
+    // when the user cancels.
+    QCoro::Task<std::optional<PickedFile>> pickFile(QWidget *context, QStringList extensions);
 
     // The process picker (Qt's own file dialog unless a test replaced it).
     static std::shared_ptr<FilePicker> current();
@@ -38,9 +51,10 @@ public:
 };
 
 // Qt's own dialog (not the platform's), so that it can be typed into in every environment.
+// The only place the program makes a file dialog.
 class DesktopFilePicker : public FilePicker {
 public:
-    QCoro::Task<std::optional<PickedFile>> pickFile(QWidget *context, QStringList extensions) override;
+    QCoro::Task<QList<PickedFile>> pick(QWidget *context, FilePickRequest request) override;
 };
 
 } // namespace kit

@@ -299,8 +299,8 @@ void TitleBarTest::suggestionsShowEveryRow()
     host.show();
     QTRY_VERIFY(bar->history());
     QLineEdit *field = bar->searchField();
-    QFocusEvent focusIn(QEvent::FocusIn);
-    QApplication::sendEvent(field, &focusIn);
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QTest::mouseClick(host.windowHandle(), Qt::LeftButton, {}, field->mapTo(&host, field->rect().center()));
     SearchSuggestionsPanel *panel = bar->suggestions();
     QTRY_VERIFY(panel->isVisible());
 

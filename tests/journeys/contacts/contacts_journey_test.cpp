@@ -12,11 +12,13 @@
 #include "features/messages/presentation/compose/recipient_field.h"
 #include "kit/http/http_client.h"
 #include "kit/service_registry.h"
+#include "support/file_dialog_input.h"
 #include "support/journey_harness.h"
 #include "support/test_group.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QtTest>
@@ -338,6 +340,93 @@ private Q_SLOTS:
         QCOMPARE(J::find<ContactSectionEntry>(QStringLiteral("contactSection_infos"))->text(),
                  QStringLiteral("Informations de contact"));
         J::saveScreenshot(QStringLiteral("contacts-editor-fr"));
+    }
+
+    void importThroughTheFileDialog_data()
+    {
+        QTest::addColumn<QByteArray>("lineEnd");
+        QTest::newRow("LF") << QByteArray("\n");
+        QTest::newRow("CRLF") << QByteArray("\r\n");
+    }
+    // Three cards with accents and folded lines, chosen in the real file dialog by typing the
+    // path: the server holds the three, the notice counts them and the list shows them.
+    void importThroughTheFileDialog()
+    {
+        QFETCH(QByteArray, lineEnd);
+        QVERIFY(openContacts());
+        const QStringList lines = {"BEGIN:VCARD",
+                                   "VERSION:3.0",
+                                   "FN:Hélène Dupré",
+                                   "N:Dupré;Hélène;;;",
+                                   "EMAIL;TYPE=WORK:helene.dupre@import.test",
+                                   "NOTE:Une note assez longue qui est pli",
+                                   " ée sur deux lignes",
+                                   "END:VCARD",
+                                   "BEGIN:VCARD",
+                                   "VERSION:3.0",
+                                   "FN:Zoë Ångström",
+                                   "EMAIL;TYPE=WORK:zoe.ang",
+                                   " strom@import.test",
+                                   "END:VCARD",
+                                   "BEGIN:VCARD",
+                                   "VERSION:3.0",
+                                   "FN:Jérôme Façon",
+                                   "ORG:Société",
+                                   "  Générale",
+                                   "EMAIL;TYPE=WORK:jerome.facon@import.test",
+                                   "END:VCARD"};
+        const QString path = J::home() + QStringLiteral("/carnet.vcf");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        for (const QString &line : lines)
+            file.write(line.toUtf8() + lineEnd);
+        file.close();
+        journey_->server().clearRequests();
+
+        QVERIFY(J::click(QStringLiteral("ribbonImportContacts")));
+        QVERIFY(chooseInFileDialog(path));
+        QVERIFY(J::waitFor([] { return J::findByText(QStringLiteral("3 contact(s) imported.")); }));
+        int posts = 0;
+        for (const auto &r : journey_->server().requests())
+            posts += r.method == u"POST" && r.path == u"/api/v1/accounts/acc-1/contacts" && r.status == 201;
+        QCOMPARE(posts, 3);
+        for (const char *address :
+             {"helene.dupre@import.test", "zoe.angstrom@import.test", "jerome.facon@import.test"}) {
+            const auto stored = journey_->server().server().db().one(
+                QStringLiteral("SELECT card FROM contacts WHERE email_lower = ? AND deleted = 0"),
+                {QString::fromLatin1(address)});
+            QVERIFY2(stored, address);
+        }
+        QVERIFY(J::waitFor([] { return rowOfAddress(QStringLiteral("zoe.angstrom@import.test")) >= 0; }));
+        const Contact helene = contactsList()->contactsModel()->contacts().at(
+            rowOfAddress(QStringLiteral("helene.dupre@import.test")));
+        QCOMPARE(helene.label(), QStringLiteral("Hélène Dupré"));
+        const Contact jerome = contactsList()->contactsModel()->contacts().at(
+            rowOfAddress(QStringLiteral("jerome.facon@import.test")));
+        QCOMPARE(jerome.company.value_or(QString()), QStringLiteral("Société Générale"));
+        auto *page = J::find<ModulePageFrame>(QStringLiteral("contactsPage"));
+        const QStringList cuts = J::cutTexts(page);
+        QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QLatin1Char('\n'))));
+    }
+
+    // Retry on the error view: the list comes, and the search field behind, which the focus
+    // chain may hand the keyboard to when the button goes, opens no suggestions by itself.
+    void retryLeavesTheSearchSuggestionsClosed()
+    {
+        QVERIFY(journey_->signIn());
+        localsuite::FaultRule failing;
+        failing.method = QStringLiteral("GET");
+        failing.path = QStringLiteral("/api/v1/accounts/acc-1/contacts");
+        failing.status = 500;
+        journey_->server().addFault(failing);
+        QVERIFY(J::click(QStringLiteral("railContacts")));
+        QVERIFY(J::waitFor([] { return J::find(QStringLiteral("contactsRetryButton")); }));
+        QVERIFY(J::click(QStringLiteral("contactsRetryButton")));
+        QVERIFY(J::waitFor([] { return rowOfAddress(QStringLiteral("leo.martin@example.test")) >= 0; }));
+        QTest::qWait(300);
+        QVERIFY(!J::find(QStringLiteral("searchSuggestionsPanel")));
+        const QStringList cuts = J::cutTexts(J::find<ModulePageFrame>(QStringLiteral("contactsPage")));
+        QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QLatin1Char('\n'))));
     }
 
     void rowSearchOpensTheMailSearch()

@@ -9,6 +9,7 @@
 #include "features/files/presentation/files_item_table.h"
 #include "features/files/presentation/files_screen.h"
 #include "features/files/presentation/files_views.h"
+#include "kit/launcher/fake_launcher.h"
 #include "support/journey_harness.h"
 #include "support/test_group.h"
 
@@ -80,6 +81,40 @@ private Q_SLOTS:
     {
         JourneyHarness::saveScreenshotIfFailed();
         journey.reset();
+    }
+
+    // "Create or upload" hands the drive to the desktop: when neither the drive app nor the
+    // browser takes it, the window says so; when one does, it says nothing.
+    void createOrUploadSaysWhenNothingOpens_data()
+    {
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("nothing opens") << false;
+        QTest::newRow("the browser opens") << true;
+    }
+    void createOrUploadSaysWhenNothingOpens()
+    {
+        QFETCH(bool, opens);
+        auto launcher = std::make_shared<kit::FakeLauncher>();
+        launcher->answer(QStringLiteral("dozozadove"), kit::FakeLauncher::Answer::notOpened);
+        launcher->answerOthers(opens ? kit::FakeLauncher::Answer::opened
+                                     : kit::FakeLauncher::Answer::notOpened);
+        kit::Launcher::setCurrent(launcher);
+        const auto restore = qScopeGuard([] { kit::Launcher::setCurrent(nullptr); });
+        journey = std::make_unique<JourneyHarness>();
+        QVERIFY(openFiles());
+        QVERIFY(JourneyHarness::click(QStringLiteral("filesCreateButton")));
+        QVERIFY(JourneyHarness::waitFor([&launcher] { return launcher->calls().size() == 2; }));
+        QCOMPARE(launcher->calls().at(0).url.scheme(), QStringLiteral("dozozadove"));
+        QVERIFY(launcher->calls().at(1).url.path().endsWith(QLatin1String("/drive")));
+        const QString failure = QStringLiteral("Could not open it: no application on this computer took it.");
+        if (opens) {
+            QTest::qWait(300);
+            QVERIFY(!JourneyHarness::findByText(failure));
+        } else {
+            QVERIFY(JourneyHarness::waitFor([&failure] { return JourneyHarness::findByText(failure); }));
+        }
+        const QStringList cuts = JourneyHarness::cutTexts(filesPage());
+        QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QLatin1Char('\n'))));
     }
 
     void railOpensFilesAndEverySection()

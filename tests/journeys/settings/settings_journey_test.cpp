@@ -5,6 +5,7 @@
 #include "app/theme/mail_theme.h"
 #include "features/settings/presentation/settings_dialog.h"
 #include "features/settings/presentation/settings_tile.h"
+#include "kit/dialogs/app_dialog_route.h"
 #include "kit/launcher/fake_launcher.h"
 #include "kit/launcher/launcher.h"
 #include "support/journey_harness.h"
@@ -233,6 +234,51 @@ private Q_SLOTS:
         JourneyHarness::press(Qt::Key_Escape);
         QVERIFY(JourneyHarness::waitFor(
             [] { return !JourneyHarness::find<QWidget>(QStringLiteral("bugReportPage")); }));
+    }
+
+    void reportPageLeftKeepsTheKeyboardInTheDialog_data()
+    {
+        QTest::addColumn<bool>("byEscape");
+        QTest::newRow("back button") << false;
+        QTest::newRow("Escape") << true;
+    }
+    // Settings, About, "Report a problem", then back to the dialog: the keyboard is the
+    // dialog's again, the search field behind it opens nothing over it, and Escape closes the
+    // dialog without moving the page behind.
+    void reportPageLeftKeepsTheKeyboardInTheDialog()
+    {
+        QFETCH(bool, byEscape);
+        journey = std::make_unique<JourneyHarness>();
+        QVERIFY(journey->signIn());
+        const QString where = journey->location();
+        QVERIFY(openSettingsByGear());
+        QVERIFY(clickSettingsTile(QStringLiteral("settingsDialogCategory-3")));
+        QVERIFY(clickSettingsTile(QStringLiteral("settingsDialogSub-2")));
+        QVERIFY(JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("aboutSection")); }));
+        QVERIFY(clickSettingsTile(QStringLiteral("settingsReportBug")));
+        QVERIFY(JourneyHarness::waitFor(
+            [] { return JourneyHarness::find<QWidget>(QStringLiteral("bugReportPage")); }));
+        if (byEscape)
+            JourneyHarness::press(Qt::Key_Escape);
+        else
+            QVERIFY(JourneyHarness::click(QStringLiteral("bugReportBack")));
+        QVERIFY(JourneyHarness::waitFor(
+            [] { return !JourneyHarness::find<QWidget>(QStringLiteral("bugReportPage")); }));
+        const auto keyboardInDialog = [] {
+            QWidget *focus = JourneyHarness::focusWidget();
+            return focus && kit::AppDialogRoute::of(focus);
+        };
+        QVERIFY2(JourneyHarness::waitFor(keyboardInDialog),
+                 qPrintable(JourneyHarness::focusWidget() ? JourneyHarness::focusWidget()->objectName()
+                                                          : QStringLiteral("no focus")));
+        QTest::qWait(300);
+        QVERIFY(keyboardInDialog());
+        QVERIFY(!JourneyHarness::find(QStringLiteral("searchSuggestionsPanel")));
+        JourneyHarness::press(Qt::Key_Escape);
+        QVERIFY(JourneyHarness::waitFor([] { return settingsJourneyDialog() == nullptr; }));
+        QCOMPARE(journey->location(), where);
+        const QStringList cut = JourneyHarness::cutTexts();
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
     }
 
     void textsFit_data()

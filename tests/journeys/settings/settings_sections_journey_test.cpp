@@ -4,10 +4,10 @@
 // disconnection, a message and an archive imported, rules written and switched, and a mail
 // domain claimed. Every step goes through the mouse or the keyboard.
 #include "features/messages/presentation/compose/compose_window.h"
-#include "kit/dialogs/fake_file_picker.h"
 #include "kit/launcher/fake_launcher.h"
 #include "kit/launcher/launcher.h"
 #include "kit/richtext/editor/rich_text_edit.h"
+#include "support/file_dialog_input.h"
 #include "support/journey_harness.h"
 #include "support/test_group.h"
 
@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -119,7 +120,6 @@ class SettingsSectionsJourneyTest : public QObject {
 
     std::unique_ptr<JourneyHarness> journey;
     std::shared_ptr<kit::FakeLauncher> launcher;
-    std::shared_ptr<kit::FakeFilePicker> picker;
 
     QList<localsuite::LoggedRequest> requestsTo(const QString &method, const QString &path) const
     {
@@ -146,15 +146,12 @@ private Q_SLOTS:
     {
         launcher = std::make_shared<kit::FakeLauncher>();
         kit::Launcher::setCurrent(launcher);
-        picker = std::make_shared<kit::FakeFilePicker>();
-        kit::FilePicker::setCurrent(picker);
     }
     void cleanup()
     {
         J::saveScreenshotIfFailed();
         journey.reset();
         kit::Launcher::setCurrent(nullptr);
-        kit::FilePicker::setCurrent(nullptr);
     }
 
     // Turned on with a message and saved: the server holds it, and the next visit of the
@@ -323,12 +320,12 @@ private Q_SLOTS:
     {
         QVERIFY(signInAndOpen());
         QVERIFY(openSectionEntry(0, 1, QStringLiteral("mailImportSection")));
-        picker->queue(writeHomeFile(QStringLiteral("hello.eml"),
-                                    "From: Ana <ana@example.org>\r\nSubject: Imported by hand\r\n"
-                                    "Content-Type: text/plain\r\n\r\nBody text\r\n"));
+        const QString message = writeHomeFile(QStringLiteral("hello.eml"),
+                                              "From: Ana <ana@example.org>\r\nSubject: Imported by hand\r\n"
+                                              "Content-Type: text/plain\r\n\r\nBody text\r\n");
+        QVERIFY(!message.isEmpty());
         QVERIFY(J::click(QStringLiteral("mailImportEmlButton")));
-        QVERIFY(J::waitFor([this] { return !picker->asked.isEmpty(); }));
-        QCOMPARE(picker->asked, QList<QStringList>{{QStringLiteral("eml")}});
+        QVERIFY(chooseInFileDialog(message));
         QVERIFY(J::waitFor([] {
             auto *done = J::find<QLabel>(QStringLiteral("mailImportSuccess"));
             return done && done->text() == QStringLiteral("Message imported into “Manual import”.");
@@ -338,12 +335,47 @@ private Q_SLOTS:
         QCOMPARE(posted.first().status, 201);
         QVERIFY(row(QStringLiteral("SELECT id FROM messages WHERE subject = 'Imported by hand'")));
 
-        picker->queue(writeHomeFile(QStringLiteral("old.pst"), "!BDN" + QByteArray(4096, 'x')));
+        const QString archive = writeHomeFile(QStringLiteral("old.pst"), "!BDN" + QByteArray(4096, 'x'));
+        QVERIFY(!archive.isEmpty());
         QVERIFY(J::click(QStringLiteral("mailImportPstButton")));
+        QVERIFY(chooseInFileDialog(archive));
         QVERIFY(J::waitFor([] { return J::findByText(QStringLiteral("This archive brought no message.")); }));
         QVERIFY(
             J::findByText(QStringLiteral("0 message(s) imported, 0 replaced, 0 already present, 0 failed.")));
         QVERIFY(!J::find(QStringLiteral("mailImportSuccess")));
+    }
+
+    // A logo chosen in the file dialog (its path typed) shows in the preview and goes with the
+    // saved signature.
+    void signatureLogoPickedInTheFileDialog()
+    {
+        QVERIFY(signInAndOpen());
+        QVERIFY(openSectionEntry(1, 0, QStringLiteral("signatureSection")));
+        QVERIFY(J::waitFor([] { return J::find<QLineEdit>(QStringLiteral("signatureName")); }));
+        QVERIFY(J::click(QStringLiteral("signatureName")));
+        J::press(Qt::Key_A, Qt::ControlModifier);
+        J::type(QStringLiteral("Anna Berg"));
+        QImage picture(24, 12, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        const QString logo = J::home() + QStringLiteral("/logo.png");
+        QVERIFY(picture.save(logo, "PNG"));
+        QVERIFY(clickInSight(QStringLiteral("signatureLogoPick")));
+        QVERIFY(chooseInFileDialog(logo));
+        QVERIFY(J::waitFor([] { return J::find(QStringLiteral("signatureLogoClear")); }));
+        QVERIFY(!J::find(QStringLiteral("signatureLogoError")));
+        QVERIFY(clickInSight(QStringLiteral("signatureSaveButton")));
+        QVERIFY(J::waitFor([this] {
+            const auto puts = requestsTo(QStringLiteral("PUT"),
+                                         QStringLiteral("/api/v1/accounts/acc-1/signature"));
+            return puts.size() == 1 && puts.first().status == 200;
+        }));
+        const QByteArray sent = requestsTo(QStringLiteral("PUT"),
+                                           QStringLiteral("/api/v1/accounts/acc-1/signature"))
+                                    .first()
+                                    .body;
+        QVERIFY2(sent.contains("data:image/png;base64,"), sent.left(300).constData());
+        const QStringList cut = J::cutTexts();
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
     }
 
     // A rule written by keyboard from the section, switched off and deleted by mouse.

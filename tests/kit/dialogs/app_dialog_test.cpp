@@ -46,6 +46,18 @@ protected:
 
 class AppDialogTest : public QObject {
     Q_OBJECT
+
+Q_SIGNALS:
+    void focusedBelow();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn)
+            Q_EMIT focusedBelow();
+        return QObject::eventFilter(watched, event);
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -216,6 +228,74 @@ private Q_SLOTS:
             QCOMPARE(below->text(), QStringLiteral("abc"));
             QVERIFY(below->hasFocus());
         }
+    }
+
+    // The value reaches the waiting code within the close itself, before the focus is back
+    // in the window: a key given at once to the window acts on the new value.
+    void valueHandedOverBeforeTheFocusReturns_data()
+    {
+        QTest::addColumn<bool>("animations");
+        QTest::newRow("animated") << true;
+        QTest::newRow("still") << false;
+    }
+    void valueHandedOverBeforeTheFocusReturns()
+    {
+        QFETCH(bool, animations);
+        kit::Motion::setAnimationsEnabled(animations);
+        auto *below = window_->findChild<QLineEdit *>(QStringLiteral("below"));
+        QString taken;
+        bool focusBackWhenTaken = true;
+        auto waiting = [](QWidget *context, QString *into, bool *focusBack) -> QCoro::Task<> {
+            const QVariant value = co_await kit::showAppDialog(context, &formPage);
+            *into = value.toString();
+            *focusBack = context->hasFocus();
+        }(below, &taken, &focusBackWhenTaken);
+        auto *route = window_->findChild<kit::AppDialogRoute *>();
+        QTRY_COMPARE(route->progress(), 1.0);
+        auto *field = route->findChild<QLineEdit *>(QStringLiteral("field"));
+        QTRY_VERIFY(field->hasFocus());
+        QTest::keyClicks(field, QStringLiteral("14:30"));
+        route->findChild<QPushButton *>(QStringLiteral("ok"))->click();
+        // No turn of the event loop since the press.
+        QCOMPARE(taken, QStringLiteral("14:30"));
+        QVERIFY(!focusBackWhenTaken);
+        QVERIFY(below->hasFocus());
+        QCoro::waitFor(std::move(waiting));
+    }
+
+    // While a dialog is open nothing behind it keeps the keyboard: a widget of the window that
+    // takes the focus hands it back. A page laid over the window above the dialog may take it,
+    // and once that page goes the keyboard is the dialog's again.
+    void nothingBehindTakesTheKeyboard()
+    {
+        kit::Motion::setAnimationsEnabled(false);
+        auto *below = window_->findChild<QLineEdit *>(QStringLiteral("below"));
+        int belowFocused = 0;
+        auto task = kit::showAppDialog(below, &formPage);
+        auto *route = window_->findChild<kit::AppDialogRoute *>();
+        auto *field = route->findChild<QLineEdit *>(QStringLiteral("field"));
+        QTRY_VERIFY(field->hasFocus());
+        below->installEventFilter(this);
+        connect(this, &AppDialogTest::focusedBelow, this, [&belowFocused] { ++belowFocused; });
+        below->setFocus(Qt::OtherFocusReason);
+        QVERIFY(field->hasFocus());
+        below->setFocus(Qt::TabFocusReason);
+        QVERIFY(field->hasFocus());
+        QCOMPARE(belowFocused, 0);
+
+        auto *over = new QLineEdit(window_.get());
+        over->setGeometry(window_->rect());
+        over->show();
+        over->raise();
+        over->setFocus(Qt::OtherFocusReason);
+        QVERIFY(over->hasFocus());
+        over->hide();
+        over->deleteLater();
+        QTRY_VERIFY(field->hasFocus());
+        QTest::keyClick(window_->windowHandle(), Qt::Key_Escape);
+        QCOMPARE(QCoro::waitFor(task), QVariant());
+        below->removeEventFilter(this);
+        QTRY_VERIFY(below->hasFocus());
     }
 
     // A click on the page itself is not a click on the barrier.

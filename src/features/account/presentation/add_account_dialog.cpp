@@ -1,5 +1,6 @@
 #include "features/account/presentation/add_account_dialog.h"
 
+#include "core/hub/desktop_hand_off.h"
 #include "core/hub/hub_links.h"
 #include "core/realtime/mail_realtime_service.h"
 #include "core/widgets/dialog_page.h"
@@ -303,7 +304,8 @@ QWidget *AddAccountDialog::buildAddressPage()
     auto *fade = new QGraphicsOpacityEffect(create);
     fade->setOpacity(0.38);
     create->setGraphicsEffect(fade);
-    connect(create, &QPushButton::clicked, this, [] { HubLinks::ouvrir(QStringLiteral("/register")); });
+    connect(create, &QPushButton::clicked, this,
+            [this] { DesktopHandOff::start(this, HubLinks::ouvrir(QStringLiteral("/register"))); });
     createRow->addWidget(create);
     createRow->addStretch(1);
     v->addLayout(createRow);
@@ -414,7 +416,8 @@ QWidget *AddAccountDialog::buildManualPage()
     banner->addWidget(plainLabel(t.addAccountNoServer(), nowhereBanner_));
     auto *nowhereCreate = button(QStringLiteral("addDialogNowhereCreateAccount"), t.addAccountCreateAccount(),
                                  "text", nowhereBanner_);
-    connect(nowhereCreate, &QPushButton::clicked, this, [] { HubLinks::ouvrir(QStringLiteral("/register")); });
+    connect(nowhereCreate, &QPushButton::clicked, this,
+            [this] { DesktopHandOff::start(this, HubLinks::ouvrir(QStringLiteral("/register"))); });
     banner->addWidget(nowhereCreate, 0, Qt::AlignLeft);
     b->addWidget(nowhereBanner_);
 
@@ -442,7 +445,8 @@ QWidget *AddAccountDialog::buildManualPage()
     auto *fade = new QGraphicsOpacityEffect(forgot);
     fade->setOpacity(0.6);
     forgot->setGraphicsEffect(fade);
-    connect(forgot, &QPushButton::clicked, this, [] { HubLinks::ouvrir(QStringLiteral("/forgot-password")); });
+    connect(forgot, &QPushButton::clicked, this,
+            [this] { DesktopHandOff::start(this, HubLinks::ouvrir(QStringLiteral("/forgot-password"))); });
     b->addWidget(forgot, 0, Qt::AlignLeft);
 
     showMoreSwitch_ = new QCheckBox(t.addAccountShowMore(), body);

@@ -1,5 +1,6 @@
 #include "features/account/presentation/add_account_screen.h"
 
+#include "core/hub/desktop_hand_off.h"
 #include "core/hub/hub_links.h"
 #include "core/realtime/mail_realtime_service.h"
 #include "core/widgets/dialog_page.h"
@@ -318,10 +319,8 @@ QWidget *AddAccountScreen::buildServerSection()
                           QStringLiteral("text"));
     nb->addWidget(create, 0, Qt::AlignLeft);
     v->addWidget(nowhereBanner_);
-    connect(create, &QPushButton::clicked, this, [] {
-        kit::startDetached([]() -> QCoro::Task<> { co_await HubLinks::ouvrir(QStringLiteral("/register")); }(),
-                           lcAddAccountScreen());
-    });
+    connect(create, &QPushButton::clicked, this,
+            [this] { DesktopHandOff::start(this, HubLinks::ouvrir(QStringLiteral("/register"))); });
 
     auto *selector = new QWidget(s);
     selector->setObjectName(QStringLiteral("addAccountProtocolSelector"));

@@ -6,15 +6,15 @@
 #include "core/widgets/dialog_page.h"
 #include "features/account/application/contacts_cubit.h"
 #include "features/account/domain/vcard.h"
-#include "kit/dialogs/dialog_finished.h"
+#include "kit/dialogs/file_content.h"
+#include "kit/dialogs/file_picker.h"
 #include "kit/dialogs/show_app_dialog.h"
 #include "kit/exception_text.h"
 #include "kit/launcher/launcher.h"
+#include "kit/safe_html/untrusted_text.h"
 #include "kit/safe_save.h"
 
 #include <QCoroSignal>
-#include <QFile>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -76,27 +76,6 @@ QCoro::Task<std::optional<QString>> askCategory(QWidget *context, QString curren
 
 } // namespace
 
-FilePicker desktopFilePicker()
-{
-    return [](QWidget *context) -> QCoro::Task<std::optional<QByteArray>> {
-        const AppL10n t = viewTexts(context);
-        QPointer<QFileDialog> dialog = new QFileDialog(context ? context->window() : nullptr,
-                                                       t.contactsImportDialogTitle());
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->setOption(QFileDialog::DontUseNativeDialog);
-        dialog->setFileMode(QFileDialog::ExistingFile);
-        dialog->setNameFilter(QStringLiteral("vCard (*.vcf *.vcard)"));
-        dialog->open();
-        const int result = co_await kit::dialogFinished(dialog.data());
-        if (!dialog || result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
-            co_return std::nullopt;
-        QFile file(dialog->selectedFiles().first());
-        if (!file.open(QIODevice::ReadOnly))
-            co_return std::nullopt;
-        co_return file.readAll();
-    };
-}
-
 QString safeFileName(const QString &label)
 {
     static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9._-]+"));
@@ -152,16 +131,33 @@ QString shareVCard(const Contact &contact, const AppL10n &t)
     }
 }
 
-QCoro::Task<QString> importFile(QWidget *context, ContactsCubit *cubit, FilePicker pick)
+QCoro::Task<QString> importFile(QWidget *context, ContactsCubit *cubit, std::function<void()> started)
 {
     const AppL10n t = viewTexts(context);
     QPointer<ContactsCubit> holder(cubit);
-    const std::optional<QByteArray> bytes = co_await pick(context);
-    if (!bytes || bytes->isEmpty())
+    std::shared_ptr<kit::FilePicker> picker = kit::FilePicker::current();
+    kit::FilePickRequest request;
+    request.title = t.contactsImportDialogTitle();
+    request.filterName = QStringLiteral("vCard");
+    request.extensions = {QStringLiteral("vcf"), QStringLiteral("vcard")};
+    const QList<kit::PickedFile> picked = co_await picker->pick(context, std::move(request));
+    if (picked.isEmpty())
         co_return QString();
+    const kit::PickedFile file = picked.constFirst();
+    const kit::FileContent content = co_await kit::readFileContent(file.path, kMaxImportBytes);
+    if (content.status == kit::FileContent::Status::tooLarge)
+        co_return t.contactsImportTooLarge(kit::withoutBidiControls(file.name),
+                                           QString::number(kMaxImportBytes / (1024 * 1024)));
+    if (content.status == kit::FileContent::Status::unreadable)
+        co_return t.contactsImportUnreadable(kit::withoutBidiControls(file.name));
+    const QByteArray bytes = content.bytes;
+    if (bytes.isEmpty())
+        co_return QString();
+    if (started)
+        started();
     try {
         // Malformed UTF-8 becomes replacement characters instead of failing the import.
-        const QList<Contact> read = VCard::decode(QString::fromUtf8(*bytes));
+        const QList<Contact> read = VCard::decode(QString::fromUtf8(bytes));
         if (read.isEmpty())
             co_return t.contactsNoReadable();
         if (!holder)

@@ -6,7 +6,6 @@
 #include "features/account/domain/contact.h"
 #include "l10n/app_l10n.h"
 
-#include <QByteArray>
 #include <QCoroTask>
 #include <QList>
 #include <QString>
@@ -19,15 +18,15 @@ class QWidget;
 
 namespace contact_actions {
 
-// Picks one vCard file and answers its bytes; nothing when the user chose none.
-using FilePicker = std::function<QCoro::Task<std::optional<QByteArray>>(QWidget *context)>;
-// The file dialog of the desktop (Qt's own, so that it can be typed into).
-FilePicker desktopFilePicker();
+// The largest vCard file read for an import (its cards are created one request each).
+constexpr qint64 kMaxImportBytes = 8 * 1024 * 1024;
 
 QCoro::Task<QString> categorise(QWidget *context, ContactsCubit *cubit, Contact contact);
 QString exportAll(const QList<Contact> &contacts, const AppL10n &texts);
 QString shareVCard(const Contact &contact, const AppL10n &texts);
-QCoro::Task<QString> importFile(QWidget *context, ContactsCubit *cubit, FilePicker pick = desktopFilePicker());
+// Picks a vCard file with the process's file picker, reads it off the UI thread and creates
+// its cards; `started` runs once a file is chosen and read, before the first request.
+QCoro::Task<QString> importFile(QWidget *context, ContactsCubit *cubit, std::function<void()> started = {});
 QCoro::Task<QString> call(Contact contact, AppL10n texts);
 QCoro::Task<QString> openConversation(Contact contact);
 

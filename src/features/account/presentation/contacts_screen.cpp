@@ -4,6 +4,7 @@
 #include "core/error/app_error_text.h"
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/notice_host.h"
+#include "core/widgets/progress_ring.h"
 #include "core/widgets/provided.h"
 #include "core/widgets/sideways_band.h"
 #include "core/widgets/theme_roles.h"
@@ -390,10 +391,15 @@ QWidget *ContactsScreen::buildRibbon()
                                    runNotice(contact_actions::categorise(this, cubit_.get(), *c));
                            }));
     row->addWidget(vDivider(ribbon_));
-    row->addWidget(command(
+    importCommand_ = command(
         QStringLiteral("ribbonImportContacts"), QStringLiteral("file_upload"),
-        &AppL10n::contactsImportDialogTitle, false,
-        [this] { runNotice(contact_actions::importFile(this, cubit_.get(), hooks_.pickFile)); }, true));
+        &AppL10n::contactsImportDialogTitle, false, [this] { importFile(); }, true);
+    row->addWidget(importCommand_);
+    // Turns while the cards of a chosen file are sent (one request per card).
+    importProgress_ = new ProgressRing(16, 2, ribbon_);
+    importProgress_->setObjectName(QStringLiteral("contactsImportProgress"));
+    importProgress_->hide();
+    row->addWidget(importProgress_);
     row->addWidget(command(
         QStringLiteral("ribbonExportContacts"), QStringLiteral("file_download"), &AppL10n::contactsExportVcard,
         false, [this] { notice(contact_actions::exportAll(listed(), viewTexts(this))); }, true));
@@ -552,7 +558,8 @@ void ContactsScreen::refreshRibbon()
     QColor muted = roles.onSurface;
     muted.setAlphaF(0.38);
     for (const Command &c : commands_) {
-        const bool enabled = !c.needsSelection || selected.has_value();
+        const bool enabled = (!c.needsSelection || selected.has_value())
+                             && !(importing_ && c.button == importCommand_);
         c.button->setEnabled(enabled);
         c.button->setIcon(kit::Icons::icon(c.button->property("commandIcon").toString(),
                                            enabled ? roles.onSurface : muted, 16));
@@ -616,6 +623,40 @@ void ContactsScreen::runNotice(QCoro::Task<QString> action)
                 where->showNotice(noticeOf(text));
         }(host, std::move(action)),
         lcContactsScreen());
+}
+
+void ContactsScreen::importFile()
+{
+    if (importing_) {
+        notice(viewTexts(this).contactsImportRunning());
+        return;
+    }
+    setImporting(true);
+    QPointer<ContactsScreen> self(this);
+    QPointer<NoticeHost> host = NoticeHost::ofWindow(this);
+    kit::startDetached(
+        [](QPointer<ContactsScreen> screen, QPointer<NoticeHost> where,
+           std::shared_ptr<ContactsCubit> cubit) -> QCoro::Task<> {
+            // The progress shows once a file is chosen and read, while its cards are sent.
+            QCoro::Task<QString> import = contact_actions::importFile(screen, cubit.get(), [screen] {
+                if (screen && screen->importProgress_)
+                    screen->importProgress_->show();
+            });
+            const QString text = co_await std::move(import);
+            if (screen)
+                screen->setImporting(false);
+            if (where && !text.isEmpty())
+                where->showNotice(noticeOf(text));
+        }(self, host, cubit_),
+        lcContactsScreen());
+}
+
+void ContactsScreen::setImporting(bool importing)
+{
+    importing_ = importing;
+    if (!importing && importProgress_)
+        importProgress_->hide();
+    refreshRibbon();
 }
 
 void ContactsScreen::rowAction(const QString &id, int action)

@@ -31,7 +31,6 @@ public:
         std::function<bool()> isNarrow = {};
         std::function<void()> openDrawer = {};
         std::function<void()> closeDrawer = {};
-        contact_actions::FilePicker pickFile = contact_actions::desktopFilePicker();
     };
 
     ContactsScreen(std::shared_ptr<ContactsCubit> cubit, Hooks hooks, QWidget *parent = nullptr);
@@ -45,6 +44,7 @@ public:
     ContactsRailScope scope() const { return scope_; }
     bool isRibbonVisible() const { return ribbonVisible_; }
     bool isSidebarVisible() const { return sidebarVisible_; }
+    bool isImporting() const { return importing_; }
 
     void select(const std::optional<QString> &id);
     // Shows or hides the inline pane as the user last chose (after the frame moved it).
@@ -88,6 +88,8 @@ private:
     void notice(const QString &text);
     void toggleSidebar();
     void rowAction(const QString &id, int action);
+    void importFile();
+    void setImporting(bool importing);
 
     std::shared_ptr<ContactsCubit> cubit_;
     Hooks hooks_;
@@ -95,6 +97,8 @@ private:
     bool ribbonVisible_ = true;
     bool sidebarVisible_ = true;
     bool compact_ = false;
+    // From the choice of a file to its report: a second import is refused meanwhile.
+    bool importing_ = false;
     std::optional<QString> selectedId_;
 
     // Placed by the frame beside the screen, or left without a parent (then the screen's).
@@ -115,4 +119,6 @@ private:
     QToolButton *restoreCommand_ = nullptr;
     QToolButton *deleteCommand_ = nullptr;
     QToolButton *favoriteCommand_ = nullptr;
+    QToolButton *importCommand_ = nullptr;
+    QWidget *importProgress_ = nullptr;
 };

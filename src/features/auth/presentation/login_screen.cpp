@@ -2,6 +2,7 @@
 
 #include "core/auth/auth_events.h"
 #include "core/error/app_error.h"
+#include "core/hub/desktop_hand_off.h"
 #include "core/hub/hub_links.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/provided.h"
@@ -69,15 +70,6 @@ QFrame *divider(QWidget *parent)
     line->setFixedHeight(1);
     line->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return line;
-}
-
-QCoro::Task<> openDetached(LoginScreen::HubOpener opener, QString path)
-{
-    // The browser's answer is of no use to the screen: nothing is reported back.
-    try {
-        co_await opener(path);
-    } catch (...) {
-    }
 }
 
 } // namespace
@@ -498,7 +490,7 @@ void LoginScreen::addOtherAccount()
 void LoginScreen::openForgotPassword()
 {
     if (hubOpener_)
-        openDetached(hubOpener_, QString::fromLatin1(kForgotPasswordPath));
+        DesktopHandOff::start(this, hubOpener_(QString::fromLatin1(kForgotPasswordPath)));
 }
 
 QCoro::Task<> LoginScreen::submit()

@@ -179,6 +179,8 @@ QCoro::Task<> MailImportSection::loadAccounts()
 QCoro::Task<> MailImportSection::pickAndImport(bool archive)
 {
     QPointer<MailImportSection> self(this);
+    if (busy_)
+        co_return; // one import at a time
     if (!services_.picker)
         services_.picker = kit::FilePicker::current();
     if (!services_.repository)

@@ -6,6 +6,7 @@
 #include "features/settings/application/mail_settings_cubit.h"
 #include "features/settings/presentation/signature_preview.h"
 #include "kit/blank_text.h"
+#include "kit/dialogs/file_content.h"
 #include "kit/dialogs/file_picker.h"
 #include "kit/icons.h"
 #include "kit/safe_html/safe_text_browser.h"
@@ -340,43 +341,45 @@ QCoro::Task<> SignatureSection::pickLogo()
     render();
     const AppL10n t = viewTexts(this);
     std::shared_ptr<kit::FilePicker> picker = kit::FilePicker::current();
-    const std::optional<kit::PickedFile> file = co_await picker->pickFile(this, {QStringLiteral("png"),
-                                                                                 QStringLiteral("jpg"),
-                                                                                 QStringLiteral("jpeg"),
-                                                                                 QStringLiteral("gif"),
-                                                                                 QStringLiteral("webp")});
+    kit::FilePickRequest request;
+    request.extensions = {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
+                          QStringLiteral("gif"), QStringLiteral("webp")};
+    const QList<kit::PickedFile> picked = co_await picker->pick(this, std::move(request));
     if (!self)
         co_return;
-    picking_ = false;
     const auto settle = [this] {
+        picking_ = false;
         render();
         Q_EMIT logoSettled();
     };
-    if (!file || file->size <= 0) {
+    if (picked.isEmpty() || picked.constFirst().size <= 0) {
         settle();
         co_return;
     }
+    const kit::PickedFile file = picked.constFirst();
     const auto tooHeavy = [&](qint64 size) {
         logoError_ = t.signatureLogoTooHeavy(QString::number(signature_logo::kilobytes(size)),
                                              QString::number(
                                                  signature_logo::kilobytes(signature_logo::kMaxBytes)));
     };
-    if (file->size > signature_logo::kMaxBytes) {
-        tooHeavy(file->size);
+    if (file.size > signature_logo::kMaxBytes) {
+        tooHeavy(file.size);
         settle();
         co_return;
     }
-    QFile source(file->path);
-    QByteArray bytes;
-    if (source.open(QIODevice::ReadOnly))
-        bytes = source.read(signature_logo::kMaxBytes + 1);
+    // Read away from the window's thread; the file may have grown since it was picked.
+    const kit::FileContent content = co_await kit::readFileContent(file.path, signature_logo::kMaxBytes);
+    if (!self)
+        co_return;
+    if (content.status == kit::FileContent::Status::tooLarge) {
+        tooHeavy(content.size);
+        settle();
+        co_return;
+    }
+    const QByteArray bytes = content.bytes;
     if (bytes.isEmpty()) {
-        settle();
-        co_return;
-    }
-    // The file may have grown since it was picked.
-    if (bytes.size() > signature_logo::kMaxBytes) {
-        tooHeavy(source.size());
+        if (content.status == kit::FileContent::Status::unreadable)
+            logoError_ = t.signatureLogoUnreadable();
         settle();
         co_return;
     }
@@ -388,7 +391,7 @@ QCoro::Task<> SignatureSection::pickLogo()
     }
     SignatureModel::Changes c;
     c.logoDataUri = QStringLiteral("data:%1;base64,%2")
-                        .arg(signature_logo::mimeTypeOf(file->name), QString::fromLatin1(bytes.toBase64()));
+                        .arg(signature_logo::mimeTypeOf(file.name), QString::fromLatin1(bytes.toBase64()));
     c.logoWidth = image.width();
     c.logoHeight = image.height();
     setModel(model_.copyWith(c));

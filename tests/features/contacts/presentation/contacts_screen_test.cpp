@@ -8,6 +8,7 @@
 #include "features/account/presentation/contacts_rail_header.h"
 #include "features/account/presentation/contacts_scope_tile.h"
 #include "features/account/presentation/contacts_screen.h"
+#include "kit/dialogs/fake_file_picker.h"
 #include "kit/launcher/fake_launcher.h"
 #include "support/api_client_for.h"
 #include "support/system_language.h"
@@ -44,8 +45,19 @@ class ContactsScreenTest : public QObject {
     std::unique_ptr<QWidget> window_;
     ContactsScreen *screen_ = nullptr;
     QStringList went_;
-    QByteArray importBytes_;
+    std::shared_ptr<kit::FakeFilePicker> picker_;
     std::shared_ptr<kit::FakeLauncher> launcher_;
+
+    // The next import picks a file holding `bytes`.
+    void pickCards(const QByteArray &bytes)
+    {
+        const QString path = home_.path() + QStringLiteral("/import.vcf");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        picker_->queue(path);
+    }
 
     template<class T = QWidget>
     T *find(const QString &key) const
@@ -91,12 +103,11 @@ private Q_SLOTS:
         auto repository = std::make_shared<AccountRepository>(apiClientFor(*suite_));
         launcher_ = std::make_shared<kit::FakeLauncher>();
         kit::Launcher::setCurrent(launcher_);
+        picker_ = std::make_shared<kit::FakeFilePicker>();
+        kit::FilePicker::setCurrent(picker_);
         went_.clear();
         ContactsScreen::Hooks hooks;
         hooks.go = [this](const QString &location) { went_ << location; };
-        hooks.pickFile = [this](QWidget *) -> QCoro::Task<std::optional<QByteArray>> {
-            co_return importBytes_;
-        };
         window_ = std::make_unique<QWidget>();
         window_->resize(1200, 800);
         screen_ = new ContactsScreen(std::make_shared<ContactsCubit>(repository), hooks);
@@ -115,6 +126,7 @@ private Q_SLOTS:
     {
         window_.reset();
         kit::Launcher::setCurrent(nullptr);
+        kit::FilePicker::setCurrent(nullptr);
         suite_.reset();
     }
 
@@ -152,7 +164,7 @@ private Q_SLOTS:
 
     void importReportsConflictsAsAlreadyThere()
     {
-        importBytes_ = kFourCards;
+        pickCards(kFourCards);
         QTest::mouseClick(find<QToolButton>(QStringLiteral("ribbonImportContacts")), Qt::LeftButton);
         QTRY_COMPARE(noticeText(),
                      QStringLiteral("2 contact(s) imported out of 3 read (the others already existed)."));
@@ -162,8 +174,7 @@ private Q_SLOTS:
 
     void importReportsOtherFailuresApart()
     {
-        importBytes_ = kFourCards;
-        importBytes_.replace("leo.martin@example.test", "deux@import.test");
+        pickCards(QByteArray(kFourCards).replace("leo.martin@example.test", "deux@import.test"));
         localsuite::FaultRule drop;
         drop.method = QStringLiteral("POST");
         drop.path = QStringLiteral("/api/v1/accounts/acc-1/contacts");
@@ -174,6 +185,61 @@ private Q_SLOTS:
         QVERIFY2(noticeText().startsWith(
                      QStringLiteral("2 contact(s) imported out of 3 read; 1 could not be sent (")),
                  qPrintable(noticeText()));
+    }
+
+    // The file is read before anything is sent: one over the size limit is refused with its
+    // name, and an empty or cancelled pick says nothing and sends nothing.
+    void importRefusesWhatItCannotRead_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("too large") << "large"
+                                   << "“import.vcf” is too large to import (more than 8 MB).";
+        QTest::newRow("empty file") << "empty"
+                                    << "";
+        QTest::newRow("cancelled") << "cancel"
+                                   << "";
+    }
+    void importRefusesWhatItCannotRead()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, notice);
+        if (kind == QLatin1String("large"))
+            pickCards(QByteArray(contact_actions::kMaxImportBytes + 1, 'x'));
+        else if (kind == QLatin1String("empty"))
+            pickCards(QByteArray());
+        else
+            picker_->queueCancel();
+        QTest::mouseClick(find<QToolButton>(QStringLiteral("ribbonImportContacts")), Qt::LeftButton);
+        QTRY_COMPARE(picker_->asked.size(), 1);
+        QCOMPARE(picker_->asked.constFirst(), (QStringList{QStringLiteral("vcf"), QStringLiteral("vcard")}));
+        QTRY_VERIFY(!screen_->isImporting());
+        QCOMPARE(noticeText(), notice);
+        QCOMPARE(requests(QStringLiteral("POST"), QStringLiteral("/api/v1/accounts/acc-1/contacts")), 0);
+    }
+
+    // While the cards of a file are sent the command is off and the progress turns; a second
+    // import cannot start.
+    void importShowsProgressAndRunsOnce()
+    {
+        localsuite::FaultRule slow;
+        slow.method = QStringLiteral("POST");
+        slow.path = QStringLiteral("/api/v1/accounts/acc-1/contacts");
+        slow.delayMs = 400;
+        slow.count = -1;
+        suite_->addFault(slow);
+        pickCards(kFourCards);
+        auto *import = find<QToolButton>(QStringLiteral("ribbonImportContacts"));
+        QTest::mouseClick(import, Qt::LeftButton);
+        QTRY_VERIFY(find(QStringLiteral("contactsImportProgress"))->isVisible());
+        QVERIFY(!import->isEnabled());
+        QVERIFY(screen_->isImporting());
+        QTest::mouseClick(import, Qt::LeftButton);
+        QTRY_VERIFY(!noticeText().isEmpty());
+        QVERIFY(!find(QStringLiteral("contactsImportProgress"))->isVisible());
+        QVERIFY(import->isEnabled());
+        QCOMPARE(picker_->asked.size(), 1);
+        QCOMPARE(requests(QStringLiteral("POST"), QStringLiteral("/api/v1/accounts/acc-1/contacts")), 3);
     }
 
     void editorSavesAnAddressOnlyCard()

@@ -5,7 +5,7 @@
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/notice_host.h"
 #include "core/widgets/theme_roles.h"
-#include "features/messages/presentation/compose/file_picker.h"
+#include "kit/dialogs/file_picker.h"
 #include "kit/dialogs/show_app_dialog.h"
 #include "kit/router.h"
 #include "kit/router_view.h"
@@ -82,6 +82,24 @@ QCoro::Task<std::optional<ComposeCloseChoice>> askClose(QWidget *context)
     co_return ComposeCloseChoice(answer.toInt());
 }
 
+// Several files of any type to attach, or one picture to place in the text.
+QCoro::Task<QStringList> pickLocalFiles(QWidget *context, bool picturesOnly)
+{
+    kit::FilePickRequest request;
+    request.several = !picturesOnly;
+    if (picturesOnly) {
+        request.filterName = QStringLiteral("Images");
+        request.extensions = {QStringLiteral("png"), QStringLiteral("jpg"),  QStringLiteral("jpeg"),
+                              QStringLiteral("gif"), QStringLiteral("webp"), QStringLiteral("bmp")};
+    }
+    std::shared_ptr<kit::FilePicker> picker = kit::FilePicker::current();
+    const QList<kit::PickedFile> files = co_await picker->pick(context, std::move(request));
+    QStringList paths;
+    for (const kit::PickedFile &file : files)
+        paths << file.path;
+    co_return paths;
+}
+
 QCoro::Task<std::optional<QDate>> pickDate(QWidget *context, QDate first, QDate initial, QDate last)
 {
     const AppL10n t = viewTexts(context);
@@ -143,7 +161,7 @@ ComposePrompts ComposePrompts::defaults()
     ComposePrompts p;
     p.confirmSend = &::confirmSend;
     p.askClose = &::askClose;
-    p.pickFiles = &compose::pickLocalFiles;
+    p.pickFiles = &pickLocalFiles;
     p.pickDate = &::pickDate;
     p.pickTime = &::pickTime;
     p.searchPeople = &::searchPeople;

@@ -1,0 +1,43 @@
+#include "core/hub/desktop_hand_off.h"
+
+#include "core/widgets/dialog_page.h"
+#include "core/widgets/snack_bar_sink.h"
+
+#include "kit/start_detached.h"
+
+#include <QLoggingCategory>
+#include <QWidget>
+
+namespace {
+Q_LOGGING_CATEGORY(lcHandOff, "DesktopHandOff")
+} // namespace
+
+QCoro::Task<bool> DesktopHandOff::run(QWidget *context, QCoro::Task<bool> launch, QString failure)
+{
+    const SnackBarSink notices = SnackBarSink::of(context);
+    const QString said = failure.isEmpty() ? viewTexts(context).handoffOpenFailed() : failure;
+    bool opened = false;
+    try {
+        opened = co_await std::move(launch);
+    } catch (...) {
+        opened = false;
+    }
+    if (!opened)
+        notices.show(said);
+    co_return opened;
+}
+
+void DesktopHandOff::start(QWidget *context, QCoro::Task<bool> launch, QString failure)
+{
+    kit::startDetached(
+        [](QCoro::Task<bool> handed) -> QCoro::Task<> { co_await std::move(handed); }(
+            run(context, std::move(launch), std::move(failure))),
+        lcHandOff());
+}
+
+QCoro::Task<bool> DesktopHandOff::openUrl(QWidget *context, QUrl url, kit::LaunchMode mode, QString failure)
+{
+    const auto launcher = kit::Launcher::current();
+    QCoro::Task<bool> launch = launcher->openUrl(std::move(url), mode);
+    co_return co_await run(context, std::move(launch), std::move(failure));
+}
