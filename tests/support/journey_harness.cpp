@@ -711,3 +711,18 @@ QStringList JourneyHarness::cutTexts(QWidget *root)
         collectCuts(top, cuts);
     return cuts;
 }
+
+bool JourneyHarness::restart()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w != window_.get() && w->isVisible())
+            w->close();
+    }
+    window_.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    kit::ServiceRegistry::instance().reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    started_ = false;
+    return start();
+}

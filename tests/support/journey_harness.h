@@ -122,6 +122,10 @@ public:
     // Resizes the main window and lets its layout settle.
     void resize(QSize size);
 
+    // Closes the program and starts it again on the same machine: the local preferences, the
+    // stored secrets and the server stay as they are.
+    bool restart();
+
 private:
     void prepareHome();
     void storeServerSettings();
