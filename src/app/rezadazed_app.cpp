@@ -11,9 +11,12 @@
 #include "core/storage/mail_cache_store.h"
 #include "core/storage/mail_desired_state_store.h"
 #include "core/storage/mail_outbox_store.h"
+#include "core/widgets/dialog_page.h"
+#include "core/widgets/notice_host.h"
 #include "features/auth/application/session_cubit.h"
 #include "features/auth/data/session_repository.h"
 #include "features/settings/application/user_settings_cubit.h"
+#include "kit/dialogs/app_dialog_route.h"
 #include "kit/preferences/preferences.h"
 #include "kit/router.h"
 #include "kit/router_view.h"
@@ -55,10 +58,27 @@ QString orSystem(const std::optional<QString> &value)
     return value.value_or(QStringLiteral("system"));
 }
 
-// The theme the user's settings last chose on this machine, in the local preferences when the
+// The theme the server last said it holds for the user, in the local preferences when the
 // process has them: the first frames, drawn before the settings come back from the server,
-// already wear it instead of flashing the system's look.
+// already wear it instead of flashing the system's look. A choice the server has not stored
+// is not remembered: the next start would show a theme the settings do not hold.
 const QString kLastThemeModeKey = QStringLiteral("last_theme_mode");
+
+// Said where the person is: in the open dialog that has notices of its own (the settings),
+// else in the window. Not by the focus: a change of language rebuilds the panel that had it.
+void sayUnsavedSetting(QWidget *window)
+{
+    NoticeHost *host = nullptr;
+    const QList<kit::AppDialogRoute *> dialogs = window->findChildren<kit::AppDialogRoute *>();
+    for (auto it = dialogs.crbegin(); it != dialogs.crend() && !host; ++it)
+        if ((*it)->isVisible())
+            host = (*it)->findChild<NoticeHost *>();
+    if (!host)
+        host = NoticeHost::ofWindow(window);
+    Notice notice;
+    notice.text = viewTexts(window).settingsSaveFailed();
+    host->showNotice(std::move(notice));
+}
 
 } // namespace
 
@@ -99,6 +119,8 @@ RezadazedApp::RezadazedApp(QWidget *parent) : QWidget(parent)
     displayLanguage_ = userSettings_->state().displayLanguage();
     applyAppearance();
     connect(userSettings_.get(), &kit::CubitBase::changed, this, &RezadazedApp::followSettings);
+    connect(userSettings_.get(), &UserSettingsCubit::saveFailed, this,
+            [this] { sayUnsavedSetting(window()); });
 
     router_->go(QStringLiteral("/"));
 }
@@ -115,11 +137,14 @@ void RezadazedApp::followSettings()
     const auto &settings = userSettings_->state();
     const QString theme = orSystem(settings.value(QStringLiteral("themeMode")));
     const QString language = orSystem(settings.value(QStringLiteral("displayLanguage")));
+    if (const auto stored = userSettings_->stored())
+        if (auto preferences = kit::diOrNull<kit::Preferences>()) {
+            const QString held = orSystem(stored->value(QStringLiteral("themeMode")));
+            if (preferences->text(kLastThemeModeKey) != held)
+                preferences->setText(kLastThemeModeKey, held);
+        }
     if (theme == themeMode_ && language == displayLanguage_)
         return;
-    if (theme != themeMode_)
-        if (auto preferences = kit::diOrNull<kit::Preferences>())
-            preferences->setText(kLastThemeModeKey, theme);
     themeMode_ = theme;
     displayLanguage_ = language;
     applyAppearance();

@@ -733,3 +733,18 @@ bool JourneyHarness::hover(QWidget *widget, QPoint at)
     QTest::mouseMove(window, pos);
     return true;
 }
+
+bool JourneyHarness::restart()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w != window_.get() && w->isVisible())
+            w->close();
+    }
+    window_.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    kit::ServiceRegistry::instance().reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    started_ = false;
+    return start();
+}

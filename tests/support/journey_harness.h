@@ -129,6 +129,10 @@ public:
     // rest, so that Qt's hover timer shows its tooltip.
     static bool hover(QWidget *widget, QPoint at = {});
 
+    // Closes the program and starts it again on the same machine: the local preferences, the
+    // stored secrets and the server stay as they are.
+    bool restart();
+
 private:
     void prepareHome();
     void storeServerSettings();

@@ -1,5 +1,5 @@
 // The settings holder against the local suite server: optimistic values, the server's map
-// replacing them, failures swallowed.
+// replacing them, a refused change undone and said.
 #include "features/account/data/account_repository.h"
 #include "features/settings/application/user_settings_cubit.h"
 #include "support/api_client_for.h"
@@ -96,18 +96,61 @@ private Q_SLOTS:
         QCOMPARE(cubit.state().density(), QStringLiteral("medium"));
     }
 
-    void failedPutKeepsTheLocalValue()
+    void failedPutGoesBackToTheServersValueAndSaysSo_data()
     {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("drop");
+        QTest::newRow("refused") << 503 << false;
+        QTest::newRow("bad request") << 400 << false;
+        QTest::newRow("connection dropped") << 0 << true;
+    }
+    void failedPutGoesBackToTheServersValueAndSaysSo()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, drop);
+        QCoro::waitFor(
+            repository_->updateUserSettings({{QStringLiteral("density"), QStringLiteral("medium")}}));
+        UserSettingsCubit cubit(repository_);
+        QCoro::waitFor(cubit.load());
         localsuite::FaultRule rule;
         rule.method = QStringLiteral("PUT");
         rule.path = QStringLiteral("/api/v1/settings");
-        rule.status = 503;
+        rule.status = status;
+        rule.drop = drop;
+        rule.count = -1; // the client's own retry is refused too
         suite_->addFault(rule);
+        QStringList failed;
+        connect(&cubit, &UserSettingsCubit::saveFailed, this, [&](const QString &key) { failed << key; });
+        auto task = cubit.setValue(QStringLiteral("density"), QStringLiteral("compact"));
+        QCOMPARE(cubit.state().density(), QStringLiteral("compact")); // shown at once
+        QCoro::waitFor(std::move(task));
+        QCOMPARE(cubit.state().density(), QStringLiteral("medium"));
+        QCOMPARE(failed, QStringList{QStringLiteral("density")});
+        QCOMPARE(cubit.stored()->density(), QStringLiteral("medium"));
+    }
+
+    void aRefusedChangeLeavesAnotherOnItsWayShown()
+    {
+        localsuite::FaultRule refused;
+        refused.method = QStringLiteral("PUT");
+        refused.path = QStringLiteral("/api/v1/settings");
+        refused.status = 500;
+        refused.delayMs = 100;
+        suite_->addFault(refused);
+        localsuite::FaultRule slow;
+        slow.method = QStringLiteral("PUT");
+        slow.path = QStringLiteral("/api/v1/settings");
+        slow.delayMs = 600;
+        suite_->addFault(slow);
         UserSettingsCubit cubit(repository_);
-        int emitted = 0;
-        connect(&cubit, &kit::CubitBase::changed, this, [&] { ++emitted; });
-        QCoro::waitFor(cubit.setValue(QStringLiteral("density"), QStringLiteral("compact")));
-        QCOMPARE(emitted, 1);
+        auto first = cubit.setValue(QStringLiteral("themeMode"), QStringLiteral("dark"));
+        QTest::qWait(30);
+        auto second = cubit.setValue(QStringLiteral("density"), QStringLiteral("compact"));
+        QCoro::waitFor(std::move(first));
+        QCOMPARE(cubit.state().themeMode(), QStringLiteral("system"));
+        QCOMPARE(cubit.state().density(), QStringLiteral("compact"));
+        QCoro::waitFor(std::move(second));
+        QCOMPARE(cubit.state().themeMode(), QStringLiteral("system"));
         QCOMPARE(cubit.state().density(), QStringLiteral("compact"));
     }
 

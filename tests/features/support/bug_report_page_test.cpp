@@ -1,6 +1,7 @@
 // The bug report page: the report's text, the mailto link handed to the mail client (spaces
 // as %20), the copy, the required fields and the feedback variant.
 #include "../settings/presentation/panel_window.h"
+#include "core/desktop/window_buttons.h"
 #include "features/support/domain/diagnostics.h"
 #include "features/support/presentation/bug_report_page.h"
 #include "kit/clock.h"
@@ -100,6 +101,47 @@ private Q_SLOTS:
         QVERIFY(window_->click(QStringLiteral("bugCopy")));
         QCOMPARE(clipboard_->text(), golden);
         QVERIFY(window_->noticed(QStringLiteral("Report copied to the clipboard.")));
+    }
+
+    void diagnosticPreviewTakesTheTimeOfEachRedraw()
+    {
+        BugReportPage *page = openPage(BugReportKind::problem);
+        QWidget *preview = window_->find(QStringLiteral("bugDiagPreview"));
+        QVERIFY(preview && preview->isVisible());
+        preview->repaint();
+        QVERIFY2(page->shownDiagnostic().endsWith(QStringLiteral("Horodatage : 2026-03-05T09:07:01.250")),
+                 qPrintable(page->shownDiagnostic()));
+        clock_->advance(std::chrono::minutes(3));
+        preview->repaint();
+        QVERIFY2(page->shownDiagnostic().endsWith(QStringLiteral("Horodatage : 2026-03-05T09:10:01.250")),
+                 qPrintable(page->shownDiagnostic()));
+        // Whole lines, none cut by the preview's width.
+        QVERIFY(preview->height() >= preview->heightForWidth(preview->width()));
+    }
+
+    void theWindowsOwnButtonsStayWithinReach()
+    {
+        window_->host(new QWidget);
+        QWidget *window = window_->window();
+        auto *buttons = new WindowButtons(window);
+        buttons->move(window->width() - buttons->width(), 0);
+        buttons->show();
+        BugReportPage *page = BugReportPage::open(window, BugReportKind::problem);
+        QTest::qWait(0);
+        const QPoint middle = buttons->geometry().center();
+        QWidget *under = window->childAt(middle);
+        QVERIFY(under && (under == buttons || buttons->isAncestorOf(under)));
+        // Elsewhere the page covers the window, and its title stays clear of the buttons.
+        QVERIFY(page->isAncestorOf(window->childAt(QPoint(middle.x(), window->height() / 2))));
+        auto *title = page->findChild<QWidget *>(QStringLiteral("bugReportTitle"));
+        QVERIFY(title);
+        QVERIFY(title->mapTo(window, QPoint(title->width(), 0)).x() <= buttons->x());
+        // The window grows: the buttons follow and stay uncovered.
+        window->resize(window->width() + 200, window->height());
+        buttons->move(window->width() - buttons->width(), 0);
+        QTRY_COMPARE(page->width(), window->width());
+        QWidget *afterMove = window->childAt(buttons->geometry().center());
+        QVERIFY(afterMove && (afterMove == buttons || buttons->isAncestorOf(afterMove)));
     }
 
     void requiredFields_data()

@@ -3,6 +3,8 @@
 // Help tab's support page filled in by keyboard.
 #include "app/rezadazed_app.h"
 #include "app/theme/mail_theme.h"
+#include "core/widgets/notice_host.h"
+#include "features/settings/presentation/display_settings_section.h"
 #include "features/settings/presentation/settings_dialog.h"
 #include "features/settings/presentation/settings_tile.h"
 #include "kit/dialogs/app_dialog_route.h"
@@ -70,6 +72,35 @@ bool inkIs(const QIcon &icon, const QColor &wanted)
     const QColor ink = iconInk(icon);
     return ink.isValid() && qAbs(ink.red() - wanted.red()) < 8 && qAbs(ink.green() - wanted.green()) < 8
            && qAbs(ink.blue() - wanted.blue()) < 8;
+}
+
+QString settingsNoticeText()
+{
+    QWidget *dialog = settingsJourneyDialog();
+    auto *host = dialog ? dialog->findChild<NoticeHost *>() : nullptr;
+    return host ? host->currentText() : QString();
+}
+
+QString displayShown(const QString &key)
+{
+    auto *section = JourneyHarness::find<DisplaySettingsSection>(QStringLiteral("displaySettingsSection"));
+    return section ? section->shownValue(key) : QString();
+}
+
+localsuite::FaultRule refusedSettingsPut(int delayMs)
+{
+    localsuite::FaultRule rule;
+    rule.method = QStringLiteral("PUT");
+    rule.path = QStringLiteral("/api/v1/settings");
+    rule.status = 500;
+    rule.delayMs = delayMs;
+    return rule;
+}
+
+bool openDisplayPanel()
+{
+    return openSettingsByGear() && clickSettingsTile(QStringLiteral("settingsDialogCategory-3"))
+           && JourneyHarness::waitFor([] { return shownPanelTitle() == QLatin1String("Display"); });
 }
 
 } // namespace
@@ -159,6 +190,79 @@ private Q_SLOTS:
                                                                                                         : 0;
             return puts >= 2;
         }));
+    }
+
+    void aRefusedChoiceGoesBackAndIsSaid_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("held");
+        QTest::newRow("theme") << QStringLiteral("settingThemeMode") << QStringLiteral("dark")
+                               << QStringLiteral("light");
+        QTest::newRow("language") << QStringLiteral("settingDisplayLanguage") << QStringLiteral("fr")
+                                  << QStringLiteral("en");
+        QTest::newRow("text size") << QStringLiteral("settingMessageZoom") << QStringLiteral("large")
+                                   << QStringLiteral("normal");
+    }
+    void aRefusedChoiceGoesBackAndIsSaid()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, chosen);
+        QFETCH(QString, held);
+        journey = std::make_unique<JourneyHarness>();
+        QVERIFY(journey->signIn());
+        QVERIFY(openDisplayPanel());
+        QVERIFY(JourneyHarness::waitFor([&] { return displayShown(control) == held; }));
+        // Slow enough to see the choice shown before the server's refusal.
+        journey->server().addFault(refusedSettingsPut(600));
+        QVERIFY(clickSettingsTile(control + QLatin1Char('-') + chosen));
+        QVERIFY(JourneyHarness::waitFor([&] { return displayShown(control) == chosen; }, 500));
+        QVERIFY(JourneyHarness::waitFor([] {
+            return settingsNoticeText()
+                   == QLatin1String("The setting could not be saved. The previous value is back.");
+        }));
+        QCOMPARE(displayShown(control), held);
+        QCOMPARE(MailTheme::current().brightness(), MailTheme::Brightness::light);
+        QVERIFY(JourneyHarness::waitFor([] { return shownPanelTitle() == QLatin1String("Display"); }));
+        JourneyHarness::saveScreenshot(QStringLiteral("journey-refused-") + control, kSettingsShots);
+        // The next choice goes through as usual.
+        QVERIFY(clickSettingsTile(control + QLatin1Char('-') + chosen));
+        QVERIFY(JourneyHarness::waitFor([&] { return displayShown(control) == chosen; }));
+        QTest::qWait(300);
+        QCOMPARE(displayShown(control), chosen);
+        const QStringList cut = JourneyHarness::cutTexts(settingsJourneyDialog());
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
+    }
+
+    void aRefusedDarkDoesNotStartDark()
+    {
+        journey = std::make_unique<JourneyHarness>();
+        QVERIFY(journey->signIn());
+        QVERIFY(openDisplayPanel());
+        journey->server().addFault(refusedSettingsPut(300));
+        QVERIFY(clickSettingsTile(QStringLiteral("settingThemeMode-dark")));
+        QVERIFY(JourneyHarness::waitFor(
+            [] { return MailTheme::current().brightness() == MailTheme::Brightness::dark; }, 1000));
+        QVERIFY(JourneyHarness::waitFor([] { return !settingsNoticeText().isEmpty(); }));
+        QVERIFY(JourneyHarness::waitFor(
+            [] { return MailTheme::current().brightness() == MailTheme::Brightness::light; }));
+        // The next start, before the server's settings come back, wears what the server holds.
+        localsuite::FaultRule slowSettings;
+        slowSettings.method = QStringLiteral("GET");
+        slowSettings.path = QStringLiteral("/api/v1/settings");
+        slowSettings.delayMs = 3000;
+        journey->server().addFault(slowSettings);
+        QVERIFY(journey->restart());
+        QCOMPARE(MailTheme::current().brightness(), MailTheme::Brightness::light);
+        QVERIFY(
+            JourneyHarness::waitFor([this] { return journey->location().startsWith(QLatin1String("/mail")); },
+                                    20000));
+        QVERIFY(openDisplayPanel());
+        QVERIFY(JourneyHarness::waitFor(
+            [] { return displayShown(QStringLiteral("settingThemeMode")) == QLatin1String("light"); }));
+        QCOMPARE(MailTheme::current().brightness(), MailTheme::Brightness::light);
+        const QStringList cut = JourneyHarness::cutTexts(settingsJourneyDialog());
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
     }
 
     void anEntryFoundBySearch()

@@ -4,6 +4,7 @@
 // disconnection, a message and an archive imported, rules written and switched, and a mail
 // domain claimed. Every step goes through the mouse or the keyboard.
 #include "features/messages/presentation/compose/compose_window.h"
+#include "kit/http/http_client.h"
 #include "kit/launcher/fake_launcher.h"
 #include "kit/launcher/launcher.h"
 #include "kit/richtext/editor/rich_text_edit.h"
@@ -14,6 +15,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QJsonDocument>
@@ -22,7 +24,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QtTest>
+
+#include <optional>
 
 namespace {
 
@@ -112,6 +118,42 @@ QString writeHomeFile(const QString &name, const QByteArray &bytes)
         return {};
     return path;
 }
+
+// The first visible widget under the dialog whose name starts with `prefix`.
+QWidget *sectionsShownWithPrefix(const QString &prefix)
+{
+    QWidget *dialog = sectionsJourneyDialog();
+    if (!dialog)
+        return nullptr;
+    for (QWidget *w : dialog->findChildren<QWidget *>())
+        if (w->isVisible() && w->objectName().startsWith(prefix))
+            return w;
+    return nullptr;
+}
+
+// Counts how long the event loop goes without answering while it runs: a timer ticks every
+// 20 ms and the longest wait between two ticks is kept.
+class LoopWatch : public QObject {
+public:
+    LoopWatch()
+    {
+        clock_.start();
+        timer_.setInterval(20);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            const qint64 now = clock_.elapsed();
+            longest_ = qMax(longest_, now - last_);
+            last_ = now;
+        });
+        timer_.start();
+    }
+    qint64 longestMs() const { return qMax(longest_, clock_.elapsed() - last_); }
+
+private:
+    QElapsedTimer clock_;
+    QTimer timer_;
+    qint64 last_ = 0;
+    qint64 longest_ = 0;
+};
 
 } // namespace
 
@@ -428,6 +470,158 @@ private Q_SLOTS:
     }
 
     // A domain claimed through its dialog is listed as waiting for verification.
+    // A value of a million characters from the server, on each page that shows one: the page
+    // shows, keeps answering, and keeps its rows inside the panel (the value is cut or elided).
+    void aHugeValueKeepsThePageAnswering_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<int>("category");
+        QTest::addColumn<int>("sub");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("path"); // "{a}" stands for the default account's id
+        const QString firstNonDefault = QStringLiteral(
+            "UPDATE accounts SET email_address = ? || '@example.test' WHERE id = (SELECT id FROM accounts "
+            "WHERE is_default = 0 AND user_id = (SELECT user_id FROM accounts WHERE id = ?) ORDER BY "
+            "position "
+            "LIMIT 1)");
+        QTest::newRow("accounts") << firstNonDefault << 0 << 0 << QStringLiteral("settingsAccountAddress-")
+                                  << QStringLiteral("/api/v1/accounts");
+        QTest::newRow("signature") << QStringLiteral(
+            "INSERT OR REPLACE INTO account_signatures (signature_html, account_id) VALUES "
+            "(?, ?)") << 1 << 0 << QStringLiteral("signatureFieldCut")
+                                   << QStringLiteral("/api/v1/accounts/{a}/signature");
+        QTest::newRow("automatic reply")
+            << QStringLiteral("INSERT OR REPLACE INTO account_auto_replies (message, account_id, enabled) "
+                              "VALUES (?, ?, 1)")
+            << 1 << 1 << QStringLiteral("autoReplyMessageCut")
+            << QStringLiteral("/api/v1/accounts/{a}/auto-reply");
+        QTest::newRow("rules") << QStringLiteral("UPDATE mail_rules SET name = ? WHERE id = (SELECT id FROM "
+                                                 "mail_rules WHERE account_id = ? ORDER BY position LIMIT 1)")
+                               << 1 << 2 << QStringLiteral("ruleName_")
+                               << QStringLiteral("/api/v1/accounts/{a}/rules");
+        QTest::newRow("mail domains")
+            << QStringLiteral(
+                   "INSERT INTO mail_domains (domain, user_id, id, status, created_at, position) "
+                   "VALUES (? || '.example', (SELECT user_id FROM accounts WHERE id = ?), 'md-huge', "
+                   "'PENDING', '2026-01-01T00:00:00Z', 99)")
+            << 2 << 0 << QStringLiteral("mailDomain_") << QStringLiteral("/api/v1/mail-domains");
+    }
+    void aHugeValueKeepsThePageAnswering()
+    {
+        QFETCH(QString, sql);
+        QFETCH(int, category);
+        QFETCH(int, sub);
+        QFETCH(QString, shown);
+        QFETCH(QString, path);
+        JourneyHarness::Options options;
+        options.size = QSize(800, 900);
+        journey = std::make_unique<JourneyHarness>(options);
+        const auto account = row(QStringLiteral(
+                                     "SELECT id FROM accounts WHERE is_default = 1 AND email_address = ?"),
+                                 {QStringLiteral("demo@example.test")});
+        QVERIFY(account);
+        const QString accountId = account->value(QStringLiteral("id")).toString();
+        const QString huge(1000000, QLatin1Char('w'));
+        const auto store = [&] {
+            journey->server().server().db().exec(sql, {huge, accountId});
+            // A rule's condition holds the value too: its summary shows it.
+            journey->server().server().db().exec(
+                QStringLiteral("UPDATE mail_rules SET condition_value = name WHERE length(name) > 100000"));
+        };
+        QVERIFY(journey->signIn());
+        store();
+        // The server runs in this process: its answer is written out beforehand, so that what
+        // is measured below is the client's work alone.
+        path.replace(QStringLiteral("{a}"), accountId);
+        kit::HttpClient client(journey->server().origin());
+        client.setHeader(QStringLiteral("Authorization"),
+                         QStringLiteral("Bearer ") + journey->server().accessTokenFor());
+        const kit::HttpResponse answer = QCoro::waitFor(client.get(path));
+        QVERIFY2(answer.body.size() > 1000000, qPrintable(path));
+        localsuite::FaultRule canned;
+        canned.method = QStringLiteral("GET");
+        canned.path = path;
+        canned.status = 200;
+        canned.body = answer.body;
+        canned.count = -1;
+        journey->server().addFault(canned);
+
+        // The mail settings (signature, automatic reply) are read as the dialog opens; the
+        // other pages as they are shown.
+        const bool readAtOpening = path.endsWith(QLatin1String("/signature"))
+                                   || path.endsWith(QLatin1String("/auto-reply"));
+        std::optional<LoopWatch> watch;
+        if (readAtOpening)
+            watch.emplace();
+        QVERIFY(openSectionsByGear());
+        if (!readAtOpening) {
+            // Away from the first page and settled, then to the page.
+            QVERIFY(clickWhenShown(QStringLiteral("settingsDialogCategory-3")));
+            QTest::qWait(500);
+            watch.emplace();
+        }
+        QElapsedTimer shownIn;
+        shownIn.start();
+        QVERIFY(clickWhenShown(QStringLiteral("settingsDialogCategory-%1").arg(category)));
+        QVERIFY(clickWhenShown(QStringLiteral("settingsDialogSub-%1").arg(sub)));
+        QVERIFY2(J::waitFor([&shown] { return sectionsShownWithPrefix(shown) != nullptr; }, 20000),
+                 qPrintable(shown));
+        QTest::qWait(100); // the layout's last pass
+        const qint64 shownMs = shownIn.elapsed();
+        const qint64 stuckMs = watch->longestMs();
+        qInfo("%s: shown in %lld ms, the window's longest wait %lld ms", QTest::currentDataTag(), shownMs,
+              stuckMs);
+        // Minutes before the values were capped; the bound leaves room for a loaded machine
+        // running the sanitizers (a second of the figures above is the dialog's own opening).
+        QVERIFY2(stuckMs < 3000, qPrintable(QString::number(stuckMs)));
+        QVERIFY2(shownMs < 8000, qPrintable(QString::number(shownMs)));
+
+        // The rows stay laid out: nothing wider than the panel, the long value shown in part.
+        auto *panel = J::find<QScrollArea>(QStringLiteral("settingsDialogPanel"));
+        QVERIFY(panel);
+        QVERIFY(!panel->horizontalScrollBar()->isVisible());
+        QWidget *value = sectionsShownWithPrefix(shown);
+        const QRect inPanel(value->mapTo(panel->viewport(), QPoint(0, 0)), value->size());
+        QVERIFY2(inPanel.right() <= panel->viewport()->width(), qPrintable(shown));
+        if (auto *label = qobject_cast<QLabel *>(value))
+            QVERIFY(!label->text().isEmpty());
+        J::saveScreenshot(QStringLiteral("huge-")
+                          + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
+        // The accounts page's history and drift rows are left out: they do not follow a
+        // narrow panel yet.
+        if (QLatin1String(QTest::currentDataTag()) != QLatin1String("accounts")) {
+            const QStringList cut = J::cutTexts(sectionsJourneyDialog());
+            QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
+        }
+    }
+
+    // At 800 px the accounts panel keeps its add button in sight (the heading's line puts it
+    // under the heading rather than cutting it), and the panel is built once per opening.
+    void accountsPanelFitsANarrowWindowAndIsBuiltOnce()
+    {
+        JourneyHarness::Options options;
+        options.size = QSize(800, 900);
+        journey = std::make_unique<JourneyHarness>(options);
+        QVERIFY(journey->signIn());
+        journey->server().clearRequests();
+        QVERIFY(openSectionsByGear());
+        QVERIFY(J::waitFor([] { return sectionsShownWithPrefix(QStringLiteral("settingsAccountAddress-")); }));
+        QTest::qWait(300);
+        // The panel asks for the accounts once: it is built once.
+        QCOMPARE(requestsTo(QStringLiteral("GET"), QStringLiteral("/api/v1/accounts")).size(), 1);
+        auto *panel = J::find<QScrollArea>(QStringLiteral("settingsDialogPanel"));
+        QVERIFY(panel);
+        QWidget *add = J::find<QWidget>(QStringLiteral("settingsDialogAddAccount"));
+        QVERIFY(add);
+        const QRect inPanel(add->mapTo(panel->viewport(), QPoint(0, 0)), add->size());
+        QVERIFY(panel->viewport()->rect().contains(inPanel));
+        J::saveScreenshot(QStringLiteral("accounts-800"));
+        // And the button still works from there.
+        QVERIFY(J::click(add));
+        QVERIFY(
+            J::waitFor([] { return J::find<QWidget>(QStringLiteral("addAccountDialog")) != nullptr; }, 4000));
+    }
+
     void mailDomainClaimed()
     {
         QVERIFY(signInAndOpen());

@@ -2,10 +2,12 @@
 
 #include "core/error/app_error.h"
 #include "core/widgets/dialog_page.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/notice_host.h"
 #include "core/widgets/plain_label.h"
 #include "core/widgets/switch_box.h"
 #include "core/widgets/theme_roles.h"
+#include "core/widgets/wrap_anywhere_label.h"
 #include "features/account/presentation/rule_summary.h"
 #include "kit/dialogs/show_app_dialog.h"
 #include "kit/icons.h"
@@ -569,13 +571,20 @@ QWidget *RulesBody::ruleRow(const MailRule &rule, const QList<Folder> &folders, 
     line->addWidget(icon, 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel *name = rulesPlainLabel(rule.name, row, 14, QFont::Medium);
+    // The name elides and the summary wraps inside its words too: a long value from the
+    // server keeps the row as wide as the panel, with its switch and button in place.
+    QLabel *name = new ElidedLabel(rule.name, row);
+    QFont nameFont = name->font();
+    nameFont.setPixelSize(14);
+    nameFont.setWeight(QFont::Medium);
+    name->setFont(nameFont);
     name->setObjectName(QStringLiteral("ruleName_") + rule.id);
-    name->setWordWrap(true);
     texts->addWidget(name);
-    QLabel *summary = rulesPlainLabel(rule_summary::summary(rule, folders, t), row, 13);
+    auto *summary = new WrapAnywhereLabel(rule_summary::summary(rule, folders, t), row);
+    QFont summaryFont = summary->font();
+    summaryFont.setPixelSize(13);
+    summary->setFont(summaryFont);
     summary->setObjectName(QStringLiteral("ruleSummary_") + rule.id);
-    summary->setWordWrap(true);
     rulesTextColor(summary, roles.onSurfaceVariant);
     texts->addWidget(summary);
     line->addLayout(texts, 1);

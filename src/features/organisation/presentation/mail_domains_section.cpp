@@ -2,6 +2,7 @@
 
 #include "core/error/app_error.h"
 #include "core/widgets/dialog_page.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/notice_host.h"
 #include "core/widgets/plain_label.h"
 #include "core/widgets/theme_roles.h"
@@ -37,6 +38,14 @@ void mailDomainsColor(QWidget *widget, const QColor &color)
     QPalette p = widget->palette();
     p.setColor(QPalette::WindowText, color);
     widget->setPalette(p);
+}
+
+QFont mailDomainsFont(int pixelSize, QFont::Weight weight)
+{
+    QFont font;
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    return font;
 }
 
 } // namespace
@@ -219,7 +228,10 @@ void MailDomainsSection::render()
         row->setObjectName(QStringLiteral("mailDomain_") + domain.id);
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(0, 6, 0, 6);
-        line->addWidget(mailDomainsLabel(domain.domain, row, 14, QFont::Medium), 1);
+        // One line that elides: a long name keeps the status beside it.
+        auto *name = new ElidedLabel(domain.domain, row);
+        name->setFont(mailDomainsFont(14, QFont::Medium));
+        line->addWidget(name, 1);
         QLabel *status = mailDomainsLabel(statusText(domain.status, t), row, 12);
         status->setObjectName(QStringLiteral("mailDomainStatus_") + domain.id);
         status->setWordWrap(false);

@@ -2,6 +2,7 @@
 
 #include "core/desktop/app_update/update_checker.h"
 #include "core/widgets/dialog_page.h"
+#include "core/widgets/progress_ring.h"
 #include "core/widgets/snack_bar_sink.h"
 #include "core/widgets/theme_roles.h"
 #include "features/settings/presentation/settings_tile.h"
@@ -92,6 +93,11 @@ AboutSection::AboutSection(QWidget *parent, Services services)
         tile->row()->setSpacing(16);
         updateIcon_ = aboutSectionIcon(QStringLiteral("system_update"), tile);
         tile->row()->addWidget(updateIcon_, 0, Qt::AlignVCenter);
+        // In the icon's place while a check runs.
+        updateRing_ = new ProgressRing(24, 2.5, tile);
+        updateRing_->setObjectName(QStringLiteral("settingsUpdateProgress"));
+        updateRing_->hide();
+        tile->row()->insertWidget(tile->row()->indexOf(updateIcon_), updateRing_, 0, Qt::AlignVCenter);
         updateSubtitle_ = aboutSectionTexts(tile->row(), tile, t.settingsUpdateTitle(),
                                             t.settingsUpdateCheckHint());
         updateSubtitle_->setObjectName(QStringLiteral("settingsUpdateSubtitle"));
@@ -143,10 +149,8 @@ void AboutSection::render()
     if (!updateTile_)
         return;
     updateTile_->setEnabled(!checking_);
-    updateIcon_->setPixmap(
-        kit::Icons::icon(checking_ ? QStringLiteral("hourglass_empty") : QStringLiteral("system_update"),
-                         ThemeRoles::of(palette()).onSurfaceVariant, 22)
-            .pixmap(22, 22));
+    updateIcon_->setVisible(!checking_);
+    updateRing_->setVisible(checking_);
     QString subtitle;
     bool available = false;
     if (!result_) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class ProgressRing;
 class QLabel;
 class QPushButton;
 class UpdateChecker;
@@ -57,6 +58,7 @@ private:
     QLabel *appSubtitle_ = nullptr;
     QWidget *updateTile_ = nullptr;
     QLabel *updateIcon_ = nullptr;
+    ProgressRing *updateRing_ = nullptr;
     QLabel *updateSubtitle_ = nullptr;
     QLabel *updateArrow_ = nullptr;
     QPushButton *installButton_ = nullptr;

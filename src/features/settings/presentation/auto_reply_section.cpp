@@ -1,5 +1,6 @@
 #include "features/settings/presentation/auto_reply_section.h"
 
+#include "core/widgets/capped_text_edit.h"
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/plain_label.h"
 #include "core/widgets/switch_box.h"
@@ -69,7 +70,9 @@ AutoReplySection::AutoReplySection(QWidget *parent, MailSettingsCubit *cubit, co
     messageLabel_ = autoReplyLabel(t.autoReplyMessageLabel(), this, 12);
     column->addWidget(messageLabel_);
     column->addSpacing(4);
-    message_ = new QPlainTextEdit(this);
+    // No size is set for the reply: 10,000 characters hold any reply a person writes, and
+    // laying out far more (a million characters from the server) would freeze the page.
+    message_ = new CappedTextEdit(kMessageMaxChars, this);
     message_->setObjectName(QStringLiteral("autoReplyMessageField"));
     message_->setPlaceholderText(t.autoReplyMessageHint());
     message_->setAccessibleName(t.autoReplyMessageLabel());
@@ -78,8 +81,12 @@ AutoReplySection::AutoReplySection(QWidget *parent, MailSettingsCubit *cubit, co
     const int frame = 2 * (message_->frameWidth() + int(message_->document()->documentMargin())) + 4;
     message_->setMinimumHeight(3 * line + frame);
     message_->setMaximumHeight(5 * line + frame);
-    message_->setPlainText(kit::withoutBidiControls(loaded.autoReply.message.value_or(QString())));
     column->addWidget(message_);
+    messageCut_ = autoReplyLabel(t.textFieldCut(QString::number(kMessageMaxChars)), this, 12);
+    messageCut_->setObjectName(QStringLiteral("autoReplyMessageCut"));
+    messageCut_->setProperty("tone", QStringLiteral("error"));
+    column->addWidget(messageCut_);
+    showMessage(kit::withoutBidiControls(loaded.autoReply.message.value_or(QString())));
     column->addSpacing(12);
 
     auto *dates = new QHBoxLayout;
@@ -147,10 +154,15 @@ void AutoReplySection::setLoaded(const MailSettingsLoaded &loaded)
         end_ = loaded.autoReply.end;
         const QString text = kit::withoutBidiControls(loaded.autoReply.message.value_or(QString()));
         if (message_->toPlainText() != text)
-            message_->setPlainText(text);
+            showMessage(text);
     }
     render();
     outcome_.follow(this, loaded_);
+}
+
+void AutoReplySection::showMessage(const QString &text)
+{
+    messageCut_->setVisible(message_->setCappedText(text));
 }
 
 QString AutoReplySection::formatDateTime(const QDateTime &value)

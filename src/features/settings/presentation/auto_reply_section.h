@@ -16,7 +16,7 @@
 class MailSettingsCubit;
 class QCheckBox;
 class QLabel;
-class QPlainTextEdit;
+class CappedTextEdit;
 class QPushButton;
 
 class AutoReplySection : public QWidget {
@@ -24,6 +24,9 @@ class AutoReplySection : public QWidget {
 public:
     // Follows `cubit`'s later loaded states by itself; the dialog builds it once.
     AutoReplySection(QWidget *parent, MailSettingsCubit *cubit, const MailSettingsLoaded &loaded);
+
+    // The most the reply's field shows and accepts.
+    static constexpr int kMessageMaxChars = 10000;
 
     // A new state of the holder: a new reply revision resets the copy, anything else keeps it.
     void setLoaded(const MailSettingsLoaded &loaded);
@@ -39,6 +42,7 @@ public:
     std::optional<QDateTime> endCopy() const { return end_; }
 
 private:
+    void showMessage(const QString &text);
     QCoro::Task<> pick(bool start);
     void save();
     void render();
@@ -53,7 +57,8 @@ private:
 
     QCheckBox *toggle_ = nullptr;
     QLabel *messageLabel_ = nullptr;
-    QPlainTextEdit *message_ = nullptr;
+    CappedTextEdit *message_ = nullptr;
+    QLabel *messageCut_ = nullptr;
     QPushButton *startButton_ = nullptr;
     QPushButton *endButton_ = nullptr;
     QPushButton *clearDates_ = nullptr;

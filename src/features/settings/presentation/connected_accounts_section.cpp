@@ -3,6 +3,7 @@
 #include "core/error/app_error.h"
 #include "core/realtime/mail_refresh_bus.h"
 #include "core/widgets/dialog_page.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/plain_label.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/snack_bar_sink.h"
@@ -19,11 +20,15 @@
 #include "kit/http/http_error.h"
 #include "kit/icons.h"
 #include "kit/launcher/launcher.h"
+#include "kit/safe_html/untrusted_text.h"
 #include "kit/service_registry.h"
 #include "kit/start_detached.h"
 
 #include <QDateTime>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -79,6 +84,49 @@ QToolButton *iconButton(const QString &icon, const QColor &color, const QString 
     button->setFocusPolicy(Qt::StrongFocus);
     return button;
 }
+
+// Puts `actions` on a line of their own under the texts while the row is too narrow to hold
+// them beside texts of a readable width, back beside them when it is wide enough.
+class ActionsUnderWhenNarrow : public QObject {
+public:
+    static constexpr int kTextsRoom = 120;
+
+    ActionsUnderWhenNarrow(QHBoxLayout *beside, QHBoxLayout *under, QWidget *actions, QObject *parent)
+        : QObject(parent), beside_(beside), under_(under), actions_(actions)
+    {}
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize) {
+            const QMargins m = beside_->contentsMargins();
+            const int room = m.left() + 24 + 2 * beside_->spacing() + kTextsRoom
+                             + actions_->sizeHint().width() + m.right();
+            const bool narrow = static_cast<QWidget *>(watched)->width() < room;
+            QHBoxLayout *wanted = narrow ? under_ : beside_;
+            if (wanted->indexOf(actions_) < 0) {
+                (narrow ? beside_ : under_)->removeWidget(actions_);
+                if (narrow)
+                    under_->insertWidget(0, actions_, 0, Qt::AlignVCenter);
+                else
+                    beside_->addWidget(actions_, 0, Qt::AlignVCenter);
+            }
+            // The row's height follows its lines at this width: the list around it is asked
+            // for it (wrapped texts make it depend on the width).
+            auto *row = static_cast<QWidget *>(watched);
+            if (QLayout *layout = row->layout()) {
+                const int need = layout->hasHeightForWidth() ? layout->totalHeightForWidth(row->width())
+                                                             : layout->totalMinimumSize().height();
+                if (row->minimumHeight() != need)
+                    row->setMinimumHeight(need);
+            }
+        }
+        return false;
+    }
+
+private:
+    QHBoxLayout *beside_;
+    QHBoxLayout *under_;
+    QWidget *actions_;
+};
 
 QString providerName(const QString &type)
 {
@@ -424,9 +472,25 @@ QWidget *ConnectedAccountsSection::accountRow(const MailAccount &account, const 
     const ThemeRoles roles = ThemeRoles::of(palette());
     auto *row = new QFrame(this);
     row->setObjectName(QStringLiteral("settingsAccountTile-") + account.id);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(16, 8, 8, 8);
-    layout->setSpacing(16);
+    // Icon, texts and actions on one line; the actions go under the texts when the line
+    // cannot hold them beside texts of a readable width.
+    auto *column = new QVBoxLayout(row);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    auto *line = new QHBoxLayout;
+    line->setContentsMargins(16, 8, 8, 8);
+    line->setSpacing(16);
+    column->addLayout(line);
+    auto *under = new QHBoxLayout;
+    under->setContentsMargins(16 + 24 + 16, 0, 8, 0);
+    under->addStretch(1);
+    column->addLayout(under);
+    auto *actions = new QWidget(row);
+    actions->setObjectName(QStringLiteral("settingsAccountActions-") + account.id);
+    auto *layout = new QHBoxLayout(actions);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    row->installEventFilter(new ActionsUnderWhenNarrow(line, under, actions, row));
 
     const bool reauth = needsReconnection(account);
     QString iconName = QStringLiteral("group");
@@ -442,11 +506,19 @@ QWidget *ConnectedAccountsSection::accountRow(const MailAccount &account, const 
     icon->setPixmap(
         kit::Icons::icon(iconName, reauth ? roles.error : roles.onSurfaceVariant, 24).pixmap(24, 24));
     icon->setFixedSize(24, 24);
-    layout->addWidget(icon);
+    line->addWidget(icon);
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(plainLabel(account.emailAddress, row, 14, QFont::Medium));
+    // The address on one line that elides: a long one neither widens the panel nor hides
+    // the row's buttons.
+    auto *address = new ElidedLabel(account.emailAddress, row);
+    address->setObjectName(QStringLiteral("settingsAccountAddress-") + account.id);
+    QFont addressFont = address->font();
+    addressFont.setPixelSize(14);
+    addressFont.setWeight(QFont::Medium);
+    address->setFont(addressFont);
+    texts->addWidget(address);
     const QString sync = lastSyncLabelL10n(account.lastSyncAt, t, QDateTime::currentDateTime());
     QString subtitleText;
     if (reauth)
@@ -456,7 +528,14 @@ QWidget *ConnectedAccountsSection::accountRow(const MailAccount &account, const 
     else if (!isShared(account))
         subtitleText = t.accountConnectedVia(account.transportType, sync);
     else
-        subtitleText = t.accountSharedVia(parentAddress(account, accounts, t), sync);
+        // The parent's address within a line that wraps: shortened in its middle, so that a
+        // long one neither widens the panel nor costs a layout of its whole length.
+        subtitleText
+            = t.accountSharedVia(QFontMetrics(QFont()).elidedText(kit::withoutBidiControls(
+                                                                      parentAddress(account, accounts, t)
+                                                                          .left(ElidedLabel::kMaxChars)),
+                                                                  Qt::ElideMiddle, 240),
+                                 sync);
     auto *subtitle = plainLabel(subtitleText, row, 12);
     subtitle->setObjectName(QStringLiteral("settingsAccountSubtitle-") + account.id);
     if (reauth)
@@ -464,7 +543,8 @@ QWidget *ConnectedAccountsSection::accountRow(const MailAccount &account, const 
     else
         subtitle->setForegroundRole(QPalette::PlaceholderText);
     texts->addWidget(subtitle);
-    layout->addLayout(texts, 1);
+    line->addLayout(texts, 1);
+    line->addWidget(actions, 0, Qt::AlignVCenter);
 
     if (account.isDefault) {
         auto *refresh = iconButton(QStringLiteral("refresh"), roles.onSurfaceVariant, t.refresh(),

@@ -1,6 +1,7 @@
 #include "features/settings/presentation/display_settings_section.h"
 
 #include "core/widgets/dialog_page.h"
+#include "core/widgets/switch_box.h"
 #include "features/settings/application/user_settings_cubit.h"
 #include "kit/service_registry.h"
 #include "kit/start_detached.h"
@@ -125,7 +126,7 @@ DisplaySettingsSection::DisplaySettingsSection(std::shared_ptr<UserSettingsCubit
     auto addSwitch = [&](const QString &key, const QString &settingKey, const QString &title,
                          const QString &hint, bool (UserSettings::*getter)() const) {
         QHBoxLayout *line = rowFrame(title, hint);
-        auto *box = new QCheckBox(card);
+        auto *box = new SwitchBox(card);
         box->setObjectName(key);
         box->setAccessibleName(title);
         connect(box, &QCheckBox::clicked, this, [write, settingKey](bool on) {

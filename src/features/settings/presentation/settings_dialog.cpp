@@ -2,6 +2,7 @@
 
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/notice_host.h"
+#include "core/widgets/progress_ring.h"
 #include "core/widgets/provided.h"
 #include "core/widgets/theme_roles.h"
 #include "features/account/presentation/add_account_dialog.h"
@@ -108,6 +109,32 @@ public:
     }
 };
 
+// A heading and a button on one line while the line holds both at their natural widths, the
+// button under the heading otherwise.
+class StackWhenNarrow : public QObject {
+public:
+    StackWhenNarrow(QLabel *heading, QWidget *button, QBoxLayout *line, QObject *parent)
+        : QObject(parent), heading_(heading), button_(button), line_(line)
+    {}
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize) {
+            const int needed = heading_->fontMetrics().horizontalAdvance(heading_->text()) + line_->spacing()
+                               + button_->sizeHint().width();
+            const auto wanted = static_cast<QWidget *>(watched)->width() >= needed ? QBoxLayout::LeftToRight
+                                                                                   : QBoxLayout::TopToBottom;
+            if (line_->direction() != wanted)
+                line_->setDirection(wanted);
+        }
+        return false;
+    }
+
+private:
+    QLabel *heading_;
+    QWidget *button_;
+    QBoxLayout *line_;
+};
+
 QCoro::Task<> settingsDialogLogout(std::function<void(const QString &)> go,
                                    std::function<QCoro::Task<>()> logout)
 {
@@ -125,7 +152,8 @@ SettingsDialog::SettingsDialog(std::optional<QString> sousEntree, SettingsDialog
 {
     setObjectName(QStringLiteral("settingsDialog"));
     setAutoFillBackground(true);
-    setBackgroundRole(QPalette::Window);
+    // The theme's lowest surface.
+    setBackgroundRole(QPalette::Light);
     setMaximumSize(1100, 760);
 
     // The initial selection, once: the first entry whose id is the one asked for.
@@ -211,6 +239,9 @@ SettingsDialog::SettingsDialog(std::optional<QString> sousEntree, SettingsDialog
     // A panel wider than the room left in a narrow window scrolls sideways rather than losing
     // its trailing controls.
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The panel on the surface colour; the dialog around it on the lowest one.
+    scroll_->setAutoFillBackground(true);
+    scroll_->setBackgroundRole(QPalette::Base);
     content_ = new QWidget(scroll_);
     content_->setAutoFillBackground(true);
     content_->setBackgroundRole(QPalette::Base);
@@ -258,10 +289,9 @@ void SettingsDialog::resizeEvent(QResizeEvent *event)
     // In a narrow window the two navigation columns give up some room, so the panel keeps
     // enough to show its rows.
     const bool narrow = width() < 1000;
-    left_->setFixedWidth(narrow ? 170 : 250);
-    middle_->setFixedWidth(narrow ? 150 : 230);
-    // Panels are laid out for at least this width; a narrower room scrolls sideways.
-    content_->setMinimumWidth(narrow ? 560 : 0);
+    const bool narrower = width() < 800;
+    left_->setFixedWidth(narrower ? 150 : narrow ? 170 : 250);
+    middle_->setFixedWidth(narrower ? 130 : narrow ? 150 : 230);
     QWidget::resizeEvent(event);
 }
 
@@ -441,15 +471,21 @@ QWidget *SettingsDialog::vosComptes(QWidget *parent)
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    auto *line = new QHBoxLayout;
-    QLabel *heading = settingsDialogText(t.settingsMailAccountsTitle(), panel);
+    // The heading and the add button share a line while it holds both, else the button goes
+    // under the heading.
+    auto *line = new QWidget(panel);
+    line->setObjectName(QStringLiteral("settingsYourAccountsHeading"));
+    auto *wrap = new QBoxLayout(QBoxLayout::LeftToRight, line);
+    wrap->setContentsMargins(0, 0, 0, 0);
+    wrap->setSpacing(12);
+    QLabel *heading = settingsDialogText(t.settingsMailAccountsTitle(), line);
     heading->setWordWrap(true);
     QFont font = heading->font();
     font.setPixelSize(16);
     font.setWeight(QFont::DemiBold);
     heading->setFont(font);
-    line->addWidget(heading, 1);
-    QPushButton *add = appDialogButton(t.accountAddTitle(), QStringLiteral("filled"), panel,
+    wrap->addWidget(heading, 1);
+    QPushButton *add = appDialogButton(t.accountAddTitle(), QStringLiteral("filled"), line,
                                        QStringLiteral("settingsDialogAddAccount"));
     add->setIcon(kit::Icons::icon(QStringLiteral("add"), ThemeRoles::of(palette()).onPrimary, 18));
     connect(add, &QPushButton::clicked, this, [this, add] {
@@ -461,8 +497,9 @@ QWidget *SettingsDialog::vosComptes(QWidget *parent)
                                        add),
                                lcSettingsDialog());
     });
-    line->addWidget(add, 0, Qt::AlignVCenter);
-    column->addLayout(line);
+    wrap->addWidget(add, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    line->installEventFilter(new StackWhenNarrow(heading, add, wrap, line));
+    column->addWidget(line);
     auto *divider = new QFrame(panel);
     divider->setProperty("role", QStringLiteral("divider"));
     divider->setFixedHeight(1);
@@ -513,11 +550,9 @@ QWidget *SettingsDialog::selonEtat(
     panel->setObjectName(QStringLiteral("settingsDialogLoading"));
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(24, 24, 24, 24);
-    QLabel *spinner = settingsDialogText(QString(), panel);
-    spinner->setPixmap(
-        kit::Icons::icon(QStringLiteral("hourglass_empty"), ThemeRoles::of(palette()).primary, 24)
-            .pixmap(24, 24));
-    column->addWidget(spinner, 0, Qt::AlignCenter);
+    auto *ring = new ProgressRing(24, 3, panel);
+    ring->setObjectName(QStringLiteral("settingsDialogLoadingRing"));
+    column->addWidget(ring, 0, Qt::AlignCenter);
     return panel;
 }
 
@@ -557,9 +592,12 @@ void SettingsDialog::retranslate()
     title_->setText(t.settingsTitle());
     search_->setPlaceholderText(t.settingsSearchHint());
     noMatch_->setText(t.settingsNoMatch());
+    const QPointer<QWidget> before = panel_;
     rebuild();
-    // The panel reads its texts when built: build it again in the new language.
-    showPanel(visibleEntries(tree()), true);
+    // The panel reads its texts when built: one built before this change of language is built
+    // again in the new one (at the opening, rebuild() has just built the first one).
+    if (before && panel_ == before)
+        showPanel(visibleEntries(tree()), true);
 }
 
 QCoro::Task<> showSettingsDialog(QWidget *context, std::optional<QString> sousEntree,

@@ -1,5 +1,6 @@
 #include "features/settings/presentation/signature_preview.h"
 
+#include "core/widgets/wrap_anywhere_label.h"
 #include "kit/blank_text.h"
 
 #include <QHBoxLayout>
@@ -13,12 +14,11 @@ namespace {
 const QColor kSignatureGrey(0x60, 0x5E, 0x5C);
 const QColor kSignatureDark(0x20, 0x1F, 0x1E);
 
-QLabel *signatureText(const QString &text, QWidget *parent, int pixelSize, const QColor &color,
-                      bool bold = false)
+// Wraps anywhere in a long word too: the preview is never wider than the panel.
+WrapAnywhereLabel *signatureText(const QString &text, QWidget *parent, int pixelSize, const QColor &color,
+                                 bool bold = false)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
+    auto *label = new WrapAnywhereLabel(text, parent);
     QFont font = label->font();
     font.setPixelSize(pixelSize);
     if (bold)
@@ -113,20 +113,16 @@ QWidget *SignaturePreview::identity()
     const QString phone = kit::trimmedBlank(model_.phone);
     const QStringList contacts = signaturePieces({model_.phone, model_.email, model_.website});
     if (!contacts.isEmpty()) {
-        auto *line = new QWidget(column);
-        line->setObjectName(QStringLiteral("signaturePreviewContacts"));
-        auto *row = new QHBoxLayout(line);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(0);
+        // One text of coloured runs, so that the line wraps like a sentence.
+        QList<WrapAnywhereLabel::Run> runs;
         for (int i = 0; i < contacts.size(); ++i) {
             if (i > 0)
-                row->addWidget(signatureText(QStringLiteral("  |  "), line, 12, kSignatureGrey));
-            const QColor color = (i == 0 && !phone.isEmpty()) ? kSignatureGrey : accent;
-            QLabel *item = signatureText(contacts[i], line, 12, color);
-            item->setWordWrap(false);
-            row->addWidget(item);
+                runs.append({QStringLiteral("  |  "), kSignatureGrey});
+            runs.append({contacts[i], (i == 0 && !phone.isEmpty()) ? kSignatureGrey : accent});
         }
-        row->addStretch(1);
+        WrapAnywhereLabel *line = signatureText(QString(), column, 12, kSignatureGrey);
+        line->setObjectName(QStringLiteral("signaturePreviewContacts"));
+        line->setRuns(runs);
         layout->addSpacing(5);
         layout->addWidget(line);
     }

@@ -1,5 +1,6 @@
 #include "features/settings/presentation/signature_section.h"
 
+#include "core/widgets/capped_text_edit.h"
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/plain_label.h"
 #include "core/widgets/theme_roles.h"
@@ -120,7 +121,11 @@ SignatureSection::SignatureSection(QWidget *parent, MailSettingsCubit *cubit, co
     hint_->setForegroundRole(QPalette::PlaceholderText);
     column->addWidget(hint_);
 
-    raw_ = new QPlainTextEdit(this);
+    // No size is set for a signature: 65,536 characters hold any hand-written one and a logo
+    // of about 20 KB; laying out far more (a million characters from the server) would freeze
+    // the page. HTML source wraps anywhere, so a long address or data stays cheap to lay out.
+    raw_ = new CappedTextEdit(kRawMaxChars, this);
+    raw_->setWordWrapMode(QTextOption::WrapAnywhere);
     raw_->setObjectName(QStringLiteral("signatureField"));
     raw_->setPlaceholderText(t.signatureHint());
     raw_->setAccessibleName(t.signatureTitle());
@@ -132,8 +137,12 @@ SignatureSection::SignatureSection(QWidget *parent, MailSettingsCubit *cubit, co
     const int frame = 2 * (raw_->frameWidth() + int(raw_->document()->documentMargin())) + 4;
     raw_->setMinimumHeight(5 * line + frame);
     raw_->setMaximumHeight(10 * line + frame);
-    raw_->setPlainText(loaded.signatureHtml.value_or(QString()));
     column->addWidget(raw_);
+    rawCut_ = signatureSmall(t.textFieldCut(QString::number(kRawMaxChars)), this, 12);
+    rawCut_->setObjectName(QStringLiteral("signatureFieldCut"));
+    rawCut_->setProperty("tone", QStringLiteral("error"));
+    column->addWidget(rawCut_);
+    showRaw(loaded.signatureHtml.value_or(QString()));
 
     form_ = new QWidget(this);
     auto *formColumn = new QVBoxLayout(form_);
@@ -272,6 +281,7 @@ SignatureSection::SignatureSection(QWidget *parent, MailSettingsCubit *cubit, co
     rawPreview_->setFrameShape(QFrame::NoFrame);
     rawPreview_->setMaximumHeight(240);
     rawPreview_->setStyleSheet(QStringLiteral("background: transparent; color: #201F1E;"));
+    rawPreview_->setWordWrapMode(QTextOption::WrapAnywhere);
     previewLayout->addWidget(rawPreview_);
     formPreview_ = new SignaturePreview(previewBox_);
     previewLayout->addWidget(formPreview_);
@@ -343,7 +353,7 @@ QCoro::Task<> SignatureSection::pickLogo()
     std::shared_ptr<kit::FilePicker> picker = kit::FilePicker::current();
     kit::FilePickRequest request;
     request.extensions = {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
-                          QStringLiteral("gif"), QStringLiteral("webp")};
+                          QStringLiteral("gif"), QStringLiteral("webp"), QStringLiteral("bmp")};
     const QList<kit::PickedFile> picked = co_await picker->pick(this, std::move(request));
     if (!self)
         co_return;
@@ -411,10 +421,15 @@ void SignatureSection::syncFields()
             fields_[i]->setText(signatureFieldOf(model_, i));
 }
 
+void SignatureSection::showRaw(const QString &text)
+{
+    rawCut_->setProperty("cut", raw_->setCappedText(text));
+}
+
 void SignatureSection::toggleRaw()
 {
     if (!rawMode_)
-        raw_->setPlainText(model_.toHtml());
+        showRaw(model_.toHtml());
     rawMode_ = !rawMode_;
     render();
 }
@@ -436,7 +451,7 @@ void SignatureSection::clear()
     if (!cubit_ || loaded_.saving)
         return;
     model_ = SignatureModel{};
-    raw_->clear();
+    showRaw(QString());
     syncFields();
     render();
     outcome_.expect();
@@ -491,9 +506,10 @@ void SignatureSection::render()
     const bool idle = !loaded_.saving;
     toggle_->setText(rawMode_ ? t.signatureForm() : QStringLiteral("HTML"));
     toggle_->setIcon(
-        kit::Icons::icon(rawMode_ ? QStringLiteral("edit") : QStringLiteral("link"), roles.primary, 18));
+        kit::Icons::icon(rawMode_ ? QStringLiteral("edit") : QStringLiteral("code"), roles.primary, 18));
     hint_->setText(rawMode_ ? t.signatureRawHint() : t.signatureAddedHint());
     raw_->setVisible(rawMode_);
+    rawCut_->setVisible(rawMode_ && rawCut_->property("cut").toBool());
     form_->setVisible(!rawMode_);
     for (int i = 0; i < 6; ++i)
         fields_[i]->setEnabled(idle);

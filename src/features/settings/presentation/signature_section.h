@@ -14,6 +14,7 @@
 
 #include <array>
 
+class CappedTextEdit;
 class MailSettingsCubit;
 class QAbstractButton;
 class QButtonGroup;
@@ -33,6 +34,9 @@ public:
     static inline const QStringList kAccentPalette{QStringLiteral("#0F6CBD"), QStringLiteral("#107C41"),
                                                    QStringLiteral("#C4314B"), QStringLiteral("#5B2E91"),
                                                    QStringLiteral("#201F1E")};
+
+    // The most the raw HTML field shows and accepts.
+    static constexpr int kRawMaxChars = 65536;
 
     // Follows `cubit`'s later loaded states by itself; the dialog builds it once. Logos are
     // picked through kit::FilePicker::current().
@@ -54,6 +58,7 @@ private:
     void measureStoredLogo();
     void setModel(const SignatureModel &model);
     void syncFields();
+    void showRaw(const QString &text);
     void toggleRaw();
     void save();
     void clear();
@@ -72,7 +77,8 @@ private:
 
     QLabel *hint_ = nullptr;
     QPushButton *toggle_ = nullptr;
-    QPlainTextEdit *raw_ = nullptr;
+    CappedTextEdit *raw_ = nullptr;
+    QLabel *rawCut_ = nullptr;
     QWidget *form_ = nullptr;
     std::array<QLineEdit *, 6> fields_{};
     QToolButton *logoBox_ = nullptr;

@@ -1,6 +1,7 @@
 #include "features/settings/presentation/trusted_senders_section.h"
 
 #include "core/widgets/dialog_page.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/notice_host.h"
 #include "core/widgets/plain_label.h"
 #include "core/widgets/progress_ring.h"
@@ -172,9 +173,13 @@ void TrustedSendersSection::render()
                                          roles.onSurfaceVariant, 16)
                             .pixmap(16, 16));
         row->addWidget(icon);
-        QLabel *text = trustedLabel(entry.isDomain() ? QStringLiteral("Tout le domaine ") + entry.value
-                                                     : entry.value,
-                                    rowWidget, 13);
+        // One line that elides: a long address keeps the row's remove button in place.
+        auto *text = new ElidedLabel(entry.isDomain() ? QStringLiteral("Tout le domaine ") + entry.value
+                                                      : entry.value,
+                                     rowWidget);
+        QFont textFont = text->font();
+        textFont.setPixelSize(13);
+        text->setFont(textFont);
         text->setObjectName(QStringLiteral("trustedSenderText-") + entry.id);
         row->addWidget(text, 1);
         auto *removeButton = new QToolButton(rowWidget);

@@ -1,17 +1,18 @@
 #include "features/support/presentation/bug_report_page.h"
 
 #include "core/api/build_settings.h"
+#include "core/desktop/window_buttons.h"
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/snack_bar_sink.h"
+#include "core/widgets/switch_box.h"
 #include "core/widgets/theme_roles.h"
 #include "features/support/domain/diagnostics.h"
+#include "features/support/presentation/diagnostic_preview.h"
 #include "kit/icons.h"
 #include "kit/launcher/clipboard.h"
 #include "kit/launcher/launcher.h"
 #include "kit/start_detached.h"
 
-#include <QCheckBox>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegion>
 #include <QScrollArea>
 #include <QStyle>
 #include <QToolButton>
@@ -101,7 +103,8 @@ BugReportPage::BugReportPage(BugReportKind kind, QWidget *parent, Services servi
     column->setSpacing(0);
 
     auto *bar = new QWidget(this);
-    auto *row = new QHBoxLayout(bar);
+    titleRow_ = new QHBoxLayout(bar);
+    auto *row = titleRow_;
     row->setContentsMargins(8, 6, 8, 6);
     row->setSpacing(8);
     auto *back = new QToolButton(bar);
@@ -177,11 +180,11 @@ BugReportPage::BugReportPage(BugReportKind kind, QWidget *parent, Services servi
     detail->setForegroundRole(QPalette::PlaceholderText);
     cardTexts->addWidget(detail);
     cardRow->addLayout(cardTexts, 1);
-    diagToggle_ = new QCheckBox(card);
+    diagToggle_ = new SwitchBox(card);
     diagToggle_->setObjectName(QStringLiteral("bugDiagToggle"));
     diagToggle_->setAccessibleName(t.bugReportJoindreDiagnostic());
     diagToggle_->setChecked(includeDiagnostics_);
-    connect(diagToggle_, &QCheckBox::toggled, this, [this](bool on) {
+    connect(diagToggle_, &SwitchBox::toggled, this, [this](bool on) {
         includeDiagnostics_ = on;
         refreshPreview();
     });
@@ -189,14 +192,8 @@ BugReportPage::BugReportPage(BugReportKind kind, QWidget *parent, Services servi
     form->addSpacing(8);
     form->addWidget(card);
 
-    preview_ = bugReportLabel(QString(), body);
+    preview_ = new DiagnosticPreview(body);
     preview_->setObjectName(QStringLiteral("bugDiagPreview"));
-    preview_->setWordWrap(true);
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPixelSize(11);
-    preview_->setFont(mono);
-    preview_->setForegroundRole(QPalette::PlaceholderText);
-    preview_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     form->addWidget(preview_);
 
     auto *buttons = new QHBoxLayout;
@@ -227,6 +224,7 @@ BugReportPage *BugReportPage::open(QWidget *context, BugReportKind kind, Service
 {
     auto *page = new BugReportPage(kind, context->window(), std::move(services));
     cover(page);
+    page->leaveWindowButtons();
     page->subject_->setFocus(Qt::OtherFocusReason);
     return page;
 }
@@ -285,8 +283,61 @@ QString BugReportPage::report() const
 void BugReportPage::refreshPreview()
 {
     preview_->setVisible(includeDiagnostics_);
-    if (includeDiagnostics_)
-        preview_->setText(construireDiagnostic(version_).trimmed());
+    preview_->setVersion(version_);
+}
+
+QString BugReportPage::shownDiagnostic() const
+{
+    return preview_->isVisible() ? preview_->shownText() : QString();
+}
+
+void BugReportPage::resizeEvent(QResizeEvent *event)
+{
+    WindowPage::resizeEvent(event);
+    leaveWindowButtons();
+}
+
+bool BugReportPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (qobject_cast<WindowButtons *>(watched)) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+            leaveWindowButtons();
+            break;
+        default:
+            break;
+        }
+    }
+    return WindowPage::eventFilter(watched, event);
+}
+
+void BugReportPage::leaveWindowButtons()
+{
+    // The window's own buttons (minimise, maximise, close) stay within reach over the page:
+    // the page leaves their place out of itself and keeps its title bar clear of it.
+    QWidget *window = parentWidget();
+    QRegion covered;
+    if (window)
+        for (WindowButtons *buttons : window->findChildren<WindowButtons *>()) {
+            // They are placed after the window's own resize has reached this page.
+            buttons->installEventFilter(this);
+            if (buttons->isVisible() && buttons->window() == window)
+                covered += QRect(buttons->mapTo(window, QPoint(0, 0)) - pos(), buttons->size());
+        }
+    if (covered.isEmpty())
+        clearMask();
+    else
+        setMask(QRegion(rect()) - covered);
+    int reserved = 0;
+    for (const QRect &r : covered)
+        if (r.top() < height())
+            reserved = qMax(reserved, width() - r.left());
+    QMargins margins = titleRow_->contentsMargins();
+    margins.setRight(8 + reserved);
+    titleRow_->setContentsMargins(margins);
 }
 
 QCoro::Task<> BugReportPage::readVersion()

@@ -12,7 +12,9 @@
 #include <memory>
 #include <optional>
 
-class QCheckBox;
+class DiagnosticPreview;
+class QHBoxLayout;
+class SwitchBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -43,6 +45,8 @@ public:
     BugReportKind kind() const { return kind_; }
     bool includesDiagnostics() const { return includeDiagnostics_; }
     std::optional<QString> version() const { return version_; }
+    // The diagnostic block as last drawn; empty while the preview is hidden.
+    QString shownDiagnostic() const;
 
     // The plain-text report: subject, description, the steps when there are any, and the
     // diagnostic block when given.
@@ -57,7 +61,12 @@ Q_SIGNALS:
     // After each send or copy that passed validation, once its outcome is known.
     void settled();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    void leaveWindowButtons();
     bool validate();
     QString report() const;
     void refreshPreview();
@@ -75,6 +84,7 @@ private:
     QPlainTextEdit *description_ = nullptr;
     QLabel *descriptionError_ = nullptr;
     QPlainTextEdit *steps_ = nullptr;
-    QCheckBox *diagToggle_ = nullptr;
-    QLabel *preview_ = nullptr;
+    SwitchBox *diagToggle_ = nullptr;
+    DiagnosticPreview *preview_ = nullptr;
+    QHBoxLayout *titleRow_ = nullptr;
 };

@@ -464,6 +464,22 @@ private Q_SLOTS:
         checkNoCutText(QStringLiteral("signature-logo"));
         press(QStringLiteral("signatureLogoClear"));
         QTRY_VERIFY(!section->model().hasLogo());
+
+        // A bitmap is offered by the picker and, as it decodes, kept as image/png.
+        QImage bitmap(20, 10, QImage::Format_RGB32);
+        bitmap.fill(Qt::darkRed);
+        QByteArray bmp;
+        QBuffer bmpBuffer(&bmp);
+        bmpBuffer.open(QIODevice::WriteOnly);
+        QVERIFY(bitmap.save(&bmpBuffer, "BMP"));
+        picker_->queue(writeFile(QStringLiteral("logo.bmp"), bmp));
+        press(QStringLiteral("signatureLogoPick"));
+        QTRY_COMPARE(settled.size(), 4);
+        QVERIFY(picker_->asked.last().contains(QStringLiteral("bmp")));
+        QVERIFY(!window_->shows(QStringLiteral("signatureLogoError")));
+        QVERIFY(section->model().logoDataUri->startsWith(QStringLiteral("data:image/png;base64,")));
+        QCOMPARE(section->model().logoWidth, 20);
+        QCOMPARE(section->model().logoHeight, 10);
     }
 
     void signatureLogoDecoding_data()

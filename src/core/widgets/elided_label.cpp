@@ -1,0 +1,61 @@
+#include "core/widgets/elided_label.h"
+
+#include "kit/safe_html/untrusted_text.h"
+
+#include <QEvent>
+#include <QResizeEvent>
+
+ElidedLabel::ElidedLabel(const QString &text, QWidget *parent) : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+    setWordWrap(false);
+    // The harness's no-cut check leaves out a text elided on purpose.
+    setProperty("elidesText", true);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setFullText(text);
+}
+
+void ElidedLabel::setFullText(const QString &text)
+{
+    QString kept = kit::withoutBidiControls(text.left(kMaxChars + 64)).left(kMaxChars);
+    // One line: a line break in a value would show as a second, hidden line.
+    kept.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+    full_ = kept;
+    setAccessibleName(full_);
+    updateGeometry();
+    elide();
+}
+
+QSize ElidedLabel::sizeHint() const
+{
+    const QMargins m = contentsMargins();
+    return QSize(fontMetrics().horizontalAdvance(full_) + m.left() + m.right() + 2 * margin(),
+                 fontMetrics().height() + m.top() + m.bottom() + 2 * margin());
+}
+
+QSize ElidedLabel::minimumSizeHint() const
+{
+    const QSize hint = sizeHint();
+    return QSize(qMin(hint.width(), fontMetrics().horizontalAdvance(QStringLiteral("MMM…"))), hint.height());
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent *event)
+{
+    QLabel::resizeEvent(event);
+    elide();
+}
+
+void ElidedLabel::changeEvent(QEvent *event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        elide();
+}
+
+void ElidedLabel::elide()
+{
+    const int room = contentsRect().width() - 2 * margin();
+    const QString shown = room <= 0 ? full_ : fontMetrics().elidedText(full_, Qt::ElideRight, room);
+    if (text() != shown)
+        QLabel::setText(shown);
+}
