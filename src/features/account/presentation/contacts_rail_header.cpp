@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int kGlyph = 16;
+constexpr int kHeaderGlyph = 16;
 
 } // namespace
 
@@ -41,7 +41,7 @@ QFont ContactsRailHeader::titleFont() const
 int ContactsRailHeader::titleLeft() const
 {
     // The chevron, then 10 px; or 5 px, the icon and 7 px.
-    return 4 + kGlyph + (icon_.isEmpty() ? 10 : 5 + kGlyph + 7);
+    return 4 + kHeaderGlyph + (icon_.isEmpty() ? 10 : 5 + kHeaderGlyph + 7);
 }
 
 QString ContactsRailHeader::shownText() const
@@ -66,13 +66,13 @@ void ContactsRailHeader::paintEvent(QPaintEvent *)
         p.setBrush(hover);
         p.drawRoundedRect(rect(), 4, 4);
     }
-    const int y = (height() - kGlyph) / 2;
+    const int y = (height() - kHeaderGlyph) / 2;
     kit::Icons::icon(expanded_ ? QStringLiteral("expand_more") : QStringLiteral("chevron_right"),
-                     roles.onSurface, kGlyph)
-        .paint(&p, QRect(4, y, kGlyph, kGlyph));
+                     roles.onSurface, kHeaderGlyph)
+        .paint(&p, QRect(4, y, kHeaderGlyph, kHeaderGlyph));
     if (!icon_.isEmpty())
-        kit::Icons::icon(icon_, roles.onSurfaceVariant, kGlyph)
-            .paint(&p, QRect(4 + kGlyph + 5, y, kGlyph, kGlyph));
+        kit::Icons::icon(icon_, roles.onSurfaceVariant, kHeaderGlyph)
+            .paint(&p, QRect(4 + kHeaderGlyph + 5, y, kHeaderGlyph, kHeaderGlyph));
     p.setFont(titleFont());
     p.setPen(roles.onSurface);
     p.drawText(QRect(titleLeft(), 0, width() - titleLeft() - 4, height()), Qt::AlignLeft | Qt::AlignVCenter,

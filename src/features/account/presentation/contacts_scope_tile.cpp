@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr int kGlyph = 16;
-constexpr int kLabelLeft = 6 + kGlyph + 7;
+constexpr int kTileGlyph = 16;
+constexpr int kLabelLeft = 6 + kTileGlyph + 7;
 
 bool animated()
 {
@@ -121,7 +121,7 @@ void ContactsScopeTile::paintEvent(QPaintEvent *)
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
     }
     const QColor ink = selected_ ? roles.primary : roles.onSurfaceVariant;
-    kit::Icons::icon(icon_, ink, kGlyph).paint(&p, QRect(6, (height() - kGlyph) / 2, kGlyph, kGlyph));
+    kit::Icons::icon(icon_, ink, kTileGlyph).paint(&p, QRect(6, (height() - kTileGlyph) / 2, kTileGlyph, kTileGlyph));
     p.setFont(labelFont());
     p.setPen(selected_ ? roles.primary : roles.onSurface);
     p.drawText(QRect(kLabelLeft, 0, width() - kLabelLeft - 6, height()), Qt::AlignLeft | Qt::AlignVCenter,
