@@ -6,8 +6,8 @@
 #include "support/test_group.h"
 
 #include <QAbstractButton>
-#include <QCheckBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
@@ -218,7 +218,8 @@ private Q_SLOTS:
         QFETCH(Arrange, arrange);
         QWidget window;
         auto *layout = new QVBoxLayout(&window);
-        QWidget *widget = arrange(&window, QStringLiteral("Report \u202Egnp.exe\u202C (12 KB) \u2067x\u2069"));
+        QWidget *widget = arrange(&window,
+                                  QStringLiteral("Report \u202Egnp.exe\u202C (12 KB) \u2067x\u2069"));
         layout->addWidget(widget);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -241,7 +242,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         QTest::newRow("override") << QStringLiteral("\u202Egnp.exe") << 1000 << QStringLiteral("gnp.exe");
         QTest::newRow("isolates and embeddings")
-            << QStringLiteral("\u2066a\u2069\u202Ab\u202C\u202Bc\u202D\u2068d") << 1000 << QStringLiteral("abcd");
+            << QStringLiteral("\u2066a\u2069\u202Ab\u202C\u202Bc\u202D\u2068d") << 1000
+            << QStringLiteral("abcd");
         QTest::newRow("untouched") << QStringLiteral("Zoé Brun") << 1000 << QStringLiteral("Zoé Brun");
     }
     void rowTexts()
@@ -262,7 +264,8 @@ private Q_SLOTS:
         QMenu menu;
         menu.setToolTipsVisible(true);
         QAction *entry = menu.addAction(QStringLiteral("Entry"));
-        entry->setToolTip(QStringLiteral("<img src=\"") + imagePath + QStringLiteral("\" width=600 height=600>"));
+        entry->setToolTip(QStringLiteral("<img src=\"") + imagePath
+                          + QStringLiteral("\" width=600 height=600>"));
         menu.popup(QPoint(100, 100));
         QVERIFY(QTest::qWaitForWindowExposed(&menu));
         const QPoint at = menu.actionGeometry(entry).center();
