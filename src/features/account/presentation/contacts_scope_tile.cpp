@@ -121,7 +121,8 @@ void ContactsScopeTile::paintEvent(QPaintEvent *)
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
     }
     const QColor ink = selected_ ? roles.primary : roles.onSurfaceVariant;
-    kit::Icons::icon(icon_, ink, kTileGlyph).paint(&p, QRect(6, (height() - kTileGlyph) / 2, kTileGlyph, kTileGlyph));
+    kit::Icons::icon(icon_, ink, kTileGlyph)
+        .paint(&p, QRect(6, (height() - kTileGlyph) / 2, kTileGlyph, kTileGlyph));
     p.setFont(labelFont());
     p.setPen(selected_ ? roles.primary : roles.onSurface);
     p.drawText(QRect(kLabelLeft, 0, width() - kLabelLeft - 6, height()), Qt::AlignLeft | Qt::AlignVCenter,

@@ -103,6 +103,6 @@ bool CalendarRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, 
     if (event->type() != QEvent::ToolTip || !index.isValid())
         return false;
     // The name is the server's: shown literally, never as markup.
-    QToolTip::showText(event->globalPos(), kit::plainToolTip(index.data(Qt::DisplayRole).toString()), view);
+    QToolTip::showText(event->globalPos(), index.data(Qt::DisplayRole).toString(), view);
     return true;
 }

@@ -33,7 +33,7 @@ QVariant OrgPeopleModel::data(const QModelIndex &index, int role) const
         // Names are chosen by other people: shown as written, never reordered.
         return kit::withoutBidiControls(person.label());
     case Qt::ToolTipRole:
-        return kit::plainToolTip(kit::withoutBidiControls(person.label()));
+        return kit::withoutBidiControls(person.label());
     case AddressRole:
         return person.address;
     case KeyRole:

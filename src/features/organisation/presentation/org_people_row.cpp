@@ -148,7 +148,7 @@ public:
             QToolTip::hideText();
             return true;
         }
-        const QString tip = badge.contains(event->pos()) ? kit::plainToolTip(row_->presence_)
+        const QString tip = badge.contains(event->pos()) ? row_->presence_
                                                          : index.data(Qt::ToolTipRole).toString();
         QToolTip::showText(event->globalPos(), tip, view->viewport(),
                            badge.contains(event->pos()) ? badge : card);

@@ -352,7 +352,7 @@ QCoro::Task<> SignatureSection::pickLogo()
     const AppL10n t = viewTexts(this);
     std::shared_ptr<kit::FilePicker> picker = kit::FilePicker::current();
     kit::FilePickRequest request;
-    request.extensions = {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
+    request.extensions = {QStringLiteral("png"), QStringLiteral("jpg"),  QStringLiteral("jpeg"),
                           QStringLiteral("gif"), QStringLiteral("webp"), QStringLiteral("bmp")};
     const QList<kit::PickedFile> picked = co_await picker->pick(this, std::move(request));
     if (!self)
