@@ -14,6 +14,7 @@
 #include "features/auth/application/session_cubit.h"
 #include "features/auth/data/session_repository.h"
 #include "features/settings/application/user_settings_cubit.h"
+#include "kit/line_edit_start.h"
 #include "kit/preferences/preferences.h"
 #include "kit/router.h"
 #include "kit/router_view.h"
@@ -64,6 +65,7 @@ const QString kLastThemeModeKey = QStringLiteral("last_theme_mode");
 RezadazedApp::RezadazedApp(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("rezadazedApp"));
+    kit::LineEditStart::install();
     l10n_ = new L10n(this);
     router_ = AppRouter::config();
 
