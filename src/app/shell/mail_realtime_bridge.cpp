@@ -149,6 +149,7 @@ void MailRealtimeBridge::showNewMailNotice(const MailRealtimeEvent &event)
         text += QStringLiteral(" — ") + subject;
     Notice notice;
     notice.text = text;
+    notice.key = QStringLiteral("newMailSnackBar");
     host->showNotice(notice);
 }
 
