@@ -17,6 +17,7 @@
 #include "features/auth/data/session_repository.h"
 #include "features/settings/application/user_settings_cubit.h"
 #include "kit/dialogs/app_dialog_route.h"
+#include "kit/line_edit_start.h"
 #include "kit/preferences/preferences.h"
 #include "kit/router.h"
 #include "kit/router_view.h"
@@ -87,6 +88,7 @@ RezadazedApp::RezadazedApp(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("rezadazedApp"));
     // Server names reach labels and tooltips everywhere: the rules for them hold program-wide.
     kit::UntrustedTextFilter::install();
+    kit::LineEditStart::install();
     l10n_ = new L10n(this);
     router_ = AppRouter::config();
 

@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCoroTask>
 #include <QDir>
@@ -257,13 +258,129 @@ bool elidesOnPurpose(const QWidget *w)
     return false;
 }
 
+// A field that does not have the focus shows the start of its text: the first character sits at
+// the left edge of the room it is drawn in.
+QString scrolledText(const QLineEdit *edit)
+{
+    if (edit->text().isEmpty() || edit->hasFocus() || edit->echoMode() != QLineEdit::Normal)
+        return {};
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = edit->contentsRect();
+    option.lineWidth = edit->hasFrame()
+                           ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit)
+                           : 0;
+    const QRect room = edit->style()
+                           ->subElementRect(QStyle::SE_LineEditContents, &option, edit)
+                           .marginsRemoved(edit->textMargins());
+    // The field draws its text 2 px inside that room: the first character's left half lies there.
+    const int first = const_cast<QLineEdit *>(edit)->cursorPositionAt(
+        QPoint(room.left() + 3, room.center().y()));
+    if (first <= 0)
+        return {};
+    return QStringLiteral("%1 text \"%2\" is scrolled: it shows from character %3 on")
+        .arg(describe(edit), edit->text().left(60))
+        .arg(first);
+}
+
+// A text widget that an ancestor shows only in part: its edge (or its mask) runs through it.
+// Content scrolled inside a scroll area's viewport is not cut, nor is a widget wholly out of
+// sight.
+QString partlyHidden(const QWidget *w)
+{
+    QRect visible = w->rect();
+    const QWidget *child = w;
+    const QWidget *cutter = nullptr;
+    for (const QWidget *p = w->parentWidget(); p && !child->isWindow(); child = p, p = p->parentWidget()) {
+        if (const auto *area = qobject_cast<const QAbstractScrollArea *>(p->parentWidget());
+            area && area->viewport() == p)
+            return {};
+        const QRect before(child->mapTo(p, visible.topLeft()), visible.size());
+        visible = before & p->rect();
+        if (!p->mask().isEmpty())
+            visible = (QRegion(visible) & p->mask()).boundingRect();
+        if (visible.isEmpty())
+            return {};
+        if (visible.size() != before.size() && !cutter)
+            cutter = p;
+    }
+    if (!cutter || (w->width() - visible.width() <= 1 && w->height() - visible.height() <= 1))
+        return {};
+    return QStringLiteral("%1 is shown only in part (%2x%3 of %4x%5): %6 cuts it")
+        .arg(describe(w))
+        .arg(visible.width())
+        .arg(visible.height())
+        .arg(w->width())
+        .arg(w->height())
+        .arg(describe(cutter));
+}
+
+// A label cut with an ellipsis by its view, its whole text kept as the tooltip.
+bool labelElided(const QLabel *label)
+{
+    const QString text = label->text().trimmed();
+    if (!text.endsWith(QChar(0x2026)))
+        return false;
+    const QString kept = text.chopped(1);
+    const QString whole = label->toolTip();
+    return !kept.isEmpty() && whole.size() > kept.size() && whole.startsWith(kept)
+           && whole.at(kept.size()) != QChar(0x2026);
+}
+
+// A widget that draws its own text says what it draws ("shownText") and what its text is
+// ("wholeText"); the two differ when it had to cut.
+QString paintedCut(const QWidget *w)
+{
+    const QVariant shown = w->property("shownText");
+    const QVariant whole = w->property("wholeText");
+    if (!shown.isValid() || !whole.isValid())
+        return {};
+    if (shown.toString().simplified() == whole.toString().simplified())
+        return {};
+    return QStringLiteral("%1 draws \"%2\" of its text \"%3\"")
+        .arg(describe(w), shown.toString().simplified(), whole.toString().simplified().left(60));
+}
+
+// A view that gives up parts for lack of room names them ("droppedParts") with the part that
+// shortens first ("roomGiver", never below "roomGiverFloor" px): a part may go only once that
+// one has nothing left to give.
+QStringList droppedWithRoom(const QWidget *w)
+{
+    QStringList found;
+    const QStringList dropped = w->property("droppedParts").toStringList();
+    if (dropped.isEmpty())
+        return found;
+    const auto *giver = w->findChild<QWidget *>(w->property("roomGiver").toString());
+    const int spare = giver && giver->isVisible() ? giver->width() - w->property("roomGiverFloor").toInt()
+                                                  : 0;
+    for (const QString &name : dropped) {
+        const auto *part = w->findChild<QWidget *>(name);
+        if (!part)
+            continue;
+        const auto *label = qobject_cast<const QLabel *>(part);
+        const int needs = part->sizeHint().width();
+        if (spare >= needs)
+            found << QStringLiteral("%1 dropped %2 \"%3\" (%4 px) while %5 had %6 px to give")
+                         .arg(describe(w), name, label ? label->text() : QString())
+                         .arg(needs)
+                         .arg(giver->objectName())
+                         .arg(spare);
+    }
+    return found;
+}
+
 void collectCuts(QWidget *root, QStringList &cuts)
 {
     QList<QWidget *> widgets = root->findChildren<QWidget *>();
     widgets.prepend(root);
     for (QWidget *w : widgets) {
-        if (!w->isVisible() || elidesOnPurpose(w))
+        if (!w->isVisible())
             continue;
+        cuts << droppedWithRoom(w);
+        if (elidesOnPurpose(w))
+            continue;
+        if (const QString cut = paintedCut(w); !cut.isEmpty())
+            cuts << cut;
         Fit fit;
         QString text;
         if (auto *label = qobject_cast<QLabel *>(w)) {
@@ -275,7 +392,16 @@ void collectCuts(QWidget *root, QStringList &cuts)
         } else if (auto *edit = qobject_cast<QLineEdit *>(w)) {
             fit = lineEditFit(edit);
             text = edit->text().isEmpty() ? edit->placeholderText() : edit->text();
+            if (const QString cut = scrolledText(edit); !cut.isEmpty())
+                cuts << cut;
         }
+        if (auto *label = qobject_cast<QLabel *>(w); label && labelElided(label))
+            cuts << QStringLiteral("%1 text \"%2\" is elided where it is not meant to be")
+                        .arg(describe(w), label->text().left(60));
+        if (!fit.applies && !w->property("shownText").isValid())
+            continue;
+        if (const QString cut = partlyHidden(w); !cut.isEmpty())
+            cuts << cut;
         if (!fit.applies)
             continue;
         // One pixel of slack: font metrics round up where painting does not.

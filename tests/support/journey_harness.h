@@ -113,7 +113,12 @@ public:
     // The visible labels, buttons and line edits under `root` (every visible top-level window
     // when null) whose text, measured with their own font, is wider or taller than the room
     // they give it; one line each, naming the widget. A widget that elides on purpose carries
-    // the property "elidesText" set to true and is left out.
+    // the property "elidesText" set to true and is left out. Also reported: a field without the
+    // focus whose text is scrolled (its first character out of sight), a label cut with an
+    // ellipsis (its tooltip holding the whole text) that does not elide on purpose, a widget
+    // drawing its own text whose "shownText" differs from its "wholeText", and a view that
+    // dropped one of its "droppedParts" while its "roomGiver" still had room above
+    // "roomGiverFloor" px.
     static QStringList cutTexts(QWidget *root = nullptr);
     // For a test's _data function: a QString column `column` and an int column "width", one row
     // named "<value> <width>" for each value at each width (the usual 800 and 1400 px).

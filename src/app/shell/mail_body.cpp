@@ -180,9 +180,18 @@ void MailBody::rebuildViews(const MailBodyInputs &previous)
         delete readingView_;
         return;
     }
-    const bool sameList = listView_ && previous.folder == inputs_.folder
-                          && previous.folderToken == inputs_.folderToken && previous.query == inputs_.query
-                          && previous.scope == inputs_.scope;
+    // The results of a search stand for its query and scope: another folder under the same ones
+    // keeps them (the search is not run again), only where they lead follows.
+    auto *shownSearch = qobject_cast<SearchResultsView *>(listView_.data());
+    const bool sameSearch = shownSearch && inputs_.query && previous.query == inputs_.query
+                            && previous.scope == inputs_.scope && previous.folder
+                            && previous.folder->accountId == inputs_.folder->accountId;
+    if (sameSearch)
+        shownSearch->setFolderToken(inputs_.folderToken);
+    const bool sameList = listView_ && previous.query == inputs_.query && previous.scope == inputs_.scope
+                          && (sameSearch
+                              || (previous.folder == inputs_.folder
+                                  && previous.folderToken == inputs_.folderToken));
     bool listChanged = !sameList || previous.messageId != inputs_.messageId;
     // Opening another message of the same list marks it in place, so the scroll position and
     // the folded groups stay as the user left them.

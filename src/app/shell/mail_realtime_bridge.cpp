@@ -152,6 +152,7 @@ void MailRealtimeBridge::showNewMailNotice(const MailRealtimeEvent &event)
         text += QStringLiteral(" — ") + subject;
     Notice notice;
     notice.text = text;
+    notice.key = QStringLiteral("newMailSnackBar");
     host->showNotice(notice);
 }
 

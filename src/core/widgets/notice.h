@@ -13,4 +13,5 @@ struct Notice {
     std::function<void()> action; // run when the action is pressed; the notice then hides
     int durationMs = kDefaultDurationMs;
     bool persistent = false; // stays until hidden or replaced
+    QString key;             // the shown bar's object name while it shows this notice, when given
 };

@@ -8,9 +8,16 @@
 #include <QPushButton>
 #include <QTimer>
 
-NoticeHost::NoticeHost(QWidget *target) : QWidget(target)
+namespace {
+
+const QString kHostName = QStringLiteral("noticeHost");
+const QString kWindowHostName = QStringLiteral("windowNoticeHost");
+
+} // namespace
+
+NoticeHost::NoticeHost(QWidget *target) : QWidget(target), name_(kHostName)
 {
-    setObjectName(QStringLiteral("noticeHost"));
+    setObjectName(name_);
     setAttribute(Qt::WA_TranslucentBackground);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 6, 8, 6);
@@ -56,11 +63,13 @@ NoticeHost *NoticeHost::ofWindow(QWidget *widget)
     if (!widget)
         return nullptr;
     QWidget *window = widget->window();
-    static const QString name = QStringLiteral("windowNoticeHost");
-    if (auto *host = window->findChild<NoticeHost *>(name, Qt::FindDirectChildrenOnly))
-        return host;
+    // Found by the name it was made with: a keyed notice renames the bar while it shows.
+    for (auto *host : window->findChildren<NoticeHost *>(QString(), Qt::FindDirectChildrenOnly))
+        if (host->name_ == kWindowHostName)
+            return host;
     auto *host = new NoticeHost(window);
-    host->setObjectName(name);
+    host->name_ = kWindowHostName;
+    host->setObjectName(kWindowHostName);
     return host;
 }
 
@@ -76,6 +85,7 @@ void NoticeHost::hideCurrent()
     timer_->stop();
     current_.reset();
     hide();
+    setObjectName(name_);
     showNext();
 }
 
@@ -91,6 +101,7 @@ void NoticeHost::showNext()
         return;
     current_ = std::move(queue_.front());
     queue_.pop_front();
+    setObjectName(current_->key.isEmpty() ? name_ : current_->key);
     text_->setText(current_->text);
     action_->setText(current_->actionLabel);
     action_->setVisible(!current_->actionLabel.isEmpty());

@@ -52,6 +52,7 @@ private:
     void showNext();
     void place();
 
+    QString name_; // the object name while no keyed notice shows
     std::deque<Notice> queue_;
     std::optional<Notice> current_;
     QLabel *text_;

@@ -118,6 +118,36 @@ void SidewaysBand::place()
     right_->setVisible(offset_ < full - width());
     left_->raise();
     right_->raise();
+    showWholeControlsOnly();
+}
+
+void SidewaysBand::showWholeControlsOnly()
+{
+    if (!left_->isVisible() && !right_->isVisible()) {
+        content_->clearMask();
+        return;
+    }
+    // A control is seen whole or not at all: one that an edge or an arrow would cut waits
+    // beyond the arrow until a scroll brings it in whole. The controls are the shown page's own.
+    const auto *stack = qobject_cast<QStackedWidget *>(content_);
+    QWidget *page = stack && stack->currentWidget() ? stack->currentWidget() : content_;
+    const int from = offset_ + (left_->isVisible() ? left_->width() : 0);
+    const int to = offset_ + width() - (right_->isVisible() ? right_->width() : 0);
+    int first = to;
+    int last = from;
+    for (QWidget *control : page->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (control->isHidden() || control->isWindow())
+            continue;
+        const int left = control->mapTo(content_, QPoint(0, 0)).x();
+        const int right = left + control->width();
+        if (left >= from && right <= to) {
+            first = std::min(first, left);
+            last = std::max(last, right);
+        }
+    }
+    // Nothing whole in sight: an empty mask would show everything, a point shows nothing.
+    content_->setMask(last > first ? QRegion(first, 0, last - first, content_->height())
+                                   : QRegion(from, 0, 1, 1));
 }
 
 void SidewaysBand::bringIntoView(QWidget *focused)

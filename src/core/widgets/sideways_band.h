@@ -1,6 +1,8 @@
 // A row wider than its place scrolls sideways: by the wheel, by the arrows that show at an
 // edge while something lies beyond it, or by moving the keyboard focus onto a control out of
 // sight. No scroll bar eats into the band's height, so a ribbon keeps its height at any width.
+// A control (a direct child of the shown row) is seen whole or not at all: none is cut by an
+// edge or an arrow.
 #pragma once
 
 #include <QWidget>
@@ -36,6 +38,7 @@ protected:
 
 private:
     void place();
+    void showWholeControlsOnly();
     int contentWidth() const;
     void bringIntoView(QWidget *focused);
 

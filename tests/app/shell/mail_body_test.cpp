@@ -8,6 +8,7 @@
 #include "features/messages/presentation/list/message_list_model.h"
 #include "features/messages/presentation/list/message_rows_view.h"
 #include "features/messages/presentation/message_list_view.h"
+#include "features/messages/presentation/search_results_view.h"
 #include "kit/preferences/memory_preferences.h"
 #include "localsuite/mailbox_store.h"
 
@@ -108,6 +109,7 @@ private Q_SLOTS:
     void droppingTheOpenMessageGoesBackToTheList();
     void foldersPaneToggle();
     void openingAnotherMessageKeepsTheListAsItWas();
+    void searchStaysWhileOnlyTheFolderChanges();
     void composeBesideOrInPlace_data();
     void composeBesideOrInPlace();
 };
@@ -478,6 +480,68 @@ void MailBodyTest::composeBesideOrInPlace()
     QCOMPARE(list->isVisibleTo(&f.window), listBefore);
     if (reading)
         QCOMPARE(reading->isVisibleTo(&f.window), readingBefore);
+}
+
+// The results of a search stand for its query and scope: the same query under another folder
+// keeps them, where they lead follows the folder, and no search runs again; another scope is
+// another search.
+void MailBodyTest::searchStaysWhileOnlyTheFolderChanges()
+{
+    MailFixture fx;
+    localsuite::MailboxStore store(fx.server());
+    localsuite::NewMessage m;
+    m.accountId = MailFixture::account;
+    m.folderId = MailFixture::inbox;
+    m.subject = QStringLiteral("Zorbatex");
+    m.receivedAt = QDateTime::currentDateTimeUtc();
+    store.insert(m);
+
+    QWidget window;
+    MailFocusRegions regions;
+    auto preferences = std::make_shared<kit::MemoryPreferences>();
+    MailBody::Panes panes = fakePanes();
+    auto repository = fx.repository;
+    panes.list = [repository](const MailBodyInputs &in) -> QWidget * {
+        return new SearchResultsView(*in.query, in.folder->accountId, in.scope, repository, in.folderToken,
+                                     in.messageId);
+    };
+    auto *body = new MailBody(&regions, panes, &window,
+                              std::make_shared<FileSidebarLayoutStore>(MailBody::kFolderSidebarKey,
+                                                                       preferences),
+                              std::make_shared<FileSidebarLayoutStore>(MailBody::kListPaneKey, preferences));
+    const auto searchIn = [](const QString &token, std::optional<QString> scope) {
+        MailBodyInputs in{.folderToken = token,
+                          .query = QStringLiteral("zorbatex"),
+                          .scope = std::move(scope),
+                          .folder = ResolvedFolder{MailFixture::account, MailFixture::inbox}};
+        return in;
+    };
+    const auto searches = [&fx] {
+        int n = 0;
+        for (const auto &r : fx.suite.requests())
+            n += r.path.endsWith(QLatin1String("/messages/search"));
+        return n;
+    };
+    body->setInputs(searchIn(QStringLiteral("INBOX"), std::nullopt));
+    window.resize(1400, 600);
+    body->resize(1400, 600);
+    window.show();
+    QPointer<SearchResultsView> view = qobject_cast<SearchResultsView *>(body->listView());
+    QVERIFY(view);
+    QTRY_COMPARE(view->model()->rowCount(), 1);
+    QCOMPARE(searches(), 1);
+
+    body->setInputs(searchIn(QStringLiteral("SENT"), std::nullopt));
+    QCOMPARE(body->listView(), view.data());
+    QCOMPARE(view->folderToken(), QStringLiteral("SENT"));
+    QCOMPARE(view->model()->rowCount(), 1);
+    QTest::qWait(50);
+    QCOMPARE(searches(), 1);
+
+    body->setInputs(searchIn(QStringLiteral("SENT"), MailFixture::inbox));
+    QTRY_VERIFY(!view);
+    QTRY_COMPARE(searches(), 2);
+    delete body;
 }
 
 RZ_TEST_CLASS(MailBodyTest)

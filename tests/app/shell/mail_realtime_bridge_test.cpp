@@ -175,6 +175,7 @@ void MailRealtimeBridgeTest::noticeText()
     f.send(deposited(QStringLiteral("acc-1"), from.isEmpty() ? std::nullopt : std::optional<QString>(from),
                      subject.isEmpty() ? std::nullopt : std::optional<QString>(subject)));
     QCOMPARE(f.notices, QStringList{text});
+    QCOMPARE(f.host->objectName(), QStringLiteral("newMailSnackBar"));
 }
 
 void MailRealtimeBridgeTest::ownSendShowsNoNoticeButReloads()

@@ -41,6 +41,28 @@ private Q_SLOTS:
         QCOMPARE(NoticeHost::ofWindow(content_), host);
     }
 
+    // A keyed notice names the bar while it shows; the window's host is still found by it, and
+    // the next notice without a key shows under the host's own name.
+    void keyedNoticeNamesTheBar()
+    {
+        NoticeHost *host = NoticeHost::ofWindow(content_);
+        Notice keyed;
+        keyed.text = QStringLiteral("Nouveau message");
+        keyed.key = QStringLiteral("newMailSnackBar");
+        keyed.durationMs = 60;
+        Notice plain;
+        plain.text = QStringLiteral("Enregistré");
+        plain.persistent = true;
+        host->showNotice(keyed);
+        host->showNotice(plain);
+        QCOMPARE(window_->findChild<NoticeHost *>(QStringLiteral("newMailSnackBar")), host);
+        QCOMPARE(NoticeHost::ofWindow(content_), host);
+        QTRY_COMPARE(host->currentText(), QStringLiteral("Enregistré"));
+        QVERIFY(!window_->findChild<NoticeHost *>(QStringLiteral("newMailSnackBar")));
+        QCOMPARE(NoticeHost::ofWindow(content_), host);
+        QCOMPARE(window_->findChildren<NoticeHost *>().size(), 1);
+    }
+
     // The scenario the sink exists for: the action ends after its dialog was closed.
     void noticeOutlivesItsDialog_data()
     {

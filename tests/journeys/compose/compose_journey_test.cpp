@@ -2,6 +2,7 @@
 // recipients, attachments, formatting and sending, against the local server.
 #include "app/shell/mail_shell.h"
 #include "features/messages/presentation/compose/compose_window.h"
+#include "features/messages/presentation/list/message_list_model.h"
 #include "kit/richtext/editor/rich_text_edit.h"
 #include "kit/richtext/editor/rich_text_formats.h"
 #include "support/english_catalogue.h"
@@ -494,6 +495,55 @@ private Q_SLOTS:
         QVERIFY(J::click(QStringLiteral("composeCloseButton")));
         QVERIFY(J::waitFor([] { return !composeWindow(); }));
         QVERIFY(!J::find(QStringLiteral("discardComposeDialog")));
+    }
+
+    // A reply to the message with the longest subject of the Inbox, at a narrow and a wide
+    // window: its subject field opens on the start of its text ("Re: " whole), not scrolled to
+    // the end the text was typed in from.
+    void replySubjectOpensAtItsStart_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<int>("width");
+        QTest::newRow("light 1400") << QStringLiteral("light") << 1400;
+        QTest::newRow("dark 800") << QStringLiteral("dark") << 800;
+    }
+    void replySubjectOpensAtItsStart()
+    {
+        QFETCH(QString, theme);
+        QFETCH(int, width);
+        JourneyHarness::Options options;
+        options.theme = theme;
+        options.size = QSize(width, 900);
+        QVERIFY(signIn(options));
+        auto *rows = J::find<QAbstractItemView>(QStringLiteral("messageRows"));
+        QVERIFY(rows);
+        QModelIndex longest;
+        for (int row = 0; row < rows->model()->rowCount(); ++row) {
+            const QModelIndex index = rows->model()->index(row, 0);
+            const QString subject = index.data(Qt::AccessibleTextRole).toString();
+            if (index.data(MessageListModel::MessageIdRole).isNull())
+                continue;
+            if (!longest.isValid() || subject.size() > longest.data(Qt::AccessibleTextRole).toString().size())
+                longest = index;
+        }
+        QVERIFY(longest.isValid());
+        rows->scrollTo(longest);
+        QVERIFY(J::click(rows->viewport(), {}, rows->visualRect(longest).center()));
+        QVERIFY(J::waitFor([this] { return journey->location().count(QLatin1Char('/')) >= 3; }));
+        QVERIFY(J::click(QStringLiteral("ribbonReplyButton")));
+        QVERIFY(J::waitFor([] { return composeWindow() && composeWindow()->isReady(); }));
+        QLineEdit *subject = composeWindow()->subjectField();
+        QVERIFY(subject->text().startsWith(QLatin1String("Re: ")));
+        const QString shots = qEnvironmentVariable("REZADAZED_JOURNEY_SHOTS");
+        if (!shots.isEmpty())
+            J::saveScreenshot(QStringLiteral("reply-%1-%2").arg(theme).arg(width), shots);
+        const QStringList cuts = J::cutTexts(composeWindow());
+        QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QLatin1Char('\n'))));
+        // Typing in it after a click at its end still adds to the end.
+        QVERIFY(J::click(subject, {}, QPoint(subject->width() - 4, subject->height() / 2)));
+        J::press(Qt::Key_End);
+        J::type(QStringLiteral("!"));
+        QVERIFY(subject->text().endsWith(QLatin1Char('!')));
     }
 
     // The account shown in the folder list refuses outside delivery and caps attachments: a new

@@ -160,6 +160,8 @@ private Q_SLOTS:
 
         QVERIFY(JourneyHarness::waitFor([this] { return mailQueueSubscribed(); }));
         QVERIFY(deposit({QStringLiteral("Rafale 1"), QStringLiteral("Rafale 2"), QStringLiteral("Rafale 3")}));
+        QVERIFY(
+            JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("newMailSnackBar")); }));
         QVERIFY(JourneyHarness::waitFor([] { return listShows(QStringLiteral("Rafale 3")); }));
         QVERIFY(listShows(QStringLiteral("Rafale 1")));
         // Past the bridge's quiet time: nothing more comes.

@@ -291,7 +291,8 @@ private Q_SLOTS:
         QVERIFY(JourneyHarness::click(QStringLiteral("ribbonReplyButton")));
         // In the window's notice, not the reading pane's own error.
         QVERIFY(JourneyHarness::waitFor([] {
-            QWidget *said = JourneyHarness::findByText(QStringLiteral("Could not load the message."));
+            QWidget *said = JourneyHarness::findByText(
+                QStringLiteral("Could not load the message to quote."));
             QWidget *pane = JourneyHarness::find(QStringLiteral("readingPane"));
             return said && pane && !pane->isAncestorOf(said);
         }));
@@ -392,17 +393,25 @@ private Q_SLOTS:
     {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QString>("theme");
-        QTest::newRow("1400 light") << QSize(1400, 900) << "light";
-        QTest::newRow("1920 dark") << QSize(1920, 1080) << "dark";
-        QTest::newRow("800 light") << QSize(800, 700) << "light";
+        QTest::addColumn<QString>("language");
+        for (const char *language : {"en", "fr"}) {
+            for (const char *theme : {"light", "dark"}) {
+                QTest::addRow("1400 %s %s", theme, language) << QSize(1400, 900) << theme << language;
+                QTest::addRow("800 %s %s", theme, language) << QSize(800, 700) << theme << language;
+            }
+        }
+        QTest::newRow("1920 dark en") << QSize(1920, 1080) << "dark"
+                                      << "en";
     }
     void noTextCutOnTheListPaneAndResults()
     {
         QFETCH(QSize, size);
         QFETCH(QString, theme);
+        QFETCH(QString, language);
         JourneyHarness::Options options;
         options.size = size;
         options.theme = theme;
+        options.language = language;
         journey = std::make_unique<JourneyHarness>(options);
         QVERIFY(openFirstMessage());
         const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');

@@ -482,27 +482,72 @@ void ShellJourneyTest::cancelledPaneDragGoesBack()
 void ShellJourneyTest::textsFitAtTheUsualWidths_data()
 {
     QTest::addColumn<int>("width");
-    QTest::newRow("800") << 800;
-    QTest::newRow("1400") << 1400;
-    QTest::newRow("1920") << 1920;
+    QTest::addColumn<QString>("language");
+    for (const char *language : {"en", "fr"}) {
+        QTest::addRow("800 %s", language) << 800 << language;
+        QTest::addRow("1400 %s", language) << 1400 << language;
+        QTest::addRow("1920 %s", language) << 1920 << language;
+    }
 }
 
-// The title bar, the ribbon and the banners show their texts whole at the usual widths.
+// The title bar, the ribbon's tabs and the banners show their texts whole at the usual widths,
+// in either language: a label fits, or is cut with an ellipsis where the control is meant to
+// cut it.
 void ShellJourneyTest::textsFitAtTheUsualWidths()
 {
     QFETCH(int, width);
+    QFETCH(QString, language);
+    JourneyHarness::Options options;
+    options.theme = theme();
+    options.language = language;
+    options.size = QSize(width, 900);
+    journey = std::make_unique<JourneyHarness>(options);
     QVERIFY(journey->signIn());
-    journey->resize(QSize(width, 900));
     QVERIFY(JourneyHarness::waitFor([] { return shell() && shell()->isVisible(); }));
     QStringList cuts;
-    for (const char *key : {"mailTitleBar", "mailRibbonFrame", "mailRealtimeBridge"}) {
-        if (QWidget *root = shell()->findChild<QWidget *>(QLatin1String(key)); root && root->isVisible()) {
-            if (QLatin1String(key) == QLatin1String("mailRealtimeBridge"))
-                cuts << JourneyHarness::cutTexts(static_cast<MailRealtimeBridge *>(root)->banner());
-            else
-                cuts << JourneyHarness::cutTexts(root);
+    const auto check = [&cuts](const QString &step) {
+        for (const char *key : {"mailTitleBar", "mailRibbonFrame", "mailRealtimeBridge"}) {
+            QWidget *root = shell()->findChild<QWidget *>(QLatin1String(key));
+            if (!root || !root->isVisible())
+                continue;
+            const QStringList found = QLatin1String(key) == QLatin1String("mailRealtimeBridge")
+                                          ? JourneyHarness::cutTexts(
+                                              static_cast<MailRealtimeBridge *>(root)->banner())
+                                          : JourneyHarness::cutTexts(root);
+            for (const QString &line : found)
+                cuts << step + QStringLiteral(": ") + line;
         }
+    };
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
+    // Home with nothing selected, then with a message open (other commands show), then the
+    // View and Help tabs.
+    check(QStringLiteral("home"));
+    shot(QStringLiteral("ribbon-home-") + tag);
+    QVERIFY(JourneyHarness::waitFor([] { return shownList() && !shownList()->messages.isEmpty(); }));
+    const QString first = shownList()->messages.first().id;
+    QVERIFY(clickMessage(first));
+    QVERIFY(JourneyHarness::waitFor([&] { return journey->location().endsWith(QLatin1Char('/') + first); }));
+    QVERIFY(JourneyHarness::waitFor([] { return enabled(QStringLiteral("ribbonReplyButton")); }));
+    check(QStringLiteral("home with a message"));
+    shot(QStringLiteral("ribbon-message-") + tag);
+    // The New button sits in a box of the lowest surface colour, in either theme.
+    QWidget *newBox = JourneyHarness::find(QStringLiteral("ribbonNewBox"));
+    QVERIFY(newBox);
+    QCOMPARE(newBox->grab().toImage().pixelColor(3, newBox->height() - 4),
+             MailTheme::current().colors().surfaceContainerLowest);
+    // Scrolled by its arrow, the band still shows whole controls only.
+    for (int step = 0; step < 3 && JourneyHarness::find(QStringLiteral("ribbonScrollRight")); ++step) {
+        QVERIFY(JourneyHarness::click(QStringLiteral("ribbonScrollRight")));
+        check(QStringLiteral("home scrolled %1").arg(step + 1));
+        shot(QStringLiteral("ribbon-scrolled%1-").arg(step + 1) + tag);
     }
+    for (int tab : {1, 2}) {
+        QVERIFY(JourneyHarness::click(QStringLiteral("ribbonTab-%1").arg(tab)));
+        check(QStringLiteral("tab %1").arg(tab));
+        shot(QStringLiteral("ribbon-tab%1-").arg(tab) + tag);
+    }
+    for (const QString &line : std::as_const(cuts))
+        qWarning("%s", qPrintable(line));
     QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QLatin1Char('\n'))));
     if (width == 800) {
         // The narrow title bar: logo, settings and account, no search.

@@ -26,17 +26,47 @@ namespace ribbon {
 
 namespace {
 
-// A rounded outlined box around one control (the New button, the quick steps).
-QWidget *outlined(QWidget *child, const QString &name)
+// A rounded outlined box around one control (the New button, the quick steps), optionally on
+// the lowest surface colour; it follows the theme.
+class OutlinedBox : public QFrame {
+public:
+    OutlinedBox(QWidget *child, const QString &name, bool lowestSurface) : lowestSurface_(lowestSurface)
+    {
+        setObjectName(name);
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(2, 2, 2, 2);
+        row->addWidget(child);
+        restyle();
+    }
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        QFrame::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange)
+            restyle();
+    }
+
+private:
+    void restyle()
+    {
+        const MailColorScheme &colors = MailTheme::current().colors();
+        const QString background = lowestSurface_ ? QStringLiteral(" background: %1;")
+                                                        .arg(colors.surfaceContainerLowest.name())
+                                                  : QString();
+        const QString sheet = QStringLiteral("QFrame#%1 { border: 1px solid %2; border-radius: 6px;%3 }")
+                                  .arg(objectName(), colors.outlineVariant.name(), background);
+        // Setting the same sheet again would restyle the box, and tell it again.
+        if (sheet != styleSheet())
+            setStyleSheet(sheet);
+    }
+
+    bool lowestSurface_;
+};
+
+QWidget *outlined(QWidget *child, const QString &name, bool lowestSurface = false)
 {
-    auto *box = new QFrame;
-    box->setObjectName(name);
-    box->setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid %2; border-radius: 6px; }")
-                           .arg(name, MailTheme::current().colors().outlineVariant.name()));
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(2, 2, 2, 2);
-    row->addWidget(child);
-    return box;
+    return new OutlinedBox(child, name, lowestSurface);
 }
 
 // A 48 px menu entry with a title over a one-line subtitle; a click triggers its action.
@@ -124,7 +154,8 @@ HomeTab::HomeTab(MailRibbon *ribbon) : QWidget(ribbon), ribbon_(ribbon)
     row->setSpacing(0);
 
     newButton_ = new NewSplitButton(ribbon);
-    row->addWidget(new RibbonGroup(t.ribbonNew(), {outlined(newButton_, QStringLiteral("ribbonNewBox"))}));
+    row->addWidget(
+        new RibbonGroup(t.ribbonNew(), {outlined(newButton_, QStringLiteral("ribbonNewBox"), true)}));
     row->addWidget(new RibbonGroup(t.actionDelete(), {new RibbonSmallStack({small(commands::ignore()),
                                                                             small(commands::block())}),
                                                       tall(commands::remove()), tall(commands::archive())}));

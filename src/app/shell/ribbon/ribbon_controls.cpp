@@ -254,6 +254,17 @@ void RibbonTallAction::resizeEvent(QResizeEvent *event)
         chevron_->setGeometry(width() - chevron_->width(), 0, chevron_->width(), height());
 }
 
+int RibbonTallAction::labelWidth() const
+{
+    const int inner = width() - (chevron_ ? chevron_->width() : 0);
+    return std::max(10, inner - 8 - ((split_ && !chevron_) ? kChevronPx : 0));
+}
+
+QString RibbonTallAction::shownText() const
+{
+    return twoLines(label_, labelFont(kLabelPx), labelWidth()).join(QLatin1Char('\n'));
+}
+
 void RibbonTallAction::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -265,8 +276,8 @@ void RibbonTallAction::paintEvent(QPaintEvent *)
     const int inner = width() - reserved;
     const QFont font = labelFont(kLabelPx);
     const int lineHeight = QFontMetrics(font).height();
-    const int labelWidth = inner - 8 - ((split_ && !chevron_) ? kChevronPx : 0);
-    const QStringList lines = twoLines(label_, font, std::max(10, labelWidth));
+    const int labelWidth = this->labelWidth();
+    const QStringList lines = twoLines(label_, font, labelWidth);
     const int blockHeight = kTallIconPx + 2 + lineHeight * int(lines.size());
     int y = std::max(2, (height() - blockHeight) / 2);
     drawGlyph(painter, QRectF(0, y, inner, kTallIconPx + 2), icon_, kTallIconPx);
@@ -299,6 +310,12 @@ QSize RibbonSmallAction::sizeHint() const
 {
     const QFontMetrics fm(labelFont(kSmallLabelPx));
     return {std::min(160, 6 + kSmallIconPx + 6 + fm.horizontalAdvance(label_) + 8), 22};
+}
+
+QString RibbonSmallAction::shownText() const
+{
+    const int left = 6 + kSmallIconPx + 6;
+    return QFontMetrics(labelFont(kSmallLabelPx)).elidedText(label_, Qt::ElideRight, width() - left - 4);
 }
 
 void RibbonSmallAction::paintEvent(QPaintEvent *)
@@ -431,6 +448,15 @@ QSize RibbonMoveTo::sizeHint() const
 {
     const QFontMetrics fm(labelFont(kLabelPx));
     return {std::max(kTallMinWidth, fm.horizontalAdvance(label_) + kChevronPx + 14), kGroupBodyHeight - 4};
+}
+
+QString RibbonMoveTo::shownText() const
+{
+    // The label and its chevron are centred; what is wider than the button falls off both sides.
+    const QFontMetrics fm(labelFont(kLabelPx));
+    return fm.horizontalAdvance(label_) + kChevronPx <= width()
+               ? label_
+               : fm.elidedText(label_, Qt::ElideRight, std::max(0, width() - kChevronPx));
 }
 
 void RibbonMoveTo::paintEvent(QPaintEvent *)

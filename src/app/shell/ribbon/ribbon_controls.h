@@ -34,6 +34,10 @@ QString tooltipFor(const QWidget *control, bool enabled, const QString &label,
 // drawn in the on-surface colour, at 38 % opacity while disabled.
 class RibbonButton : public QAbstractButton {
     Q_OBJECT
+    // The label as drawn now (lines joined by a line break) and the whole label: they differ
+    // when the button had to cut it.
+    Q_PROPERTY(QString shownText READ shownText)
+    Q_PROPERTY(QString wholeText READ label)
 public:
     RibbonButton(QString icon, QString label, QString key, QWidget *parent = nullptr);
 
@@ -45,6 +49,7 @@ public:
     void setIcon(const QString &icon);
     QString label() const { return label_; }
     QString iconName() const { return icon_; }
+    virtual QString shownText() const { return label_; }
 
 protected:
     virtual void refreshTooltip();
@@ -77,6 +82,7 @@ public:
     void setMenuAction(std::function<void()> onMenu);
     QAbstractButton *chevron() const { return chevron_; }
     QSize sizeHint() const override;
+    QString shownText() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -84,6 +90,8 @@ protected:
     void refreshTooltip() override;
 
 private:
+    int labelWidth() const;
+
     bool split_;
     std::function<void()> onMenu_;
     std::optional<QString> menuTooltip_;
@@ -101,6 +109,7 @@ public:
     RibbonSmallAction(QString icon, QString label, QString key, std::function<void()> onPressed = {},
                       std::optional<QString> disabledReason = std::nullopt, QWidget *parent = nullptr);
     QSize sizeHint() const override;
+    QString shownText() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -142,6 +151,7 @@ public:
     // The menu as it would open now; the caller owns it.
     QMenu *buildMenu(QWidget *parent) const;
     QSize sizeHint() const override;
+    QString shownText() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -285,6 +285,17 @@ void SearchResultsView::setOpenMessageId(std::optional<QString> id)
     model_->setContext(std::move(context));
 }
 
+void SearchResultsView::setFolderToken(QString folderToken)
+{
+    // Only where Close and a picked result lead: the results stand for the whole query.
+    if (folderToken == folderToken_)
+        return;
+    folderToken_ = std::move(folderToken);
+    MessageListModel::Context context = model_->context();
+    context.folderToken = folderToken_;
+    model_->setContext(std::move(context));
+}
+
 void SearchResultsView::renderTexts()
 {
     const AppL10n l10n = texts();
@@ -338,6 +349,7 @@ void SearchResultsView::renderLoaded()
     context.labels = messageGroupLabelsOf(l10n);
     context.folderToken = folderToken_;
     context.openMessageId = openMessageId_;
+    context.plainRows = true;
     QList<MessageRowAction> actions = {MessageRowAction::toggleRead, MessageRowAction::toggleFlag};
     if (archiveFolderId())
         actions << MessageRowAction::archive;
@@ -370,8 +382,8 @@ void SearchResultsView::openResult(const MessageSummary &message)
 
 void SearchResultsView::runAction(const MessageSummary &message, MessageRowAction action)
 {
-    // A draft is only opened.
-    if (message.isDraft)
+    // A draft is only opened; the row offers nothing else.
+    if (message.isDraft || !model_->actionsAt(model_->rowOfMessage(message.id)).contains(action))
         return;
     switch (action) {
     case MessageRowAction::toggleRead:

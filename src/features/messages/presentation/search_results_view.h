@@ -45,6 +45,9 @@ public:
 
     // The open message changed while the query stayed: only the highlighted row follows.
     void setOpenMessageId(std::optional<QString> id);
+    // The route's folder changed while the query and the scope stayed: the results stay.
+    void setFolderToken(QString folderToken);
+    const QString &folderToken() const { return folderToken_; }
 
     // Goes to a location of the router; set by the host.
     std::function<void(const QString &location)> navigate;

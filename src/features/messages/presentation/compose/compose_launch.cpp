@@ -74,7 +74,7 @@ QCoro::Task<> launchResponse(QWidget *view, QString accountId, QString messageId
     // Taken now: the view may be gone when the load fails, the window's notice area stays.
     QPointer<NoticeHost> notices(view ? NoticeHost::ofWindow(view) : nullptr);
     const L10n *l10n = view ? provided<L10n>(view) : nullptr;
-    const QString failedText = (l10n ? l10n->current() : L10n().current()).readingErrorLoad();
+    const QString failedText = (l10n ? l10n->current() : L10n().current()).ribbonQuoteLoadFailed();
     std::optional<MessageDetail> message;
     try {
         message = co_await repository->getMessage(accountId, messageId);

@@ -421,10 +421,23 @@ void FolderHeader::resizeEvent(QResizeEvent *event)
     fitToWidth();
 }
 
+namespace {
+
+constexpr int kHeaderSlack = 16;
+
+// The title never shortens below its first few characters and the ellipsis.
+int shortestTitleWidth(const QFontMetrics &metrics, const QString &title)
+{
+    return metrics.horizontalAdvance(title.left(6) + QChar(0x2026)) + 4;
+}
+
+} // namespace
+
 void FolderHeader::fitToWidth()
 {
-    // The folder's name comes first: the tools give up the grouping's words, then the unread
-    // count, before the name is shortened; nothing is cut at the strip's left edge.
+    // The tools give up the grouping's words first; then the folder's name shortens, down to its
+    // first characters; only then does the unread count go. Nothing is cut at the strip's left
+    // edge.
     auto *row = static_cast<QHBoxLayout *>(layout());
     const QMargins margins = row->contentsMargins();
     int room = width() - margins.left() - margins.right() - 6 - 2 * row->spacing();
@@ -442,13 +455,21 @@ void FolderHeader::fitToWidth()
             }
         return sum + std::max(0, shown - 1) * 2;
     };
+    // A part not shown yet measures without its style sheet's padding until it is polished.
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{unread_, markAllRead_, emptyTrash_, grouping_, sort_, filter_})
+        w->ensurePolished();
     const QFontMetrics metrics(title_->font());
     const int whole = metrics.horizontalAdvance(titleText_) + 4;
+    const int shortest = std::min(whole, shortestTitleWidth(metrics, titleText_));
     grouping_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     unread_->setVisible(unreadWanted_);
+    // The estimate above leaves out what only the laid-out row knows (the styles' own spacing
+    // around the buttons): the title leaves that much to spare, so the tools are never squeezed.
+    room -= kHeaderSlack;
     if (room - toolsWidth() < whole)
         grouping_->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    if (room - toolsWidth() < whole)
+    if (room - toolsWidth() < shortest)
         unread_->setVisible(false);
     const int titleRoom = std::max(40, room - toolsWidth());
     const bool fits = whole <= titleRoom;
@@ -457,6 +478,11 @@ void FolderHeader::fitToWidth()
     title_->setToolTip(fits ? QString() : titleText_);
     title_->setProperty("elidesText", !fits);
     static_cast<RightAnchoredStrip *>(strip_)->refit();
+    // What gave way, for whoever checks that nothing went while the title could still shorten.
+    setProperty("droppedParts",
+                unreadWanted_ && unread_->isHidden() ? QStringList{unread_->objectName()} : QStringList());
+    setProperty("roomGiver", title_->objectName());
+    setProperty("roomGiverFloor", shortest);
 }
 
 // ---- Selection bar --------------------------------------------------------------------------

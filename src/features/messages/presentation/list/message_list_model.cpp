@@ -84,11 +84,15 @@ QList<MessageRowAction> MessageListModel::actionsAt(int row) const
     const MessageSummary *m = messageAt(row);
     if (!m)
         return {};
-    return context_.actions ? *context_.actions : messageRowActions(context_.allowance, *m);
+    if (context_.actions)
+        return m->isDraft ? QList<MessageRowAction>() : *context_.actions;
+    return messageRowActions(context_.allowance, *m);
 }
 
 bool MessageListModel::sentStyle() const
 {
+    if (context_.plainRows)
+        return false;
     const QString token = context_.folderToken.toUpper();
     return token == QLatin1String("SENT") || token == QLatin1String("OUTBOX");
 }

@@ -24,8 +24,12 @@ public:
         QString folderToken = {};
         std::optional<QString> openMessageId = std::nullopt;
         MessageRowAllowance allowance = {}; // what the rows may do
-        // When set, every message row gets exactly these actions instead (the search results).
+        // When set, every message row but a draft gets exactly these actions instead, and a draft
+        // none: it is only opened (the search results).
         std::optional<QList<MessageRowAction>> actions = std::nullopt;
+        // Rows shown outside their folder (the search results): the sender, not the recipients,
+        // whatever the folder; dates as outside the dated main section; no selection checkbox.
+        bool plainRows = false;
         bool dragAllowed = false;
     };
 
@@ -56,6 +60,10 @@ public:
 
     // The list shows recipients in place of senders.
     bool sentStyle() const;
+    // The row belongs to the dated main section (a day's row shows its time, not "Yesterday").
+    bool inMainSection(int row) const { return !isPinnedRow(row) && !context_.plainRows; }
+    // Rows may be taken into a selection from their hover checkbox.
+    bool selectable() const { return !context_.plainRows; }
     // A selection exists; pinned rows take no part in it.
     bool selectionMode() const { return !state_.selectedIds.isEmpty(); }
     bool inSelection(const QString &id) const { return state_.selectedIds.contains(id); }

@@ -146,8 +146,8 @@ bool MessageRowDelegate::showsHoverStrip(const MessageListModel &model, int row)
 
 bool MessageRowDelegate::showsHoverCheckbox(const MessageListModel &model, int row) const
 {
-    return model.hoveredRow() == row && model.isTile(row) && !model.isPinnedRow(row)
-           && !model.selectionMode();
+    return model.hoveredRow() == row && model.isTile(row) && !model.isPinnedRow(row) && !model.selectionMode()
+           && model.selectable();
 }
 
 QRect MessageRowDelegate::hoverCheckboxRect(const QRect &rect) const
@@ -466,7 +466,7 @@ void MessageRowDelegate::paintTile(QPainter *p, const QRect &rect, const Message
     {
         int end = right;
         if (!stripOnSubject) {
-            const QString date = messagetile::dateText(m, !pinnedRow, now_, l10n_);
+            const QString date = messagetile::dateText(m, model.inMainSection(row), now_, l10n_);
             const QFont f = sized(base, 12, unread ? 600 : 400);
             const int w = QFontMetrics(f).horizontalAdvance(date);
             end -= w;

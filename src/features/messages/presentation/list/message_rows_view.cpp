@@ -47,7 +47,8 @@ MessageRowsView::MessageRowsView(MessageListModel *model, MessageRowDelegate *de
     longPress_->setSingleShot(true);
     longPress_->setInterval(kLongPressMs);
     connect(longPress_, &QTimer::timeout, this, [this] {
-        if (pressRow_ < 0 || !model_->isTile(pressRow_) || model_->isPinnedRow(pressRow_))
+        if (pressRow_ < 0 || !model_->isTile(pressRow_) || model_->isPinnedRow(pressRow_)
+            || !model_->selectable())
             return;
         pressConsumed_ = true;
         Q_EMIT tileLongPressed(pressRow_);

@@ -5,6 +5,7 @@
 #include "core/error/app_error.h"
 #include "features/messages/application/search_cubit.h"
 #include "features/messages/presentation/list/message_list_model.h"
+#include "features/messages/presentation/list/message_row_delegate.h"
 #include "features/messages/presentation/list/message_rows_view.h"
 #include "features/messages/presentation/search_results_view.h"
 #include "l10n/l10n.h"
@@ -189,6 +190,52 @@ private Q_SLOTS:
         const MessageSummary plain = *view->model()->messageAt(view->model()->rowOfMessage(ids.at(1)));
         view->runAction(plain, MessageRowAction::trash);
         QTRY_COMPARE(rowIds(view), QStringList{ids.at(0)});
+    }
+
+    // Results are rows outside their folder, even found from Sent: the sender's name, dates as
+    // outside the dated section, no selection. A draft offers nothing but opening it: pointing
+    // at it shows no buttons, and a click where the trash button stands on another row opens it.
+    void rowsArePlainAndADraftOnlyOpens()
+    {
+        const QStringList ids = seed(2, [](int i, NewMessage &m) {
+            m.isDraft = i == 0;
+            m.fromName = QStringLiteral("Alice Martin");
+            m.fromAddress = QStringLiteral("alice@example.test");
+        });
+        SearchResultsView *view = open(QStringLiteral("zorbatex"), QStringLiteral("SENT"));
+        QTRY_COMPARE(rowIds(view).size(), 2);
+        MessageListModel *model = view->model();
+        const int draftRow = model->rowOfMessage(ids.at(0));
+        const int plainRow = model->rowOfMessage(ids.at(1));
+        QVERIFY(!model->sentStyle());
+        QVERIFY(!model->inMainSection(plainRow));
+        QVERIFY(!model->selectable());
+        QVERIFY(model->actionsAt(draftRow).isEmpty());
+        QVERIFY(model->actionsAt(plainRow).contains(MessageRowAction::trash));
+
+        MessageRowsView *rows = view->rows();
+        QWindow *window = host_->windowHandle();
+        QVERIFY(QTest::qWaitForWindowExposed(host_.get()));
+        const auto at = [&](QPoint inViewport) { return rows->viewport()->mapTo(host_.get(), inViewport); };
+        QTest::mouseMove(window, at(rows->rowRect(plainRow).center()));
+        QTRY_COMPARE(model->hoveredRow(), plainRow);
+        QRect trash;
+        for (const auto &[action, rect] :
+             rows->rowDelegate()->hoverButtons(*model, plainRow, rows->rowRect(plainRow)))
+            if (action == MessageRowAction::trash)
+                trash = rect;
+        QVERIFY(!trash.isEmpty());
+        const QPoint onDraft(trash.center().x(), rows->rowRect(draftRow).top() + trash.center().y()
+                                                     - rows->rowRect(plainRow).top());
+        QTest::mouseMove(window, at(onDraft));
+        QTRY_COMPARE(model->hoveredRow(), draftRow);
+        QVERIFY(rows->rowDelegate()->hoverButtons(*model, draftRow, rows->rowRect(draftRow)).isEmpty());
+        box_->suite->clearRequests();
+        QTest::mouseClick(window, Qt::LeftButton, {}, at(onDraft));
+        QTRY_COMPARE(navigations_.size(), 1);
+        QVERIFY2(navigations_.first().startsWith(QStringLiteral("/mail/SENT/") + ids.at(0)),
+                 qPrintable(navigations_.first()));
+        QCOMPARE(box_->apiRequests(), QStringList());
     }
 
     void closeAndOpenLeadIntoTheFolder_data()
