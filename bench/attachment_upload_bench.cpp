@@ -67,10 +67,7 @@ Measure measureHere(QCoreApplication &app, const QString &path, bool whole)
     http->addInterceptor(kit::StaticHeaderInterceptor::bearer(QStringLiteral("bench")));
     MessageRepository repository(std::make_shared<MailApiClient>(http));
 
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5"); // resets the peak resident size to the current one
-    clear.close();
+    resetPeakResident();
     Measure m;
     m.idleKb = statusKb("VmRSS:");
     qint64 sampledPeakKb = m.idleKb;

@@ -14,6 +14,8 @@
 #include "localsuite/dates.h"
 #include "localsuite/local_suite_server.h"
 
+#include "bench_measure.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -22,36 +24,10 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTextStream>
-#include <QThread>
 #include <QUrlQuery>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <vector>
-
-namespace {
-
-double calendarBenchMedian(std::vector<double> ms)
-{
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
-}
-
-// Notes when the watched grid paints.
-class CalendarPaintWatch : public QObject {
-public:
-    bool painted = false;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            painted = true;
-        return false;
-    }
-};
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -59,11 +35,8 @@ int main(int argc, char **argv)
     const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 600;
     QTextStream out(stdout);
 
-    QThread serverThread;
-    serverThread.start();
-    QObject serverSide;
-    serverSide.moveToThread(&serverThread);
-    std::unique_ptr<localsuite::LocalSuiteServer> server;
+    bench::ServerThread<localsuite::LocalSuiteServer> serverThread;
+    auto &server = serverThread.server;
     QString token;
     QUrl origin;
     QStringList calendarIds;
@@ -71,53 +44,43 @@ int main(int argc, char **argv)
     // Next month: where the timed runs go (from the current month, one Next).
     const QDate today = QDate::currentDate();
     const QDate nextMonth = QDate(today.year(), today.month(), 1).addMonths(1);
-    QMetaObject::invokeMethod(
-        &serverSide,
-        [&] {
-            server = std::make_unique<localsuite::LocalSuiteServer>();
-            listening = server->start();
-            if (!listening)
-                return;
-            auto &db = server->db();
-            const QString userId = db.scalar(QStringLiteral("SELECT id FROM users WHERE email = ?"),
-                                             {QStringLiteral("demo@example.test")})
-                                       .toString();
-            db.transaction([&] {
+    serverThread.run([&] {
+        server = std::make_unique<localsuite::LocalSuiteServer>();
+        listening = server->start();
+        if (!listening)
+            return;
+        auto &db = server->db();
+        const QString userId = db.scalar(QStringLiteral("SELECT id FROM users WHERE email = ?"),
+                                         {QStringLiteral("demo@example.test")})
+                                   .toString();
+        db.transaction([&] {
+            db.exec(QStringLiteral("INSERT INTO calendars (id, user_id, name, is_default, color, position) "
+                                   "VALUES ('cal-bench', ?, 'Team', 0, '#0F6CBD', 99)"),
+                    {userId});
+            db.exec(QStringLiteral("UPDATE calendars SET position = position"));
+            for (const QVariantMap &row :
+                 db.all(QStringLiteral("SELECT id FROM calendars WHERE user_id = ? ORDER BY position"),
+                        {userId}))
+                calendarIds << row.value(QStringLiteral("id")).toString();
+            for (int i = 0; i < count; ++i) {
+                const QDate day = nextMonth.addDays(i % nextMonth.daysInMonth());
+                const QDateTime start(day, QTime(8 + i % 10, (i * 7) % 60));
                 db.exec(QStringLiteral(
-                            "INSERT INTO calendars (id, user_id, name, is_default, color, position) "
-                            "VALUES ('cal-bench', ?, 'Team', 0, '#0F6CBD', 99)"),
-                        {userId});
-                db.exec(QStringLiteral("UPDATE calendars SET position = position"));
-                for (const QVariantMap &row :
-                     db.all(QStringLiteral("SELECT id FROM calendars WHERE user_id = ? ORDER BY position"),
-                            {userId}))
-                    calendarIds << row.value(QStringLiteral("id")).toString();
-                for (int i = 0; i < count; ++i) {
-                    const QDate day = nextMonth.addDays(i % nextMonth.daysInMonth());
-                    const QDateTime start(day, QTime(8 + i % 10, (i * 7) % 60));
-                    db.exec(QStringLiteral(
-                                "INSERT INTO calendar_events (id, calendar_id, title, start_at, end_at, "
-                                "all_day, description, location, status) VALUES (?, ?, ?, ?, ?, 0, '', "
-                                "'', ?)"),
-                            {QStringLiteral("bench-%1").arg(i), calendarIds.at(i % calendarIds.size()),
-                             QStringLiteral("Meeting %1").arg(i), localsuite::instantText(start),
-                             localsuite::instantText(start.addSecs(1800)),
-                             i % 5 == 0 ? QStringLiteral("TENTATIVE") : QStringLiteral("CONFIRMED")});
-                }
-            });
-            token = server->auth().issueAccessToken(userId);
-            origin = server->origin();
-        },
-        Qt::BlockingQueuedConnection);
-    const auto stopServer = [&] {
-        QMetaObject::invokeMethod(
-            &serverSide, [&] { server.reset(); }, Qt::BlockingQueuedConnection);
-        serverThread.quit();
-        serverThread.wait();
-    };
+                            "INSERT INTO calendar_events (id, calendar_id, title, start_at, end_at, "
+                            "all_day, description, location, status) VALUES (?, ?, ?, ?, ?, 0, '', "
+                            "'', ?)"),
+                        {QStringLiteral("bench-%1").arg(i), calendarIds.at(i % calendarIds.size()),
+                         QStringLiteral("Meeting %1").arg(i), localsuite::instantText(start),
+                         localsuite::instantText(start.addSecs(1800)),
+                         i % 5 == 0 ? QStringLiteral("TENTATIVE") : QStringLiteral("CONFIRMED")});
+            }
+        });
+        token = server->auth().issueAccessToken(userId);
+        origin = server->origin();
+    });
     if (!listening) {
         out << "cannot listen\n";
-        stopServer();
+        serverThread.stop();
         return 1;
     }
 
@@ -176,7 +139,7 @@ int main(int argc, char **argv)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QCoreApplication::processEvents();
         MonthGridView *monthGrid = screen->monthGrid();
-        CalendarPaintWatch watch;
+        bench::PaintWatch watch;
         QElapsedTimer t;
         t.start();
         cubit->shiftMonth(1);
@@ -204,12 +167,12 @@ int main(int argc, char **argv)
         bareRuns.push_back(bareRun());
         viewRuns.push_back(viewRun());
     }
-    const double bareMs = calendarBenchMedian(bareRuns);
-    const double viewMs = calendarBenchMedian(viewRuns);
+    const double bareMs = bench::median(bareRuns);
+    const double viewMs = bench::median(viewRuns);
     out << count << " occurrences over " << calendarIds.size() << " calendars (" << seen << " in the grid)\n";
     out << "median of " << runs << " alternating runs each\n";
     out << "same requests + JSON parse: " << bareMs << " ms\n";
     out << "Next to painted month grid: " << viewMs << " ms (" << viewMs / bareMs << "x)\n";
-    stopServer();
+    serverThread.stop();
     return 0;
 }

@@ -18,6 +18,8 @@
 #include "localsuite/database.h"
 #include "localsuite/local_suite_server.h"
 
+#include "bench_measure.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -26,37 +28,11 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTextStream>
-#include <QThread>
-#include <QTimer>
 #include <QUrlQuery>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <vector>
-
-namespace {
-
-double paneBenchMedian(std::vector<double> ms)
-{
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
-}
-
-// Notes when the watched widget paints.
-class PanePaintWatch : public QObject {
-public:
-    bool painted = false;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            painted = true;
-        return false;
-    }
-};
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -65,51 +41,38 @@ int main(int argc, char **argv)
     const int runs = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 5;
     QTextStream out(stdout);
 
-    QThread serverThread;
-    serverThread.start();
-    QObject serverSide;
-    serverSide.moveToThread(&serverThread);
-    std::unique_ptr<localsuite::LocalSuiteServer> server;
+    bench::ServerThread<localsuite::LocalSuiteServer> serverThread;
+    auto &server = serverThread.server;
     QString token;
     QUrl origin;
     QString defaultId;
     bool listening = false;
-    QMetaObject::invokeMethod(
-        &serverSide,
-        [&] {
-            server = std::make_unique<localsuite::LocalSuiteServer>();
-            listening = server->start();
-            if (!listening)
-                return;
-            auto &db = server->db();
-            const QString userId = db.scalar(QStringLiteral("SELECT id FROM users WHERE email = ?"),
-                                             {QStringLiteral("demo@example.test")})
-                                       .toString();
-            db.transaction([&] {
-                for (int i = 0; i < count; ++i)
-                    db.exec(QStringLiteral(
-                                "INSERT INTO calendars (id, user_id, name, is_default, color, position) "
-                                "VALUES (?, ?, ?, 0, '#0F6CBD', ?)"),
-                            {QStringLiteral("bench-%1").arg(i), userId, QStringLiteral("Calendar %1").arg(i),
-                             1000 + i});
-            });
-            defaultId = db.scalar(QStringLiteral(
-                                      "SELECT id FROM calendars WHERE user_id = ? AND is_default = 1"),
-                                  {userId})
-                            .toString();
-            token = server->auth().issueAccessToken(userId);
-            origin = server->origin();
-        },
-        Qt::BlockingQueuedConnection);
-    const auto stopServer = [&] {
-        QMetaObject::invokeMethod(
-            &serverSide, [&] { server.reset(); }, Qt::BlockingQueuedConnection);
-        serverThread.quit();
-        serverThread.wait();
-    };
+    serverThread.run([&] {
+        server = std::make_unique<localsuite::LocalSuiteServer>();
+        listening = server->start();
+        if (!listening)
+            return;
+        auto &db = server->db();
+        const QString userId = db.scalar(QStringLiteral("SELECT id FROM users WHERE email = ?"),
+                                         {QStringLiteral("demo@example.test")})
+                                   .toString();
+        db.transaction([&] {
+            for (int i = 0; i < count; ++i)
+                db.exec(QStringLiteral(
+                            "INSERT INTO calendars (id, user_id, name, is_default, color, position) "
+                            "VALUES (?, ?, ?, 0, '#0F6CBD', ?)"),
+                        {QStringLiteral("bench-%1").arg(i), userId, QStringLiteral("Calendar %1").arg(i),
+                         1000 + i});
+        });
+        defaultId = db.scalar(QStringLiteral("SELECT id FROM calendars WHERE user_id = ? AND is_default = 1"),
+                              {userId})
+                        .toString();
+        token = server->auth().issueAccessToken(userId);
+        origin = server->origin();
+    });
     if (!listening) {
         out << "cannot listen\n";
-        stopServer();
+        serverThread.stop();
         return 1;
     }
 
@@ -156,23 +119,15 @@ int main(int argc, char **argv)
         auto *layout = new QHBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
         QElapsedTimer t;
-        QElapsedTimer sinceTick;
-        double pause = 0;
-        QTimer ticks;
-        ticks.setInterval(5);
-        QObject::connect(&ticks, &QTimer::timeout, [&] {
-            pause = std::max(pause, double(sinceTick.nsecsElapsed()) / 1e6);
-            sinceTick.restart();
-        });
+        bench::PauseWatch pauses;
         t.start();
-        sinceTick.start();
-        ticks.start();
+        pauses.start();
         auto cubit = std::make_shared<CalendarCubit>(repository);
         auto *screen = new CalendarScreen(cubit, {}, std::nullopt, &window);
         layout->addWidget(screen->sidePane());
         layout->addWidget(screen, 1);
         window.show();
-        PanePaintWatch watch;
+        bench::PaintWatch watch;
         bool armed = false;
         while (!watch.painted) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
@@ -183,9 +138,8 @@ int main(int argc, char **argv)
                 armed = true;
             }
         }
-        const double ms = double(t.nsecsElapsed()) / 1e6;
-        pause = std::max(pause, double(sinceTick.nsecsElapsed()) / 1e6);
-        longestPause = std::max(longestPause, pause);
+        const double ms = bench::elapsedMs(t);
+        longestPause = std::max(longestPause, pauses.longestUpToNow());
         return ms;
     };
 
@@ -198,12 +152,12 @@ int main(int argc, char **argv)
         bareRuns.push_back(bareRun());
         viewRuns.push_back(viewRun());
     }
-    const double bareMs = paneBenchMedian(bareRuns);
-    const double viewMs = paneBenchMedian(viewRuns);
+    const double bareMs = bench::median(bareRuns);
+    const double viewMs = bench::median(viewRuns);
     out << seen << " calendars; median of " << runs << " alternating runs each\n";
     out << "GET + JSON parse (calendars, then the default one's occurrences): " << bareMs << " ms\n";
     out << "page opened to the pane's list painted: " << viewMs << " ms (" << viewMs / bareMs << "x)\n";
     out << "longest pause of the event loop meanwhile: " << longestPause << " ms\n";
-    stopServer();
+    serverThread.stop();
     return 0;
 }

@@ -1,6 +1,7 @@
 // Times date detection over a 200 KB French newsletter and over 1,000 typical message
 // bodies, both generated here from a fixed seed so that every run sees the same text.
 //   bench_detect_dates [newsletter KB] [bodies] [runs]
+#include "bench_measure.h"
 #include "features/messages/domain/detected_date.h"
 
 #include <QCoreApplication>
@@ -89,12 +90,6 @@ QStringList bodies(int count, quint32 seed)
     return out;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 double percentile(std::vector<double> v, double p)
 {
     std::sort(v.begin(), v.end());
@@ -129,7 +124,7 @@ int main(int argc, char **argv)
         letterMs.push_back(t.nsecsElapsed() / 1e6);
     }
     out << "newsletter: " << letter.toUtf8().size() / 1024 << " KB (" << letter.size() << " UTF-16 units), "
-        << found << " dates; median " << median(letterMs) << " ms, min "
+        << found << " dates; median " << bench::median(letterMs) << " ms, min "
         << *std::min_element(letterMs.begin(), letterMs.end()) << " ms over " << runs << " runs\n";
 
     const QStringList mails = bodies(bodyCount, 7);
@@ -153,9 +148,9 @@ int main(int argc, char **argv)
         passMs.push_back(pass.nsecsElapsed() / 1e6);
     }
     out << "bodies: " << mails.size() << " messages, " << totalBytes / mails.size() << " bytes on average, "
-        << mailDates << " dates; all of them: median " << median(passMs) << " ms over " << runs
-        << " runs; per message: mean " << median(passMs) * 1000.0 / double(mails.size()) << " us, median "
-        << median(perMessageUs) << " us, p99 " << percentile(perMessageUs, 0.99) << " us, max "
-        << *std::max_element(perMessageUs.begin(), perMessageUs.end()) << " us\n";
+        << mailDates << " dates; all of them: median " << bench::median(passMs) << " ms over " << runs
+        << " runs; per message: mean " << bench::median(passMs) * 1000.0 / double(mails.size())
+        << " us, median " << bench::median(perMessageUs) << " us, p99 " << percentile(perMessageUs, 0.99)
+        << " us, max " << *std::max_element(perMessageUs.begin(), perMessageUs.end()) << " us\n";
     return 0;
 }

@@ -2,6 +2,7 @@
 // the same bytes (the reading parses with gumbo, copies the tree and walks it; the goal is to
 // stay within twice the bare parse). The newsletter is generated from a fixed seed.
 //   bench_html_to_delta [newsletter KB] [runs]
+#include "bench_measure.h"
 #include "kit/html/html_document.h"
 #include "kit/richtext/html_to_delta.h"
 
@@ -12,7 +13,6 @@
 #include <QRandomGenerator>
 #include <QTextStream>
 
-#include <algorithm>
 #include <vector>
 
 namespace {
@@ -67,13 +67,7 @@ double timedMs(F &&f)
     QElapsedTimer timer;
     timer.start();
     f();
-    return timer.nsecsElapsed() / 1e6;
-}
-
-double median(std::vector<double> times)
-{
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return bench::elapsedMs(timer);
 }
 
 } // namespace
@@ -99,9 +93,9 @@ int main(int argc, char **argv)
         treeTimes.push_back(timedMs([&] { (void)kit::HtmlDocument::parse(utf8); }));
         readingTimes.push_back(timedMs([&] { lines = kit::richtext::htmlToQuillDocument(html).length(); }));
     }
-    const double bare = median(bareTimes);
-    const double tree = median(treeTimes);
-    const double reading = median(readingTimes);
+    const double bare = bench::median(bareTimes);
+    const double tree = bench::median(treeTimes);
+    const double reading = bench::median(readingTimes);
 
     QTextStream out(stdout);
     out << "newsletter: " << utf8.size() / 1024 << " KB of UTF-8, document of " << lines << " positions\n"

@@ -2,6 +2,7 @@
 // body browser grown to its content in a scrolling column (as the reading pane shows it),
 // beside the same characters cut into ordinary words.
 //   QT_QPA_PLATFORM=offscreen bench_long_word [characters] [runs]
+#include "bench_measure.h"
 #include "kit/safe_html/safe_text_browser.h"
 
 #include <QApplication>
@@ -10,24 +11,7 @@
 #include <QTextStream>
 #include <QVBoxLayout>
 
-#include <algorithm>
-#include <functional>
-#include <vector>
-
 namespace {
-
-double medianMs(int runs, const std::function<void()> &work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times.at(times.size() / 2);
-}
 
 // As the reading pane holds the body: grown to its content inside a scrolling column.
 void show(const QString &html)
@@ -68,8 +52,12 @@ int main(int argc, char **argv)
         if (i % 7 == 6)
             words += u' ';
     }
-    const double split = medianMs(runs, [&] { show(QStringLiteral("<p>") + words + QStringLiteral("</p>")); });
-    const double whole = medianMs(runs, [&] { show(QStringLiteral("<p>") + word + QStringLiteral("</p>")); });
+    const double split = bench::medianMs(runs, [&] {
+        show(QStringLiteral("<p>") + words + QStringLiteral("</p>"));
+    });
+    const double whole = bench::medianMs(runs, [&] {
+        show(QStringLiteral("<p>") + word + QStringLiteral("</p>"));
+    });
     QTextStream out(stdout);
     out << characters << " characters, median of " << runs << " runs, clean + show + first paint\n";
     out << "cut into words of 7:  " << split << " ms\n";

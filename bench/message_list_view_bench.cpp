@@ -17,6 +17,8 @@
 #include "localsuite/local_suite_server.h"
 #include "localsuite/mailbox_generator.h"
 
+#include "bench_measure.h"
+
 #include <QApplication>
 #include <QCoroTask>
 #include <QElapsedTimer>
@@ -27,32 +29,11 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QTextStream>
-#include <QThread>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <vector>
 
 namespace {
-
-double median(std::vector<double> ms)
-{
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
-}
-
-template<typename Call>
-double medianMs(int runs, Call call)
-{
-    std::vector<double> ms;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        call();
-        ms.push_back(t.nsecsElapsed() / 1e6);
-    }
-    return median(ms);
-}
 
 // Resident memory in MB (Linux).
 double residentMb()
@@ -115,11 +96,8 @@ int main(int argc, char **argv)
     QTextStream out(stdout);
 
     // The server, its database and its generated folder live on the server's thread.
-    QThread serverThread;
-    serverThread.start();
-    QObject serverSide;
-    serverSide.moveToThread(&serverThread);
-    std::unique_ptr<localsuite::LocalSuiteServer> server;
+    bench::ServerThread<localsuite::LocalSuiteServer> serverThread;
+    auto &server = serverThread.server;
     localsuite::MessageGenerationSpec spec;
     spec.accountId = QStringLiteral("acc-1");
     spec.folderId = QStringLiteral("acc-1-archive");
@@ -128,29 +106,20 @@ int main(int argc, char **argv)
     int written = 0;
     QString token;
     QUrl origin;
-    QMetaObject::invokeMethod(
-        &serverSide,
-        [&] {
-            localsuite::Options options;
-            options.seed = QStringLiteral("minimal");
-            server = std::make_unique<localsuite::LocalSuiteServer>(options);
-            listening = server->start();
-            if (!listening)
-                return;
-            written = localsuite::MailboxGenerator(*server).generate(spec);
-            token = server->auth().issueAccessToken(QStringLiteral("u-1"));
-            origin = server->origin();
-        },
-        Qt::BlockingQueuedConnection);
-    const auto stopServer = [&] {
-        QMetaObject::invokeMethod(
-            &serverSide, [&] { server.reset(); }, Qt::BlockingQueuedConnection);
-        serverThread.quit();
-        serverThread.wait();
-    };
+    serverThread.run([&] {
+        localsuite::Options options;
+        options.seed = QStringLiteral("minimal");
+        server = std::make_unique<localsuite::LocalSuiteServer>(options);
+        listening = server->start();
+        if (!listening)
+            return;
+        written = localsuite::MailboxGenerator(*server).generate(spec);
+        token = server->auth().issueAccessToken(QStringLiteral("u-1"));
+        origin = server->origin();
+    });
     if (!listening) {
         out << "cannot listen\n";
-        stopServer();
+        serverThread.stop();
         return 1;
     }
     out << "folder of " << written << " messages\n";
@@ -165,17 +134,17 @@ int main(int argc, char **argv)
     url.setPath(QStringLiteral("/api/v1/accounts/acc-1/folders/acc-1-archive/messages"));
     url.setQuery(QStringLiteral("size=%1").arg(MessageListCubit::pageSize));
     // Where the time of the view's figure goes: each step of the first page alone.
-    const double pageMs = medianMs(20, [&] {
+    const double pageMs = bench::medianMs(20, [&] {
         QCoro::waitFor(repository->listFolderMessages(QStringLiteral("acc-1"), spec.folderId,
                                                       MessageListCubit::pageSize, {}));
     });
-    const double pinnedMs = medianMs(20, [&] {
+    const double pinnedMs = bench::medianMs(20, [&] {
         QCoro::waitFor(repository->listPinned(QStringLiteral("acc-1"), spec.folderId));
     });
     QObject holderOnly;
     auto *bareCubit = new MessageListCubit(repository, QStringLiteral("acc-1"), spec.folderId, {},
                                            &holderOnly);
-    const double holderMs = medianMs(20, [&] { QCoro::waitFor(bareCubit->load()); });
+    const double holderMs = bench::medianMs(20, [&] { QCoro::waitFor(bareCubit->load()); });
     out << "steps: page through the repository " << pageMs << " ms; pinned messages " << pinnedMs
         << " ms; holder load without a view " << holderMs << " ms\n";
 
@@ -237,13 +206,13 @@ int main(int argc, char **argv)
         delete freshView;
         delete fresh;
     }
-    const double firstMs = median(firstTimes);
-    const double bareMs = median(bareTimes);
+    const double firstMs = bench::median(firstTimes);
+    const double bareMs = bench::median(bareTimes);
     out << "first page to rows painted (new list): median " << firstMs
         << " ms; bare HTTP + JSON of the same page: median " << bareMs << " ms (ratio "
         << (bareMs > 0 ? firstMs / bareMs : 0) << ", target at most 2)\n";
-    out << "  of which: page announced by the holder at " << median(loadedTimes)
-        << " ms; rows' paint begun at " << median(paintStartTimes) << " ms (medians)\n";
+    out << "  of which: page announced by the holder at " << bench::median(loadedTimes)
+        << " ms; rows' paint begun at " << bench::median(paintStartTimes) << " ms (medians)\n";
 
     // A reload of the shown list through the loading state (a filter or sort change, a retry).
     MessageListCubit *cubit = nullptr;
@@ -252,7 +221,7 @@ int main(int argc, char **argv)
     openList(cubit, view, probe);
     QCoro::waitFor(cubit->load());
     QCoreApplication::processEvents();
-    const double reloadMs = medianMs(20, [&] {
+    const double reloadMs = bench::medianMs(20, [&] {
         probe.painted = false;
         QCoro::Task<> load = cubit->load();
         waitForRowsPainted(probe);
@@ -260,7 +229,7 @@ int main(int argc, char **argv)
     });
     out << "reload of the shown list to rows painted: median " << reloadMs << " ms\n";
 
-    const double paintMs = medianMs(50, [&] { view->rows()->viewport()->repaint(); });
+    const double paintMs = bench::medianMs(50, [&] { view->rows()->viewport()->repaint(); });
     out << "one screen of rows painted: median " << paintMs << " ms\n";
 
     // Load pages until the list holds the rows to scroll, then scroll through them.
@@ -290,6 +259,6 @@ int main(int argc, char **argv)
         << " ms; resident memory " << before << " MB -> " << after << " MB (growth " << (after - before)
         << " MB, target at most 30); loading those pages took " << (before - beforePages) << " MB\n";
     delete view;
-    stopServer();
+    serverThread.stop();
     return 0;
 }

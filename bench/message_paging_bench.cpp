@@ -1,6 +1,7 @@
 // Seeds one folder of the local suite server with many messages (100,000 by default) and
 // times the seed, the first page and a deep keyset page read through MessageRepository.
 //   bench_message_paging [count] [deep page number]
+#include "bench_measure.h"
 #include "core/api/mail_api_client.h"
 #include "features/messages/data/message_repository.h"
 #include "kit/http/http_client.h"
@@ -13,7 +14,7 @@
 #include <QElapsedTimer>
 #include <QTextStream>
 
-#include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -36,8 +37,7 @@ Timing timeIt(int runs, Call call)
     }
     Timing timing;
     timing.firstMs = ms.front();
-    std::sort(ms.begin(), ms.end());
-    timing.medianMs = ms[ms.size() / 2];
+    timing.medianMs = bench::median(std::move(ms));
     return timing;
 }
 

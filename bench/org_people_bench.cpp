@@ -15,6 +15,8 @@
 #include "localsuite/auth_service.h"
 #include "localsuite/local_suite_server.h"
 
+#include "bench_measure.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -23,47 +25,12 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTextStream>
-#include <QThread>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <vector>
 
 namespace {
-
-double median(std::vector<double> ms)
-{
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
-}
-
-template<typename Call>
-double medianMs(int runs, Call call)
-{
-    std::vector<double> ms;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        call();
-        ms.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    return median(ms);
-}
-
-// Stops when the watched viewport paints.
-class PaintWatch : public QObject {
-public:
-    bool painted = false;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            painted = true;
-        return false;
-    }
-};
 
 QByteArray suggestions(int count)
 {
@@ -83,47 +50,35 @@ int main(int argc, char **argv)
     QTextStream out(stdout);
     const QString path = QStringLiteral("/api/v1/accounts/acc-1/recipients/suggest");
 
-    QThread serverThread;
-    serverThread.start();
-    QObject serverSide;
-    serverSide.moveToThread(&serverThread);
-    std::unique_ptr<localsuite::LocalSuiteServer> server;
+    bench::ServerThread<localsuite::LocalSuiteServer> serverThread;
+    auto &server = serverThread.server;
     QString token;
     QUrl origin;
     bool listening = false;
     const QByteArray body = suggestions(count);
-    QMetaObject::invokeMethod(
-        &serverSide,
-        [&] {
-            server = std::make_unique<localsuite::LocalSuiteServer>();
-            listening = server->start();
-            if (!listening)
-                return;
-            localsuite::FaultRule answer;
-            answer.method = QStringLiteral("GET");
-            answer.path = path;
-            answer.status = 200;
-            answer.body = body;
-            answer.headers = {{"content-type", "application/json"}};
-            answer.count = -1;
-            server->addFault(answer);
-            const QString userId = server->db()
-                                       .scalar(QStringLiteral("SELECT id FROM users WHERE email = ?"),
-                                               {QStringLiteral("demo@example.test")})
-                                       .toString();
-            token = server->auth().issueAccessToken(userId);
-            origin = server->origin();
-        },
-        Qt::BlockingQueuedConnection);
-    const auto stopServer = [&] {
-        QMetaObject::invokeMethod(
-            &serverSide, [&] { server.reset(); }, Qt::BlockingQueuedConnection);
-        serverThread.quit();
-        serverThread.wait();
-    };
+    serverThread.run([&] {
+        server = std::make_unique<localsuite::LocalSuiteServer>();
+        listening = server->start();
+        if (!listening)
+            return;
+        localsuite::FaultRule answer;
+        answer.method = QStringLiteral("GET");
+        answer.path = path;
+        answer.status = 200;
+        answer.body = body;
+        answer.headers = {{"content-type", "application/json"}};
+        answer.count = -1;
+        server->addFault(answer);
+        const QString userId = server->db()
+                                   .scalar(QStringLiteral("SELECT id FROM users WHERE email = ?"),
+                                           {QStringLiteral("demo@example.test")})
+                                   .toString();
+        token = server->auth().issueAccessToken(userId);
+        origin = server->origin();
+    });
     if (!listening) {
         out << "cannot listen\n";
-        stopServer();
+        serverThread.stop();
         return 1;
     }
 
@@ -137,7 +92,7 @@ int main(int argc, char **argv)
     QUrl url = origin;
     url.setPath(path);
     url.setQuery(QStringLiteral("q=&limit=12"));
-    const double bareMs = medianMs(10, [&] {
+    const double bareMs = bench::medianMs(10, [&] {
         QNetworkRequest request(url);
         request.setRawHeader("Authorization", ("Bearer " + token).toUtf8());
         QNetworkReply *reply = nam.get(request);
@@ -148,7 +103,7 @@ int main(int argc, char **argv)
         if (doc.object().value(QStringLiteral("data")).toArray().size() < count)
             out << "short answer\n";
     });
-    const double repositoryMs = medianMs(10, [&] {
+    const double repositoryMs = bench::medianMs(10, [&] {
         const QList<RecipientSuggestion> read = QCoro::waitFor(
             messages->frequentCorrespondents(QStringLiteral("acc-1")));
         if (dedupeCorrespondents(read).size() < count)
@@ -166,46 +121,39 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();
         // A tick every 5 ms: the longest gap between two ticks is how long the window did
         // not answer.
-        QElapsedTimer sinceTick;
-        double longestPause = 0;
-        QTimer ticker;
-        ticker.setInterval(5);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            longestPause = std::max(longestPause, double(sinceTick.nsecsElapsed()) / 1e6);
-            sinceTick.restart();
-        });
+        bench::PauseWatch pauses;
         QElapsedTimer t;
         t.start();
-        sinceTick.start();
-        ticker.start();
+        pauses.start();
         auto cubit = std::make_shared<OrgExplorerCubit>(accounts, messages);
         auto *screen = new OrgExplorerScreen(cubit, {}, &window);
         layout->addWidget(screen);
-        PaintWatch watch;
+        bench::PaintWatch watch;
         OrgPeopleRow *row = nullptr;
         while (!watch.painted) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
             if (!row && (row = screen->peopleRow()))
                 row->viewport()->installEventFilter(&watch);
         }
-        viewRuns.push_back(double(t.nsecsElapsed()) / 1e6);
+        viewRuns.push_back(bench::elapsedMs(t));
         // The window answering once the cards show: a few more ticks.
         QElapsedTimer settle;
         settle.start();
         while (settle.elapsed() < 100)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        ticker.stop();
-        pauseRuns.push_back(longestPause);
+        pauses.stop();
+        pauseRuns.push_back(pauses.longest());
         if (row->peopleModel()->rowCount() < count)
             out << "short row\n";
     }
-    const double viewMs = median(viewRuns);
+    const double viewMs = bench::median(viewRuns);
     out << count << " correspondents\n";
     out << "bare GET + JSON parse: " << bareMs << " ms\n";
     out << "repository read + merge (models): " << repositoryMs << " ms\n";
     out << "open to painted cards: " << viewMs << " ms (" << viewMs / bareMs << "x the bare request)\n";
-    out << "longest pause of the window meanwhile: " << median(pauseRuns) << " ms (median of 7 runs, worst "
-        << *std::max_element(pauseRuns.begin(), pauseRuns.end()) << " ms)\n";
-    stopServer();
+    out << "longest pause of the window meanwhile: " << bench::median(pauseRuns)
+        << " ms (median of 7 runs, worst " << *std::max_element(pauseRuns.begin(), pauseRuns.end())
+        << " ms)\n";
+    serverThread.stop();
     return 0;
 }

@@ -61,10 +61,7 @@ int main(int argc, char **argv)
     http->addInterceptor(kit::StaticHeaderInterceptor::bearer(QStringLiteral("bench")));
     AccountRepository repository(std::make_shared<MailApiClient>(http));
 
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5"); // resets the peak resident size to the current one
-    clear.close();
+    resetPeakResident();
     const qint64 idleKb = statusKb("VmRSS:");
     qint64 peakKb = idleKb;
     QTimer sampler;

@@ -6,6 +6,7 @@
 //          closed when the next opens), at the start and after 50, 100 and 500, beside the
 //          same message opened 500 times.
 //   QT_QPA_PLATFORM=offscreen bench_reading_body [open|memory] [runs or messages] [text scale]
+#include "bench_measure.h"
 #include "bench_newsletter.h"
 #include "features/messages/presentation/reading/date_spans.h"
 #include "features/messages/presentation/reading/message_body_view.h"
@@ -100,12 +101,6 @@ void openBody(QWidget &host, const MessageDetail &message, double scale)
     delete detail;
 }
 
-double readingMedian(std::vector<double> times)
-{
-    std::sort(times.begin(), times.end());
-    return times.at(times.size() / 2);
-}
-
 // Private memory (clean and dirty pages of this process alone), in KB.
 long privateKb()
 {
@@ -149,8 +144,8 @@ int runOpen(QWidget &host, int runs, double scale)
         parsed.setUntrustedHtml(annotated);
     }
     const double parseMs = double(annotating.nsecsElapsed()) / 1e6;
-    const double opened = readingMedian(window);
-    const double safe = readingMedian(reference);
+    const double opened = bench::median(window);
+    const double safe = bench::median(reference);
     QTextStream out(stdout);
     out << "200 KB newsletter, text scale " << scale << ", width " << host.width() << ", median of " << runs
         << " alternating runs\n";

@@ -1,6 +1,7 @@
 // Times a 200 KB HTML newsletter from the mail cleaner to the first paint of the safe
 // document, beside a bare QTextDocument::setHtml of the same text painted the same way.
 //   QT_QPA_PLATFORM=offscreen bench_safe_body [newsletter KB] [runs]
+#include "bench_measure.h"
 #include "bench_newsletter.h"
 #include "kit/safe_html/safe_text_document.h"
 
@@ -10,10 +11,6 @@
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTextStream>
-
-#include <algorithm>
-#include <functional>
-#include <vector>
 
 namespace {
 
@@ -30,19 +27,6 @@ void paint(QTextDocument &document)
     document.drawContents(&painter, QRectF(0, 0, 800, 1000));
 }
 
-double medianMs(int runs, const std::function<void()> &work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times.at(times.size() / 2);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -53,12 +37,12 @@ int main(int argc, char **argv)
     const int runs = args.size() > 2 ? args.at(2).toInt() : 15;
     const QString html = newsletter(kb * 1024);
 
-    const double bare = medianMs(runs, [&] {
+    const double bare = bench::medianMs(runs, [&] {
         QTextDocument document;
         document.setHtml(html);
         paint(document);
     });
-    const double safe = medianMs(runs, [&] {
+    const double safe = bench::medianMs(runs, [&] {
         kit::SafeTextDocument document;
         document.setUntrustedHtml(html);
         paint(document);

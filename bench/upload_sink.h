@@ -24,6 +24,14 @@ inline qint64 statusKb(const char *field)
     return -1;
 }
 
+// Brings the peak resident size (VmHWM:) down to the current one.
+inline void resetPeakResident()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
 // Reads each request to its end without keeping it, then answers with the body given.
 class SinkServer : public QTcpServer {
 public:

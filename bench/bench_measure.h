@@ -1,0 +1,122 @@
+// What the timing benchmarks share: medians of runs, noting a widget's paint, the longest pause
+// of the event loop, and a server on a thread of its own.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QObject>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace bench {
+
+inline double elapsedMs(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+inline double median(std::vector<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
+// The median time of `runs` calls, in ms.
+template<typename Call>
+double medianMs(int runs, Call call)
+{
+    std::vector<double> ms;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        call();
+        ms.push_back(elapsedMs(t));
+    }
+    return median(std::move(ms));
+}
+
+// Notes when the watched object (a widget or its viewport) paints.
+class PaintWatch : public QObject {
+public:
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+};
+
+// A tick every few ms: the longest gap between two ticks is how long the event loop stood still.
+class PauseWatch {
+public:
+    explicit PauseWatch(int intervalMs = 5)
+    {
+        ticks_.setInterval(intervalMs);
+        QObject::connect(&ticks_, &QTimer::timeout, &ticks_, [this] {
+            longest_ = std::max(longest_, elapsedMs(sinceTick_));
+            sinceTick_.restart();
+        });
+    }
+
+    void start()
+    {
+        sinceTick_.start();
+        ticks_.start();
+    }
+    void stop() { ticks_.stop(); }
+    double longest() const { return longest_; }
+    // With the gap still open since the last tick.
+    double longestUpToNow() const { return std::max(longest_, elapsedMs(sinceTick_)); }
+
+private:
+    QTimer ticks_;
+    QElapsedTimer sinceTick_;
+    double longest_ = 0;
+};
+
+// A server made, used and destroyed on a thread of its own, as a real server runs beside the
+// program: what the window does while a request is out overlaps the server's work.
+template<typename Server>
+class ServerThread {
+public:
+    ServerThread()
+    {
+        thread_.start();
+        side_.moveToThread(&thread_);
+    }
+    ~ServerThread() { stop(); }
+    ServerThread(const ServerThread &) = delete;
+    ServerThread &operator=(const ServerThread &) = delete;
+
+    // Runs the call on the server's thread and waits for it.
+    template<typename Call>
+    void run(Call call)
+    {
+        QMetaObject::invokeMethod(&side_, std::move(call), Qt::BlockingQueuedConnection);
+    }
+
+    void stop()
+    {
+        if (!thread_.isRunning())
+            return;
+        run([this] { server.reset(); });
+        thread_.quit();
+        thread_.wait();
+    }
+
+    std::unique_ptr<Server> server;
+
+private:
+    QThread thread_;
+    QObject side_;
+};
+
+} // namespace bench
