@@ -414,6 +414,11 @@ private Q_SLOTS:
         options.language = language;
         journey = std::make_unique<JourneyHarness>(options);
         QVERIFY(openFirstMessage());
+        // The message's header rows are laid out a turn after the view shows.
+        QVERIFY(JourneyHarness::waitFor([] {
+            QWidget *from = JourneyHarness::find(QStringLiteral("headerFromLabel"));
+            return from && from->height() > 0;
+        }));
         const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
         JourneyHarness::saveScreenshot(QStringLiteral("reading-") + tag);
         QStringList cuts;
