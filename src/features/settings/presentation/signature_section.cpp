@@ -4,6 +4,7 @@
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/plain_label.h"
 #include "core/widgets/theme_roles.h"
+#include "core/widgets/wrap_layout.h"
 #include "features/settings/application/mail_settings_cubit.h"
 #include "features/settings/presentation/signature_preview.h"
 #include "kit/blank_text.h"
@@ -210,10 +211,15 @@ SignatureSection::SignatureSection(QWidget *parent, MailSettingsCubit *cubit, co
     formColumn->addLayout(contacts);
     formColumn->addWidget(fields_[kSite]);
 
-    auto *style = new QHBoxLayout;
+    // The layout choice and the accent dots, each group kept whole, on a line that wraps.
+    auto *styleLine = new QWidget(form_);
+    auto *styleWrap = new WrapLayout(styleLine, 16);
+    auto *layoutGroup = new QWidget(styleLine);
+    auto *style = new QHBoxLayout(layoutGroup);
+    style->setContentsMargins(0, 0, 0, 0);
     style->setSpacing(8);
-    style->addWidget(signatureSmall(t.signatureLayout(), form_, 12));
-    layoutSegments_ = new QWidget(form_);
+    style->addWidget(signatureSmall(t.signatureLayout(), layoutGroup, 12));
+    layoutSegments_ = new QWidget(layoutGroup);
     layoutSegments_->setObjectName(QStringLiteral("signatureLayout"));
     auto *segments = new QHBoxLayout(layoutSegments_);
     segments->setContentsMargins(0, 0, 0, 0);
@@ -237,10 +243,14 @@ SignatureSection::SignatureSection(QWidget *parent, MailSettingsCubit *cubit, co
         setModel(model_.copyWith(c));
     });
     style->addWidget(layoutSegments_);
-    style->addSpacing(8);
-    style->addWidget(signatureSmall(t.signatureAccent(), form_, 12));
+    styleWrap->addWidget(layoutGroup);
+    auto *accentGroup = new QWidget(styleLine);
+    auto *accents = new QHBoxLayout(accentGroup);
+    accents->setContentsMargins(0, 0, 0, 0);
+    accents->setSpacing(8);
+    accents->addWidget(signatureSmall(t.signatureAccent(), accentGroup, 12));
     for (const QString &color : kAccentPalette) {
-        auto *dot = new QToolButton(form_);
+        auto *dot = new QToolButton(accentGroup);
         dot->setObjectName(QStringLiteral("signatureAccent-") + color);
         dot->setFixedSize(20, 20);
         dot->setAccessibleName(color);
@@ -251,10 +261,10 @@ SignatureSection::SignatureSection(QWidget *parent, MailSettingsCubit *cubit, co
             setModel(model_.copyWith(c));
         });
         accentDots_ << dot;
-        style->addWidget(dot);
+        accents->addWidget(dot);
     }
-    style->addStretch(1);
-    formColumn->addLayout(style);
+    styleWrap->addWidget(accentGroup);
+    formColumn->addWidget(styleLine);
     column->addWidget(form_);
 
     column->addWidget(signatureSmall(t.signaturePreviewLabel(), this, 12));
