@@ -15,8 +15,9 @@ inline bool chooseInFileDialog(const QString &path)
     if (!dialog)
         return false;
     if (!JourneyHarness::waitFor([dialog] {
-            return !dialog || (dialog->isVisible() && QApplication::focusWidget()
-                               && dialog->isAncestorOf(QApplication::focusWidget()));
+            return !dialog
+                   || (dialog->isVisible() && QApplication::focusWidget()
+                       && dialog->isAncestorOf(QApplication::focusWidget()));
         }))
         return false;
     JourneyHarness::type(path);

@@ -29,10 +29,9 @@ QCoro::Task<bool> DesktopHandOff::run(QWidget *context, QCoro::Task<bool> launch
 
 void DesktopHandOff::start(QWidget *context, QCoro::Task<bool> launch, QString failure)
 {
-    kit::startDetached(
-        [](QCoro::Task<bool> handed) -> QCoro::Task<> { co_await std::move(handed); }(
-            run(context, std::move(launch), std::move(failure))),
-        lcHandOff());
+    kit::startDetached([](QCoro::Task<bool> handed) -> QCoro::Task<> { co_await std::move(handed); }(
+                                                        run(context, std::move(launch), std::move(failure))),
+                       lcHandOff());
 }
 
 QCoro::Task<bool> DesktopHandOff::openUrl(QWidget *context, QUrl url, kit::LaunchMode mode, QString failure)

@@ -66,8 +66,8 @@ private Q_SLOTS:
         const QList<std::tuple<const char *, Launch, QString>> kinds = {
             {"drive app (create or upload)", [] { return SuiteLinks::ouvrirDrive(); }, QString()},
             {"hub page", [] { return HubLinks::ouvrir(QStringLiteral("/register")); }, QString()},
-            {"hub search", [] { return HubLinks::ouvrirRecherche(QStringLiteral("all"), QStringLiteral("q")); },
-             QString()},
+            {"hub search",
+             [] { return HubLinks::ouvrirRecherche(QStringLiteral("all"), QStringLiteral("q")); }, QString()},
             {"mailto",
              [] {
                  return kit::Launcher::current()->openUrl(QUrl(QStringLiteral("mailto:help@x.test")),
@@ -75,8 +75,7 @@ private Q_SLOTS:
              },
              QStringLiteral("No mail program.")},
             {"local file",
-             [] { return kit::Launcher::current()->openFile(QStringLiteral("/tmp/page.html")); },
-             QString()},
+             [] { return kit::Launcher::current()->openFile(QStringLiteral("/tmp/page.html")); }, QString()},
         };
         for (const auto &[name, launch, failure] : kinds) {
             QTest::addRow("%s: opened", name) << launch << failure << Answer::opened << false;
@@ -94,9 +93,9 @@ private Q_SLOTS:
         const bool opened = QCoro::waitFor(DesktopHandOff::run(window.get(), launch(), failure));
         QCOMPARE(opened, !said);
         QVERIFY(!launcher->calls().isEmpty());
-        const QString expected = failure.isEmpty()
-                                     ? QStringLiteral("Could not open it: no application on this computer took it.")
-                                     : failure;
+        const QString expected = failure.isEmpty() ? QStringLiteral(
+                                     "Could not open it: no application on this computer took it.")
+                                                   : failure;
         QCOMPARE(shown(), said ? expected : QString());
     }
 
