@@ -152,15 +152,20 @@ void AppDialogRoute::close(const QVariant &result)
     uncoverBelow(this);
     // The window takes input again at once: what it shows must be live.
     dropBackdrop();
-    // The value goes first: a key that the focus, once back in the window, sends to a Save
-    // button must find the picked value in place, not the one before the dialog.
     qApp->removeEventFilter(this);
+    // The keyboard waits on the route while the page leaves: a page hidden with the focus in it
+    // would have the window's focus chain hand the focus to some widget behind.
+    if (QWidget *focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
+        setFocus(Qt::OtherFocusReason);
+    // From here the page is only a picture fading; whoever awaits the dialog finds it gone.
+    runTransition(false);
+    // The value goes before the focus: a key that the focus, once back in the window, sends to
+    // a Save button must find the picked value in place, not the one before the dialog.
     const QPointer<AppDialogRoute> self(this);
     decide();
     if (!self)
         return;
     returnFocus();
-    runTransition(false);
 }
 
 void AppDialogRoute::decide()

@@ -36,8 +36,9 @@ public:
 
     // Takes the page (the route owns it) and runs the entrance.
     void open(QWidget *page);
-    // Hands `result` over at once (decided), then runs the exit and announces the end
-    // (finished). Later calls do nothing.
+    // Takes the page off (its exit is only a picture fading), hands `result` over at once
+    // (decided), then gives the focus back; announces the end of the exit (finished). Later
+    // calls do nothing.
     void close(const QVariant &result = {});
 
     // The dialog of `window` that holds the keyboard now: the topmost one not closing.

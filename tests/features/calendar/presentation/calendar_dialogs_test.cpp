@@ -282,7 +282,9 @@ private Q_SLOTS:
                  QStringLiteral("Occurrence cancelled."));
         click(child<QPushButton>(QStringLiteral("calendarEventEdit")));
         QTRY_VERIFY(child(QStringLiteral("newEventDialog")));
-        QVERIFY(!child(QStringLiteral("calendarEventDialog")));
+        // The detail may still fade out as a picture, its page gone.
+        QWidget *detail = child(QStringLiteral("calendarEventDialog"));
+        QVERIFY(!detail || !detail->isVisible());
         QCOMPARE(child<QLineEdit>(QStringLiteral("newEventTitle"))->text(), QStringLiteral("Team meeting"));
         click(child<QPushButton>(QStringLiteral("newEventCancel")));
         QTRY_VERIFY(shown.isReady());
