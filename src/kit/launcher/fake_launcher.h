@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QMetaType>
 
 #include <stdexcept>
 
@@ -53,3 +54,6 @@ private:
 };
 
 } // namespace kit
+
+// Test tables carry the answers as data rows.
+Q_DECLARE_METATYPE(kit::FakeLauncher::Answer)

@@ -15,7 +15,6 @@
 
 using Answer = kit::FakeLauncher::Answer;
 
-Q_DECLARE_METATYPE(Answer)
 
 namespace {
 
