@@ -1097,8 +1097,7 @@ private Q_SLOTS:
             for (const CalendarOccurrence &o : calendarLoaded()->byDay.at(day))
                 if (o.location && !o.location->isEmpty() && o.eventId == calendarEditableChip()->eventId)
                     shown = o;
-        MonthGridView *grid = calendarScreen()->monthGrid();
-        QVERIFY(JourneyHarness::click(grid, {}, grid->chipRect(shown->eventId).center()));
+        QVERIFY(JourneyHarness::click(calendarChip(shown->eventId)));
         QVERIFY(JourneyHarness::waitFor(
             [] { return JourneyHarness::find(QStringLiteral("calendarEventDialog")); }));
         QVERIFY(JourneyHarness::click(QStringLiteral("calendarEventEdit")));
@@ -1232,8 +1231,7 @@ private Q_SLOTS:
                                                        + QStringLiteral("/rezadazed-calendar-journeys"));
         QDir().mkpath(shots);
         const CalendarOccurrence shown = *calendarChipShown();
-        MonthGridView *grid = calendarScreen()->monthGrid();
-        QVERIFY(JourneyHarness::click(grid, {}, grid->chipRect(shown.eventId).center()));
+        QVERIFY(JourneyHarness::click(calendarChip(shown.eventId)));
         QVERIFY(JourneyHarness::waitFor([window] {
             const QList<kit::AppDialogRoute *> routes = calendarRoutes(window);
             return routes.size() == 1 && routes.first()->progress() == 1.0
