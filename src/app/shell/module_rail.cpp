@@ -140,6 +140,10 @@ void ModuleRail::build()
     launcher_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     launcherMenu_ = new QMenu(launcher_);
     launcherMenu_->setObjectName(QStringLiteral("appLauncherMenu"));
+    // Rows as tall as the rail's cells: the theme's menu rows are a compact 27 px.
+    launcherMenu_->setStyleSheet(
+        QStringLiteral("QMenu::item { min-height: %1px; max-height: %1px; padding: 0px 16px 0px 12px; }")
+            .arg(kCell));
     for (const LauncherRow &row : kLauncherRows) {
         QAction *action = launcherMenu_->addAction(QString());
         action->setObjectName(QString::fromLatin1(row.key));

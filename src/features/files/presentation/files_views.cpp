@@ -744,7 +744,11 @@ FilesFilterBar::FilesFilterBar(QList<QAbstractButton *> chips, QWidget *parent) 
 void FilesFilterBar::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    arrange(width() >= FilesHomeView::kWideFilterFrom);
+    // Side by side only while every chip fits beside the title and the name filter; else the
+    // chips take a line of their own, where the last one is not left half under an arrow.
+    const int chips = static_cast<SidewaysBand *>(chipRow_)->content()->sizeHint().width();
+    const int beside = title_->sizeHint().width() + 20 + chips + 12 + 260;
+    arrange(width() >= FilesHomeView::kWideFilterFrom && width() >= beside);
 }
 
 void FilesFilterBar::arrange(bool wide)

@@ -17,6 +17,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QListView>
 #include <QMenu>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -86,12 +87,18 @@ void RibbonHelpAppsTest::appsGroupFollowsTheCatalogue()
     auto *button = ribbon->findChild<RibbonButton *>(QStringLiteral("ribbonAppsButton"));
     QVERIFY(button && button->hasAction());
     std::unique_ptr<QMenu> menu(ribbon->findChild<HomeTab *>()->buildAppsMenu(nullptr));
+    auto *list = menu->findChild<QListView *>(QStringLiteral("ribbonAppsList"));
+    QVERIFY(list);
     QStringList keys;
-    for (QAction *a : menu->actions())
-        keys << a->objectName();
+    for (int row = 0; row < list->model()->rowCount(); ++row)
+        keys << list->model()->index(row, 0).data(Qt::UserRole + 1).toString();
     QCOMPARE(keys, QStringList{QStringLiteral("ribbonApp-talk-share")}); // the reading apps only
-    menu->actions().first()->trigger();
-    QVERIFY(controller.openedApp());
+    menu->popup(QPoint(0, 0));
+    QVERIFY(QTest::qWaitForWindowExposed(menu.get()));
+    const QRect first = list->visualRect(list->model()->index(0, 0));
+    QCOMPARE(first.height(), 48);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first.center());
+    QTRY_VERIFY(controller.openedApp());
     QCOMPARE(controller.openedApp()->id, QStringLiteral("talk-share"));
 
     // Another account whose catalogue cannot be read: the group goes away.
