@@ -96,20 +96,20 @@ QString formatTaille(qint64 bytes)
     if (bytes < 1)
         return QStringLiteral("—");
     static const char *const units[] = {"o", "Ko", "Mo", "Go", "To"};
-    if (bytes < 1024)
-        return QString::number(bytes) + QStringLiteral(" o");
-    // The unit is settled on the rounded tenths, so that a value just under a boundary
-    // (1 048 575 bytes) reads "1,0 Mo" rather than "1024,0 Ko". Halves go away from zero, as
-    // in the program's other size texts; the value is brought to whole tenths first so that
-    // 1.25 (held as 1.2499...) is not cut.
-    double value = double(bytes) / 1024;
-    int unit = 1;
-    double tenths = std::round(value * 10.0);
-    while (tenths >= 1024 * 10 && unit < 4) {
+    double value = double(bytes);
+    int unit = 0;
+    while (value >= 1024 && unit < 4) {
         value /= 1024;
         ++unit;
-        tenths = std::round(value * 10.0);
     }
-    const QString number = QString::number(tenths / 10.0, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(','));
+    QString number;
+    if (unit == 0) {
+        number = QString::number(bytes);
+    } else {
+        // Halves go away from zero, as in the program's other size texts; the value is
+        // first brought to the nearest tenth so that 1.25 (held as 1.2499...) is not cut.
+        const double tenths = std::round(value * 10.0);
+        number = QString::number(tenths / 10.0, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(','));
+    }
     return number + QLatin1Char(' ') + QLatin1String(units[unit]);
 }

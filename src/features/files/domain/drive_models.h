@@ -71,6 +71,6 @@ std::optional<QDateTime> readDate(const QJsonValue &value);
 
 } // namespace drive
 
-// "—" below one byte; else the number in o, Ko, Mo, Go or To (one decimal past bytes, halves
-// away from zero, the unit chosen on the rounded number) with a decimal comma.
+// "—" below one byte; else the number in o, Ko, Mo, Go or To (the unit chosen before
+// rounding, one decimal past bytes, halves away from zero) with a decimal comma.
 QString formatTaille(qint64 bytes);
