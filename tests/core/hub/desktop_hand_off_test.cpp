@@ -15,7 +15,6 @@
 
 using Answer = kit::FakeLauncher::Answer;
 
-
 namespace {
 
 using Launch = std::function<QCoro::Task<bool>()>;

@@ -8,7 +8,6 @@
 
 using Answer = kit::FakeLauncher::Answer;
 
-
 class SuiteLinksTest : public QObject {
     Q_OBJECT
 
