@@ -46,6 +46,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -557,9 +558,19 @@ struct Soak {
         }
     }
 
-    static bool isForm(const QString &name)
+    // The contact or event form shown in `route`'s page (the page itself or inside it), or null.
+    static QWidget *formIn(kit::AppDialogRoute *route)
     {
-        return name == QLatin1String("newEventDialog") || name.startsWith(QLatin1String("contactEditor"));
+        if (!route || !route->page())
+            return nullptr;
+        static const QStringList kForms = {QStringLiteral("newEventDialog"),
+                                           QStringLiteral("contactEditorDialog")};
+        if (kForms.contains(route->page()->objectName()))
+            return route->page();
+        for (const QString &name : kForms)
+            if (auto *form = route->page()->findChild<QWidget *>(name))
+                return form;
+        return nullptr;
     }
 
     std::map<QString, QString> textsIn(QWidget *root)
@@ -577,11 +588,10 @@ struct Soak {
         notices.clear();
         formName.clear();
         formTexts.clear();
-        if (kit::AppDialogRoute *route = openRoute(main))
-            if (isForm(route->page()->objectName())) {
-                formName = route->page()->objectName();
-                formTexts = textsIn(route->page());
-            }
+        if (QWidget *form = formIn(openRoute(main))) {
+            formName = form->objectName();
+            formTexts = textsIn(form);
+        }
     }
 
     static std::map<QString, QString> composeFields()
@@ -601,9 +611,9 @@ struct Soak {
         // Latency: a posted event must be handled within 2 s.
         QElapsedTimer answer;
         answer.start();
-        bool answered = false;
-        QTimer::singleShot(0, [&answered] { answered = true; });
-        while (!answered && answer.elapsed() < 5000)
+        auto answered = std::make_shared<bool>(false);
+        QTimer::singleShot(0, [answered] { *answered = true; });
+        while (!*answered && answer.elapsed() < 5000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         worstGapMs = std::max(worstGapMs, answer.elapsed());
         if (answer.elapsed() > 2000)
@@ -721,8 +731,8 @@ struct Soak {
                 formSave = true;
         if (!formSave)
             return;
-        kit::AppDialogRoute *route = openRoute(main);
-        if (!route || route->page()->objectName() != formName) {
+        QWidget *form = formIn(openRoute(main));
+        if (!form || form->objectName() != formName) {
             bool typedSomething = false;
             for (const auto &[name, text] : formTexts)
                 typedSomething = typedSomething || !text.trimmed().isEmpty();
@@ -731,7 +741,7 @@ struct Soak {
                               .arg(formName, failed.first().method, failed.first().path));
             return;
         }
-        const auto now = textsIn(route->page());
+        const auto now = textsIn(form);
         for (const auto &[name, text] : formTexts)
             if (now.count(name) && now.at(name) != text)
                 breakWith(QStringLiteral("the form %1's %2 held \"%3\" before the failed save, \"%4\" after")
