@@ -423,31 +423,32 @@ struct Soak {
             pressKey({Qt::Key_Escape, {}});
             JourneyHarness::waitFor([this] { return !openRoute(main); }, 1500);
         }
-        static const char *const kTour[] = {"railCalendar",
-                                            "calendarNewEvent",
-                                            "railContacts",
-                                            "addContactButton",
-                                            "railFiles",
-                                            "railOrganisation",
-                                            "rules",
-                                            "addRuleButton",
-                                            "headerSettingsButton",
-                                            "railCalendar",
-                                            "calendarAddCalendar",
-                                            "railMail",
-                                            "ribbonShareChatButton",
-                                            "railMail",
-                                            "ribbonComposeButton"};
-        const QString goal = QString::fromLatin1(kTour[(steps / 12) % std::size(kTour)]);
-        if (goal == QLatin1String("rules"))
-            openRules();
-        else if (goal == QLatin1String("calendarAddCalendar")) {
-            // The calendar list's "add" button; its name differs between builds of the pane.
-            if (!clickNamed(QStringLiteral("calendarAddCalendar"))
-                && !clickNamed(QStringLiteral("addCalendarButton")))
-                clickNamed(QStringLiteral("calendarSidebarToggle"));
-        } else if (goal == QLatin1String("ribbonShareChatButton")) {
+        // Each stop: where to go (a rail button, or "rules" through the launcher), then what to open.
+        static const std::pair<const char *, const char *> kTour[] = {{"railCalendar", "calendarNewEvent"},
+                                                                      {"railContacts", "addContactButton"},
+                                                                      {"railFiles", nullptr},
+                                                                      {"railOrganisation", nullptr},
+                                                                      {"rules", "addRuleButton"},
+                                                                      {nullptr, "headerSettingsButton"},
+                                                                      {"railCalendar", "calendarAddCalendar"},
+                                                                      {"railMail", "ribbonShareChatButton"},
+                                                                      {"railMail", "ribbonComposeButton"}};
+        const auto &[where, what] = kTour[(steps / 12) % std::size(kTour)];
+        if (where) {
+            const QString before = journey->location();
+            if (QLatin1String(where) == QLatin1String("rules"))
+                openRules();
+            else
+                clickNamed(QString::fromLatin1(where));
+            JourneyHarness::waitFor([&] { return journey->location() != before; }, 3000);
+        }
+        if (!what)
+            return;
+        const QString goal = QString::fromLatin1(what);
+        if (goal == QLatin1String("ribbonShareChatButton")) {
             // Sharing needs a message: the list's first message first (row 0 may be a heading).
+            JourneyHarness::waitFor(
+                [] { return JourneyHarness::find(QStringLiteral("messageRows")) != nullptr; }, 3000);
             if (auto *rows = JourneyHarness::find<MessageRowsView>(QStringLiteral("messageRows"))) {
                 const QPoint at = rows->rowRect(1).center();
                 if (rows->rowRect(1).isValid() && reaches(rows->viewport(), at))
@@ -459,9 +460,13 @@ struct Soak {
                     },
                     2000);
             }
-            clickNamed(goal);
-        } else
-            clickNamed(goal);
+        }
+        JourneyHarness::waitFor([&] { return JourneyHarness::find(goal) != nullptr; }, 3000);
+        // The calendar list, with its "add" button, may be folded away.
+        if (goal == QLatin1String("calendarAddCalendar") && !JourneyHarness::find(goal)
+            && clickNamed(QStringLiteral("calendarSidebarToggle")))
+            JourneyHarness::waitFor([&] { return JourneyHarness::find(goal) != nullptr; }, 3000);
+        clickNamed(goal);
     }
 
     void step()
