@@ -89,6 +89,9 @@ const KeyStroke kKeys[] = {
 const char *const kWords[] = {"hello", "réunion",  "camille", "from:alice",  "budget 2026", "é à ç",
                               "x",     "a@b.test", "   ",     "<b>bold</b>", "demain 10h",  "日本語"};
 
+// One step in six goes somewhere on purpose: a whole tour takes 54 steps.
+constexpr quint64 kSteerEvery = 6;
+
 const char *const kModules[] = {"mail", "calendar", "contacts", "files", "organisation", "rules"};
 
 // Never clicked: what closes or hides the window or ends the session.
@@ -433,7 +436,7 @@ struct Soak {
                                                                       {"railCalendar", "calendarAddCalendar"},
                                                                       {"railMail", "ribbonShareChatButton"},
                                                                       {"railMail", "ribbonComposeButton"}};
-        const auto &[where, what] = kTour[(steps / 12) % std::size(kTour)];
+        const auto &[where, what] = kTour[(steps / kSteerEvery) % std::size(kTour)];
         if (where) {
             const QString before = journey->location();
             if (QLatin1String(where) == QLatin1String("rules"))
@@ -475,7 +478,7 @@ struct Soak {
         stepShown = steps;
         inStep = true;
         beforeStep();
-        if (steps % 12 == 0)
+        if (steps % kSteerEvery == 0)
             steer();
         else {
             const quint32 roll = rng.bounded(100u);
