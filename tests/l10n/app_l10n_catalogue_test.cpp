@@ -158,11 +158,11 @@ void AppL10nCatalogueTest::catalogueShape()
         if (!call.params.isEmpty())
             ++byParamCount[call.params.size()];
     }
-    QCOMPARE(calls.size(), 1234);
-    QCOMPARE(fixed, 1091);
-    QCOMPARE(parameterised, 124);
+    QCOMPARE(calls.size(), 1245);
+    QCOMPARE(fixed, 1098);
+    QCOMPARE(parameterised, 128);
     QCOMPARE(plural, 19);
-    const QMap<qsizetype, int> expected{{1, 114}, {2, 24}, {3, 3}, {4, 2}};
+    const QMap<qsizetype, int> expected{{1, 117}, {2, 25}, {3, 3}, {4, 2}};
     QCOMPARE(byParamCount, expected);
 }
 

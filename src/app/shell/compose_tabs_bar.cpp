@@ -35,6 +35,8 @@ ComposeTabsBar::ComposeTabsBar(std::shared_ptr<ComposeSessionController> control
     font.setPixelSize(12);
     font.setWeight(QFont::DemiBold);
     drafts->setFont(font);
+    // As tall as the tabs beside it: the text buttons' usual height would overrun the bar.
+    drafts->setFixedHeight(kHeight - 1);
     connect(drafts, &QPushButton::clicked, this, [this] {
         if (navigate_)
             navigate_(QStringLiteral("/mail/DRAFTS"));

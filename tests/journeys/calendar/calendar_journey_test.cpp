@@ -85,6 +85,18 @@ QWidget *calendarChip(const QString &eventId)
     return nullptr;
 }
 
+// Whether the ribbon's control is wholly in the part of the band in sight (the band masks what
+// its arrows would have to bring in).
+bool ribbonControlInSight(const QString &key)
+{
+    auto *control = JourneyHarness::find<QWidget>(key);
+    auto *content = JourneyHarness::find<QWidget>(QStringLiteral("calendarRibbonContent"));
+    if (!control || !content)
+        return false;
+    const QRect at(control->mapTo(content, QPoint(0, 0)), control->size());
+    return content->mask().isEmpty() || content->mask().boundingRect().contains(at);
+}
+
 // The first occurrence of the loaded month that has a chip in the month grid.
 std::optional<CalendarOccurrence> calendarChipShown()
 {
@@ -1324,6 +1336,12 @@ private Q_SLOTS:
                                 QStringLiteral("calendarViewSplit")};
         const QString shots = QDir::tempPath() + QStringLiteral("/rezadazed-calendar-journeys");
         for (const QString &key : views) {
+            // At a narrow width the ribbon shows its controls a screen at a time, as a person
+            // scrolls it with its arrows.
+            for (const QString &arrow :
+                 {QStringLiteral("ribbonScrollRight"), QStringLiteral("ribbonScrollLeft")})
+                JourneyHarness::clickUntil(
+                    arrow, [&] { return ribbonControlInSight(key); }, 6);
             QVERIFY(JourneyHarness::click(key));
             QVERIFY(JourneyHarness::waitFor([&] {
                 auto *button = JourneyHarness::find<QWidget>(key);

@@ -640,7 +640,7 @@ private Q_SLOTS:
             return posts.size() == 1 && posts.first().status / 100 == 2;
         }));
         QVERIFY(J::waitFor([] { return J::findByText(QStringLiteral("atelier-nord.example")); }));
-        QVERIFY(J::findByText(QStringLiteral("PENDING")));
+        QVERIFY(J::findByText(QStringLiteral("Pending verification")));
         QVERIFY(!J::find(QStringLiteral("mailDomainsEmpty")));
         QVERIFY(!J::find(QStringLiteral("domainClaimDialog")));
     }

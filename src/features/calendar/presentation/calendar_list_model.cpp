@@ -55,6 +55,9 @@ QVariant CalendarListModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
         return names_.at(index.row());
+    case Qt::ToolTipRole:
+        // The server's text as it is: the application's tooltip filter shows it as plain text.
+        return calendar.name;
     case Qt::CheckStateRole:
         return visible_.contains(calendar.id) ? Qt::Checked : Qt::Unchecked;
     case KeyRole:

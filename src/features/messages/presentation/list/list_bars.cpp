@@ -482,7 +482,8 @@ void FolderHeader::fitToWidth()
     setProperty("droppedParts",
                 unreadWanted_ && unread_->isHidden() ? QStringList{unread_->objectName()} : QStringList());
     setProperty("roomGiver", title_->objectName());
-    setProperty("roomGiverFloor", shortest);
+    // The title keeps the spare it leaves for the row's own spacing.
+    setProperty("roomGiverFloor", shortest + kHeaderSlack + 2);
 }
 
 // ---- Selection bar --------------------------------------------------------------------------

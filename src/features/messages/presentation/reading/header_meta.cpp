@@ -24,6 +24,9 @@ public:
         small.setPixelSize(12);
         setFont(small);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        // Folded, a long value ends in an ellipsis with the whole of it as tooltip; the header's
+        // expand button shows it all.
+        setProperty("elidesText", true);
     }
     void setFolded(bool folded)
     {
