@@ -36,7 +36,7 @@ ComposeTabsBar::ComposeTabsBar(std::shared_ptr<ComposeSessionController> control
     font.setWeight(QFont::DemiBold);
     drafts->setFont(font);
     // As tall as the tabs beside it: the text buttons' usual height would overrun the bar.
-    drafts->setFixedHeight(kHeight - 1);
+    drafts->setStyleSheet(QStringLiteral("min-height: 0px; max-height: %1px;").arg(kHeight - 1));
     connect(drafts, &QPushButton::clicked, this, [this] {
         if (navigate_)
             navigate_(QStringLiteral("/mail/DRAFTS"));

@@ -99,7 +99,10 @@ bool SidewaysBand::isInSight(const QWidget *control) const
     for (const QAbstractButton *arrow : {left_, right_})
         if (arrow->isVisible() && arrow->geometry().intersects(span))
             return false;
-    return true;
+    // A control whose group the band holds back (not whole in sight) is not shown either.
+    const QRegion shown = content_->mask();
+    return shown.isEmpty()
+           || shown.boundingRect().contains(QRect(control->mapTo(content_, QPoint(0, 0)), control->size()));
 }
 
 void SidewaysBand::place()

@@ -242,7 +242,14 @@ QCoro::Task<> ReadingDialogsTest::runSweep(QWidget *window, QString sender, int 
     auto dialog = showSweepDialog(window, request);
     QPushButton *confirm = nullptr;
     CO_VERIFY(QTest::qWaitFor(
-        [&] { return (confirm = window->findChild<QPushButton *>(QStringLiteral("sweepConfirm"))); }, 5000));
+        [&] {
+            // The dialog before this one may still be fading out, its page hidden.
+            for (QPushButton *button : window->findChildren<QPushButton *>(QStringLiteral("sweepConfirm")))
+                if (button->isVisible())
+                    confirm = button;
+            return confirm != nullptr;
+        },
+        5000));
     confirm->click();
     co_await std::move(dialog);
 }
