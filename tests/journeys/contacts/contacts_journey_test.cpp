@@ -229,8 +229,7 @@ private Q_SLOTS:
         const QString id = list->contactsModel()->contacts().at(row).id;
         // The pointer comes onto the row: its actions become buttons.
         const QPoint onText = list->rowRect(row).center() - QPoint(150, 0);
-        QTest::mouseMove(journey_->window()->windowHandle(),
-                         list->viewport()->mapTo(journey_->window(), onText));
+        QVERIFY(J::hover(list->viewport(), onText));
         QVERIFY(J::waitFor([&id] { return J::find(QStringLiteral("composeContact_") + id); }));
         auto *write = J::find<QAbstractButton>(QStringLiteral("composeContact_") + id);
         QCOMPARE(write->toolTip(), QStringLiteral("Write to this contact"));
