@@ -3,6 +3,7 @@
 // repository's read of the same listing.
 //   bench_files_list [count]
 // The server runs on a thread of its own, as a real server runs beside the program.
+#include "bench_measure.h"
 #include "core/api/mail_api_client.h"
 #include "features/files/application/files_cubit.h"
 #include "features/files/data/files_repository.h"
@@ -25,42 +26,9 @@
 #include <algorithm>
 #include <vector>
 
-namespace {
-
-double median(std::vector<double> ms)
-{
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
-}
-
-template<typename Call>
-double medianMs(int runs, Call call)
-{
-    std::vector<double> ms;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        call();
-        ms.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    return median(ms);
-}
-
-// Stops when the watched viewport paints.
-class PaintWatch : public QObject {
-public:
-    bool painted = false;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            painted = true;
-        return false;
-    }
-};
-
-} // namespace
+using bench::median;
+using bench::medianMs;
+using bench::PaintWatch;
 
 int main(int argc, char **argv)
 {
