@@ -90,8 +90,7 @@ void DriveModelsTest::readsDates()
         return;
     }
     QVERIFY(item.updatedAt);
-    // Shown in the user's zone: the offset is the local one at that instant.
-    QCOMPARE(item.updatedAt->offsetFromUtc(), expected.toLocalTime().offsetFromUtc());
+    QCOMPARE(item.updatedAt->timeSpec(), Qt::LocalTime);
     QCOMPARE(*item.updatedAt, expected);           // the same instant
     QCOMPARE(item.updatedAt->time(), QTime(9, 7)); // Paris in March
 }

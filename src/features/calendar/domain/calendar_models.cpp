@@ -1,5 +1,4 @@
 #include "features/calendar/domain/calendar_models.h"
-#include "kit/local_time_batch.h"
 
 #include "kit/blank_text.h"
 #include "kit/json/iso_date_time.h"
@@ -15,7 +14,7 @@ QDateTime requiredLocalTime(const JsonReader &reader, const QString &key)
     const std::optional<QDateTime> parsed = IsoDateTime::parse(value.toString());
     if (!parsed)
         reader.fail(key, "must be a readable date");
-    return kit::localTime(*parsed);
+    return parsed->toLocalTime();
 }
 
 QDate firstGridDay(const QDate &anchor)

@@ -1,5 +1,4 @@
 #include "features/files/domain/drive_models.h"
-#include "kit/local_time_batch.h"
 
 #include "kit/json/iso_date_time.h"
 #include "kit/json/json_reader.h"
@@ -22,7 +21,7 @@ std::optional<QDateTime> drive::readDate(const QJsonValue &value)
     const std::optional<QDateTime> parsed = IsoDateTime::parse(value.toString());
     if (!parsed || !parsed->isValid())
         return std::nullopt;
-    return kit::localTime(*parsed);
+    return parsed->toLocalTime();
 }
 
 Drive Drive::fromJson(const QJsonObject &json)
