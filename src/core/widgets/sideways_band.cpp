@@ -56,12 +56,17 @@ SidewaysBand::SidewaysBand(QWidget *content, QWidget *parent, const QString &arr
     connect(right_, &QAbstractButton::clicked, this, [this] { scrollBy(width() / 2); });
     // Only a move of the focus inside the program scrolls: a window coming back to the front
     // gives its old focus back (from no widget) and leaves the band where the user put it.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *before, QWidget *now) {
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *before, QWidget *now) {
         if (before)
             bringIntoView(now);
     });
     setMinimumWidth(0);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+}
+
+SidewaysBand::~SidewaysBand()
+{
+    disconnect(focusWatch_);
 }
 
 void SidewaysBand::scrollBy(int dx)

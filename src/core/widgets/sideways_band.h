@@ -36,7 +36,13 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+    // The band leaves the application's focus signal before its children go: a child holding
+    // the focus tells of its loss while the band is half destroyed.
+    ~SidewaysBand() override;
+
 private:
+    QMetaObject::Connection focusWatch_;
+
     void place();
     void showWholeControlsOnly();
     int contentWidth() const;
