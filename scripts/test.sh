@@ -44,6 +44,13 @@ scripts/check-secrets.sh "$LOCALSUITE_ISSUED_TOKENS_FILE" "$run_dir/started" "$d
 # One closing line for both runs: "N passed, N failed".
 read -r passed failed < <(sed -n 's/.*tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\).*/\1 \2/p' "$log" \
   | awk '{ f += $1; t += $2 } END { print t - f, f + 0 }')
+# The failures again, at the very end where a shortened CI log still shows them.
+if grep -qE '^FAIL!|ERROR: AddressSanitizer|runtime error:|QFATAL|Subprocess aborted|\*\*\*Timeout' "$log"; then
+  echo "---- failures ----"
+  grep -E -A2 '^FAIL!|ERROR: AddressSanitizer|runtime error:|QFATAL|Subprocess aborted|\*\*\*Timeout' "$log" \
+    | grep -vE 'MailStompClient|RezadAzedHTTP' | cut -c1-400 | head -n 80
+  echo "------------------"
+fi
 rm -f "$log"
 [ "${failed:-1}" = "0" ] || status=1
 echo "ctest: ${passed:-0} passed, ${failed:-0} failed"

@@ -276,7 +276,8 @@ private Q_SLOTS:
         QVERIFY(JourneyHarness::waitFor([] { return buttonStartingWith(QStringLiteral("outboxSendNow-")); }));
         QVERIFY(JourneyHarness::findByText(QStringLiteral("Offline — will leave when the network returns.")));
 
-        QVERIFY(journey->server().server().resumeListening());
+        // The refusal is in place before the server listens again: the outbox's own retry may
+        // reach it before the person's click does.
         journey->server().clearRequests();
         if (refusedFirst) {
             localsuite::FaultRule refusal;
@@ -286,7 +287,11 @@ private Q_SLOTS:
             refusal.count = 1;
             journey->server().addFault(refusal);
         }
-        QVERIFY(JourneyHarness::click(buttonStartingWith(QStringLiteral("outboxSendNow-"))));
+        QVERIFY(journey->server().server().resumeListening());
+        // On a slow machine the outbox's timed retry may already be sending it: the button is
+        // then gone, as it would be under a person's pointer.
+        if (QWidget *sendNow = buttonStartingWith(QStringLiteral("outboxSendNow-")))
+            JourneyHarness::click(sendNow);
         if (refusedFirst) {
             QVERIFY(
                 JourneyHarness::waitFor([] { return buttonStartingWith(QStringLiteral("outboxRetry-")); }));

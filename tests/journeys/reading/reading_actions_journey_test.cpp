@@ -225,12 +225,16 @@ private Q_SLOTS:
             return false;
         }));
         QVERIFY(clickActionRow(id));
-        QVERIFY(
-            JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("showImagesButton")); }));
-        QVERIFY(JourneyHarness::click(QStringLiteral("showImagesButton")));
         const auto body = [] {
             return JourneyHarness::find<kit::SafeTextBrowser>(QStringLiteral("messageBodyBrowser"));
         };
+        // The banner of this message, not of one still shown while it loads.
+        QVERIFY(JourneyHarness::waitFor([&] {
+            kit::SafeTextBrowser *b = body();
+            return b && b->toPlainText().contains(QStringLiteral("Before the picture."))
+                   && JourneyHarness::find(QStringLiteral("showImagesButton"));
+        }));
+        QVERIFY(JourneyHarness::click(QStringLiteral("showImagesButton")));
         QVERIFY(JourneyHarness::waitFor([&] {
             kit::SafeTextBrowser *b = body();
             return b
