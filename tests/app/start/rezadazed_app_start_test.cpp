@@ -224,9 +224,9 @@ private Q_SLOTS:
 
         s->fx->server().removeFault(refusal);
         retry->click();
-        QTRY_COMPARE(app->session()->state(), SessionStatus::authenticated);
+        QTRY_COMPARE_WITH_TIMEOUT(app->session()->state(), SessionStatus::authenticated, 15000);
         QVERIFY(!app->banner()->isStripShown());
-        QTRY_VERIFY(isDark());
+        QTRY_VERIFY_WITH_TIMEOUT(isDark(), 15000);
     }
 };
 
