@@ -264,6 +264,13 @@ void AppDialogRoute::transitionEnded()
     }
     if (page_) {
         page_->show();
+        // The page or the person may have put the focus in it already while it came in (keys
+        // typed on a slow machine, a Tab to the next field): the entrance does not take it back
+        // to the first field.
+        if (QWidget *focus = QApplication::focusWidget(); focus && page_->isAncestorOf(focus)) {
+            update();
+            return;
+        }
         QWidget *first = page_;
         if (!(first->focusPolicy() & Qt::TabFocus))
             for (QWidget *w : page_->findChildren<QWidget *>())

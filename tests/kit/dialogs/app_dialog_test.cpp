@@ -298,6 +298,24 @@ private Q_SLOTS:
         QTRY_VERIFY(below->hasFocus());
     }
 
+    // The focus put in the page while it comes in (a Tab to the next field on a slow machine)
+    // stays there when the entrance ends: the first field does not take it back mid-word.
+    void focusPlacedDuringTheEntranceStays()
+    {
+        kit::Motion::setAnimationsEnabled(true);
+        auto task = kit::showAppDialog(window_.get(), &formPage);
+        auto *route = window_->findChild<kit::AppDialogRoute *>();
+        QVERIFY(route);
+        QVERIFY(route->progress() < 1.0);
+        auto *ok = route->findChild<QPushButton *>(QStringLiteral("ok"));
+        ok->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(route->progress(), 1.0);
+        QTRY_VERIFY(route->page()->isVisible());
+        QCOMPARE(QApplication::focusWidget(), ok);
+        route->close();
+        QCoro::waitFor(task);
+    }
+
     // A click on the page itself is not a click on the barrier.
     void clickInsidePageKeepsDialog()
     {
