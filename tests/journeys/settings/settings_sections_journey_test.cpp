@@ -580,7 +580,9 @@ private Q_SLOTS:
         auto *panel = J::find<QScrollArea>(QStringLiteral("settingsDialogPanel"));
         QVERIFY(panel);
         QVERIFY(!panel->horizontalScrollBar()->isVisible());
-        QWidget *value = sectionsShownWithPrefix(shown);
+        // The section may be built again as its data settle (a second answer of the server).
+        QWidget *value = nullptr;
+        QVERIFY(J::waitFor([&] { return (value = sectionsShownWithPrefix(shown)) != nullptr; }));
         const QRect inPanel(value->mapTo(panel->viewport(), QPoint(0, 0)), value->size());
         QVERIFY2(inPanel.right() <= panel->viewport()->width(), qPrintable(shown));
         if (auto *label = qobject_cast<QLabel *>(value))
