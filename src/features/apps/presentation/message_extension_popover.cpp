@@ -1,9 +1,9 @@
 #include "features/apps/presentation/message_extension_popover.h"
 
 #include "core/widgets/dialog_page.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/provided.h"
-#include "core/widgets/theme_roles.h"
-#include "features/apps/presentation/app_pane.h"
+#include "features/apps/presentation/app_view_parts.h"
 #include "features/apps/presentation/file_link.h"
 #include "features/apps/presentation/files_insert_extension.h"
 #include "features/files/data/files_repository.h"
@@ -50,20 +50,8 @@ MessageExtensionHost::MessageExtensionHost(const MailApp &app, std::shared_ptr<F
     auto *header = new QHBoxLayout;
     header->setContentsMargins(12, 8, 4, 4);
     header->setSpacing(8);
-    auto *icon = new QLabel(this);
-    icon->setPixmap(
-        kit::Icons::icon(AppPane::iconFor(app.iconKey), ThemeRoles::of(palette()).primary, 16).pixmap(16, 16));
-    header->addWidget(icon);
-    auto *title = new QLabel(this);
-    title->setObjectName(QStringLiteral("messageExtensionTitle"));
-    title->setTextFormat(Qt::PlainText);
-    QFont bold = title->font();
-    bold.setWeight(QFont::DemiBold);
-    title->setFont(bold);
-    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    title->setText(QFontMetrics(bold).elidedText(app.name, Qt::ElideRight, kWidth - 90));
-    title->setToolTip(app.name);
-    header->addWidget(title, 1);
+    header->addWidget(app_parts::appIcon(app, this));
+    header->addWidget(app_parts::appTitle(app, QStringLiteral("messageExtensionTitle"), this), 1);
     auto *close = new QToolButton(this);
     close->setObjectName(QStringLiteral("messageExtensionClose"));
     close->setAutoRaise(true);

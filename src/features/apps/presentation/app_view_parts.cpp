@@ -1,0 +1,89 @@
+#include "features/apps/presentation/app_view_parts.h"
+
+#include "core/widgets/elided_label.h"
+#include "core/widgets/progress_ring.h"
+#include "core/widgets/theme_roles.h"
+#include "features/apps/presentation/app_pane.h"
+#include "kit/icons.h"
+#include "kit/safe_html/untrusted_text.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace app_parts {
+
+QLabel *appIcon(const MailApp &app, QWidget *parent)
+{
+    auto *icon = new QLabel(parent);
+    icon->setPixmap(kit::Icons::icon(AppPane::iconFor(app.iconKey), ThemeRoles::of(parent->palette()).primary, 16)
+                        .pixmap(16, 16));
+    return icon;
+}
+
+ElidedLabel *appTitle(const MailApp &app, const QString &key, QWidget *parent)
+{
+    auto *title = new ElidedLabel(QString(), parent);
+    title->setObjectName(key);
+    QFont bold = title->font();
+    bold.setWeight(QFont::DemiBold);
+    title->setFont(bold);
+    title->setFullText(app.name);
+    title->setToolTip(title->fullText());
+    // The header gives the title what its buttons leave; a long name is elided, not widened.
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    return title;
+}
+
+QLineEdit *searchField(const QString &key, const QString &hint, QWidget *parent)
+{
+    auto *field = new QLineEdit(parent);
+    field->setObjectName(key);
+    field->setPlaceholderText(hint);
+    field->addAction(kit::Icons::icon(QStringLiteral("search"), ThemeRoles::of(parent->palette()).onSurfaceVariant,
+                                      16),
+                     QLineEdit::LeadingPosition);
+    return field;
+}
+
+QWidget *loadingBox(QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *column = new QVBoxLayout(box);
+    column->addWidget(new ProgressRing(24, 2.5, box), 0, Qt::AlignCenter);
+    return box;
+}
+
+void setUpRows(QListView *list)
+{
+    list->setUniformItemSizes(true);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setMouseTracking(true);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
+
+void paintNameAndDetail(QPainter *p, const QFont &font, const QRect &area, const QString &name,
+                        const QString &detail, const QColor &nameColour, const QColor &detailColour)
+{
+    const QFontMetrics nameMetrics(font);
+    QFont small = font;
+    small.setPixelSize(std::max(9, QFontInfo(font).pixelSize() - 2));
+    const QFontMetrics detailMetrics(small);
+    const int block = nameMetrics.height() + (detail.isEmpty() ? 0 : detailMetrics.height());
+    int y = area.top() + (area.height() - block) / 2;
+    p->setFont(font);
+    p->setPen(nameColour);
+    p->drawText(QRect(area.left(), y, area.width(), nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                kit::elidedRowText(nameMetrics, name, area.width()));
+    if (detail.isEmpty())
+        return;
+    y += nameMetrics.height();
+    p->setFont(small);
+    p->setPen(detailColour);
+    p->drawText(QRect(area.left(), y, area.width(), detailMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                kit::elidedRowText(detailMetrics, detail, area.width()));
+}
+
+} // namespace app_parts
