@@ -33,6 +33,24 @@ class AppsJourneyTest : public QObject {
 
     std::unique_ptr<JourneyHarness> journey;
 
+    // Signs in, opens the inbox's first message and the chat share app from the ribbon.
+    bool openChatShareBesideAMessage()
+    {
+        if (!journey->signIn())
+            return false;
+        auto *rows = JourneyHarness::find<MessageRowsView>(QStringLiteral("messageRows"));
+        // Row 0 is the pinned group's heading; row 1 its first message.
+        if (!rows || !JourneyHarness::click(rows->viewport(), {}, rows->rowRect(1).center()))
+            return false;
+        if (!JourneyHarness::waitFor([this] { return journey->location().count(QLatin1Char('/')) >= 3; }))
+            return false;
+        return JourneyHarness::waitFor([] {
+                   auto *b = JourneyHarness::find<QWidget>(QStringLiteral("ribbonShareChatButton"));
+                   return b && b->isEnabled();
+               })
+               && JourneyHarness::click(QStringLiteral("ribbonShareChatButton"));
+    }
+
 private Q_SLOTS:
     void cleanup()
     {
@@ -53,17 +71,7 @@ private Q_SLOTS:
         options.theme = theme;
         options.size = QSize(width, 900);
         journey = std::make_unique<JourneyHarness>(options);
-        QVERIFY(journey->signIn());
-        auto *rows = JourneyHarness::find<MessageRowsView>(QStringLiteral("messageRows"));
-        QVERIFY(rows);
-        // Row 0 is the pinned group's heading; row 1 its first message.
-        QVERIFY(JourneyHarness::click(rows->viewport(), {}, rows->rowRect(1).center()));
-        QVERIFY(JourneyHarness::waitFor([this] { return journey->location().count(QLatin1Char('/')) >= 3; }));
-        QVERIFY(JourneyHarness::waitFor([] {
-            auto *b = JourneyHarness::find<QWidget>(QStringLiteral("ribbonShareChatButton"));
-            return b && b->isEnabled();
-        }));
-        QVERIFY(JourneyHarness::click(QStringLiteral("ribbonShareChatButton")));
+        QVERIFY(openChatShareBesideAMessage());
         TalkShareApp *app = nullptr;
         QVERIFY(JourneyHarness::waitFor([&app] {
             app = JourneyHarness::find<TalkShareApp>(QStringLiteral("talkShareApp"));
@@ -118,16 +126,7 @@ private Q_SLOTS:
         JourneyHarness::Options options;
         options.size = QSize(1400, 900);
         journey = std::make_unique<JourneyHarness>(options);
-        QVERIFY(journey->signIn());
-        auto *rows = JourneyHarness::find<MessageRowsView>(QStringLiteral("messageRows"));
-        QVERIFY(rows);
-        QVERIFY(JourneyHarness::click(rows->viewport(), {}, rows->rowRect(1).center()));
-        QVERIFY(JourneyHarness::waitFor([this] { return journey->location().count(QLatin1Char('/')) >= 3; }));
-        QVERIFY(JourneyHarness::waitFor([] {
-            auto *b = JourneyHarness::find<QWidget>(QStringLiteral("ribbonShareChatButton"));
-            return b && b->isEnabled();
-        }));
-        QVERIFY(JourneyHarness::click(QStringLiteral("ribbonShareChatButton")));
+        QVERIFY(openChatShareBesideAMessage());
         QVERIFY(JourneyHarness::waitFor(
             [] { return JourneyHarness::findVisible(QStringLiteral("talkShareSubject")); }));
 

@@ -10,27 +10,12 @@
 #include "l10n/l10n.h"
 
 #include <QApplication>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QToolButton *headerButton(const QString &key, QWidget *parent)
-{
-    auto *b = new QToolButton(parent);
-    b->setObjectName(key);
-    b->setAutoRaise(true);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setIconSize(QSize(16, 16));
-    return b;
-}
-
-} // namespace
 
 QString AppPane::iconFor(const QString &iconKey)
 {
@@ -61,15 +46,13 @@ AppPane::AppPane(AppPaneController *controller, MailApp app, std::optional<Messa
     row->setSpacing(8);
     row->addWidget(app_parts::appIcon(app_, header));
     row->addWidget(app_parts::appTitle(app_, QStringLiteral("appPaneTitle"), header), 1);
-    pin_ = headerButton(QStringLiteral("appPanePin"), header);
+    pin_ = app_parts::headerButton(QStringLiteral("appPanePin"), header);
     connect(pin_, &QToolButton::clicked, this, [this] {
         if (controller_)
             controller_->togglePinned();
     });
     row->addWidget(pin_);
-    auto *close = headerButton(QStringLiteral("appPaneClose"), header);
-    close->setIcon(kit::Icons::icon(QStringLiteral("close"), palette().color(QPalette::WindowText), 16));
-    close->setToolTip(t.readingClose());
+    auto *close = app_parts::closeButton(QStringLiteral("appPaneClose"), t.readingClose(), header);
     connect(close, &QToolButton::clicked, this, [this] {
         if (controller_)
             controller_->close();
@@ -77,11 +60,7 @@ AppPane::AppPane(AppPaneController *controller, MailApp app, std::optional<Messa
     row->addWidget(close);
     column->addWidget(header);
 
-    auto *divider = new QFrame(this);
-    divider->setFixedHeight(1);
-    divider->setAutoFillBackground(true);
-    divider->setBackgroundRole(QPalette::Midlight);
-    column->addWidget(divider);
+    column->addWidget(app_parts::headerDivider(this));
 
     QWidget *content = nullptr;
     if (app_.id == QLatin1String("talk-share") && talk) {

@@ -7,10 +7,12 @@
 #include "kit/icons.h"
 #include "kit/safe_html/untrusted_text.h"
 
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPainter>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace app_parts {
@@ -18,8 +20,9 @@ namespace app_parts {
 QLabel *appIcon(const MailApp &app, QWidget *parent)
 {
     auto *icon = new QLabel(parent);
-    icon->setPixmap(kit::Icons::icon(AppPane::iconFor(app.iconKey), ThemeRoles::of(parent->palette()).primary, 16)
-                        .pixmap(16, 16));
+    icon->setPixmap(
+        kit::Icons::icon(AppPane::iconFor(app.iconKey), ThemeRoles::of(parent->palette()).primary, 16)
+            .pixmap(16, 16));
     return icon;
 }
 
@@ -37,13 +40,41 @@ ElidedLabel *appTitle(const MailApp &app, const QString &key, QWidget *parent)
     return title;
 }
 
+QToolButton *headerButton(const QString &key, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(key);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setIconSize(QSize(16, 16));
+    return button;
+}
+
+QToolButton *closeButton(const QString &key, const QString &toolTip, QWidget *parent)
+{
+    QToolButton *button = headerButton(key, parent);
+    button->setIcon(
+        kit::Icons::icon(QStringLiteral("close"), parent->palette().color(QPalette::WindowText), 16));
+    button->setToolTip(toolTip);
+    return button;
+}
+
+QFrame *headerDivider(QWidget *parent)
+{
+    auto *divider = new QFrame(parent);
+    divider->setFixedHeight(1);
+    divider->setAutoFillBackground(true);
+    divider->setBackgroundRole(QPalette::Midlight);
+    return divider;
+}
+
 QLineEdit *searchField(const QString &key, const QString &hint, QWidget *parent)
 {
     auto *field = new QLineEdit(parent);
     field->setObjectName(key);
     field->setPlaceholderText(hint);
-    field->addAction(kit::Icons::icon(QStringLiteral("search"), ThemeRoles::of(parent->palette()).onSurfaceVariant,
-                                      16),
+    field->addAction(kit::Icons::icon(QStringLiteral("search"),
+                                      ThemeRoles::of(parent->palette()).onSurfaceVariant, 16),
                      QLineEdit::LeadingPosition);
     return field;
 }

@@ -1,5 +1,5 @@
-// The pieces the suite apps' views have in common: an app's icon and title in a header, the
-// dense search field above a list, the centred ring while a list loads, the list of dense
+// The pieces the suite apps' views have in common: an app's header (icon, title, buttons and
+// the line below), the dense search field above a list, the centred ring while a list loads, the list of dense
 // rows itself and the name-and-detail text of one row.
 #pragma once
 
@@ -10,11 +10,13 @@
 
 class ElidedLabel;
 class QFont;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QListView;
 class QPainter;
 class QRect;
+class QToolButton;
 class QWidget;
 
 namespace app_parts {
@@ -23,6 +25,12 @@ namespace app_parts {
 QLabel *appIcon(const MailApp &app, QWidget *parent);
 // The app's name in weight 600 on one line, elided to its room, whole in its tooltip.
 ElidedLabel *appTitle(const MailApp &app, const QString &key, QWidget *parent);
+// A flat 16 px icon button of a header.
+QToolButton *headerButton(const QString &key, QWidget *parent);
+// The header's close button, with the catalogue's "Close" as tooltip.
+QToolButton *closeButton(const QString &key, const QString &toolTip, QWidget *parent);
+// The 1 px line between a header and the app below it.
+QFrame *headerDivider(QWidget *parent);
 // A dense search field with the 16 px search icon in front of the hint.
 QLineEdit *searchField(const QString &key, const QString &hint, QWidget *parent);
 // A centred progress ring, shown while a list is asked for.

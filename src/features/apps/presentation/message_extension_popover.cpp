@@ -8,12 +8,10 @@
 #include "features/apps/presentation/files_insert_extension.h"
 #include "features/files/data/files_repository.h"
 #include "kit/dialogs/show_app_dialog.h"
-#include "kit/icons.h"
 #include "kit/richtext/editor/rich_text_edit.h"
 #include "kit/service_registry.h"
 #include "l10n/l10n.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -52,22 +50,14 @@ MessageExtensionHost::MessageExtensionHost(const MailApp &app, std::shared_ptr<F
     header->setSpacing(8);
     header->addWidget(app_parts::appIcon(app, this));
     header->addWidget(app_parts::appTitle(app, QStringLiteral("messageExtensionTitle"), this), 1);
-    auto *close = new QToolButton(this);
-    close->setObjectName(QStringLiteral("messageExtensionClose"));
-    close->setAutoRaise(true);
-    close->setIcon(kit::Icons::icon(QStringLiteral("close"), palette().color(QPalette::WindowText), 16));
-    close->setToolTip(t.readingClose());
+    auto *close = app_parts::closeButton(QStringLiteral("messageExtensionClose"), t.readingClose(), this);
     connect(close, &QToolButton::clicked, this, [onClose] {
         if (onClose)
             onClose();
     });
     header->addWidget(close);
     column->addLayout(header);
-    auto *divider = new QFrame(this);
-    divider->setFixedHeight(1);
-    divider->setAutoFillBackground(true);
-    divider->setBackgroundRole(QPalette::Midlight);
-    column->addWidget(divider);
+    column->addWidget(app_parts::headerDivider(this));
     QWidget *content = nullptr;
     if (app.id == QLatin1String("files-insert"))
         content = repository
