@@ -82,6 +82,7 @@ MailShell::MailShell(MailShellInputs inputs, kit::Router *router, QWidget *paren
     listProvider_ = new MessageListProvider(this, listDependencies());
     recovery_ = new ServiceRecovery(folders_, refreshBus_, this);
     connect(listProvider_, &MessageListProvider::currentChanged, recovery_, &ServiceRecovery::setListHolder);
+    connect(listProvider_, &MessageListProvider::currentChanged, this, &MailShell::followListHolder);
     // With the folders known already (loaded as the session began), the open folder's first
     // page is asked for now, while the widgets below are built, not after the first frame.
     listProvider_->update(inputs_.folder, folders_->resolve(inputs_.folder));
@@ -417,12 +418,11 @@ void MailShell::setInputs(const MailShellInputs &inputs)
         return;
     const MailShellInputs previous = inputs_;
     inputs_ = inputs;
-    if (inputs_.messageId != previous.messageId) {
+    if (inputs_.messageId != previous.messageId)
         appPane_->onMessageChanged();
-        if (auto *pane = qobject_cast<AppPane *>(appPaneView_.data()))
-            pane->setMessage(openSummary());
-    }
+    // The holder of the route's folder first: a message of another folder is in its list.
     updateBody();
+    updateAppPaneMessage();
     if (inputs_.openSettings && !previous.openSettings)
         QTimer::singleShot(0, this, [this] { consumeRequest(QStringLiteral("parametres"), openSettings); });
     if (inputs_.openAddAccount && !previous.openAddAccount)
@@ -444,6 +444,20 @@ void MailShell::updateAppPane()
     body_->setAppPane(appPaneView_);
     if (shown)
         shown->deleteLater();
+}
+
+void MailShell::followListHolder(MessageListCubit *holder)
+{
+    disconnect(listStates_);
+    if (holder)
+        listStates_ = connect(holder, &kit::CubitBase::changed, this, &MailShell::updateAppPaneMessage);
+    updateAppPaneMessage();
+}
+
+void MailShell::updateAppPaneMessage()
+{
+    if (auto *pane = qobject_cast<AppPane *>(appPaneView_.data()))
+        pane->setMessage(openSummary());
 }
 
 std::optional<MessageSummary> MailShell::openSummary() const

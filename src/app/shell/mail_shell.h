@@ -96,6 +96,10 @@ private:
     void updateAppPane();
     // The open message's row in the loaded list (pinned rows first), if it is there.
     std::optional<MessageSummary> openSummary() const;
+    // Hands the open pane the open message's row again: after the list holder changes, on
+    // each state of the list, and when the open message changes.
+    void updateAppPaneMessage();
+    void followListHolder(MessageListCubit *holder);
     void updateComposeBar();
     // Shows the sidebar's Outbox entry while messages of the shown account wait in the outbox.
     QCoro::Task<> updateOutboxEntry();
@@ -122,6 +126,7 @@ private:
     ribbon::MailRibbon *ribbon_ = nullptr;
     AppPaneController *appPane_ = nullptr;
     QPointer<QWidget> appPaneView_;
+    QMetaObject::Connection listStates_;
     bool foldersPane_ = true;
     bool holdingFirstFrame_ = false;
     bool firstPaint_ = true;

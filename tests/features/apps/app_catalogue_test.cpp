@@ -1,6 +1,7 @@
 // The app catalogue: how one entry is read (a bad entry spoils the whole answer), how the
 // controller splits it by surface once per account, and how the side pane's open app
 // follows pins and message changes.
+#include "core/widgets/elided_label.h"
 #include "features/account/data/account_repository.h"
 #include "features/apps/application/app_pane_controller.h"
 #include "features/apps/domain/mail_app.h"
@@ -10,6 +11,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QtTest>
@@ -25,6 +27,7 @@ private Q_SLOTS:
     void loadsOncePerAccount();
     void failedLoadEmptiesTheLists();
     void paneFollowsPinAndMessage();
+    void paneHeaderElidesALongName();
     void iconByKey_data();
     void iconByKey();
 
@@ -163,6 +166,41 @@ void AppCatalogueTest::paneFollowsPinAndMessage()
     pane.findChild<QToolButton *>(QStringLiteral("appPaneClose"))->click();
     QVERIFY(!controller.openedApp());
     QVERIFY(!controller.pinned()); // closing unpins
+}
+
+// In the 260 px pane a long app name gives up its end to the pin and close buttons, whole in
+// its tooltip; the pin button changes glyph, not only colour, as it is pressed.
+void AppCatalogueTest::paneHeaderElidesALongName()
+{
+    AppPaneController controller(accounts_);
+    MailApp app;
+    app.id = QStringLiteral("board");
+    app.name = QStringLiteral("Tableau de bord des demandes de la direction régionale et de ses services");
+    controller.openApp(app);
+    QWidget host;
+    host.resize(260, 400);
+    auto *pane = new AppPane(&controller, app, std::nullopt, nullptr, &host);
+    pane->resize(260, 400);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    auto *title = pane->findChild<ElidedLabel *>(QStringLiteral("appPaneTitle"));
+    auto *pin = pane->findChild<QToolButton *>(QStringLiteral("appPanePin"));
+    QVERIFY(title && pin);
+    QTRY_VERIFY(title->text().endsWith(QStringLiteral("…")));
+    QVERIFY(app.name.startsWith(title->text().chopped(1)));
+    QCOMPARE(title->toolTip(), app.name);
+    QVERIFY(title->geometry().right() < pin->geometry().left());
+    QVERIFY(title->fontMetrics().horizontalAdvance(title->text()) <= title->contentsRect().width());
+
+    const QImage unpinned = pin->icon().pixmap(16, 16).toImage();
+    const QString pinTip = pin->toolTip();
+    QTest::mouseClick(pin, Qt::LeftButton);
+    QVERIFY(controller.pinned());
+    QVERIFY(pin->icon().pixmap(16, 16).toImage() != unpinned);
+    QVERIFY(pin->toolTip() != pinTip);
+    QTest::mouseClick(pin, Qt::LeftButton);
+    QCOMPARE(pin->icon().pixmap(16, 16).toImage(), unpinned);
+    QCOMPARE(pin->toolTip(), pinTip);
 }
 
 void AppCatalogueTest::iconByKey_data()

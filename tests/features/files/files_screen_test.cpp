@@ -10,6 +10,7 @@
 #include "support/api_client_for.h"
 #include "support/test_group.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,6 +29,8 @@ private Q_SLOTS:
     void restoresFromTheTrash();
     void narrowWindowUsesADrawer();
     void sidebarGroupCollapses();
+    void everyNewSidebarStartsExpanded();
+    void selectedTileFadesIn();
     void dateCourte_data();
     void dateCourte();
     void dateLongue();
@@ -261,6 +264,80 @@ void FilesScreenTest::sidebarGroupCollapses()
     QCOMPARE(chosen, QList<FilesSection>{FilesSection::accueil});
     QTest::mouseClick(sidebar.findChild<QWidget *>(QStringLiteral("filesCreateButton")), Qt::LeftButton);
     QCOMPARE(created, 1);
+}
+
+// The row and the drawer each show a sidebar of their own, made when it shows: a group folded
+// in the row or in a drawer is open again in the next drawer and back in the row.
+void FilesScreenTest::everyNewSidebarStartsExpanded()
+{
+    show(1200);
+    waitForView<FilesHomeView>(QStringLiteral("filesHome"));
+    const auto mediaShown = [this] {
+        auto *media = screen_->findChild<QWidget *>(QStringLiteral("filesSection_media"));
+        return media && media->isVisible();
+    };
+    const auto fold = [this] {
+        QTest::mouseClick(screen_->findChild<QWidget *>(QStringLiteral("filesBrowseByHeader")),
+                          Qt::LeftButton);
+    };
+    QVERIFY(mediaShown());
+    fold();
+    QVERIFY(!mediaShown());
+
+    window_->resize(839, 800);
+    QTRY_VERIFY(screen_->isCompact());
+    QTest::mouseClick(screen_->findChild<QWidget *>(QStringLiteral("filesSidebarToggle")), Qt::LeftButton);
+    QVERIFY(screen_->isDrawerOpen());
+    QTRY_VERIFY(mediaShown());
+    fold();
+    QVERIFY(!mediaShown());
+    // A click beside the drawer closes it; the next one opens with the group shown.
+    auto *scrim = screen_->findChild<QWidget *>(QStringLiteral("filesDrawerScrim"));
+    QTest::mouseClick(scrim, Qt::LeftButton, {}, QPoint(scrim->width() - 10, scrim->height() / 2));
+    QVERIFY(!screen_->isDrawerOpen());
+    QTest::mouseClick(screen_->findChild<QWidget *>(QStringLiteral("filesSidebarToggle")), Qt::LeftButton);
+    QTRY_VERIFY(mediaShown());
+    QCOMPARE(screen_->findChildren<FilesSidebar *>().size(), 1);
+
+    fold();
+    window_->resize(1200, 800);
+    QTRY_VERIFY(!screen_->isCompact());
+    QTRY_VERIFY(mediaShown());
+    QCOMPARE(screen_->sidebar()->current(), FilesSection::accueil);
+}
+
+// Choosing a section tints its entry over 200 ms rather than at once, and the entry left
+// loses its tint the same way (the fade runs outside automated tests only).
+void FilesScreenTest::selectedTileFadesIn()
+{
+    const QByteArray automated = qgetenv("REZADAZED_AUTOMATED_TEST");
+    qunsetenv("REZADAZED_AUTOMATED_TEST");
+    const auto restore = qScopeGuard([&] { qputenv("REZADAZED_AUTOMATED_TEST", automated); });
+    FilesSidebar *sidebar = nullptr;
+    sidebar = new FilesSidebar(FilesSection::accueil, [&sidebar](FilesSection s) { sidebar->setCurrent(s); },
+                               {});
+    std::unique_ptr<FilesSidebar> owner(sidebar);
+    sidebar->resize(300, 700);
+    sidebar->show();
+    QVERIFY(QTest::qWaitForWindowExposed(sidebar));
+    auto *home = sidebar->findChild<QWidget *>(QStringLiteral("filesSection_accueil"));
+    auto *favourites = sidebar->findChild<QWidget *>(QStringLiteral("filesSection_favoris"));
+    // A spot near the right end of an entry, where only its background is painted.
+    const auto colourOf = [](QWidget *tile) {
+        const QImage image = tile->grab().toImage();
+        return image.pixelColor(image.width() - 6, image.height() / 2);
+    };
+    const QColor tinted = colourOf(home);
+    const QColor plain = colourOf(favourites);
+    QVERIFY(tinted != plain);
+
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(favourites, Qt::LeftButton);
+    QVERIFY(colourOf(favourites) != tinted);
+    QTRY_COMPARE_WITH_TIMEOUT(colourOf(favourites), tinted, 2000);
+    QVERIFY2(clock.elapsed() >= 150, qPrintable(QString::number(clock.elapsed())));
+    QTRY_COMPARE_WITH_TIMEOUT(colourOf(home), plain, 2000);
 }
 
 void FilesScreenTest::dateCourte_data()

@@ -259,6 +259,42 @@ private Q_SLOTS:
                  files_section::label(FilesSection::corbeille));
     }
 
+    // The browse-by group folded in the row is shown again in the drawer of a narrower window,
+    // and a fold made in one drawer does not carry to the next: each drawer opens expanded.
+    void everyDrawerOpensWithTheGroupShown()
+    {
+        JourneyHarness::Options options;
+        options.size = QSize(1000, 900);
+        journey = std::make_unique<JourneyHarness>(options);
+        QVERIFY(openFiles());
+        const auto mediaShown = [] {
+            return JourneyHarness::findVisible(QStringLiteral("filesSection_media"));
+        };
+        QVERIFY(mediaShown());
+        QVERIFY(JourneyHarness::click(QStringLiteral("filesBrowseByHeader")));
+        QVERIFY(JourneyHarness::waitFor([&mediaShown] { return !mediaShown(); }));
+
+        journey->resize(QSize(800, 900));
+        ModulePageFrame *page = filesPage();
+        QVERIFY(JourneyHarness::waitFor([] { return filesScreen()->isCompact(); }));
+        QVERIFY(JourneyHarness::click(QStringLiteral("filesSidebarToggle")));
+        QVERIFY(JourneyHarness::waitFor([page] { return page->isDrawerOpen(); }));
+        QVERIFY(JourneyHarness::waitFor(mediaShown));
+        QVERIFY(JourneyHarness::click(QStringLiteral("filesBrowseByHeader")));
+        QVERIFY(JourneyHarness::waitFor([&mediaShown] { return !mediaShown(); }));
+        JourneyHarness::press(Qt::Key_Escape);
+        QVERIFY(JourneyHarness::waitFor([page] { return !page->isDrawerOpen(); }));
+        QVERIFY(JourneyHarness::click(QStringLiteral("filesSidebarToggle")));
+        QVERIFY(JourneyHarness::waitFor([page] { return page->isDrawerOpen(); }));
+        QVERIFY(JourneyHarness::waitFor(mediaShown));
+        const QStringList cuts = JourneyHarness::cutTexts(filesPage());
+        QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QLatin1Char('\n'))));
+        // Chosen from the drawer, a section of the group is shown and the drawer closes.
+        QVERIFY(JourneyHarness::click(QStringLiteral("filesSection_media")));
+        QVERIFY(JourneyHarness::waitFor([] { return sectionShown(FilesSection::media); }));
+        QVERIFY(!page->isDrawerOpen());
+    }
+
     // The cards shared with the user run wider than the page: the row keeps its 168 px with no
     // scroll bar, and its right arrow brings the last card into sight.
     void sharedCardsScrollSideways_data()

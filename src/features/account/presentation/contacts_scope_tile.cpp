@@ -1,11 +1,11 @@
 #include "features/account/presentation/contacts_scope_tile.h"
 
+#include "core/widgets/colour_fade.h"
 #include "core/widgets/theme_roles.h"
 #include "kit/icons.h"
 
 #include <QEvent>
 #include <QPainter>
-#include <QVariantAnimation>
 #include <QtMath>
 
 namespace {
@@ -13,15 +13,10 @@ namespace {
 constexpr int kTileGlyph = 16;
 constexpr int kLabelLeft = 6 + kTileGlyph + 7;
 
-bool animated()
-{
-    return !qEnvironmentVariableIsSet("REZADAZED_AUTOMATED_TEST");
-}
-
 } // namespace
 
 ContactsScopeTile::ContactsScopeTile(const QString &icon, QWidget *parent)
-    : QAbstractButton(parent), icon_(icon), fade_(new QVariantAnimation(this))
+    : QAbstractButton(parent), icon_(icon), fade_(new ColourFade(this, kFadeMs))
 {
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
@@ -30,13 +25,12 @@ ContactsScopeTile::ContactsScopeTile(const QString &icon, QWidget *parent)
     setCheckable(true);
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    background_ = backgroundFor(false, palette());
-    fade_->setDuration(kFadeMs);
-    fade_->setEasingCurve(QEasingCurve::InOutCubic);
-    connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        background_ = v.value<QColor>();
-        update();
-    });
+    fade_->jumpTo(backgroundFor(false, palette()));
+}
+
+QColor ContactsScopeTile::background() const
+{
+    return fade_->current();
 }
 
 QColor ContactsScopeTile::backgroundFor(bool selected, const QPalette &palette)
@@ -53,29 +47,9 @@ QColor ContactsScopeTile::backgroundFor(bool selected, const QPalette &palette)
 
 void ContactsScopeTile::setSelected(bool selected)
 {
-    const bool changed = selected != selected_;
     selected_ = selected;
     setChecked(selected);
-    const QColor target = backgroundFor(selected, palette());
-    fade_->stop();
-    if (changed && animated() && isVisible()) {
-        // From a transparent start the tint fades in its own colour, not from black.
-        QColor from = background_;
-        if (from.alpha() == 0) {
-            from = target;
-            from.setAlpha(0);
-        }
-        QColor to = target;
-        if (to.alpha() == 0) {
-            to = background_;
-            to.setAlpha(0);
-        }
-        fade_->setStartValue(from);
-        fade_->setEndValue(to);
-        fade_->start();
-    } else {
-        background_ = target;
-    }
+    fade_->moveTo(backgroundFor(selected, palette()));
     update();
 }
 
@@ -105,8 +79,8 @@ void ContactsScopeTile::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    if (background_.alpha() > 0) {
-        p.setBrush(background_);
+    if (fade_->current().alpha() > 0) {
+        p.setBrush(fade_->current());
         p.drawRoundedRect(rect(), 4, 4);
     }
     if (!selected_ && (underMouse() || hasFocus())) {
@@ -133,8 +107,6 @@ void ContactsScopeTile::changeEvent(QEvent *event)
 {
     QAbstractButton::changeEvent(event);
     if (event->type() == QEvent::PaletteChange) {
-        fade_->stop();
-        background_ = backgroundFor(selected_, palette());
-        update();
+        fade_->jumpTo(backgroundFor(selected_, palette()));
     }
 }

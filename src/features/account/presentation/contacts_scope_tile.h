@@ -6,7 +6,7 @@
 #include <QAbstractButton>
 #include <QColor>
 
-class QVariantAnimation;
+class ColourFade;
 
 class ContactsScopeTile : public QAbstractButton {
     Q_OBJECT
@@ -21,7 +21,7 @@ public:
     void setSelected(bool selected);
     bool isSelected() const { return selected_; }
     // The background painted now (mid-change while the tint fades).
-    QColor background() const { return background_; }
+    QColor background() const;
     // The background a tile in that state takes under `palette`.
     static QColor backgroundFor(bool selected, const QPalette &palette);
     QString shownText() const;
@@ -37,6 +37,5 @@ private:
 
     QString icon_;
     bool selected_ = false;
-    QColor background_;
-    QVariantAnimation *fade_;
+    ColourFade *fade_;
 };

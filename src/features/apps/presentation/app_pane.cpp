@@ -1,31 +1,21 @@
 #include "features/apps/presentation/app_pane.h"
 
 #include "core/widgets/dialog_page.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/provided.h"
 #include "features/apps/application/app_pane_controller.h"
+#include "features/apps/presentation/app_view_parts.h"
 #include "features/apps/presentation/talk_share_app.h"
 #include "kit/icons.h"
 #include "l10n/l10n.h"
 
-#include <QFrame>
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
+#include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QToolButton *headerButton(const QString &key, QWidget *parent)
-{
-    auto *b = new QToolButton(parent);
-    b->setObjectName(key);
-    b->setAutoRaise(true);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setIconSize(QSize(16, 16));
-    return b;
-}
-
-} // namespace
 
 QString AppPane::iconFor(const QString &iconKey)
 {
@@ -54,28 +44,15 @@ AppPane::AppPane(AppPaneController *controller, MailApp app, std::optional<Messa
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(12, 6, 4, 6);
     row->setSpacing(8);
-    auto *icon = new QLabel(header);
-    icon->setPixmap(
-        kit::Icons::icon(iconFor(app_.iconKey), palette().color(QPalette::Link), 16).pixmap(16, 16));
-    row->addWidget(icon);
-    auto *title = new QLabel(header);
-    title->setObjectName(QStringLiteral("appPaneTitle"));
-    title->setTextFormat(Qt::PlainText);
-    QFont font = title->font();
-    font.setWeight(QFont::DemiBold);
-    title->setFont(font);
-    title->setText(app_.name);
-    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    row->addWidget(title, 1);
-    pin_ = headerButton(QStringLiteral("appPanePin"), header);
+    row->addWidget(app_parts::appIcon(app_, header));
+    row->addWidget(app_parts::appTitle(app_, QStringLiteral("appPaneTitle"), header), 1);
+    pin_ = app_parts::headerButton(QStringLiteral("appPanePin"), header);
     connect(pin_, &QToolButton::clicked, this, [this] {
         if (controller_)
             controller_->togglePinned();
     });
     row->addWidget(pin_);
-    auto *close = headerButton(QStringLiteral("appPaneClose"), header);
-    close->setIcon(kit::Icons::icon(QStringLiteral("close"), palette().color(QPalette::WindowText), 16));
-    close->setToolTip(t.readingClose());
+    auto *close = app_parts::closeButton(QStringLiteral("appPaneClose"), t.readingClose(), header);
     connect(close, &QToolButton::clicked, this, [this] {
         if (controller_)
             controller_->close();
@@ -83,11 +60,7 @@ AppPane::AppPane(AppPaneController *controller, MailApp app, std::optional<Messa
     row->addWidget(close);
     column->addWidget(header);
 
-    auto *divider = new QFrame(this);
-    divider->setFixedHeight(1);
-    divider->setAutoFillBackground(true);
-    divider->setBackgroundRole(QPalette::Midlight);
-    column->addWidget(divider);
+    column->addWidget(app_parts::headerDivider(this));
 
     QWidget *content = nullptr;
     if (app_.id == QLatin1String("talk-share") && talk) {
@@ -120,13 +93,43 @@ void AppPane::setMessage(std::optional<MessageSummary> message)
         talkShare_->setMessage(std::move(message));
 }
 
+QIcon AppPane::pinIcon(bool pinned, const QColor &colour)
+{
+    if (!pinned)
+        return kit::Icons::icon(QStringLiteral("push_pin"), colour, 16);
+    // The icon font has no struck-out pin: the pin with a slash across it, the glyph cleared
+    // along the slash so that the two read apart. Made once per colour.
+    constexpr int size = 16;
+    const qreal dpr = qApp ? qApp->devicePixelRatio() : 1.0;
+    static auto &made = *new QHash<QString, QIcon>;
+    const QString key = QString::number(colour.rgba(), 16) + QLatin1Char('|') + QString::number(dpr);
+    if (const auto it = made.constFind(key); it != made.constEnd())
+        return *it;
+    QPixmap pixmap(int(size * dpr), int(size * dpr));
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    kit::Icons::icon(QStringLiteral("push_pin"), colour, size).paint(&p, QRect(0, 0, size, size));
+    const QLineF slash(2.5, 2.5, size - 2.5, size - 2.5);
+    p.setCompositionMode(QPainter::CompositionMode_Clear);
+    p.setPen(QPen(Qt::black, 4, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(slash.translated(1, -1));
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.setPen(QPen(colour, 1.6, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(slash);
+    p.end();
+    if (made.size() > 16)
+        made.clear();
+    return *made.insert(key, QIcon(pixmap));
+}
+
 void AppPane::followPin()
 {
     const bool pinned = controller_ && controller_->pinned();
     const AppL10n t = viewTexts(this);
-    // The same glyph; a pinned pane draws it in the accent colour.
-    pin_->setIcon(kit::Icons::icon(QStringLiteral("push_pin"),
-                                   palette().color(pinned ? QPalette::Link : QPalette::WindowText), 16));
+    // Pinned, the button offers to unpin: it shows the unpin glyph.
+    pin_->setIcon(pinIcon(pinned, palette().color(QPalette::WindowText)));
     pin_->setToolTip(pinned ? t.ribbonUnpin() : t.ribbonPin());
     pin_->setProperty("pinned", pinned);
 }

@@ -5,6 +5,7 @@
 #include "features/apps/domain/mail_app.h"
 #include "features/messages/domain/message_summary.h"
 
+#include <QIcon>
 #include <QPointer>
 #include <QWidget>
 
@@ -30,6 +31,8 @@ public:
     TalkShareApp *talkShare() const { return talkShare_; }
     // The same icon glyph for an app wherever it is shown, by its icon key.
     static QString iconFor(const QString &iconKey);
+    // The pin button's glyph: the pin while unpinned, the pin struck out while pinned.
+    static QIcon pinIcon(bool pinned, const QColor &colour);
 
 private:
     void followPin();

@@ -4,10 +4,10 @@
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/provided.h"
 #include "core/widgets/theme_roles.h"
+#include "features/apps/presentation/app_view_parts.h"
 #include "features/files/data/files_repository.h"
 #include "kit/blank_text.h"
 #include "kit/icons.h"
-#include "kit/safe_html/untrusted_text.h"
 #include "kit/start_detached.h"
 #include "l10n/l10n.h"
 
@@ -18,7 +18,6 @@
 #include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QProgressBar>
 #include <QStackedLayout>
 #include <QStyledItemDelegate>
 #include <QTabBar>
@@ -69,25 +68,8 @@ public:
                          muted, 16)
             .paint(p, QRect(r.left() + 12, r.center().y() - 8, 16, 16));
         const int left = r.left() + 40;
-        const int width = r.right() - 12 - left;
-        const QFontMetrics m(option.font);
-        QFont small = option.font;
-        small.setPixelSize(std::max(9, QFontInfo(option.font).pixelSize() - 2));
-        const QFontMetrics sm(small);
-        const QString subtitle = subtitleOf(item);
-        const int block = m.height() + (subtitle.isEmpty() ? 0 : sm.height());
-        int y = r.top() + (r.height() - block) / 2;
-        p->setPen(text);
-        p->setFont(option.font);
-        p->drawText(QRect(left, y, width, m.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                    kit::elidedRowText(m, item.name, width));
-        if (!subtitle.isEmpty()) {
-            y += m.height();
-            p->setFont(small);
-            p->setPen(muted);
-            p->drawText(QRect(left, y, width, sm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                        kit::elidedRowText(sm, subtitle, width));
-        }
+        app_parts::paintNameAndDetail(p, option.font, QRect(left, r.top(), r.right() - 12 - left, r.height()),
+                                      item.name, subtitleOf(item), text, muted);
         p->restore();
     }
 };
@@ -191,12 +173,8 @@ FilesInsertExtension::FilesInsertExtension(std::shared_ptr<FilesRepository> repo
     auto *searchBox = new QWidget(this);
     auto *searchRow = new QVBoxLayout(searchBox);
     searchRow->setContentsMargins(12, 8, 12, 4);
-    search_ = new QLineEdit(searchBox);
-    search_->setObjectName(QStringLiteral("filesInsertSearch"));
-    search_->setPlaceholderText(t.filesInsertRechercher());
-    search_->addAction(kit::Icons::icon(QStringLiteral("search"), ThemeRoles::of(palette()).onSurfaceVariant,
-                                        16),
-                       QLineEdit::LeadingPosition);
+    search_ = app_parts::searchField(QStringLiteral("filesInsertSearch"), t.filesInsertRechercher(),
+                                     searchBox);
     connect(search_, &QLineEdit::textChanged, this, &FilesInsertExtension::refresh);
     searchRow->addWidget(search_);
     column->addWidget(searchBox);
@@ -216,15 +194,7 @@ FilesInsertExtension::FilesInsertExtension(std::shared_ptr<FilesRepository> repo
 
     auto *area = new QWidget(this);
     stack_ = new QStackedLayout(area);
-    progress_ = new QWidget(area);
-    auto *progressColumn = new QVBoxLayout(progress_);
-    auto *bar = new QProgressBar(progress_);
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedSize(120, 4);
-    progressColumn->addStretch(1);
-    progressColumn->addWidget(bar, 0, Qt::AlignHCenter);
-    progressColumn->addStretch(1);
+    progress_ = app_parts::loadingBox(area);
     stack_->addWidget(progress_);
     message_ = new QLabel(area);
     message_->setTextFormat(Qt::PlainText);
@@ -237,11 +207,8 @@ FilesInsertExtension::FilesInsertExtension(std::shared_ptr<FilesRepository> repo
     model_ = new FilesInsertModel(list_);
     list_->setModel(model_);
     list_->setItemDelegate(new RowDelegate(list_));
-    list_->setUniformItemSizes(true);
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setMouseTracking(true);
+    app_parts::setUpRows(list_);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
-    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(list_, &QListView::clicked, this, &FilesInsertExtension::activate);
     connect(list_, &QListView::activated, this, &FilesInsertExtension::activate);
     stack_->addWidget(list_);

@@ -1,19 +1,17 @@
 #include "features/apps/presentation/message_extension_popover.h"
 
 #include "core/widgets/dialog_page.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/provided.h"
-#include "core/widgets/theme_roles.h"
-#include "features/apps/presentation/app_pane.h"
+#include "features/apps/presentation/app_view_parts.h"
 #include "features/apps/presentation/file_link.h"
 #include "features/apps/presentation/files_insert_extension.h"
 #include "features/files/data/files_repository.h"
 #include "kit/dialogs/show_app_dialog.h"
-#include "kit/icons.h"
 #include "kit/richtext/editor/rich_text_edit.h"
 #include "kit/service_registry.h"
 #include "l10n/l10n.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -50,36 +48,16 @@ MessageExtensionHost::MessageExtensionHost(const MailApp &app, std::shared_ptr<F
     auto *header = new QHBoxLayout;
     header->setContentsMargins(12, 8, 4, 4);
     header->setSpacing(8);
-    auto *icon = new QLabel(this);
-    icon->setPixmap(
-        kit::Icons::icon(AppPane::iconFor(app.iconKey), ThemeRoles::of(palette()).primary, 16).pixmap(16, 16));
-    header->addWidget(icon);
-    auto *title = new QLabel(this);
-    title->setObjectName(QStringLiteral("messageExtensionTitle"));
-    title->setTextFormat(Qt::PlainText);
-    QFont bold = title->font();
-    bold.setWeight(QFont::DemiBold);
-    title->setFont(bold);
-    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    title->setText(QFontMetrics(bold).elidedText(app.name, Qt::ElideRight, kWidth - 90));
-    title->setToolTip(app.name);
-    header->addWidget(title, 1);
-    auto *close = new QToolButton(this);
-    close->setObjectName(QStringLiteral("messageExtensionClose"));
-    close->setAutoRaise(true);
-    close->setIcon(kit::Icons::icon(QStringLiteral("close"), palette().color(QPalette::WindowText), 16));
-    close->setToolTip(t.readingClose());
+    header->addWidget(app_parts::appIcon(app, this));
+    header->addWidget(app_parts::appTitle(app, QStringLiteral("messageExtensionTitle"), this), 1);
+    auto *close = app_parts::closeButton(QStringLiteral("messageExtensionClose"), t.readingClose(), this);
     connect(close, &QToolButton::clicked, this, [onClose] {
         if (onClose)
             onClose();
     });
     header->addWidget(close);
     column->addLayout(header);
-    auto *divider = new QFrame(this);
-    divider->setFixedHeight(1);
-    divider->setAutoFillBackground(true);
-    divider->setBackgroundRole(QPalette::Midlight);
-    column->addWidget(divider);
+    column->addWidget(app_parts::headerDivider(this));
     QWidget *content = nullptr;
     if (app.id == QLatin1String("files-insert"))
         content = repository

@@ -3,12 +3,13 @@
 #include "core/error/app_error.h"
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/notice_host.h"
+#include "core/widgets/progress_ring.h"
 #include "core/widgets/provided.h"
 #include "core/widgets/theme_roles.h"
 #include "features/apps/data/talk_share_repository.h"
+#include "features/apps/presentation/app_view_parts.h"
 #include "kit/blank_text.h"
 #include "kit/icons.h"
-#include "kit/safe_html/untrusted_text.h"
 #include "kit/start_detached.h"
 #include "l10n/l10n.h"
 
@@ -17,7 +18,6 @@
 #include <QListView>
 #include <QLoggingCategory>
 #include <QPainter>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QStyle>
@@ -76,25 +76,9 @@ public:
             right -= 24;
         }
         const int left = r.left() + 12 + 16 + 12;
-        const QString topic = kit::trimmedBlank(channel.topic.value_or(QString()));
-        QFont nameFont = option.font;
-        const QFontMetrics nameMetrics(nameFont);
-        QFont topicFont = option.font;
-        topicFont.setPixelSize(std::max(9, QFontInfo(option.font).pixelSize() - 2));
-        const QFontMetrics topicMetrics(topicFont);
-        const int block = nameMetrics.height() + (topic.isEmpty() ? 0 : topicMetrics.height());
-        int y = r.top() + (r.height() - block) / 2;
-        p->setFont(nameFont);
-        p->setPen(text);
-        p->drawText(QRect(left, y, right - left, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                    kit::elidedRowText(nameMetrics, channel.name, right - left));
-        if (!topic.isEmpty()) {
-            y += nameMetrics.height();
-            p->setFont(topicFont);
-            p->setPen(roles.onSurfaceVariant);
-            p->drawText(QRect(left, y, right - left, topicMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                        kit::elidedRowText(topicMetrics, topic, right - left));
-        }
+        app_parts::paintNameAndDetail(p, option.font, QRect(left, r.top(), right - left, r.height()),
+                                      channel.name, kit::trimmedBlank(channel.topic.value_or(QString())),
+                                      text, roles.onSurfaceVariant);
         p->restore();
     }
 };
@@ -232,12 +216,8 @@ void TalkShareApp::build()
     sender_->setPalette(dim);
     column->addWidget(sender_);
 
-    search_ = new QLineEdit(page);
-    search_->setObjectName(QStringLiteral("talkShareSearch"));
-    search_->setPlaceholderText(t.talkShareRechercherConversation());
-    search_->addAction(kit::Icons::icon(QStringLiteral("search"), ThemeRoles::of(palette()).onSurfaceVariant,
-                                        16),
-                       QLineEdit::LeadingPosition);
+    search_ = app_parts::searchField(QStringLiteral("talkShareSearch"), t.talkShareRechercherConversation(),
+                                     page);
     connect(search_, &QLineEdit::textChanged, this, &TalkShareApp::refilter);
     column->addWidget(search_);
 
@@ -252,15 +232,7 @@ void TalkShareApp::build()
 
     auto *listArea = new QWidget(page);
     listStack_ = new QStackedLayout(listArea);
-    progress_ = new QWidget(listArea);
-    auto *progressColumn = new QVBoxLayout(progress_);
-    auto *bar = new QProgressBar(progress_);
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedSize(120, 4);
-    progressColumn->addStretch(1);
-    progressColumn->addWidget(bar, 0, Qt::AlignHCenter);
-    progressColumn->addStretch(1);
+    progress_ = app_parts::loadingBox(listArea);
     listStack_->addWidget(progress_);
 
     listErrorBox_ = new QWidget(listArea);
@@ -291,11 +263,8 @@ void TalkShareApp::build()
     model_ = new TalkChannelModel(list_);
     list_->setModel(model_);
     list_->setItemDelegate(new ChannelDelegate(list_));
-    list_->setUniformItemSizes(true);
-    list_->setFrameShape(QFrame::NoFrame);
+    app_parts::setUpRows(list_);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
-    list_->setMouseTracking(true);
-    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->viewport()->setAutoFillBackground(false);
     connect(list_, &QListView::clicked, this, [this](const QModelIndex &index) {
         select(index.data(TalkChannelModel::ChannelRole).value<TalkChannel>().id);
@@ -310,6 +279,10 @@ void TalkShareApp::build()
     submit_->setObjectName(QStringLiteral("talkShareSubmit"));
     submit_->setProperty("variant", QStringLiteral("filled"));
     submit_->setCursor(Qt::PointingHandCursor);
+    submit_->setIconSize(QSize(kBusyRing, kBusyRing));
+    busyRing_ = new ProgressRing(kBusyRing, 2, submit_, QPalette::ButtonText);
+    busyRing_->setObjectName(QStringLiteral("talkShareSubmitProgress"));
+    busyRing_->hide();
     connect(submit_, &QPushButton::clicked, this, &TalkShareApp::share);
     column->addWidget(submit_);
     stack_->addWidget(page);
@@ -428,9 +401,12 @@ void TalkShareApp::updateShareButton()
             }
     const QString label = selected ? t.talkSharePartagerDans(selected->name)
                                    : t.talkShareChoisissezConversation();
-    submit_->setIcon(
-        kit::Icons::icon(busy_ ? QStringLiteral("hourglass_empty") : QStringLiteral("chat_bubble_outline"),
-                         ThemeRoles::of(palette()).onPrimary, 14));
+    // While posting, the ring turns where the icon stands (a blank icon keeps its room).
+    QPixmap blank(kBusyRing, kBusyRing);
+    blank.fill(Qt::transparent);
+    submit_->setIcon(busy_ ? QIcon(blank)
+                           : kit::Icons::icon(QStringLiteral("chat_bubble_outline"),
+                                              ThemeRoles::of(palette()).onPrimary, kBusyRing));
     // Cut to the room the button has for its label: inside its border and padding, beside the icon.
     QStyleOptionButton option;
     option.initFrom(submit_);
@@ -441,6 +417,11 @@ void TalkShareApp::updateShareButton()
     submit_->setText(QFontMetrics(submit_->font()).elidedText(label, Qt::ElideRight, std::max(120, room)));
     submit_->setToolTip(label);
     submit_->setEnabled(selected.has_value() && !busy_);
+    if (busy_) {
+        const int content = kBusyRing + 4 + submit_->fontMetrics().horizontalAdvance(submit_->text());
+        busyRing_->move(std::max(0, (submit_->width() - content) / 2), (submit_->height() - kBusyRing) / 2);
+    }
+    busyRing_->setVisible(busy_);
     errorLine_->setVisible(error_.has_value());
     errorLine_->setText(error_.value_or(QString()));
 }
@@ -484,10 +465,11 @@ QCoro::Task<> TalkShareApp::post(TalkChannel channel, MessageSummary message)
     error_ = failure;
     updateShareButton();
     if (!failure) {
+        const Notice done{.text = viewTexts(this).talkSharePartageDans(channel.name),
+                          .key = QStringLiteral("talkShareDone")};
         if (NoticeHost *host = NoticeHost::nearest(this))
-            host->showNotice(Notice{.text = viewTexts(this).talkSharePartageDans(channel.name)});
+            host->showNotice(done);
         else
-            NoticeHost::ofWindow(this)->showNotice(
-                Notice{.text = viewTexts(this).talkSharePartageDans(channel.name)});
+            NoticeHost::ofWindow(this)->showNotice(done);
     }
 }

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+class ProgressRing;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -46,6 +47,7 @@ class TalkShareApp : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kPreviewLimit = 500;
+    static constexpr int kBusyRing = 14;
 
     TalkShareApp(std::shared_ptr<TalkShareRepository> repository, std::optional<MessageSummary> message,
                  QWidget *parent = nullptr);
@@ -101,4 +103,5 @@ private:
     QListView *list_ = nullptr;
     TalkChannelModel *model_ = nullptr;
     QPushButton *submit_ = nullptr;
+    ProgressRing *busyRing_ = nullptr;
 };

@@ -84,19 +84,6 @@ FilesScreen::FilesScreen(std::shared_ptr<FilesCubit> cubit, Hooks hooks, QWidget
     sideBox_->setFixedWidth(kSidebarWidth);
     auto *sideColumn = new QVBoxLayout(sideBox_);
     sideColumn->setContentsMargins(0, 0, 0, 0);
-    QPointer<FilesScreen> self(this);
-    sidebar_ = new FilesSidebar(
-        section_,
-        [self](FilesSection s) {
-            if (self)
-                self->chooseSection(s);
-        },
-        [self] {
-            if (self && self->hooks_.openDrive)
-                self->hooks_.openDrive();
-        },
-        sideBox_);
-    sideColumn->addWidget(sidebar_);
     row->addWidget(sideBox_);
     sideDivider_ = verticalDivider(this);
     row->addWidget(sideDivider_);
@@ -177,11 +164,7 @@ void FilesScreen::useFrame(Frame frame)
     // The pane keeps the sidebar in both places; the frame moves the pane itself.
     sideBox_->setMinimumWidth(0);
     sideBox_->setMaximumWidth(QWIDGETSIZE_MAX);
-    if (sidebar_->parentWidget() != sideBox_) {
-        sidebar_->setParent(sideBox_);
-        sideBox_->layout()->addWidget(sidebar_);
-        sidebar_->show();
-    }
+    renewSidebar(sideBox_);
     sideBox_->show();
 }
 
@@ -194,13 +177,15 @@ bool FilesScreen::isDrawerOpen() const
 
 void FilesScreen::openDrawer()
 {
-    if (!compact_)
+    if (!compact_ || isDrawerOpen())
         return;
     if (frame_) {
+        renewSidebar(sideBox_);
         if (frame_->openDrawer)
             frame_->openDrawer();
         return;
     }
+    renewSidebar(drawer_);
     placeDrawer();
     scrim_->show();
     scrim_->raise();
@@ -223,7 +208,8 @@ void FilesScreen::closeDrawer()
 void FilesScreen::chooseSection(FilesSection section)
 {
     section_ = section;
-    sidebar_->setCurrent(section);
+    if (sidebar_)
+        sidebar_->setCurrent(section);
     compactTitle_->setText(files_section::label(section));
     if (compact_)
         closeDrawer();
@@ -266,17 +252,36 @@ void FilesScreen::applyCompact(bool compact)
     compact_ = compact;
     compactTitle_->setText(files_section::label(section_));
     compactBar_->setVisible(compact);
-    if (frame_)
+    if (frame_) {
+        renewSidebar(sideBox_);
         return;
+    }
     sideBox_->setVisible(!compact);
     sideDivider_->setVisible(!compact);
-    // The one sections pane moves between the row and the drawer.
-    QWidget *host = compact ? drawer_ : sideBox_;
-    sidebar_->setParent(host);
-    host->layout()->addWidget(sidebar_);
-    sidebar_->show();
+    renewSidebar(compact ? drawer_ : sideBox_);
     if (!compact)
         closeDrawer();
+}
+
+void FilesScreen::renewSidebar(QWidget *host)
+{
+    // The row and the drawer each get a sidebar of their own, made anew whenever they show
+    // one: a drawer opens with the browse-by group expanded, whatever was folded before.
+    delete sidebar_;
+    QPointer<FilesScreen> self(this);
+    sidebar_ = new FilesSidebar(
+        section_,
+        [self](FilesSection s) {
+            if (self)
+                self->chooseSection(s);
+        },
+        [self] {
+            if (self && self->hooks_.openDrive)
+                self->hooks_.openDrive();
+        },
+        host);
+    host->layout()->addWidget(sidebar_);
+    sidebar_->show();
 }
 
 void FilesScreen::placeDrawer()

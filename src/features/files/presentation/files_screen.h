@@ -70,6 +70,7 @@ private:
     void applyCompact(bool compact);
     void followState();
     void placeDrawer();
+    void renewSidebar(QWidget *host);
 
     std::shared_ptr<FilesCubit> cubit_;
     Hooks hooks_;

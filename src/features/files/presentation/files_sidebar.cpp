@@ -1,10 +1,12 @@
 #include "features/files/presentation/files_sidebar.h"
 
+#include "core/widgets/colour_fade.h"
 #include "core/widgets/theme_roles.h"
 #include "features/files/presentation/files_table_text.h"
 #include "kit/icons.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -14,10 +16,11 @@
 namespace {
 
 // One section entry: a 3 px bar, the icon and the label; selected entries sit on the highest
-// container colour.
+// container colour, which comes and goes over 200 ms.
 class SectionTile : public QAbstractButton {
 public:
-    SectionTile(FilesSection section, QWidget *parent) : QAbstractButton(parent), section_(section)
+    SectionTile(FilesSection section, QWidget *parent)
+        : QAbstractButton(parent), section_(section), background_(new ColourFade(this))
     {
         setObjectName(QStringLiteral("filesSection_") + files_section::name(section));
         setCheckable(false);
@@ -32,6 +35,7 @@ public:
     void setSelected(bool selected)
     {
         selected_ = selected;
+        background_->moveTo(backgroundFor(selected));
         update();
     }
     bool isSelected() const { return selected_; }
@@ -45,12 +49,15 @@ protected:
         const ThemeRoles roles = ThemeRoles::of(palette());
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        if (selected_ || underMouse() || hasFocus()) {
-            QColor fill = roles.surfaceContainerHighest;
-            if (!selected_)
-                fill.setAlpha(hasFocus() ? 200 : 120);
-            p.setPen(Qt::NoPen);
-            p.setBrush(fill);
+        p.setPen(Qt::NoPen);
+        if (background_->current().alpha() > 0) {
+            p.setBrush(background_->current());
+            p.drawRoundedRect(rect(), 4, 4);
+        }
+        if (!selected_ && (underMouse() || hasFocus())) {
+            QColor ink = roles.surfaceContainerHighest;
+            ink.setAlpha(hasFocus() ? 200 : 120);
+            p.setBrush(ink);
             p.drawRoundedRect(rect(), 4, 4);
         }
         if (selected_)
@@ -67,9 +74,22 @@ protected:
                    QFontMetrics(font).elidedText(text(), Qt::ElideRight, label.width()));
     }
 
+    void changeEvent(QEvent *event) override
+    {
+        QAbstractButton::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange)
+            background_->jumpTo(backgroundFor(selected_));
+    }
+
 private:
+    QColor backgroundFor(bool selected) const
+    {
+        return selected ? ThemeRoles::of(palette()).surfaceContainerHighest : QColor(Qt::transparent);
+    }
+
     FilesSection section_;
     bool selected_ = false;
+    ColourFade *background_;
 };
 
 QLabel *heading(const QString &text, QWidget *parent)
