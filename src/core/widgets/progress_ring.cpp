@@ -31,10 +31,18 @@ void ProgressRing::hideEvent(QHideEvent *event)
 void ProgressRing::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPen pen(palette().color(role_), stroke_);
+    paintArc(p, QRectF(rect()), palette().color(role_), stroke_, phase_);
+}
+
+void ProgressRing::paintArc(QPainter &painter, const QRectF &box, const QColor &colour, qreal stroke,
+                            int phase)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(colour, stroke);
     pen.setCapStyle(Qt::RoundCap);
-    p.setPen(pen);
-    const qreal inset = stroke_ / 2 + 1;
-    p.drawArc(QRectF(rect()).adjusted(inset, inset, -inset, -inset), -phase_ * 16, 270 * 16);
+    painter.setPen(pen);
+    const qreal inset = stroke / 2 + 1;
+    painter.drawArc(box.adjusted(inset, inset, -inset, -inset), -phase * 16, 270 * 16);
+    painter.restore();
 }

@@ -5,6 +5,7 @@
 #include <QPalette>
 #include <QWidget>
 
+class QPainter;
 class QTimer;
 
 class ProgressRing : public QWidget {
@@ -15,6 +16,10 @@ public:
     ProgressRing(int diameter, qreal stroke, QWidget *parent = nullptr,
                  QPalette::ColorRole role = QPalette::Highlight);
     QSize sizeHint() const override { return {diameter_, diameter_}; }
+
+    // The ring's arc at `phase` degrees, drawn into `box`: the widget and a button's busy icon
+    // (BusyIcon) draw the same ring.
+    static void paintArc(QPainter &painter, const QRectF &box, const QColor &colour, qreal stroke, int phase);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -1,5 +1,7 @@
 #include "features/account/presentation/unsynced_account_notice.h"
 
+#include "core/widgets/busy_icon.h"
+
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/theme_roles.h"
 #include "features/account/application/folder_list_cubit.h"
@@ -58,6 +60,7 @@ UnsyncedAccountNotice::UnsyncedAccountNotice(FolderListCubit *cubit, bool compac
     syncButton_->setObjectName(QStringLiteral("syncAccountButton"));
     syncButton_->setProperty("variant", compact ? QStringLiteral("text") : QStringLiteral("outlined"));
     syncButton_->setIconSize(QSize(16, 16));
+    busyIcon_ = new BusyIcon(syncButton_, 14, palette().color(QPalette::Highlight));
     if (compact) {
         syncButton_->setMinimumHeight(32);
         QFont font = syncButton_->font();
@@ -156,8 +159,17 @@ void UnsyncedAccountNotice::refresh()
     }
     const QColor primary = pal.color(QPalette::Highlight);
     syncButton_->setText(busy_ ? texts.accountSyncing() : texts.accountSync());
-    syncButton_->setIcon(kit::Icons::icon(busy_ ? QStringLiteral("hourglass_empty") : QStringLiteral("sync"),
-                                          primary, busy_ ? 14 : 16));
+    // While busy a 14 px ring turns where the sync icon stands.
+    if (busy_) {
+        syncButton_->setIconSize(QSize(14, 14));
+        busyIcon_->setColour(primary);
+        if (!busyIcon_->isRunning())
+            busyIcon_->start();
+    } else {
+        busyIcon_->stop();
+        syncButton_->setIconSize(QSize(16, 16));
+        syncButton_->setIcon(kit::Icons::icon(QStringLiteral("sync"), primary, 16));
+    }
     syncButton_->setEnabled(!busy_);
     if (error_) {
         errorText_->setText(errorMessage(texts, *error_));

@@ -12,6 +12,7 @@
 #include <optional>
 
 class AppL10n;
+class BusyIcon;
 class FolderListCubit;
 class QLabel;
 class QPushButton;
@@ -41,6 +42,7 @@ private:
     bool busy_ = false;
     std::optional<AppError> error_;
     QPushButton *syncButton_;
+    BusyIcon *busyIcon_ = nullptr;
     QLabel *errorText_;
     QPushButton *credentialsButton_;
     QList<QLabel *> texts_;

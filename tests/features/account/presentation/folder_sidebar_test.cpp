@@ -4,6 +4,7 @@
 #include "core/storage/local_database.h"
 #include "core/storage/mail_desired_state_store.h"
 #include "core/storage/mail_outbox_store.h"
+#include "core/widgets/busy_icon.h"
 #include "core/widgets/notice_host.h"
 #include "features/account/application/account_disconnect_service.h"
 #include "features/account/application/account_selection_store.h"
@@ -24,6 +25,7 @@
 
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -387,8 +389,20 @@ void FolderSidebarTest::externalAccountWithoutFolders()
     rule.path = QStringLiteral("/api/v1/accounts/acc-2/sync");
     rule.status = 422;
     rule.body = R"({"code":"NOT_CONFIGURABLE","error":"no credentials"})";
+    rule.delayMs = 300;
     f.suite.addFault(rule);
-    QCoro::waitFor(bar->sync());
+    auto sync = bar->sync();
+    // While it runs: a ring turns in place of the sync icon, beside "Synchronising...".
+    auto *button = bar->findChild<QPushButton *>(QStringLiteral("syncAccountButton"));
+    QVERIFY(bar->isBusy());
+    QCOMPARE(button->text(), AppL10nEn().accountSyncing());
+    QVERIFY(!button->isEnabled());
+    auto *ring = button->findChild<BusyIcon *>();
+    QVERIFY(ring && ring->isRunning());
+    QCOMPARE(button->iconSize(), QSize(14, 14));
+    QCoro::waitFor(sync);
+    QVERIFY(!ring->isRunning());
+    QCOMPARE(button->text(), AppL10nEn().accountSync());
     QVERIFY(bar->error());
     QCOMPARE(bar->findChild<QLabel *>(QStringLiteral("syncAccountError"))->text(),
              UnsyncedAccountNotice::errorMessage(AppL10nEn(), *bar->error()));
