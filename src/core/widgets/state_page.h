@@ -9,8 +9,8 @@ class QLabel;
 class QWidget;
 
 struct StatePageParts {
-    QString key;       // the page's object name
-    QString iconName;  // drawn at 40 pixels in `iconColor`
+    QString key;      // the page's object name
+    QString iconName; // drawn at 40 pixels in `iconColor`
     QColor iconColor;
     QLabel *text = nullptr;     // taken by the page
     QWidget *action = nullptr;  // taken by the page; none when null
