@@ -35,6 +35,18 @@
 
 namespace {
 
+// A new message to `address`, asked from a module page.
+void writeFromModulePage(QWidget *page, kit::Router *router, const QString &accountId, const QString &address)
+{
+    ComposePrefill prefill;
+    prefill.to = address;
+    // With compose tabs the new message waits in the mail window: go there.
+    const bool tabs = kit::diOrNull<ComposeSessionController>() != nullptr;
+    launchCompose(page, accountId, prefill);
+    if (tabs && router)
+        router->go(QStringLiteral("/mail/INBOX"));
+}
+
 // The contacts module in the frame of the module pages.
 QWidget *buildContactsPage(kit::Router *router)
 {
@@ -57,15 +69,9 @@ QWidget *buildContactsPage(kit::Router *router)
             f->closeDrawer();
     };
     hooks.composeTo = [r, f](QString accountId, QString address) -> QCoro::Task<> {
-        if (!f)
-            co_return;
-        ComposePrefill prefill;
-        prefill.to = address;
-        // With compose tabs the new message waits in the mail window: go there.
-        const bool tabs = kit::diOrNull<ComposeSessionController>() != nullptr;
-        launchCompose(f, accountId, prefill);
-        if (tabs && r)
-            r->go(QStringLiteral("/mail/INBOX"));
+        if (f)
+            writeFromModulePage(f, r, accountId, address);
+        co_return;
     };
     auto *screen = new ContactsScreen(kit::di<ContactsCubit>(), hooks);
     frame->setParts({.top = screen->topBar(),
@@ -105,15 +111,8 @@ QWidget *buildOrganisationPage(kit::Router *router)
     QPointer<kit::Router> r(router);
     OrgExplorerScreen::Hooks hooks;
     hooks.composeTo = [f, r](QString accountId, QString address) {
-        if (!f)
-            return;
-        ComposePrefill prefill;
-        prefill.to = address;
-        // With compose tabs the new message waits in the mail window: go there.
-        const bool tabs = kit::diOrNull<ComposeSessionController>() != nullptr;
-        launchCompose(f, accountId, prefill);
-        if (tabs && r)
-            r->go(QStringLiteral("/mail/INBOX"));
+        if (f)
+            writeFromModulePage(f, r, accountId, address);
     };
     auto *screen = new OrgExplorerScreen(kit::di<OrgExplorerCubit>(), hooks);
     frame->setParts({.content = screen, .drawerButton = false});

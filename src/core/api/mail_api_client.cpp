@@ -80,26 +80,24 @@ QCoro::Task<QJsonObject> MailApiClient::postMultipart(QString path, QByteArray b
                                                       std::optional<QString> contentType, QString fileName,
                                                       QueryParams query)
 {
-    if (contentType && !kit::isValidMediaType(*contentType))
-        throw std::invalid_argument("not a media type: " + contentType->toStdString());
-    kit::HttpRequest request;
-    request.method = "POST";
-    request.path = std::move(path);
-    request.query = std::move(query);
     kit::MultipartPart part;
-    part.name = QStringLiteral("file");
     part.bytes = std::move(bytes);
     part.fileName = std::move(fileName);
-    if (contentType)
-        part.contentType = contentType->trimmed();
-    request.multipart = kit::MultipartForm{{part}};
-    const kit::HttpResponse response = co_await http_->fetch(std::move(request));
-    co_return objectOrMalformed(response.data);
+    return postFilePart(std::move(path), std::move(part), std::move(contentType), std::move(query));
 }
 
 QCoro::Task<QJsonObject> MailApiClient::postMultipartFile(QString path, QString localPath, QString fileName,
                                                           std::optional<QString> contentType,
                                                           QueryParams query)
+{
+    kit::MultipartPart part;
+    part.sourceFile = std::move(localPath);
+    part.fileName = std::move(fileName);
+    return postFilePart(std::move(path), std::move(part), std::move(contentType), std::move(query));
+}
+
+QCoro::Task<QJsonObject> MailApiClient::postFilePart(QString path, kit::MultipartPart part,
+                                                     std::optional<QString> contentType, QueryParams query)
 {
     if (contentType && !kit::isValidMediaType(*contentType))
         throw std::invalid_argument("not a media type: " + contentType->toStdString());
@@ -107,10 +105,7 @@ QCoro::Task<QJsonObject> MailApiClient::postMultipartFile(QString path, QString 
     request.method = "POST";
     request.path = std::move(path);
     request.query = std::move(query);
-    kit::MultipartPart part;
     part.name = QStringLiteral("file");
-    part.sourceFile = std::move(localPath);
-    part.fileName = std::move(fileName);
     if (contentType)
         part.contentType = contentType->trimmed();
     request.multipart = kit::MultipartForm{{part}};

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "kit/http/http_client.h"
+#include "kit/http/multipart_form.h"
 #include "kit/ordered_json.h"
 
 #include <QByteArray>
@@ -60,6 +61,9 @@ private:
     QCoro::Task<QJsonObject> sendJson(QByteArray method, QString path, QueryParams query,
                                       std::optional<kit::OrderedJson> body,
                                       std::optional<QString> idempotencyKey);
+    // The form of postMultipart and postMultipartFile around `part` (its content and file name).
+    QCoro::Task<QJsonObject> postFilePart(QString path, kit::MultipartPart part,
+                                          std::optional<QString> contentType, QueryParams query);
 
     std::shared_ptr<kit::HttpClient> http_;
 };

@@ -17,7 +17,7 @@ ElidedLabel::ElidedLabel(const QString &text, QWidget *parent) : QLabel(parent)
 
 void ElidedLabel::setFullText(const QString &text)
 {
-    QString kept = kit::withoutBidiControls(text.left(kMaxChars + 64)).left(kMaxChars);
+    QString kept = kit::withoutBidiControlsCapped(text, kMaxChars);
     // One line: a line break in a value would show as a second, hidden line.
     kept.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
     full_ = kept;

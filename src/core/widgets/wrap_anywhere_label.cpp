@@ -21,7 +21,7 @@ void WrapAnywhereLabel::setRuns(const QList<Run> &runs)
     QString text;
     QList<QTextLayout::FormatRange> formats;
     for (const Run &run : runs) {
-        const QString piece = kit::withoutBidiControls(run.text.left(kMaxChars + 64));
+        const QString piece = kit::withoutBidiControlsCapped(run.text, kMaxChars);
         const int room = kMaxChars - int(text.size());
         if (room <= 0)
             break;
@@ -43,7 +43,7 @@ void WrapAnywhereLabel::setRuns(const QList<Run> &runs)
 void WrapAnywhereLabel::setText(const QString &text)
 {
     formats_.clear();
-    text_ = kit::withoutBidiControls(text.left(kMaxChars + 64)).left(kMaxChars);
+    text_ = kit::withoutBidiControlsCapped(text, kMaxChars);
     setAccessibleName(text_);
     updateGeometry();
     update();

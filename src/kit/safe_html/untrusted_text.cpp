@@ -25,6 +25,12 @@ QString withoutBidiControls(const QString &text)
     return out;
 }
 
+QString withoutBidiControlsCapped(const QString &text, int maxChars)
+{
+    // The slack leaves room for the controls dropped from the kept part.
+    return withoutBidiControls(text.left(maxChars + 64)).left(maxChars);
+}
+
 QString elidedRowText(const QFontMetrics &metrics, const QString &text, int width, Qt::TextElideMode mode)
 {
     return metrics.elidedText(withoutBidiControls(text), mode, width);

@@ -13,6 +13,9 @@ namespace kit {
 // name can show its characters in another order than they are ("invoice\u202Efdp.exe").
 QString withoutBidiControls(const QString &text);
 bool isBidiControl(QChar c);
+// The same, no longer than `maxChars` characters: a widget that shows at most that much of a
+// value filters only a little more than it keeps, so a huge value costs no more than a long one.
+QString withoutBidiControlsCapped(const QString &text, int maxChars);
 
 // Outside text as a delegate paints it in a row: without bidirectional controls, elided to
 // `width`. (Labels, buttons and tooltips get the same from UntrustedTextFilter.)

@@ -259,6 +259,26 @@ private Q_SLOTS:
         QVERIFY(std::none_of(cut.cbegin(), cut.cend(), kit::isBidiControl));
     }
 
+    void cappedTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("maxChars");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("short") << QStringLiteral("Zoé") << 5 << QStringLiteral("Zoé");
+        QTest::newRow("cut") << QString(5000, QLatin1Char('a')) << 5 << QStringLiteral("aaaaa");
+        // The controls dropped do not count against what is kept.
+        QTest::newRow("controls before the cut")
+            << (QString(30, QChar(0x202E)) + QStringLiteral("abcdefgh")) << 5 << QStringLiteral("abcde");
+        QTest::newRow("only controls") << QString(3, QChar(0x2066)) << 5 << QString();
+    }
+    void cappedTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, maxChars);
+        QFETCH(QString, expected);
+        QCOMPARE(kit::withoutBidiControlsCapped(text, maxChars), expected);
+    }
+
     void menuEntryTooltip()
     {
         QMenu menu;

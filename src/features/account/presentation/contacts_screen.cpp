@@ -7,6 +7,7 @@
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/provided.h"
 #include "core/widgets/sideways_band.h"
+#include "core/widgets/state_page.h"
 #include "core/widgets/theme_roles.h"
 #include "features/account/presentation/contact_editor_dialog.h"
 #include "features/account/presentation/contacts_list_view.h"
@@ -448,59 +449,37 @@ QWidget *ContactsScreen::buildRibbon()
 
 QWidget *ContactsScreen::buildEmpty()
 {
-    auto *page = new QWidget(stack_);
-    page->setObjectName(QStringLiteral("contactsEmptyView"));
-    auto *column = new QVBoxLayout(page);
-    column->addStretch(1);
-    auto *icon = new QLabel(page);
-    icon->setPixmap(
-        kit::Icons::icon(QStringLiteral("contacts"), ThemeRoles::of(palette()).outline, 40).pixmap(40, 40));
-    column->addWidget(icon, 0, Qt::AlignCenter);
-    column->addSpacing(12);
-    auto *text = new QLabel(page);
+    auto *text = new QLabel;
     onTexts([text](const AppL10n &t) { text->setText(t.contactsEmpty()); });
     text->setTextFormat(Qt::PlainText);
-    text->setAlignment(Qt::AlignCenter);
-    text->setWordWrap(true);
-    column->addWidget(text);
-    column->addSpacing(16);
-    auto *add = appDialogButton(QString(), QStringLiteral("outlined"), page,
+    auto *add = appDialogButton(QString(), QStringLiteral("outlined"), nullptr,
                                 QStringLiteral("emptyAddContactButton"));
     add->setIcon(kit::Icons::icon(QStringLiteral("person_add_alt"), ThemeRoles::of(palette()).primary, 16));
     onTexts([add](const AppL10n &t) { add->setText(t.contactsNew()); });
     connect(add, &QPushButton::clicked, this,
             [this] { kit::startDetached(openEditor(std::nullopt), lcContactsScreen()); });
-    column->addWidget(add, 0, Qt::AlignCenter);
-    column->addStretch(1);
-    return page;
+    return makeStatePage(stack_, {.key = QStringLiteral("contactsEmptyView"),
+                                  .iconName = QStringLiteral("contacts"),
+                                  .iconColor = ThemeRoles::of(palette()).outline,
+                                  .text = text,
+                                  .action = add});
 }
 
 QWidget *ContactsScreen::buildError()
 {
-    auto *page = new QWidget(stack_);
-    page->setObjectName(QStringLiteral("contactsErrorView"));
-    auto *column = new QVBoxLayout(page);
-    column->addStretch(1);
-    auto *icon = new QLabel(page);
-    icon->setPixmap(
-        kit::Icons::icon(QStringLiteral("error_outline"), ThemeRoles::of(palette()).error, 40).pixmap(40, 40));
-    column->addWidget(icon, 0, Qt::AlignCenter);
-    column->addSpacing(12);
-    errorText_ = new QLabel(page);
+    errorText_ = new QLabel;
     errorText_->setObjectName(QStringLiteral("contactsErrorText"));
     errorText_->setTextFormat(Qt::PlainText);
-    errorText_->setAlignment(Qt::AlignCenter);
-    errorText_->setWordWrap(true);
-    column->addWidget(errorText_);
-    column->addSpacing(16);
-    auto *retry = appDialogButton(QString(), QStringLiteral("tonal"), page,
+    auto *retry = appDialogButton(QString(), QStringLiteral("tonal"), nullptr,
                                   QStringLiteral("contactsRetryButton"));
     onTexts([retry](const AppL10n &t) { retry->setText(t.actionRetry()); });
     connect(retry, &QPushButton::clicked, this,
             [this] { kit::startDetached(cubit_->load(), lcContactsScreen()); });
-    column->addWidget(retry, 0, Qt::AlignCenter);
-    column->addStretch(1);
-    return page;
+    return makeStatePage(stack_, {.key = QStringLiteral("contactsErrorView"),
+                                  .iconName = QStringLiteral("error_outline"),
+                                  .iconColor = ThemeRoles::of(palette()).error,
+                                  .text = errorText_,
+                                  .action = retry});
 }
 
 void ContactsScreen::followState()

@@ -35,17 +35,10 @@ QString scopeIcon(ContactsRailScope scope)
 
 std::optional<QString> contactsScopeApiValue(ContactsRailScope scope)
 {
-    switch (scope) {
-    case ContactsRailScope::favorites:
-        return QStringLiteral("favorites");
-    case ContactsRailScope::lists:
-        return QStringLiteral("lists");
-    case ContactsRailScope::deleted:
-        return QStringLiteral("deleted");
-    case ContactsRailScope::all:
-        break;
-    }
-    return std::nullopt;
+    // The server is asked for every contact by naming no scope.
+    if (scope == ContactsRailScope::all)
+        return std::nullopt;
+    return contactsScopeName(scope);
 }
 
 QString contactsScopeName(ContactsRailScope scope)

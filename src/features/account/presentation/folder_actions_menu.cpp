@@ -1,6 +1,7 @@
 #include "features/account/presentation/folder_actions_menu.h"
 
 #include "core/widgets/dialog_page.h"
+#include "core/widgets/plain_label.h"
 #include "kit/dialogs/show_app_dialog.h"
 #include "kit/icons.h"
 
@@ -16,14 +17,6 @@ namespace FolderActionsMenu {
 
 namespace {
 
-QLabel *plainLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
-
 QWidget *dialogPage(const QString &key, const QString &title, QVBoxLayout *&body)
 {
     auto *page = new QWidget;
@@ -33,7 +26,7 @@ QWidget *dialogPage(const QString &key, const QString &title, QVBoxLayout *&body
     body = new QVBoxLayout(page);
     body->setContentsMargins(24, 24, 24, 16);
     body->setSpacing(14);
-    QLabel *heading = plainLabel(title, page);
+    QLabel *heading = wrappedPlainLabel(title, page);
     QFont f = heading->font();
     f.setPixelSize(20);
     f.setWeight(QFont::DemiBold);
@@ -58,7 +51,7 @@ QCoro::Task<bool> confirmDelete(QWidget *context, Folder folder)
     const kit::AppDialogBuilder builder = [t, folder](kit::AppDialogRoute &route) {
         QVBoxLayout *body = nullptr;
         QWidget *page = dialogPage(QStringLiteral("deleteFolderDialog"), t.folderDeleteTitle(), body);
-        body->addWidget(plainLabel(t.folderDeleteBody(folder.name), page));
+        body->addWidget(wrappedPlainLabel(t.folderDeleteBody(folder.name), page));
         auto *cancel = action(t.actionCancel(), "text", page);
         auto *confirm = action(t.actionDelete(), "filled", page, QStringLiteral("confirmDeleteFolderButton"));
         confirm->setProperty("tone", QStringLiteral("error"));
@@ -83,7 +76,7 @@ QCoro::Task<std::optional<QString>> askFolderName(QWidget *context, NameDialog d
     const kit::AppDialogBuilder builder = [t, d](kit::AppDialogRoute &route) {
         QVBoxLayout *body = nullptr;
         QWidget *page = dialogPage(d.dialogKey, d.title, body);
-        body->addWidget(plainLabel(t.folderNameLabel(), page));
+        body->addWidget(wrappedPlainLabel(t.folderNameLabel(), page));
         auto *name = new QLineEdit(d.initialName, page);
         name->setObjectName(d.fieldKey);
         name->setPlaceholderText(QStringLiteral("Projets"));
@@ -156,7 +149,7 @@ QCoro::Task<> showGroupsNote(QWidget *context)
     const kit::AppDialogBuilder builder = [t](kit::AppDialogRoute &route) {
         QVBoxLayout *body = nullptr;
         QWidget *page = dialogPage(QStringLiteral("newGroupDialog"), t.folderGroupsTitle(), body);
-        QLabel *text = plainLabel(t.folderGroupsBody(), page);
+        QLabel *text = wrappedPlainLabel(t.folderGroupsBody(), page);
         QFont f = text->font();
         f.setPixelSize(13);
         text->setFont(f);

@@ -5,6 +5,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/notice_host.h"
 #include "core/widgets/plain_label.h"
+#include "core/widgets/state_page.h"
 #include "core/widgets/switch_box.h"
 #include "core/widgets/theme_roles.h"
 #include "core/widgets/wrap_anywhere_label.h"
@@ -436,56 +437,33 @@ RulesBody::RulesBody(std::shared_ptr<RulesCubit> cubit, bool embedded, QWidget *
 QWidget *RulesBody::buildEmpty()
 {
     const AppL10n t = viewTexts(this);
-    auto *page = new QWidget(stack_);
-    page->setObjectName(QStringLiteral("rulesEmpty"));
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(24, 24, 24, 24);
-    if (!embedded_)
-        column->addStretch(1);
-    auto *icon = new QLabel(page);
-    icon->setPixmap(
-        kit::Icons::icon(QStringLiteral("rule"), ThemeRoles::of(palette()).outline, 40).pixmap(40, 40));
-    column->addWidget(icon, 0, Qt::AlignCenter);
-    column->addSpacing(12);
-    QLabel *text = rulesPlainLabel(t.rulesEmpty(), page, 14);
+    QLabel *text = rulesPlainLabel(t.rulesEmpty(), nullptr, 14);
     text->setObjectName(QStringLiteral("rulesEmptyText"));
-    text->setAlignment(Qt::AlignCenter);
-    text->setWordWrap(true);
     rulesTextColor(text, ThemeRoles::of(palette()).onSurfaceVariant);
-    column->addWidget(text);
-    if (!embedded_)
-        column->addStretch(1);
-    return page;
+    return makeStatePage(stack_, {.key = QStringLiteral("rulesEmpty"),
+                                  .iconName = QStringLiteral("rule"),
+                                  .iconColor = ThemeRoles::of(palette()).outline,
+                                  .text = text,
+                                  .margin = 24,
+                                  .centredUpright = !embedded_});
 }
 
 QWidget *RulesBody::buildError()
 {
     const AppL10n t = viewTexts(this);
-    auto *page = new QWidget(stack_);
-    page->setObjectName(QStringLiteral("rulesError"));
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(24, 24, 24, 24);
-    if (!embedded_)
-        column->addStretch(1);
-    auto *icon = new QLabel(page);
-    icon->setPixmap(
-        kit::Icons::icon(QStringLiteral("error_outline"), ThemeRoles::of(palette()).error, 40).pixmap(40, 40));
-    column->addWidget(icon, 0, Qt::AlignCenter);
-    column->addSpacing(12);
-    errorText_ = rulesPlainLabel(QString(), page, 14);
+    errorText_ = rulesPlainLabel(QString(), nullptr, 14);
     errorText_->setObjectName(QStringLiteral("rulesErrorText"));
-    errorText_->setAlignment(Qt::AlignCenter);
-    errorText_->setWordWrap(true);
-    column->addWidget(errorText_);
-    column->addSpacing(16);
-    QPushButton *retry = appDialogButton(t.actionRetry(), QStringLiteral("tonal"), page,
+    QPushButton *retry = appDialogButton(t.actionRetry(), QStringLiteral("tonal"), nullptr,
                                          QStringLiteral("rulesRetryButton"));
     connect(retry, &QPushButton::clicked, this,
             [this] { kit::startDetached(cubit_->load(), lcRulesScreen()); });
-    column->addWidget(retry, 0, Qt::AlignCenter);
-    if (!embedded_)
-        column->addStretch(1);
-    return page;
+    return makeStatePage(stack_, {.key = QStringLiteral("rulesError"),
+                                  .iconName = QStringLiteral("error_outline"),
+                                  .iconColor = ThemeRoles::of(palette()).error,
+                                  .text = errorText_,
+                                  .action = retry,
+                                  .margin = 24,
+                                  .centredUpright = !embedded_});
 }
 
 // The empty and error pages read their texts when made: made again in the new language, and

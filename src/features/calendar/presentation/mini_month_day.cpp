@@ -2,6 +2,7 @@
 
 #include "core/widgets/theme_roles.h"
 #include "features/calendar/presentation/calendar_texts.h"
+#include "features/calendar/presentation/day_grid_focus.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -69,19 +70,11 @@ void MiniMonthDay::paintEvent(QPaintEvent *)
 
 void MiniMonthDay::keyPressEvent(QKeyEvent *event)
 {
+    if (const int days = dayGridStep(event->key())) {
+        Q_EMIT stepFocus(days);
+        return;
+    }
     switch (event->key()) {
-    case Qt::Key_Left:
-        Q_EMIT stepFocus(-1);
-        return;
-    case Qt::Key_Right:
-        Q_EMIT stepFocus(1);
-        return;
-    case Qt::Key_Up:
-        Q_EMIT stepFocus(-7);
-        return;
-    case Qt::Key_Down:
-        Q_EMIT stepFocus(7);
-        return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         click();

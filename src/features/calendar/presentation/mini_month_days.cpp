@@ -3,6 +3,7 @@
 #include "core/widgets/theme_roles.h"
 #include "features/calendar/presentation/calendar_texts.h"
 #include "features/calendar/presentation/calendar_today.h"
+#include "features/calendar/presentation/day_grid_focus.h"
 #include "features/calendar/presentation/mini_month_day.h"
 
 #include <QPainter>
@@ -44,10 +45,7 @@ void MiniMonthDays::setState(const CalendarLoaded &loaded, const AppL10n &texts)
 void MiniMonthDays::refresh()
 {
     const QDate today = today_->date();
-    // One stop of the Tab chain: the selected day when shown, else the month's 1st.
-    int stop = int(days_.indexOf(selected_));
-    if (stop < 0)
-        stop = std::max(0, int(days_.indexOf(QDate(selected_.year(), month_, 1))));
+    const int stop = dayGridTabStop(days_, selected_, month_);
     for (int i = 0; i < buttons_.size(); ++i) {
         MiniMonthDay *button = buttons_.at(i);
         if (i >= days_.size()) {
@@ -76,10 +74,7 @@ void MiniMonthDays::stepFocus(MiniMonthDay *from, int days)
     const int index = int(buttons_.indexOf(from)) + days;
     if (index < 0 || index >= days_.size())
         return;
-    MiniMonthDay *to = buttons_.at(index);
-    to->setFocusPolicy(Qt::StrongFocus);
-    to->setFocus(Qt::TabFocusReason);
-    from->setFocusPolicy(Qt::ClickFocus);
+    passDayGridFocus(from, buttons_.at(index));
 }
 
 void MiniMonthDays::resizeEvent(QResizeEvent *event)

@@ -3,6 +3,7 @@
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/theme_roles.h"
 #include "features/calendar/presentation/calendar_texts.h"
+#include "features/calendar/presentation/day_grid_focus.h"
 #include "features/calendar/presentation/month_event_chip.h"
 #include "features/calendar/presentation/month_quick_add.h"
 
@@ -161,19 +162,11 @@ void MonthDayCell::mousePressEvent(QMouseEvent *event)
 
 void MonthDayCell::keyPressEvent(QKeyEvent *event)
 {
+    if (const int days = dayGridStep(event->key())) {
+        Q_EMIT stepFocus(days);
+        return;
+    }
     switch (event->key()) {
-    case Qt::Key_Left:
-        Q_EMIT stepFocus(-1);
-        return;
-    case Qt::Key_Right:
-        Q_EMIT stepFocus(1);
-        return;
-    case Qt::Key_Up:
-        Q_EMIT stepFocus(-7);
-        return;
-    case Qt::Key_Down:
-        Q_EMIT stepFocus(7);
-        return;
     case Qt::Key_Space:
     case Qt::Key_Select:
     case Qt::Key_Return:

@@ -4,6 +4,7 @@
 #include "core/widgets/theme_roles.h"
 #include "features/calendar/presentation/calendar_texts.h"
 #include "features/calendar/presentation/calendar_today.h"
+#include "features/calendar/presentation/day_grid_focus.h"
 #include "features/calendar/presentation/month_day_cell.h"
 #include "features/calendar/presentation/month_event_chip.h"
 
@@ -43,9 +44,7 @@ void MonthGridView::setState(const CalendarLoaded &loaded)
 void MonthGridView::refresh()
 {
     const QDate today = today_->date();
-    int stop = int(days_.indexOf(selected_));
-    if (stop < 0)
-        stop = std::max(0, int(days_.indexOf(QDate(selected_.year(), month_, 1))));
+    const int stop = dayGridTabStop(days_, selected_, month_);
     for (int i = 0; i < cells_.size(); ++i) {
         MonthDayCell *cell = cells_.at(i);
         if (i >= days_.size()) {
@@ -97,10 +96,7 @@ void MonthGridView::stepFocus(MonthDayCell *from, int days)
     const int index = int(cells_.indexOf(from)) + days;
     if (index < 0 || index >= days_.size())
         return;
-    MonthDayCell *to = cells_.at(index);
-    to->setFocusPolicy(Qt::StrongFocus);
-    to->setFocus(Qt::TabFocusReason);
-    from->setFocusPolicy(Qt::ClickFocus);
+    passDayGridFocus(from, cells_.at(index));
 }
 
 MonthDayCell *MonthGridView::cell(const QDate &day) const

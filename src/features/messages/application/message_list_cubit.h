@@ -123,6 +123,12 @@ private:
     // One row's read or flagged mark (exactly one given), as setRead and setFlagged ask.
     QCoro::Task<bool> flagUpdate(QString id, std::optional<bool> read, std::optional<bool> flagged);
     QCoro::Task<bool> removeOne(QString id, std::optional<QString> targetFolderId);
+    // One server call after which the row leaves this list (snooze, wake up).
+    QCoro::Task<bool> leaveListAfter(QString id, PerMessage call);
+    // Moves the row between the pinned rows and the others, each kept newest first.
+    void placePinned(const MessageSummary &row, bool pinned);
+    // The ids the operation reports done among those asked; none when it fails.
+    static QCoro::Task<QSet<QString>> succeededAmong(QStringList targets, BulkOperation operation);
     QCoro::Task<int> bulkRemove(BulkOperation operation);
     QCoro::Task<int> bulkFlagUpdate(std::optional<bool> read, std::optional<bool> flagged);
     static QCoro::Task<QSet<QString>> eachBestEffort(QStringList ids, PerMessage call);

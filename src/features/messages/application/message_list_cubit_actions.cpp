@@ -162,28 +162,29 @@ QCoro::Task<bool> MessageListCubit::removeOne(QString id, std::optional<QString>
 
 QCoro::Task<bool> MessageListCubit::snoozeOne(QString id, QDateTime until)
 {
-    if (isCachedList() || !findRow(id))
-        co_return false;
-    QPointer<MessageListCubit> self(this);
     auto repository = repository_;
-    try {
-        co_await repository->snooze(accountId_, id, until);
-    } catch (...) {
-        co_return false;
-    }
-    if (self)
-        removeLocally(id);
-    co_return true;
+    const QString account = accountId_;
+    return leaveListAfter(std::move(id), [repository, account, until](QString messageId) -> QCoro::Task<> {
+        co_await repository->snooze(account, messageId, until);
+    });
 }
 
 QCoro::Task<bool> MessageListCubit::wakeUpOne(QString id)
 {
+    auto repository = repository_;
+    const QString account = accountId_;
+    return leaveListAfter(std::move(id), [repository, account](QString messageId) -> QCoro::Task<> {
+        co_await repository->clearSnooze(account, messageId);
+    });
+}
+
+QCoro::Task<bool> MessageListCubit::leaveListAfter(QString id, PerMessage call)
+{
     if (isCachedList() || !findRow(id))
         co_return false;
     QPointer<MessageListCubit> self(this);
-    auto repository = repository_;
     try {
-        co_await repository->clearSnooze(accountId_, id);
+        co_await call(id);
     } catch (...) {
         co_return false;
     }
@@ -226,15 +227,8 @@ QCoro::Task<bool> MessageListCubit::pinOne(QString id)
     } catch (...) {
         co_return false;
     }
-    if (!self)
-        co_return true;
-    const MessageListLoaded *current = loaded();
-    if (!current)
-        co_return true;
-    QList<MessageSummary> pinned = withoutId(current->pinned, id);
-    pinned.append(row->copyWith({.isPinned = true}));
-    std::stable_sort(pinned.begin(), pinned.end(), newerFirst);
-    emitState(current->copyWith({.messages = withoutId(current->messages, id), .pinned = std::move(pinned)}));
+    if (self)
+        placePinned(*row, true);
     co_return true;
 }
 
@@ -255,16 +249,22 @@ QCoro::Task<bool> MessageListCubit::unpinOne(QString id)
     } catch (...) {
         co_return false;
     }
-    if (!self)
-        co_return true;
+    if (self)
+        placePinned(row, false);
+    co_return true;
+}
+
+void MessageListCubit::placePinned(const MessageSummary &row, bool pinned)
+{
     const MessageListLoaded *current = loaded();
     if (!current)
-        co_return true;
-    QList<MessageSummary> messages = withoutId(current->messages, id);
-    messages.append(row.copyWith({.isPinned = false}));
-    std::stable_sort(messages.begin(), messages.end(), newerFirst);
-    emitState(current->copyWith({.messages = std::move(messages), .pinned = withoutId(current->pinned, id)}));
-    co_return true;
+        return;
+    QList<MessageSummary> messages = withoutId(current->messages, row.id);
+    QList<MessageSummary> pins = withoutId(current->pinned, row.id);
+    QList<MessageSummary> &into = pinned ? pins : messages;
+    into.append(row.copyWith({.isPinned = pinned}));
+    std::stable_sort(into.begin(), into.end(), newerFirst);
+    emitState(current->copyWith({.messages = std::move(messages), .pinned = std::move(pins)}));
 }
 
 QCoro::Task<> MessageListCubit::categorizeOne(QString id, QStringList categories)
@@ -308,6 +308,19 @@ QCoro::Task<QSet<QString>> MessageListCubit::eachBestEffort(QStringList ids, Per
     co_return succeeded;
 }
 
+QCoro::Task<QSet<QString>> MessageListCubit::succeededAmong(QStringList targets, BulkOperation operation)
+{
+    QSet<QString> succeeded;
+    try {
+        succeeded = co_await operation(targets);
+    } catch (...) {
+        succeeded.clear();
+    }
+    // The server's answer counts only for what was asked.
+    succeeded.intersect(QSet<QString>(targets.begin(), targets.end()));
+    co_return succeeded;
+}
+
 QCoro::Task<int> MessageListCubit::bulkRemove(BulkOperation operation)
 {
     const MessageListLoaded *current = loaded();
@@ -326,13 +339,7 @@ QCoro::Task<int> MessageListCubit::bulkRemove(BulkOperation operation)
         co_return 0;
     emitState(current->copyWith({.bulkBusy = true}));
     QPointer<MessageListCubit> self(this);
-    QSet<QString> succeeded;
-    try {
-        succeeded = co_await operation(targets);
-    } catch (...) {
-        succeeded.clear();
-    }
-    succeeded.intersect(QSet<QString>(targets.begin(), targets.end()));
+    const QSet<QString> succeeded = co_await succeededAmong(targets, std::move(operation));
     if (!self)
         co_return int(succeeded.size());
     if (const MessageListLoaded *now = loaded()) {
@@ -425,13 +432,11 @@ QCoro::Task<int> MessageListCubit::bulkFlagUpdate(std::optional<bool> read, std:
     emitState(current->copyWith({.bulkBusy = true}));
     QPointer<MessageListCubit> self(this);
     auto repository = repository_;
-    QSet<QString> succeeded;
-    try {
-        succeeded = co_await repository->bulkUpdateFlags(accountId_, targets, read, flagged);
-    } catch (...) {
-        succeeded.clear();
-    }
-    succeeded.intersect(QSet<QString>(targets.begin(), targets.end()));
+    const QString account = accountId_;
+    BulkOperation update = [repository, account, read, flagged](QStringList ids) {
+        return repository->bulkUpdateFlags(account, std::move(ids), read, flagged);
+    };
+    const QSet<QString> succeeded = co_await succeededAmong(targets, std::move(update));
     if (!self)
         co_return int(succeeded.size());
     if (const MessageListLoaded *now = loaded()) {

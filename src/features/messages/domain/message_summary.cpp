@@ -1,8 +1,7 @@
 #include "features/messages/domain/message_summary.h"
 
+#include "features/messages/domain/message_shared_fields.h"
 #include "kit/json/iso_date_time.h"
-#include "kit/json/json_reader.h"
-#include "kit/json/json_values.h"
 
 #include <QJsonArray>
 
@@ -26,22 +25,10 @@ MessageSummary MessageSummary::fromJson(const QJsonObject &json)
 {
     const JsonReader r(json, "MessageSummary");
     MessageSummary m;
-    m.id = r.requiredText(QStringLiteral("id"));
-    m.accountId = r.requiredText(QStringLiteral("accountId"));
-    m.folderId = r.requiredText(QStringLiteral("folderId"));
-    m.threadId = r.optionalText(QStringLiteral("threadId"));
-    m.subject = r.text(QStringLiteral("subject"));
-    m.fromAddress = r.text(QStringLiteral("fromAddress"));
-    m.fromName = r.optionalText(QStringLiteral("fromName"));
+    readMessageIdentity(r, m);
     m.toSummary = r.optionalText(QStringLiteral("toSummary"));
     m.preview = r.text(QStringLiteral("preview"));
-    m.importance = r.text(QStringLiteral("importance"), QStringLiteral("NORMAL"));
-    m.isRead = r.boolean(QStringLiteral("isRead"));
-    m.isFlagged = r.boolean(QStringLiteral("isFlagged"));
-    m.isDraft = r.boolean(QStringLiteral("isDraft"));
-    m.sizeBytes = r.integer(QStringLiteral("sizeBytes"));
-    m.receivedAt = r.lenientDate(QStringLiteral("receivedAt"));
-    m.sentAt = r.lenientDate(QStringLiteral("sentAt"));
+    readMessageMarks(r, m);
     m.hasAttachments = r.boolean(QStringLiteral("hasAttachments"));
     m.followUpAt = r.lenientDate(QStringLiteral("followUpAt"));
     m.scheduledAt = r.lenientDate(QStringLiteral("scheduledAt"));
@@ -56,22 +43,10 @@ MessageSummary MessageSummary::fromJson(const QJsonObject &json)
 kit::OrderedJson MessageSummary::toJson() const
 {
     kit::OrderedJson o = kit::OrderedJson::object();
-    o.insert(QStringLiteral("id"), id);
-    o.insert(QStringLiteral("accountId"), accountId);
-    o.insert(QStringLiteral("folderId"), folderId);
-    o.insert(QStringLiteral("threadId"), kit::orNull(threadId));
-    o.insert(QStringLiteral("subject"), subject);
-    o.insert(QStringLiteral("fromAddress"), fromAddress);
-    o.insert(QStringLiteral("fromName"), kit::orNull(fromName));
+    writeMessageIdentity(o, *this);
     o.insert(QStringLiteral("toSummary"), kit::orNull(toSummary));
     o.insert(QStringLiteral("preview"), preview);
-    o.insert(QStringLiteral("importance"), importance);
-    o.insert(QStringLiteral("isRead"), isRead);
-    o.insert(QStringLiteral("isFlagged"), isFlagged);
-    o.insert(QStringLiteral("isDraft"), isDraft);
-    o.insert(QStringLiteral("sizeBytes"), sizeBytes);
-    o.insert(QStringLiteral("receivedAt"), IsoDateTime::toJson(receivedAt));
-    o.insert(QStringLiteral("sentAt"), IsoDateTime::toJson(sentAt));
+    writeMessageMarks(o, *this);
     o.insert(QStringLiteral("hasAttachments"), hasAttachments);
     o.insert(QStringLiteral("followUpAt"), IsoDateTime::toJson(followUpAt));
     o.insert(QStringLiteral("scheduledAt"), IsoDateTime::toJson(scheduledAt));

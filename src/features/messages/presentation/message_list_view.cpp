@@ -12,12 +12,12 @@
 #include "features/messages/application/message_list_cubit.h"
 #include "features/messages/data/message_repository.h"
 #include "features/messages/domain/compose_prefill.h"
-#include "features/messages/domain/tile_shortcuts.h"
 #include "features/messages/presentation/compose/compose_launch.h"
 #include "features/messages/presentation/list/list_bars.h"
 #include "features/messages/presentation/list/list_dialogs.h"
 #include "features/messages/presentation/list/message_list_model.h"
 #include "features/messages/presentation/list/message_list_placeholders.h"
+#include "features/messages/presentation/list/message_row_actions.h"
 #include "features/messages/presentation/list/message_row_delegate.h"
 #include "features/messages/presentation/list/message_rows_view.h"
 #include "features/messages/presentation/loaded_folder_id.h"
@@ -640,17 +640,7 @@ void MessageListView::onContextMenu(int row, const QPoint &globalPos)
 
 void MessageListView::onKey(int row, int key)
 {
-    const QList<MessageRowAction> actions = model_->actionsAt(row);
-    auto given = [&](MessageRowAction action) -> TileAction {
-        if (!actions.contains(action))
-            return {};
-        return [this, row, action] { onAction(row, action); };
-    };
-    const auto bindings = tileShortcutBindings(delegate_->display().keyboardScheme,
-                                               given(MessageRowAction::archive),
-                                               given(MessageRowAction::toggleFlag),
-                                               given(MessageRowAction::trash));
-    const auto found = bindings.find(Qt::Key(key));
-    if (found != bindings.end() && found.value())
-        found.value()();
+    if (const auto action = rowShortcutAction(delegate_->display().keyboardScheme, model_->actionsAt(row),
+                                              key))
+        onAction(row, *action);
 }

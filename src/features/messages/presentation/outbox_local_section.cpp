@@ -1,6 +1,7 @@
 #include "features/messages/presentation/outbox_local_section.h"
 
 #include "core/widgets/dialog_page.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/theme_roles.h"
 #include "features/messages/application/mail_outbox_service.h"
 #include "kit/icons.h"
@@ -38,29 +39,6 @@ void setTextColor(QWidget *widget, const QColor &color)
     palette.setColor(QPalette::WindowText, color);
     widget->setPalette(palette);
 }
-
-// Cut to one line with an ellipsis, keeping the whole text in the tooltip.
-class ElidedLabel : public QLabel {
-public:
-    ElidedLabel(const QString &text, QWidget *parent) : QLabel(parent), full_(text)
-    {
-        setTextFormat(Qt::PlainText);
-        setMinimumWidth(40);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setAccessibleName(text);
-        QLabel::setText(text);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        QLabel::setText(fontMetrics().elidedText(full_, Qt::ElideRight, width()));
-    }
-
-private:
-    QString full_;
-};
 
 } // namespace
 
@@ -169,6 +147,8 @@ QWidget *OutboxLocalSection::tile(const OutboxMessage &message)
                               ? texts.outboxToSubject(recipients, *message.subject)
                               : texts.outboxTo(recipients);
     auto *title = new ElidedLabel(first, row);
+    title->setMinimumWidth(40);
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     title->setObjectName(QStringLiteral("outboxLocalTitle"));
     QFont titleFont = title->font();
     titleFont.setPixelSize(13);

@@ -9,9 +9,9 @@
 #include "features/messages/application/compose_surface.h"
 #include "features/messages/application/search_cubit.h"
 #include "features/messages/data/message_repository.h"
-#include "features/messages/domain/tile_shortcuts.h"
 #include "features/messages/presentation/list/list_dialogs.h"
 #include "features/messages/presentation/list/message_list_model.h"
+#include "features/messages/presentation/list/message_row_actions.h"
 #include "features/messages/presentation/list/message_row_delegate.h"
 #include "features/messages/presentation/list/message_rows_view.h"
 #include "features/messages/presentation/loaded_folder_id.h"
@@ -184,19 +184,9 @@ SearchResultsView::SearchResultsView(QString query, QString accountId, std::opti
         if (!m)
             return;
         const MessageSummary message = *m;
-        const QList<MessageRowAction> actions = model_->actionsAt(row);
-        auto given = [&](MessageRowAction action) -> TileAction {
-            if (!actions.contains(action))
-                return {};
-            return [this, message, action] { runAction(message, action); };
-        };
-        const auto bindings = tileShortcutBindings(delegate_->display().keyboardScheme,
-                                                   given(MessageRowAction::archive),
-                                                   given(MessageRowAction::toggleFlag),
-                                                   given(MessageRowAction::trash));
-        const auto found = bindings.find(Qt::Key(key));
-        if (found != bindings.end() && found.value())
-            found.value()();
+        if (const auto action = rowShortcutAction(delegate_->display().keyboardScheme, model_->actionsAt(row),
+                                                  key))
+            runAction(message, *action);
     });
 
     renderTexts();

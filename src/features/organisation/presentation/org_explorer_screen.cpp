@@ -2,6 +2,7 @@
 
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/plain_label.h"
+#include "core/widgets/state_page.h"
 #include "core/widgets/theme_roles.h"
 #include "features/organisation/presentation/org_people_row.h"
 #include "kit/icons.h"
@@ -74,27 +75,17 @@ OrgExplorerScreen::OrgExplorerScreen(std::shared_ptr<OrgExplorerCubit> cubit, Ho
     loadingColumn->addWidget(bar, 0, Qt::AlignCenter);
     stack_->addWidget(loading_);
 
-    error_ = new QWidget(stack_);
-    auto *errorColumn = new QVBoxLayout(error_);
-    errorColumn->addStretch(1);
-    auto *icon = new QLabel(error_);
-    icon->setPixmap(
-        kit::Icons::icon(QStringLiteral("error_outline"), ThemeRoles::of(palette()).error, 40).pixmap(40, 40));
-    errorColumn->addWidget(icon, 0, Qt::AlignCenter);
-    errorColumn->addSpacing(12);
-    errorText_ = orgLabel(QString(), error_, 14);
+    errorText_ = orgLabel(QString(), nullptr, 14);
     errorText_->setObjectName(QStringLiteral("orgErrorText"));
-    errorText_->setAlignment(Qt::AlignCenter);
-    errorText_->setWordWrap(true);
     orgTextColor(errorText_, ThemeRoles::of(palette()).onSurfaceVariant);
-    errorColumn->addWidget(errorText_);
-    errorColumn->addSpacing(16);
-    QPushButton *retry = appDialogButton(t.actionRetry(), QStringLiteral("tonal"), error_,
+    QPushButton *retry = appDialogButton(t.actionRetry(), QStringLiteral("tonal"), nullptr,
                                          QStringLiteral("orgRetryButton"));
     connect(retry, &QPushButton::clicked, this,
             [this] { kit::startDetached(cubit_->load(), lcOrgExplorer()); });
-    errorColumn->addWidget(retry, 0, Qt::AlignCenter);
-    errorColumn->addStretch(1);
+    error_ = makeStatePage(stack_, {.iconName = QStringLiteral("error_outline"),
+                                    .iconColor = ThemeRoles::of(palette()).error,
+                                    .text = errorText_,
+                                    .action = retry});
     stack_->addWidget(error_);
 
     auto *scroll = new QScrollArea(stack_);

@@ -2,6 +2,7 @@
 
 #include "core/desktop/app_update/update_checker.h"
 #include "core/widgets/dialog_page.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/snack_bar_sink.h"
 #include "core/widgets/theme_roles.h"
@@ -24,14 +25,6 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcAboutSection, "AboutSection")
 
-QLabel *aboutSectionText(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
-
 QLabel *aboutSectionIcon(const QString &name, QWidget *parent)
 {
     auto *icon = new QLabel(parent);
@@ -47,8 +40,8 @@ QLabel *aboutSectionTexts(QHBoxLayout *row, QWidget *parent, const QString &titl
 {
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(aboutSectionText(title, parent));
-    QLabel *sub = aboutSectionText(subtitle, parent);
+    texts->addWidget(wrappedPlainLabel(title, parent));
+    QLabel *sub = wrappedPlainLabel(subtitle, parent);
     sub->setForegroundRole(QPalette::PlaceholderText);
     sub->setVisible(!subtitle.isEmpty());
     texts->addWidget(sub);

@@ -3,6 +3,7 @@
 #include "core/api/build_settings.h"
 #include "core/desktop/window_buttons.h"
 #include "core/widgets/dialog_page.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/snack_bar_sink.h"
 #include "core/widgets/switch_box.h"
 #include "core/widgets/theme_roles.h"
@@ -30,17 +31,9 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcBugReport, "BugReport")
 
-QLabel *bugReportLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
-
 QLabel *bugReportFieldError(const QString &key, QWidget *parent)
 {
-    QLabel *label = bugReportLabel(QString(), parent);
+    QLabel *label = wrappedPlainLabel(QString(), parent);
     label->setObjectName(key);
     label->setProperty("tone", QStringLiteral("error"));
     label->hide();
@@ -139,13 +132,13 @@ BugReportPage::BugReportPage(BugReportKind kind, QWidget *parent, Services servi
     form->setContentsMargins(24, 24, 24, 24);
     form->setSpacing(8);
 
-    QLabel *intro = bugReportLabel(t.bugReportIntro(services_.supportAddress), body);
+    QLabel *intro = wrappedPlainLabel(t.bugReportIntro(services_.supportAddress), body);
     intro->setObjectName(QStringLiteral("bugIntro"));
     intro->setForegroundRole(QPalette::PlaceholderText);
     form->addWidget(intro);
     form->addSpacing(8);
 
-    form->addWidget(bugReportLabel(t.bugReportSujet(), body));
+    form->addWidget(wrappedPlainLabel(t.bugReportSujet(), body));
     subject_ = new QLineEdit(body);
     subject_->setObjectName(QStringLiteral("bugSubject"));
     subject_->setPlaceholderText(t.bugReportSujetExemple());
@@ -153,7 +146,7 @@ BugReportPage::BugReportPage(BugReportKind kind, QWidget *parent, Services servi
     subjectError_ = bugReportFieldError(QStringLiteral("bugSubjectError"), body);
     form->addWidget(subjectError_);
 
-    form->addWidget(bugReportLabel(t.bugReportDescription(), body));
+    form->addWidget(wrappedPlainLabel(t.bugReportDescription(), body));
     description_ = bugReportArea(QStringLiteral("bugDescription"), t.bugReportDescriptionExemple(), 4, 8,
                                  body);
     form->addWidget(description_);
@@ -164,7 +157,7 @@ BugReportPage::BugReportPage(BugReportKind kind, QWidget *parent, Services servi
             [this] { description_->setFocus(Qt::TabFocusReason); });
 
     if (!feedback) {
-        form->addWidget(bugReportLabel(t.bugReportEtapes(), body));
+        form->addWidget(wrappedPlainLabel(t.bugReportEtapes(), body));
         steps_ = bugReportArea(QStringLiteral("bugSteps"), t.bugReportEtapesExemple(), 3, 6, body);
         form->addWidget(steps_);
     }
@@ -175,8 +168,8 @@ BugReportPage::BugReportPage(BugReportKind kind, QWidget *parent, Services servi
     cardRow->setContentsMargins(16, 12, 16, 12);
     auto *cardTexts = new QVBoxLayout;
     cardTexts->setSpacing(2);
-    cardTexts->addWidget(bugReportLabel(t.bugReportJoindreDiagnostic(), card));
-    QLabel *detail = bugReportLabel(t.bugReportJoindreDiagnosticDetail(), card);
+    cardTexts->addWidget(wrappedPlainLabel(t.bugReportJoindreDiagnostic(), card));
+    QLabel *detail = wrappedPlainLabel(t.bugReportJoindreDiagnosticDetail(), card);
     detail->setForegroundRole(QPalette::PlaceholderText);
     cardTexts->addWidget(detail);
     cardRow->addLayout(cardTexts, 1);

@@ -55,6 +55,26 @@ void clickCalendarRow(CalendarSidebar *sidebar, const QString &calendarId)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
 }
 
+// The side pane alone in a window, over the local server's calendars loaded on `day`.
+struct SidePane {
+    explicit SidePane(const QDateTime &day)
+    {
+        awaitResult(cubit.load(day));
+        new L10n([] { return QStringList{QStringLiteral("en")}; }, &top);
+        auto *column = new QVBoxLayout(&top);
+        sidebar = new CalendarSidebar(&cubit, &top);
+        column->addWidget(sidebar);
+        top.resize(232, 700);
+        top.show();
+    }
+
+    LocalSuiteFixture suite;
+    ScopedNow now{kNow};
+    CalendarCubit cubit{std::make_shared<CalendarRepository>(apiClientFor(suite))};
+    QWidget top;
+    CalendarSidebar *sidebar = nullptr;
+};
+
 } // namespace
 
 class CalendarGridsTest : public QObject {
@@ -294,17 +314,10 @@ private Q_SLOTS:
 
     void miniMonth()
     {
-        LocalSuiteFixture suite;
-        ScopedNow now(kNow);
-        CalendarCubit cubit(std::make_shared<CalendarRepository>(apiClientFor(suite)));
-        awaitResult(cubit.load(paris(2025, 12, 5)));
-        QWidget top;
-        new L10n([] { return QStringList{QStringLiteral("en")}; }, &top);
-        auto *column = new QVBoxLayout(&top);
-        auto *sidebar = new CalendarSidebar(&cubit, &top);
-        column->addWidget(sidebar);
-        top.resize(232, 700);
-        top.show();
+        SidePane pane(paris(2025, 12, 5));
+        CalendarCubit &cubit = pane.cubit;
+        QWidget &top = pane.top;
+        CalendarSidebar *sidebar = pane.sidebar;
         auto *label = sidebar->findChild<QLabel *>(QStringLiteral("calendarMiniMonthLabel"));
         QCOMPARE(label->text(), QStringLiteral("December 2025"));
         const CalendarRef work = cubit.loaded()->calendars.at(1);
@@ -360,17 +373,10 @@ private Q_SLOTS:
     // A collapsed mini month lasts while the pane shows; a pane shown again opens it.
     void miniMonthOpensInAPaneShownAgain()
     {
-        LocalSuiteFixture suite;
-        ScopedNow now(kNow);
-        CalendarCubit cubit(std::make_shared<CalendarRepository>(apiClientFor(suite)));
-        awaitResult(cubit.load(paris(2025, 3, 5)));
-        QWidget top;
-        new L10n([] { return QStringList{QStringLiteral("en")}; }, &top);
-        auto *column = new QVBoxLayout(&top);
-        auto *sidebar = new CalendarSidebar(&cubit, &top);
-        column->addWidget(sidebar);
-        top.resize(232, 700);
-        top.show();
+        SidePane pane(paris(2025, 3, 5));
+        CalendarCubit &cubit = pane.cubit;
+        QWidget &top = pane.top;
+        CalendarSidebar *sidebar = pane.sidebar;
         QVERIFY(QTest::qWaitForWindowExposed(&top));
         auto *collapse = sidebar->findChild<QAbstractButton *>(QStringLiteral("calendarMiniCollapse"));
         QCOMPARE(collapse->accessibleName(), QStringLiteral("Collapse the mini-calendar"));
@@ -391,17 +397,8 @@ private Q_SLOTS:
     // narrow for it, and keeps the whole text for assistive technology.
     void headingAndAddCommand()
     {
-        LocalSuiteFixture suite;
-        ScopedNow now(kNow);
-        CalendarCubit cubit(std::make_shared<CalendarRepository>(apiClientFor(suite)));
-        awaitResult(cubit.load(paris(2025, 3, 5)));
-        QWidget top;
-        new L10n([] { return QStringList{QStringLiteral("en")}; }, &top);
-        auto *column = new QVBoxLayout(&top);
-        auto *sidebar = new CalendarSidebar(&cubit, &top);
-        column->addWidget(sidebar);
-        top.resize(232, 700);
-        top.show();
+        SidePane pane(paris(2025, 3, 5));
+        CalendarSidebar *sidebar = pane.sidebar;
         auto *heading = sidebar->findChild<QWidget *>(QStringLiteral("calendarHeading"));
         QVERIFY(heading);
         int icons = 0;

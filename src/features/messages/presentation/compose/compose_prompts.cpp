@@ -2,6 +2,7 @@
 // overlays), the file dialog, and the window's notices.
 #include "features/messages/presentation/compose/compose_window.h"
 
+#include "core/widgets/date_time_prompts.h"
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/notice_host.h"
 #include "core/widgets/theme_roles.h"
@@ -11,12 +12,10 @@
 #include "kit/router_view.h"
 #include "kit/start_detached.h"
 
-#include <QCalendarWidget>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPushButton>
-#include <QTimeEdit>
 #include <QVBoxLayout>
 
 namespace {
@@ -103,42 +102,23 @@ QCoro::Task<QStringList> pickLocalFiles(QWidget *context, bool picturesOnly)
 QCoro::Task<std::optional<QDate>> pickDate(QWidget *context, QDate first, QDate initial, QDate last)
 {
     const AppL10n t = viewTexts(context);
-    kit::AppDialogBuilder buildDialog = [=](kit::AppDialogRoute &route) {
-        QWidget *w = appDialogPage(QStringLiteral("composeScheduleDate"), 320);
-        auto *calendar = new QCalendarWidget(w);
-        calendar->setLocale(QLocale());
-        calendar->setMinimumDate(first);
-        calendar->setMaximumDate(last);
-        calendar->setSelectedDate(initial);
-        w->layout()->addWidget(calendar);
-        addAppDialogPickerButtons(w, route, t.actionCancel(), t.actionDone(),
-                                  QStringLiteral("composeScheduleDateOk"),
-                                  [calendar] { return QVariant(calendar->selectedDate()); });
-        return w;
-    };
-    const QVariant picked = co_await kit::showAppDialog(context, std::move(buildDialog));
-    if (!picked.isValid())
-        co_return std::nullopt;
-    co_return picked.toDate();
+    return promptDate(context, {.pageKey = QStringLiteral("composeScheduleDate"),
+                                .okKey = QStringLiteral("composeScheduleDateOk"),
+                                .first = first,
+                                .initial = initial,
+                                .last = last,
+                                .cancelText = t.actionCancel(),
+                                .okText = t.actionDone()});
 }
 
 QCoro::Task<std::optional<QTime>> pickTime(QWidget *context, QTime initial)
 {
     const AppL10n t = viewTexts(context);
-    kit::AppDialogBuilder buildDialog = [=](kit::AppDialogRoute &route) {
-        QWidget *w = appDialogPage(QStringLiteral("composeScheduleTime"), 240);
-        auto *edit = new QTimeEdit(initial, w);
-        edit->setDisplayFormat(QStringLiteral("HH:mm"));
-        w->layout()->addWidget(edit);
-        addAppDialogPickerButtons(w, route, t.actionCancel(), t.actionDone(),
-                                  QStringLiteral("composeScheduleTimeOk"),
-                                  [edit] { return QVariant(edit->time()); });
-        return w;
-    };
-    const QVariant picked = co_await kit::showAppDialog(context, std::move(buildDialog));
-    if (!picked.isValid())
-        co_return std::nullopt;
-    co_return picked.toTime();
+    return promptTime(context, {.pageKey = QStringLiteral("composeScheduleTime"),
+                                .okKey = QStringLiteral("composeScheduleTimeOk"),
+                                .initial = initial,
+                                .cancelText = t.actionCancel(),
+                                .okText = t.actionDone()});
 }
 
 void searchPeople(QWidget *context)

@@ -1,6 +1,7 @@
 #include "features/messages/presentation/compose/mail_template_picker.h"
 
 #include "core/widgets/dialog_page.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/notice_host.h"
 #include "core/widgets/provided.h"
 #include "features/messages/data/mail_template_repository.h"
@@ -33,27 +34,6 @@ AppL10n textsOf(const QWidget *w)
         return l10n->current();
     return L10n().current();
 }
-
-// One line cut with an ellipsis to the label's width.
-class ElidedLabel : public QLabel {
-public:
-    ElidedLabel(QString text, QWidget *parent) : QLabel(parent), full_(std::move(text))
-    {
-        setTextFormat(Qt::PlainText);
-        setMinimumWidth(40);
-        setText(full_);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        setText(fontMetrics().elidedText(full_, Qt::ElideRight, width()));
-    }
-
-private:
-    QString full_;
-};
 
 // Names the dialog, titles its window and heads its column with the same title.
 QVBoxLayout *headedColumn(QDialog *dialog, const QString &objectName, const QString &title)
@@ -172,10 +152,14 @@ void MailTemplatePicker::showList(const QList<MailTemplate> &templates)
         auto *texts = new QVBoxLayout;
         texts->setSpacing(0);
         auto *name = new ElidedLabel(m.name, tile);
+        name->setMinimumWidth(40);
+        name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         name->setObjectName(QStringLiteral("templateName"));
         texts->addWidget(name);
         if (!m.subject.isEmpty()) {
             auto *subject = new ElidedLabel(m.subject, tile);
+            subject->setMinimumWidth(40);
+            subject->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
             subject->setObjectName(QStringLiteral("templateSubject"));
             subject->setForegroundRole(QPalette::PlaceholderText);
             texts->addWidget(subject);

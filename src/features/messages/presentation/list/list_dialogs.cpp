@@ -1,18 +1,17 @@
 #include "features/messages/presentation/list/list_dialogs.h"
 
+#include "core/widgets/date_time_prompts.h"
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/theme_roles.h"
 #include "kit/clock.h"
 #include "kit/dialogs/show_app_dialog.h"
 #include "kit/icons.h"
 
-#include <QCalendarWidget>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QTimeEdit>
 #include <QVBoxLayout>
 
 namespace {
@@ -26,41 +25,24 @@ QDateTime eightOClock(const QDate &day)
 
 QCoro::Task<std::optional<QDate>> pickDate(QWidget *context, QDateTime now, AppL10n l10n)
 {
-    kit::AppDialogBuilder buildDialog = [now, l10n](kit::AppDialogRoute &route) {
-        QWidget *w = appDialogPage(QStringLiteral("snoozeDatePicker"), 320);
-        auto *calendar = new QCalendarWidget(w);
-        calendar->setObjectName(QStringLiteral("snoozeCalendar"));
-        calendar->setMinimumDate(now.date());
-        calendar->setMaximumDate(now.addDays(365).date());
-        calendar->setSelectedDate(now.addDays(1).date());
-        w->layout()->addWidget(calendar);
-        addAppDialogPickerButtons(w, route, l10n.actionCancel(), QStringLiteral("OK"),
-                                  QStringLiteral("snoozeDateOk"),
-                                  [calendar] { return QVariant(calendar->selectedDate()); });
-        return w;
-    };
-    const QVariant picked = co_await kit::showAppDialog(context, std::move(buildDialog));
-    if (!picked.isValid())
-        co_return std::nullopt;
-    co_return picked.toDate();
+    return promptDate(context, {.pageKey = QStringLiteral("snoozeDatePicker"),
+                                .okKey = QStringLiteral("snoozeDateOk"),
+                                .calendarKey = QStringLiteral("snoozeCalendar"),
+                                .first = now.date(),
+                                .initial = now.addDays(1).date(),
+                                .last = now.addDays(365).date(),
+                                .cancelText = l10n.actionCancel(),
+                                .okText = QStringLiteral("OK")});
 }
 
 QCoro::Task<std::optional<QTime>> pickTime(QWidget *context, AppL10n l10n)
 {
-    kit::AppDialogBuilder buildDialog = [l10n](kit::AppDialogRoute &route) {
-        QWidget *w = appDialogPage(QStringLiteral("snoozeTimePicker"), 240);
-        auto *edit = new QTimeEdit(QTime(8, 0), w);
-        edit->setObjectName(QStringLiteral("snoozeTime"));
-        edit->setDisplayFormat(QStringLiteral("HH:mm"));
-        w->layout()->addWidget(edit);
-        addAppDialogPickerButtons(w, route, l10n.actionCancel(), QStringLiteral("OK"),
-                                  QStringLiteral("snoozeTimeOk"), [edit] { return QVariant(edit->time()); });
-        return w;
-    };
-    const QVariant picked = co_await kit::showAppDialog(context, std::move(buildDialog));
-    if (!picked.isValid())
-        co_return std::nullopt;
-    co_return picked.toTime();
+    return promptTime(context, {.pageKey = QStringLiteral("snoozeTimePicker"),
+                                .okKey = QStringLiteral("snoozeTimeOk"),
+                                .editKey = QStringLiteral("snoozeTime"),
+                                .initial = QTime(8, 0),
+                                .cancelText = l10n.actionCancel(),
+                                .okText = QStringLiteral("OK")});
 }
 
 } // namespace

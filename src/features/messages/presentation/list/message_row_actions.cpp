@@ -1,6 +1,7 @@
 #include "features/messages/presentation/list/message_row_actions.h"
 
 #include "features/account/domain/mail_rule.h"
+#include "features/messages/domain/tile_shortcuts.h"
 
 QList<MessageRowAction> messageRowActions(const MessageRowAllowance &allowance, const MessageSummary &m)
 {
@@ -41,6 +42,24 @@ QList<MessageRowAction> hoverStripActions(const QList<MessageRowAction> &given)
         if (given.contains(a))
             out << a;
     return out;
+}
+
+std::optional<MessageRowAction> rowShortcutAction(const QString &keyboardScheme,
+                                                  const QList<MessageRowAction> &given, int key)
+{
+    std::optional<MessageRowAction> chosen;
+    auto bound = [&](MessageRowAction action) -> TileAction {
+        if (!given.contains(action))
+            return {};
+        return [&chosen, action] { chosen = action; };
+    };
+    const auto bindings = tileShortcutBindings(keyboardScheme, bound(MessageRowAction::archive),
+                                               bound(MessageRowAction::toggleFlag),
+                                               bound(MessageRowAction::trash));
+    const auto found = bindings.find(Qt::Key(key));
+    if (found != bindings.end() && found.value())
+        found.value()();
+    return chosen;
 }
 
 QList<MessageMenuEntry> messageRowMenu(const QList<MessageRowAction> &given, const MessageSummary &m,

@@ -54,6 +54,11 @@ struct MessageMenuEntry {
     QString text = {}; // plain text
 };
 
+// The action that `key` runs on a row by the user's keyboard scheme, among the actions the row
+// was given; none when the key is bound to nothing the row may do.
+std::optional<MessageRowAction> rowShortcutAction(const QString &keyboardScheme,
+                                                  const QList<MessageRowAction> &given, int key);
+
 // The context menu of a row with the actions it was given.
 QList<MessageMenuEntry> messageRowMenu(const QList<MessageRowAction> &given, const MessageSummary &message,
                                        const AppL10n &l10n);
