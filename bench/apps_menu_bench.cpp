@@ -24,8 +24,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLoggingCategory>
 #include <QListView>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QNetworkAccessManager>
@@ -76,8 +76,8 @@ protected:
 QMenu *openMenu()
 {
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *menu = qobject_cast<QMenu *>(w); menu && menu->objectName() == QLatin1String("ribbonAppsMenu")
-                                                   && menu->isVisible())
+        if (auto *menu = qobject_cast<QMenu *>(w);
+            menu && menu->objectName() == QLatin1String("ribbonAppsMenu") && menu->isVisible())
             return menu;
     return nullptr;
 }
@@ -191,8 +191,8 @@ int main(int argc, char **argv)
         ListPaintWatch watch;
         t.restart();
         const QPoint at = button->rect().center();
-        QMouseEvent press(QEvent::MouseButtonPress, at, button->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, at, button->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(button, &press);
         QMouseEvent release(QEvent::MouseButtonRelease, at, button->mapToGlobal(at), Qt::LeftButton,
                             Qt::NoButton, Qt::NoModifier);
@@ -219,8 +219,8 @@ int main(int argc, char **argv)
         << "x the floor)\n";
     out << "click to the menu's rows painted: " << menuMs << " ms\n";
     out << "longest pause of the window over both: " << bench::median(pauseRuns) << " ms (median of " << runs
-        << " runs, worst " << worstPause << " ms, goal under " << kGoalMs << " ms)" << (met ? "" : "  OVER GOAL")
-        << "\n";
+        << " runs, worst " << worstPause << " ms, goal under " << kGoalMs << " ms)"
+        << (met ? "" : "  OVER GOAL") << "\n";
     serverThread.stop();
     return met ? 0 : 1;
 }
