@@ -14,6 +14,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace kit {
 
@@ -68,8 +69,9 @@ void useRowFilter(QAbstractItemView *view)
     QAbstractItemDelegate *current = view->itemDelegate();
     // Only Qt's default delegate: a delegate of our own, or one of Qt's private ones (a combo
     // box's entries, a calendar's days), draws its own way and takes its text through
-    // elidedRowText or the model.
-    if (!current || current->metaObject() != &QStyledItemDelegate::staticMetaObject)
+    // elidedRowText or the model. The dynamic type decides: a subclass without Q_OBJECT has
+    // its base's meta-object.
+    if (!current || typeid(*current) != typeid(QStyledItemDelegate))
         return;
     view->setItemDelegate(new PlainRowDelegate(view));
     if (current->parent() == view)

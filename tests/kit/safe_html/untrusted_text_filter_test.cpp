@@ -71,6 +71,16 @@ protected:
     }
 };
 
+// A delegate of a view's own that paints its rows as cards, as the people row's does.
+class CardDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &) const override
+    {
+        painter->drawRect(option.rect);
+    }
+};
+
 // Builds the widget that carries `name` in the window and returns where a hover lands.
 using Arrange = std::function<QWidget *(QWidget *window, const QString &name)>;
 // What a widget shows of its text.
@@ -338,16 +348,24 @@ private Q_SLOTS:
         menu.close();
     }
 
-    // A view given a delegate of its own keeps it.
+    // A view given a delegate of its own keeps it, whatever the delegate's meta-object says.
+    void ownDelegatesAreKept_data()
+    {
+        QTest::addColumn<bool>("styled");
+        QTest::newRow("subclass of the default one, without Q_OBJECT") << true;
+        QTest::newRow("another kind") << false;
+    }
     void ownDelegatesAreKept()
     {
+        QFETCH(bool, styled);
         QListView view;
         auto *mine = new QStyledItemDelegate(&view);
         auto *model = new QStandardItemModel(&view);
         model->appendRow(new QStandardItem(QStringLiteral("x")));
         view.setModel(model);
         view.setItemDelegateForColumn(0, mine);
-        auto *other = new QItemDelegate(&view);
+        QAbstractItemDelegate *other = styled ? static_cast<QAbstractItemDelegate *>(new CardDelegate(&view))
+                                              : new QItemDelegate(&view);
         view.setItemDelegate(other);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
