@@ -18,7 +18,8 @@ bool isBidiControl(QChar c);
 QString withoutBidiControlsCapped(const QString &text, int maxChars);
 
 // Outside text as a delegate paints it in a row: without bidirectional controls, elided to
-// `width`. (Labels, buttons and tooltips get the same from UntrustedTextFilter.)
+// `width`. (Widgets' own texts and rows left to Qt's delegate get the same from
+// UntrustedTextFilter.)
 QString elidedRowText(const QFontMetrics &metrics, const QString &text, int width,
                       Qt::TextElideMode mode = Qt::ElideRight);
 

@@ -10,6 +10,7 @@
 #include "support/api_client_for.h"
 #include "support/test_group.h"
 
+#include <QAbstractScrollArea>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,8 +36,13 @@ private Q_SLOTS:
     void dateCourte();
     void dateLongue();
     void sharedCardsAndPeople();
+    void paintedNamesLoseBidiControls_data();
+    void paintedNamesLoseBidiControls();
+    void answersBeyondTheLimitsAreLeftOut();
 
 private:
+    // Opens a section after the home has loaded, the server answering `path` with `body`.
+    void openWithAnswer(const QString &section, const QString &path, const QByteArray &body);
     FilesScreen *show(int width = 1200);
     template<class View>
     View *waitForView(const QString &name);
@@ -419,6 +425,102 @@ void FilesScreenTest::sharedCardsAndPeople()
         if (w->objectName().startsWith(QLatin1String("filesPersonChip_")))
             ++chips;
     QCOMPARE(chips, 6);
+}
+
+void FilesScreenTest::openWithAnswer(const QString &section, const QString &path, const QByteArray &body)
+{
+    show();
+    waitForView<FilesHomeView>(QStringLiteral("filesHome"));
+    localsuite::FaultRule answer;
+    answer.method = QStringLiteral("GET");
+    answer.path = path;
+    answer.status = 200;
+    answer.body = body;
+    suite_->addFault(answer);
+    QTest::mouseClick(screen_->findChild<QWidget *>(QStringLiteral("filesSection_") + section),
+                      Qt::LeftButton);
+}
+
+// Each kind of painted name in the drive (a people chip, a media tile, a table row) draws a
+// name with bidirectional controls exactly as the same name without them.
+void FilesScreenTest::paintedNamesLoseBidiControls_data()
+{
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("body"); // "%1" stands for the name
+    QTest::addColumn<QString>("drawn");   // the widget that draws the name
+    QTest::newRow("people chip") << QStringLiteral("personnes")
+                                 << QStringLiteral("/api/v1/drives/shared-with-me")
+                                 << QByteArray(
+                                        R"({"data":[{"item":{"id":"s1","name":"%1"},"sharedByUserId":"u1"}]})")
+                                 << QStringLiteral("filesPersonChip_s1");
+    QTest::newRow("media tile") << QStringLiteral("media") << QStringLiteral("/api/v1/drives/recent-items")
+                                << QByteArray(R"({"data":[{"id":"m1","name":"%1","mimeType":"image/png"}]})")
+                                << QStringLiteral("filesMediaGrid");
+    QTest::newRow("table row") << QStringLiteral("favoris") << QStringLiteral("/api/v1/starred")
+                               << QByteArray(R"({"data":[{"id":"f1","name":"%1","size":1000}]})")
+                               << QStringLiteral("filesTable");
+}
+
+void FilesScreenTest::paintedNamesLoseBidiControls()
+{
+    QFETCH(QString, section);
+    QFETCH(QString, path);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, drawn);
+    const auto drawnWith = [&](const QString &name) {
+        openWithAnswer(section, path, QString::fromUtf8(body).arg(name).toUtf8());
+        QWidget *widget = waitForView<QWidget>(drawn);
+        if (!widget)
+            return QImage();
+        QTest::qWait(50);
+        if (auto *view = qobject_cast<QAbstractScrollArea *>(widget))
+            widget = view->viewport();
+        return widget->grab().toImage();
+    };
+    const QImage spoofed = drawnWith(QStringLiteral("Report \u202Egnp.exe\u202C (12 KB) \u2067x\u2069"));
+    const QImage plain = drawnWith(QStringLiteral("Report gnp.exe (12 KB) x"));
+    QVERIFY(!plain.isNull());
+    QCOMPARE(spoofed, plain);
+}
+
+// A server that ignores the limits asked for: the home shows 12 cards and 30 recent rows, the
+// people view the first 100 entries, as asked; widgets are not built for the rest.
+void FilesScreenTest::answersBeyondTheLimitsAreLeftOut()
+{
+    QByteArray shared = R"({"data":[)";
+    QByteArray recent = R"({"data":[)";
+    for (int i = 0; i < 150; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        shared += QByteArray(i ? "," : "") + R"({"item":{"id":"s)" + n + R"(","name":"Partage )" + n
+                  + R"("},"sharedByUserId":"u)" + n + R"("})";
+        recent += QByteArray(i ? "," : "") + R"({"id":"r)" + n + R"(","name":"Récent )" + n + R"("})";
+    }
+    shared += "]}";
+    recent += "]}";
+    for (const QString &path :
+         {QStringLiteral("/api/v1/drives/shared-with-me"), QStringLiteral("/api/v1/drives/recent-items")}) {
+        localsuite::FaultRule answer;
+        answer.method = QStringLiteral("GET");
+        answer.path = path;
+        answer.status = 200;
+        answer.body = path.endsWith(QLatin1String("recent-items")) ? recent : shared;
+        answer.count = -1;
+        suite_->addFault(answer);
+    }
+    show();
+    auto *home = waitForView<FilesHomeView>(QStringLiteral("filesHome"));
+    QVERIFY(home);
+    int cards = 0;
+    for (QWidget *w : home->findChildren<QWidget *>())
+        if (w->objectName().startsWith(QLatin1String("filesSharedCard_")))
+            ++cards;
+    QCOMPARE(cards, FilesCubit::kHomeSharedLimit);
+    QCOMPARE(home->table()->tableModel()->rowCount(), FilesCubit::kHomeRecentLimit);
+
+    QTest::mouseClick(screen_->findChild<QWidget *>(QStringLiteral("filesSection_personnes")), Qt::LeftButton);
+    QVERIFY(waitForView<QWidget>(QStringLiteral("filesPeopleGroup_u99")));
+    QVERIFY(!screen_->findChild<QWidget *>(QStringLiteral("filesPeopleGroup_u100")));
 }
 
 RZ_TEST_CLASS(FilesScreenTest)

@@ -8,14 +8,18 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHelpEvent>
 #include <QImage>
+#include <QItemDelegate>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QToolTip>
@@ -67,12 +71,25 @@ protected:
     }
 };
 
+// A delegate of a view's own that paints its rows as cards, as the people row's does.
+class CardDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &) const override
+    {
+        painter->drawRect(option.rect);
+    }
+};
+
 // Builds the widget that carries `name` in the window and returns where a hover lands.
 using Arrange = std::function<QWidget *(QWidget *window, const QString &name)>;
+// What a widget shows of its text.
+using Shown = std::function<QString(QWidget *widget)>;
 
 } // namespace
 
 Q_DECLARE_METATYPE(Arrange)
+Q_DECLARE_METATYPE(Shown)
 
 class UntrustedTextFilterTest : public QObject {
     Q_OBJECT
@@ -184,38 +201,99 @@ private Q_SLOTS:
     }
 
     // "gnp.exe" after U+202E shows as "exe.png" and pulls the size after it into the
-    // reversed run: a label's or button's text is drawn without the control, whoever set it.
+    // reversed run: each kind of widget that shows outside text draws it without the
+    // controls, whoever set it. `shown` reads what the widget draws.
     void widgetTextsLoseBidiControls_data()
     {
         QTest::addColumn<Arrange>("arrange");
-        const auto add = [](const char *name, Arrange arrange) { QTest::newRow(name) << arrange; };
-        add("label", [](QWidget *window, const QString &text) {
-            auto *label = new QLabel(window);
-            label->setTextFormat(Qt::PlainText);
-            label->setText(text);
-            return label;
-        });
-        add("wrapping label", [](QWidget *window, const QString &text) {
-            auto *label = new QLabel(text, window);
-            label->setWordWrap(true);
-            return label;
-        });
-        add("push button", [](QWidget *window, const QString &text) { return new QPushButton(text, window); });
-        add("tool button", [](QWidget *window, const QString &text) {
-            auto *button = new QToolButton(window);
-            button->setText(text);
-            return button;
-        });
-        add("check box", [](QWidget *window, const QString &text) { return new QCheckBox(text, window); });
-        add("painted button", [](QWidget *window, const QString &text) {
-            auto *button = new PaintedButton(window);
-            button->setText(text);
-            return button;
-        });
+        QTest::addColumn<Shown>("shown");
+        const Shown buttonText = [](QWidget *w) { return static_cast<QAbstractButton *>(w)->text(); };
+        const Shown labelText = [](QWidget *w) { return static_cast<QLabel *>(w)->text(); };
+        const auto add = [](const char *name, Arrange arrange, Shown shown) {
+            QTest::newRow(name) << arrange << shown;
+        };
+        add(
+            "label",
+            [](QWidget *window, const QString &text) {
+                auto *label = new QLabel(window);
+                label->setTextFormat(Qt::PlainText);
+                label->setText(text);
+                return label;
+            },
+            labelText);
+        add(
+            "wrapping label",
+            [](QWidget *window, const QString &text) {
+                auto *label = new QLabel(text, window);
+                label->setWordWrap(true);
+                return label;
+            },
+            labelText);
+        add(
+            "push button", [](QWidget *window, const QString &text) { return new QPushButton(text, window); },
+            buttonText);
+        add(
+            "tool button",
+            [](QWidget *window, const QString &text) {
+                auto *button = new QToolButton(window);
+                button->setText(text);
+                return button;
+            },
+            buttonText);
+        add(
+            "check box", [](QWidget *window, const QString &text) { return new QCheckBox(text, window); },
+            buttonText);
+        add(
+            "painted button",
+            [](QWidget *window, const QString &text) {
+                auto *button = new PaintedButton(window);
+                button->setText(text);
+                return button;
+            },
+            buttonText);
+        // A rule's name, an account's name in an editor.
+        add(
+            "line edit", [](QWidget *window, const QString &text) { return new QLineEdit(text, window); },
+            [](QWidget *w) { return static_cast<QLineEdit *>(w)->text(); });
+        // A folder picker: the current entry and the popup's entries.
+        add(
+            "combo box",
+            [](QWidget *window, const QString &text) {
+                auto *box = new QComboBox(window);
+                box->addItem(text, QStringLiteral("id-1"));
+                box->addItem(QStringLiteral("\u2066") + text, QStringLiteral("id-2"));
+                return box;
+            },
+            [](QWidget *w) {
+                auto *box = static_cast<QComboBox *>(w);
+                // The entries keep their data; only the shown text changes.
+                if (box->itemData(1).toString() != QLatin1String("id-2"))
+                    return QStringLiteral("data lost");
+                if (box->itemText(1) != box->itemText(0))
+                    return QStringLiteral("second entry: ") + box->itemText(1);
+                return box->currentText();
+            });
+        // Names set as rows' display texts, drawn by Qt's default delegate.
+        add(
+            "list view without a delegate",
+            [](QWidget *window, const QString &text) {
+                auto *view = new QListView(window);
+                auto *model = new QStandardItemModel(view);
+                model->appendRow(new QStandardItem(text));
+                view->setModel(model);
+                return view;
+            },
+            [](QWidget *w) {
+                auto *view = static_cast<QListView *>(w);
+                auto *delegate = qobject_cast<QStyledItemDelegate *>(view->itemDelegate());
+                return delegate ? delegate->displayText(view->model()->index(0, 0).data(), QLocale())
+                                : QStringLiteral("no delegate");
+            });
     }
     void widgetTextsLoseBidiControls()
     {
         QFETCH(Arrange, arrange);
+        QFETCH(Shown, shown);
         QWidget window;
         auto *layout = new QVBoxLayout(&window);
         QWidget *widget = arrange(&window,
@@ -224,15 +302,75 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QString expected = QStringLiteral("Report gnp.exe (12 KB) x");
-        if (auto *label = qobject_cast<QLabel *>(widget))
-            QTRY_COMPARE(label->text(), expected);
-        else
-            QTRY_COMPARE(static_cast<QAbstractButton *>(widget)->text(), expected);
+        QTRY_COMPARE(shown(widget), expected);
         // Set again while shown: the next paint drops it again.
         if (auto *label = qobject_cast<QLabel *>(widget)) {
             label->setText(QStringLiteral("\u202Eabc"));
             QTRY_COMPARE(label->text(), QStringLiteral("abc"));
         }
+    }
+
+    // The user's place in a field survives the controls going, and a password is left as typed.
+    void lineEditKeepsThePlace()
+    {
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *field = new QLineEdit(&window);
+        auto *password = new QLineEdit(&window);
+        password->setEchoMode(QLineEdit::Password);
+        layout->addWidget(field);
+        layout->addWidget(password);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        QTest::keyClicks(field, QStringLiteral("abc"));
+        field->setText(QStringLiteral("\u202Eab\u202Ccd"));
+        field->setCursorPosition(4); // after "b" and the pop
+        field->setModified(true);
+        QTRY_COMPARE(field->text(), QStringLiteral("abcd"));
+        QCOMPARE(field->cursorPosition(), 2);
+        QVERIFY(field->isModified());
+        password->setText(QStringLiteral("p\u202Ew"));
+        password->update();
+        QTest::qWait(50);
+        QCOMPARE(password->text(), QStringLiteral("p\u202Ew"));
+    }
+
+    // A menu's entries (a move-to menu of folder names) are drawn without the controls.
+    void menuEntriesLoseBidiControls()
+    {
+        QMenu menu;
+        QAction *entry = menu.addAction(QStringLiteral("Inbox \u202Egnp.exe"));
+        menu.popup(QPoint(100, 100));
+        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        QTRY_COMPARE(entry->text(), QStringLiteral("Inbox gnp.exe"));
+        menu.close();
+    }
+
+    // A view given a delegate of its own keeps it, whatever the delegate's meta-object says.
+    void ownDelegatesAreKept_data()
+    {
+        QTest::addColumn<bool>("styled");
+        QTest::newRow("subclass of the default one, without Q_OBJECT") << true;
+        QTest::newRow("another kind") << false;
+    }
+    void ownDelegatesAreKept()
+    {
+        QFETCH(bool, styled);
+        QListView view;
+        auto *mine = new QStyledItemDelegate(&view);
+        auto *model = new QStandardItemModel(&view);
+        model->appendRow(new QStandardItem(QStringLiteral("x")));
+        view.setModel(model);
+        view.setItemDelegateForColumn(0, mine);
+        QAbstractItemDelegate *other = styled ? static_cast<QAbstractItemDelegate *>(new CardDelegate(&view))
+                                              : new QItemDelegate(&view);
+        view.setItemDelegate(other);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCOMPARE(view.itemDelegate(), other);
+        QCOMPARE(view.itemDelegateForColumn(0), mine);
     }
 
     void rowTexts_data()

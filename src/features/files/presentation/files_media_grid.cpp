@@ -3,6 +3,7 @@
 #include "core/widgets/theme_roles.h"
 #include "features/files/presentation/files_table_text.h"
 #include "kit/icons.h"
+#include "kit/safe_html/untrusted_text.h"
 
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -44,7 +45,7 @@ public:
         painter->setPen(roles.onSurface);
         const QRect text(tile.left() + 8, top + 42, tile.width() - 16, textHeight);
         painter->drawText(text, Qt::AlignCenter,
-                          QFontMetrics(font).elidedText(item.name, Qt::ElideRight, text.width()));
+                          kit::elidedRowText(QFontMetrics(font), item.name, text.width()));
         painter->restore();
     }
 

@@ -10,6 +10,7 @@
 #include "features/files/presentation/files_table_text.h"
 #include "kit/clock.h"
 #include "kit/icons.h"
+#include "kit/safe_html/untrusted_text.h"
 
 #include <QAbstractButton>
 #include <QFrame>
@@ -387,15 +388,17 @@ private:
 // A compact chip: the item's icon and its name.
 class ItemChip : public QWidget {
 public:
-    ItemChip(const DriveItem &item, QWidget *parent) : QWidget(parent), item_(item)
+    ItemChip(const DriveItem &item, QWidget *parent)
+        : QWidget(parent), item_(item), name_(kit::withoutBidiControls(item.name))
     {
         setObjectName(QStringLiteral("filesPersonChip_") + item.id);
         setFont(files_text::font(font(), 13));
         setToolTip(item.name);
+        setAccessibleName(name_);
     }
     QSize sizeHint() const override
     {
-        return QSize(8 + 16 + 6 + QFontMetrics(font()).horizontalAdvance(item_.name) + 10,
+        return QSize(8 + 16 + 6 + QFontMetrics(font()).horizontalAdvance(name_) + 10,
                      QFontMetrics(font()).height() + 12);
     }
 
@@ -414,11 +417,12 @@ protected:
         p.setPen(roles.onSurface);
         const QRect text(30, 0, width() - 30 - 8, height());
         p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetrics(font()).elidedText(item_.name, Qt::ElideRight, text.width()));
+                   kit::elidedRowText(QFontMetrics(font()), name_, text.width()));
     }
 
 private:
     DriveItem item_;
+    QString name_; // as shown
 };
 
 // The round avatar of a group: the people section's icon on the highest container colour.
@@ -442,7 +446,8 @@ protected:
 
 QWidget *personnes(const QList<SharedItem> &shared, QWidget *parent)
 {
-    const auto groups = files_views::peopleGroups(shared);
+    // A row of widgets per sharer: no more entries than the view asked the server for.
+    const auto groups = files_views::peopleGroups(shared.mid(0, FilesCubit::kPeopleLimit));
     if (groups.isEmpty()) {
         QVBoxLayout *c = nullptr;
         QWidget *view = padded(parent, &c);
@@ -485,7 +490,7 @@ QWidget *media(const QList<DriveItem> &items, QWidget *parent)
     }
     c->addWidget(titreSection(QStringLiteral("Média"), view));
     auto *grid = new FilesMediaGrid(view);
-    grid->setItems(items);
+    grid->setItems(items.mid(0, FilesCubit::kMediaLimit));
     c->addWidget(grid, 1);
     return view;
 }
@@ -510,7 +515,7 @@ QWidget *cartePartage(const SharedItem &entry, const QDateTime &at, QWidget *par
     auto *name = label(entry.item.name, 14, QFont::DemiBold, card);
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     name->setToolTip(entry.item.name);
-    name->setText(QFontMetrics(name->font()).elidedText(entry.item.name, Qt::ElideRight, 300 - 32 - 24));
+    name->setText(kit::elidedRowText(QFontMetrics(name->font()), entry.item.name, 300 - 32 - 24));
     top->addWidget(name, 1);
     c->addLayout(top);
     auto *divider = new QFrame(card);
@@ -597,8 +602,10 @@ bool FilesHomeView::passes(const DriveItem &item, const QString &family, const Q
     return nameFilter.isEmpty() || item.name.toLower().contains(nameFilter);
 }
 
+// The home shows no more entries than it asked the server for: a widget per card, and a table
+// as tall as its rows, would be built for whatever a server sends beyond.
 FilesHomeView::FilesHomeView(const FilesLoaded &state, QWidget *parent)
-    : QWidget(parent), recent_(state.recent)
+    : QWidget(parent), recent_(state.recent.mid(0, FilesCubit::kHomeRecentLimit))
 {
     setObjectName(QStringLiteral("filesHome"));
     QVBoxLayout *c = nullptr;
@@ -613,7 +620,7 @@ FilesHomeView::FilesHomeView(const FilesLoaded &state, QWidget *parent)
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(16);
         const QDateTime at = now();
-        for (const SharedItem &entry : state.shared)
+        for (const SharedItem &entry : state.shared.mid(0, FilesCubit::kHomeSharedLimit))
             row->addWidget(cartePartage(entry, at, cards));
         row->addStretch(1);
         // The row scrolls sideways by its edge arrows, a sideways wheel turn or the focus; no

@@ -21,7 +21,9 @@
 #include <QBuffer>
 #include <QCalendarWidget>
 #include <QCheckBox>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -542,6 +544,48 @@ private Q_SLOTS:
         QTRY_VERIFY(!requestsTo(QStringLiteral("DELETE"), QStringLiteral("/trusted-senders/")).isEmpty());
         QCOMPARE(requestsTo(QStringLiteral("DELETE"), QStringLiteral("/trusted-senders/")).first().path,
                  QStringLiteral("/api/v1/trusted-senders/a%2Fb%20c"));
+    }
+
+    // A trusted sender's value comes from the server: its row shows it literally (markup as
+    // typed), on one line, without the bidirectional controls that would reverse it.
+    void trustedSenderShownLiterally_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("address with an override")
+            << QStringLiteral("ADDRESS") << QStringLiteral("anna@\u202Egro.elpmaxe")
+            << QStringLiteral("anna@gro.elpmaxe");
+        QTest::newRow("domain with isolates and embeddings")
+            << QStringLiteral("DOMAIN") << QStringLiteral("\u2067exa\u2069mple\u202A.org\u202C")
+            << QStringLiteral("Tout le domaine example.org");
+        QTest::newRow("markup") << QStringLiteral("ADDRESS")
+                                << QStringLiteral("<b>x</b><img src=\"/dev/zero\">@example.org")
+                                << QStringLiteral("<b>x</b><img src=\"/dev/zero\">@example.org");
+    }
+    void trustedSenderShownLiterally()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, value);
+        QFETCH(QString, shown);
+        localsuite::FaultRule list;
+        list.method = QStringLiteral("GET");
+        list.path = QStringLiteral("/api/v1/trusted-senders");
+        list.status = 200;
+        list.body = QJsonDocument(
+                        QJsonObject{{QStringLiteral("data"),
+                                     QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("t1")},
+                                                            {QStringLiteral("kind"), kind},
+                                                            {QStringLiteral("value"), value}}}}})
+                        .toJson(QJsonDocument::Compact);
+        suite_->addFault(list);
+        auto *section = window_->host(new TrustedSendersSection(nullptr, repository_));
+        QTRY_VERIFY(section->entries().has_value());
+        QTRY_COMPARE(window_->textsOf(QStringLiteral("trustedSender-t1")), QStringList{shown});
+        auto *text = section->findChild<QLabel *>(QStringLiteral("trustedSenderText-t1"));
+        QVERIFY(text);
+        QCOMPARE(text->textFormat(), Qt::PlainText);
+        QVERIFY(text->accessibleName() == shown);
     }
 
     void trustedSenderRemovedOffline()
