@@ -35,6 +35,8 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -48,6 +50,7 @@
 #include <QWindow>
 #include <QtTest>
 
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -267,8 +270,13 @@ struct Soak {
     // What the compose held at the end of the last step spent in the mail module, and the module.
     QString lastModule;
     std::map<QString, QString> composeTexts;
-    std::map<QString, QString> composeAway;         // kept while another module is shown
-    QPointer<QWidget> composeBody, composeBodyAway; // the field itself, to tell a new compose from the same
+    std::map<QString, QString> composeAway; // kept while another module is shown
+    // The fields themselves, to tell the same compose from a new one, and the mail's compose stack,
+    // to tell a compose closed from one gone with the mail window.
+    std::map<QString, QPointer<QWidget>> composeWidgets, composeAwayFields;
+    QPointer<QWidget> composeStack, composeStackAway;
+    // How often each stop of the tour was reached.
+    std::array<int, 9> stopsReached{};
     // The last steps' input, for the report of a broken invariant.
     QStringList recent;
     // The contact or event form's texts before the step.
@@ -578,19 +586,38 @@ struct Soak {
             pressKey({Qt::Key_Escape, {}});
             JourneyHarness::waitFor([this] { return !openRoute(main); }, 1500);
         }
-        // Each stop: where to go (a rail button, or "rules" through the launcher), then what to open.
-        static const std::pair<const char *, const char *> kTour[] = {{"railCalendar", "calendarNewEvent"},
-                                                                      {"railContacts", "addContactButton"},
-                                                                      {"railFiles", nullptr},
-                                                                      {"railOrganisation", nullptr},
-                                                                      {"rules", "addRuleButton"},
-                                                                      {nullptr, "headerSettingsButton"},
-                                                                      {"railCalendar", "calendarAddCalendar"},
-                                                                      {"railMail", "ribbonShareChatButton"},
-                                                                      {"railMail", "ribbonComposeButton"}};
-        const auto &[where, what] = kTour[(steps / kSteerEvery) % std::size(kTour)];
+        // Each stop: where to go (a rail button, or "rules" through the launcher), what to open there,
+        // and what shows once there. The stop reached least often comes next, so that a stop missed
+        // (a button still disabled while its module loads) is tried again before the others.
+        struct Stop {
+            const char *where;
+            const char *what;
+            const char *shows;
+        };
+        static const Stop kTour[] = {{"railCalendar", "calendarNewEvent", "newEventDialog"},
+                                     {"railContacts", "addContactButton", "contactEditorDialog"},
+                                     {"railFiles", nullptr, "files"},
+                                     {"railOrganisation", nullptr, "organisation"},
+                                     {"rules", "addRuleButton", "ruleDialog"},
+                                     {nullptr, "headerSettingsButton", "settingsDialog"},
+                                     {"railCalendar", "calendarAddCalendar", "addCalendarDialog"},
+                                     {"railMail", "ribbonShareChatButton", "talkShareApp"},
+                                     {"railMail", "ribbonComposeButton", "composeBody"}};
+        constexpr size_t kStops = std::size(kTour);
+        static_assert(kStops == std::tuple_size_v<decltype(stopsReached)>);
+        const size_t start = (steps / kSteerEvery) % kStops;
+        size_t pick = start;
+        for (size_t k = 1; k < kStops; ++k)
+            if (stopsReached[(start + k) % kStops] < stopsReached[pick])
+                pick = (start + k) % kStops;
+        const auto &[where, what, shows] = kTour[pick];
         note(QStringLiteral("steer to %1, %2")
                  .arg(QLatin1String(where ? where : "-"), QLatin1String(what ? what : "-")));
+        const auto reached = [this, shows = QString::fromLatin1(shows)](int waitMs) {
+            const bool there = JourneyHarness::waitFor(
+                [&] { return moduleOf(journey->location()) == shows || JourneyHarness::find(shows); }, waitMs);
+            return there;
+        };
         if (where) {
             const QString before = journey->location();
             if (QLatin1String(where) == QLatin1String("rules"))
@@ -598,9 +625,14 @@ struct Soak {
             else
                 clickNamed(QString::fromLatin1(where));
             JourneyHarness::waitFor([&] { return journey->location() != before; }, 3000);
+            // Back in the mail, the compose is looked at before anything else is done there.
+            followCompose();
         }
-        if (!what)
+        if (!what) {
+            if (reached(0))
+                ++stopsReached[pick];
             return;
+        }
         const QString goal = QString::fromLatin1(what);
         // The ribbon's commands are on its Home tab, which a person picks when another tab shows
         // or the ribbon is folded.
@@ -630,6 +662,13 @@ struct Soak {
         if (goal == QLatin1String("calendarAddCalendar") && !JourneyHarness::find(goal)
             && clickNamed(QStringLiteral("calendarSidebarToggle")))
             JourneyHarness::waitFor([&] { return JourneyHarness::find(goal) != nullptr; }, 3000);
+        // A command still disabled while its module loads: a person waits for it.
+        JourneyHarness::waitFor(
+            [&] {
+                QWidget *w = JourneyHarness::find(goal);
+                return !w || w->isEnabled();
+            },
+            5000);
         const bool clicked = clickNamed(goal);
         if (qEnvironmentVariableIsSet("REZADAZED_SOAK_TRACE")) {
             QWidget *found = JourneyHarness::find(goal);
@@ -639,6 +678,8 @@ struct Soak {
                                 : "not shown",
                         qPrintable(journey->location()));
         }
+        if (clicked && reached(3000))
+            ++stopsReached[pick];
         if (goal == QLatin1String("headerSettingsButton"))
             walkSettings();
     }
@@ -755,7 +796,7 @@ struct Soak {
             for (const auto &f : server().faults())
                 if (f.id == pendingFault)
                     hit = f.hits > 0;
-            if (!hit && steps - pendingSince < 30)
+            if (!hit && steps - pendingSince < 15)
                 return;
             if (!hit)
                 server().removeFault(pendingFault);
@@ -766,7 +807,10 @@ struct Soak {
         const QList<localsuite::LoggedRequest> log = server().requests();
         if (log.isEmpty())
             return;
-        const localsuite::LoggedRequest &sample = log.at(int(rng.bounded(quint32(log.size()))));
+        // A family called lately, so that the rule is met soon.
+        const int recent = int(std::min<qsizetype>(log.size(), 40));
+        const localsuite::LoggedRequest &sample = log.at(int(log.size()) - 1
+                                                         - int(rng.bounded(quint32(recent))));
         const QStringList parts = sample.path.split(QLatin1Char('/'));
         // "/api/v1/<family>/..." only; never the sign-in and renewal calls.
         if (parts.size() < 4 || parts.at(1) != QLatin1String("api") || parts.at(3) == QLatin1String("auth"))
@@ -869,16 +913,73 @@ struct Soak {
         }
     }
 
-    static std::map<QString, QString> composeFields()
+    // The compose's fields survive a module switch: checked as soon as the mail shows again, before
+    // anything else is done there. A field that still exists must hold what it held; one that went
+    // with its compose while the mail was hidden was closed by the person's own last act in the mail
+    // (a send or a discard finishing), unless the mail window itself went, which loses it.
+    void followCompose()
     {
-        std::map<QString, QString> texts;
+        const QString module = moduleOf(journey->location());
+        if (module == QLatin1String("mail")) {
+            if (!composeAway.empty()) {
+                const auto away = composeAway;
+                const auto fields = composeAwayFields;
+                composeAway.clear();
+                const auto textNow = [&](const QString &name) {
+                    const QPointer<QWidget> field = fields.count(name) ? fields.at(name)
+                                                                       : QPointer<QWidget>();
+                    return field ? std::optional<QString>(textOf(field)) : std::nullopt;
+                };
+                JourneyHarness::waitFor(
+                    [&] {
+                        for (const auto &[name, text] : away)
+                            if (const auto now = textNow(name); now && *now != text)
+                                return false;
+                        return true;
+                    },
+                    2000);
+                for (const auto &[name, text] : away) {
+                    const auto now = textNow(name);
+                    if (now && *now != text)
+                        breakWith(QStringLiteral(
+                                      "the compose's %1 held \"%2\" before the module switch, \"%3\" after")
+                                      .arg(name, text, *now));
+                    else if (!now && !composeStackAway)
+                        breakWith(
+                            QStringLiteral("the compose holding \"%1\" in its %2 went with the mail window "
+                                           "during the module switch")
+                                .arg(text, name));
+                }
+            }
+            composeTexts.clear();
+            composeWidgets.clear();
+            for (QWidget *field : composeFields()) {
+                composeTexts[field->objectName()] = textOf(field);
+                composeWidgets[field->objectName()] = field;
+            }
+            composeStack = JourneyHarness::find(QStringLiteral("composePanels"));
+        } else if (!module.isEmpty() && lastModule == QLatin1String("mail")) {
+            composeAway.clear();
+            composeAwayFields = composeWidgets;
+            composeStackAway = composeStack;
+            for (const auto &[name, text] : composeTexts)
+                if (!text.trimmed().isEmpty())
+                    composeAway[name] = text;
+        }
+        if (!module.isEmpty())
+            lastModule = module;
+    }
+
+    static QList<QWidget *> composeFields()
+    {
+        QList<QWidget *> fields;
         for (QWidget *top : QApplication::topLevelWidgets())
             for (QWidget *w : top->findChildren<QWidget *>())
                 if (isText(w) && w->isVisible()
                     && (w->objectName() == QLatin1String("composeSubjectField")
                         || w->objectName() == QLatin1String("composeBody")))
-                    texts[w->objectName()] = textOf(w);
-        return texts;
+                    fields << w;
+        return fields;
     }
 
     void afterStep()
@@ -930,36 +1031,7 @@ struct Soak {
         }
         lastModal = modal;
 
-        // The compose's fields survive a module switch.
-        if (module == QLatin1String("mail")) {
-            if (!composeAway.empty()) {
-                const auto away = composeAway;
-                composeAway.clear();
-                JourneyHarness::waitFor([&] { return composeFields() == away; }, 2000);
-                const auto now = composeFields();
-                const QString which = !composeBodyAway ? QStringLiteral("its field was deleted")
-                                      : composeBodyAway == JourneyHarness::find(QStringLiteral("composeBody"))
-                                          ? QStringLiteral("the same field")
-                                          : QStringLiteral("another field is shown");
-                for (const auto &[name, text] : away)
-                    if (!now.count(name) || now.at(name) != text)
-                        breakWith(
-                            QStringLiteral(
-                                "the compose's %1 held \"%2\" before the module switch, \"%3\" after (%4)")
-                                .arg(name, text, now.count(name) ? now.at(name) : QStringLiteral("(gone)"),
-                                     which));
-            }
-            composeTexts = composeFields();
-            composeBody = JourneyHarness::find(QStringLiteral("composeBody"));
-        } else if (!module.isEmpty() && lastModule == QLatin1String("mail")) {
-            composeAway.clear();
-            composeBodyAway = composeBody;
-            for (const auto &[name, text] : composeTexts)
-                if (!text.trimmed().isEmpty())
-                    composeAway[name] = text;
-        }
-        if (!module.isEmpty())
-            lastModule = module;
+        followCompose();
 
         // The server's log: malformed requests, and writes that failed.
         const QList<localsuite::LoggedRequest> log = server().requests();
@@ -974,11 +1046,10 @@ struct Soak {
                 ++faultsInjected;
             const bool write = entry.method != QLatin1String("GET") && entry.method != QLatin1String("HEAD");
             if (entry.faultId == 0 && malformed(entry))
-                breakWith(
-                    QStringLiteral("%1 %2 got %3 %4 \"%5\" (a malformed request): %6")
-                        .arg(entry.method, entry.path)
-                        .arg(entry.status)
-                        .arg(entry.errorCode, entry.errorMessage, QString::fromUtf8(entry.body.left(300))));
+                breakWith(QStringLiteral("%1 %2 got %3 %4 \"%5\" (a malformed request), body %6")
+                              .arg(entry.method, entry.path)
+                              .arg(entry.status)
+                              .arg(entry.errorCode, entry.errorMessage, bodyShape(entry.body)));
             if (write && entry.faultId != 0 && entry.status != 401)
                 failedWrites << entry;
             if (write && entry.status >= 200 && entry.status < 300)
@@ -987,6 +1058,15 @@ struct Soak {
         if (!failedWrites.isEmpty())
             checkFailedWrites(failedWrites, writeSucceeded);
         injectFaults();
+    }
+
+    // What a request body held, without its values (a password or a token may be among them).
+    static QString bodyShape(const QByteArray &body)
+    {
+        const QJsonDocument json = QJsonDocument::fromJson(body);
+        if (json.isObject())
+            return QStringLiteral("{%1}").arg(json.object().keys().join(QStringLiteral(", ")));
+        return QStringLiteral("of %1 bytes").arg(body.size());
     }
 
     // A refusal of the request itself rather than of what it asks: a path or method no route has,
@@ -1205,6 +1285,8 @@ int main(int argc, char **argv)
         soak.lastModule.clear();
         soak.composeTexts.clear();
         soak.composeAway.clear();
+        soak.composeWidgets.clear();
+        soak.composeAwayFields.clear();
         soak.hooked.clear();
         // The sign-in's own requests are not the soak's.
         for (const auto &entry : journey.server().server().requests())
