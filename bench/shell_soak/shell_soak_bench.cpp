@@ -250,8 +250,8 @@ struct Soak {
     std::map<QString, int> visits;
     std::map<QString, int> dialogs;
     int dialogsOpened = 0;
-    // The settings dialog's sections: each one's title and how often it was shown, and the
-    // titles the dialog listed.
+    // The settings dialog's sections, by their place in its list: how often each was shown, its
+    // title, and the places the dialog listed.
     std::map<QString, int> settingsSections;
     std::map<QString, QString> settingsTitles;
     QSet<QString> settingsListed;
