@@ -492,6 +492,8 @@ void LocalSuiteServer::dispatch(const std::shared_ptr<Request> &request,
         bool pathKnown = false;
         const Route *route = match(*request, &pathKnown);
         if (!route) {
+            if (LoggedRequest *entry = logged(exchange->logSeq))
+                entry->unknownRoute = true;
             if (pathKnown)
                 throw HttpError(405, QStringLiteral("method_not_allowed"),
                                 QStringLiteral("Method not allowed"));
@@ -526,9 +528,25 @@ void LocalSuiteServer::updateLog(qint64 seq, int status, int faultId)
     }
 }
 
+LoggedRequest *LocalSuiteServer::logged(qint64 seq)
+{
+    if (seq == 0)
+        return nullptr;
+    for (auto it = log_.rbegin(); it != log_.rend() && it->seq >= seq; ++it)
+        if (it->seq == seq)
+            return &*it;
+    return nullptr;
+}
+
 void LocalSuiteServer::write(PendingExchange &exchange, const Response &response)
 {
     updateLog(exchange.logSeq, response.status, 0);
+    if (LoggedRequest *entry = response.errorBody ? logged(exchange.logSeq) : nullptr) {
+        // Snake-case codes are sent as "error", upper-case ones as "code".
+        entry->errorCode = response.errorBody->value(QStringLiteral("error"))
+                               .toString(response.errorBody->value(QStringLiteral("code")).toString());
+        entry->errorMessage = response.errorBody->value(QStringLiteral("message")).toString();
+    }
     // The client may have gone (its socket is then closing or deleted).
     if (!exchange.socket || exchange.socket->state() != QAbstractSocket::ConnectedState)
         return;

@@ -130,6 +130,7 @@ private:
     static void writeRaw(QTcpSocket *socket, const QString &requestId, const Response &response);
     void seedIfEmpty(const QString &seed);
     void updateLog(qint64 seq, int status, int faultId);
+    LoggedRequest *logged(qint64 seq);
 
     Options options_;
     std::unique_ptr<Database> db_;

@@ -19,6 +19,9 @@ struct LoggedRequest {
     QByteArray body;                              // the raw body
     int status = 0;                               // the answer's status; 0 while unanswered
     int faultId = 0;                              // the fault rule that took the request, 0 for none
+    QString errorCode;                            // an error answer's "error" ("invalid_body", ...)
+    QString errorMessage;                         // and its "message"
+    bool unknownRoute = false;                    // no route has its path (404) or method (405)
 
     // The first value of a header (name in lower case), empty when absent.
     QByteArray header(const QByteArray &name) const

@@ -34,7 +34,7 @@ export TMPDIR=$run_dir/tmp LOCALSUITE_ISSUED_TOKENS_FILE=$run_dir/issued-tokens
 
 status=0
 log=$(mktemp)
-(cd "$dir" && ctest --output-on-failure -j "$(nproc)" -LE "keyring|soak") 2>&1 | tee "$log" || status=1
+(cd "$dir" && ctest --output-on-failure -j "$(nproc)" -LE "keyring") 2>&1 | tee "$log" || status=1
 if (cd "$dir" && ctest -N -L keyring | grep -q "Total Tests: [1-9]"); then
   dbus-run-session -- scripts/with-keyring.sh bash -c "cd '$dir' && ctest --output-on-failure -L keyring" 2>&1 \
     | tee -a "$log" || status=1

@@ -1,15 +1,18 @@
 // Random input on the real application window for a given time, against the local server, the way
 // a person gives it: keys go to the window that has the focus, clicks go to widgets a person can
-// reach (inside the open dialog when one is open, never on its barrier). The walk is steered now
-// and then to a module, the settings or a module's dialog, so that every one of them is visited.
+// reach (inside the open dialog when one is open, never on its barrier). A key counts as landed when
+// the focus widget of the active window received it, a click when the widget aimed at received the
+// press. The walk is steered now and then to a module, the settings (each of its sections in turn)
+// or a module's dialog, so that every one of them is visited.
 // While it runs, the local server makes about one request in twenty fail (500, a dropped
 // connection, a time-out, a 401 that needs the token renewed), and these are checked after every
 // step; the first broken one ends the run with its report:
 //   - what was typed into a compose is still there after a module switch, and what was typed into
 //     a contact or an event form is still there after its save failed;
-//   - no request got a 400 or 422 that the server's faults did not make (a malformed body or path);
+//   - no request the server's faults did not take was refused as malformed (a path or method no
+//     route has, a body or query it cannot read);
 //   - no notice speaks of success right after a write that failed;
-//   - the window answers within 2 s.
+//   - the window answers within 2 s, not counting the time a loaded machine kept it from running.
 // Built with the address and undefined-behaviour sanitizers, a fault stops the run with its report.
 // The seed is printed first: the same seed replays the same steps.
 //
@@ -20,6 +23,7 @@
 
 #include "core/widgets/notice_host.h"
 #include "features/messages/presentation/list/message_rows_view.h"
+#include "features/settings/presentation/settings_tile.h"
 #include "kit/dialogs/app_dialog_route.h"
 #include "kit/launcher/fake_launcher.h"
 #include "kit/launcher/launcher.h"
@@ -30,6 +34,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -42,11 +50,14 @@
 #include <QWindow>
 #include <QtTest>
 
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -182,6 +193,50 @@ QString moduleOf(const QString &location)
     return {};
 }
 
+// Sees what reaches its mark, the way a person's input would: a key lands when the widget that has
+// the focus in the active window (or the open menu) receives it, as a key press or as the shortcut
+// check that comes before one; a press lands when the widget aimed at (or one inside it) receives it.
+class LandingWatch : public QObject {
+public:
+    bool keyArmed = false;
+    bool keyHit = false;
+    QPointer<QWidget> aim;
+    QString aimName;
+    bool clickArmed = false;
+    bool clickHit = false;
+
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        if (!object->isWidgetType())
+            return false;
+        auto *w = static_cast<QWidget *>(object);
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::ShortcutOverride:
+            if (keyArmed && !keyHit)
+                keyHit = takesKeys(w);
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            // A view rebuilt under the pointer shows the same control again under its name.
+            if (clickArmed && !clickHit)
+                clickHit = (aim && (w == aim || aim->isAncestorOf(w)))
+                           || (!aimName.isEmpty() && w->objectName() == aimName);
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+    static bool takesKeys(QWidget *w)
+    {
+        if (QWidget *popup = QApplication::activePopupWidget())
+            return w == popup || popup->isAncestorOf(w);
+        return w == QApplication::focusWidget() && w->window()->isActiveWindow();
+    }
+};
+
 struct Soak {
     QRandomGenerator rng;
     quint32 seed;
@@ -195,7 +250,12 @@ struct Soak {
     std::map<QString, int> visits;
     std::map<QString, int> dialogs;
     int dialogsOpened = 0;
-    QSet<QString> settingsSections;
+    // The settings dialog's sections, by their place in its list: how often each was shown, its
+    // title, and the places the dialog listed.
+    std::map<QString, int> settingsSections;
+    std::map<QString, QString> settingsTitles;
+    QSet<QString> settingsListed;
+    QPointer<QWidget> lastTalkShare;
     int faultsInjected = 0;
     int broken = 0;
     QString brokenReport;
@@ -211,6 +271,14 @@ struct Soak {
     QString lastModule;
     std::map<QString, QString> composeTexts;
     std::map<QString, QString> composeAway; // kept while another module is shown
+    // The fields themselves, to tell the same compose from a new one, and the mail's compose stack,
+    // to tell a compose closed from one gone with the mail window.
+    std::map<QString, QPointer<QWidget>> composeWidgets, composeAwayFields;
+    QPointer<QWidget> composeStack, composeStackAway;
+    // How often each stop of the tour was reached.
+    std::array<int, 9> stopsReached{};
+    // The last steps' input, for the report of a broken invariant.
+    QStringList recent;
     // The contact or event form's texts before the step.
     QString formName;
     std::map<QString, QString> formTexts;
@@ -219,15 +287,70 @@ struct Soak {
     QSet<NoticeHost *> hooked;
     // Latency.
     qint64 worstGapMs = 0;
+    qint64 worstStarvedMs = 0;
 
-    explicit Soak(quint32 s) : rng(s), seed(s) {}
+    // Nanoseconds this thread has spent ready to run while waiting for a processor (0 where the
+    // kernel does not tell).
+    static qint64 runQueueWaitNs()
+    {
+        QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            return 0;
+        const QList<QByteArray> fields = stat.readAll().simplified().split(' ');
+        return fields.size() >= 2 ? fields.at(1).toLongLong() : 0;
+    }
+
+    LandingWatch landing;
+    // How often the keyboard had to be readied: no window active, another window active than the
+    // one keys go to (a dialog just shown), nothing focused.
+    int activatedNone = 0, activatedOther = 0, focusClicks = 0;
+    // Why keys and clicks missed, for the trace.
+    std::map<QString, int> missed;
+
+    explicit Soak(quint32 s) : rng(s), seed(s) { qApp->installEventFilter(&landing); }
+    ~Soak() { qApp->removeEventFilter(&landing); }
+
+    void miss(const QString &why)
+    {
+        ++missed[why];
+        if (qEnvironmentVariableIsSet("REZADAZED_SOAK_TRACE"))
+            std::printf("soak: missed at step %llu: %s\n", static_cast<unsigned long long>(steps),
+                        qPrintable(why));
+    }
+
+    static QString describe(const QWidget *w)
+    {
+        if (!w)
+            return QStringLiteral("none");
+        return QStringLiteral("%1 %2 in %3")
+            .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(),
+                 w->window() ? w->window()->objectName() : QString());
+    }
+
+    // Where the keyboard stands, to explain a key that went nowhere.
+    static QString keyboardState()
+    {
+        return QStringLiteral("active window %1, focus %2, focus window %3, modal %4, popup %5")
+            .arg(describe(QApplication::activeWindow()), describe(QApplication::focusWidget()),
+                 QGuiApplication::focusWindow() ? QGuiApplication::focusWindow()->objectName()
+                                                : QStringLiteral("none"),
+                 describe(QApplication::activeModalWidget()), describe(QApplication::activePopupWidget()));
+    }
+
+    void note(const QString &what)
+    {
+        recent << QStringLiteral("%1: %2").arg(steps).arg(what);
+        if (recent.size() > 16)
+            recent.removeFirst();
+    }
 
     void breakWith(const QString &what)
     {
         if (broken++ == 0) {
             brokenReport = what;
-            std::printf("soak: INVARIANT BROKEN at step %llu (seed %u): %s\n",
-                        static_cast<unsigned long long>(steps), seed, qPrintable(what));
+            std::printf("soak: INVARIANT BROKEN at step %llu (seed %u): %s\nsoak: the last steps:\n  %s\n",
+                        static_cast<unsigned long long>(steps), seed, qPrintable(what),
+                        qPrintable(recent.join(QStringLiteral("\n  "))));
             JourneyHarness::saveScreenshot(QStringLiteral("soak-broken-%1").arg(steps));
         }
     }
@@ -237,11 +360,16 @@ struct Soak {
     void clickAt(QWidget *target, QPoint at, bool allowVariants = true)
     {
         ++clicks;
-        if (reaches(target, at))
-            ++clicksLanded;
-        else if (qEnvironmentVariableIsSet("REZADAZED_SOAK_TRACE"))
-            std::printf("soak: click on %s %s missed\n", target->metaObject()->className(),
-                        qPrintable(target->objectName()));
+        landing.aim = target;
+        landing.aimName = target->objectName();
+        landing.clickHit = false;
+        landing.clickArmed = true;
+        const QString aimed = describe(target);
+        note(QStringLiteral("click %1 at %2,%3 (%4)")
+                 .arg(aimed)
+                 .arg(at.x())
+                 .arg(at.y())
+                 .arg(journey->location()));
         const Qt::KeyboardModifiers mods = allowVariants && rng.bounded(8u) == 0
                                                ? (rng.bounded(2u) ? Qt::ControlModifier : Qt::ShiftModifier)
                                                : Qt::NoModifier;
@@ -250,6 +378,11 @@ struct Soak {
         else
             JourneyHarness::click(target, mods, at,
                                   allowVariants && rng.bounded(15u) == 0 ? Qt::RightButton : Qt::LeftButton);
+        landing.clickArmed = false;
+        if (landing.clickHit)
+            ++clicksLanded;
+        else
+            miss(QStringLiteral("click on %1").arg(aimed));
     }
 
     void clickInMenu(QMenu *menu)
@@ -265,11 +398,7 @@ struct Soak {
             return;
         }
         QAction *a = entries.at(int(rng.bounded(quint32(entries.size()))));
-        const QPoint at = menu->actionGeometry(a).center();
-        ++clicks;
-        if (menu->actionAt(at) == a)
-            ++clicksLanded;
-        JourneyHarness::click(menu, {}, at);
+        clickAt(menu, menu->actionGeometry(a).center(), false);
     }
 
     QList<QWidget *> candidates(QWidget *root, bool focusableOnly = false)
@@ -327,39 +456,75 @@ struct Soak {
         return true;
     }
 
-    // The window that takes keys: activated when none is, and a field focused when none is.
+    // The window a person's keys go to: the modal one when one is open, else the active one of
+    // ours, else the main window.
+    QWidget *keyWindow() const
+    {
+        if (QWidget *modal = QApplication::activeModalWidget())
+            return modal;
+        QWidget *active = QApplication::activeWindow();
+        if (active && active->isVisible() && !active->isMinimized())
+            return active;
+        return main.data();
+    }
+
+    // Before typing, a person looks at the window and, when nothing in it has the focus, clicks
+    // into it first: so does this, a few times when the click went to something that takes no focus.
     void readyForKeys()
     {
         if (QApplication::activePopupWidget())
             return;
-        QWidget *top = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : main.data();
-        if (!top)
-            return;
-        if (!QApplication::activeWindow()) {
-            QApplication::setActiveWindow(top);
-            if (top->windowHandle())
-                top->windowHandle()->requestActivate();
-            JourneyHarness::waitFor([] { return QApplication::activeWindow() != nullptr; }, 2000);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            QWidget *top = keyWindow();
+            if (!top)
+                return;
+            if (QApplication::activeWindow() != top) {
+                ++(QApplication::activeWindow() ? activatedOther : activatedNone);
+                QApplication::setActiveWindow(top);
+                if (top->windowHandle())
+                    top->windowHandle()->requestActivate();
+                JourneyHarness::waitFor([top] { return QApplication::activeWindow() == top; }, 2000);
+            }
+            if (QApplication::activePopupWidget())
+                return;
+            QWidget *focus = QApplication::focusWidget();
+            if (focus && focus->isVisible() && focus->window() == QApplication::activeWindow())
+                return;
+            ++focusClicks;
+            if (!randomClick(true))
+                return;
+            JourneyHarness::waitFor(
+                [] {
+                    QWidget *f = QApplication::focusWidget();
+                    return QApplication::activePopupWidget() || (f && f->window()->isActiveWindow());
+                },
+                500);
         }
-        if (!QApplication::focusWidget())
-            randomClick(true);
     }
 
-    bool keyLands() const
+    // One key, counted as landed when the focus widget of the active window received it.
+    bool sendKey(const std::function<void()> &send)
     {
-        if (QApplication::activePopupWidget())
+        ++keys;
+        const QString before = keyboardState();
+        landing.keyHit = false;
+        landing.keyArmed = true;
+        send();
+        landing.keyArmed = false;
+        if (landing.keyHit) {
+            ++keysLanded;
             return true;
-        QWidget *focus = QApplication::focusWidget();
-        return focus && focus->window()->isActiveWindow();
+        }
+        miss(QStringLiteral("key with %1").arg(before));
+        return false;
     }
 
     void pressKey(const KeyStroke &k)
     {
         readyForKeys();
-        ++keys;
-        if (keyLands())
-            ++keysLanded;
-        JourneyHarness::press(k.key, k.modifiers);
+        note(QStringLiteral("key %1 to %2")
+                 .arg(QKeySequence(k.key | k.modifiers).toString(), describe(QApplication::focusWidget())));
+        sendKey([&k] { JourneyHarness::press(k.key, k.modifiers); });
     }
 
     void randomKey() { pressKey(kKeys[rng.bounded(quint32(std::size(kKeys)))]); }
@@ -372,11 +537,10 @@ struct Soak {
             return;
         }
         const QString word = QString::fromUtf8(kWords[rng.bounded(quint32(std::size(kWords)))]);
+        note(QStringLiteral("type \"%1\" into %2").arg(word, describe(focus)));
         // Each character is a key.
-        keys += int(word.size());
-        if (keyLands())
-            keysLanded += int(word.size());
-        JourneyHarness::type(word);
+        for (const QChar c : word)
+            sendKey([c] { JourneyHarness::type(QString(c)); });
         ++typed;
     }
 
@@ -408,11 +572,7 @@ struct Soak {
             pressKey({Qt::Key_Escape, {}});
             return;
         }
-        const QPoint at = menu->actionGeometry(rules).center();
-        ++clicks;
-        if (menu->actionAt(at) == rules)
-            ++clicksLanded;
-        JourneyHarness::click(menu, {}, at);
+        clickAt(menu, menu->actionGeometry(rules).center(), false);
     }
 
     // A person who wants somewhere goes there: a rail button, the settings, a module's dialog.
@@ -426,17 +586,38 @@ struct Soak {
             pressKey({Qt::Key_Escape, {}});
             JourneyHarness::waitFor([this] { return !openRoute(main); }, 1500);
         }
-        // Each stop: where to go (a rail button, or "rules" through the launcher), then what to open.
-        static const std::pair<const char *, const char *> kTour[] = {{"railCalendar", "calendarNewEvent"},
-                                                                      {"railContacts", "addContactButton"},
-                                                                      {"railFiles", nullptr},
-                                                                      {"railOrganisation", nullptr},
-                                                                      {"rules", "addRuleButton"},
-                                                                      {nullptr, "headerSettingsButton"},
-                                                                      {"railCalendar", "calendarAddCalendar"},
-                                                                      {"railMail", "ribbonShareChatButton"},
-                                                                      {"railMail", "ribbonComposeButton"}};
-        const auto &[where, what] = kTour[(steps / kSteerEvery) % std::size(kTour)];
+        // Each stop: where to go (a rail button, or "rules" through the launcher), what to open there,
+        // and what shows once there. The stop reached least often comes next, so that a stop missed
+        // (a button still disabled while its module loads) is tried again before the others.
+        struct Stop {
+            const char *where;
+            const char *what;
+            const char *shows;
+        };
+        static const Stop kTour[] = {{"railCalendar", "calendarNewEvent", "newEventDialog"},
+                                     {"railContacts", "addContactButton", "contactEditorDialog"},
+                                     {"railFiles", nullptr, "files"},
+                                     {"railOrganisation", nullptr, "organisation"},
+                                     {"rules", "addRuleButton", "ruleDialog"},
+                                     {nullptr, "headerSettingsButton", "settingsDialog"},
+                                     {"railCalendar", "calendarAddCalendar", "addCalendarDialog"},
+                                     {"railMail", "ribbonShareChatButton", "talkShareApp"},
+                                     {"railMail", "ribbonComposeButton", "composeBody"}};
+        constexpr size_t kStops = std::size(kTour);
+        static_assert(kStops == std::tuple_size_v<decltype(stopsReached)>);
+        const size_t start = (steps / kSteerEvery) % kStops;
+        size_t pick = start;
+        for (size_t k = 1; k < kStops; ++k)
+            if (stopsReached[(start + k) % kStops] < stopsReached[pick])
+                pick = (start + k) % kStops;
+        const auto &[where, what, shows] = kTour[pick];
+        note(QStringLiteral("steer to %1, %2")
+                 .arg(QLatin1String(where ? where : "-"), QLatin1String(what ? what : "-")));
+        const auto reached = [this, shows = QString::fromLatin1(shows)](int waitMs) {
+            const bool there = JourneyHarness::waitFor(
+                [&] { return moduleOf(journey->location()) == shows || JourneyHarness::find(shows); }, waitMs);
+            return there;
+        };
         if (where) {
             const QString before = journey->location();
             if (QLatin1String(where) == QLatin1String("rules"))
@@ -444,10 +625,22 @@ struct Soak {
             else
                 clickNamed(QString::fromLatin1(where));
             JourneyHarness::waitFor([&] { return journey->location() != before; }, 3000);
+            // Back in the mail, the compose is looked at before anything else is done there.
+            followCompose();
         }
-        if (!what)
+        if (!what) {
+            if (reached(0))
+                ++stopsReached[pick];
             return;
+        }
         const QString goal = QString::fromLatin1(what);
+        // The ribbon's commands are on its Home tab, which a person picks when another tab shows
+        // or the ribbon is folded.
+        if (goal.startsWith(QLatin1String("ribbon"))
+            && JourneyHarness::waitFor(
+                [] { return JourneyHarness::find(QStringLiteral("ribbonTab-0")) != nullptr; }, 3000)
+            && !JourneyHarness::find(goal) && clickNamed(QStringLiteral("ribbonTab-0")))
+            JourneyHarness::waitFor([&] { return JourneyHarness::find(goal) != nullptr; }, 2000);
         if (goal == QLatin1String("ribbonShareChatButton")) {
             // Sharing needs a message: the list's first message first (row 0 may be a heading).
             JourneyHarness::waitFor(
@@ -461,7 +654,7 @@ struct Soak {
                         auto *b = JourneyHarness::find<QWidget>(QStringLiteral("ribbonShareChatButton"));
                         return b && b->isEnabled();
                     },
-                    2000);
+                    5000);
             }
         }
         JourneyHarness::waitFor([&] { return JourneyHarness::find(goal) != nullptr; }, 3000);
@@ -469,7 +662,103 @@ struct Soak {
         if (goal == QLatin1String("calendarAddCalendar") && !JourneyHarness::find(goal)
             && clickNamed(QStringLiteral("calendarSidebarToggle")))
             JourneyHarness::waitFor([&] { return JourneyHarness::find(goal) != nullptr; }, 3000);
-        clickNamed(goal);
+        // A command still disabled while its module loads: a person waits for it.
+        JourneyHarness::waitFor(
+            [&] {
+                QWidget *w = JourneyHarness::find(goal);
+                return !w || w->isEnabled();
+            },
+            5000);
+        const bool clicked = clickNamed(goal);
+        if (qEnvironmentVariableIsSet("REZADAZED_SOAK_TRACE")) {
+            QWidget *found = JourneyHarness::find(goal);
+            std::printf("soak: steer to %s, %s %s at %s\n", where ? where : "-", qPrintable(goal),
+                        clicked ? "clicked"
+                        : found ? (found->isEnabled() ? "covered" : "disabled")
+                                : "not shown",
+                        qPrintable(journey->location()));
+        }
+        if (clicked && reached(3000))
+            ++stopsReached[pick];
+        if (goal == QLatin1String("headerSettingsButton"))
+            walkSettings();
+    }
+
+    // The settings section shown now: its place in the dialog's list ("category.section", the same
+    // in either language) and its title; none while a search narrows the list.
+    struct SettingsSection {
+        QString key;
+        QString title;
+    };
+    static std::optional<SettingsSection> settingsSectionShown()
+    {
+        QWidget *settings = JourneyHarness::find(QStringLiteral("settingsDialog"));
+        auto *title = settings ? settings->findChild<QLabel *>(QStringLiteral("settingsDialogPanelTitle"))
+                               : nullptr;
+        auto *search = settings ? settings->findChild<QLineEdit *>(QStringLiteral("settingsDialogSearch"))
+                                : nullptr;
+        if (!title || !title->isVisible() || !search || !search->text().isEmpty())
+            return std::nullopt;
+        QString category, section;
+        for (SettingsTile *tile : settings->findChildren<SettingsTile *>()) {
+            if (!tile->isVisible() || !tile->isSelected())
+                continue;
+            const QString name = tile->objectName();
+            if (name.startsWith(QLatin1String("settingsDialogCategory-")))
+                category = name.section(QLatin1Char('-'), 1);
+            else if (name.startsWith(QLatin1String("settingsDialogSub-")))
+                section = name.section(QLatin1Char('-'), 1);
+        }
+        if (category.isEmpty() || section.isEmpty())
+            return std::nullopt;
+        return SettingsSection{category + QLatin1Char('.') + section, title->text()};
+    }
+
+    void countSettingsSection()
+    {
+        if (const auto shown = settingsSectionShown()) {
+            ++settingsSections[shown->key];
+            settingsTitles[shown->key] = shown->title;
+        }
+    }
+
+    // A person looking through the settings opens each category and each of its sections in turn.
+    void walkSettings()
+    {
+        if (!JourneyHarness::waitFor(
+                [] { return JourneyHarness::find(QStringLiteral("settingsDialog")) != nullptr; }, 3000))
+            return;
+        // A search left in the field narrows the list: cleared first.
+        if (auto *search = JourneyHarness::find<QLineEdit>(QStringLiteral("settingsDialogSearch"));
+            search && !search->text().isEmpty() && clickNamed(search->objectName())) {
+            pressKey({Qt::Key_A, Qt::ControlModifier});
+            pressKey({Qt::Key_Backspace, {}});
+        }
+        const auto tile = [](const QString &prefix, int i) {
+            return JourneyHarness::find(QStringLiteral("%1-%2").arg(prefix).arg(i));
+        };
+        const auto shows = [](const QString &key) {
+            return JourneyHarness::waitFor(
+                [&] {
+                    const auto shown = settingsSectionShown();
+                    return shown && shown->key == key;
+                },
+                2000);
+        };
+        for (int c = 0; tile(QStringLiteral("settingsDialogCategory"), c); ++c) {
+            // The category's sections are listed anew, its first one shown.
+            if (!clickNamed(QStringLiteral("settingsDialogCategory-%1").arg(c)))
+                return;
+            shows(QStringLiteral("%1.0").arg(c));
+            for (int i = 0; tile(QStringLiteral("settingsDialogSub"), i); ++i) {
+                const QString key = QStringLiteral("%1.%2").arg(c).arg(i);
+                settingsListed.insert(key);
+                if (i > 0 && !clickNamed(QStringLiteral("settingsDialogSub-%1").arg(i)))
+                    return;
+                if (shows(key))
+                    countSettingsSection();
+            }
+        }
     }
 
     void step()
@@ -507,7 +796,7 @@ struct Soak {
             for (const auto &f : server().faults())
                 if (f.id == pendingFault)
                     hit = f.hits > 0;
-            if (!hit && steps - pendingSince < 30)
+            if (!hit && steps - pendingSince < 15)
                 return;
             if (!hit)
                 server().removeFault(pendingFault);
@@ -518,7 +807,10 @@ struct Soak {
         const QList<localsuite::LoggedRequest> log = server().requests();
         if (log.isEmpty())
             return;
-        const localsuite::LoggedRequest &sample = log.at(int(rng.bounded(quint32(log.size()))));
+        // A family called lately, so that the rule is met soon.
+        const int recent = int(std::min<qsizetype>(log.size(), 40));
+        const localsuite::LoggedRequest &sample = log.at(int(log.size()) - 1
+                                                         - int(rng.bounded(quint32(recent))));
         const QStringList parts = sample.path.split(QLatin1Char('/'));
         // "/api/v1/<family>/..." only; never the sign-in and renewal calls.
         if (parts.size() < 4 || parts.at(1) != QLatin1String("api") || parts.at(3) == QLatin1String("auth"))
@@ -566,6 +858,25 @@ struct Soak {
         }
     }
 
+    // The module dialogs every run must reach, named by the form they hold.
+    static const QStringList &moduleDialogs()
+    {
+        static const QStringList names = {QStringLiteral("newEventDialog"),
+                                          QStringLiteral("contactEditorDialog"), QStringLiteral("ruleDialog"),
+                                          QStringLiteral("addCalendarDialog"),
+                                          QStringLiteral("talkShareApp")};
+        return names;
+    }
+
+    static QString dialogName(QWidget *page)
+    {
+        for (const QString &name : moduleDialogs())
+            if (page->objectName() == name || page->findChild<QWidget *>(name))
+                return name;
+        return page->objectName().isEmpty() ? QString::fromLatin1(page->metaObject()->className())
+                                            : page->objectName();
+    }
+
     // The contact or event form shown in `route`'s page (the page itself or inside it), or null.
     static QWidget *formIn(kit::AppDialogRoute *route)
     {
@@ -602,48 +913,116 @@ struct Soak {
         }
     }
 
-    static std::map<QString, QString> composeFields()
+    // The compose's fields survive a module switch: checked as soon as the mail shows again, before
+    // anything else is done there. A field that still exists must hold what it held; one that went
+    // with its compose while the mail was hidden was closed by the person's own last act in the mail
+    // (a send or a discard finishing), unless the mail window itself went, which loses it.
+    void followCompose()
     {
-        std::map<QString, QString> texts;
+        const QString module = moduleOf(journey->location());
+        if (module == QLatin1String("mail")) {
+            if (!composeAway.empty()) {
+                const auto away = composeAway;
+                const auto fields = composeAwayFields;
+                composeAway.clear();
+                const auto textNow = [&](const QString &name) {
+                    const QPointer<QWidget> field = fields.count(name) ? fields.at(name)
+                                                                       : QPointer<QWidget>();
+                    return field ? std::optional<QString>(textOf(field)) : std::nullopt;
+                };
+                JourneyHarness::waitFor(
+                    [&] {
+                        for (const auto &[name, text] : away)
+                            if (const auto now = textNow(name); now && *now != text)
+                                return false;
+                        return true;
+                    },
+                    2000);
+                for (const auto &[name, text] : away) {
+                    const auto now = textNow(name);
+                    if (now && *now != text)
+                        breakWith(QStringLiteral(
+                                      "the compose's %1 held \"%2\" before the module switch, \"%3\" after")
+                                      .arg(name, text, *now));
+                    else if (!now && !composeStackAway)
+                        breakWith(
+                            QStringLiteral("the compose holding \"%1\" in its %2 went with the mail window "
+                                           "during the module switch")
+                                .arg(text, name));
+                }
+            }
+            composeTexts.clear();
+            composeWidgets.clear();
+            for (QWidget *field : composeFields()) {
+                composeTexts[field->objectName()] = textOf(field);
+                composeWidgets[field->objectName()] = field;
+            }
+            composeStack = JourneyHarness::find(QStringLiteral("composePanels"));
+        } else if (!module.isEmpty() && lastModule == QLatin1String("mail")) {
+            composeAway.clear();
+            composeAwayFields = composeWidgets;
+            composeStackAway = composeStack;
+            for (const auto &[name, text] : composeTexts)
+                if (!text.trimmed().isEmpty())
+                    composeAway[name] = text;
+        }
+        if (!module.isEmpty())
+            lastModule = module;
+    }
+
+    static QList<QWidget *> composeFields()
+    {
+        QList<QWidget *> fields;
         for (QWidget *top : QApplication::topLevelWidgets())
             for (QWidget *w : top->findChildren<QWidget *>())
                 if (isText(w) && w->isVisible()
                     && (w->objectName() == QLatin1String("composeSubjectField")
                         || w->objectName() == QLatin1String("composeBody")))
-                    texts[w->objectName()] = textOf(w);
-        return texts;
+                    fields << w;
+        return fields;
     }
 
     void afterStep()
     {
-        // Latency: a posted event must be handled within 2 s.
+        // Latency: a posted event must be handled within 2 s. The time the thread spent ready to
+        // run but waiting for a processor (a loaded machine) is the machine's, not the program's.
         QElapsedTimer answer;
         answer.start();
+        const qint64 waitedBefore = runQueueWaitNs();
         auto answered = std::make_shared<bool>(false);
         QTimer::singleShot(0, [answered] { *answered = true; });
-        while (!*answered && answer.elapsed() < 5000)
+        while (!*answered && answer.elapsed() < 20000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        worstGapMs = std::max(worstGapMs, answer.elapsed());
-        if (answer.elapsed() > 2000)
-            breakWith(QStringLiteral("the window took %1 ms to answer").arg(answer.elapsed()));
+        const qint64 starvedMs = (runQueueWaitNs() - waitedBefore) / 1000000;
+        const qint64 tookMs = answer.elapsed() - starvedMs;
+        worstGapMs = std::max(worstGapMs, tookMs);
+        worstStarvedMs = std::max(worstStarvedMs, starvedMs);
+        if (tookMs > 2000 || !*answered)
+            breakWith(QStringLiteral("the window took %1 ms to answer (%2 ms more waiting for a processor)")
+                          .arg(tookMs)
+                          .arg(starvedMs));
 
         // Where the window is.
         const QString module = moduleOf(journey->location());
         if (!module.isEmpty())
             ++visits[module];
-        if (QWidget *settings = JourneyHarness::find(QStringLiteral("settingsDialog"))) {
+        if (JourneyHarness::find(QStringLiteral("settingsDialog"))) {
             ++visits[QStringLiteral("settings")];
-            if (auto *title = settings->findChild<QLabel *>(QStringLiteral("settingsDialogPanelTitle")))
-                settingsSections.insert(title->text());
+            countSettingsSection();
         }
         kit::AppDialogRoute *route = openRoute(main);
         if (route && route != lastRoute) {
             ++dialogsOpened;
-            ++dialogs[route->page()->objectName().isEmpty()
-                          ? QString::fromLatin1(route->page()->metaObject()->className())
-                          : route->page()->objectName()];
+            ++dialogs[dialogName(route->page())];
         }
         lastRoute = route;
+        // The chat share opens beside the message rather than over the window.
+        QWidget *talkShare = JourneyHarness::find(QStringLiteral("talkShareApp"));
+        if (talkShare && talkShare != lastTalkShare) {
+            ++dialogsOpened;
+            ++dialogs[talkShare->objectName()];
+        }
+        lastTalkShare = talkShare;
         QWidget *modal = QApplication::activeModalWidget();
         if (modal && modal != main && modal != lastModal) {
             ++dialogsOpened;
@@ -652,29 +1031,7 @@ struct Soak {
         }
         lastModal = modal;
 
-        // The compose's fields survive a module switch.
-        if (module == QLatin1String("mail")) {
-            if (!composeAway.empty()) {
-                const auto away = composeAway;
-                composeAway.clear();
-                JourneyHarness::waitFor([&] { return composeFields() == away; }, 2000);
-                const auto now = composeFields();
-                for (const auto &[name, text] : away)
-                    if (!now.count(name) || now.at(name) != text)
-                        breakWith(
-                            QStringLiteral(
-                                "the compose's %1 held \"%2\" before the module switch, \"%3\" after")
-                                .arg(name, text, now.count(name) ? now.at(name) : QStringLiteral("(gone)")));
-            }
-            composeTexts = composeFields();
-        } else if (!module.isEmpty() && lastModule == QLatin1String("mail")) {
-            composeAway.clear();
-            for (const auto &[name, text] : composeTexts)
-                if (!text.trimmed().isEmpty())
-                    composeAway[name] = text;
-        }
-        if (!module.isEmpty())
-            lastModule = module;
+        followCompose();
 
         // The server's log: malformed requests, and writes that failed.
         const QList<localsuite::LoggedRequest> log = server().requests();
@@ -688,11 +1045,11 @@ struct Soak {
             if (entry.faultId != 0)
                 ++faultsInjected;
             const bool write = entry.method != QLatin1String("GET") && entry.method != QLatin1String("HEAD");
-            if ((entry.status == 400 || entry.status == 422) && entry.faultId == 0)
-                breakWith(QStringLiteral("%1 %2 got %3 (a malformed request): %4")
+            if (entry.faultId == 0 && malformed(entry))
+                breakWith(QStringLiteral("%1 %2 got %3 %4 \"%5\" (a malformed request), body %6")
                               .arg(entry.method, entry.path)
                               .arg(entry.status)
-                              .arg(QString::fromUtf8(entry.body.left(300))));
+                              .arg(entry.errorCode, entry.errorMessage, bodyShape(entry.body)));
             if (write && entry.faultId != 0 && entry.status != 401)
                 failedWrites << entry;
             if (write && entry.status >= 200 && entry.status < 300)
@@ -701,6 +1058,35 @@ struct Soak {
         if (!failedWrites.isEmpty())
             checkFailedWrites(failedWrites, writeSucceeded);
         injectFaults();
+    }
+
+    // What a request body held, without its values (a password or a token may be among them).
+    static QString bodyShape(const QByteArray &body)
+    {
+        const QJsonDocument json = QJsonDocument::fromJson(body);
+        if (json.isObject())
+            return QStringLiteral("{%1}").arg(json.object().keys().join(QStringLiteral(", ")));
+        return QStringLiteral("of %1 bytes").arg(body.size());
+    }
+
+    // A refusal of the request itself rather than of what it asks: a path or method no route has,
+    // a body or query the server cannot read. A 404 on a known route is a resource that went
+    // (deleted meanwhile, or under an injected failure) and a 4xx about what the person chose is
+    // theirs to see: neither is malformed.
+    static bool malformed(const localsuite::LoggedRequest &entry)
+    {
+        if (entry.status == 404 || entry.status == 405)
+            return entry.unknownRoute;
+        if (entry.status != 400 && entry.status != 422)
+            return false;
+        static const QStringList unreadable = {QStringLiteral("invalid_json"), QStringLiteral("invalid_body"),
+                                               QStringLiteral("invalid_query"),
+                                               QStringLiteral("invalid_provider_config")};
+        if (unreadable.contains(entry.errorCode))
+            return true;
+        // A time that was in the future when chosen may have passed on the way.
+        return entry.errorCode == QLatin1String("invalid_date")
+               && !entry.errorMessage.contains(QLatin1String("in the future"));
     }
 
     void checkFailedWrites(const QList<localsuite::LoggedRequest> &failed, bool writeSucceeded)
@@ -758,14 +1144,33 @@ struct Soak {
 
     void report(qint64 elapsedMs, int runs)
     {
-        std::printf(
-            "soak: done: seed %u, %lld s, %llu steps, %d texts typed, %d runs, worst answer %lld ms\n", seed,
-            elapsedMs / 1000, static_cast<unsigned long long>(steps), typed, runs, worstGapMs);
+        std::printf("soak: done: seed %u, %lld s, %llu steps, %d texts typed, %d runs, worst answer %lld ms "
+                    "(worst wait "
+                    "for a processor %lld ms)\n",
+                    seed, elapsedMs / 1000, static_cast<unsigned long long>(steps), typed, runs, worstGapMs,
+                    worstStarvedMs);
         QStringList opened;
         for (const auto &[name, count] : dialogs)
             opened << QStringLiteral("%1 %2").arg(name).arg(count);
         std::printf("dialogs opened: %s\n", qPrintable(opened.join(QStringLiteral(", "))));
-        std::printf("settings sections seen: %lld\n", static_cast<long long>(settingsSections.size()));
+        QStringList sections;
+        int sectionsSeen = 0;
+        for (const auto &[key, count] : settingsSections) {
+            sections << QStringLiteral("%1 %2").arg(settingsTitles[key]).arg(count);
+            sectionsSeen += settingsListed.contains(key) ? 1 : 0;
+        }
+        std::printf("settings sections: %d of %lld walked (%s)\n", sectionsSeen,
+                    static_cast<long long>(settingsListed.size()),
+                    qPrintable(sections.join(QStringLiteral(", "))));
+        std::printf("keyboard readied: %d times no window active, %d times another window active, %d clicks "
+                    "for the focus\n",
+                    activatedNone, activatedOther, focusClicks);
+        QStringList missedWhy;
+        for (const auto &[why, count] : missed)
+            if (missedWhy.size() < 12)
+                missedWhy << QStringLiteral("%1 x %2").arg(count).arg(why);
+        if (!missedWhy.isEmpty())
+            std::printf("missed:\n  %s\n", qPrintable(missedWhy.join(QStringLiteral("\n  "))));
         if (broken)
             std::printf("first broken invariant: %s\n", qPrintable(brokenReport));
         std::printf("landed: keys %d of %d, clicks %d of %d\n", keysLanded, keys, clicksLanded, clicks);
@@ -787,6 +1192,14 @@ struct Soak {
             return false;
         for (const char *module : kModules)
             if (visits[QString::fromLatin1(module)] == 0)
+                return false;
+        for (const QString &name : moduleDialogs())
+            if (dialogs[name] == 0)
+                return false;
+        if (settingsListed.isEmpty())
+            return false;
+        for (const QString &key : std::as_const(settingsListed))
+            if (settingsSections[key] == 0)
                 return false;
         return visits[QStringLiteral("settings")] > 0 && dialogsOpened > 0 && faultsInjected > 0;
     }
@@ -872,6 +1285,8 @@ int main(int argc, char **argv)
         soak.lastModule.clear();
         soak.composeTexts.clear();
         soak.composeAway.clear();
+        soak.composeWidgets.clear();
+        soak.composeAwayFields.clear();
         soak.hooked.clear();
         // The sign-in's own requests are not the soak's.
         for (const auto &entry : journey.server().server().requests())
