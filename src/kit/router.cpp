@@ -389,12 +389,30 @@ void Router::releaseUnused(const std::vector<StackEntry> &removed)
             kept_.push_back(StackEntry{gone.match, gone.shell, gone.page, {}});
             continue;
         }
-        // Later: the page may be the sender of the signal that led here.
+        // Later: the page may be the sender of the signal that led here. And after the window's
+        // next frame: taking a module's page apart (hundreds of widgets) would otherwise come
+        // before the page shown in its place is painted.
         if (std::find(dropped.begin(), dropped.end(), gone.page.data()) == dropped.end()) {
             dropped.push_back(gone.page.data());
-            gone.page->deleteLater();
+            QCoreApplication::postEvent(this, new DropPageEvent(gone.page), Qt::LowEventPriority - 1);
         }
     }
+}
+
+bool Router::event(QEvent *event)
+{
+    if (event->type() == DropPageEvent::type()) {
+        // Hidden meanwhile; a page the stack took back since then stays.
+        const QPointer<QWidget> page = static_cast<DropPageEvent *>(event)->page;
+        const auto listed = [&page](const std::vector<StackEntry> &entries) {
+            return std::any_of(entries.begin(), entries.end(),
+                               [&page](const StackEntry &entry) { return entry.page == page; });
+        };
+        if (page && !listed(stack_) && !listed(kept_))
+            page->deleteLater();
+        return true;
+    }
+    return QObject::event(event);
 }
 
 void Router::announce(QWidget *previousPage)
