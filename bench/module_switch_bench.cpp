@@ -1,8 +1,8 @@
 // The modules of the real window, driven as a person does (clicks through the window system's
 // queue) against the local server with the demo data, with the time zone as a user has it
 // (TZ unset). Each row is the median of [runs] (5 by default) beside its floor, measured in
-// the same run; a time to a painted view ends with the window's frame that painted it (what the
-// event loop does after that frame is not waited for):
+// the same run; a time to a painted view runs to the end of the event loop's pass that painted
+// it (the end of the window's frame that painted it is printed on stderr beside it):
 //   calendar         rail click to the painted month of 600 occurrences; floor: the same
 //                    occurrence requests the window sent, sent together, with their JSON parse
 //   contacts         rail click to the painted list of 2,000 contacts; floor: the same GETs + parse
@@ -194,8 +194,9 @@ struct Row {
     std::vector<double> measured;
     std::vector<double> floor;
     double goal;
-    // From the click to the end of the event loop's pass that painted the view.
-    std::vector<double> pass = {};
+    // From the click to the end of the window's frame that painted the view (the row's own
+    // figure runs on to the end of the event loop's pass that painted it).
+    std::vector<double> frame = {};
 };
 
 void seed(JourneyHarness &journey, const QString &newsletterHtml, QString &newsletterId, QString &smallId)
@@ -370,8 +371,8 @@ int main(int argc, char **argv)
         t.start();
         if (!J::click(QString::fromLatin1(rail)) || !spinUntil([&] { return watch.hit; }))
             return false;
-        const double ms = watch.paintedMs();
-        const double pass = msSince(t);
+        const double ms = msSince(t);
+        const double frame = watch.paintedMs();
         const auto data = gets(journey.server().requests(), dataPath);
         if (trace) {
             // Every request made on the way in, with the ones the floor replays marked.
@@ -382,7 +383,7 @@ int main(int argc, char **argv)
         spinUntil([] { return false; }, 100);
         if (row) {
             row->measured.push_back(ms);
-            row->pass.push_back(pass);
+            row->frame.push_back(frame);
             row->floor.push_back(replay(origin, data, nam));
         }
         // Back to mail: the message list painted again.
@@ -393,12 +394,12 @@ int main(int argc, char **argv)
         t.restart();
         if (!J::click(QStringLiteral("railMail")) || !spinUntil([&] { return watch.hit; }))
             return false;
-        const double back = watch.paintedMs();
-        const double backPass = msSince(t);
+        const double back = msSince(t);
+        const double backFrame = watch.paintedMs();
         spinUntil([] { return false; }, 200);
         if (row) {
             returnRow.measured.push_back(back);
-            returnRow.pass.push_back(backPass);
+            returnRow.frame.push_back(backFrame);
             QElapsedTimer r;
             r.start();
             window->repaint();
@@ -425,12 +426,12 @@ int main(int argc, char **argv)
         t.start();
         if (!clickRow(newsletterId) || !spinUntil([&] { return watch.hit; }))
             return false;
-        const double ms = watch.paintedMs();
-        const double pass = msSince(t);
+        const double ms = msSince(t);
+        const double frame = watch.paintedMs();
         if (!measured)
             return true;
         newsletterRow.measured.push_back(ms);
-        newsletterRow.pass.push_back(pass);
+        newsletterRow.frame.push_back(frame);
         // The reference: the same body alone, laid out once at the width it was shown at.
         kit::SafeTextBrowser *browser = nullptr;
         for (auto *b : window->findChildren<kit::SafeTextBrowser *>())
@@ -512,9 +513,9 @@ int main(int argc, char **argv)
             rowMet = rowMet && listPaintsDuringEntry <= 2;
         met = met && rowMet;
         std::printf("%s: %.1f ms, floor %.1f ms, ratio %.2f (goal %.1f)\n", row->name, m, f, ratio, row->goal);
-        if (!row->pass.empty())
-            std::fprintf(stderr, "%s: %.1f ms to the end of the event loop's pass that painted it\n",
-                         row->name, switchMedian(row->pass));
+        if (!row->frame.empty())
+            std::fprintf(stderr, "%s: %.1f ms to the end of the frame that painted it\n", row->name,
+                         switchMedian(row->frame));
     }
     std::fprintf(stderr, "message list painted %d times during the dialog's entry\n", listPaintsDuringEntry);
     std::fflush(stdout);

@@ -389,30 +389,12 @@ void Router::releaseUnused(const std::vector<StackEntry> &removed)
             kept_.push_back(StackEntry{gone.match, gone.shell, gone.page, {}});
             continue;
         }
-        // Later: the page may be the sender of the signal that led here. And after the window's
-        // next frame: taking a module's page apart (hundreds of widgets) would otherwise come
-        // before the page shown in its place is painted.
+        // Later: the page may be the sender of the signal that led here.
         if (std::find(dropped.begin(), dropped.end(), gone.page.data()) == dropped.end()) {
             dropped.push_back(gone.page.data());
-            QCoreApplication::postEvent(this, new DropPageEvent(gone.page), Qt::LowEventPriority - 1);
+            gone.page->deleteLater();
         }
     }
-}
-
-bool Router::event(QEvent *event)
-{
-    if (event->type() == DropPageEvent::type()) {
-        // Hidden meanwhile; a page the stack took back since then stays.
-        const QPointer<QWidget> page = static_cast<DropPageEvent *>(event)->page;
-        const auto listed = [&page](const std::vector<StackEntry> &entries) {
-            return std::any_of(entries.begin(), entries.end(),
-                               [&page](const StackEntry &entry) { return entry.page == page; });
-        };
-        if (page && !listed(stack_) && !listed(kept_))
-            page->deleteLater();
-        return true;
-    }
-    return QObject::event(event);
 }
 
 void Router::announce(QWidget *previousPage)

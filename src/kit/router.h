@@ -35,7 +35,6 @@
 #include "kit/change_notifier.h"
 #include "kit/route_match.h"
 
-#include <QEvent>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -139,20 +138,7 @@ Q_SIGNALS:
     // A navigation or a pop completed; `location` is the new current location.
     void locationChanged(const QString &location);
 
-protected:
-    bool event(QEvent *event) override;
-
 private:
-    // A page no entry shows any more, deleted once the window has drawn what replaced it.
-    struct DropPageEvent : QEvent {
-        static QEvent::Type type()
-        {
-            static const auto registered = QEvent::Type(QEvent::registerEventType());
-            return registered;
-        }
-        explicit DropPageEvent(QWidget *dropped) : QEvent(type()), page(dropped) {}
-        QPointer<QWidget> page;
-    };
     struct PopCompletion;
     enum class Mode { Go, Push, Refresh };
     struct RouteEntry {

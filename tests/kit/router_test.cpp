@@ -119,11 +119,8 @@ struct Harness {
     RouteMatch pageMatch() const { return static_cast<Page *>(router.currentPage())->match; }
 };
 
-// The router lets a dropped page go once the events already posted (the window's next frame)
-// are handled, then deletes it later.
 void flushDeletes()
 {
-    QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
