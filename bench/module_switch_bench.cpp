@@ -1,7 +1,8 @@
 // The modules of the real window, driven as a person does (clicks through the window system's
 // queue) against the local server with the demo data, with the time zone as a user has it
 // (TZ unset). Each row is the median of [runs] (5 by default) beside its floor, measured in
-// the same run:
+// the same run; a time to a painted view runs to the end of the event loop's pass that painted
+// it (the end of the window's frame that painted it is printed on stderr beside it):
 //   calendar         rail click to the painted month of 600 occurrences; floor: the same
 //                    occurrence requests the window sent, sent together, with their JSON parse
 //   contacts         rail click to the painted list of 2,000 contacts; floor: the same GETs + parse
@@ -14,6 +15,7 @@
 // It prints `<row>: <median> ms, floor <median> ms, ratio <r> (goal <g>)` per row and exits 0
 // only when every ratio meets its goal.
 //   QT_QPA_PLATFORM=offscreen bench_module_switch [runs]
+// With RZ_BENCH_TRACE set, each module visit lists the requests it made (* marks the replayed ones).
 #include "bench_newsletter.h"
 
 #include "app/shell/mail_shell.h"
@@ -76,12 +78,19 @@ public:
     std::vector<double> frames;
     int listPaints = 0;
 
-    void arm(std::function<bool(QObject *)> m, std::function<bool()> r)
+    // Starts watching; `clock` runs from the click and is read when the painted frame ends.
+    void arm(std::function<bool(QObject *)> m, std::function<bool()> r, const QElapsedTimer *clock = nullptr)
     {
         match = std::move(m);
         ready = std::move(r);
         hit = false;
+        clock_ = clock;
+        paintedMs_ = -1;
     }
+
+    // From the click to the end of the window's frame that painted the awaited widget (to the
+    // paint itself when it was not part of a window frame).
+    double paintedMs() const { return paintedMs_; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -89,17 +98,25 @@ protected:
         if (event->type() == QEvent::Paint) {
             if (timeFrames && qobject_cast<MessageRowsView *>(watched->parent()) && dialogShown())
                 ++listPaints;
-            if (!hit && match && match(watched) && (!ready || ready()))
+            if (!hit && match && match(watched) && (!ready || ready())) {
                 hit = true;
+                if (clock_ && !inside_)
+                    paintedMs_ = msSince(*clock_);
+            }
         }
-        if (timeFrames && !inside_ && watched == window && event->type() == QEvent::UpdateRequest
-            && (!onlyUnderDialog || dialogShown())) {
+        const bool awaited = match && !hit && clock_;
+        if ((timeFrames || awaited) && !inside_ && watched == window
+            && event->type() == QEvent::UpdateRequest) {
             // The whole frame: the window's repaint of what changed, timed around its handling.
+            const bool timed = timeFrames && (!onlyUnderDialog || dialogShown());
             inside_ = true;
             QElapsedTimer t;
             t.start();
             QCoreApplication::sendEvent(watched, event);
-            frames.push_back(msSince(t));
+            if (timed)
+                frames.push_back(msSince(t));
+            if (awaited && hit)
+                paintedMs_ = msSince(*clock_);
             inside_ = false;
             return true;
         }
@@ -118,6 +135,8 @@ private:
     }
 
     bool inside_ = false;
+    const QElapsedTimer *clock_ = nullptr;
+    double paintedMs_ = -1;
 };
 
 bool spinUntil(const std::function<bool()> &done, int timeoutMs = 30000)
@@ -175,6 +194,9 @@ struct Row {
     std::vector<double> measured;
     std::vector<double> floor;
     double goal;
+    // From the click to the end of the window's frame that painted the view (the row's own
+    // figure runs on to the end of the event loop's pass that painted it).
+    std::vector<double> frame = {};
 };
 
 void seed(JourneyHarness &journey, const QString &newsletterHtml, QString &newsletterId, QString &smallId)
@@ -272,6 +294,7 @@ int main(int argc, char **argv)
     qputenv("REZADAZED_AUTOMATED_TEST", "1");
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 5;
+    const bool trace = qEnvironmentVariableIsSet("RZ_BENCH_TRACE");
 
     const QString html = benchNewsletter(200 * 1024, 7);
     JourneyHarness journey;
@@ -343,29 +366,40 @@ int main(int argc, char **argv)
         spinUntil([] { return false; }, 50);
         step = rail;
         journey.server().clearRequests();
-        watch.arm(painted, shown);
         QElapsedTimer t;
+        watch.arm(painted, shown, &t);
         t.start();
         if (!J::click(QString::fromLatin1(rail)) || !spinUntil([&] { return watch.hit; }))
             return false;
         const double ms = msSince(t);
+        const double frame = watch.paintedMs();
         const auto data = gets(journey.server().requests(), dataPath);
+        if (trace) {
+            // Every request made on the way in, with the ones the floor replays marked.
+            for (const auto &r : journey.server().requests())
+                std::fprintf(stderr, "%s %s %s %s\n", rail, r.path.contains(dataPath) ? "*" : " ",
+                             qPrintable(r.method), qPrintable(r.path));
+        }
         spinUntil([] { return false; }, 100);
         if (row) {
             row->measured.push_back(ms);
+            row->frame.push_back(frame);
             row->floor.push_back(replay(origin, data, nam));
         }
         // Back to mail: the message list painted again.
         spinUntil([] { return false; }, 50);
         step = "back to mail";
-        watch.arm(isMailList, [] { return J::find(QStringLiteral("mailShell")) != nullptr; });
+        watch.arm(
+            isMailList, [] { return J::find(QStringLiteral("mailShell")) != nullptr; }, &t);
         t.restart();
         if (!J::click(QStringLiteral("railMail")) || !spinUntil([&] { return watch.hit; }))
             return false;
         const double back = msSince(t);
+        const double backFrame = watch.paintedMs();
         spinUntil([] { return false; }, 200);
         if (row) {
             returnRow.measured.push_back(back);
+            returnRow.frame.push_back(backFrame);
             QElapsedTimer r;
             r.start();
             window->repaint();
@@ -386,16 +420,18 @@ int main(int argc, char **argv)
                 browser = qobject_cast<kit::SafeTextBrowser *>(o->parent());
             return browser && browser->isVisible() && browser->document()->characterCount() > 10000;
         };
-        watch.arm(isLetterBody, nullptr);
         step = "newsletter";
         QElapsedTimer t;
+        watch.arm(isLetterBody, nullptr, &t);
         t.start();
         if (!clickRow(newsletterId) || !spinUntil([&] { return watch.hit; }))
             return false;
         const double ms = msSince(t);
+        const double frame = watch.paintedMs();
         if (!measured)
             return true;
         newsletterRow.measured.push_back(ms);
+        newsletterRow.frame.push_back(frame);
         // The reference: the same body alone, laid out once at the width it was shown at.
         kit::SafeTextBrowser *browser = nullptr;
         for (auto *b : window->findChildren<kit::SafeTextBrowser *>())
@@ -477,6 +513,9 @@ int main(int argc, char **argv)
             rowMet = rowMet && listPaintsDuringEntry <= 2;
         met = met && rowMet;
         std::printf("%s: %.1f ms, floor %.1f ms, ratio %.2f (goal %.1f)\n", row->name, m, f, ratio, row->goal);
+        if (!row->frame.empty())
+            std::fprintf(stderr, "%s: %.1f ms to the end of the frame that painted it\n", row->name,
+                         switchMedian(row->frame));
     }
     std::fprintf(stderr, "message list painted %d times during the dialog's entry\n", listPaintsDuringEntry);
     std::fflush(stdout);

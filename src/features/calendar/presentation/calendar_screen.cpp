@@ -78,11 +78,19 @@ public:
         active_ = active;
         setProperty("actif", active);
         const ThemeRoles roles = ThemeRoles::of(palette());
-        setStyleSheet(active ? QStringLiteral("QToolButton { background: %1; border: 1px solid %2; "
-                                              "border-radius: 4px; }")
-                                   .arg(roles.surfaceContainerHighest.name(), roles.outlineVariant.name())
-                             : QStringLiteral("QToolButton { background: transparent; border: 1px solid "
-                                              "transparent; border-radius: 4px; }"));
+        const QString sheet = active
+                                  ? QStringLiteral("QToolButton { background: %1; border: 1px solid %2; "
+                                                   "border-radius: 4px; }")
+                                        .arg(roles.surfaceContainerHighest.name(), roles.outlineVariant.name())
+                                  : QStringLiteral("QToolButton { background: transparent; border: 1px solid "
+                                                   "transparent; border-radius: 4px; }");
+        // A style sheet set again, even the same one, has the button and its labels polished
+        // anew, and each render asks: only a change of look is applied.
+        const QString look = sheet + roles.onSurface.name(QColor::HexArgb);
+        if (look == look_)
+            return;
+        look_ = look;
+        setStyleSheet(sheet);
         icon_->setPixmap(kit::Icons::icon(iconName_, roles.onSurface, 16).pixmap(16, 16));
         if (caret_)
             caret_->setPixmap(
@@ -98,6 +106,7 @@ private:
     QLabel *label_ = nullptr;
     QLabel *caret_ = nullptr;
     bool active_ = false;
+    QString look_;
 };
 
 // The period label: one line, cut with an ellipsis when the bar is too narrow for it.
@@ -219,10 +228,15 @@ void CalendarViewArea::setState(const CalendarLoaded &loaded, bool reloaded)
 {
     const CalendarView before = view_;
     view_ = loaded.view;
-    month_->setState(loaded);
-    const int count = view_ == CalendarView::week ? 7 : view_ == CalendarView::workWeek ? 5 : 1;
-    time_->setTexts(viewTexts(this));
-    time_->setState(loaded, count);
+    // Only the grids the view shows take the state: the other one is filled when a view shows
+    // it, as the change of view comes with a new state.
+    if (view_ == CalendarView::month || view_ == CalendarView::split)
+        month_->setState(loaded);
+    if (view_ != CalendarView::month) {
+        const int count = view_ == CalendarView::week ? 7 : view_ == CalendarView::workWeek ? 5 : 1;
+        time_->setTexts(viewTexts(this));
+        time_->setState(loaded, count);
+    }
     // The hour area starts again at 07:00 when the time grid takes another place: alone (day
     // and weeks, which keep the position between them), beside the month, or not shown.
     const auto gridPlace = [](CalendarView v) {
@@ -696,6 +710,10 @@ void CalendarScreen::renderRibbon(const CalendarLoaded *loaded)
                                 .arg(background.name(QColor::HexArgb), foreground.name(QColor::HexArgb));
     newEvent_->setEnabled(enabled);
     newEventCaret_->setEnabled(enabled);
+    // Set again, the same sheets would polish the split button anew at every render.
+    if (colours == newEventLook_)
+        return;
+    newEventLook_ = colours;
     newEvent_->setStyleSheet(
         QStringLiteral("QToolButton { %1 padding: 6px 10px; border-top-left-radius: 4px; "
                        "border-bottom-left-radius: 4px; }")
@@ -865,6 +883,7 @@ void CalendarScreen::retranslate()
     }
     viewButtons_.clear();
     ribbon_ = nullptr;
+    newEventLook_.clear();
     homeBar_ = nullptr;
     static_cast<QVBoxLayout *>(topColumn)->addWidget(buildTabsRow());
     topColumn->addWidget(buildRibbon());

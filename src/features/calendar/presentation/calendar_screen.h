@@ -101,6 +101,7 @@ private:
     SidewaysBand *ribbon_ = nullptr;
     QToolButton *newEvent_ = nullptr;
     QToolButton *newEventCaret_ = nullptr;
+    QString newEventLook_; // the split button's colours as last applied
     QList<QPair<CalendarView, CalendarRibbonFace *>> viewButtons_;
     CalendarRibbonFace *filter_ = nullptr;
     QWidget *sidePane_ = nullptr;
