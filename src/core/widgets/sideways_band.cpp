@@ -120,8 +120,17 @@ void SidewaysBand::place()
     content_->setGeometry(-offset_, 0, full, height());
     left_->setGeometry(0, 0, left_->width(), height());
     right_->setGeometry(width() - right_->width(), 0, right_->width(), height());
-    left_->setVisible(offset_ > 0);
-    right_->setVisible(offset_ < full - width());
+    // An arrow shows while a control lies beyond its edge: the row's own margin past the last
+    // control is no reason for one (it would stand over a control that is whole in sight).
+    const QList<std::pair<int, int>> spans = controlSpans();
+    const auto beyond = [&spans](auto past) {
+        return spans.isEmpty() || std::any_of(spans.cbegin(), spans.cend(), past);
+    };
+    left_->setVisible(offset_ > 0
+                      && beyond([this](const std::pair<int, int> &span) { return span.first < offset_; }));
+    right_->setVisible(offset_ < full - width() && beyond([this](const std::pair<int, int> &span) {
+                           return span.second > offset_ + width();
+                       }));
     left_->raise();
     right_->raise();
     showWholeControlsOnly();
@@ -231,7 +240,9 @@ void SidewaysBand::wheelEvent(QWheelEvent *event)
 
 bool SidewaysBand::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == content_ && event->type() == QEvent::LayoutRequest)
+    // The arrows follow where the controls stand: again once the content is laid out, which
+    // a hidden content is only when it shows.
+    if (watched == content_ && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show))
         QMetaObject::invokeMethod(this, &SidewaysBand::place, Qt::QueuedConnection);
     return QWidget::eventFilter(watched, event);
 }
