@@ -8,14 +8,15 @@
 #include <algorithm>
 
 ActionsUnderWhenNarrow::ActionsUnderWhenNarrow(QWidget *row, QHBoxLayout *beside, QHBoxLayout *under,
-                                               QWidget *actions, int leadRoom)
-    : QObject(row), beside_(beside), under_(under), actions_(actions), leadRoom_(leadRoom)
+                                               QWidget *actions, int leadRoom, bool holdsHeight)
+    : QObject(row), beside_(beside), under_(under), actions_(actions), leadRoom_(leadRoom),
+      holdsHeight_(holdsHeight)
 {
     row->installEventFilter(this);
 }
 
-ActionsUnderWhenNarrow::Lines ActionsUnderWhenNarrow::linesOf(QWidget *row, const QMargins &margins, int spacing,
-                                                              int underIndent)
+ActionsUnderWhenNarrow::Lines ActionsUnderWhenNarrow::linesOf(QWidget *row, const QMargins &margins,
+                                                              int spacing, int underIndent)
 {
     auto *column = new QVBoxLayout(row);
     column->setContentsMargins(0, 0, 0, 0);
@@ -31,10 +32,11 @@ ActionsUnderWhenNarrow::Lines ActionsUnderWhenNarrow::linesOf(QWidget *row, cons
     return {beside, under};
 }
 
-void ActionsUnderWhenNarrow::place(QWidget *row, const Lines &lines, QWidget *actions, int leadRoom)
+void ActionsUnderWhenNarrow::place(QWidget *row, const Lines &lines, QWidget *actions, int leadRoom,
+                                   bool holdsHeight)
 {
     lines.beside->addWidget(actions, 0, Qt::AlignVCenter);
-    new ActionsUnderWhenNarrow(row, lines.beside, lines.under, actions, leadRoom);
+    new ActionsUnderWhenNarrow(row, lines.beside, lines.under, actions, leadRoom, holdsHeight);
 }
 
 bool ActionsUnderWhenNarrow::eventFilter(QObject *watched, QEvent *event)
@@ -71,9 +73,9 @@ bool ActionsUnderWhenNarrow::eventFilter(QObject *watched, QEvent *event)
         else
             beside_->addWidget(actions_, 0, Qt::AlignVCenter);
     }
-    // The row's height follows its lines at this width: the list around it is asked for it
-    // (wrapped texts make it depend on the width).
-    if (QLayout *layout = row->layout()) {
+    // A row in a list that places its rows by their least height holds the height of its lines
+    // at this width (wrapped texts make it depend on the width).
+    if (QLayout *layout = row->layout(); layout && holdsHeight_) {
         const int need = layout->hasHeightForWidth() ? layout->totalHeightForWidth(row->width())
                                                      : layout->totalMinimumSize().height();
         if (row->minimumHeight() != need)

@@ -14,9 +14,11 @@ class ActionsUnderWhenNarrow : public QObject {
 public:
     // `row`'s layout holds `beside` (the lead, then the actions) above `under` (empty until the
     // actions move there). `leadRoom` is the width the lead needs beside the actions: its
-    // fixed pieces, their gaps and a readable width of text.
+    // fixed pieces, their gaps and a readable width of text. `holdsHeight`: the row sets its
+    // least height to what its lines need at its width, for a list that places its rows by it;
+    // off where the layout around asks the row's height for its width itself.
     ActionsUnderWhenNarrow(QWidget *row, QHBoxLayout *beside, QHBoxLayout *under, QWidget *actions,
-                           int leadRoom);
+                           int leadRoom, bool holdsHeight = true);
 
     // The usual shape: `row` gets a column of `beside` (with `margins`) above a line for the
     // actions aligned with the lead's texts (`underIndent` from the left); the caller fills
@@ -26,7 +28,8 @@ public:
         QHBoxLayout *under;
     };
     static Lines linesOf(QWidget *row, const QMargins &margins, int spacing, int underIndent);
-    static void place(QWidget *row, const Lines &lines, QWidget *actions, int leadRoom);
+    static void place(QWidget *row, const Lines &lines, QWidget *actions, int leadRoom,
+                      bool holdsHeight = true);
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -35,4 +38,5 @@ private:
     QHBoxLayout *under_;
     QWidget *actions_;
     int leadRoom_;
+    bool holdsHeight_;
 };

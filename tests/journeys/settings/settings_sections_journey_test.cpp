@@ -587,12 +587,8 @@ private Q_SLOTS:
             QVERIFY(!label->text().isEmpty());
         J::saveScreenshot(QStringLiteral("huge-")
                           + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
-        // The accounts page's history and drift rows are left out: they do not follow a
-        // narrow panel yet.
-        if (QLatin1String(QTest::currentDataTag()) != QLatin1String("accounts")) {
-            const QStringList cut = J::cutTexts(sectionsJourneyDialog());
-            QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
-        }
+        const QStringList cut = J::cutTexts(sectionsJourneyDialog());
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
     }
 
     // At 800 px the accounts panel keeps its add button in sight (the heading's line puts it

@@ -129,7 +129,7 @@ DisplaySettingsSection::DisplaySettingsSection(std::shared_ptr<UserSettingsCubit
     // The control beside the texts while they keep a readable width, under them otherwise.
     const auto putControl = [](const std::pair<QWidget *, ActionsUnderWhenNarrow::Lines> &row,
                                QWidget *control) {
-        ActionsUnderWhenNarrow::place(row.first, row.second, control, 160);
+        ActionsUnderWhenNarrow::place(row.first, row.second, control, 160, false);
     };
     auto addSwitch = [&](const QString &key, const QString &settingKey, const QString &title,
                          const QString &hint, bool (UserSettings::*getter)() const) {

@@ -194,7 +194,7 @@ void HistoryImportRow::showActive(const HistoryImport &import)
     cancelButton->setProperty("density", QStringLiteral("compact"));
     connect(cancelButton, &QPushButton::clicked, this,
             [this] { kit::startDetached(cancel(), lcHistoryImport()); });
-    ActionsUnderWhenNarrow::place(line, lines, cancelButton, 14 + 10 + 120);
+    ActionsUnderWhenNarrow::place(line, lines, cancelButton, 14 + 10 + 120, false);
     row_->addWidget(line, 1);
 }
 
@@ -228,6 +228,6 @@ void HistoryImportRow::showFailed(const HistoryImport &import)
     retry->setProperty("variant", QStringLiteral("text"));
     retry->setProperty("density", QStringLiteral("compact"));
     connect(retry, &QPushButton::clicked, this, [this] { kit::startDetached(start(), lcHistoryImport()); });
-    ActionsUnderWhenNarrow::place(line, lines, retry, 16 + 8 + 120);
+    ActionsUnderWhenNarrow::place(line, lines, retry, 16 + 8 + 120, false);
     row_->addWidget(line, 1);
 }
