@@ -16,12 +16,7 @@ QCoro::Task<bool> DesktopHandOff::run(QWidget *context, QCoro::Task<bool> launch
 {
     const SnackBarSink notices = SnackBarSink::of(context);
     const QString said = failure.isEmpty() ? viewTexts(context).handoffOpenFailed() : failure;
-    bool opened = false;
-    try {
-        opened = co_await std::move(launch);
-    } catch (...) {
-        opened = false;
-    }
+    const bool opened = co_await attempt(std::move(launch));
     if (!opened)
         notices.show(said);
     co_return opened;
@@ -34,9 +29,24 @@ void DesktopHandOff::start(QWidget *context, QCoro::Task<bool> launch, QString f
                        lcHandOff());
 }
 
+QCoro::Task<bool> DesktopHandOff::attempt(QCoro::Task<bool> launch)
+{
+    try {
+        co_return co_await std::move(launch);
+    } catch (...) {
+        co_return false;
+    }
+}
+
 QCoro::Task<bool> DesktopHandOff::openUrl(QWidget *context, QUrl url, kit::LaunchMode mode, QString failure)
 {
-    const auto launcher = kit::Launcher::current();
+    co_return co_await openUrl(context, kit::Launcher::current(), std::move(url), mode, std::move(failure));
+}
+
+QCoro::Task<bool> DesktopHandOff::openUrl(QWidget *context, std::shared_ptr<kit::Launcher> launcher, QUrl url,
+                                          kit::LaunchMode mode, QString failure)
+{
+    // The launcher is held here for as long as its launch runs.
     QCoro::Task<bool> launch = launcher->openUrl(std::move(url), mode);
     co_return co_await run(context, std::move(launch), std::move(failure));
 }

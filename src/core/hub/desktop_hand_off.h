@@ -9,6 +9,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <memory>
+
 class QWidget;
 
 class DesktopHandOff {
@@ -25,4 +27,11 @@ public:
     static QCoro::Task<bool> openUrl(QWidget *context, QUrl url,
                                      kit::LaunchMode mode = kit::LaunchMode::externalApplication,
                                      QString failure = {});
+    // `url` through `launcher` (a screen's own), under the same rule.
+    static QCoro::Task<bool> openUrl(QWidget *context, std::shared_ptr<kit::Launcher> launcher, QUrl url,
+                                     kit::LaunchMode mode, QString failure = {});
+
+    // Whether `launch` opened: a launch that fails counts as one nothing took. For a hand-off
+    // whose caller says the outcome in words of its own (a status line both ways).
+    static QCoro::Task<bool> attempt(QCoro::Task<bool> launch);
 };

@@ -1,6 +1,7 @@
 #include "core/hub/hub_links.h"
 
 #include "core/api/build_settings.h"
+#include "core/hub/desktop_hand_off.h"
 #include "kit/http/http_client.h"
 #include "kit/launcher/launcher.h"
 
@@ -20,7 +21,7 @@ QCoro::Task<bool> HubLinks::ouvrir(QString path, kit::QueryParams query)
 
 QCoro::Task<QString> HubLinks::gererGroupes()
 {
-    const bool opened = co_await ouvrir(QStringLiteral("/hub/settings"));
+    const bool opened = co_await DesktopHandOff::attempt(ouvrir(QStringLiteral("/hub/settings")));
     co_return opened ? QStringLiteral("Paramètres de l'organisation ouverts : groupes et membres.")
                      : QStringLiteral("Impossible d'ouvrir DozozAdove.");
 }
@@ -35,7 +36,7 @@ QCoro::Task<bool> HubLinks::ouvrirRecherche(QString scope, QString q)
 
 QCoro::Task<QString> HubLinks::rechercherDans(QString scope, QString q)
 {
-    const bool opened = co_await ouvrirRecherche(scope, q);
+    const bool opened = co_await DesktopHandOff::attempt(ouvrirRecherche(scope, q));
     co_return opened ? QStringLiteral("Recherche « ") + q + QStringLiteral(" » ouverte dans le hub.")
                      : QStringLiteral("Impossible d'ouvrir le hub DozozAdove.");
 }

@@ -1,5 +1,6 @@
 #include "core/hub/suite_links.h"
 
+#include "core/hub/desktop_hand_off.h"
 #include "core/hub/hub_links.h"
 #include "kit/http/http_client.h"
 
@@ -70,11 +71,7 @@ QCoro::Task<bool> SuiteLinks::lancer(QUrl uri)
 
 QCoro::Task<bool> SuiteLinks::essayer(QUrl uri)
 {
-    try {
-        co_return co_await lancer(uri);
-    } catch (...) {
-        co_return false;
-    }
+    co_return co_await DesktopHandOff::attempt(lancer(uri));
 }
 
 QCoro::Task<bool> SuiteLinks::natifPuisHub(QUrl native, QUrl hub)
@@ -82,7 +79,7 @@ QCoro::Task<bool> SuiteLinks::natifPuisHub(QUrl native, QUrl hub)
     const bool opened = co_await essayer(native);
     if (opened)
         co_return true;
-    co_return co_await lancer(hub);
+    co_return co_await essayer(hub);
 }
 
 QCoro::Task<QString> SuiteLinks::partagerDansTalk(QString text, QString subject)

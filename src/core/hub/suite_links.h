@@ -29,8 +29,8 @@ public:
     static std::shared_ptr<kit::Launcher> lanceurParDefaut();
 
 private:
-    // The native address first; when it does not open, the hub address (whose launch
-    // error reaches the caller).
+    // The native address first; when it does not open, the hub address. Never fails: a
+    // launch error counts as not opened, so the caller's words say the failure.
     static QCoro::Task<bool> natifPuisHub(QUrl native, QUrl hub);
     // Never fails: a launch error counts as not opened.
     static QCoro::Task<bool> essayer(QUrl uri);

@@ -52,8 +52,8 @@ SidewaysBand::SidewaysBand(QWidget *content, QWidget *parent, const QString &arr
     left_ = new SidewaysArrow(QStringLiteral("chevron_left"), arrowKeys + QStringLiteral("ScrollLeft"), this);
     right_ = new SidewaysArrow(QStringLiteral("chevron_right"), arrowKeys + QStringLiteral("ScrollRight"),
                                this);
-    connect(left_, &QAbstractButton::clicked, this, [this] { scrollBy(-width() / 2); });
-    connect(right_, &QAbstractButton::clicked, this, [this] { scrollBy(width() / 2); });
+    connect(left_, &QAbstractButton::clicked, this, [this] { stepToControl(-1); });
+    connect(right_, &QAbstractButton::clicked, this, [this] { stepToControl(1); });
     // Only a move of the focus inside the program scrolls: a window coming back to the front
     // gives its old focus back (from no widget) and leaves the band where the user put it.
     focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *before, QWidget *now) {
@@ -78,9 +78,7 @@ void SidewaysBand::scrollBy(int dx)
 int SidewaysBand::contentWidth() const
 {
     // A stack of pages scrolls by the page it shows, not by its widest page.
-    const auto *stack = qobject_cast<QStackedWidget *>(content_);
-    const QWidget *shown = stack && stack->currentWidget() ? stack->currentWidget() : content_;
-    return std::max(shown->sizeHint().width(), width());
+    return std::max(shownPage()->sizeHint().width(), width());
 }
 
 void SidewaysBand::setHeightFollowsContent(bool follows)
@@ -122,11 +120,66 @@ void SidewaysBand::place()
     content_->setGeometry(-offset_, 0, full, height());
     left_->setGeometry(0, 0, left_->width(), height());
     right_->setGeometry(width() - right_->width(), 0, right_->width(), height());
-    left_->setVisible(offset_ > 0);
-    right_->setVisible(offset_ < full - width());
+    // An arrow shows while a control lies beyond its edge: the row's own margin past the last
+    // control is no reason for one (it would stand over a control that is whole in sight).
+    const QList<std::pair<int, int>> spans = controlSpans();
+    const auto beyond = [&spans](auto past) {
+        return spans.isEmpty() || std::any_of(spans.cbegin(), spans.cend(), past);
+    };
+    left_->setVisible(offset_ > 0
+                      && beyond([this](const std::pair<int, int> &span) { return span.first < offset_; }));
+    right_->setVisible(offset_ < full - width() && beyond([this](const std::pair<int, int> &span) {
+                           return span.second > offset_ + width();
+                       }));
     left_->raise();
     right_->raise();
     showWholeControlsOnly();
+}
+
+QWidget *SidewaysBand::shownPage() const
+{
+    const auto *stack = qobject_cast<QStackedWidget *>(content_);
+    return stack && stack->currentWidget() ? stack->currentWidget() : content_;
+}
+
+QList<std::pair<int, int>> SidewaysBand::controlSpans() const
+{
+    QList<std::pair<int, int>> spans;
+    for (QWidget *control : shownPage()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (control->isHidden() || control->isWindow())
+            continue;
+        const int left = control->mapTo(content_, QPoint(0, 0)).x();
+        spans.append({left, left + control->width()});
+    }
+    std::sort(spans.begin(), spans.end());
+    return spans;
+}
+
+void SidewaysBand::stepToControl(int direction)
+{
+    // A fixed step may stop with a control just under the arrow that appears at the other
+    // edge, and the next step jumps past it: such a control would never be seen whole. The
+    // arrow instead brings the first control beyond its edge in whole, set beside the other
+    // arrow; half the width only when that control is already there (too wide to be seen).
+    const int from = offset_ + (left_->isVisible() ? left_->width() : 0);
+    const int to = offset_ + width() - (right_->isVisible() ? right_->width() : 0);
+    const QList<std::pair<int, int>> spans = controlSpans();
+    int target = offset_ + direction * width() / 2;
+    if (direction > 0) {
+        const auto beyond = std::find_if(spans.cbegin(), spans.cend(),
+                                         [to](const std::pair<int, int> &span) { return span.second > to; });
+        if (beyond != spans.cend() && beyond->first - kSidewaysArrowWidth > offset_)
+            target = beyond->first - kSidewaysArrowWidth;
+    } else {
+        const auto beyond = std::find_if(spans.crbegin(), spans.crend(),
+                                         [from](const std::pair<int, int> &span) {
+                                             return span.first < from;
+                                         });
+        if (beyond != spans.crend() && beyond->second + kSidewaysArrowWidth - width() < offset_)
+            target = beyond->second + kSidewaysArrowWidth - width();
+    }
+    offset_ = target;
+    place();
 }
 
 void SidewaysBand::showWholeControlsOnly()
@@ -137,17 +190,11 @@ void SidewaysBand::showWholeControlsOnly()
     }
     // A control is seen whole or not at all: one that an edge or an arrow would cut waits
     // beyond the arrow until a scroll brings it in whole. The controls are the shown page's own.
-    const auto *stack = qobject_cast<QStackedWidget *>(content_);
-    QWidget *page = stack && stack->currentWidget() ? stack->currentWidget() : content_;
     const int from = offset_ + (left_->isVisible() ? left_->width() : 0);
     const int to = offset_ + width() - (right_->isVisible() ? right_->width() : 0);
     int first = to;
     int last = from;
-    for (QWidget *control : page->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (control->isHidden() || control->isWindow())
-            continue;
-        const int left = control->mapTo(content_, QPoint(0, 0)).x();
-        const int right = left + control->width();
+    for (const auto &[left, right] : controlSpans()) {
         if (left >= from && right <= to) {
             first = std::min(first, left);
             last = std::max(last, right);
@@ -193,7 +240,9 @@ void SidewaysBand::wheelEvent(QWheelEvent *event)
 
 bool SidewaysBand::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == content_ && event->type() == QEvent::LayoutRequest)
+    // The arrows follow where the controls stand: again once the content is laid out, which
+    // a hidden content is only when it shows.
+    if (watched == content_ && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show))
         QMetaObject::invokeMethod(this, &SidewaysBand::place, Qt::QueuedConnection);
     return QWidget::eventFilter(watched, event);
 }

@@ -5,7 +5,10 @@
 // edge or an arrow.
 #pragma once
 
+#include <QList>
 #include <QWidget>
+
+#include <utility>
 
 class QAbstractButton;
 
@@ -45,6 +48,11 @@ private:
 
     void place();
     void showWholeControlsOnly();
+    QWidget *shownPage() const;
+    // The shown page's controls as [left, right) spans in the content, from left to right.
+    QList<std::pair<int, int>> controlSpans() const;
+    // One press of an arrow (1: right, -1: left).
+    void stepToControl(int direction);
     int contentWidth() const;
     void bringIntoView(QWidget *focused);
 

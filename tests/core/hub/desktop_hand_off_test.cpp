@@ -97,6 +97,45 @@ private Q_SLOTS:
         QCOMPARE(shown(), said ? expected : QString());
     }
 
+    // A hand-off whose caller says the outcome in its own words (a status line both ways)
+    // gets the failure line, never an error that a caller without a catch of its own swallows.
+    void aStatusLineSaysTheFailure_data()
+    {
+        QTest::addColumn<Answer>("answer");
+        QTest::addColumn<int>("kind");
+        for (const Answer answer : {Answer::notOpened, Answer::fails}) {
+            const char *how = answer == Answer::fails ? "failing" : "refused";
+            QTest::addRow("groups page, %s", how) << answer << 0;
+            QTest::addRow("hub search, %s", how) << answer << 1;
+            QTest::addRow("chat share, %s", how) << answer << 2;
+            QTest::addRow("new document, %s", how) << answer << 3;
+        }
+    }
+    void aStatusLineSaysTheFailure()
+    {
+        QFETCH(Answer, answer);
+        QFETCH(int, kind);
+        launcher->answerOthers(answer);
+        QCoro::Task<QString> status = kind == 0   ? HubLinks::gererGroupes()
+                                      : kind == 1 ? HubLinks::rechercherDans(QStringLiteral("all"),
+                                                                             QStringLiteral("q"))
+                                      : kind == 2 ? SuiteLinks::partagerDansTalk(QStringLiteral("body"),
+                                                                                 QStringLiteral("Subject"))
+                                                  : SuiteLinks::creerDocument(QStringLiteral("document"));
+        const QString expected[] = {QStringLiteral("Impossible d'ouvrir DozozAdove."),
+                                    QStringLiteral("Impossible d'ouvrir le hub DozozAdove."),
+                                    QStringLiteral("Impossible d'ouvrir RerurOvur."),
+                                    QStringLiteral("Impossible d'ouvrir DozozAdove.")};
+        QString said;
+        try {
+            said = QCoro::waitFor(std::move(status));
+        } catch (...) {
+            QFAIL("the launch error reached the caller");
+        }
+        QCOMPARE(said, expected[kind]);
+        QVERIFY(!launcher->calls().isEmpty());
+    }
+
     // The notice reaches the window even when the view that asked is gone meanwhile.
     void saysItAfterTheViewWentAway()
     {

@@ -92,13 +92,15 @@ private Q_SLOTS:
             QCOMPARE(call.mode, kit::LaunchMode::externalApplication);
     }
 
-    void aHubLaunchErrorReachesTheCaller()
+    // A hub launch that fails is said like one nothing took: the status line names the
+    // failure instead of an error that a caller without its own catch would swallow.
+    void aHubLaunchErrorIsSaidAsAFailure()
     {
         launcher->answer(QStringLiteral("rerurovur"), Answer::notOpened);
         launcher->answer(QStringLiteral("https"), Answer::fails);
-        const auto outcome = outcomeOf(
-            SuiteLinks::conversationAvec(QStringLiteral("a@b.test"), QStringLiteral("Ana")));
-        QVERIFY(outcome.errorAs<std::runtime_error>());
+        QCOMPARE(QCoro::waitFor(
+                     SuiteLinks::conversationAvec(QStringLiteral("a@b.test"), QStringLiteral("Ana"))),
+                 QStringLiteral("Impossible d'ouvrir RerurOvur."));
         QCOMPARE(opened().last(), QStringLiteral("https://hub.test/talk?to=a%40b.test"));
     }
 

@@ -17,8 +17,12 @@ class SidewaysBandTest : public QObject {
         QList<QPushButton *> buttons;
     };
 
-    static Row row(int width, int count)
+    static Row row(int width, int count) { return row(width, QList<int>(count, 100)); }
+
+    // A band `width` px wide around a row of buttons of the given widths.
+    static Row row(int width, const QList<int> &widths)
     {
+        const int count = int(widths.size());
         Row r;
         r.window = std::make_unique<QWidget>();
         auto *content = new QWidget;
@@ -28,7 +32,7 @@ class SidewaysBandTest : public QObject {
         for (int i = 0; i < count; ++i) {
             auto *button = new QPushButton(QString::number(i), content);
             button->setObjectName(QStringLiteral("b%1").arg(i));
-            button->setFixedSize(100, 30);
+            button->setFixedSize(widths.at(i), 30);
             layout->addWidget(button);
             r.buttons << button;
         }
@@ -44,6 +48,20 @@ class SidewaysBandTest : public QObject {
     {
         auto *arrow = band->findChild<QAbstractButton *>(QLatin1String(name));
         return arrow && arrow->isVisible();
+    }
+
+    // A real press and release of the mouse on the arrow, through the window as a person gives it.
+    static bool pressArrow(Row &r, const char *name)
+    {
+        auto *arrow = r.band->findChild<QAbstractButton *>(QLatin1String(name));
+        if (!arrow || !arrow->isVisible())
+            return false;
+        const QPoint at = arrow->mapTo(r.window.get(), arrow->rect().center());
+        QWidget *under = r.window->childAt(at);
+        if (under != arrow)
+            return false;
+        QTest::mouseClick(r.window->windowHandle(), Qt::LeftButton, {}, at);
+        return true;
     }
 
     static void wheel(SidewaysBand *band, QPoint angle)
@@ -84,6 +102,40 @@ private Q_SLOTS:
         QCOMPARE(arrowShown(r.band, "rowScrollLeft"), left);
         QCOMPARE(arrowShown(r.band, "rowScrollRight"), right);
         QCOMPARE(r.band->overflows(), count * 100 > width);
+    }
+
+    // Pressed with the mouse, each arrow brings every control the band can hold into sight
+    // whole on the way, one after another, both ways: none stays under the arrow that comes up
+    // at the other edge (a wide group just past a half-width step was skipped for good).
+    void arrowsBringEveryControlIntoSight_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QList<int>>("widths");
+        QTest::newRow("even row") << 300 << QList<int>(10, 100);
+        QTest::newRow("wide group past a half step") << 300 << QList<int>{100, 100, 250, 100, 40};
+        QTest::newRow("ribbon at 800 px") << 751 << QList<int>{8, 160, 2, 75, 2, 600, 2, 90, 2, 30, 16, 30};
+        QTest::newRow("one control wider than the band") << 300 << QList<int>{100, 400, 100, 100};
+    }
+    void arrowsBringEveryControlIntoSight()
+    {
+        QFETCH(int, width);
+        QFETCH(QList<int>, widths);
+        Row r = row(width, widths);
+        QVERIFY(QTest::qWaitForWindowExposed(r.window.get()));
+        for (const char *arrow : {"rowScrollRight", "rowScrollLeft"}) {
+            QSet<QPushButton *> seen;
+            int presses = 0;
+            do {
+                for (QPushButton *button : std::as_const(r.buttons))
+                    if (r.band->isInSight(button))
+                        seen.insert(button);
+            } while (arrowShown(r.band, arrow) && ++presses < 30 && pressArrow(r, arrow));
+            QVERIFY2(!arrowShown(r.band, arrow), arrow);
+            for (QPushButton *button : std::as_const(r.buttons))
+                if (button->width() <= width - 40)
+                    QVERIFY2(seen.contains(button),
+                             qPrintable(QLatin1String(arrow) + QLatin1Char(' ') + button->objectName()));
+        }
     }
 
     // Tab onto a control beyond an edge scrolls it into sight, both ways; the arrows are no stop.

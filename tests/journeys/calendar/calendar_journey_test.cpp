@@ -1345,9 +1345,6 @@ private Q_SLOTS:
         const QString shots = QDir::tempPath() + QStringLiteral("/rezadazed-calendar-journeys");
         for (const QString &key : views) {
             // At a narrow width the ribbon shows its controls a screen at a time.
-            if (!scrollRibbonTo(key) && width < 840)
-                QSKIP("Known fault: at 800 px the ribbon band's arrow does not bring the views group "
-                      "into sight under the journey's input.");
             QVERIFY2(scrollRibbonTo(key), qPrintable(key));
             QVERIFY(JourneyHarness::click(key));
             QVERIFY(JourneyHarness::waitFor([&] {

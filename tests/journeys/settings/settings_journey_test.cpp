@@ -18,6 +18,8 @@
 #include <QCursor>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QUrlQuery>
 #include <QtTest>
 
@@ -385,16 +387,27 @@ private Q_SLOTS:
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
     }
 
+    // Every entry's texts whole and no sideways scroll bar under the panel: the rows wrap
+    // instead, in either language (the French labels are the longer).
     void textsFit_data()
     {
-        JourneyHarness::addRowsAtWidths("theme", {QStringLiteral("light"), QStringLiteral("dark")});
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("language");
+        for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")})
+            for (const int width : {800, 1400})
+                QTest::addRow("%s %d", qPrintable(theme), width) << theme << width << QStringLiteral("en");
+        QTest::newRow("light 800 fr") << QStringLiteral("light") << 800 << QStringLiteral("fr");
+        QTest::newRow("dark 800 fr") << QStringLiteral("dark") << 800 << QStringLiteral("fr");
     }
     void textsFit()
     {
         QFETCH(QString, theme);
         QFETCH(int, width);
+        QFETCH(QString, language);
         JourneyHarness::Options options;
         options.theme = theme;
+        options.language = language;
         options.size = QSize(width, 900);
         journey = std::make_unique<JourneyHarness>(options);
         QVERIFY(journey->signIn());
@@ -411,9 +424,29 @@ private Q_SLOTS:
                 const QString title = shownPanelTitle();
                 for (const QString &c : JourneyHarness::cutTexts(settingsJourneyDialog()))
                     cut << title + QStringLiteral(": ") + c;
-                JourneyHarness::saveScreenshot(
-                    QStringLiteral("entry-%1-%2-%3-%4").arg(category).arg(entry).arg(theme).arg(width),
-                    kSettingsShots);
+                auto *panel = JourneyHarness::find<QScrollArea>(QStringLiteral("settingsDialogPanel"));
+                if (panel && panel->horizontalScrollBar()->isVisible()) {
+                    // The pieces that ask for more than the panel has, to say which row.
+                    QStringList wide;
+                    for (QWidget *w : panel->widget()->findChildren<QWidget *>())
+                        if (w->isVisible() && w->minimumSizeHint().width() > panel->viewport()->width() - 40)
+                            wide << QStringLiteral("%1/%2 %3")
+                                        .arg(QString::fromLatin1(w->metaObject()->className()),
+                                             w->objectName())
+                                        .arg(w->minimumSizeHint().width());
+                    cut << title
+                               + QStringLiteral(": scrolls sideways, %1 px in %2 (%3)")
+                                     .arg(panel->widget()->minimumSizeHint().width())
+                                     .arg(panel->viewport()->width())
+                                     .arg(wide.join(QStringLiteral(", ")));
+                }
+                JourneyHarness::saveScreenshot(QStringLiteral("entry-%1-%2-%3-%4-%5")
+                                                   .arg(category)
+                                                   .arg(entry)
+                                                   .arg(theme)
+                                                   .arg(width)
+                                                   .arg(language),
+                                               kSettingsShots);
             }
         }
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));

@@ -589,8 +589,9 @@ private Q_SLOTS:
             QVERIFY(!label->text().isEmpty());
         J::saveScreenshot(QStringLiteral("huge-")
                           + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
-        // The accounts page's history and drift rows are left out: they do not follow a
-        // narrow panel yet.
+        // The accounts page is left out: its wrapped history and mismatch rows take their
+        // height from the list a layout pass after the others, which under a huge value may
+        // come after this check (the settings journey checks that page's texts at 800 px).
         if (QLatin1String(QTest::currentDataTag()) != QLatin1String("accounts")) {
             const QStringList cut = J::cutTexts(sectionsJourneyDialog());
             QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));

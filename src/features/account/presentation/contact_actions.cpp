@@ -1,4 +1,5 @@
 #include "features/account/presentation/contact_actions.h"
+#include "core/hub/desktop_hand_off.h"
 
 #include "core/error/app_error.h"
 #include "core/hub/file_hand_off.h"
@@ -181,13 +182,8 @@ QCoro::Task<QString> call(Contact contact, AppL10n t)
     const QString number = contact.phoneWork.value_or(QString()).trimmed();
     if (number.isEmpty())
         co_return t.contactNoPhone(contact.label());
-    bool launched = false;
-    try {
-        launched = co_await kit::Launcher::current()->openUrl(QUrl(telLink(number)),
-                                                              kit::LaunchMode::platformDefault);
-    } catch (...) {
-        launched = false;
-    }
+    const bool launched = co_await DesktopHandOff::attempt(
+        kit::Launcher::current()->openUrl(QUrl(telLink(number)), kit::LaunchMode::platformDefault));
     co_return launched ? t.contactCalling(contact.label(), number) : t.contactNoPhoneApp();
 }
 

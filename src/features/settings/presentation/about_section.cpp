@@ -1,4 +1,5 @@
 #include "features/settings/presentation/about_section.h"
+#include "core/hub/desktop_hand_off.h"
 
 #include "core/desktop/app_update/update_checker.h"
 #include "core/widgets/dialog_page.h"
@@ -199,21 +200,14 @@ QCoro::Task<> AboutSection::install(QString address)
     QPointer<AboutSection> self(this);
     const SnackBarSink notices = SnackBarSink::of(this);
     const QString failed = viewTexts(this).settingsUpdateOpenFailed();
-    bool opened = false;
     // Only a secure download is handed on: the manifest is read without authentication, and
     // any other scheme would have the system open or run what it names.
-    if (mayOpenInstaller(address)) {
-        auto launcher = services_.launcher;
-        try {
-            opened = co_await launcher->openUrl(QUrl(address, QUrl::StrictMode),
-                                                kit::LaunchMode::externalApplication);
-        } catch (...) {
-            opened = false;
-        }
-    }
+    if (mayOpenInstaller(address))
+        co_await DesktopHandOff::openUrl(this, services_.launcher, QUrl(address, QUrl::StrictMode),
+                                         kit::LaunchMode::externalApplication, failed);
+    else
+        notices.show(failed);
     if (!self)
         co_return;
-    if (!opened)
-        notices.show(failed);
     Q_EMIT settled();
 }

@@ -1,4 +1,6 @@
 #include "features/settings/presentation/connected_accounts_section.h"
+#include "core/hub/desktop_hand_off.h"
+#include "core/widgets/actions_under_when_narrow.h"
 
 #include "core/error/app_error.h"
 #include "core/realtime/mail_refresh_bus.h"
@@ -84,49 +86,6 @@ QToolButton *iconButton(const QString &icon, const QColor &color, const QString 
     button->setFocusPolicy(Qt::StrongFocus);
     return button;
 }
-
-// Puts `actions` on a line of their own under the texts while the row is too narrow to hold
-// them beside texts of a readable width, back beside them when it is wide enough.
-class ActionsUnderWhenNarrow : public QObject {
-public:
-    static constexpr int kTextsRoom = 120;
-
-    ActionsUnderWhenNarrow(QHBoxLayout *beside, QHBoxLayout *under, QWidget *actions, QObject *parent)
-        : QObject(parent), beside_(beside), under_(under), actions_(actions)
-    {}
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Resize) {
-            const QMargins m = beside_->contentsMargins();
-            const int room = m.left() + 24 + 2 * beside_->spacing() + kTextsRoom
-                             + actions_->sizeHint().width() + m.right();
-            const bool narrow = static_cast<QWidget *>(watched)->width() < room;
-            QHBoxLayout *wanted = narrow ? under_ : beside_;
-            if (wanted->indexOf(actions_) < 0) {
-                (narrow ? beside_ : under_)->removeWidget(actions_);
-                if (narrow)
-                    under_->insertWidget(0, actions_, 0, Qt::AlignVCenter);
-                else
-                    beside_->addWidget(actions_, 0, Qt::AlignVCenter);
-            }
-            // The row's height follows its lines at this width: the list around it is asked
-            // for it (wrapped texts make it depend on the width).
-            auto *row = static_cast<QWidget *>(watched);
-            if (QLayout *layout = row->layout()) {
-                const int need = layout->hasHeightForWidth() ? layout->totalHeightForWidth(row->width())
-                                                             : layout->totalMinimumSize().height();
-                if (row->minimumHeight() != need)
-                    row->setMinimumHeight(need);
-            }
-        }
-        return false;
-    }
-
-private:
-    QHBoxLayout *beside_;
-    QHBoxLayout *under_;
-    QWidget *actions_;
-};
 
 QString providerName(const QString &type)
 {
@@ -490,7 +449,8 @@ QWidget *ConnectedAccountsSection::accountRow(const MailAccount &account, const 
     auto *layout = new QHBoxLayout(actions);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    row->installEventFilter(new ActionsUnderWhenNarrow(line, under, actions, row));
+    // The icon, its gap and a readable width of text.
+    new ActionsUnderWhenNarrow(row, line, under, actions, 24 + 16 + 120);
 
     const bool reauth = needsReconnection(account);
     QString iconName = QStringLiteral("group");
@@ -602,9 +562,10 @@ QWidget *ConnectedAccountsSection::driftBanner(const MailAccount &account, const
                               .arg(fill.green())
                               .arg(fill.blue())
                               .arg(fill.alphaF()));
-    auto *layout = new QHBoxLayout(banner);
-    layout->setContentsMargins(10, 10, 10, 10);
-    layout->setSpacing(10);
+    const ActionsUnderWhenNarrow::Lines lines = ActionsUnderWhenNarrow::linesOf(banner,
+                                                                                QMargins(10, 10, 10, 10), 10,
+                                                                                16 + 10);
+    QHBoxLayout *layout = lines.beside;
     auto *icon = new QLabel(banner);
     icon->setPixmap(kit::Icons::icon(QStringLiteral("swap_horiz"), roles.error, 16).pixmap(16, 16));
     icon->setFixedSize(16, 16);
@@ -620,7 +581,7 @@ QWidget *ConnectedAccountsSection::driftBanner(const MailAccount &account, const
     adopt->setProperty("variant", QStringLiteral("tonal"));
     connect(adopt, &QPushButton::clicked, this,
             [this, account] { kit::startDetached(switchServer(account), lcAccountsPanel()); });
-    layout->addWidget(adopt, 0, Qt::AlignVCenter);
+    ActionsUnderWhenNarrow::place(banner, lines, adopt, 16 + 10 + 120);
     outerLayout->addWidget(banner);
     return outer;
 }
@@ -737,12 +698,17 @@ QCoro::Task<> ConnectedAccountsSection::reconnect(MailAccount account)
                 notices.show(t.sharedMailboxReconnectParent());
             const QUrl url = co_await repo->startOAuth(target);
             // The add-account flow's rule: https, or http to this machine only.
-            bool opened = false;
-            if (AddAccountCubit::mayOpenInBrowser(url)) {
-                auto browser = launcher();
-                opened = co_await browser->openUrl(url, kit::LaunchMode::externalApplication);
+            if (!AddAccountCubit::mayOpenInBrowser(url)) {
+                notices.show(t.accountOpenBrowserFailed());
+                co_return;
             }
-            notices.show(opened ? t.accountFinishAuth() : t.accountOpenBrowserFailed());
+            if (!self)
+                co_return;
+            const bool opened = co_await DesktopHandOff::openUrl(this, launcher(), url,
+                                                                 kit::LaunchMode::externalApplication,
+                                                                 t.accountOpenBrowserFailed());
+            if (opened)
+                notices.show(t.accountFinishAuth());
             co_return;
         }
         const std::optional<QString> password = co_await askPassword(this, account.emailAddress);

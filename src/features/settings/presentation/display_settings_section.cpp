@@ -1,5 +1,7 @@
 #include "features/settings/presentation/display_settings_section.h"
 
+#include "core/widgets/actions_under_when_narrow.h"
+
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/switch_box.h"
 #include "features/settings/application/user_settings_cubit.h"
@@ -107,9 +109,10 @@ DisplaySettingsSection::DisplaySettingsSection(std::shared_ptr<UserSettingsCubit
             column->addWidget(divider);
         }
         auto *row = new QWidget(card);
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 10, 0, 10);
-        line->setSpacing(16);
+        const ActionsUnderWhenNarrow::Lines lines = ActionsUnderWhenNarrow::linesOf(row,
+                                                                                    QMargins(0, 10, 0, 10),
+                                                                                    16, 0);
+        QHBoxLayout *line = lines.beside;
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         texts->addWidget(displaySectionText(title, row));
@@ -121,18 +124,23 @@ DisplaySettingsSection::DisplaySettingsSection(std::shared_ptr<UserSettingsCubit
         texts->addWidget(sub);
         line->addLayout(texts, 1);
         column->addWidget(row);
-        return line;
+        return std::pair{row, lines};
+    };
+    // The control beside the texts while they keep a readable width, under them otherwise.
+    const auto putControl = [](const std::pair<QWidget *, ActionsUnderWhenNarrow::Lines> &row,
+                               QWidget *control) {
+        ActionsUnderWhenNarrow::place(row.first, row.second, control, 160, false);
     };
     auto addSwitch = [&](const QString &key, const QString &settingKey, const QString &title,
                          const QString &hint, bool (UserSettings::*getter)() const) {
-        QHBoxLayout *line = rowFrame(title, hint);
+        const auto row = rowFrame(title, hint);
         auto *box = new SwitchBox(card);
         box->setObjectName(key);
         box->setAccessibleName(title);
         connect(box, &QCheckBox::clicked, this, [write, settingKey](bool on) {
             write(settingKey, on ? QStringLiteral("true") : QStringLiteral("false"));
         });
-        line->addWidget(box, 0, Qt::AlignVCenter);
+        putControl(row, box);
         rows_.append({key,
                       [getter](const UserSettings &s) {
                           return (s.*getter)() ? QStringLiteral("true") : QStringLiteral("false");
@@ -142,11 +150,11 @@ DisplaySettingsSection::DisplaySettingsSection(std::shared_ptr<UserSettingsCubit
     auto addChoice = [&](const QString &key, const QString &settingKey, const QString &title,
                          const QString &hint, QList<SegmentedChoice::Segment> segments,
                          std::function<QString(const UserSettings &)> shown) {
-        QHBoxLayout *line = rowFrame(title, hint);
+        const auto row = rowFrame(title, hint);
         auto *choice = new SegmentedChoice(key, std::move(segments), card);
         connect(choice, &SegmentedChoice::chosen, this,
                 [write, settingKey](const QString &v) { write(settingKey, v); });
-        line->addWidget(choice, 0, Qt::AlignVCenter);
+        putControl(row, choice);
         rows_.append({key, std::move(shown), [choice](const QString &v) { choice->setSelected(v); }});
     };
     const auto text = [](QString (UserSettings::*getter)() const) {

@@ -1,5 +1,7 @@
 #include "features/settings/presentation/history_import_row.h"
 
+#include "core/widgets/actions_under_when_narrow.h"
+
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/snack_bar_sink.h"
@@ -182,9 +184,8 @@ void HistoryImportRow::showActive(const HistoryImport &import)
     row_->setContentsMargins(16, 0, 16, 8);
     auto *line = new QWidget(this);
     line->setObjectName(QStringLiteral("historyImportProgress-") + accountId_);
-    auto *layout = new QHBoxLayout(line);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
+    const ActionsUnderWhenNarrow::Lines lines = ActionsUnderWhenNarrow::linesOf(line, QMargins(), 10, 14 + 10);
+    QHBoxLayout *layout = lines.beside;
     layout->addWidget(new ProgressRing(14, 2, line));
     layout->addWidget(smallLabel(progressText(import, texts), line), 1);
     auto *cancelButton = new QPushButton(texts.actionCancel(), line);
@@ -193,7 +194,7 @@ void HistoryImportRow::showActive(const HistoryImport &import)
     cancelButton->setProperty("density", QStringLiteral("compact"));
     connect(cancelButton, &QPushButton::clicked, this,
             [this] { kit::startDetached(cancel(), lcHistoryImport()); });
-    layout->addWidget(cancelButton);
+    ActionsUnderWhenNarrow::place(line, lines, cancelButton, 14 + 10 + 120, false);
     row_->addWidget(line, 1);
 }
 
@@ -215,16 +216,18 @@ void HistoryImportRow::showFailed(const HistoryImport &import)
     const AppL10n texts = viewTexts(this);
     const ThemeRoles roles = ThemeRoles::of(palette());
     row_->setContentsMargins(16, 0, 16, 8);
-    row_->addWidget(iconLabel(QStringLiteral("error_outline"), roles.error, this));
-    row_->addSpacing(8);
-    row_->addWidget(smallLabel(texts.historyImportFailed(
-                                   import.lastError.value_or(texts.historyImportUnknownCause())),
-                               this),
-                    1);
-    auto *retry = new QPushButton(texts.actionRestart(), this);
+    auto *line = new QWidget(this);
+    const ActionsUnderWhenNarrow::Lines lines = ActionsUnderWhenNarrow::linesOf(line, QMargins(), 8, 16 + 8);
+    lines.beside->addWidget(iconLabel(QStringLiteral("error_outline"), roles.error, line));
+    lines.beside->addWidget(smallLabel(texts.historyImportFailed(
+                                           import.lastError.value_or(texts.historyImportUnknownCause())),
+                                       line),
+                            1);
+    auto *retry = new QPushButton(texts.actionRestart(), line);
     retry->setObjectName(QStringLiteral("historyImportRetry-") + accountId_);
     retry->setProperty("variant", QStringLiteral("text"));
     retry->setProperty("density", QStringLiteral("compact"));
     connect(retry, &QPushButton::clicked, this, [this] { kit::startDetached(start(), lcHistoryImport()); });
-    row_->addWidget(retry);
+    ActionsUnderWhenNarrow::place(line, lines, retry, 16 + 8 + 120, false);
+    row_->addWidget(line, 1);
 }

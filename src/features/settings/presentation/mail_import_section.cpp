@@ -1,5 +1,7 @@
 #include "features/settings/presentation/mail_import_section.h"
 
+#include "core/widgets/wrap_layout.h"
+
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/theme_roles.h"
@@ -84,6 +86,9 @@ MailImportSection::MailImportSection(QWidget *parent, Services services)
     targetCombo_ = new QComboBox(targetChoice_);
     targetCombo_->setObjectName(QStringLiteral("mailImportTargetAccount"));
     targetCombo_->setAccessibleName(t.mailImportTargetPrefix().trimmed());
+    // A long address shortens in the box rather than widening the panel.
+    targetCombo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    targetCombo_->setMinimumContentsLength(12);
     choiceRow->addWidget(targetCombo_, 1);
     targetColumn->addWidget(targetChoice_);
     targetRow->setMinimumHeight(targetChoice_->sizeHint().height());
@@ -93,16 +98,16 @@ MailImportSection::MailImportSection(QWidget *parent, Services services)
             target_ = accounts_.at(index).id;
     });
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(12);
+    // The two buttons wrap onto a second line in a narrow panel.
+    auto *buttonsRow = new QWidget(this);
+    auto *buttons = new WrapLayout(buttonsRow, 12);
     emlButton_ = tonalButton(t.mailImportEml(), QStringLiteral("mail_outline"),
                              QStringLiteral("mailImportEmlButton"), this);
     pstButton_ = tonalButton(t.mailImportPst(), QStringLiteral("archive"),
                              QStringLiteral("mailImportPstButton"), this);
     buttons->addWidget(emlButton_);
     buttons->addWidget(pstButton_);
-    buttons->addStretch(1);
-    column->addLayout(buttons);
+    column->addWidget(buttonsRow);
     connect(emlButton_, &QPushButton::clicked, this,
             [this] { kit::startDetached(pickAndImport(false), lcMailImport()); });
     connect(pstButton_, &QPushButton::clicked, this,

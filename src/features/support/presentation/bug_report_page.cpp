@@ -1,4 +1,5 @@
 #include "features/support/presentation/bug_report_page.h"
+#include "core/hub/desktop_hand_off.h"
 
 #include "core/api/build_settings.h"
 #include "core/desktop/window_buttons.h"
@@ -354,19 +355,10 @@ QCoro::Task<> BugReportPage::sendByEmail()
         co_return;
     const QUrl link = mailtoLink(kind_, services_.supportAddress, subject_->text(), report());
     QPointer<BugReportPage> self(this);
-    const SnackBarSink notices = SnackBarSink::of(this);
     const QString failed = viewTexts(this).bugReportAucunClient(services_.supportAddress);
-    auto launcher = services_.launcher;
-    bool opened = false;
-    try {
-        opened = co_await launcher->openUrl(link, kit::LaunchMode::platformDefault);
-    } catch (...) {
-        opened = false;
-    }
+    co_await DesktopHandOff::openUrl(this, services_.launcher, link, kit::LaunchMode::platformDefault, failed);
     if (!self)
         co_return;
-    if (!opened)
-        notices.show(failed);
     Q_EMIT settled();
 }
 

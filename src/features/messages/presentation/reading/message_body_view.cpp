@@ -1,4 +1,5 @@
 #include "features/messages/presentation/reading/message_body_view.h"
+#include "core/hub/desktop_hand_off.h"
 
 #include "core/widgets/notice_host.h"
 #include "features/account/data/account_repository.h"
@@ -358,15 +359,7 @@ QCoro::Task<> MessageBodyView::activateLink(QUrl url)
         showNotice(texts.readingLinkCannotOpen());
         co_return;
     }
-    QPointer<MessageBodyView> self(this);
-    bool opened = false;
-    try {
-        opened = co_await lancerLien(*openable);
-    } catch (...) {
-        opened = false;
-    }
-    if (self && !opened)
-        self->showNotice(texts.readingLinkOpenFailed());
+    co_await DesktopHandOff::run(this, lancerLien(*openable), texts.readingLinkOpenFailed());
 }
 
 QCoro::Task<> MessageBodyView::trustSender(bool wholeDomain)
