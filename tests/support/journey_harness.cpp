@@ -6,6 +6,7 @@
 #include "core/auth/secure_token_storage.h"
 #include "core/desktop/desktop_window_controller.h"
 #include "core/desktop/window_buttons.h"
+#include "kit/dialogs/app_dialog_route.h"
 #include "kit/http/http_client.h"
 #include "kit/icons.h"
 #include "kit/ordered_json.h"
@@ -17,6 +18,7 @@
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCoroTask>
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,6 +26,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QStyleOption>
@@ -81,7 +84,23 @@ QWindow *handleOf(QWidget *widget, QPoint *posInWindow, QPoint at)
     QWidget *top = widget->window();
     if (!top->windowHandle())
         return nullptr;
-    const QPoint local = at.isNull() ? widget->rect().center() : at;
+    QPoint local = at.isNull() ? widget->rect().center() : at;
+    // A check box or a radio button as wide as its row takes a press only on its box and its
+    // text: a person aims there, not at the empty middle of the row.
+    if (at.isNull() && (qobject_cast<QCheckBox *>(widget) || qobject_cast<QRadioButton *>(widget))) {
+        auto *button = static_cast<QAbstractButton *>(widget);
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        option.icon = button->icon();
+        option.iconSize = button->iconSize();
+        const bool box = qobject_cast<QCheckBox *>(widget) != nullptr;
+        const QRect hit = button->style()->subElementRect(box ? QStyle::SE_CheckBoxClickRect
+                                                              : QStyle::SE_RadioButtonClickRect,
+                                                          &option, button);
+        if (hit.isValid() && !hit.contains(local))
+            local = hit.center();
+    }
     *posInWindow = widget->mapTo(top, local);
     return top->windowHandle();
 }
@@ -416,6 +435,27 @@ void collectCuts(QWidget *root, QStringList &cuts)
     }
 }
 
+// A person acts on a dialog once it is there: while it comes in, its page is only a picture
+// (on a loaded machine, for longer than its 200 ms), and a press or a key then meets the picture.
+void waitForDialogEntrances()
+{
+    const auto entering = [] {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible())
+                continue;
+            for (auto *route : top->findChildren<kit::AppDialogRoute *>())
+                if (route->isVisible() && !route->isClosing() && !route->isFinished()
+                    && route->progress() < 1.0)
+                    return true;
+        }
+        return false;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (entering() && clock.elapsed() < 5000)
+        QTest::qWait(10);
+}
+
 QString shotFolder(const QString &folder)
 {
     if (!folder.isEmpty())
@@ -616,6 +656,12 @@ bool JourneyHarness::click(QWidget *widget, Qt::KeyboardModifiers modifiers, QPo
         qWarning("journey: no visible widget to click");
         return false;
     }
+    const QPointer<QWidget> aimed(widget);
+    waitForDialogEntrances();
+    if (!aimed || !shownInWindow(aimed)) {
+        qWarning("journey: the widget went away while a dialog came in");
+        return false;
+    }
     QPoint pos;
     QPointer<QWindow> window = handleOf(widget, &pos, at);
     if (!window) {
@@ -741,6 +787,7 @@ bool JourneyHarness::clickMenuEntry(const QString &text)
 
 void JourneyHarness::type(const QString &text)
 {
+    waitForDialogEntrances();
     for (const QChar c : text) {
         QWindow *target = keyTarget();
         if (!target) {
@@ -756,6 +803,7 @@ void JourneyHarness::type(const QString &text)
 
 void JourneyHarness::press(Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
+    waitForDialogEntrances();
     QWindow *target = keyTarget();
     if (!target) {
         qWarning("journey: no window has the keyboard focus");

@@ -25,8 +25,8 @@
 
 #include <QLabel>
 #include <QMenu>
-#include <QPushButton>
 #include <QMimeData>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
