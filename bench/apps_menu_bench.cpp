@@ -18,6 +18,7 @@
 #include "localsuite/local_suite_server.h"
 
 #include "bench_measure.h"
+#include "bench_server.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -93,36 +94,14 @@ int main(int argc, char **argv)
     const QString account = QStringLiteral("acc-1");
     const QString path = QStringLiteral("/api/v1/accounts/acc-1/apps");
 
-    bench::ServerThread<localsuite::LocalSuiteServer> serverThread;
-    auto &server = serverThread.server;
-    QString token;
-    QUrl origin;
-    bool listening = false;
     const QByteArray body = catalogue(count);
-    serverThread.run([&] {
-        server = std::make_unique<localsuite::LocalSuiteServer>();
-        listening = server->start();
-        if (!listening)
-            return;
-        localsuite::FaultRule answer;
-        answer.method = QStringLiteral("GET");
-        answer.path = path;
-        answer.status = 200;
-        answer.body = body;
-        answer.headers = {{"content-type", "application/json"}};
-        answer.count = -1;
-        server->addFault(answer);
-        const QString userId = server->db()
-                                   .scalar(QStringLiteral("SELECT id FROM users WHERE email = ?"),
-                                           {QStringLiteral("demo@example.test")})
-                                   .toString();
-        token = server->auth().issueAccessToken(userId);
-        origin = server->origin();
-    });
-    if (!listening) {
+    bench::AnsweringServer server;
+    if (!server.start({{path, body}})) {
         out << "cannot listen\n";
         return 1;
     }
+    const QString &token = server.token;
+    const QUrl &origin = server.origin;
 
     auto http = std::make_shared<kit::HttpClient>(origin);
     http->setHeader(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + token);
@@ -221,6 +200,6 @@ int main(int argc, char **argv)
     out << "longest pause of the window over both: " << bench::median(pauseRuns) << " ms (median of " << runs
         << " runs, worst " << worstPause << " ms, goal under " << kGoalMs << " ms)"
         << (met ? "" : "  OVER GOAL") << "\n";
-    serverThread.stop();
+    server.thread.stop();
     return met ? 0 : 1;
 }

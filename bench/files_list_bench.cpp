@@ -7,6 +7,7 @@
 // runs on a thread of its own, as a real server runs beside the program. Exits 1 when a section
 // leaves the window without answering for 1 s or more.
 #include "bench_measure.h"
+#include "bench_server.h"
 #include "core/api/mail_api_client.h"
 #include "features/files/application/files_cubit.h"
 #include "features/files/data/files_repository.h"
@@ -123,42 +124,19 @@ int main(int argc, char **argv)
     const int runs = argc > 2 ? std::max(1, QString::fromLocal8Bit(argv[2]).toInt()) : 5;
     QTextStream out(stdout);
 
-    bench::ServerThread<localsuite::LocalSuiteServer> serverThread;
-    auto &server = serverThread.server;
-    QString token;
-    QUrl origin;
-    bool listening = false;
     const QByteArray items = itemsBody(count);
     const QByteArray shares = sharesBody(count);
-    serverThread.run([&] {
-        server = std::make_unique<localsuite::LocalSuiteServer>();
-        listening = server->start();
-        if (!listening)
-            return;
-        const auto answer = [&](const QString &path, const QByteArray &body) {
-            localsuite::FaultRule rule;
-            rule.method = QStringLiteral("GET");
-            rule.path = path;
-            rule.status = 200;
-            rule.body = body;
-            rule.headers = {{"content-type", "application/json"}};
-            rule.count = -1;
-            server->addFault(rule);
-        };
-        for (const QString &path : {kRecent, kStarred, kChildren, kTrash})
-            answer(path, items);
-        answer(kSharedWithMe, shares);
-        const QString userId = server->db()
-                                   .scalar(QStringLiteral("SELECT id FROM users WHERE email = ?"),
-                                           {QStringLiteral("demo@example.test")})
-                                   .toString();
-        token = server->auth().issueAccessToken(userId);
-        origin = server->origin();
-    });
-    if (!listening) {
+    bench::AnsweringServer server;
+    if (!server.start({{kRecent, items},
+                       {kStarred, items},
+                       {kChildren, items},
+                       {kTrash, items},
+                       {kSharedWithMe, shares}})) {
         out << "cannot listen\n";
         return 1;
     }
+    const QString &token = server.token;
+    const QUrl &origin = server.origin;
 
     auto http = std::make_shared<kit::HttpClient>(origin);
     http->setHeader(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + token);
@@ -253,6 +231,6 @@ int main(int argc, char **argv)
             << " ms, goal under " << kGoalMs << " ms)" << (ok ? "" : "  OVER GOAL") << "\n";
         out.flush();
     }
-    serverThread.stop();
+    server.thread.stop();
     return met ? 0 : 1;
 }

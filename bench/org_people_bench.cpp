@@ -16,6 +16,7 @@
 #include "localsuite/local_suite_server.h"
 
 #include "bench_measure.h"
+#include "bench_server.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -50,37 +51,14 @@ int main(int argc, char **argv)
     QTextStream out(stdout);
     const QString path = QStringLiteral("/api/v1/accounts/acc-1/recipients/suggest");
 
-    bench::ServerThread<localsuite::LocalSuiteServer> serverThread;
-    auto &server = serverThread.server;
-    QString token;
-    QUrl origin;
-    bool listening = false;
     const QByteArray body = suggestions(count);
-    serverThread.run([&] {
-        server = std::make_unique<localsuite::LocalSuiteServer>();
-        listening = server->start();
-        if (!listening)
-            return;
-        localsuite::FaultRule answer;
-        answer.method = QStringLiteral("GET");
-        answer.path = path;
-        answer.status = 200;
-        answer.body = body;
-        answer.headers = {{"content-type", "application/json"}};
-        answer.count = -1;
-        server->addFault(answer);
-        const QString userId = server->db()
-                                   .scalar(QStringLiteral("SELECT id FROM users WHERE email = ?"),
-                                           {QStringLiteral("demo@example.test")})
-                                   .toString();
-        token = server->auth().issueAccessToken(userId);
-        origin = server->origin();
-    });
-    if (!listening) {
+    bench::AnsweringServer server;
+    if (!server.start({{path, body}})) {
         out << "cannot listen\n";
-        serverThread.stop();
         return 1;
     }
+    const QString &token = server.token;
+    const QUrl &origin = server.origin;
 
     auto http = std::make_shared<kit::HttpClient>(origin);
     http->setHeader(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + token);
@@ -154,6 +132,6 @@ int main(int argc, char **argv)
     out << "longest pause of the window meanwhile: " << bench::median(pauseRuns)
         << " ms (median of 7 runs, worst " << *std::max_element(pauseRuns.begin(), pauseRuns.end())
         << " ms)\n";
-    serverThread.stop();
+    server.thread.stop();
     return 0;
 }

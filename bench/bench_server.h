@@ -1,0 +1,56 @@
+// The local suite server on a thread of its own, answering the benchmarked paths with bodies
+// written beforehand (the floor is then the round trip and the parse alone), and the demo
+// user's bearer token for the client under test.
+#pragma once
+
+#include "bench_measure.h"
+
+#include "localsuite/auth_service.h"
+#include "localsuite/local_suite_server.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <utility>
+
+namespace bench {
+
+struct AnsweringServer {
+    ServerThread<localsuite::LocalSuiteServer> thread;
+    QString token;
+    QUrl origin;
+
+    // Starts the server with a GET answer per (path, body); false when it cannot listen.
+    bool start(const QList<std::pair<QString, QByteArray>> &answers)
+    {
+        bool listening = false;
+        thread.run([&] {
+            auto &server = thread.server;
+            server = std::make_unique<localsuite::LocalSuiteServer>();
+            listening = server->start();
+            if (!listening)
+                return;
+            for (const auto &[path, body] : answers) {
+                localsuite::FaultRule answer;
+                answer.method = QStringLiteral("GET");
+                answer.path = path;
+                answer.status = 200;
+                answer.body = body;
+                answer.headers = {{"content-type", "application/json"}};
+                answer.count = -1;
+                server->addFault(answer);
+            }
+            const QString userId = server->db()
+                                       .scalar(QStringLiteral("SELECT id FROM users WHERE email = ?"),
+                                               {QStringLiteral("demo@example.test")})
+                                       .toString();
+            token = server->auth().issueAccessToken(userId);
+            origin = server->origin();
+        });
+        return listening;
+    }
+};
+
+} // namespace bench
