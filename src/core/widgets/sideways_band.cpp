@@ -1,7 +1,6 @@
 #include "core/widgets/sideways_band.h"
 
-#include "core/widgets/theme_roles.h"
-#include "kit/icons.h"
+#include "core/widgets/edge_arrow.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -13,34 +12,7 @@
 
 namespace {
 
-constexpr int kSidewaysArrowWidth = 20;
-
-class SidewaysArrow : public QAbstractButton {
-public:
-    SidewaysArrow(const QString &icon, const QString &key, QWidget *parent)
-        : QAbstractButton(parent), icon_(icon)
-    {
-        setObjectName(key);
-        setFixedWidth(kSidewaysArrowWidth);
-        setCursor(Qt::PointingHandCursor);
-        // The arrows repeat what the wheel and the focus already do; Tab skips them.
-        setFocusPolicy(Qt::NoFocus);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        const ThemeRoles roles = ThemeRoles::of(palette());
-        painter.fillRect(rect(), roles.surface);
-        painter.setPen(roles.onSurfaceVariant);
-        painter.setFont(kit::Icons::font(18));
-        painter.drawText(QRectF(rect()), Qt::AlignCenter, icon_);
-    }
-
-private:
-    QString icon_;
-};
+constexpr int kSidewaysArrowWidth = EdgeArrow::kWidth;
 
 } // namespace
 
@@ -49,9 +21,8 @@ SidewaysBand::SidewaysBand(QWidget *content, QWidget *parent, const QString &arr
 {
     content_->setParent(this);
     content_->installEventFilter(this);
-    left_ = new SidewaysArrow(QStringLiteral("chevron_left"), arrowKeys + QStringLiteral("ScrollLeft"), this);
-    right_ = new SidewaysArrow(QStringLiteral("chevron_right"), arrowKeys + QStringLiteral("ScrollRight"),
-                               this);
+    left_ = new EdgeArrow(QStringLiteral("chevron_left"), arrowKeys + QStringLiteral("ScrollLeft"), this);
+    right_ = new EdgeArrow(QStringLiteral("chevron_right"), arrowKeys + QStringLiteral("ScrollRight"), this);
     connect(left_, &QAbstractButton::clicked, this, [this] { stepToControl(-1); });
     connect(right_, &QAbstractButton::clicked, this, [this] { stepToControl(1); });
     // Only a move of the focus inside the program scrolls: a window coming back to the front

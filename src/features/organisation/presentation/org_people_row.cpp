@@ -1,5 +1,6 @@
 #include "features/organisation/presentation/org_people_row.h"
 
+#include "core/widgets/edge_arrow.h"
 #include "core/widgets/sender_avatar.h"
 #include "core/widgets/theme_roles.h"
 #include "kit/icons.h"
@@ -16,38 +17,9 @@
 
 namespace {
 
-constexpr int kArrowWidth = 20;
+constexpr int kArrowWidth = EdgeArrow::kWidth;
 constexpr int kAvatar = 48;
 constexpr int kBadge = 16;
-
-// An edge arrow: shown while cards lie beyond that edge.
-class OrgRowArrow : public QAbstractButton {
-public:
-    OrgRowArrow(const QString &icon, const QString &key, QWidget *parent)
-        : QAbstractButton(parent), icon_(icon)
-    {
-        setObjectName(key);
-        setFixedWidth(kArrowWidth);
-        setCursor(Qt::PointingHandCursor);
-        // The arrows repeat what the arrow keys already do in the row; Tab skips them.
-        setFocusPolicy(Qt::NoFocus);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        const ThemeRoles roles = ThemeRoles::of(palette());
-        painter.fillRect(rect(),
-                         roles.surfaceContainerLow.isValid() ? roles.surfaceContainerLow : roles.surface);
-        painter.setPen(roles.onSurfaceVariant);
-        painter.setFont(kit::Icons::font(18));
-        painter.drawText(QRectF(rect()), Qt::AlignCenter, icon_);
-    }
-
-private:
-    QString icon_;
-};
 
 // The card inside an item: the item is the card and the gap after it.
 QRect cardIn(const QRect &item)
@@ -177,8 +149,10 @@ OrgPeopleRow::OrgPeopleRow(QWidget *parent) : QListView(parent), model_(new OrgP
     setFixedHeight(kCard.height());
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
-    left_ = new OrgRowArrow(QStringLiteral("chevron_left"), QStringLiteral("orgPeopleRowScrollLeft"), this);
-    right_ = new OrgRowArrow(QStringLiteral("chevron_right"), QStringLiteral("orgPeopleRowScrollRight"), this);
+    left_ = new EdgeArrow(QStringLiteral("chevron_left"), QStringLiteral("orgPeopleRowScrollLeft"), this,
+                          true);
+    right_ = new EdgeArrow(QStringLiteral("chevron_right"), QStringLiteral("orgPeopleRowScrollRight"), this,
+                           true);
     connect(left_, &QAbstractButton::clicked, this, [this] {
         horizontalScrollBar()->setValue(horizontalScrollBar()->value() - viewport()->width() / 2);
     });
