@@ -103,9 +103,7 @@ int main(int argc, char **argv)
     const QString &token = server.token;
     const QUrl &origin = server.origin;
 
-    auto http = std::make_shared<kit::HttpClient>(origin);
-    http->setHeader(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + token);
-    auto api = std::make_shared<MailApiClient>(http);
+    auto api = server.apiClient();
     auto accounts = std::make_shared<AccountRepository>(api);
     auto messages = std::make_shared<MessageRepository>(api);
 

@@ -5,6 +5,8 @@
 
 #include "bench_measure.h"
 
+#include "core/api/mail_api_client.h"
+#include "kit/http/http_client.h"
 #include "localsuite/auth_service.h"
 #include "localsuite/local_suite_server.h"
 
@@ -13,6 +15,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <memory>
 #include <utility>
 
 namespace bench {
@@ -50,6 +53,14 @@ struct AnsweringServer {
             origin = server->origin();
         });
         return listening;
+    }
+
+    // The program's API client, signed in as the demo user.
+    std::shared_ptr<MailApiClient> apiClient() const
+    {
+        auto http = std::make_shared<kit::HttpClient>(origin);
+        http->setHeader(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + token);
+        return std::make_shared<MailApiClient>(http);
     }
 };
 

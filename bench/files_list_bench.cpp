@@ -138,9 +138,7 @@ int main(int argc, char **argv)
     const QString &token = server.token;
     const QUrl &origin = server.origin;
 
-    auto http = std::make_shared<kit::HttpClient>(origin);
-    http->setHeader(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + token);
-    auto repository = std::make_shared<FilesRepository>(std::make_shared<MailApiClient>(http));
+    auto repository = std::make_shared<FilesRepository>(server.apiClient());
 
     QNetworkAccessManager nam;
     const auto bareGet = [&](const QString &path) {
