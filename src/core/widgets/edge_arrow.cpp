@@ -19,7 +19,7 @@ void EdgeArrow::paintEvent(QPaintEvent *)
     QPainter painter(this);
     const ThemeRoles roles = ThemeRoles::of(palette());
     painter.fillRect(rect(), lowSurface_ && roles.surfaceContainerLow.isValid() ? roles.surfaceContainerLow
-                                                                                  : roles.surface);
+                                                                                : roles.surface);
     painter.setPen(roles.onSurfaceVariant);
     painter.setFont(kit::Icons::font(18));
     painter.drawText(QRectF(rect()), Qt::AlignCenter, icon_);
