@@ -74,6 +74,7 @@ QWidget *buildContactsPage(kit::Router *router)
         co_return;
     };
     auto *screen = new ContactsScreen(kit::di<ContactsCubit>(), hooks);
+    QObject::connect(frame, &ModulePageFrame::shownAgain, screen, &ContactsScreen::refresh);
     frame->setParts({.top = screen->topBar(),
                      .side = screen->sidebar(),
                      .sideWidth = 260,
@@ -119,6 +120,12 @@ QWidget *buildOrganisationPage(kit::Router *router)
     return frame;
 }
 
+CalendarScreen::RouteFlags calendarFlags(const kit::RouteMatch &match)
+{
+    return {.vue = match.queryParam(QStringLiteral("vue")),
+            .nouveau = match.queryParam(QStringLiteral("nouveau"))};
+}
+
 // The calendar module in the frame of the module pages.
 QWidget *buildCalendarPage(kit::Router *router, const kit::RouteMatch &match)
 {
@@ -148,9 +155,8 @@ QWidget *buildCalendarPage(kit::Router *router, const kit::RouteMatch &match)
                                         .repository = kit::diOrNull<MessageRepository>(),
                                         .outsideShell = true});
     };
-    CalendarScreen::RouteFlags flags{.vue = match.queryParam(QStringLiteral("vue")),
-                                     .nouveau = match.queryParam(QStringLiteral("nouveau"))};
-    auto *screen = new CalendarScreen(kit::di<CalendarCubit>(), hooks, flags);
+    auto *screen = new CalendarScreen(kit::di<CalendarCubit>(), hooks, calendarFlags(match));
+    QObject::connect(frame, &ModulePageFrame::shownAgain, screen, &CalendarScreen::refresh);
     frame->setParts({.top = screen->topBar(),
                      .side = screen->sidePane(),
                      .sideWidth = CalendarSidebar::kWidth,
@@ -207,6 +213,15 @@ bool AppRouter::keepsMailShell(const kit::RouteMatch &next)
                                      QStringLiteral("organisation"), QStringLiteral("files"),
                                      QStringLiteral("rules")};
     return !next.isUnknown() && next.error.isEmpty() && modules.contains(next.name);
+}
+
+bool AppRouter::keepsModulePage(const kit::RouteMatch &next)
+{
+    // The calendar and the contacts come back as they were left (the period, the view, the
+    // scope, the selection), with their data read again, across a trip to any module of the
+    // rail; as with mail, anything else ends them.
+    return keepsMailShell(next) || next.name == QLatin1String("mail")
+           || next.name == QLatin1String("mail-message");
 }
 
 MailShellInputs AppRouter::shellInputsFrom(const kit::RouteMatch &match)
@@ -314,15 +329,24 @@ std::unique_ptr<kit::Router> AppRouter::config()
                               address = m.extra.toString();
                           return new AddAccountScreen(r, address);
                       }});
-    // A shell of its own: putting "/calendar" in place of "/calendar?vue=..." keeps the page.
+    // A shell of its own: putting "/calendar" in place of "/calendar?vue=..." keeps the page, and
+    // so does a trip to another module; a later "/calendar?vue=..." applies to the kept page.
     router->addShellRoute({
         .build = [r](const kit::RouteMatch &m) -> QWidget * { return buildCalendarPage(r, m); },
-        .update = [](QWidget *, const kit::RouteMatch &) {},
+        .update =
+            [](QWidget *page, const kit::RouteMatch &m) {
+                if (auto *screen = page->findChild<CalendarScreen *>())
+                    screen->setRouteFlags(calendarFlags(m));
+            },
         .routes = {{.path = QStringLiteral("/calendar"), .name = QStringLiteral("calendar")}},
+        .keepAlive = &keepsModulePage,
     });
-    router->addRoute({.path = QStringLiteral("/contacts"),
-                      .name = QStringLiteral("contacts"),
-                      .builder = [r](const kit::RouteMatch &) -> QWidget * { return buildContactsPage(r); }});
+    router->addShellRoute({
+        .build = [r](const kit::RouteMatch &) -> QWidget * { return buildContactsPage(r); },
+        .update = [](QWidget *, const kit::RouteMatch &) {},
+        .routes = {{.path = QStringLiteral("/contacts"), .name = QStringLiteral("contacts")}},
+        .keepAlive = &keepsModulePage,
+    });
     router->addRoute(
         {.path = QStringLiteral("/organisation"),
          .name = QStringLiteral("organisation"),

@@ -24,6 +24,8 @@ public:
 
     // Whether the mail window is kept (hidden) while `next` is shown.
     static bool keepsMailShell(const kit::RouteMatch &next);
+    // Whether the calendar and contacts pages are kept (hidden) while `next` is shown.
+    static bool keepsModulePage(const kit::RouteMatch &next);
     static MailShellInputs shellInputsFrom(const kit::RouteMatch &match);
     static QString unknownRouteText(const QString &location);
 };

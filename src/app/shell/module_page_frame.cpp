@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLoggingCategory>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -233,6 +234,22 @@ void ModulePageFrame::resizeEvent(QResizeEvent *event)
     }
     if (isDrawerOpen())
         placeDrawer();
+}
+
+void ModulePageFrame::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // A window brought back from the task bar is not a new visit.
+    if (event->spontaneous())
+        return;
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        return;
+    }
+    // The module's own data is asked for first: it is what the person came back to see.
+    Q_EMIT shownAgain();
+    if (folders_)
+        kit::startDetached(folders_->load(), lcModulePageFrame());
 }
 
 bool ModulePageFrame::eventFilter(QObject *watched, QEvent *event)

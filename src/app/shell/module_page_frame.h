@@ -3,7 +3,8 @@
 // (tabs, ribbon), an optional side pane and the content. From 840 px of width the side pane
 // stands inline; below, it moves into a drawer that slides over the content from the left,
 // opened by a menu button in front of the top bar and closed by Escape or a click beside it.
-// The frame owns the folder-list holder the title bar reads, loaded at once.
+// The frame owns the folder-list holder the title bar reads, loaded at once and again each time
+// a kept page is shown again.
 #pragma once
 
 #include "app/shell/module_rail_target.h"
@@ -58,9 +59,13 @@ public:
 
 Q_SIGNALS:
     void narrowChanged(bool narrow);
+    // Shown again after another module (the page was kept hidden meanwhile): what it shows may
+    // have changed on the server since.
+    void shownAgain();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -73,6 +78,7 @@ private:
     std::shared_ptr<FolderListCubit> folders_;
     Parts parts_;
     bool narrow_ = false;
+    bool shownOnce_ = false;
 
     MailTitleBar *titleBar_ = nullptr;
     ModuleRail *rail_ = nullptr;

@@ -101,7 +101,10 @@ private Q_SLOTS:
         const CalendarOccurrence occurrence = CalendarOccurrence::fromJson(object);
         QCOMPARE(occurrence.title, title);
         QCOMPARE(occurrence.startAt, start);
-        QCOMPARE(occurrence.startAt.timeSpec(), Qt::LocalTime);
+        // Read on the local clock: the local date and time, at the offset local time had then.
+        QCOMPARE(occurrence.startAt.date(), start.date());
+        QCOMPARE(occurrence.startAt.time(), start.time());
+        QCOMPARE(occurrence.startAt.offsetFromUtc(), start.offsetFromUtc());
         QCOMPARE(occurrence.allDay, allDay);
         QCOMPARE(occurrence.isCancelled(), cancelled);
     }

@@ -99,9 +99,13 @@ private Q_SLOTS:
         QCOMPARE(suite_->requests().size(), 0);
         QCoro::waitFor(cubit_->setScope(QStringLiteral("favorites")));
         QCoro::waitFor(cubit_->setScope(std::nullopt));
-        const auto log = suite_->requests();
-        QCOMPARE(log.last().path, QStringLiteral("/api/v1/accounts/acc-1/contacts"));
-        QCOMPARE(log.last().query, QString());
+        // The list may leave alongside the accounts: the newest list request is the one that counts.
+        QList<localsuite::LoggedRequest> lists;
+        for (const auto &r : suite_->requests())
+            if (r.path == QLatin1String("/api/v1/accounts/acc-1/contacts"))
+                lists << r;
+        QCOMPARE(lists.size(), 2);
+        QCOMPARE(lists.last().query, QString());
     }
 
     void changeWhileBusyIsRefusedAtOnce()

@@ -22,6 +22,7 @@
 #include "kit/dialogs/app_dialog_route.h"
 #include "kit/router.h"
 #include "localsuite/database.h"
+#include "localsuite/dates.h"
 #include "support/journey_harness.h"
 #include "support/test_group.h"
 
@@ -344,6 +345,80 @@ private Q_SLOTS:
             auto *list = JourneyHarness::find<QAbstractItemView>(QStringLiteral("messageRows"));
             return list && list->model() && list->model()->rowCount() > 0;
         }));
+    }
+
+    // A trip to mail and back through the rail finds the calendar as it was left (the view, the
+    // period) with what changed on the server meanwhile; My Day from mail then opens the kept
+    // page on today's day view.
+    void keptAcrossModulesAndReadAgain()
+    {
+        journey = std::make_unique<JourneyHarness>();
+        QVERIFY(openCalendar());
+        CalendarScreen *screen = calendarScreen();
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarViewWeek")));
+        QVERIFY(JourneyHarness::waitFor([] { return calendarShowsView(CalendarView::week); }));
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarNextMonth")));
+        const QDate nextWeek = calendarToday().addDays(7);
+        QVERIFY(JourneyHarness::waitFor(
+            [&] { return calendarLoaded() && calendarLoaded()->selectedDay.date() == nextWeek; }));
+
+        QVERIFY(JourneyHarness::click(QStringLiteral("railMail")));
+        QVERIFY(
+            JourneyHarness::waitFor([this] { return journey->location() == QLatin1String("/mail/INBOX"); }));
+        QVERIFY(JourneyHarness::waitFor([] {
+            auto *list = JourneyHarness::find<QAbstractItemView>(QStringLiteral("messageRows"));
+            return list && list->model() && list->model()->rowCount() > 0;
+        }));
+        // Meanwhile someone else puts an event on the day the calendar showed.
+        auto &db = journey->server().server().db();
+        const QString calendarId
+            = db.scalar(QStringLiteral("SELECT c.id FROM calendars c JOIN users u ON u.id = c.user_id WHERE "
+                                       "u.email = 'demo@example.test' ORDER BY c.is_default DESC, c.position "
+                                       "LIMIT 1"))
+                  .toString();
+        QVERIFY(!calendarId.isEmpty());
+        const QDateTime start(nextWeek, QTime(10, 0));
+        db.exec(QStringLiteral(
+                    "INSERT INTO calendar_events (id, calendar_id, title, start_at, end_at, all_day, "
+                    "description, location, status) VALUES ('ev-away', ?, 'Set while away', ?, ?, 0, "
+                    "'', '', 'CONFIRMED')"),
+                {calendarId, localsuite::instantText(start), localsuite::instantText(start.addSecs(3600))});
+        journey->server().clearRequests();
+
+        QVERIFY(JourneyHarness::click(QStringLiteral("railCalendar")));
+        QVERIFY(JourneyHarness::waitFor(
+            [] { return calendarLoadedOccurrence(QStringLiteral("ev-away")).has_value(); }));
+        QCOMPARE(calendarScreen(), screen);
+        QVERIFY(calendarShowsView(CalendarView::week));
+        QCOMPARE(calendarLoaded()->selectedDay.date(), nextWeek);
+        QVERIFY(!calendarScreen()
+                     ->timeGrid()
+                     ->findChildren<QWidget *>(QStringLiteral("timeGridEvent-ev-away"))
+                     .isEmpty());
+        // The calendars were known: only the period is read again.
+        QCOMPARE(calendarRequests(*journey, QStringLiteral("GET"),
+                                  QStringLiteral("/api/v1/calendar/calendars"))
+                     .size(),
+                 0);
+
+        // My Day, from mail's View tab, opens the kept page on today in the day view.
+        QVERIFY(JourneyHarness::click(QStringLiteral("railMail")));
+        QVERIFY(
+            JourneyHarness::waitFor([this] { return journey->location() == QLatin1String("/mail/INBOX"); }));
+        QWidget *myDay = nullptr;
+        for (int tab = 0; tab < 8 && !myDay; ++tab) {
+            if (!JourneyHarness::find(QStringLiteral("ribbonTab-%1").arg(tab)))
+                break;
+            QVERIFY(JourneyHarness::click(QStringLiteral("ribbonTab-%1").arg(tab)));
+            myDay = JourneyHarness::find(QStringLiteral("viewMyDayButton"));
+        }
+        QVERIFY(myDay);
+        QVERIFY(JourneyHarness::click(QStringLiteral("viewMyDayButton")));
+        QVERIFY(JourneyHarness::waitFor([this] {
+            return journey->location() == QLatin1String("/calendar") && calendarShowsView(CalendarView::day)
+                   && calendarLoaded()->selectedDay.date() == calendarToday();
+        }));
+        QCOMPARE(calendarScreen(), screen);
     }
 
     void viewsAndNewEventByKeyboard()

@@ -12,6 +12,7 @@
 #include "features/messages/presentation/compose/recipient_field.h"
 #include "kit/http/http_client.h"
 #include "kit/service_registry.h"
+#include "localsuite/database.h"
 #include "support/file_dialog_input.h"
 #include "support/journey_harness.h"
 #include "support/test_group.h"
@@ -19,6 +20,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QtTest>
@@ -97,6 +100,47 @@ private Q_SLOTS:
         QCOMPARE(page->rail()->target(), ModuleRailTarget::contacts);
         QVERIFY(J::click(QStringLiteral("railMail")));
         QVERIFY(J::waitFor([this] { return journey_->location().startsWith(QStringLiteral("/mail/INBOX")); }));
+    }
+
+    // A trip to mail and back through the rail finds the list as it was left, the chosen card
+    // still chosen, and a card added elsewhere meanwhile; the list stays on screen while it is
+    // read again.
+    void keptAcrossModulesAndReadAgain()
+    {
+        QVERIFY(openContacts());
+        auto *screen = J::find<ContactsScreen>(QStringLiteral("contactsScreen"));
+        QVERIFY(screen);
+        ContactsListView *list = contactsList();
+        const int row = rowOfAddress(QStringLiteral("leo.martin@example.test"));
+        const QString leo = list->contactsModel()->contacts().at(row).id;
+        list->scrollTo(list->contactsModel()->index(row));
+        const QRect rect = list->visualRect(list->contactsModel()->index(row));
+        QVERIFY(J::click(list->viewport(), {}, QPoint(rect.left() + 60, rect.center().y())));
+        QVERIFY(J::waitFor([&] { return screen->selectedId() == leo; }));
+
+        QVERIFY(J::click(QStringLiteral("railMail")));
+        QVERIFY(J::waitFor([this] { return journey_->location().startsWith(QStringLiteral("/mail/INBOX")); }));
+        const QJsonObject card{{QStringLiteral("displayName"), QStringLiteral("Added Away")},
+                               {QStringLiteral("emailAddress"), QStringLiteral("added.away@example.test")}};
+        journey_->server()
+            .server()
+            .db()
+            .exec(QStringLiteral(
+                      "INSERT INTO contacts (id, account_id, email_lower, deleted, favorite, card, position) "
+                      "VALUES ('ct-away', 'acc-1', 'added.away@example.test', 0, 0, ?, 99999)"),
+                  {QString::fromUtf8(QJsonDocument(card).toJson(QJsonDocument::Compact))});
+
+        bool loadingShown = false;
+        QVERIFY(J::click(QStringLiteral("railContacts")));
+        QVERIFY(J::waitFor([&] {
+            auto *spinner = J::find<QWidget>(QStringLiteral("contactsLoading"));
+            loadingShown = loadingShown || (spinner && spinner->isVisible());
+            return rowOfAddress(QStringLiteral("added.away@example.test")) >= 0;
+        }));
+        QVERIFY(!loadingShown);
+        QCOMPARE(J::find<ContactsScreen>(QStringLiteral("contactsScreen")), screen);
+        QCOMPARE(screen->selectedId(), std::optional<QString>(leo));
+        QVERIFY(J::find(QStringLiteral("ribbonEditContact"))->isEnabled());
     }
 
     void newContactByMouse()

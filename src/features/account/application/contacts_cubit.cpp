@@ -1,6 +1,7 @@
 #include "features/account/application/contacts_cubit.h"
 
 #include "features/account/data/account_repository.h"
+#include "kit/shared_task.h"
 
 #include <QPointer>
 
@@ -15,6 +16,14 @@ QCoro::Task<> ContactsCubit::load()
     emitState(ContactsLoading{});
     auto accounts = accounts_;
     const std::optional<QString> scope = scope_;
+    // The account of the last load is nearly always the one chosen again: its list is asked for
+    // alongside the accounts, and comes one round trip sooner. Another account's list is then
+    // asked for as usual; the early one is dropped, failure included.
+    const std::optional<QString> guess = accountId_;
+    kit::SharedTask<QList<Contact>> early;
+    if (guess)
+        early = kit::SharedTask<QList<Contact>>::start(
+            [accounts, id = *guess, scope] { return accounts->listContacts(id, scope); });
     try {
         const QList<MailAccount> list = co_await accounts->loadAccounts();
         if (!self || generation != loadGeneration_)
@@ -30,7 +39,11 @@ QCoro::Task<> ContactsCubit::load()
         const MailAccount &chosen = isDefault != list.end() ? *isDefault : list.first();
         accountId_ = chosen.id;
         accountEmail_ = chosen.emailAddress;
-        QList<Contact> contacts = co_await accounts->listContacts(chosen.id, scope);
+        QList<Contact> contacts;
+        if (early.isValid() && chosen.id == guess)
+            contacts = co_await early.get();
+        else
+            contacts = co_await accounts->listContacts(chosen.id, scope);
         if (!self || generation != loadGeneration_)
             co_return;
         emitState(ContactsLoaded{std::move(contacts), false});

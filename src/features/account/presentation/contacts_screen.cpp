@@ -487,7 +487,8 @@ void ContactsScreen::followState()
     const AppL10n t = viewTexts(this);
     const ContactsState &state = cubit_->state();
     if (std::holds_alternative<ContactsLoading>(state)) {
-        stack_->setCurrentWidget(loading_);
+        if (!refreshing_ || stack_->currentWidget() == error_)
+            stack_->setCurrentWidget(loading_);
     } else if (const auto *error = std::get_if<ContactsError>(&state)) {
         const AppErrorKind kind = error->error.kind();
         errorText_->setText(kind == AppErrorKind::network        ? t.contactsErrorNetwork()
@@ -498,8 +499,19 @@ void ContactsScreen::followState()
         list_->contactsModel()->setContacts(loaded->contacts);
         stack_->setCurrentWidget(loaded->contacts.isEmpty() ? empty_ : static_cast<QWidget *>(list_));
     }
+    if (!std::holds_alternative<ContactsLoading>(state))
+        refreshing_ = false;
     sidebar_->setTitle(cubit_->accountEmail());
     refreshRibbon();
+}
+
+void ContactsScreen::refresh()
+{
+    // A load already under way (the first one, a change's) brings the news anyway.
+    if (std::holds_alternative<ContactsLoading>(cubit_->state()))
+        return;
+    refreshing_ = true;
+    kit::startDetached(cubit_->load(), lcContactsScreen());
 }
 
 QList<Contact> ContactsScreen::listed() const

@@ -57,6 +57,9 @@ public:
     QCoro::Task<> composeTo(Contact contact);
     // "/mail/INBOX?q=" with "from:<address>" query-encoded.
     static QString searchLocation(const QString &address);
+    // Shown again after another module: the list is read again, and the one on screen stays
+    // in place (with its selection) until the new one comes.
+    void refresh();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -99,6 +102,8 @@ private:
     bool compact_ = false;
     // From the choice of a file to its report: a second import is refused meanwhile.
     bool importing_ = false;
+    // A reload started by refresh() that has not answered yet.
+    bool refreshing_ = false;
     std::optional<QString> selectedId_;
 
     // Placed by the frame beside the screen, or left without a parent (then the screen's).

@@ -3,6 +3,7 @@
 #include "kit/blank_text.h"
 #include "kit/json/iso_date_time.h"
 #include "kit/json/json_reader.h"
+#include "kit/local_time_batch.h"
 
 namespace {
 
@@ -14,7 +15,8 @@ QDateTime requiredLocalTime(const JsonReader &reader, const QString &key)
     const std::optional<QDateTime> parsed = IsoDateTime::parse(value.toString());
     if (!parsed)
         reader.fail(key, "must be a readable date");
-    return parsed->toLocalTime();
+    // A month's occurrences are read in one go: the zone is looked at once for them all.
+    return kit::localTime(*parsed);
 }
 
 QDate firstGridDay(const QDate &anchor)

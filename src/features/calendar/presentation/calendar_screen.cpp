@@ -27,6 +27,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -923,8 +924,24 @@ void CalendarScreen::retranslate()
 void CalendarScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (firstShown_)
+    if (firstShown_) {
+        // Back from another module (not a window brought back from the task bar): the title
+        // bar owns the window's top edge again, and a route's flags apply once it stands.
+        if (event->spontaneous())
+            return;
+        if (!chromeMounted_) {
+            chromeMounted_ = true;
+            mountShellChrome();
+        }
+        if (flags_) {
+            QPointer<CalendarScreen> self(this);
+            QTimer::singleShot(0, this, [self] {
+                if (self)
+                    self->applyRouteFlags();
+            });
+        }
         return;
+    }
     firstShown_ = true;
     build();
     built_ = true;
@@ -937,10 +954,56 @@ void CalendarScreen::showEvent(QShowEvent *event)
     });
 }
 
+void CalendarScreen::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // Kept hidden behind another module: the page shown now decides about the top edge.
+    if (!event->spontaneous() && chromeMounted_) {
+        chromeMounted_ = false;
+        QTimer::singleShot(0, qApp, [] { unmountShellChrome(); });
+    }
+}
+
+void CalendarScreen::setRouteFlags(const RouteFlags &flags)
+{
+    // "/calendar" put in place of the flagged location changes nothing on screen.
+    if (!flags.vue && !flags.nouveau)
+        return;
+    flags_ = flags;
+    if (firstShown_ && isVisible()) {
+        QPointer<CalendarScreen> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self)
+                self->applyRouteFlags();
+        });
+    }
+}
+
+void CalendarScreen::refresh()
+{
+    // A flagged visit opens on today, as a first visit does; otherwise the period the person
+    // left stays on screen while it is read again.
+    if (flags_) {
+        run(cubit_->load());
+        return;
+    }
+    if (const CalendarLoaded *loaded = cubit_->loaded())
+        run(cubit_->load(loaded->selectedDay));
+    else if (std::holds_alternative<CalendarError>(cubit_->state()))
+        run(cubit_->load(cubit_->failedAnchor()));
+}
+
 void CalendarScreen::afterFirstFrame()
 {
-    chromeMounted_ = true;
-    mountShellChrome();
+    if (!chromeMounted_ && isVisible()) {
+        chromeMounted_ = true;
+        mountShellChrome();
+    }
+    applyRouteFlags();
+}
+
+void CalendarScreen::applyRouteFlags()
+{
     if (!flags_)
         return;
     const RouteFlags flags = *flags_;

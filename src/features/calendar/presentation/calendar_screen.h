@@ -61,9 +61,14 @@ public:
     bool isPaneShown() const { return paneShown_; }
     // The frame moved the side pane (inline <-> drawer): the pane-shown flag applies again.
     void applyPane();
+    // The screen was kept while another module showed and is opened again with this route.
+    void setRouteFlags(const RouteFlags &flags);
+    // Shown again after another module: the period on screen is read again from the server.
+    void refresh();
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
@@ -78,6 +83,7 @@ private:
     void paneAction();
     void setRibbonShown(bool shown);
     void afterFirstFrame();
+    void applyRouteFlags();
     void step(int direction);
     void create();
     void openNewMenu();

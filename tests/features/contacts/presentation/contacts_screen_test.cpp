@@ -282,7 +282,11 @@ private Q_SLOTS:
         QVERIFY(!find<QToolButton>(QStringLiteral("ribbonEditContact"))->isVisibleTo(window_.get()));
         QCOMPARE(find<QToolButton>(QStringLiteral("ribbonDeleteContact"))->text(),
                  QStringLiteral("Delete permanently"));
-        QVERIFY(suite_->requests().last().query == QStringLiteral("scope=deleted"));
+        QString listQuery;
+        for (const auto &r : suite_->requests())
+            if (r.path == QLatin1String("/api/v1/accounts/acc-1/contacts"))
+                listQuery = r.query;
+        QCOMPARE(listQuery, QStringLiteral("scope=deleted"));
     }
 
     void callDialsTheDigits()
