@@ -16,6 +16,8 @@
 // only when every ratio meets its goal.
 //   QT_QPA_PLATFORM=offscreen bench_module_switch [runs]
 // With RZ_BENCH_TRACE set, each module visit lists the requests it made (* marks the replayed ones).
+// The local server runs on a thread of its own (its work overlaps the window's frames, as a
+// remote server's does); with RZ_BENCH_SERVER_INLINE set it runs on the window's thread.
 #include "bench_newsletter.h"
 
 #include "app/shell/mail_shell.h"
@@ -199,9 +201,9 @@ struct Row {
     std::vector<double> frame = {};
 };
 
-void seed(JourneyHarness &journey, const QString &newsletterHtml, QString &newsletterId, QString &smallId)
+void seed(localsuite::LocalSuiteServer &server, const QString &newsletterHtml, QString &newsletterId,
+          QString &smallId)
 {
-    auto &server = journey.server().server();
     auto &db = server.db();
     const QString userId = db.scalar(QStringLiteral("SELECT id FROM users WHERE email = ?"),
                                      {QStringLiteral("demo@example.test")})
@@ -297,10 +299,15 @@ int main(int argc, char **argv)
     const bool trace = qEnvironmentVariableIsSet("RZ_BENCH_TRACE");
 
     const QString html = benchNewsletter(200 * 1024, 7);
-    JourneyHarness journey;
+    // The server answers from a thread of its own, as a real one answers from elsewhere while
+    // the window paints; RZ_BENCH_SERVER_INLINE keeps it between the window's frames instead.
+    JourneyHarness::Options options;
+    options.serverOnItsOwnThread = !qEnvironmentVariableIsSet("RZ_BENCH_SERVER_INLINE");
+    JourneyHarness journey(options);
     QString newsletterId;
     QString smallId;
-    seed(journey, html, newsletterId, smallId);
+    journey.server().onServer(
+        [&](localsuite::LocalSuiteServer &server) { seed(server, html, newsletterId, smallId); });
     if (!journey.signIn()) {
         std::fprintf(stderr, "sign-in failed\n");
         return 2;

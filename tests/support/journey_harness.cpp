@@ -473,7 +473,9 @@ JourneyHarness::JourneyHarness() : JourneyHarness(Options{}) {}
 JourneyHarness::JourneyHarness(Options options) : options_(std::move(options))
 {
     prepareHome();
-    server_ = std::make_unique<LocalSuiteFixture>(options_.server);
+    server_ = std::make_unique<LocalSuiteFixture>(options_.server, options_.serverOnItsOwnThread
+                                                                       ? LocalSuiteFixture::Thread::own
+                                                                       : LocalSuiteFixture::Thread::test);
     secrets_ = std::make_shared<InMemorySecureStore>();
     tokenStorage_ = std::make_shared<SecureTokenStorage>(secrets_);
 }

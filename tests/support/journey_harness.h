@@ -36,6 +36,9 @@ public:
         // The user's display language stored on the server before the start ("en", "fr").
         QString language = QStringLiteral("en");
         localsuite::Options server;
+        // The server on a thread of its own (see LocalSuiteFixture), for measuring the window's
+        // own time; the journeys keep it on theirs.
+        bool serverOnItsOwnThread = false;
     };
 
     JourneyHarness();

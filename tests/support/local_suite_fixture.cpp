@@ -2,17 +2,45 @@
 
 #include "localsuite/auth_service.h"
 
-LocalSuiteFixture::LocalSuiteFixture(localsuite::Options options)
+namespace {
+
+void startServer(std::unique_ptr<localsuite::LocalSuiteServer> &server, localsuite::Options options)
+{
+    server = std::make_unique<localsuite::LocalSuiteServer>(std::move(options));
+    if (!server->start())
+        qFatal("LocalSuiteFixture: cannot listen on 127.0.0.1");
+}
+
+} // namespace
+
+LocalSuiteFixture::LocalSuiteFixture(localsuite::Options options, Thread thread)
 {
     options.port = 0;
     options.databasePath.clear();
     options.testControls = true;
-    server_ = std::make_unique<localsuite::LocalSuiteServer>(std::move(options));
-    if (!server_->start())
-        qFatal("LocalSuiteFixture: cannot listen on 127.0.0.1");
+    if (thread == Thread::test) {
+        startServer(server_, std::move(options));
+        return;
+    }
+    // Made on its thread, so that its sockets, timers and database belong there.
+    thread_ = std::make_unique<QThread>();
+    thread_->setObjectName(QStringLiteral("localsuite"));
+    thread_->start();
+    anchor_ = std::make_unique<QObject>();
+    anchor_->moveToThread(thread_.get());
+    QMetaObject::invokeMethod(
+        anchor_.get(), [&] { startServer(server_, std::move(options)); }, Qt::BlockingQueuedConnection);
 }
 
-LocalSuiteFixture::~LocalSuiteFixture() = default;
+LocalSuiteFixture::~LocalSuiteFixture()
+{
+    if (!thread_)
+        return;
+    onServer([this](localsuite::LocalSuiteServer &) { server_.reset(); });
+    thread_->quit();
+    thread_->wait();
+    anchor_.reset();
+}
 
 QUrl LocalSuiteFixture::origin() const
 {
@@ -26,33 +54,36 @@ localsuite::LocalSuiteServer &LocalSuiteFixture::server()
 
 QList<localsuite::LoggedRequest> LocalSuiteFixture::requests() const
 {
-    return server_->requests();
+    return const_cast<LocalSuiteFixture *>(this)->onServer(
+        [](localsuite::LocalSuiteServer &server) { return server.requests(); });
 }
 
 void LocalSuiteFixture::clearRequests()
 {
-    server_->clearRequests();
+    onServer([](localsuite::LocalSuiteServer &server) { server.clearRequests(); });
 }
 
 int LocalSuiteFixture::addFault(const localsuite::FaultRule &rule)
 {
-    return server_->addFault(rule);
+    return onServer([&rule](localsuite::LocalSuiteServer &server) { return server.addFault(rule); });
 }
 
 void LocalSuiteFixture::reset()
 {
-    server_->reset();
+    onServer([](localsuite::LocalSuiteServer &server) { server.reset(); });
 }
 
 void LocalSuiteFixture::stop()
 {
-    server_->stopListening();
+    onServer([](localsuite::LocalSuiteServer &server) { server.stopListening(); });
 }
 
 QString LocalSuiteFixture::accessTokenFor(const QString &email)
 {
-    const auto user = server_->auth().userByEmail(email);
-    if (!user)
-        qFatal("LocalSuiteFixture: no seeded user %s", qPrintable(email));
-    return server_->auth().issueAccessToken(user->id);
+    return onServer([&email](localsuite::LocalSuiteServer &server) {
+        const auto user = server.auth().userByEmail(email);
+        if (!user)
+            qFatal("LocalSuiteFixture: no seeded user %s", qPrintable(email));
+        return server.auth().issueAccessToken(user->id);
+    });
 }

@@ -16,16 +16,17 @@ QCoro::Task<> ContactsCubit::load()
     emitState(ContactsLoading{});
     auto accounts = accounts_;
     const std::optional<QString> scope = scope_;
-    // The account of the last load is nearly always the one chosen again: its list is asked for
-    // alongside the accounts, and comes one round trip sooner. Another account's list is then
-    // asked for as usual; the early one is dropped, failure included.
+    // The accounts are asked for first. The account of the last load is nearly always the one
+    // chosen again: its list is asked for alongside, and comes one round trip sooner. Another
+    // account's list is then asked for as usual; the early one is dropped, failure included.
+    QCoro::Task<QList<MailAccount>> accountList = accounts->loadAccounts();
     const std::optional<QString> guess = accountId_;
     kit::SharedTask<QList<Contact>> early;
     if (guess)
         early = kit::SharedTask<QList<Contact>>::start(
             [accounts, id = *guess, scope] { return accounts->listContacts(id, scope); });
     try {
-        const QList<MailAccount> list = co_await accounts->loadAccounts();
+        const QList<MailAccount> list = co_await std::move(accountList);
         if (!self || generation != loadGeneration_)
             co_return;
         if (list.isEmpty()) {

@@ -4,6 +4,8 @@
 #include "kit/json/iso_date_time.h"
 #include "kit/json/json_reader.h"
 
+#include <QHash>
+
 namespace {
 
 const QString kEm = QStringLiteral(" \u2014 ");
@@ -55,36 +57,46 @@ QString Contact::isoDate(const QDate &date)
 
 Contact Contact::fromJson(const QJsonObject &json)
 {
-    const JsonReader r(json, "Contact");
-    const auto s = [&r](const char *key) { return normalized(r.optionalText(QString::fromLatin1(key))); };
-    const auto d = [&s](const char *key) -> std::optional<QDate> {
-        const std::optional<QString> text = s(key);
-        return text ? parseDate(*text) : std::nullopt;
+    // The optional fields, found by name in one pass over what the card holds: an address book
+    // is thousands of cards, each with a few of its two dozen fields.
+    using Text = std::optional<QString> Contact::*;
+    static const QHash<QString, Text> texts{
+        {QStringLiteral("displayName"), &Contact::displayName},
+        {QStringLiteral("firstName"), &Contact::firstName},
+        {QStringLiteral("lastName"), &Contact::lastName},
+        {QStringLiteral("phoneWork"), &Contact::phoneWork},
+        {QStringLiteral("category"), &Contact::category},
+        {QStringLiteral("company"), &Contact::company},
+        {QStringLiteral("jobTitle"), &Contact::jobTitle},
+        {QStringLiteral("department"), &Contact::department},
+        {QStringLiteral("officeLocation"), &Contact::officeLocation},
+        {QStringLiteral("companyPhonetic"), &Contact::companyPhonetic},
+        {QStringLiteral("addressType"), &Contact::addressType},
+        {QStringLiteral("addressStreet"), &Contact::addressStreet},
+        {QStringLiteral("addressCity"), &Contact::addressCity},
+        {QStringLiteral("addressRegion"), &Contact::addressRegion},
+        {QStringLiteral("addressCountry"), &Contact::addressCountry},
+        {QStringLiteral("addressPostcode"), &Contact::addressPostcode},
+        {QStringLiteral("partnerName"), &Contact::partnerName},
+        {QStringLiteral("website"), &Contact::website},
+        {QStringLiteral("notes"), &Contact::notes},
     };
+    using Date = std::optional<QDate> Contact::*;
+    static const QHash<QString, Date> dates{{QStringLiteral("birthday"), &Contact::birthday},
+                                            {QStringLiteral("anniversary"), &Contact::anniversary}};
+    const JsonReader r(json, "Contact");
     Contact c;
     c.id = r.requiredText(QStringLiteral("id"));
     c.emailAddress = r.text(QStringLiteral("emailAddress"));
-    c.displayName = s("displayName");
-    c.firstName = s("firstName");
-    c.lastName = s("lastName");
-    c.phoneWork = s("phoneWork");
-    c.category = s("category");
-    c.company = s("company");
-    c.jobTitle = s("jobTitle");
-    c.department = s("department");
-    c.officeLocation = s("officeLocation");
-    c.companyPhonetic = s("companyPhonetic");
-    c.addressType = s("addressType");
-    c.addressStreet = s("addressStreet");
-    c.addressCity = s("addressCity");
-    c.addressRegion = s("addressRegion");
-    c.addressCountry = s("addressCountry");
-    c.addressPostcode = s("addressPostcode");
-    c.birthday = d("birthday");
-    c.anniversary = d("anniversary");
-    c.partnerName = s("partnerName");
-    c.website = s("website");
-    c.notes = s("notes");
+    for (auto it = json.constBegin(); it != json.constEnd(); ++it) {
+        const QString key = it.key();
+        if (const auto text = texts.constFind(key); text != texts.constEnd()) {
+            c.*(text.value()) = normalized(r.optionalText(key));
+        } else if (const auto date = dates.constFind(key); date != dates.constEnd()) {
+            const std::optional<QString> value = normalized(r.optionalText(key));
+            c.*(date.value()) = value ? parseDate(*value) : std::nullopt;
+        }
+    }
     c.favorite = r.boolean(QStringLiteral("favorite"));
     return c;
 }
