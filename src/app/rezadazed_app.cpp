@@ -147,9 +147,12 @@ void RezadazedApp::followSettings()
         }
     if (theme == themeMode_ && language == displayLanguage_)
         return;
+    const bool themeChanged = theme != themeMode_;
     themeMode_ = theme;
     displayLanguage_ = language;
     applyAppearance();
+    if (themeChanged)
+        AppRouter::releasePagesOfAnOldTheme(*router_);
     ++appearanceChanges_;
     Q_EMIT appearanceChanged();
 }

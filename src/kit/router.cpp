@@ -164,6 +164,18 @@ QList<QWidget *> Router::keptPages() const
     return pages;
 }
 
+void Router::releaseKept(const std::function<bool(QWidget *page)> &drop)
+{
+    std::vector<StackEntry> kept;
+    for (auto &entry : kept_) {
+        if (entry.page && drop(entry.page.data()))
+            entry.page->deleteLater();
+        else
+            kept.push_back(std::move(entry));
+    }
+    kept_ = std::move(kept);
+}
+
 RouteMatch Router::match(const QString &location, const QVariant &extra) const
 {
     return resolve(location, extra, nullptr);

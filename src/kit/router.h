@@ -122,6 +122,8 @@ public:
     int depth() const { return int(stack_.size()); }
     // The shell pages kept alive while no stack entry shows them.
     QList<QWidget *> keptPages() const;
+    // Ends the kept pages `drop` answers true for: their next navigation builds them anew.
+    void releaseKept(const std::function<bool(QWidget *page)> &drop);
     // What `location` resolves to, without redirects and without navigating.
     RouteMatch match(const QString &location, const QVariant &extra = {}) const;
     // The widget that shows the pages (the router's view), or null. A builder that makes its

@@ -543,6 +543,29 @@ private Q_SLOTS:
         }
     }
 
+    // Released, a kept page ends and the next visit builds it anew; one not released and the
+    // page on screen stay.
+    void releasedKeptPageIsBuiltAgain()
+    {
+        h->keepShellFor = QStringList{QStringLiteral("calendar")};
+        h->router.go(QStringLiteral("/mail/INBOX"));
+        QPointer<QWidget> shell = h->router.currentPage();
+        h->router.go(QStringLiteral("/calendar"));
+        QPointer<QWidget> calendar = h->router.currentPage();
+        h->router.releaseKept([](QWidget *) { return false; });
+        flushDeletes();
+        QVERIFY(shell);
+        QCOMPARE(h->router.keptPages(), QList<QWidget *>{shell.data()});
+        h->router.releaseKept([](QWidget *) { return true; });
+        flushDeletes();
+        QVERIFY(shell.isNull());
+        QVERIFY(h->router.keptPages().isEmpty());
+        QVERIFY(calendar);
+        QCOMPARE(h->router.currentPage(), calendar.data());
+        h->router.go(QStringLiteral("/mail/INBOX"));
+        QCOMPARE(h->shellsBuilt, 2);
+    }
+
     // From one module to another the shell stays kept; a page it is not kept for ends it, and so
     // does the router's end.
     void keptShellEndsWhereItIsNotKept()

@@ -224,6 +224,12 @@ bool AppRouter::keepsModulePage(const kit::RouteMatch &next)
            || next.name == QLatin1String("mail-message");
 }
 
+void AppRouter::releasePagesOfAnOldTheme(kit::Router &router)
+{
+    // The mail window follows a theme change itself (it keeps compose windows and drafts).
+    router.releaseKept([](QWidget *page) { return qobject_cast<MailShell *>(page) == nullptr; });
+}
+
 MailShellInputs AppRouter::shellInputsFrom(const kit::RouteMatch &match)
 {
     MailShellInputs inputs;

@@ -26,6 +26,9 @@ public:
     static bool keepsMailShell(const kit::RouteMatch &next);
     // Whether the calendar and contacts pages are kept (hidden) while `next` is shown.
     static bool keepsModulePage(const kit::RouteMatch &next);
+    // The theme changed: the kept pages that take their colours once, as they are built, are
+    // ended, to be built again in the new colours at the next visit.
+    static void releasePagesOfAnOldTheme(kit::Router &router);
     static MailShellInputs shellInputsFrom(const kit::RouteMatch &match);
     static QString unknownRouteText(const QString &location);
 };

@@ -18,6 +18,7 @@
 #include <QCursor>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QUrlQuery>
@@ -234,6 +235,33 @@ private Q_SLOTS:
         QCOMPARE(displayShown(control), chosen);
         const QStringList cut = JourneyHarness::cutTexts(settingsJourneyDialog());
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
+    }
+
+    // A calendar left for mail, the theme changed there: the calendar comes back in the new
+    // colours, built anew, rather than in the ones it was made with.
+    void aKeptModulePageWearsANewTheme()
+    {
+        journey = std::make_unique<JourneyHarness>();
+        QVERIFY(journey->signIn());
+        QVERIFY(JourneyHarness::click(QStringLiteral("railCalendar")));
+        QVERIFY(JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("calendarToday")); }));
+        QPointer<QWidget> lightCalendar = JourneyHarness::find(QStringLiteral("calendarScreen"));
+        QVERIFY(JourneyHarness::click(QStringLiteral("railMail")));
+        QVERIFY(
+            JourneyHarness::waitFor([this] { return journey->location() == QLatin1String("/mail/INBOX"); }));
+        QVERIFY(lightCalendar);
+        QVERIFY(openDisplayPanel());
+        QVERIFY(clickSettingsTile(QStringLiteral("settingThemeMode-dark")));
+        QVERIFY(JourneyHarness::waitFor(
+            [] { return MailTheme::current().brightness() == MailTheme::Brightness::dark; }));
+        QVERIFY(JourneyHarness::click(QStringLiteral("settingsDialogClose")));
+        QVERIFY(
+            JourneyHarness::waitFor([] { return !JourneyHarness::find(QStringLiteral("appDialogRoute")); }));
+        QVERIFY(JourneyHarness::waitFor([&] { return lightCalendar.isNull(); }));
+        QVERIFY(JourneyHarness::click(QStringLiteral("railCalendar")));
+        QVERIFY(JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("calendarToday")); }));
+        auto *today = JourneyHarness::find<QWidget>(QStringLiteral("calendarToday"));
+        QVERIFY(today->styleSheet().contains(MailTheme::current().colors().onSurface.name()));
     }
 
     void aRefusedDarkDoesNotStartDark()
