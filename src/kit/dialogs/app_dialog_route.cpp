@@ -236,23 +236,26 @@ void AppDialogRoute::runTransition(bool entering)
     }
     if (page_) {
         page_->show();
-        QImage shot = page_->grab().toImage();
+        panel_ = page_->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
         page_->hide();
         // The page goes on its panel once here, not on every frame of the motion; all of it in
-        // device pixels. The picture holds the page's background as a square: cut to the
-        // panel's outline, its corners are round during the motion as they are once the page stands.
-        panelRatio_ = shot.devicePixelRatio();
-        shot.setDevicePixelRatio(1.0);
-        const QPainterPath outline = QTransform::fromScale(panelRatio_, panelRatio_)
-                                         .map(panelOutline(QRectF(QPointF(0, 0), page_->size())));
-        panel_ = QImage(shot.size(), QImage::Format_ARGB32_Premultiplied);
-        panel_.fill(Qt::transparent);
+        // device pixels, in the picture's own memory. The picture holds the page's background
+        // as a square: cut to the panel's outline, its corners are round during the motion as
+        // they are once the page stands.
+        panelRatio_ = panel_.devicePixelRatio();
+        panel_.setDevicePixelRatio(1.0);
+        QPainterPath corners;
+        corners.addRect(QRectF(panel_.rect()));
+        corners = corners.subtracted(QTransform::fromScale(panelRatio_, panelRatio_)
+                                         .map(panelOutline(QRectF(QPointF(0, 0), page_->size()))));
         QPainter p(&panel_);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.fillPath(outline, QBrush(shot));
         p.setCompositionMode(QPainter::CompositionMode_DestinationOver);
-        p.fillPath(outline, palette().window());
+        p.fillRect(panel_.rect(), palette().window());
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setCompositionMode(QPainter::CompositionMode_Clear);
+        p.fillPath(corners, Qt::black);
         p.end();
+        // Written now: fresh memory first touched during a frame would make that frame slow.
         scratch_ = QImage(panel_.size(), QImage::Format_ARGB32_Premultiplied);
         scratch_.fill(Qt::transparent);
     }
