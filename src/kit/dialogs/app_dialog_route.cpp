@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QTransform>
+#include <QVarLengthArray>
 #include <QVariantAnimation>
 
 namespace kit {
@@ -255,9 +256,6 @@ void AppDialogRoute::runTransition(bool entering)
         p.setCompositionMode(QPainter::CompositionMode_Clear);
         p.fillPath(corners, Qt::black);
         p.end();
-        // Written now: fresh memory first touched during a frame would make that frame slow.
-        scratch_ = QImage(panel_.size(), QImage::Format_ARGB32_Premultiplied);
-        scratch_.fill(Qt::transparent);
     }
     animation_->setDuration(duration);
     animation_->start();
@@ -275,7 +273,6 @@ void AppDialogRoute::dropBackdrop()
 void AppDialogRoute::transitionEnded()
 {
     panel_ = QImage();
-    scratch_ = QImage();
     dropBackdrop();
     if (!entering_) {
         if (page_)
@@ -431,26 +428,32 @@ void AppDialogRoute::paintMovingPanel(QPainter &p)
         p.restore();
         return;
     }
-    // Scaled to the nearest pixel, as runs of whole rows and columns: a run of consecutive
-    // target pixels that come from consecutive source pixels is one plain copy.
-    const auto runs = [scale](int drawn, int source, const auto &draw) {
-        for (int d = 0; d < drawn;) {
-            const auto from = [&](int i) { return qMin(source - 1, int((i + 0.5) / scale)); };
-            const int s = from(d);
-            int run = 1;
-            while (d + run < drawn && from(d + run) == s + run)
-                ++run;
-            draw(d, s, run);
-            d += run;
-        }
+    // Scaled to the nearest pixel, as tiles of whole pixels: a tile is a run of consecutive
+    // columns and a run of consecutive rows of the picture, one plain blend each. Near its
+    // full size, the picture is a few tiles.
+    struct Run {
+        int at;
+        int from;
+        int length;
     };
-    QPainter columns(&scratch_);
-    columns.setCompositionMode(QPainter::CompositionMode_Source);
-    runs(w, fullW,
-         [&](int d, int s, int run) { columns.drawImage(QPoint(d, 0), panel_, QRect(s, 0, run, fullH)); });
-    columns.end();
-    runs(h, fullH,
-         [&](int d, int s, int run) { p.drawImage(at + QPoint(0, d), scratch_, QRect(0, s, w, run)); });
+    const auto runs = [scale](int drawn, int source) {
+        QVarLengthArray<Run, 64> out;
+        const auto from = [&](int i) { return qMin(source - 1, int((i + 0.5) / scale)); };
+        for (int d = 0; d < drawn;) {
+            const int s = from(d);
+            int length = 1;
+            while (d + length < drawn && from(d + length) == s + length)
+                ++length;
+            out.append({d, s, length});
+            d += length;
+        }
+        return out;
+    };
+    const auto columns = runs(w, fullW);
+    for (const Run &row : runs(h, fullH))
+        for (const Run &column : columns)
+            p.drawImage(at + QPoint(column.at, row.at), panel_,
+                        QRect(column.from, row.from, column.length, row.length));
     p.restore();
 }
 

@@ -95,10 +95,9 @@ private:
     QPointer<QWidget> previousFocus_;
     QVariantAnimation *animation_ = nullptr;
     // While moving, the page is one picture on its panel (in device pixels), so it can fade,
-    // scale or slide as one; the scratch picture holds its columns scaled for the step drawn.
+    // scale or slide as one.
     QImage panel_;
     qreal panelRatio_ = 1.0;
-    QImage scratch_;
     // The window under the barrier as it stood when the dialog opened, drawn during the entry.
     QPixmap backdrop_;
     double eased_ = 0.0;
