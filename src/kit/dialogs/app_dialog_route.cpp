@@ -10,6 +10,8 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QTimer>
+#include <QTransform>
+#include <QVarLengthArray>
 #include <QVariantAnimation>
 
 namespace kit {
@@ -233,11 +235,27 @@ void AppDialogRoute::runTransition(bool entering)
         transitionEnded();
         return;
     }
-    // While moving, the page is drawn from a snapshot so it can fade, scale or slide as one.
     if (page_) {
         page_->show();
-        snapshot_ = page_->grab();
+        panel_ = page_->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
         page_->hide();
+        // The page goes on its panel once here, not on every frame of the motion; all of it in
+        // device pixels, in the picture's own memory. The picture holds the page's background
+        // as a square: cut to the panel's outline, its corners are round during the motion as
+        // they are once the page stands.
+        panelRatio_ = panel_.devicePixelRatio();
+        panel_.setDevicePixelRatio(1.0);
+        QPainterPath corners;
+        corners.addRect(QRectF(panel_.rect()));
+        corners = corners.subtracted(QTransform::fromScale(panelRatio_, panelRatio_)
+                                         .map(panelOutline(QRectF(QPointF(0, 0), page_->size()))));
+        QPainter p(&panel_);
+        p.setCompositionMode(QPainter::CompositionMode_DestinationOver);
+        p.fillRect(panel_.rect(), palette().window());
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setCompositionMode(QPainter::CompositionMode_Clear);
+        p.fillPath(corners, Qt::black);
+        p.end();
     }
     animation_->setDuration(duration);
     animation_->start();
@@ -254,7 +272,7 @@ void AppDialogRoute::dropBackdrop()
 
 void AppDialogRoute::transitionEnded()
 {
-    snapshot_ = QPixmap();
+    panel_ = QImage();
     dropBackdrop();
     if (!entering_) {
         if (page_)
@@ -374,40 +392,91 @@ bool AppDialogRoute::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
+QPainterPath AppDialogRoute::panelOutline(const QRectF &target) const
+{
+    QPainterPath outline;
+    // A sheet's bottom corners lie below the window's edge.
+    outline.addRoundedRect(placement_ == Placement::bottomSheet ? target.adjusted(0, 0, 0, kCornerRadius)
+                                                                : target,
+                           kCornerRadius, kCornerRadius);
+    return outline;
+}
+
+void AppDialogRoute::paintMovingPanel(QPainter &p)
+{
+    // Everything here is drawn in device pixels, unscaled: the raster engine blends a plain
+    // picture several times faster than a scaled one, and the panel covers most of the window.
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    if (!qFuzzyCompare(panelRatio_, 1.0))
+        p.scale(1.0 / panelRatio_, 1.0 / panelRatio_);
+    const QRectF target(QRectF(page_->geometry()).topLeft() * panelRatio_, panel_.size());
+    const int fullW = panel_.width();
+    const int fullH = panel_.height();
+    if (placement_ == Placement::bottomSheet) {
+        p.drawImage(target.topLeft() + QPointF(0, qRound((1.0 - eased_) * fullH)), panel_);
+        p.restore();
+        return;
+    }
+    const double scale = kStartScale + (1.0 - kStartScale) * eased_;
+    const int w = qMax(1, qRound(fullW * scale));
+    const int h = qMax(1, qRound(fullH * scale));
+    const QPoint at = (target.center() - QPointF(w / 2.0, h / 2.0)).toPoint();
+    p.setOpacity(eased_);
+    if (w == fullW && h == fullH) {
+        p.drawImage(at, panel_);
+        p.restore();
+        return;
+    }
+    // Scaled to the nearest pixel, as tiles of whole pixels: a tile is a run of consecutive
+    // columns and a run of consecutive rows of the picture, one plain blend each. Near its
+    // full size, the picture is a few tiles.
+    struct Run {
+        int at;
+        int from;
+        int length;
+    };
+    const auto runs = [scale](int drawn, int source) {
+        QVarLengthArray<Run, 64> out;
+        const auto from = [&](int i) { return qMin(source - 1, int((i + 0.5) / scale)); };
+        for (int d = 0; d < drawn;) {
+            const int s = from(d);
+            int length = 1;
+            while (d + length < drawn && from(d + length) == s + length)
+                ++length;
+            out.append({d, s, length});
+            d += length;
+        }
+        return out;
+    };
+    const auto columns = runs(w, fullW);
+    for (const Run &row : runs(h, fullH))
+        for (const Run &column : columns)
+            p.drawImage(at + QPoint(column.at, row.at), panel_,
+                        QRect(column.from, row.from, column.length, row.length));
+    p.restore();
+}
+
 void AppDialogRoute::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     if (!backdrop_.isNull())
         p.drawPixmap(0, 0, backdrop_);
     QColor barrier = QColor::fromRgba(kBarrierColor);
     barrier.setAlphaF(barrier.alphaF() * eased_);
     p.fillRect(rect(), barrier);
-    // No page, or a page hidden under the dialog above (not moving): only the barrier.
-    if (!page_ || (snapshot_.isNull() && page_->isHidden()))
+    if (!page_)
         return;
-
-    const QRect target = page_->geometry();
-    const bool sheet = placement_ == Placement::bottomSheet;
-    p.save();
-    if (!snapshot_.isNull() && sheet) {
-        p.translate(0, (1.0 - eased_) * target.height());
-    } else if (!snapshot_.isNull()) {
-        const double scale = kStartScale + (1.0 - kStartScale) * eased_;
-        const QPointF centre = QRectF(target).center();
-        p.translate(centre);
-        p.scale(scale, scale);
-        p.translate(-centre);
-        p.setOpacity(eased_);
+    if (!panel_.isNull()) {
+        if (eased_ > 0.0)
+            paintMovingPanel(p);
+        return;
     }
-    QPainterPath panel;
-    // A sheet rounds its top corners only: its bottom ones lie below the window's edge.
-    panel.addRoundedRect(sheet ? QRectF(target).adjusted(0, 0, 0, kCornerRadius) : QRectF(target),
-                         kCornerRadius, kCornerRadius);
-    p.fillPath(panel, palette().window());
-    if (!snapshot_.isNull())
-        p.drawPixmap(target.topLeft(), snapshot_);
-    p.restore();
+    // A page hidden under the dialog above (not moving): only the barrier.
+    if (page_->isHidden())
+        return;
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillPath(panelOutline(QRectF(page_->geometry())), palette().window());
 }
 
 void AppDialogRoute::mousePressEvent(QMouseEvent *event)

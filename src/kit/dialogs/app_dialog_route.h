@@ -4,11 +4,14 @@
 // showAppDialog() or showBottomSheet(); a page closes it with AppDialogRoute::of(this)->close(value).
 #pragma once
 
+#include <QImage>
 #include <QPixmap>
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>
 
+class QPainter;
+class QPainterPath;
 class QVariantAnimation;
 
 namespace kit {
@@ -69,6 +72,10 @@ protected:
 private:
     void layoutPage();
     QRect pageRect() const;
+    // The panel's outline at `target`: a sheet rounds only its top corners.
+    QPainterPath panelOutline(const QRectF &target) const;
+    // The page's picture on its panel, drawn at the motion's current step.
+    void paintMovingPanel(QPainter &painter);
     void runTransition(bool entering);
     void transitionEnded();
     void finish();
@@ -87,7 +94,10 @@ private:
     QPointer<QWidget> page_;
     QPointer<QWidget> previousFocus_;
     QVariantAnimation *animation_ = nullptr;
-    QPixmap snapshot_;
+    // While moving, the page is one picture on its panel (in device pixels), so it can fade,
+    // scale or slide as one.
+    QImage panel_;
+    qreal panelRatio_ = 1.0;
     // The window under the barrier as it stood when the dialog opened, drawn during the entry.
     QPixmap backdrop_;
     double eased_ = 0.0;
