@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QThread>
 #include <QTimer>
+#include <QtGlobal>
 
 #include <algorithm>
 #include <memory>
@@ -14,6 +15,15 @@
 #include <vector>
 
 namespace bench {
+
+// The time zone as a user's session has it, whatever the shell that started the benchmark: TZ
+// unset, so that the C library finds the zone through the system's zone file, which it checks
+// again at each conversion of a date to local time (with TZ set it never does, and a path that
+// converts dates one by one looks faster than a user sees it). First thing in main.
+inline void zoneAsAUserHasIt()
+{
+    qunsetenv("TZ");
+}
 
 inline double elapsedMs(const QElapsedTimer &timer)
 {

@@ -1,7 +1,7 @@
 // A month of many occurrences (600 by default) over three calendars: the time from Next
 // (shiftMonth) to the painted month grid, beside the same requests' round trip with their
 // JSON parse alone; the median of [runs] (5 by default) of each, taken in turn.
-//   QT_QPA_PLATFORM=offscreen TZ=Europe/Paris bench_calendar_month [occurrences] [runs]
+//   QT_QPA_PLATFORM=offscreen bench_calendar_month [occurrences] [runs]
 // The server runs on a thread of its own, as a real server runs beside the program.
 #include "core/api/mail_api_client.h"
 #include "features/calendar/application/calendar_cubit.h"
@@ -31,6 +31,7 @@
 
 int main(int argc, char **argv)
 {
+    bench::zoneAsAUserHasIt();
     QApplication app(argc, argv);
     const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 600;
     QTextStream out(stdout);

@@ -3,7 +3,7 @@
 // then the default calendar's occurrences over the grid's six weeks) with their JSON parse
 // alone; and the longest the event loop stood still while the page loaded. The median of
 // [runs] (5 by default) of each, taken in turn.
-//   QT_QPA_PLATFORM=offscreen TZ=Europe/Paris bench_calendar_pane [calendars] [runs]
+//   QT_QPA_PLATFORM=offscreen bench_calendar_pane [calendars] [runs]
 // The server runs on a thread of its own, as a real server runs beside the program.
 #include "core/api/mail_api_client.h"
 #include "features/calendar/application/calendar_cubit.h"
@@ -36,6 +36,7 @@
 
 int main(int argc, char **argv)
 {
+    bench::zoneAsAUserHasIt();
     QApplication app(argc, argv);
     const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10000;
     const int runs = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 5;

@@ -100,6 +100,7 @@ double percentile(std::vector<double> v, double p)
 
 int main(int argc, char **argv)
 {
+    bench::zoneAsAUserHasIt();
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const int newsletterKb = args.size() > 1 ? args.at(1).toInt() : 200;

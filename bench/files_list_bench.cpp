@@ -119,6 +119,7 @@ private:
 
 int main(int argc, char **argv)
 {
+    bench::zoneAsAUserHasIt();
     QApplication app(argc, argv);
     const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10000;
     const int runs = argc > 2 ? std::max(1, QString::fromLocal8Bit(argv[2]).toInt()) : 5;

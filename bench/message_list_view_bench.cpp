@@ -87,6 +87,7 @@ void waitForRowsPainted(RowsPaintProbe &probe)
 
 int main(int argc, char **argv)
 {
+    bench::zoneAsAUserHasIt();
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);

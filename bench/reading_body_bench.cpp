@@ -191,6 +191,7 @@ int runMemory(QWidget &host, int count, double scale)
 
 int main(int argc, char **argv)
 {
+    bench::zoneAsAUserHasIt();
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     const QString mode = args.value(1, QStringLiteral("open"));

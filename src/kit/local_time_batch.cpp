@@ -21,6 +21,10 @@ LocalReading LocalTimeBatch::read(const QDateTime &instant) const
 {
     if (!instant.isValid())
         return {};
+    // Already local: its date and time are the reading, and asking for its instant would
+    // have the C library look at the zone again.
+    if (instant.timeSpec() == Qt::LocalTime)
+        return {instant.date(), instant.time()};
     const qint64 ms = instant.toMSecsSinceEpoch();
     const qint64 floorMs = ms >= 0 ? ms % 1000 : (1000 + ms % 1000) % 1000;
     const time_t seconds = time_t((ms - floorMs) / 1000);
@@ -59,7 +63,7 @@ std::string currentTz()
 
 QDateTime localTime(const QDateTime &instant)
 {
-    if (!instant.isValid())
+    if (!instant.isValid() || instant.timeSpec() == Qt::LocalTime)
         return instant;
     // A second is short enough for a change of zone or of daylight time to show at the next
     // reading, and long enough for a list or a month of dates to share one look.

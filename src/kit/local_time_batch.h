@@ -28,7 +28,8 @@ public:
 // readers of dates one at a time (a parsed answer, a painted grid): the zone is looked at
 // through a batch shared by the thread and renewed at most once a second. The result carries
 // that fixed offset: read its date and time, compare it, format it; to step it by days across
-// a change of offset, convert it with toLocalTime() first.
+// a change of offset, convert it with toLocalTime() first. A value already in local time comes
+// back as it is (its offset is only known by looking at the zone, which is what this avoids).
 QDateTime localTime(const QDateTime &instant);
 
 } // namespace kit

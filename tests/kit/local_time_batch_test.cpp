@@ -83,6 +83,16 @@ private Q_SLOTS:
                                           reading.date.toString(Qt::ISODate),
                                           reading.time.toString(QStringLiteral("HH:mm:ss.zzz")),
                                           expected.toString(Qt::ISODateWithMs))));
+            // A value already in local time reads as itself, through both.
+            const QDateTime again = kit::localTime(expected);
+            const kit::LocalReading readAgain = batch.read(expected);
+            if (again != instant || again.date() != expected.date() || again.time() != expected.time()
+                || readAgain.date != expected.date() || readAgain.time != expected.time())
+                QFAIL(qPrintable(QStringLiteral("%1: local value read as %2 / %3 %4")
+                                     .arg(expected.toString(Qt::ISODateWithMs),
+                                          again.toString(Qt::ISODateWithMs),
+                                          readAgain.date.toString(Qt::ISODate),
+                                          readAgain.time.toString(QStringLiteral("HH:mm:ss.zzz")))));
         }
     }
 

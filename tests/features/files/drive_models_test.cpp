@@ -90,8 +90,8 @@ void DriveModelsTest::readsDates()
         return;
     }
     QVERIFY(item.updatedAt);
-    QCOMPARE(item.updatedAt->timeSpec(), Qt::LocalTime);
-    QCOMPARE(*item.updatedAt, expected);           // the same instant
+    QCOMPARE(*item.updatedAt, expected); // the same instant
+    QCOMPARE(item.updatedAt->offsetFromUtc(), expected.toLocalTime().offsetFromUtc());
     QCOMPARE(item.updatedAt->time(), QTime(9, 7)); // Paris in March
 }
 

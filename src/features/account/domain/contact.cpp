@@ -39,7 +39,15 @@ std::optional<QString> Contact::normalized(const std::optional<QString> &text)
 
 std::optional<QDate> Contact::parseDate(const QString &text)
 {
-    const std::optional<QDateTime> parsed = IsoDateTime::parse(kit::trimmedBlank(text));
+    const QString trimmed = kit::trimmedBlank(text);
+    // A date alone, the usual form of a birthday, is read as a date: made a local time first,
+    // it would have the C library look at the zone again, once per dated contact of a list.
+    if (trimmed.size() == 10 && trimmed.at(4) == u'-' && trimmed.at(7) == u'-') {
+        const QDate day = QDate::fromString(trimmed, Qt::ISODate);
+        if (day.isValid())
+            return day;
+    }
+    const std::optional<QDateTime> parsed = IsoDateTime::parse(trimmed);
     if (!parsed)
         return std::nullopt;
     if (parsed->timeSpec() == Qt::LocalTime)

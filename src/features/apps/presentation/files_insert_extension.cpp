@@ -8,6 +8,7 @@
 #include "features/files/data/files_repository.h"
 #include "kit/blank_text.h"
 #include "kit/icons.h"
+#include "kit/local_time_batch.h"
 #include "kit/start_detached.h"
 #include "l10n/l10n.h"
 
@@ -158,7 +159,8 @@ Qt::ItemFlags FilesInsertModel::flags(const QModelIndex &index) const
 
 QString FilesInsertExtension::dateText(const QDateTime &date)
 {
-    return date.toLocalTime().toString(QStringLiteral("dd/MM/yyyy"));
+    // Read for each row of the listing: through the shared look at the zone.
+    return kit::localTime(date).toString(QStringLiteral("dd/MM/yyyy"));
 }
 
 FilesInsertExtension::FilesInsertExtension(std::shared_ptr<FilesRepository> repository,

@@ -2,6 +2,7 @@
 
 #include "kit/json/iso_date_time.h"
 #include "kit/json/json_reader.h"
+#include "kit/local_time_batch.h"
 
 #include <cmath>
 
@@ -21,7 +22,9 @@ std::optional<QDateTime> drive::readDate(const QJsonValue &value)
     const std::optional<QDateTime> parsed = IsoDateTime::parse(value.toString());
     if (!parsed || !parsed->isValid())
         return std::nullopt;
-    return parsed->toLocalTime();
+    // A listing reads two or three dates per entry: one shared look at the zone for them all,
+    // and a fixed offset that later comparisons read without looking at the zone again.
+    return kit::localTime(*parsed);
 }
 
 Drive Drive::fromJson(const QJsonObject &json)

@@ -66,7 +66,8 @@ inline const QString kExcel = QStringLiteral("Excel");
 inline const QString kPowerPoint = QStringLiteral("PowerPoint");
 inline const QString kOther = QStringLiteral("Autres");
 
-// A drive date: text parsed as ISO-8601 and turned to local time; anything else is absent.
+// A drive date: text parsed as ISO-8601 and turned to local time (the instant at the local
+// offset in force then, see kit::localTime); anything else is absent.
 std::optional<QDateTime> readDate(const QJsonValue &value);
 
 } // namespace drive

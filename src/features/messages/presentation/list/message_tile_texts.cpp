@@ -1,5 +1,6 @@
 #include "features/messages/presentation/list/message_tile_texts.h"
 
+#include "kit/local_time_batch.h"
 #include "kit/safe_html/untrusted_text.h"
 #include "l10n/app_l10n.h"
 
@@ -63,7 +64,7 @@ QString correspondentText(const MessageSummary &message, bool sentStyle, const A
     if (message.isDraft) {
         QString label = l10n.messageTileDraft();
         if (message.scheduledAt) {
-            const QDateTime at = message.scheduledAt->toLocalTime();
+            const QDateTime at = kit::localTime(*message.scheduledAt);
             label = l10n.messageTileScheduled(dayMonth(at.date()) + QLatin1Char(' ')
                                               + hourMinute(at.time(), QLatin1Char('h')));
         }
@@ -96,8 +97,9 @@ QString dateText(const MessageSummary &message, bool mainSection, const QDateTim
     const std::optional<QDateTime> &date = message.receivedAt ? message.receivedAt : message.sentAt;
     if (!date || !date->isValid())
         return {};
-    const QDateTime local = date->toLocalTime();
-    const QDate today = now.toLocalTime().date();
+    // Every painted row reads its date: through the shared look at the zone, not one each.
+    const QDateTime local = kit::localTime(*date);
+    const QDate today = kit::localTime(now).date();
     const qint64 days = local.date().daysTo(today);
     if (days == 0 || (days == 1 && mainSection))
         return hourMinute(local.time(), QLatin1Char(':'));

@@ -1,5 +1,6 @@
 #include "features/messages/presentation/reading/reading_format.h"
 
+#include "kit/local_time_batch.h"
 #include "kit/safe_html/untrusted_text.h"
 #include <QRegularExpression>
 #include <QUrl>
@@ -63,8 +64,9 @@ QString conversationDate(const std::optional<QDateTime> &moment, const QDateTime
 {
     if (!moment)
         return {};
-    const QDateTime local = moment->toLocalTime();
-    if (local.date() == now.toLocalTime().date())
+    // One per message of the conversation: through the shared look at the zone.
+    const QDateTime local = kit::localTime(*moment);
+    if (local.date() == kit::localTime(now).date())
         return local.toString(QStringLiteral("HH:mm"));
     return local.toString(QStringLiteral("dd/MM"));
 }
