@@ -87,6 +87,16 @@ QList<QDateTime> monthGridDays(const QDate &anchor)
     return days;
 }
 
+QList<QDate> monthGridDates(const QDate &anchor)
+{
+    const QDate start = firstGridDay(anchor);
+    QList<QDate> days;
+    days.reserve(42);
+    for (int i = 0; i < 42; ++i)
+        days.append(start.addDays(i));
+    return days;
+}
+
 QList<QDateTime> monthGridDays(const QDateTime &anchor)
 {
     return monthGridDays(anchor.date());

@@ -50,6 +50,8 @@ std::pair<QDateTime, QDateTime> monthGridRange(const QDate &anchor);
 // calendar days, so a clock change inside the grid moves none of them off midnight.
 QList<QDateTime> monthGridDays(const QDateTime &anchor);
 QList<QDateTime> monthGridDays(const QDate &anchor);
+// The same 42 days as dates, for views that only show them.
+QList<QDate> monthGridDates(const QDate &anchor);
 
 // Local midnight of a date.
 QDateTime localMidnight(const QDate &day);

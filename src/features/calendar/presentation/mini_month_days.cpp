@@ -33,8 +33,7 @@ QSize MiniMonthDays::minimumSizeHint() const
 void MiniMonthDays::setState(const CalendarLoaded &loaded, const AppL10n &texts)
 {
     days_.clear();
-    for (const QDateTime &d : monthGridDays(loaded.month))
-        days_.append(d.date());
+    days_ = monthGridDates(loaded.month.date());
     month_ = loaded.month.date().month();
     selected_ = loaded.selectedDay.date();
     initials_ = initialesDeJours(texts);

@@ -32,9 +32,9 @@ void MonthGridView::setState(const CalendarLoaded &loaded)
     texts_ = viewTexts(this);
     days_.clear();
     byDay_.clear();
-    for (const QDateTime &d : monthGridDays(loaded.month)) {
-        days_.append(d.date());
-        byDay_.insert(d.date(), loaded.forDay(d.date()));
+    for (const QDate &day : monthGridDates(loaded.month.date())) {
+        days_.append(day);
+        byDay_.insert(day, loaded.forDay(day));
     }
     month_ = loaded.month.date().month();
     selected_ = loaded.selectedDay.date();

@@ -1,6 +1,7 @@
 #include "features/calendar/presentation/time_grid_block.h"
 
 #include "core/widgets/theme_roles.h"
+#include "kit/local_time_batch.h"
 #include "kit/safe_html/untrusted_text.h"
 
 #include <QKeyEvent>
@@ -16,8 +17,8 @@ bool blockIsTentative(const CalendarOccurrence &o)
 
 QString timesOf(const CalendarOccurrence &o)
 {
-    return o.startAt.toLocalTime().toString(QStringLiteral("HH:mm")) + QStringLiteral(" – ")
-           + o.endAt.toLocalTime().toString(QStringLiteral("HH:mm"));
+    return kit::localTime(o.startAt).toString(QStringLiteral("HH:mm")) + QStringLiteral(" – ")
+           + kit::localTime(o.endAt).toString(QStringLiteral("HH:mm"));
 }
 
 } // namespace
