@@ -74,7 +74,7 @@ QWidget *buildContactsPage(kit::Router *router)
         co_return;
     };
     auto *screen = new ContactsScreen(kit::di<ContactsCubit>(), hooks);
-    QObject::connect(frame, &ModulePageFrame::shownAgain, screen, &ContactsScreen::refresh);
+    QObject::connect(frame, &ModulePageFrame::visitedAgain, screen, &ContactsScreen::refresh);
     frame->setParts({.top = screen->topBar(),
                      .side = screen->sidebar(),
                      .sideWidth = 260,
@@ -120,6 +120,14 @@ QWidget *buildOrganisationPage(kit::Router *router)
     return frame;
 }
 
+// A kept page taken back while hidden (the page on screen is only given its new location): its
+// data is asked for again now, before it shows.
+void revisit(QWidget *page)
+{
+    if (auto *frame = qobject_cast<ModulePageFrame *>(page); frame && frame->isHidden())
+        frame->visitAgain();
+}
+
 CalendarScreen::RouteFlags calendarFlags(const kit::RouteMatch &match)
 {
     return {.vue = match.queryParam(QStringLiteral("vue")),
@@ -156,7 +164,7 @@ QWidget *buildCalendarPage(kit::Router *router, const kit::RouteMatch &match)
                                         .outsideShell = true});
     };
     auto *screen = new CalendarScreen(kit::di<CalendarCubit>(), hooks, calendarFlags(match));
-    QObject::connect(frame, &ModulePageFrame::shownAgain, screen, &CalendarScreen::refresh);
+    QObject::connect(frame, &ModulePageFrame::visitedAgain, screen, &CalendarScreen::refresh);
     frame->setParts({.top = screen->topBar(),
                      .side = screen->sidePane(),
                      .sideWidth = CalendarSidebar::kWidth,
@@ -343,13 +351,14 @@ std::unique_ptr<kit::Router> AppRouter::config()
             [](QWidget *page, const kit::RouteMatch &m) {
                 if (auto *screen = page->findChild<CalendarScreen *>())
                     screen->setRouteFlags(calendarFlags(m));
+                revisit(page);
             },
         .routes = {{.path = QStringLiteral("/calendar"), .name = QStringLiteral("calendar")}},
         .keepAlive = &keepsModulePage,
     });
     router->addShellRoute({
         .build = [r](const kit::RouteMatch &) -> QWidget * { return buildContactsPage(r); },
-        .update = [](QWidget *, const kit::RouteMatch &) {},
+        .update = [](QWidget *page, const kit::RouteMatch &) { revisit(page); },
         .routes = {{.path = QStringLiteral("/contacts"), .name = QStringLiteral("contacts")}},
         .keepAlive = &keepsModulePage,
     });

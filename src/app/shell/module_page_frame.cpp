@@ -15,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QLoggingCategory>
 #include <QShortcut>
-#include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -236,18 +235,9 @@ void ModulePageFrame::resizeEvent(QResizeEvent *event)
         placeDrawer();
 }
 
-void ModulePageFrame::showEvent(QShowEvent *event)
+void ModulePageFrame::visitAgain()
 {
-    QWidget::showEvent(event);
-    // A window brought back from the task bar is not a new visit.
-    if (event->spontaneous())
-        return;
-    if (!shownOnce_) {
-        shownOnce_ = true;
-        return;
-    }
-    // The module's own data is asked for first: it is what the person came back to see.
-    Q_EMIT shownAgain();
+    Q_EMIT visitedAgain();
     if (folders_)
         kit::startDetached(folders_->load(), lcModulePageFrame());
 }

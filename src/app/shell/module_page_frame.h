@@ -3,8 +3,8 @@
 // (tabs, ribbon), an optional side pane and the content. From 840 px of width the side pane
 // stands inline; below, it moves into a drawer that slides over the content from the left,
 // opened by a menu button in front of the top bar and closed by Escape or a click beside it.
-// The frame owns the folder-list holder the title bar reads, loaded at once and again each time
-// a kept page is shown again.
+// The frame owns the folder-list holder the title bar reads, loaded at once and again at each
+// visit to a kept page.
 #pragma once
 
 #include "app/shell/module_rail_target.h"
@@ -54,18 +54,19 @@ public:
     MailTitleBar *titleBar() const { return titleBar_; }
     ModuleRail *rail() const { return rail_; }
     FolderListCubit *folders() const { return folders_.get(); }
+    // The kept page is about to show again after another module: what it shows may have changed
+    // on the server since. Its own data is asked for first, then the title bar's accounts.
+    void visitAgain();
     QToolButton *drawerButton() const { return drawerButton_; }
     QWidget *sideDivider() const { return sideLine_; }
 
 Q_SIGNALS:
     void narrowChanged(bool narrow);
-    // Shown again after another module (the page was kept hidden meanwhile): what it shows may
-    // have changed on the server since.
-    void shownAgain();
+    // visitAgain() was called: the module reads its data again.
+    void visitedAgain();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -78,7 +79,6 @@ private:
     std::shared_ptr<FolderListCubit> folders_;
     Parts parts_;
     bool narrow_ = false;
-    bool shownOnce_ = false;
 
     MailTitleBar *titleBar_ = nullptr;
     ModuleRail *rail_ = nullptr;
