@@ -238,7 +238,8 @@ private Q_SLOTS:
     }
 
     // A calendar left for mail, the theme changed there: the calendar comes back in the new
-    // colours, built anew, rather than in the ones it was made with.
+    // colours, built anew, rather than in the ones it was made with; changed with the calendar
+    // on screen, the calendar takes them at once.
     void aKeptModulePageWearsANewTheme()
     {
         journey = std::make_unique<JourneyHarness>();
@@ -262,6 +263,19 @@ private Q_SLOTS:
         QVERIFY(JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("calendarToday")); }));
         auto *today = JourneyHarness::find<QWidget>(QStringLiteral("calendarToday"));
         QVERIFY(today->styleSheet().contains(MailTheme::current().colors().onSurface.name()));
+
+        // Back to light from the calendar's own title bar: the page under the dialog follows.
+        QVERIFY(openDisplayPanel());
+        QVERIFY(clickSettingsTile(QStringLiteral("settingThemeMode-light")));
+        QVERIFY(JourneyHarness::waitFor(
+            [] { return MailTheme::current().brightness() == MailTheme::Brightness::light; }));
+        QVERIFY(JourneyHarness::click(QStringLiteral("settingsDialogClose")));
+        QVERIFY(
+            JourneyHarness::waitFor([] { return !JourneyHarness::find(QStringLiteral("appDialogRoute")); }));
+        QVERIFY(JourneyHarness::waitFor([] {
+            auto *shown = JourneyHarness::find<QWidget>(QStringLiteral("calendarToday"));
+            return shown && shown->styleSheet().contains(MailTheme::light().colors().onSurface.name());
+        }));
     }
 
     void aRefusedDarkDoesNotStartDark()

@@ -864,6 +864,31 @@ void CalendarScreen::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange && built_)
         retranslate();
+    // A new theme: the parts that took their colours as they were made are made again, once
+    // for all the palette changes of one switch.
+    if (event->type() == QEvent::PaletteChange && built_ && !restyleQueued_) {
+        restyleQueued_ = true;
+        QPointer<CalendarScreen> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self)
+                self->restyle();
+        });
+    }
+}
+
+void CalendarScreen::restyle()
+{
+    restyleQueued_ = false;
+    auto *column = static_cast<QVBoxLayout *>(loadedView_->layout());
+    if (QWidget *old = loadedView_->findChild<QWidget *>(QStringLiteral("calendarHeaderBar"),
+                                                         Qt::FindDirectChildrenOnly)) {
+        const int at = column->indexOf(old);
+        column->removeWidget(old);
+        old->hide();
+        old->deleteLater();
+        column->insertWidget(at, buildHeaderBar());
+    }
+    retranslate();
 }
 
 // The parts read their texts when they are made: the top bar, the side pane, the header bar

@@ -74,6 +74,7 @@ protected:
 private:
     void build();
     void retranslate();
+    void restyle();
     QWidget *buildTabsRow();
     QWidget *buildRibbon();
     QWidget *buildHeaderBar();
@@ -101,6 +102,7 @@ private:
     bool built_ = false;
     bool chromeMounted_ = false;
     bool wasLoading_ = true;
+    bool restyleQueued_ = false;
 
     QWidget *topBar_ = nullptr;
     QWidget *homeBar_ = nullptr;
