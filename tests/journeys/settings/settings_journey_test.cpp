@@ -239,7 +239,7 @@ private Q_SLOTS:
 
     // A calendar left for mail, the theme changed there: the calendar comes back in the new
     // colours, built anew, rather than in the ones it was made with; changed with the calendar
-    // on screen, the calendar takes them at once.
+    // or the contacts on screen, the page takes them at once.
     void aKeptModulePageWearsANewTheme()
     {
         journey = std::make_unique<JourneyHarness>();
@@ -275,6 +275,18 @@ private Q_SLOTS:
         QVERIFY(JourneyHarness::waitFor([] {
             auto *shown = JourneyHarness::find<QWidget>(QStringLiteral("calendarToday"));
             return shown && shown->styleSheet().contains(MailTheme::light().colors().onSurface.name());
+        }));
+
+        // So does the contacts page.
+        QVERIFY(JourneyHarness::click(QStringLiteral("railContacts")));
+        QVERIFY(
+            JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("addContactButton")); }));
+        QVERIFY(openDisplayPanel());
+        QVERIFY(clickSettingsTile(QStringLiteral("settingThemeMode-dark")));
+        QVERIFY(JourneyHarness::click(QStringLiteral("settingsDialogClose")));
+        QVERIFY(JourneyHarness::waitFor([] {
+            auto *add = JourneyHarness::find<QWidget>(QStringLiteral("addContactButton"));
+            return add && add->styleSheet().contains(MailTheme::dark().colors().primary.name());
         }));
     }
 

@@ -23,6 +23,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrlQuery>
 #include <QVBoxLayout>
@@ -93,6 +94,36 @@ void ContactsScreen::onTexts(std::function<void(const AppL10n &)> apply)
 {
     apply(viewTexts(this));
     texts_.append(std::move(apply));
+}
+
+void ContactsScreen::onColours(std::function<void(const ThemeRoles &)> apply)
+{
+    apply(ThemeRoles::of(palette()));
+    colours_.append(std::move(apply));
+}
+
+void ContactsScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // A new theme: once for all the palette changes of one switch.
+    if (event->type() == QEvent::PaletteChange && !restyleQueued_) {
+        restyleQueued_ = true;
+        QPointer<ContactsScreen> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self)
+                self->restyle();
+        });
+    }
+}
+
+void ContactsScreen::restyle()
+{
+    restyleQueued_ = false;
+    const ThemeRoles roles = ThemeRoles::of(palette());
+    for (const auto &apply : colours_)
+        apply(roles);
+    refreshTabs();
+    refreshRibbon();
 }
 
 void ContactsScreen::readTexts()
@@ -170,11 +201,12 @@ QWidget *ContactsScreen::buildTabs()
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(8, 0, 8, 0);
     layout->setSpacing(4);
-    const ThemeRoles roles = ThemeRoles::of(palette());
     auto *toggle = new QToolButton(row);
     toggle->setObjectName(QStringLiteral("contactsSidebarToggle"));
     toggle->setAutoRaise(true);
-    toggle->setIcon(kit::Icons::icon(QStringLiteral("menu"), roles.onSurface, 16));
+    onColours([toggle](const ThemeRoles &roles) {
+        toggle->setIcon(kit::Icons::icon(QStringLiteral("menu"), roles.onSurface, 16));
+    });
     onTexts([toggle](const AppL10n &t) {
         toggle->setToolTip(t.calendarAfficherMasquerVolet());
         toggle->setAccessibleName(t.calendarAfficherMasquerVolet());
@@ -276,7 +308,6 @@ QWidget *ContactsScreen::buildRibbon()
     auto *row = new QHBoxLayout(ribbon_);
     row->setContentsMargins(8, 6, 8, 6);
     row->setSpacing(4);
-    const ThemeRoles roles = ThemeRoles::of(palette());
 
     // New contact: a split button on the primary colour, both parts open the editor.
     auto *split = new QWidget(ribbon_);
@@ -286,22 +317,23 @@ QWidget *ContactsScreen::buildRibbon()
     auto *add = new QToolButton(split);
     add->setObjectName(QStringLiteral("addContactButton"));
     onTexts([add](const AppL10n &t) { add->setText(t.contactsNew()); });
-    add->setIcon(kit::Icons::icon(QStringLiteral("person_add_alt"), roles.onPrimary, 16));
     add->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     auto *caret = new QToolButton(split);
     caret->setObjectName(QStringLiteral("addContactCaret"));
     onTexts([caret](const AppL10n &t) { caret->setAccessibleName(t.contactsNew()); });
-    caret->setIcon(kit::Icons::icon(QStringLiteral("expand_more"), roles.onPrimary, 16));
-    const QString splitStyle = QStringLiteral(
-                                   "QToolButton { background: %1; color: %2; border: none; padding: 5px 8px;"
-                                   " font-weight: 600; }")
-                                   .arg(roles.primary.name(), roles.onPrimary.name());
-    add->setStyleSheet(splitStyle
-                       + QStringLiteral("QToolButton { border-top-left-radius: 4px;"
-                                        " border-bottom-left-radius: 4px; }"));
-    caret->setStyleSheet(splitStyle
-                         + QStringLiteral("QToolButton { border-top-right-radius: 4px;"
-                                          " border-bottom-right-radius: 4px; }"));
+    onColours([add, caret](const ThemeRoles &roles) {
+        add->setIcon(kit::Icons::icon(QStringLiteral("person_add_alt"), roles.onPrimary, 16));
+        caret->setIcon(kit::Icons::icon(QStringLiteral("expand_more"), roles.onPrimary, 16));
+        const QString splitStyle = QStringLiteral("QToolButton { background: %1; color: %2; border: none;"
+                                                  " padding: 5px 8px; font-weight: 600; }")
+                                       .arg(roles.primary.name(), roles.onPrimary.name());
+        add->setStyleSheet(splitStyle
+                           + QStringLiteral("QToolButton { border-top-left-radius: 4px;"
+                                            " border-bottom-left-radius: 4px; }"));
+        caret->setStyleSheet(splitStyle
+                             + QStringLiteral("QToolButton { border-top-right-radius: 4px;"
+                                              " border-bottom-right-radius: 4px; }"));
+    });
     for (QToolButton *part : {add, caret})
         connect(part, &QToolButton::clicked, this,
                 [this] { kit::startDetached(openEditor(std::nullopt), lcContactsScreen()); });

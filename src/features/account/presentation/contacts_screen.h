@@ -17,6 +17,7 @@
 #include <memory>
 
 class ContactsListView;
+struct ThemeRoles;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -63,6 +64,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     struct Command {
@@ -81,6 +83,9 @@ private:
                          std::function<void()> action, bool iconOnly = false);
     // Sets texts now and again whenever the catalogue is (re)read.
     void onTexts(std::function<void(const AppL10n &)> apply);
+    // Applies `apply` now and again at each change of theme.
+    void onColours(std::function<void(const ThemeRoles &)> apply);
+    void restyle();
     void readTexts();
     void followState();
     void refreshRibbon();
@@ -120,6 +125,8 @@ private:
     QToolButton *viewTab_ = nullptr;
     QList<Command> commands_;
     QList<std::function<void(const AppL10n &)>> texts_;
+    QList<std::function<void(const ThemeRoles &)>> colours_;
+    bool restyleQueued_ = false;
     QToolButton *editCommand_ = nullptr;
     QToolButton *restoreCommand_ = nullptr;
     QToolButton *deleteCommand_ = nullptr;
