@@ -29,12 +29,16 @@ public:
         : QWidget(parent), onClick_(std::move(onClick))
     {
         setObjectName(QStringLiteral("moduleDrawerScrim"));
+        setAutoFillBackground(true);
+    }
+
+    void applyColours()
+    {
         QPalette p = palette();
         QColor c = MailTheme::current().colors().scrim;
         c.setAlpha(90);
         p.setColor(QPalette::Window, c);
         setPalette(p);
-        setAutoFillBackground(true);
     }
 
 protected:
@@ -105,7 +109,6 @@ void ModulePageFrame::build()
     drawerButton_ = new QToolButton(body_);
     drawerButton_->setObjectName(QStringLiteral("moduleDrawerButton"));
     drawerButton_->setAutoRaise(true);
-    drawerButton_->setIcon(kit::Icons::icon(QStringLiteral("menu"), MailTheme::current().iconColor(), 20));
     drawerButton_->setIconSize(QSize(20, 20));
     drawerButton_->setFixedSize(40, 40);
     drawerButton_->setVisible(false);
@@ -131,9 +134,6 @@ void ModulePageFrame::build()
     drawer_ = new QWidget(body_);
     drawer_->setObjectName(QStringLiteral("moduleDrawer"));
     drawer_->setAutoFillBackground(true);
-    QPalette p = drawer_->palette();
-    p.setColor(QPalette::Window, MailTheme::current().colors().surface);
-    drawer_->setPalette(p);
     auto *drawerColumn = new QVBoxLayout(drawer_);
     drawerColumn->setContentsMargins(0, 0, 0, 0);
     drawer_->hide();
@@ -143,6 +143,25 @@ void ModulePageFrame::build()
         closeDrawer();
         drawerButton_->setFocus(Qt::OtherFocusReason);
     });
+    applyColours();
+}
+
+void ModulePageFrame::applyColours()
+{
+    const MailTheme &theme = MailTheme::current();
+    drawerButton_->setIcon(kit::Icons::icon(QStringLiteral("menu"), theme.iconColor(), 20));
+    QPalette p = drawer_->palette();
+    p.setColor(QPalette::Window, theme.colors().surface);
+    drawer_->setPalette(p);
+    static_cast<DrawerScrim *>(scrim_)->applyColours();
+}
+
+void ModulePageFrame::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // A new theme: the drawer and its button wear it at once.
+    if (event->type() == QEvent::PaletteChange && drawer_)
+        applyColours();
 }
 
 void ModulePageFrame::setParts(Parts parts)

@@ -67,12 +67,14 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void build();
     void placeSide();
     void placeDrawer();
+    void applyColours();
 
     ModuleRailTarget target_;
     QPointer<kit::Router> router_;
