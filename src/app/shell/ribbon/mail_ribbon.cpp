@@ -270,6 +270,7 @@ void MailRibbon::relabel()
     // language, and the commands take their labels from the next context.
     builtLanguage_ = languageCodeOf(this);
     bindings_.clear();
+    appliedContext_.reset();
     while (QWidget *page = bodies_->widget(0)) {
         bodies_->removeWidget(page);
         delete page;
@@ -484,6 +485,14 @@ void MailRibbon::refreshContext()
 
 void MailRibbon::applyContext()
 {
+    // A refresh is asked for on every change near the ribbon (a page coming or going in the
+    // window, each state of the list): when nothing the buttons show has changed, setting them
+    // again would only repaint the whole ribbon once more.
+    const QString language = languageCodeOf(this);
+    if (appliedContext_ && *appliedContext_ == context_ && appliedLanguage_ == language)
+        return;
+    appliedContext_ = context_;
+    appliedLanguage_ = language;
     const AppL10n texts = textsFor(this);
     for (const Binding &b : std::as_const(bindings_)) {
         if (!b.button)
@@ -506,6 +515,7 @@ void MailRibbon::bind(RibbonButton *button, const RibbonCommand &command,
                       std::function<void(RibbonContext)> run)
 {
     bindings_ << Binding{button, &command, std::move(run)};
+    appliedContext_.reset();
 }
 
 std::function<void(RibbonContext)> MailRibbon::runnerFor(const RibbonCommand &command)

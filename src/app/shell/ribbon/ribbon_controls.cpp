@@ -137,9 +137,9 @@ RibbonButton::RibbonButton(QString icon, QString label, QString key, QWidget *pa
 void RibbonButton::setAction(std::function<void()> action)
 {
     action_ = std::move(action);
+    // The face shows only whether there is an action: a change of it repaints the button.
     setEnabled(bool(action_));
     refreshTooltip();
-    update();
 }
 
 void RibbonButton::setDisabledReason(std::optional<QString> reason)
