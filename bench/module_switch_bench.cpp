@@ -7,7 +7,7 @@
 //                    occurrence requests the window sent, sent together, with their JSON parse
 //   contacts         rail click to the painted list of 2,000 contacts; floor: the same GETs + parse
 //   return-to-mail   rail click from another module to the painted message list; floor: one
-//                    repaint of the whole window with the mail shown
+//                    repaint of the whole window with the mail shown, every widget in it
 //   newsletter       click on the row of a 200 KB HTML newsletter to the painted body; floor:
 //                    the safe document alone cleaned, laid out once and painted at the body's width
 //   settings-dialog  the window's frames during the settings dialog's entry (median frame);
@@ -407,6 +407,12 @@ int main(int argc, char **argv)
         if (row) {
             returnRow.measured.push_back(back);
             returnRow.frame.push_back(backFrame);
+            // The whole window painted once, as its showing paints it. A repaint() of the window
+            // alone would leave out the widgets that paint all of their own area (the rows of
+            // the list, the ribbon): the window's repaint only covers what they do not.
+            for (QWidget *w : window->findChildren<QWidget *>())
+                if (w->isVisible())
+                    w->update();
             QElapsedTimer r;
             r.start();
             window->repaint();

@@ -158,7 +158,7 @@ cm=$(col client 1); cf=$(col client 2); cp=$(col client 3)
 bm=$(col bare 1); bf=$(col bare 2); bp=$(col bare 3)
 echo "median mail window:       rows on screen ${cm} ms (frame handed over ${cf} ms), PSS ${cp} kB"
 echo "median bare list window:  rows on screen ${bm} ms (frame handed over ${bf} ms), PSS ${bp} kB"
-awk -v c="$cm" -v b="$bm" 'BEGIN { if (b > 0 && c != "-") printf "ratio rows on screen: %.2fx (target: at most 2x)\n", c / b }'
+awk -v c="$cm" -v b="$bm" 'BEGIN { if (b > 0 && c != "-") printf "ratio rows on screen: %.2fx (target: at most 1.8x)\n", c / b }'
 awk -v c="$cf" -v b="$bf" 'BEGIN { if (b > 0 && c != "-") printf "ratio frame handed over: %.2fx\n", c / b }'
 if [ -n "$before" ]; then
   om=$(col before 1); of=$(col before 2); op=$(col before 3)

@@ -48,7 +48,7 @@ QCoro::Task<> cleanUp(QCoreApplication *application)
     QTimer::singleShot(0, application, [application] { application->exit(0); });
 }
 
-// Loads, on a worker thread while the window is prepared, two libraries the start needs later
+// Loads, on worker threads while the window is prepared, two libraries the start needs later
 // on the UI thread: the keyring's client library (read for the session before anything is
 // asked of the server) and the TLS backend, which the realtime socket sets up as the mail
 // window is built. Each is loaded once per process, whichever thread comes first; the UI
@@ -62,6 +62,9 @@ void warmUpLibraries()
 #endif
         QSslConfiguration::defaultConfiguration();
     });
+    // The icon font too: it is decompressed as it is added. A view that needs an icon before
+    // the load has ended waits for it.
+    QThreadPool::globalInstance()->start([] { kit::Icons::ensureLoaded(); });
 }
 
 // For the process tests: presses the window's close button, as a person would, some time
@@ -112,7 +115,6 @@ int main(int argc, char **argv)
     MailTheme::provideThemeRoles();
     int code = 0;
     {
-        kit::Icons::ensureLoaded();
         QWidget window;
         auto *layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);

@@ -19,30 +19,33 @@ QString &loadedFamily()
 
 bool Icons::ensureLoaded()
 {
-    static bool tried = false;
-    if (tried)
-        return !loadedFamily().isEmpty();
-    tried = true;
-    const QStringList candidates{
-        QStringLiteral(":/fonts/material-icons-outlined.woff2"),
-        QGuiApplication::applicationDirPath() + QStringLiteral("/material-icons-outlined.woff2"),
-        QStringLiteral(
-            "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIconsOutlined-Regular.otf"),
-        QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"),
-    };
-    for (const QString &path : candidates) {
-        if (!QFile::exists(path))
-            continue;
-        const int id = QFontDatabase::addApplicationFont(path);
-        if (id < 0)
-            continue;
-        const QStringList families = QFontDatabase::applicationFontFamilies(id);
-        if (!families.isEmpty()) {
-            loadedFamily() = families.first();
-            return true;
+    // Loaded once per process by whichever thread asks first (the start asks on a worker thread
+    // while the window is prepared: the font is decompressed as it is added); a thread asking
+    // meanwhile waits for that load.
+    static const bool loaded = [] {
+        const QStringList candidates{
+            QStringLiteral(":/fonts/material-icons-outlined.woff2"),
+            QGuiApplication::applicationDirPath() + QStringLiteral("/material-icons-outlined.woff2"),
+            QStringLiteral(
+                "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIconsOutlined-Regular.otf"),
+            QStringLiteral(
+                "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"),
+        };
+        for (const QString &path : candidates) {
+            if (!QFile::exists(path))
+                continue;
+            const int id = QFontDatabase::addApplicationFont(path);
+            if (id < 0)
+                continue;
+            const QStringList families = QFontDatabase::applicationFontFamilies(id);
+            if (!families.isEmpty()) {
+                loadedFamily() = families.first();
+                return true;
+            }
         }
-    }
-    return false;
+        return false;
+    }();
+    return loaded;
 }
 
 QString Icons::family()

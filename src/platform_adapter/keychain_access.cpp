@@ -2,6 +2,12 @@
 
 #include "platform_adapter/secure_store_gate.h"
 
+#include <QCoreApplication>
+#include <QFuture>
+#include <QFutureWatcher>
+#include <QPromise>
+#include <QThread>
+
 #include <QCoroSignal>
 
 #include <qt6keychain/keychain.h>
@@ -30,16 +36,75 @@ KeychainAccess::Result outcomeOf(QKeychain::Job *job)
     return result;
 }
 
+// The secret service answers through callbacks on the event loop of the thread that asked. On
+// the UI thread, each of the several round trips of the first call (opening the session, then
+// the lookup) waited for the window's work of the moment, such as building and painting the
+// first frame: the session's first read ended long after the store had answered. The jobs run
+// on a thread of their own instead, whose loop does nothing else. All of them, so that the
+// library's job queue (a process-wide object without locks) is only ever used there.
+class KeyringThread {
+public:
+    static QObject *context()
+    {
+        static KeyringThread *running = nullptr;
+        if (!running) {
+            running = new KeyringThread;
+            // Stopped with the application, whose end would otherwise find the thread running.
+            qAddPostRoutine([] {
+                delete running;
+                running = nullptr;
+            });
+        }
+        return &running->context_;
+    }
+
+private:
+    KeyringThread()
+    {
+        thread_.setObjectName(QStringLiteral("Keyring"));
+        context_.moveToThread(&thread_);
+        thread_.start();
+    }
+    ~KeyringThread()
+    {
+        thread_.quit();
+        thread_.wait();
+    }
+
+    QThread thread_;
+    QObject context_;
+};
+
 // No time-out here: the job keeps the gate until the store has really answered.
-QCoro::Task<KeychainAccess::Result> runToEnd(QKeychain::Job *job)
+QCoro::Task<KeychainAccess::Result> runToEnd(std::function<QKeychain::Job *()> makeJob)
 {
-    job->setAutoDelete(false);
-    auto finished = qCoro(job, &QKeychain::Job::finished);
-    job->start();
-    co_await std::move(finished);
-    const auto result = outcomeOf(job);
-    job->deleteLater();
-    co_return result;
+    auto promise = std::make_shared<QPromise<KeychainAccess::Result>>();
+    QFuture<KeychainAccess::Result> answered = promise->future();
+    promise->start();
+    QMetaObject::invokeMethod(
+        KeyringThread::context(),
+        [makeJob, promise] {
+            QKeychain::Job *job = makeJob();
+            job->setAutoDelete(false);
+            QObject::connect(job, &QKeychain::Job::finished, job, [promise](QKeychain::Job *done) {
+                promise->addResult(outcomeOf(done));
+                promise->finish();
+                done->deleteLater();
+            });
+            job->start();
+        },
+        Qt::QueuedConnection);
+    QFutureWatcher<KeychainAccess::Result> watcher;
+    watcher.setFuture(answered);
+    if (!answered.isFinished())
+        co_await qCoro(&watcher, &QFutureWatcherBase::finished);
+    if (answered.resultCount() == 0) {
+        // The thread was stopped before the store answered (the application is ending).
+        KeychainAccess::Result stopped;
+        stopped.error = QStringLiteral("the keyring's thread has stopped");
+        co_return stopped;
+    }
+    co_return answered.result();
 }
 
 } // namespace
@@ -53,7 +118,7 @@ KeychainAccess::KeychainAccess(QString service, std::chrono::milliseconds timeou
 
 QCoro::Task<KeychainAccess::Result> KeychainAccess::perform(std::function<QKeychain::Job *()> makeJob) const
 {
-    const auto operation = [makeJob]() { return runToEnd(makeJob()); };
+    const auto operation = [makeJob]() { return runToEnd(makeJob); };
     if (auto answered = co_await SecureStoreGate::runWithin(operation, timeout_))
         co_return *answered;
     Result result;

@@ -37,19 +37,19 @@ QFrame *divider(Qt::Orientation orientation, QWidget *parent)
 MailBody::Panes MailBody::defaultPanes(std::shared_ptr<MessageRepository> repository)
 {
     Panes panes;
-    panes.list = [repository](const MailBodyInputs &in) -> QWidget * {
+    panes.list = [repository](const MailBodyInputs &in, QWidget *parent) -> QWidget * {
         if (in.query)
             return new SearchResultsView(*in.query, in.folder->accountId, in.scope, repository,
-                                         in.folderToken, in.messageId);
-        return new MessageListView(in.folderToken, in.messageId);
+                                         in.folderToken, in.messageId, parent);
+        return new MessageListView(in.folderToken, in.messageId, parent);
     };
-    panes.reading = [repository](const MailBodyInputs &in) -> QWidget * {
+    panes.reading = [repository](const MailBodyInputs &in, QWidget *parent) -> QWidget * {
         if (!in.messageId)
-            return new ReadingPanePlaceholder;
+            return new ReadingPanePlaceholder(parent);
         return new ReadingPane(in.folder->accountId, *in.messageId, repository, in.folder->folderId,
-                               in.folderToken);
+                               in.folderToken, parent);
     };
-    panes.placeholder = [] { return new ReadingPanePlaceholder; };
+    panes.placeholder = [](QWidget *parent) { return new ReadingPanePlaceholder(parent); };
     return panes;
 }
 
@@ -82,8 +82,9 @@ MailBody::MailBody(MailFocusRegions *regions, Panes panes, QWidget *parent,
     sidebarPlaceholder->setObjectName(QStringLiteral("folderSidebarPlaceholder"));
     setFolderSidebar(sidebarPlaceholder);
 
-    noFolder_ = panes_.placeholder ? panes_.placeholder() : new QWidget;
-    noFolder_->setParent(parking_);
+    noFolder_ = panes_.placeholder ? panes_.placeholder(parking_) : new QWidget(parking_);
+    if (noFolder_->parentWidget() != parking_)
+        noFolder_->setParent(parking_);
 
     stacked_ = new QWidget(parking_);
     stacked_->setObjectName(QStringLiteral("listAboveReading"));
@@ -119,6 +120,11 @@ void MailBody::setFolderSidebar(QWidget *sidebar)
     sidebar_ = sidebar;
     foldersRegion_->setPane(sidebar);
     delete previous;
+}
+
+QWidget *MailBody::folderSidebarParent() const
+{
+    return foldersRegion_;
 }
 
 void MailBody::setAppPane(QWidget *pane)
@@ -166,11 +172,13 @@ void MailBody::setInputs(const MailBodyInputs &inputs)
     const bool first = !built_;
     inputs_ = inputs;
     built_ = true;
+    // The regions take their places first, while the views they will hold are not made yet:
+    // moved afterwards, each view would be styled all over again.
+    arrange();
     if (first)
         rebuildViews({.folderToken = QStringLiteral("\x01")});
     else
         rebuildViews(previous);
-    arrange();
 }
 
 void MailBody::rebuildViews(const MailBodyInputs &previous)
@@ -207,7 +215,7 @@ void MailBody::rebuildViews(const MailBodyInputs &previous)
     }
     if (listChanged && panes_.list) {
         delete listView_;
-        listView_ = panes_.list(inputs_);
+        listView_ = panes_.list(inputs_, listRegion_);
         if (auto *list = qobject_cast<MessageListView *>(listView_.data())) {
             watchFirstMailRows(list);
             QPointer<MailBody> self(this);
@@ -229,7 +237,7 @@ void MailBody::rebuildViews(const MailBodyInputs &previous)
                                 || previous.folderToken != inputs_.folderToken;
     if (readingChanged && panes_.reading) {
         delete readingView_;
-        readingView_ = panes_.reading(inputs_);
+        readingView_ = panes_.reading(inputs_, readingHost_);
         if (auto *pane = qobject_cast<ReadingPane *>(readingView_.data())) {
             QPointer<MailBody> self(this);
             pane->navigate = [self](const QString &location) {
@@ -237,7 +245,8 @@ void MailBody::rebuildViews(const MailBodyInputs &previous)
                     self->navigate(self->withSearchKept(location));
             };
         }
-        readingView_->setParent(readingHost_);
+        if (readingView_->parentWidget() != readingHost_)
+            readingView_->setParent(readingHost_);
         static_cast<QHBoxLayout *>(readingHost_->layout())->insertWidget(0, readingView_, 1);
         readingView_->show();
     }

@@ -48,10 +48,12 @@ public:
 
     enum class Arrangement { sidebarOnly, noFolder, single, listBesideReading, listAboveReading };
 
+    // Each view is made inside the widget that will hold it: a styled view moved to another
+    // parent is styled all over again, with everything it holds.
     struct Panes {
-        std::function<QWidget *(const MailBodyInputs &)> list = {};
-        std::function<QWidget *(const MailBodyInputs &)> reading = {};
-        std::function<QWidget *()> placeholder = {};
+        std::function<QWidget *(const MailBodyInputs &, QWidget *parent)> list = {};
+        std::function<QWidget *(const MailBodyInputs &, QWidget *parent)> reading = {};
+        std::function<QWidget *(QWidget *parent)> placeholder = {};
     };
     // The views of the messages feature.
     static Panes defaultPanes(std::shared_ptr<MessageRepository> repository);
@@ -67,6 +69,8 @@ public:
 
     // The folder sidebar, kept across every arrangement; until one is given, a placeholder.
     void setFolderSidebar(QWidget *sidebar);
+    // Where the folder sidebar is to be made, so that it is not moved (and styled again) there.
+    QWidget *folderSidebarParent() const;
     // An open app pane beside (from 1200 px) or in place of the reading view; null closes it.
     void setAppPane(QWidget *pane);
     // The compose panels: while one is shown they take the reading side's place, so that from

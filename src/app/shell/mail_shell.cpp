@@ -252,12 +252,14 @@ QWidget *MailShell::buildPage(QWidget *parent)
             self->navigate(location);
     };
     QPointer<MailBody> body(body_);
-    sidebar_ = new FolderSidebar(folders_->cubit(), inputs_.folder,
-                                 [body](QString messageId, Folder folder) -> QCoro::Task<bool> {
-                                     if (!body)
-                                         return []() -> QCoro::Task<bool> { co_return false; }();
-                                     return body->dropMessage(std::move(messageId), folder.id);
-                                 });
+    sidebar_ = new FolderSidebar(
+        folders_->cubit(), inputs_.folder,
+        [body](QString messageId, Folder folder) -> QCoro::Task<bool> {
+            if (!body)
+                return []() -> QCoro::Task<bool> { co_return false; }();
+            return body->dropMessage(std::move(messageId), folder.id);
+        },
+        body_->folderSidebarParent());
     sidebar_->navigate = body_->navigate;
     connectFolderActions();
     body_->setFolderSidebar(sidebar_);

@@ -35,14 +35,14 @@ QWidget *named(const QString &name)
 MailBody::Panes fakePanes()
 {
     return {.list =
-                [](const MailBodyInputs &in) {
+                [](const MailBodyInputs &in, QWidget *) {
                     return named(in.query ? "search:" + *in.query : "list:" + in.folderToken);
                 },
             .reading =
-                [](const MailBodyInputs &in) {
+                [](const MailBodyInputs &in, QWidget *) {
                     return named(in.messageId ? "reading:" + *in.messageId : "placeholder");
                 },
-            .placeholder = [] { return named(QStringLiteral("noFolderPlaceholder")); }};
+            .placeholder = [](QWidget *) { return named(QStringLiteral("noFolderPlaceholder")); }};
 }
 
 struct BodyFixture {
@@ -374,8 +374,8 @@ void MailBodyTest::openingAnotherMessageKeepsTheListAsItWas()
     MailFocusRegions regions;
     auto preferences = std::make_shared<kit::MemoryPreferences>();
     MailBody::Panes panes = fakePanes();
-    panes.list = [](const MailBodyInputs &in) -> QWidget * {
-        return new MessageListView(in.folderToken, in.messageId);
+    panes.list = [](const MailBodyInputs &in, QWidget *parent) -> QWidget * {
+        return new MessageListView(in.folderToken, in.messageId, parent);
     };
     auto *body = new MailBody(&regions, panes, &window,
                               std::make_shared<FileSidebarLayoutStore>(MailBody::kFolderSidebarKey,
@@ -501,9 +501,9 @@ void MailBodyTest::searchStaysWhileOnlyTheFolderChanges()
     auto preferences = std::make_shared<kit::MemoryPreferences>();
     MailBody::Panes panes = fakePanes();
     auto repository = fx.repository;
-    panes.list = [repository](const MailBodyInputs &in) -> QWidget * {
+    panes.list = [repository](const MailBodyInputs &in, QWidget *parent) -> QWidget * {
         return new SearchResultsView(*in.query, in.folder->accountId, in.scope, repository, in.folderToken,
-                                     in.messageId);
+                                     in.messageId, parent);
     };
     auto *body = new MailBody(&regions, panes, &window,
                               std::make_shared<FileSidebarLayoutStore>(MailBody::kFolderSidebarKey,

@@ -162,7 +162,7 @@ private:
 
 } // namespace
 
-HomeTab::HomeTab(MailRibbon *ribbon) : QWidget(ribbon), ribbon_(ribbon)
+HomeTab::HomeTab(MailRibbon *ribbon, QWidget *parent) : QWidget(parent ? parent : ribbon), ribbon_(ribbon)
 {
     setObjectName(QStringLiteral("ribbonHomeTab"));
     const AppL10n t = textsFor(ribbon);

@@ -18,7 +18,8 @@ class NewSplitButton;
 class HomeTab : public QWidget {
     Q_OBJECT
 public:
-    explicit HomeTab(MailRibbon *ribbon);
+    // `parent`: where the tab is shown (by default the ribbon itself).
+    explicit HomeTab(MailRibbon *ribbon, QWidget *parent = nullptr);
 
     QMenu *buildMoreMenu(QWidget *parent) const;
     // The Applications menu as it would open now: one entry per reading app of the catalogue.

@@ -170,11 +170,13 @@ MailRibbon::MailRibbon(Sources sources, RibbonHooks hooks, QWidget *parent)
     column->addLayout(strip);
     column->addWidget(horizontalDivider(this));
 
+    // The stack joins the band while still empty, and each tab is made inside it: a styled tab
+    // moved to another parent would be styled all over again, with all its buttons.
     bodies_ = new QStackedWidget;
-    builtLanguage_ = languageCodeOf(this);
-    buildBodies();
     band_ = new HorizontalBand(bodies_, this);
     band_->setObjectName(QStringLiteral("mailRibbon"));
+    builtLanguage_ = languageCodeOf(this);
+    buildBodies();
     band_->setFixedHeight(kBandHeight);
     column->addWidget(band_);
     bandDivider_ = horizontalDivider(this);
@@ -220,15 +222,15 @@ MailRibbon::~MailRibbon()
 
 void MailRibbon::buildBodies()
 {
-    home_ = new HomeTab(this);
+    home_ = new HomeTab(this, bodies_);
     bodies_->addWidget(home_);
-    bodies_->addWidget(new ViewTab(this, sources_.settings));
-    auto *help = new HelpTab(sources_.settings, this);
+    bodies_->addWidget(new ViewTab(this, sources_.settings, bodies_));
+    auto *help = new HelpTab(sources_.settings, bodies_);
     help->openSettings = hooks_.openSettings;
     help->notify = hooks_.notify;
     bodies_->addWidget(help);
     for (int kind = ComposeRibbonTab::message; kind <= ComposeRibbonTab::options; ++kind) {
-        auto *tab = new ComposeRibbonTab(ComposeRibbonTab::Kind(kind), sources_.compose, this);
+        auto *tab = new ComposeRibbonTab(ComposeRibbonTab::Kind(kind), sources_.compose, bodies_);
         tab->setAppPane(sources_.appPane);
         bodies_->addWidget(tab);
     }
@@ -270,6 +272,7 @@ void MailRibbon::relabel()
     // language, and the commands take their labels from the next context.
     builtLanguage_ = languageCodeOf(this);
     bindings_.clear();
+    appliedContext_.reset();
     while (QWidget *page = bodies_->widget(0)) {
         bodies_->removeWidget(page);
         delete page;
@@ -484,6 +487,14 @@ void MailRibbon::refreshContext()
 
 void MailRibbon::applyContext()
 {
+    // A refresh is asked for on every change near the ribbon (a page coming or going in the
+    // window, each state of the list): when nothing the buttons show has changed, setting them
+    // again would only repaint the whole ribbon once more.
+    const QString language = languageCodeOf(this);
+    if (appliedContext_ && *appliedContext_ == context_ && appliedLanguage_ == language)
+        return;
+    appliedContext_ = context_;
+    appliedLanguage_ = language;
     const AppL10n texts = textsFor(this);
     for (const Binding &b : std::as_const(bindings_)) {
         if (!b.button)
@@ -506,6 +517,7 @@ void MailRibbon::bind(RibbonButton *button, const RibbonCommand &command,
                       std::function<void(RibbonContext)> run)
 {
     bindings_ << Binding{button, &command, std::move(run)};
+    appliedContext_.reset();
 }
 
 std::function<void(RibbonContext)> MailRibbon::runnerFor(const RibbonCommand &command)

@@ -118,6 +118,10 @@ private:
     std::unique_ptr<RibbonActions> actions_;
     std::optional<QString> messageId_;
     RibbonContext context_;
+    // What the buttons were last given, in which language: the same again changes nothing on
+    // screen. Forgotten when buttons are bound anew.
+    std::optional<RibbonContext> appliedContext_;
+    QString appliedLanguage_;
     QPointer<MessageListCubit> holder_;
     QMetaObject::Connection holderConnection_;
     QMetaObject::Connection holderGone_;

@@ -30,6 +30,8 @@ struct RibbonCapabilities {
     bool templates = false;    // the mail-template picker
     bool rules = false;        // the account repository that creates rules
     bool settings = false;     // the user-settings holder
+
+    bool operator==(const RibbonCapabilities &) const = default;
 };
 
 // The list holder as the ribbon sees it: which folder it shows and its loaded state, if any.
@@ -66,6 +68,8 @@ struct RibbonContext {
     bool targetAvailable() const { return !target.isEmpty() && !busy && listLoaded; }
     // The list holder's folder is the junk folder itself.
     bool showsJunk() const { return junkFolderId && hasListHolder && listFolderId == *junkFolderId; }
+
+    bool operator==(const RibbonContext &) const = default;
 };
 
 } // namespace ribbon

@@ -114,7 +114,11 @@ QFrame *verticalDivider(QWidget *parent)
 QString tooltipFor(const QWidget *control, bool enabled, const QString &label,
                    const std::optional<QString> &disabledReason)
 {
-    QString text = enabled ? label : disabledReason.value_or(textsFor(control).ribbonSelectMessage());
+    // The texts are looked up through the window only when they are needed: a button refreshes
+    // its tooltip each time the ribbon's context changes.
+    QString text = enabled          ? label
+                   : disabledReason ? *disabledReason
+                                    : textsFor(control).ribbonSelectMessage();
     return text.replace(QLatin1String("\n "), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
 }
 
@@ -137,9 +141,9 @@ RibbonButton::RibbonButton(QString icon, QString label, QString key, QWidget *pa
 void RibbonButton::setAction(std::function<void()> action)
 {
     action_ = std::move(action);
+    // The face shows only whether there is an action: a change of it repaints the button.
     setEnabled(bool(action_));
     refreshTooltip();
-    update();
 }
 
 void RibbonButton::setDisabledReason(std::optional<QString> reason)

@@ -43,8 +43,8 @@ QCoro::Task<> openImmersiveReader(QPointer<QWidget> context, std::shared_ptr<Mes
 
 } // namespace
 
-ViewTab::ViewTab(MailRibbon *ribbon, std::shared_ptr<UserSettingsCubit> settings)
-    : QWidget(ribbon), ribbon_(ribbon), settings_(std::move(settings))
+ViewTab::ViewTab(MailRibbon *ribbon, std::shared_ptr<UserSettingsCubit> settings, QWidget *parent)
+    : QWidget(parent ? parent : ribbon), ribbon_(ribbon), settings_(std::move(settings))
 {
     setObjectName(QStringLiteral("ribbonViewTab"));
     const AppL10n t = textsFor(ribbon);

@@ -17,7 +17,8 @@ class RibbonTallAction;
 class ViewTab : public QWidget {
     Q_OBJECT
 public:
-    ViewTab(MailRibbon *ribbon, std::shared_ptr<UserSettingsCubit> settings);
+    // `parent`: where the tab is shown (by default the ribbon itself).
+    ViewTab(MailRibbon *ribbon, std::shared_ptr<UserSettingsCubit> settings, QWidget *parent = nullptr);
 
 private:
     void followSettings();
