@@ -92,41 +92,4 @@ private:
     double longest_ = 0;
 };
 
-// A server made, used and destroyed on a thread of its own, as a real server runs beside the
-// program: what the window does while a request is out overlaps the server's work.
-template<typename Server>
-class ServerThread {
-public:
-    ServerThread()
-    {
-        thread_.start();
-        side_.moveToThread(&thread_);
-    }
-    ~ServerThread() { stop(); }
-    ServerThread(const ServerThread &) = delete;
-    ServerThread &operator=(const ServerThread &) = delete;
-
-    // Runs the call on the server's thread and waits for it.
-    template<typename Call>
-    void run(Call call)
-    {
-        QMetaObject::invokeMethod(&side_, std::move(call), Qt::BlockingQueuedConnection);
-    }
-
-    void stop()
-    {
-        if (!thread_.isRunning())
-            return;
-        run([this] { server.reset(); });
-        thread_.quit();
-        thread_.wait();
-    }
-
-    std::unique_ptr<Server> server;
-
-private:
-    QThread thread_;
-    QObject side_;
-};
-
 } // namespace bench

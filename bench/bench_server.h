@@ -9,6 +9,7 @@
 #include "kit/http/http_client.h"
 #include "localsuite/auth_service.h"
 #include "localsuite/local_suite_server.h"
+#include "localsuite/server_thread.h"
 
 #include <QByteArray>
 #include <QList>
@@ -21,7 +22,7 @@
 namespace bench {
 
 struct AnsweringServer {
-    ServerThread<localsuite::LocalSuiteServer> thread;
+    localsuite::ServerThread<localsuite::LocalSuiteServer> thread;
     QString token;
     QUrl origin;
 

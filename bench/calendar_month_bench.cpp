@@ -13,6 +13,7 @@
 #include "localsuite/auth_service.h"
 #include "localsuite/dates.h"
 #include "localsuite/local_suite_server.h"
+#include "localsuite/server_thread.h"
 
 #include "bench_measure.h"
 
@@ -36,7 +37,7 @@ int main(int argc, char **argv)
     const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 600;
     QTextStream out(stdout);
 
-    bench::ServerThread<localsuite::LocalSuiteServer> serverThread;
+    localsuite::ServerThread<localsuite::LocalSuiteServer> serverThread;
     auto &server = serverThread.server;
     QString token;
     QUrl origin;

@@ -17,6 +17,7 @@
 #include "localsuite/auth_service.h"
 #include "localsuite/database.h"
 #include "localsuite/local_suite_server.h"
+#include "localsuite/server_thread.h"
 
 #include "bench_measure.h"
 
@@ -42,7 +43,7 @@ int main(int argc, char **argv)
     const int runs = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 5;
     QTextStream out(stdout);
 
-    bench::ServerThread<localsuite::LocalSuiteServer> serverThread;
+    localsuite::ServerThread<localsuite::LocalSuiteServer> serverThread;
     auto &server = serverThread.server;
     QString token;
     QUrl origin;

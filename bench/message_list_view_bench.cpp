@@ -16,6 +16,7 @@
 #include "localsuite/auth_service.h"
 #include "localsuite/local_suite_server.h"
 #include "localsuite/mailbox_generator.h"
+#include "localsuite/server_thread.h"
 
 #include "bench_measure.h"
 
@@ -97,7 +98,7 @@ int main(int argc, char **argv)
     QTextStream out(stdout);
 
     // The server, its database and its generated folder live on the server's thread.
-    bench::ServerThread<localsuite::LocalSuiteServer> serverThread;
+    localsuite::ServerThread<localsuite::LocalSuiteServer> serverThread;
     auto &server = serverThread.server;
     localsuite::MessageGenerationSpec spec;
     spec.accountId = QStringLiteral("acc-1");

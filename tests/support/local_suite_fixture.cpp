@@ -23,33 +23,20 @@ LocalSuiteFixture::LocalSuiteFixture(localsuite::Options options, Thread thread)
         return;
     }
     // Made on its thread, so that its sockets, timers and database belong there.
-    thread_ = std::make_unique<QThread>();
-    thread_->setObjectName(QStringLiteral("localsuite"));
-    thread_->start();
-    anchor_ = std::make_unique<QObject>();
-    anchor_->moveToThread(thread_.get());
-    QMetaObject::invokeMethod(
-        anchor_.get(), [&] { startServer(server_, std::move(options)); }, Qt::BlockingQueuedConnection);
+    thread_ = std::make_unique<localsuite::ServerThread<localsuite::LocalSuiteServer>>();
+    thread_->run([&] { startServer(thread_->server, std::move(options)); });
 }
 
-LocalSuiteFixture::~LocalSuiteFixture()
-{
-    if (!thread_)
-        return;
-    onServer([this](localsuite::LocalSuiteServer &) { server_.reset(); });
-    thread_->quit();
-    thread_->wait();
-    anchor_.reset();
-}
+LocalSuiteFixture::~LocalSuiteFixture() = default;
 
 QUrl LocalSuiteFixture::origin() const
 {
-    return server_->origin();
+    return const_cast<LocalSuiteFixture *>(this)->server().origin();
 }
 
 localsuite::LocalSuiteServer &LocalSuiteFixture::server()
 {
-    return *server_;
+    return thread_ ? *thread_->server : *server_;
 }
 
 QList<localsuite::LoggedRequest> LocalSuiteFixture::requests() const

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "localsuite/local_suite_server.h"
+#include "localsuite/server_thread.h"
 
-#include <QMetaObject>
 #include <QThread>
 #include <QUrl>
 
@@ -29,15 +29,13 @@ public:
     auto onServer(Work work) -> std::invoke_result_t<Work, localsuite::LocalSuiteServer &>
     {
         using Result = std::invoke_result_t<Work, localsuite::LocalSuiteServer &>;
-        if (!thread_ || QThread::currentThread() == thread_.get())
-            return work(*server_);
+        if (!thread_ || server().thread() == QThread::currentThread())
+            return work(server());
         if constexpr (std::is_void_v<Result>) {
-            QMetaObject::invokeMethod(
-                anchor_.get(), [&] { work(*server_); }, Qt::BlockingQueuedConnection);
+            thread_->run([&] { work(server()); });
         } else {
             std::optional<Result> result;
-            QMetaObject::invokeMethod(
-                anchor_.get(), [&] { result.emplace(work(*server_)); }, Qt::BlockingQueuedConnection);
+            thread_->run([&] { result.emplace(work(server())); });
             return std::move(*result);
         }
     }
@@ -55,8 +53,7 @@ public:
     QString accessTokenFor(const QString &email = QStringLiteral("demo@example.test"));
 
 private:
-    std::unique_ptr<QThread> thread_;
-    // Lives on the server's thread: the calls are delivered through it.
-    std::unique_ptr<QObject> anchor_;
+    // The server on the test's thread, or the thread holding it.
     std::unique_ptr<localsuite::LocalSuiteServer> server_;
+    std::unique_ptr<localsuite::ServerThread<localsuite::LocalSuiteServer>> thread_;
 };
