@@ -372,7 +372,9 @@ void CalendarScreen::build()
     reloadBar->setFixedHeight(2);
     reloadBar->hide();
     reloadBar_ = reloadBar;
-    loadedColumn->addWidget(reloadBar_);
+    // Over the top edge rather than in the column: showing and hiding it moves nothing, so a
+    // reload repaints only what it changes.
+    loadedView_->installEventFilter(this);
     loadedColumn->addWidget(buildHeaderBar());
     viewArea_ = new CalendarViewArea(loadedView_);
     loadedColumn->addWidget(viewArea_, 1);
@@ -669,6 +671,8 @@ void CalendarScreen::render()
         // that period and its steps on screen under a thin progress bar, so that quick steps
         // add up; the first load and a retry show the centred indicator.
         if (body_->currentWidget() == loadedView_) {
+            reloadBar_->setGeometry(0, 0, loadedView_->width(), reloadBar_->height());
+            reloadBar_->raise();
             reloadBar_->show();
             return;
         }
@@ -857,6 +861,13 @@ void CalendarScreen::share()
     run([](QCoro::Task<QString> exporting) -> QCoro::Task<> {
         co_await std::move(exporting);
     }(partagerCalendrier(this, cubit_->loaded())));
+}
+
+bool CalendarScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == loadedView_ && event->type() == QEvent::Resize)
+        reloadBar_->setGeometry(0, 0, loadedView_->width(), reloadBar_->height());
+    return QWidget::eventFilter(watched, event);
 }
 
 void CalendarScreen::changeEvent(QEvent *event)
