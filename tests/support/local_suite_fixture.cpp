@@ -20,18 +20,19 @@ LocalSuiteFixture::LocalSuiteFixture(localsuite::Options options, Thread thread)
     options.testControls = true;
     if (thread == Thread::test) {
         startServer(server_, std::move(options));
-        return;
+    } else {
+        // Made on its thread, so that its sockets, timers and database belong there.
+        thread_ = std::make_unique<localsuite::ServerThread<localsuite::LocalSuiteServer>>();
+        thread_->run([&] { startServer(thread_->server, std::move(options)); });
     }
-    // Made on its thread, so that its sockets, timers and database belong there.
-    thread_ = std::make_unique<localsuite::ServerThread<localsuite::LocalSuiteServer>>();
-    thread_->run([&] { startServer(thread_->server, std::move(options)); });
+    origin_ = server().origin();
 }
 
 LocalSuiteFixture::~LocalSuiteFixture() = default;
 
 QUrl LocalSuiteFixture::origin() const
 {
-    return const_cast<LocalSuiteFixture *>(this)->server().origin();
+    return origin_;
 }
 
 localsuite::LocalSuiteServer &LocalSuiteFixture::server()

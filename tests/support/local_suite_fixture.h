@@ -56,4 +56,5 @@ private:
     // The server on the test's thread, or the thread holding it.
     std::unique_ptr<localsuite::LocalSuiteServer> server_;
     std::unique_ptr<localsuite::ServerThread<localsuite::LocalSuiteServer>> thread_;
+    QUrl origin_; // read once: the port stays while the fixture lives
 };
