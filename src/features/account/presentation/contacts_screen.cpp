@@ -8,6 +8,7 @@
 #include "core/widgets/provided.h"
 #include "core/widgets/sideways_band.h"
 #include "core/widgets/state_page.h"
+#include "core/widgets/theme_follower.h"
 #include "core/widgets/theme_roles.h"
 #include "features/account/presentation/contact_editor_dialog.h"
 #include "features/account/presentation/contacts_list_view.h"
@@ -76,6 +77,7 @@ ContactsScreen::ContactsScreen(std::shared_ptr<ContactsCubit> cubit, Hooks hooks
     setObjectName(QStringLiteral("contactsScreen"));
     build();
     connect(cubit_.get(), &kit::CubitBase::changed, this, &ContactsScreen::followState);
+    new ThemeFollower(this, [this] { restyle(); });
     followState();
     kit::startDetached(cubit_->load(), lcContactsScreen());
 }
@@ -102,23 +104,8 @@ void ContactsScreen::onColours(std::function<void(const ThemeRoles &)> apply)
     colours_.append(std::move(apply));
 }
 
-void ContactsScreen::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    // A new theme: once for all the palette changes of one switch.
-    if (event->type() == QEvent::PaletteChange && !restyleQueued_) {
-        restyleQueued_ = true;
-        QPointer<ContactsScreen> self(this);
-        QTimer::singleShot(0, this, [self] {
-            if (self)
-                self->restyle();
-        });
-    }
-}
-
 void ContactsScreen::restyle()
 {
-    restyleQueued_ = false;
     const ThemeRoles roles = ThemeRoles::of(palette());
     for (const auto &apply : colours_)
         apply(roles);

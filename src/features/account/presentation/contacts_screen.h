@@ -64,7 +64,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void changeEvent(QEvent *event) override;
 
 private:
     struct Command {
@@ -126,7 +125,7 @@ private:
     QList<Command> commands_;
     QList<std::function<void(const AppL10n &)>> texts_;
     QList<std::function<void(const ThemeRoles &)>> colours_;
-    bool restyleQueued_ = false;
+
     QToolButton *editCommand_ = nullptr;
     QToolButton *restoreCommand_ = nullptr;
     QToolButton *deleteCommand_ = nullptr;

@@ -3,6 +3,7 @@
 #include "core/desktop/shell_chrome.h"
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/sideways_band.h"
+#include "core/widgets/theme_follower.h"
 #include "core/widgets/theme_roles.h"
 #include "features/calendar/application/calendar_cubit.h"
 #include "features/calendar/presentation/calendar_share.h"
@@ -312,6 +313,8 @@ CalendarScreen::CalendarScreen(std::shared_ptr<CalendarCubit> cubit, Hooks hooks
     body_->setObjectName(QStringLiteral("calendarBody"));
     column->addWidget(body_, 1);
     connect(cubit_.get(), &kit::CubitBase::changed, this, &CalendarScreen::render);
+    // A new theme: the parts that took their colours as they were made are made again.
+    new ThemeFollower(this, [this] { restyle(); });
     // The first load starts before anything is shown.
     run(cubit_->load());
 }
@@ -875,21 +878,12 @@ void CalendarScreen::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange && built_)
         retranslate();
-    // A new theme: the parts that took their colours as they were made are made again, once
-    // for all the palette changes of one switch.
-    if (event->type() == QEvent::PaletteChange && built_ && !restyleQueued_) {
-        restyleQueued_ = true;
-        QPointer<CalendarScreen> self(this);
-        QTimer::singleShot(0, this, [self] {
-            if (self)
-                self->restyle();
-        });
-    }
 }
 
 void CalendarScreen::restyle()
 {
-    restyleQueued_ = false;
+    if (!built_)
+        return;
     auto *column = static_cast<QVBoxLayout *>(loadedView_->layout());
     if (QWidget *old = loadedView_->findChild<QWidget *>(QStringLiteral("calendarHeaderBar"),
                                                          Qt::FindDirectChildrenOnly)) {

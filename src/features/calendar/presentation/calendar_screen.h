@@ -103,7 +103,6 @@ private:
     bool built_ = false;
     bool chromeMounted_ = false;
     bool wasLoading_ = true;
-    bool restyleQueued_ = false;
 
     QWidget *topBar_ = nullptr;
     QWidget *homeBar_ = nullptr;
