@@ -83,6 +83,20 @@ function(rz_unity_skip)
   set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
+# Builds the icon font into a target's resources, under ":/fonts": the plain TrueType form when the
+# install made it (read as it stands, uncompressed), else the compressed web form, which FreeType
+# unpacks again each time a face is made of it. Neither present: the system's icon font is used.
+function(rz_icon_font target name)
+  set(fonts ${CMAKE_SOURCE_DIR}/assets/fonts)
+  if(EXISTS ${fonts}/material-icons-outlined.ttf)
+    qt_add_resources(${target} ${name} PREFIX "/fonts" BASE ${fonts} OPTIONS --no-compress
+      FILES ${fonts}/material-icons-outlined.ttf)
+  elseif(EXISTS ${fonts}/material-icons-outlined.woff2)
+    qt_add_resources(${target} ${name} PREFIX "/fonts" BASE ${fonts}
+      FILES ${fonts}/material-icons-outlined.woff2)
+  endif()
+endfunction()
+
 function(rz_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
 endfunction()

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 packages=(cmake ninja-build g++ clang libclang-rt-dev pkg-config ccache qt6-base-dev qt6-websockets-dev qt6-httpserver-dev
   qt6-svg-dev libqt6sql6-sqlite qcoro-qt6-dev qtkeychain-qt6-dev libsecret-1-0 libgumbo-dev
   libsodium-dev libbenchmark-dev mold xvfb xauth dbus dbus-user-session gnome-keyring fonts-dejavu-core
-  fonts-material-design-icons-iconfont clang-format libical-dev)
+  fonts-material-design-icons-iconfont clang-format libical-dev woff2)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -31,4 +31,10 @@ if [ ! -s "$font" ]; then
   fi
   rm -rf "$tmp"
   [ -s "$font" ] || echo "install-deps: icon font not fetched; the Debian icon font will be used"
+fi
+# Unpacked once here to plain TrueType, which the program reads as it stands: the web form is
+# unpacked again each time a face is made of it, the first time on the start's critical path.
+if [ -s "$font" ] && [ ! -s "${font%.woff2}.ttf" ]; then
+  woff2_decompress "$font" >/dev/null 2>&1 || true
+  [ -s "${font%.woff2}.ttf" ] || echo "install-deps: icon font not unpacked; its web form will be used"
 fi

@@ -24,6 +24,7 @@ bool Icons::ensureLoaded()
     // meanwhile waits for that load.
     static const bool loaded = [] {
         const QStringList candidates{
+            QStringLiteral(":/fonts/material-icons-outlined.ttf"),
             QStringLiteral(":/fonts/material-icons-outlined.woff2"),
             QGuiApplication::applicationDirPath() + QStringLiteral("/material-icons-outlined.woff2"),
             QStringLiteral(

@@ -90,7 +90,7 @@ QCoro::Task<> SecureTokenStorage::writeValue(Slot &slot, QString key, QString va
 {
     slot.set(value);
     cleared_ = false;
-    co_await writeBestEffort(key, value);
+    co_await writeBestEffort(key, value, &slot);
 }
 
 QCoro::Task<> SecureTokenStorage::writeAccessToken(QString token)
@@ -120,9 +120,14 @@ QCoro::Task<> SecureTokenStorage::writeAppTokenId(QString id)
     co_await writeShared();
 }
 
-QCoro::Task<> SecureTokenStorage::writeBestEffort(QString key, QString value)
+QCoro::Task<> SecureTokenStorage::writeBestEffort(QString key, QString value, const Slot *slot)
 {
+    const quint64 generation = slot ? slot->generation : 0;
     for (int attempt = 1; attempt <= 2; ++attempt) {
+        // Cleared or written again since: the store's entry is no longer this write's to make
+        // (written again, a sign-out's removal would be undone).
+        if (attempt > 1 && slot && slot->generation != generation)
+            co_return;
         try {
             co_await store_->write(key, value);
             const auto readBack = co_await store_->read(key);

@@ -83,7 +83,8 @@ private:
 
     QCoro::Task<std::optional<QString>> readCached(Slot &slot, QString key);
     QCoro::Task<> writeValue(Slot &slot, QString key, QString value);
-    QCoro::Task<> writeBestEffort(QString key, QString value);
+    // With the slot the value was written to: no second attempt once the slot has moved on.
+    QCoro::Task<> writeBestEffort(QString key, QString value, const Slot *slot = nullptr);
     QCoro::Task<> writeShared();
     QCoro::Task<std::optional<SharedPair>> readShared();
     QCoro::Task<> writePendingRevocations(QStringList ids);

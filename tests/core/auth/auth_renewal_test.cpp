@@ -4,6 +4,7 @@
 #include "core/auth/auth_events.h"
 #include "core/auth/auth_interceptor.h"
 #include "core/auth/auth_refresh_interceptor.h"
+#include "core/auth/jwt_claims.h"
 #include "core/auth/refresh_coordinator.h"
 #include "core/auth/refresh_token_unreadable_exception.h"
 #include "core/auth/secure_token_storage.h"
@@ -49,6 +50,19 @@ QCoro::Task<QList<Outcome>> concurrently(kit::HttpClient *client, QString path, 
     }
     co_return outcomes;
 }
+
+// A secret store whose writes take a while, as the system's do.
+class SlowWritesStore : public InMemorySecureStore {
+public:
+    QCoro::Task<> write(QString key, QString value) override
+    {
+        QTimer pause;
+        pause.setSingleShot(true);
+        pause.start(300);
+        co_await pause;
+        co_await InMemorySecureStore::write(std::move(key), std::move(value));
+    }
+};
 
 kit::HttpError failureOf(QCoro::Task<kit::HttpResponse> call)
 {
@@ -266,6 +280,32 @@ private Q_SLOTS:
             QCOMPARE(r.header("authorization"), "Bearer " + stored->toUtf8());
             QVERIFY(r.seq > requestsTo(kExchange).first().seq);
         }
+    }
+
+    // The start-up check ends once the token is exchanged and the workspace checked: the new
+    // token is in memory for every reader while the slow store still writes it, and the write
+    // then lands.
+    void startUpCheckDoesNotWaitForTheStore()
+    {
+        const QString old = seedSession("app");
+        auto slow = std::make_shared<SlowWritesStore>();
+        for (auto it = store->values().cbegin(); it != store->values().cend(); ++it)
+            slow->set(it.key(), it.value());
+        // The workspace the session already had: the guard has nothing to write.
+        if (const auto workspace = jwtWorkspaceId(old))
+            slow->set(SecureTokenStorage::kWorkspaceIdKey, *workspace);
+        auto slowStorage = std::make_shared<SecureTokenStorage>(slow);
+        auto guard = std::make_shared<WorkspaceChangeGuard>(slowStorage, []() -> QCoro::Task<> { co_return; });
+        RefreshCoordinator starting(slowStorage, std::make_shared<kit::HttpClient>(fx->origin()),
+                                    std::make_shared<AppTokenClient>(
+                                        std::make_shared<kit::HttpClient>(fx->origin())),
+                                    guard);
+        QCOMPARE(awaitResult(starting.restore()), RefreshCoordinator::Restore::renewed);
+        const auto inMemory = awaitResult(slowStorage->readAccessToken());
+        QVERIFY(inMemory && *inMemory != old);
+        QCOMPARE(slow->value(SecureTokenStorage::kAccessTokenKey), std::optional<QString>(old));
+        QTRY_COMPARE(slow->value(SecureTokenStorage::kAccessTokenKey), inMemory);
+        QTRY_VERIFY(slow->calls().contains(QStringLiteral("read mail.access_token")));
     }
 
     // Without an app token the start-up check renews nothing; a 401 waiting on it renews

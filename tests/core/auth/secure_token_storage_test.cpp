@@ -111,6 +111,19 @@ QString pendingJson(const QStringList &ids)
 
 } // namespace
 
+// A store whose first write is followed, before anything else reaches it, by what the test
+// gives: a sign-out queued behind the write, ahead of the write's read-back.
+class StoreWithACallBehindTheWrite : public InMemorySecureStore {
+public:
+    QCoro::Task<> write(QString key, QString value) override
+    {
+        co_await InMemorySecureStore::write(std::move(key), std::move(value));
+        if (auto next = std::exchange(behindTheFirstWrite, nullptr))
+            next();
+    }
+    std::function<void()> behindTheFirstWrite;
+};
+
 class SecureTokenStorageTest : public QObject {
     Q_OBJECT
 
@@ -257,6 +270,22 @@ private Q_SLOTS:
         if (which.startsWith("appToken"))
             device->entries.remove("app_token");
         QCOMPARE(read(which), QStringLiteral("v-3"));
+    }
+
+    // The read-back finds the entry gone because the session was cleared meanwhile: the
+    // token is not written a second time, so the sign-out stands.
+    void clearBetweenWriteAndReadBackStands()
+    {
+        auto racing = std::make_shared<StoreWithACallBehindTheWrite>();
+        SecureTokenStorage tokens(racing);
+        std::optional<QCoro::Task<>> clearing;
+        racing->behindTheFirstWrite = [&] { clearing.emplace(tokens.clear()); };
+        QCoro::waitFor(tokens.writeAccessToken(QStringLiteral("t")));
+        QVERIFY(clearing);
+        QCoro::waitFor(std::move(*clearing));
+        QVERIFY(!racing->contains(SecureTokenStorage::kAccessTokenKey));
+        QCOMPARE(racing->calls().count(QStringLiteral("write mail.access_token")), 1);
+        QCOMPARE(QCoro::waitFor(tokens.readAccessToken()), std::nullopt);
     }
 
     void clearDeletesInOrder()
