@@ -11,8 +11,6 @@
 #include "kit/icons.h"
 #include "kit/preferences/settings_preferences.h"
 #include "kit/service_registry.h"
-#include "platform_adapter/keychain_access.h"
-#include "platform_adapter/platform_secure_store.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -110,9 +108,6 @@ int main(int argc, char **argv)
     for (const QString &line : BuildSettings::refusedOverrides())
         std::fprintf(stderr, "%s\n", qPrintable(line));
 
-    // The secret storage's first call opens its connection and session, longer than any call
-    // after it: begun now, it runs while the application object connects to the display.
-    KeychainAccess::warmUp(PlatformSecureStore::defaultService());
     QApplication application(argc, argv);
     startupStep("qapplication");
     warmUpLibraries();

@@ -98,7 +98,6 @@ QCoro::Task<KeychainAccess::Result> runToEnd(std::function<QKeychain::Job *()> m
     watcher.setFuture(answered);
     if (!answered.isFinished())
         co_await qCoro(&watcher, &QFutureWatcherBase::finished);
-
     if (answered.resultCount() == 0) {
         // The thread was stopped before the store answered (the application is ending).
         KeychainAccess::Result stopped;
@@ -109,20 +108,6 @@ QCoro::Task<KeychainAccess::Result> runToEnd(std::function<QKeychain::Job *()> m
 }
 
 } // namespace
-
-void KeychainAccess::warmUp(const QString &service)
-{
-    QMetaObject::invokeMethod(
-        KeyringThread::context(),
-        [service] {
-            auto *job = new QKeychain::ReadPasswordJob(service);
-            job->setInsecureFallback(false);
-            job->setKey(QStringLiteral("warm-up"));
-            job->setAutoDelete(true);
-            job->start();
-        },
-        Qt::QueuedConnection);
-}
 
 // The operations below are named before being handed to the gate: g++ 12 destroys a lambda
 // (or any aggregate) created inside a co_await expression twice.

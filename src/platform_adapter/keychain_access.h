@@ -31,11 +31,6 @@ public:
 
     const QString &service() const { return service_; }
 
-    // Opens the store's connection and session on the thread the calls run on, ahead of the
-    // first real call, by looking up an entry nobody writes. Callable before the application
-    // object exists; the outcome is dropped.
-    static void warmUp(const QString &service);
-
     QCoro::Task<Result> read(QString key) const;
     QCoro::Task<Result> write(QString key, QString value) const;
     // A missing entry counts as removed (status Ok).
