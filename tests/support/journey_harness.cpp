@@ -721,6 +721,18 @@ bool JourneyHarness::click(const QString &objectName, Qt::KeyboardModifiers modi
     return click(w, modifiers);
 }
 
+QWidget *JourneyHarness::openRibbonTabHolding(const QString &objectName)
+{
+    QWidget *found = findVisible(objectName);
+    for (int tab = 0; tab < 8 && !found; ++tab) {
+        const QString name = QStringLiteral("ribbonTab-%1").arg(tab);
+        if (!findVisible(name) || !click(name))
+            break;
+        found = findVisible(objectName);
+    }
+    return found;
+}
+
 bool JourneyHarness::clickText(const QString &text, Qt::KeyboardModifiers modifiers)
 {
     QWidget *w = findByText(text);

@@ -84,6 +84,9 @@ public:
                       Qt::MouseButton button = Qt::LeftButton);
     static bool click(const QString &objectName, Qt::KeyboardModifiers modifiers = {});
     static bool clickText(const QString &text, Qt::KeyboardModifiers modifiers = {});
+    // Clicks the ribbon's tabs in turn, as a person looks for a control, until the one named
+    // `objectName` shows; that control, or null when no tab holds it.
+    static QWidget *openRibbonTabHolding(const QString &objectName);
     static bool doubleClick(QWidget *widget, QPoint at = {});
     // Triggers the visible menu's entry with that text by a click on it.
     static bool clickMenuEntry(const QString &text);

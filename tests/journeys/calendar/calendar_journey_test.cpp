@@ -405,14 +405,7 @@ private Q_SLOTS:
         QVERIFY(JourneyHarness::click(QStringLiteral("railMail")));
         QVERIFY(
             JourneyHarness::waitFor([this] { return journey->location() == QLatin1String("/mail/INBOX"); }));
-        QWidget *myDay = nullptr;
-        for (int tab = 0; tab < 8 && !myDay; ++tab) {
-            if (!JourneyHarness::find(QStringLiteral("ribbonTab-%1").arg(tab)))
-                break;
-            QVERIFY(JourneyHarness::click(QStringLiteral("ribbonTab-%1").arg(tab)));
-            myDay = JourneyHarness::find(QStringLiteral("viewMyDayButton"));
-        }
-        QVERIFY(myDay);
+        QVERIFY(JourneyHarness::openRibbonTabHolding(QStringLiteral("viewMyDayButton")));
         QVERIFY(JourneyHarness::click(QStringLiteral("viewMyDayButton")));
         QVERIFY(JourneyHarness::waitFor([this] {
             return journey->location() == QLatin1String("/calendar") && calendarShowsView(CalendarView::day)

@@ -235,13 +235,7 @@ private Q_SLOTS:
     {
         QVERIFY(openFirstMessage());
         // The View tab is the one holding the reading pane button.
-        QWidget *button = nullptr;
-        for (int tab = 0; tab < 8 && !button; ++tab) {
-            if (!JourneyHarness::find(QStringLiteral("ribbonTab-%1").arg(tab)))
-                break;
-            QVERIFY(JourneyHarness::click(QStringLiteral("ribbonTab-%1").arg(tab)));
-            button = JourneyHarness::find(QStringLiteral("viewReadingPaneButton"));
-        }
+        QWidget *button = JourneyHarness::openRibbonTabHolding(QStringLiteral("viewReadingPaneButton"));
         QVERIFY(button);
         // right -> bottom -> off -> right, each arrangement waited for.
         for (const QString &shown :

@@ -106,6 +106,15 @@ bool openDisplayPanel()
            && JourneyHarness::waitFor([] { return shownPanelTitle() == QLatin1String("Display"); });
 }
 
+// From the title bar's gear: the theme tile clicked, the look worn, the dialog closed and gone.
+bool chooseThemeAndClose(const QString &mode, MailTheme::Brightness worn)
+{
+    return openDisplayPanel() && clickSettingsTile(QStringLiteral("settingThemeMode-") + mode)
+           && JourneyHarness::waitFor([worn] { return MailTheme::current().brightness() == worn; })
+           && JourneyHarness::click(QStringLiteral("settingsDialogClose"))
+           && JourneyHarness::waitFor([] { return !JourneyHarness::find(QStringLiteral("appDialogRoute")); });
+}
+
 } // namespace
 
 class SettingsJourneyTest : public QObject {
@@ -251,13 +260,7 @@ private Q_SLOTS:
         QVERIFY(
             JourneyHarness::waitFor([this] { return journey->location() == QLatin1String("/mail/INBOX"); }));
         QVERIFY(lightCalendar);
-        QVERIFY(openDisplayPanel());
-        QVERIFY(clickSettingsTile(QStringLiteral("settingThemeMode-dark")));
-        QVERIFY(JourneyHarness::waitFor(
-            [] { return MailTheme::current().brightness() == MailTheme::Brightness::dark; }));
-        QVERIFY(JourneyHarness::click(QStringLiteral("settingsDialogClose")));
-        QVERIFY(
-            JourneyHarness::waitFor([] { return !JourneyHarness::find(QStringLiteral("appDialogRoute")); }));
+        QVERIFY(chooseThemeAndClose(QStringLiteral("dark"), MailTheme::Brightness::dark));
         QVERIFY(JourneyHarness::waitFor([&] { return lightCalendar.isNull(); }));
         QVERIFY(JourneyHarness::click(QStringLiteral("railCalendar")));
         QVERIFY(JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("calendarToday")); }));
@@ -265,13 +268,7 @@ private Q_SLOTS:
         QVERIFY(today->styleSheet().contains(MailTheme::current().colors().onSurface.name()));
 
         // Back to light from the calendar's own title bar: the page under the dialog follows.
-        QVERIFY(openDisplayPanel());
-        QVERIFY(clickSettingsTile(QStringLiteral("settingThemeMode-light")));
-        QVERIFY(JourneyHarness::waitFor(
-            [] { return MailTheme::current().brightness() == MailTheme::Brightness::light; }));
-        QVERIFY(JourneyHarness::click(QStringLiteral("settingsDialogClose")));
-        QVERIFY(
-            JourneyHarness::waitFor([] { return !JourneyHarness::find(QStringLiteral("appDialogRoute")); }));
+        QVERIFY(chooseThemeAndClose(QStringLiteral("light"), MailTheme::Brightness::light));
         QVERIFY(JourneyHarness::waitFor([] {
             auto *shown = JourneyHarness::find<QWidget>(QStringLiteral("calendarToday"));
             return shown && shown->styleSheet().contains(MailTheme::light().colors().onSurface.name());
