@@ -890,6 +890,9 @@ void JourneyHarness::addRowsAtWidths(const char *column, const QStringList &valu
 
 QStringList JourneyHarness::cutTexts(QWidget *root)
 {
+    // A layout asked for and not yet run (a view just built) has not placed its widgets; it
+    // runs before the window's next frame, so what a person sees is the state after it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QStringList cuts;
     if (root) {
         collectCuts(root, cuts);
