@@ -80,6 +80,7 @@ private Q_SLOTS:
     void foldersWithoutTheService_data();
     void foldersWithoutTheService();
     void comesBackLiveWithoutAClick();
+    void accountsDoNotWaitForTheirCopy();
 };
 
 void OfflineStartTest::foldersWithoutTheService_data()
@@ -172,6 +173,26 @@ void OfflineStartTest::comesBackLiveWithoutAClick()
     QVERIFY(f.fx.requestCount(QStringLiteral("GET"), QStringLiteral("/api/v1/accounts")) >= 1);
     QVERIFY(f.fx.requestCount(QStringLiteral("GET"), QStringLiteral(".*/folders/.*/messages")) >= 1);
     list->close();
+}
+
+// The accounts answer reaches its callers (the welcome check on the way to the first window)
+// without waiting for the local copy, which lands behind what the database was doing.
+void OfflineStartTest::accountsDoNotWaitForTheirCopy()
+{
+    OfflineFixture f;
+    bool busyEnded = false;
+    const auto busy = [](std::shared_ptr<LocalDatabase> db, bool *ended) -> QCoro::Task<> {
+        co_await db->customStatement(QStringLiteral(
+            "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 3000000) "
+            "SELECT count(*) FROM n"));
+        *ended = true;
+    };
+    auto held = busy(f.fx.db, &busyEnded);
+    const QList<MailAccount> accounts = await(f.accounts->loadAccounts());
+    QVERIFY(!accounts.isEmpty());
+    QVERIFY2(!busyEnded, "the list waited for the database");
+    QVERIFY(!await(f.fx.cache->cachedAccounts()).value_or(QString()).isEmpty());
+    QVERIFY(busyEnded);
 }
 
 RZ_TEST_CLASS(OfflineStartTest)

@@ -7,12 +7,21 @@
 #include "core/api/api_path.h"
 #include "core/api/mail_api_client.h"
 #include "kit/json/json_type_error.h"
+#include "kit/start_detached.h"
 
 #include <QJsonArray>
 
 #include <cmath>
 
+Q_LOGGING_CATEGORY(lcAccountRepository, "RezadAzedAccountRepository")
+
 namespace {
+
+// The store is held until the write ends; nobody waits for it.
+QCoro::Task<> keepAccounts(std::shared_ptr<MailCacheStore> cache, QString payload)
+{
+    co_await cache->cacheAccounts(std::move(payload));
+}
 
 // The server's settings values in their text form: true -> "true", 5 -> "5".
 QString textForm(const QJsonValue &value)
@@ -136,9 +145,14 @@ QCoro::Task<QList<MailAccount>> AccountRepository::fetchAccounts()
     const QJsonObject body = co_await api->getJson(QStringLiteral("/api/v1/accounts"));
     const QJsonArray list = dataList(body);
     QList<MailAccount> accounts = modelsOf<MailAccount>(list);
-    // Kept only once it reads as accounts: a damaged answer must not replace a good one.
+    // Kept only once it reads as accounts: a damaged answer must not replace a good one. The
+    // copy is for a later start without the server; the callers (the welcome check on the way
+    // to the first window among them) have the list without waiting for the disk. The database
+    // runs its statements in turn, so a later read of the copy finds this one.
     if (cache)
-        co_await cache->cacheAccounts(QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
+        kit::startDetached(
+            keepAccounts(cache, QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact))),
+            lcAccountRepository());
     co_return accounts;
 }
 
