@@ -150,9 +150,9 @@ QCoro::Task<QList<MailAccount>> AccountRepository::fetchAccounts()
     // to the first window among them) have the list without waiting for the disk. The database
     // runs its statements in turn, so a later read of the copy finds this one.
     if (cache)
-        kit::startDetached(
-            keepAccounts(cache, QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact))),
-            lcAccountRepository());
+        kit::startDetached(keepAccounts(cache, QString::fromUtf8(
+                                                   QJsonDocument(list).toJson(QJsonDocument::Compact))),
+                           lcAccountRepository());
     co_return accounts;
 }
 
