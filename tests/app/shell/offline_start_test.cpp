@@ -180,19 +180,20 @@ void OfflineStartTest::comesBackLiveWithoutAClick()
 void OfflineStartTest::accountsDoNotWaitForTheirCopy()
 {
     OfflineFixture f;
-    bool busyEnded = false;
-    const auto busy = [](std::shared_ptr<LocalDatabase> db, bool *ended) -> QCoro::Task<> {
+    // Shared with the statement's task, which may outlive a failed check.
+    const auto busyEnded = std::make_shared<bool>(false);
+    const auto busy = [](std::shared_ptr<LocalDatabase> db, std::shared_ptr<bool> ended) -> QCoro::Task<> {
         co_await db->customStatement(QStringLiteral(
             "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 3000000) "
             "SELECT count(*) FROM n"));
         *ended = true;
     };
-    auto held = busy(f.fx.db, &busyEnded);
+    auto held = busy(f.fx.db, busyEnded);
     const QList<MailAccount> accounts = await(f.accounts->loadAccounts());
     QVERIFY(!accounts.isEmpty());
-    QVERIFY2(!busyEnded, "the list waited for the database");
+    QVERIFY2(!*busyEnded, "the list waited for the database");
     QVERIFY(!await(f.fx.cache->cachedAccounts()).value_or(QString()).isEmpty());
-    QVERIFY(busyEnded);
+    QVERIFY(*busyEnded);
 }
 
 RZ_TEST_CLASS(OfflineStartTest)
