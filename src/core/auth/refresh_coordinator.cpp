@@ -92,27 +92,12 @@ QCoro::Task<> RefreshCoordinator::waitForRestore()
     }
 }
 
-namespace {
-
-// The storage is held for as long as the call runs: nobody waits for these.
-QCoro::Task<> readWorkspaceAhead(std::shared_ptr<SecureTokenStorage> storage)
-{
-    co_await storage->readWorkspaceId();
-}
-
-QCoro::Task<> persistAccessToken(std::shared_ptr<SecureTokenStorage> storage, QString token)
-{
-    co_await storage->writeAccessToken(std::move(token));
-}
-
-} // namespace
-
 QCoro::Task<RefreshCoordinator::Attempt> RefreshCoordinator::exchangeAtStart()
 {
     auto appTokenRead = storage_->readAppToken();
     // The workspace guard reads the last workspace as soon as the token is exchanged: asked now,
     // right behind the app token, it is in memory by then.
-    kit::startDetached(readWorkspaceAhead(storage_), lcRefresh());
+    kit::startDetached(storage_, storage_->readWorkspaceId(), lcRefresh());
     const auto appToken = co_await std::move(appTokenRead);
     if (!appToken || appToken->isEmpty())
         co_return Attempt{Restore::noAppToken, std::nullopt};
@@ -145,7 +130,7 @@ QCoro::Task<RefreshCoordinator::Attempt> RefreshCoordinator::exchange(QString ap
     // The new token is in memory as the write begins, and every reader then has it; the store
     // keeps its calls in order, so the write lands before any later one. The session goes on
     // without waiting for the write and its read-back, two round trips to the secret storage.
-    kit::startDetached(persistAccessToken(storage_, accessToken), lcRefresh());
+    kit::startDetached(storage_, storage_->writeAccessToken(accessToken), lcRefresh());
     co_await workspaceGuard_->observe(accessToken);
     co_return Attempt{Restore::renewed, accessToken};
 }

@@ -17,12 +17,6 @@ Q_LOGGING_CATEGORY(lcAccountRepository, "RezadAzedAccountRepository")
 
 namespace {
 
-// The store is held until the write ends; nobody waits for it.
-QCoro::Task<> keepAccounts(std::shared_ptr<MailCacheStore> cache, QString payload)
-{
-    co_await cache->cacheAccounts(std::move(payload));
-}
-
 // The server's settings values in their text form: true -> "true", 5 -> "5".
 QString textForm(const QJsonValue &value)
 {
@@ -150,8 +144,9 @@ QCoro::Task<QList<MailAccount>> AccountRepository::fetchAccounts()
     // to the first window among them) have the list without waiting for the disk. The database
     // runs its statements in turn, so a later read of the copy finds this one.
     if (cache)
-        kit::startDetached(keepAccounts(cache, QString::fromUtf8(
-                                                   QJsonDocument(list).toJson(QJsonDocument::Compact))),
+        kit::startDetached(cache,
+                           cache->cacheAccounts(
+                               QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact))),
                            lcAccountRepository());
     co_return accounts;
 }
