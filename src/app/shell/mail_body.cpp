@@ -3,12 +3,14 @@
 
 #include "core/layout/resizable_sidebar_layout.h"
 #include "features/messages/presentation/message_list_view.h"
+#include "features/messages/presentation/reading/message_detail_view.h"
 #include "features/messages/presentation/reading_pane.h"
 #include "features/messages/presentation/reading_pane_placeholder.h"
 #include "features/messages/presentation/search_results_view.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -69,6 +71,9 @@ MailBody::MailBody(MailFocusRegions *regions, Panes panes, QWidget *parent,
     foldersRegion_ = new MailFocusRegion(regions, MailFocusRegions::folders, parking_);
     listRegion_ = new MailFocusRegion(regions, MailFocusRegions::list, parking_);
     readingRegion_ = new MailFocusRegion(regions, MailFocusRegions::reading, parking_);
+    // The list keeps the focus while a message opened from it shows beside it; the message's
+    // chords (reply, forward...) answer from there too.
+    listRegion_->installEventFilter(this);
     readingHost_ = new QWidget;
     readingHost_->setObjectName(QStringLiteral("readingHost"));
     auto *readingRow = new QHBoxLayout(readingHost_);
@@ -111,6 +116,21 @@ MailBody::MailBody(MailFocusRegions *regions, Panes panes, QWidget *parent,
 }
 
 MailBody::~MailBody() = default;
+
+bool MailBody::eventFilter(QObject *watched, QEvent *event)
+{
+    // A key press reaches the region only when the list did not use it.
+    if (watched == listRegion_ && event->type() == QEvent::KeyPress) {
+        auto *pane = qobject_cast<ReadingPane *>(readingView_.data());
+        MessageDetailView *detail = pane ? pane->detailView() : nullptr;
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (detail && detail->isVisible() && detail->answerChord(key->key(), key->modifiers())) {
+            key->accept();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 void MailBody::setFolderSidebar(QWidget *sidebar)
 {

@@ -16,6 +16,7 @@
 
 #include "core/widgets/provided.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -204,10 +205,16 @@ void ReadingPane::replace(QWidget *view)
         stack_->removeWidget(current_);
         current_->deleteLater();
     }
+    const bool focused = QApplication::focusWidget() == this;
     current_ = view;
     detail_ = qobject_cast<MessageDetailView *>(view);
     stack_->addWidget(view);
     stack_->setCurrentWidget(view);
+    // The focus given to the pane (F6, a click on its edge) goes to the open message, whose
+    // keys then work.
+    setFocusProxy(detail_);
+    if (focused && detail_)
+        detail_->setFocus(Qt::OtherFocusReason);
 }
 
 void ReadingPane::render()

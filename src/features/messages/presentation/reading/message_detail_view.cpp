@@ -433,7 +433,7 @@ void MessageDetailView::showEvent(QShowEvent *event)
         setFocus(Qt::OtherFocusReason);
 }
 
-void MessageDetailView::keyPressEvent(QKeyEvent *event)
+QList<ReadingKeyBinding> MessageDetailView::keyBindings() const
 {
     ReadingKeyContext context;
     context.scheme = keyboardScheme();
@@ -443,7 +443,12 @@ void MessageDetailView::keyPressEvent(QKeyEvent *event)
     context.archiveAllowed = actions_->archiveAllowed();
     context.hasPrevious = inputs_.siblings.previous.has_value();
     context.hasNext = inputs_.siblings.next.has_value();
-    const std::optional<ReadingKeyAction> action = readingKeyAction(readingKeyBindings(context), event->key(),
+    return readingKeyBindings(context);
+}
+
+void MessageDetailView::keyPressEvent(QKeyEvent *event)
+{
+    const std::optional<ReadingKeyAction> action = readingKeyAction(keyBindings(), event->key(),
                                                                     event->modifiers());
     if (!action) {
         QWidget::keyPressEvent(event);
@@ -451,6 +456,19 @@ void MessageDetailView::keyPressEvent(QKeyEvent *event)
     }
     event->accept();
     runKey(int(*action));
+}
+
+bool MessageDetailView::answerChord(int key, Qt::KeyboardModifiers modifiers)
+{
+    // Plain keys stay with whoever has the focus: there a letter may be typing, a Delete
+    // may be the row's own.
+    if (!(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return false;
+    const std::optional<ReadingKeyAction> action = readingKeyAction(keyBindings(), key, modifiers);
+    if (!action)
+        return false;
+    runKey(int(*action));
+    return true;
 }
 
 void MessageDetailView::runKey(int which)

@@ -4,6 +4,7 @@
 
 #include "features/messages/application/read_message_state.h"
 #include "features/messages/presentation/reading/reading_format.h"
+#include "features/messages/presentation/reading/reading_shortcuts.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -53,6 +54,10 @@ public:
     AttachmentsStrip *attachmentsStrip() const { return attachments_; }
     // The user's keyboard scheme ("outlook" without settings).
     QString keyboardScheme() const;
+    // A key chord (with Control, Alt or Meta) pressed elsewhere in the mail window, such as in
+    // the list that opened this message: runs the action it is bound to here, if any. Plain
+    // keys are never taken.
+    bool answerChord(int key, Qt::KeyboardModifiers modifiers);
 
 Q_SIGNALS:
     void replyRequested();
@@ -69,6 +74,7 @@ private:
     void go(const std::optional<QString> &messageId);
     void setDisabledActions(bool disabled);
     void showAttachments(const QList<AttachmentMeta> &attachments);
+    QList<ReadingKeyBinding> keyBindings() const;
     void runKey(int action);
     // The user's text size, on the body and on the conversation above it.
     void applyTextScale(double factor);
