@@ -1,8 +1,41 @@
 #include "app/shell/mail_focus_regions.h"
 
 #include <QApplication>
+#include <QPainter>
+#include <QScopeGuard>
 #include <QShortcut>
 #include <QVBoxLayout>
+
+namespace {
+
+// The ring drawn over a region while the focus is inside it, so a person moving by F6 sees
+// where the keys now go. It lies above the pane and lets every click through.
+class RegionFocusFrame : public QWidget {
+public:
+    static constexpr int kWidth = 2;
+
+    explicit RegionFocusFrame(QWidget *region) : QWidget(region)
+    {
+        setObjectName(QStringLiteral("regionFocusFrame"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        QPen pen(palette().color(QPalette::Highlight), kWidth);
+        pen.setJoinStyle(Qt::MiterJoin);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(rect()).adjusted(kWidth / 2.0, kWidth / 2.0, -kWidth / 2.0, -kWidth / 2.0));
+    }
+};
+
+} // namespace
 
 MailFocusRegions::MailFocusRegions(QObject *parent) : QObject(parent) {}
 
@@ -73,6 +106,7 @@ MailFocusRegion::MailFocusRegion(MailFocusRegions *regions, MailFocusRegions::Re
     layout->setSpacing(0);
     if (regions)
         regions->bind(region, this);
+    frame_ = new RegionFocusFrame(this);
     focusWatch_ = connect(qApp, &QApplication::focusChanged, this,
                           [this](QWidget *, QWidget *now) { noteFocus(now); });
 }
@@ -97,6 +131,7 @@ void MailFocusRegion::setPane(QWidget *pane)
         layout()->addWidget(pane_);
         pane_->show();
     }
+    frame_->raise();
 }
 
 bool MailFocusRegion::holdsFocus() const
@@ -109,10 +144,39 @@ void MailFocusRegion::noteFocus(QWidget *now)
 {
     if (now && now != this && isAncestorOf(now))
         lastFocused_ = now;
+    // The frame marks a region reached by the keyboard; it goes when the focus leaves for
+    // another control (not when the window only loses the focus for a while).
+    const bool inside = now && (now == this || isAncestorOf(now));
+    if (now && !inside)
+        framed_ = false;
+    showFocusFrame(framed_ && inside);
+}
+
+void MailFocusRegion::showFocusFrame(bool shown)
+{
+    if (shown) {
+        frame_->setGeometry(rect());
+        frame_->raise();
+    }
+    frame_->setVisible(shown);
+}
+
+bool MailFocusRegion::showsFocusFrame() const
+{
+    return frame_->isVisible();
+}
+
+void MailFocusRegion::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    frame_->setGeometry(rect());
 }
 
 void MailFocusRegion::focusRegion()
 {
+    framed_ = true;
+    // The focus may already be inside: no change of focus tells the frame to show.
+    const auto frameIfInside = qScopeGuard([this] { showFocusFrame(holdsFocus()); });
     if (lastFocused_ && isAncestorOf(lastFocused_) && lastFocused_->isVisibleTo(this)
         && lastFocused_->isEnabled() && lastFocused_->focusPolicy() != Qt::NoFocus) {
         lastFocused_->setFocus(Qt::ShortcutFocusReason);

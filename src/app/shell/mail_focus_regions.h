@@ -53,14 +53,23 @@ public:
     QWidget *lastFocused() const { return lastFocused_; }
     bool holdsFocus() const;
     void focusRegion();
+    // Whether the ring that marks the region holding the focus is drawn: from the moment F6
+    // brings the focus in until it leaves the region.
+    bool showsFocusFrame() const;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void noteFocus(QWidget *now);
+    void showFocusFrame(bool shown);
 
     MailFocusRegions::Region region_;
     QPointer<QWidget> pane_;
     QMetaObject::Connection focusWatch_;
     QPointer<QWidget> lastFocused_;
+    QWidget *frame_ = nullptr;
+    bool framed_ = false; // reached by F6, and the focus has stayed inside since
 };
 
 // Binds F6, Ctrl+F6 (next region) and Shift+F6 (previous region) over its content, and
