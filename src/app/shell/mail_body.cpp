@@ -268,7 +268,10 @@ void MailBody::rebuildViews(const MailBodyInputs &previous)
         if (readingView_->parentWidget() != readingHost_)
             readingView_->setParent(readingHost_);
         static_cast<QHBoxLayout *>(readingHost_->layout())->insertWidget(0, readingView_, 1);
-        readingView_->show();
+        // A compose panel covering the reading side keeps all of it: the new reading view
+        // waits behind it, as the one it replaces did.
+        const bool covered = composing_ && composePanels_ && composePanels_->parentWidget() == readingHost_;
+        readingView_->setVisible(!covered);
     }
 }
 
