@@ -282,9 +282,12 @@ void FolderHeader::render(const ListBarInputs &in, const AppL10n &l10n)
 
     // Whether the list holds messages changes with every load (the loading state has none):
     // only the margins and two buttons follow it, set here at no cost when unchanged.
-    layout()->setContentsMargins((trash || !hasMessages) ? 16 : 4, 6, 8, 6);
+    const QMargins margins((trash || !hasMessages) ? 16 : 4, 6, 8, 6);
+    const bool rowChanged = layout()->contentsMargins() != margins
+                            || selectAll_->isHidden() == (!trash && hasMessages)
+                            || emptyTrash_->isHidden() == (trash && hasMessages);
+    layout()->setContentsMargins(margins);
     selectAll_->setVisible(!trash && hasMessages);
-    const bool emptyTrashChanged = emptyTrash_->isHidden() == (trash && hasMessages);
     emptyTrash_->setVisible(trash && hasMessages);
 
     // Every list state comes here; the icons, menus and style sheet below are remade only
@@ -309,7 +312,8 @@ void FolderHeader::render(const ListBarInputs &in, const AppL10n &l10n)
                                      QString::number(quintptr(in.settings.data()))}
                              .join(QChar(0x1f));
     if (look == look_) {
-        if (emptyTrashChanged)
+        // The room the row leaves the title changed with the parts above.
+        if (rowChanged)
             fitToWidth();
         return;
     }
@@ -421,9 +425,40 @@ void FolderHeader::resizeEvent(QResizeEvent *event)
     fitToWidth();
 }
 
+void FolderHeader::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    fitToWidth();
+}
+
+void FolderHeader::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // A new font or style changes what every part measures; the parts take theirs in turn
+    // after this one, so the fit waits for the next turn of the loop.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange
+        || event->type() == QEvent::LanguageChange)
+        scheduleFit();
+}
+
+void FolderHeader::scheduleFit()
+{
+    if (fitScheduled_)
+        return;
+    fitScheduled_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            fitScheduled_ = false;
+            fitToWidth();
+        },
+        Qt::QueuedConnection);
+}
+
 namespace {
 
-constexpr int kHeaderSlack = 16;
+// What the labels' measured text may fall short of the pixels they paint (rounding, bearings).
+constexpr int kHeaderSlack = 2;
 
 // The title never shortens below its first few characters and the ellipsis.
 int shortestTitleWidth(const QFontMetrics &metrics, const QString &title)
@@ -438,9 +473,11 @@ void FolderHeader::fitToWidth()
     // The tools give up the grouping's words first; then the folder's name shortens, down to its
     // first characters; only then does the unread count go. Nothing is cut at the strip's left
     // edge.
+    // The row: [select all] title [favourite] a 6 px gap, the tools strip. Its spacing stands
+    // between the parts shown, not beside the gap, which is a spacer.
     auto *row = static_cast<QHBoxLayout *>(layout());
     const QMargins margins = row->contentsMargins();
-    int room = width() - margins.left() - margins.right() - 6 - 2 * row->spacing();
+    int room = width() - margins.left() - margins.right() - 6 - row->spacing(); // title | strip
     for (QWidget *w : {static_cast<QWidget *>(selectAll_), static_cast<QWidget *>(favorite_)})
         if (!w->isHidden())
             room -= w->sizeHint().width() + row->spacing();
@@ -464,8 +501,6 @@ void FolderHeader::fitToWidth()
     const int shortest = std::min(whole, shortestTitleWidth(metrics, titleText_));
     grouping_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     unread_->setVisible(unreadWanted_);
-    // The estimate above leaves out what only the laid-out row knows (the styles' own spacing
-    // around the buttons): the title leaves that much to spare, so the tools are never squeezed.
     room -= kHeaderSlack;
     if (room - toolsWidth() < whole)
         grouping_->setToolButtonStyle(Qt::ToolButtonIconOnly);

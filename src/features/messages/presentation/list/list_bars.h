@@ -38,16 +38,22 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void confirmEmptyTrash();
+    // Decides what gives way to the width: the grouping's words, then the title's end, then
+    // the unread count. Runs whenever the width, the font, the style or the texts change.
     void fitToWidth();
+    void scheduleFit();
 
     ListBarInputs in_;
     std::optional<AppL10n> l10n_;
     QString look_; // what the controls show, as of the last render that changed them
     QString titleText_;
     bool unreadWanted_ = false;
+    bool fitScheduled_ = false;
     QToolButton *selectAll_;
     QLabel *title_;
     QToolButton *favorite_;
