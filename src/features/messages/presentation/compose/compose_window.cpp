@@ -202,7 +202,15 @@ void ComposeWindow::build()
         if (!showCcBcc_)
             toggleCcBcc();
     });
-    toLine->addWidget(showCcBccButton_, 0, Qt::AlignTop);
+    // A compact button level with the row's label button: as high as that one line, not as
+    // a full-size button, which would push the Cc row down.
+    showCcBccButton_->setProperty("density", QStringLiteral("compact"));
+    showCcBccButton_->setFixedHeight(RecipientField::kLabelHeight);
+    auto *bccColumn = new QVBoxLayout;
+    bccColumn->setContentsMargins(0, RecipientField::kLineMargin, 0, 0);
+    bccColumn->addWidget(showCcBccButton_);
+    bccColumn->addStretch(1);
+    toLine->addLayout(bccColumn);
     column->addLayout(toLine);
 
     RecipientFieldOptions ccOptions;

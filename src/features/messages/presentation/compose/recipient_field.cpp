@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -87,13 +88,13 @@ RecipientField::~RecipientField()
 void RecipientField::buildFieldLine(QVBoxLayout *column)
 {
     auto *line = new QHBoxLayout;
-    line->setContentsMargins(0, 12, 0, 12);
+    line->setContentsMargins(0, kLineMargin, 0, kLineMargin);
     line->setSpacing(12);
 
     labelButton_ = new QPushButton(options_.label, this);
     labelButton_->setObjectName(QStringLiteral("recipientLabelButton_") + options_.label);
     labelButton_->setMinimumWidth(46);
-    labelButton_->setFixedHeight(30);
+    labelButton_->setFixedHeight(kLabelHeight);
     labelButton_->setFocusPolicy(Qt::NoFocus);
     QFont font = labelButton_->font();
     font.setPixelSize(12);
@@ -423,6 +424,20 @@ void RecipientField::retranslate()
 {
     if (panel_->isVisible())
         rebuildSuggestions();
+}
+
+void RecipientField::mousePressEvent(QMouseEvent *event)
+{
+    // A press that no control of the row took (beside the chips, in the row's margins, on a
+    // chip's name): the row is one field, and the caret goes to its input.
+    if (event->button() == Qt::LeftButton && input_->isEnabled()
+        && !panel_->geometry().contains(event->pos())) {
+        if (!input_->hasFocus())
+            input_->setFocus(Qt::MouseFocusReason);
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
 }
 
 void RecipientField::changeEvent(QEvent *event)

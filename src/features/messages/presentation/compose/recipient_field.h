@@ -39,6 +39,9 @@ class RecipientField : public QWidget {
     Q_OBJECT
 public:
     static constexpr int debounceMs = 250;
+    // The field line's space above and below, and the height of its label button.
+    static constexpr int kLineMargin = 12;
+    static constexpr int kLabelHeight = 30;
 
     explicit RecipientField(RecipientFieldOptions options, QWidget *parent = nullptr);
     // The field's name and empty-field hint, in another language.
@@ -51,6 +54,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     static QStringList split(const QString &text);
