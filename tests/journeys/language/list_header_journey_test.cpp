@@ -1,6 +1,8 @@
 // The message list's header keeps the folder's name and its unread count where both fit: after
 // the language changes while the window is open, as at a start in that language, and for
 // every folder.
+#include "core/layout/resizable_sidebar_layout.h"
+#include "core/layout/resize_handle.h"
 #include "features/account/application/folder_list_cubit.h"
 #include "l10n/app_l10n_lookup.h"
 #include "support/journey_harness.h"
@@ -9,8 +11,10 @@
 #include "../shell/shell_journey_support.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QWindow>
 #include <QtTest>
 
 namespace {
@@ -148,6 +152,58 @@ private Q_SLOTS:
             return fault.isEmpty();
         });
         QVERIFY2(fine, qPrintable(fault));
+    }
+
+    // The list pane widened by its edge, a few pixels at a time: at every width the name of
+    // the Junk folder is cut only while the room beside its count is too short for it.
+    void headerFollowsThePaneWidth()
+    {
+        journey = std::make_unique<JourneyHarness>();
+        QVERIFY(journey->signIn());
+        std::optional<Folder> junk = folderOfType(QStringLiteral("JUNK"));
+        if (!junk)
+            junk = folderOfType(QStringLiteral("SPAM"));
+        QVERIFY(junk && junk->unreadCount > 0);
+        QVERIFY(shelljourney::clickFolder(junk->id));
+        QVERIFY(J::waitFor([] {
+            auto *title = J::find<QLabel>(QStringLiteral("folderHeaderTitle"));
+            return title && J::find(QStringLiteral("folderHeaderSelectAll"))
+                   && (title->toolTip().isEmpty() ? title->text() : title->toolTip()).startsWith(u'J');
+        }));
+        auto *title = J::find<QLabel>(QStringLiteral("folderHeaderTitle"));
+        const QString name = title->toolTip().isEmpty() ? title->text() : title->toolTip();
+        const AppL10n texts = lookupAppL10n(L10nLocale(QStringLiteral("en")));
+
+        auto *layout = J::find<ResizableSidebarLayout>(QStringLiteral("listPaneLayout"));
+        QVERIFY(layout);
+        QVERIFY(J::waitFor([layout] { return layout->isLoaded(); }));
+        QWindow *window = journey->window()->windowHandle();
+        ResizeHandle *handle = layout->handle();
+        const QPoint start = handle->mapTo(journey->window(), handle->rect().center());
+        QTest::mousePress(window, Qt::LeftButton, {}, start);
+        // Past the distance that starts a drag.
+        QTest::mouseMove(window, start + QPoint(QApplication::startDragDistance() + 2, 0));
+        QVERIFY(J::waitFor([layout] { return layout->isDragging(); }));
+        QStringList faults;
+        int widened = 0;
+        for (int dx = QApplication::startDragDistance() + 6; dx <= 120; dx += 4) {
+            const int before = layout->side()->width();
+            QTest::mouseMove(window, start + QPoint(dx, 0));
+            if (!J::waitFor([&] { return layout->side()->width() != before; }, 2000))
+                break; // the pane is as wide as it goes
+            ++widened;
+            QString fault;
+            if (!J::waitFor(
+                    [&] {
+                        fault = headerFault(name, junk->unreadCount, texts);
+                        return fault.isEmpty();
+                    },
+                    2000))
+                faults << QStringLiteral("%1 px: %2").arg(layout->side()->width()).arg(fault);
+        }
+        QTest::mouseRelease(window, Qt::LeftButton, {}, start + QPoint(120, 0));
+        QVERIFY2(widened >= 8, "the pane widened step by step");
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }
 };
 
