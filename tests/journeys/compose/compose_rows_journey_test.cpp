@@ -146,8 +146,8 @@ private Q_SLOTS:
         QCOMPARE(field(QStringLiteral("composeSubjectField"))->text(), QString());
     }
 
-    // The To and Cc rows follow each other with no more than their own spacing between
-    // them, and the Bcc button is one row high.
+    // The To and Cc rows follow each other with no more than their own space above and below
+    // (12 px each) between them, and the Bcc button is one line high.
     void addressRowsSitTogether()
     {
         QVERIFY(journey->signIn());
@@ -161,7 +161,7 @@ private Q_SLOTS:
         const QRect toRect = rectIn(to, window);
         const QRect ccRect = rectIn(cc, window);
         const int gap = ccRect.top() - toRect.bottom() - 1;
-        QVERIFY2(gap >= 0 && gap <= 8, qPrintable(QStringLiteral("gap %1").arg(gap)));
+        QVERIFY2(gap >= 0 && gap <= 2, qPrintable(QStringLiteral("gap %1").arg(gap)));
         // The To row is as high as the Cc row: its label, chips and input, nothing more.
         QVERIFY2(std::abs(to->height() - cc->height()) <= 2,
                  qPrintable(QStringLiteral("To %1, Cc %2").arg(to->height()).arg(cc->height())));

@@ -211,7 +211,12 @@ void ComposeWindow::build()
     bccColumn->addWidget(showCcBccButton_);
     bccColumn->addStretch(1);
     toLine->addLayout(bccColumn);
-    column->addLayout(toLine);
+    // The address rows carry their own space above and below; nothing more stands between them.
+    auto *addresses = new QVBoxLayout;
+    addresses->setContentsMargins(0, 0, 0, 0);
+    addresses->setSpacing(0);
+    addresses->addLayout(toLine);
+    column->addLayout(addresses);
 
     RecipientFieldOptions ccOptions;
     ccOptions.controller = &cc_;
@@ -220,13 +225,13 @@ void ComposeWindow::build()
     ccOptions.onSearchPeople = searchPeople;
     ccOptions.fieldKey = QStringLiteral("composeCcField");
     ccField_ = new RecipientField(ccOptions, content);
-    column->addWidget(ccField_);
+    addresses->addWidget(ccField_);
     RecipientFieldOptions bccOptions = ccOptions;
     bccOptions.controller = &bcc_;
     bccOptions.label = t.composeBcc();
     bccOptions.fieldKey = QStringLiteral("composeBccField");
     bccField_ = new RecipientField(bccOptions, content);
-    column->addWidget(bccField_);
+    addresses->addWidget(bccField_);
     column->addWidget(separator(content));
 
     auto *subjectLine = new QHBoxLayout;
