@@ -1,5 +1,6 @@
 #include "app/theme/mail_theme.h"
 
+#include "app/theme/focus_ring.h"
 #include "core/widgets/theme_roles.h"
 
 #include <QApplication>
@@ -275,6 +276,7 @@ void MailTheme::followApplicationPalette()
 {
     if (follower || !qApp)
         return;
+    FocusRing::install();
     follower = new PaletteFollower(qApp);
     qApp->installEventFilter(follower);
     QObject::connect(qApp, &QObject::destroyed, [] { follower = nullptr; });
