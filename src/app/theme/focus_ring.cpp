@@ -93,7 +93,9 @@ void FocusRing::install()
     focusRingWatcher = new FocusRingWatcher(qApp);
     FocusRingWatcher *watcher = focusRingWatcher;
     watcher->show = [watcher](QWidget *target) {
-        if (focusRingShowsItsOwn(target) || target->isWindow() || !target->parentWidget()) {
+        // A popup (a menu, a combo box's list) marks its current entry itself.
+        if (focusRingShowsItsOwn(target) || target->isWindow() || !target->parentWidget()
+            || target->window()->windowType() == Qt::Popup) {
             if (watcher->ring)
                 watcher->ring->follow(nullptr);
             return;
