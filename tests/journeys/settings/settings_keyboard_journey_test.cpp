@@ -10,6 +10,7 @@
 
 #include <QAbstractScrollArea>
 #include <QImage>
+#include <QLabel>
 #include <QPointer>
 #include <QtTest>
 
@@ -92,7 +93,8 @@ private Q_SLOTS:
     // From the close button and the search field: Tab to the categories, Down through them (each shows its first
     // entry), Tab to the entries, Down to "Session", back to "General" and Return (its first
     // entry again), then four Tabs to the list density, whose arrows choose the next density
-    // and stop at the last.
+    // and stop at the last; back to the language, whose arrow turns the dialog French and back
+    // with the keyboard kept on it.
     void arrowKeysAndReturnShowSectionsAndChoose()
     {
         QFETCH(QString, theme);
@@ -158,6 +160,20 @@ private Q_SLOTS:
         J::press(Qt::Key_Left);
         QTRY_COMPARE(section->shownValue(QStringLiteral("settingDensity")), QStringLiteral("medium"));
         QTRY_COMPARE(focusName(), QStringLiteral("settingDensity-medium"));
+
+        // Back to the language, and French by the arrow: the dialog speaks French, its panel
+        // built again, and the keyboard is still on the language, now on "Français".
+        J::press(Qt::Key_Tab, Qt::ShiftModifier);
+        QTRY_COMPARE(focusName(), QStringLiteral("settingDisplayLanguage-en"));
+        J::press(Qt::Key_Left);
+        QTRY_COMPARE(J::find<QLabel>(QStringLiteral("settingsDialogPanelTitle"))->text(),
+                     QStringLiteral("Affichage"));
+        QTRY_COMPARE(focusName(), QStringLiteral("settingDisplayLanguage-fr"));
+        QVERIFY(FocusRing::shown() && FocusRing::shown()->target() == J::focusWidget());
+        J::press(Qt::Key_Right);
+        QTRY_COMPARE(J::find<QLabel>(QStringLiteral("settingsDialogPanelTitle"))->text(),
+                     QStringLiteral("Display"));
+        QTRY_COMPARE(focusName(), QStringLiteral("settingDisplayLanguage-en"));
     }
 
     void everyStopShowsTheFocus_data() { addThemeRows(); }
