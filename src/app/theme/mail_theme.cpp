@@ -1,5 +1,6 @@
 #include "app/theme/mail_theme.h"
 
+#include "app/theme/focus_ring.h"
 #include "core/widgets/theme_roles.h"
 
 #include <QApplication>
@@ -70,6 +71,9 @@ QLineEdit, QPlainTextEdit, QTextEdit, QSpinBox, QComboBox {
   selection-background-color: @primary; selection-color: @onPrimary; }
 QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QSpinBox:focus, QComboBox:focus {
   border: 2px solid @primary; padding: 11px; }
+QComboBox::drop-down { border: none; background: transparent; width: 32px; subcontrol-origin: padding;
+  subcontrol-position: center right; }
+QComboBox::down-arrow { image: url(@comboArrow); width: 12px; height: 12px; }
 QLineEdit[error="true"] { border: 1px solid @error; }
 QLineEdit[error="true"]:focus { border: 2px solid @error; }
 QLineEdit:disabled, QPlainTextEdit:disabled, QTextEdit:disabled { color: @disabledText; }
@@ -136,6 +140,10 @@ QListView::item:selected, QTreeView::item:selected { background: @primaryContain
         {"@disabledFill", disabledFill},
         {"@hoverOverlay", hoverOverlay},
         {"@icon", css(icon)},
+        // Drawn flat by the sheet: left to the base style, the arrow's box is a raised button
+        // whose dark shadow shows as a notch at the rounded corner.
+        {"@comboArrow", s.surface.lightness() < 128 ? QStringLiteral(":/theme/combo-arrow-dark.svg")
+                                                    : QStringLiteral(":/theme/combo-arrow-light.svg")},
     };
     // Longer names first where one is a prefix of another ("@surfaceContainerHigh" before
     // "@surface"): the table is ordered that way.
@@ -275,6 +283,7 @@ void MailTheme::followApplicationPalette()
 {
     if (follower || !qApp)
         return;
+    FocusRing::install();
     follower = new PaletteFollower(qApp);
     qApp->installEventFilter(follower);
     QObject::connect(qApp, &QObject::destroyed, [] { follower = nullptr; });

@@ -20,6 +20,8 @@ SwitchBox::SwitchBox(QWidget *parent) : SwitchBox(QString(), parent) {}
 SwitchBox::SwitchBox(const QString &text, QWidget *parent) : QCheckBox(text, parent)
 {
     setAttribute(Qt::WA_Hover);
+    // Its ring round the track is its focus frame: the application's ring stays away.
+    setProperty("drawsOwnFocus", true);
 }
 
 QSize SwitchBox::sizeHint() const

@@ -78,9 +78,22 @@ int WrapAnywhereLabel::heightForWidth(int width) const
     return int(std::ceil(layOut(layout, width)));
 }
 
+int WrapAnywhereLabel::naturalWidth() const
+{
+    // Measured by the layout that draws the text: the font metrics' whole-pixel advance can
+    // fall short of it by a fraction, and a label given exactly that width wraps its last word
+    // onto a line it has no height for.
+    QTextLayout layout(text_);
+    layOut(layout, QWIDGETSIZE_MAX);
+    qreal widest = 0;
+    for (int i = 0; i < layout.lineCount(); ++i)
+        widest = qMax(widest, layout.lineAt(i).naturalTextWidth());
+    return int(std::ceil(widest)) + 1;
+}
+
 QSize WrapAnywhereLabel::sizeHint() const
 {
-    const int natural = fontMetrics().horizontalAdvance(text_) + 1;
+    const int natural = naturalWidth();
     // Wider than any panel: the layout gives it the room there is and the text wraps in it.
     const int width = qMin(natural, 600);
     return QSize(width, heightForWidth(width));
@@ -88,7 +101,7 @@ QSize WrapAnywhereLabel::sizeHint() const
 
 QSize WrapAnywhereLabel::minimumSizeHint() const
 {
-    const int width = qMin(fontMetrics().horizontalAdvance(text_) + 1, fontMetrics().averageCharWidth() * 4);
+    const int width = qMin(naturalWidth(), fontMetrics().averageCharWidth() * 4);
     return QSize(width, fontMetrics().height());
 }
 

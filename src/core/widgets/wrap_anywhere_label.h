@@ -39,6 +39,8 @@ protected:
 private:
     // Lays the text out in `layout` at `width`; returns the height it takes.
     qreal layOut(QTextLayout &layout, int width) const;
+    // The width of the text's longest line when nothing wraps, in whole pixels.
+    int naturalWidth() const;
 
     QString text_;
     QList<QTextLayout::FormatRange> formats_;

@@ -4,6 +4,7 @@
 #include "support/test_group.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -132,6 +133,57 @@ private Q_SLOTS:
         MailTheme::apply(MailTheme::light());
         QCOMPARE(QApplication::palette().color(QPalette::Highlight), QColor::fromRgba(0xFF2564CB));
         QCOMPARE(qApp->styleSheet(), MailTheme::light().styleSheet());
+    }
+
+    void comboBoxDrawsNoNotch_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("light") << QStringLiteral("light");
+        QTest::newRow("dark") << QStringLiteral("dark");
+    }
+    // A combo box's edges near its arrow hold only its surface, its outline and their blends
+    // (no raised button with a dark shadow in the rounded corner), and the arrow still shows.
+    void comboBoxDrawsNoNotch()
+    {
+        QFETCH(QString, mode);
+        const MailTheme &theme = MailTheme::forSetting(mode);
+        MailTheme::apply(theme);
+        auto restore = qScopeGuard([] { MailTheme::apply(MailTheme::light()); });
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *combo = new QComboBox;
+        combo->addItems({QStringLiteral("demo@example.test"), QStringLiteral("other@example.test")});
+        layout->addWidget(combo);
+        auto *other = new QPushButton(QStringLiteral("OK"));
+        layout->addWidget(other);
+        window.resize(320, 140);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        other->setFocus();
+        const QImage shot = combo->grab().toImage();
+        const int low = qMin(theme.colors().surface.lightness(), theme.colors().outline.lightness()) - 6;
+        const int high = qMax(theme.colors().surface.lightness(), theme.colors().outline.lightness()) + 6;
+        QStringList off;
+        const int w = shot.width();
+        const int h = shot.height();
+        for (int x = w - 48; x < w; ++x)
+            for (int y = h - 6; y < h; ++y)
+                if (const int l = shot.pixelColor(x, y).lightness();
+                    shot.pixelColor(x, y).alpha() > 0 && (l < low || l > high))
+                    off << QStringLiteral("(%1,%2)=%3").arg(x).arg(y).arg(shot.pixelColor(x, y).name());
+        for (int y = 0; y < h; ++y)
+            for (int x = w - 6; x < w; ++x)
+                if (const int l = shot.pixelColor(x, y).lightness();
+                    shot.pixelColor(x, y).alpha() > 0 && (l < low || l > high))
+                    off << QStringLiteral("(%1,%2)=%3").arg(x).arg(y).arg(shot.pixelColor(x, y).name());
+        QVERIFY2(off.isEmpty(), qPrintable(off.mid(0, 8).join(u' ')));
+        // The arrow: some ink of the secondary text colour in the box's right part.
+        const QColor ink = theme.colors().onSurfaceVariant;
+        bool arrow = false;
+        for (int x = w - 32; x < w - 6 && !arrow; ++x)
+            for (int y = 6; y < h - 6 && !arrow; ++y)
+                arrow = qAbs(shot.pixelColor(x, y).lightness() - ink.lightness()) < 24;
+        QVERIFY(arrow);
     }
 
     // The old look fades out over the new one in the standard time; with animations off

@@ -5,6 +5,7 @@
 #include "core/realtime/mail_realtime_service.h"
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/notice_host.h"
+#include "core/widgets/segmented_choice.h"
 #include "core/widgets/snack_bar_sink.h"
 #include "core/widgets/theme_roles.h"
 #include "features/account/data/account_repository.h"
@@ -14,7 +15,6 @@
 #include "kit/service_registry.h"
 #include "kit/start_detached.h"
 
-#include <QButtonGroup>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -322,24 +322,19 @@ QWidget *AddAccountScreen::buildServerSection()
     connect(create, &QPushButton::clicked, this,
             [this] { DesktopHandOff::start(this, HubLinks::ouvrir(QStringLiteral("/register"))); });
 
-    auto *selector = new QWidget(s);
-    selector->setObjectName(QStringLiteral("addAccountProtocolSelector"));
-    auto *segRow = new QHBoxLayout(selector);
-    segRow->setContentsMargins(0, 12, 0, 0);
-    segRow->setSpacing(0);
-    protocolGroup_ = new QButtonGroup(this);
-    protocolGroup_->setExclusive(true);
-    for (const QString &p : {kImap, kPop3}) {
-        auto *seg = button(selector, QStringLiteral("addAccountProtocol") + p, QStringLiteral("outlined"));
-        seg->setText(p);
-        seg->setCheckable(true);
-        seg->setIcon(kit::Icons::icon(p == kImap ? QStringLiteral("sync") : QStringLiteral("download"),
-                                      palette().color(QPalette::ButtonText), 16));
-        protocolGroup_->addButton(seg);
-        segRow->addWidget(seg, 1);
-        busyOff_.append(seg);
-        connect(seg, &QPushButton::clicked, this, [this, p] { onProtocolChanged(p); });
-    }
+    QList<SegmentedChoice::Segment> protocols;
+    for (const QString &p : {kImap, kPop3})
+        protocols.append({p, p,
+                          kit::Icons::icon(p == kImap ? QStringLiteral("sync") : QStringLiteral("download"),
+                                           palette().color(QPalette::ButtonText), 16),
+                          QStringLiteral("addAccountProtocol") + p});
+    auto *selector = new SegmentedChoice(QStringLiteral("addAccountProtocolSelector"), protocols, s);
+    selector->setDensity(SegmentedChoice::Density::regular);
+    selector->setStretched(true);
+    protocolChoice_ = selector;
+    busyOff_.append(selector);
+    connect(selector, &SegmentedChoice::chosen, this, [this](const QString &p) { onProtocolChanged(p); });
+    v->addSpacing(12);
     v->addWidget(selector);
     v->addSpacing(8);
     protocolDescription_ = secondary(s, QStringLiteral("addAccountProtocolDescription"));
@@ -680,8 +675,7 @@ void AddAccountScreen::render()
         ->setText(t.addAccountNoServer());
     nowhereBanner_->findChild<QPushButton *>(QStringLiteral("addAccountNowhereCreateAccount"))
         ->setText(t.addAccountCreateAccount());
-    for (QAbstractButton *seg : protocolGroup_->buttons())
-        seg->setChecked(seg->text() == protocol_);
+    protocolChoice_->setSelected(protocol_);
     protocolDescription_->setText(protocol_ == kPop3 ? t.addAccountScreenPop3Description()
                                                      : t.addAccountScreenImapDescription());
     hostLabel_->setText(t.addAccountScreenServer(protocol_));

@@ -10,13 +10,13 @@
 #include <memory>
 #include <optional>
 
-class QButtonGroup;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
+class SegmentedChoice;
 namespace kit {
 class Router;
 }
@@ -84,7 +84,7 @@ private:
     QLabel *serverAddress_ = nullptr;
     QLabel *serverDetected_ = nullptr;
     QWidget *nowhereBanner_ = nullptr;
-    QButtonGroup *protocolGroup_ = nullptr;
+    SegmentedChoice *protocolChoice_ = nullptr;
     QLabel *protocolDescription_ = nullptr;
     QLabel *hostLabel_ = nullptr;
     QLineEdit *host_ = nullptr;

@@ -12,8 +12,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLoggingCategory>
-#include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -28,58 +26,7 @@ QLabel *displaySectionText(const QString &text, QWidget *parent)
     return label;
 }
 
-void displaySectionRepolish(QWidget *w)
-{
-    w->style()->unpolish(w);
-    w->style()->polish(w);
-}
-
 } // namespace
-
-SegmentedChoice::SegmentedChoice(const QString &key, QList<Segment> segments, QWidget *parent)
-    : QWidget(parent), segments_(std::move(segments))
-{
-    setObjectName(key);
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    for (const Segment &segment : segments_) {
-        auto *button = new QPushButton(segment.label, this);
-        button->setObjectName(key + QLatin1Char('-') + segment.value);
-        button->setProperty("density", QStringLiteral("compact"));
-        button->setProperty("variant", QStringLiteral("outlined"));
-        button->setCursor(Qt::PointingHandCursor);
-        button->setCheckable(true);
-        const QString value = segment.value;
-        connect(button, &QPushButton::clicked, this, [this, value] {
-            if (value == selected_) {
-                // Already chosen: nothing to write, and the segment stays selected.
-                setSelected(value);
-                return;
-            }
-            setSelected(value);
-            Q_EMIT chosen(value);
-        });
-        row->addWidget(button);
-    }
-}
-
-void SegmentedChoice::setSelected(const QString &value)
-{
-    selected_.clear();
-    for (const Segment &segment : segments_) {
-        auto *button = findChild<QPushButton *>(objectName() + QLatin1Char('-') + segment.value);
-        const bool on = segment.value == value;
-        if (on)
-            selected_ = value;
-        button->setChecked(on);
-        const QString variant = on ? QStringLiteral("tonal") : QStringLiteral("outlined");
-        if (button->property("variant").toString() != variant) {
-            button->setProperty("variant", variant);
-            displaySectionRepolish(button);
-        }
-    }
-}
 
 DisplaySettingsSection::DisplaySettingsSection(std::shared_ptr<UserSettingsCubit> settings, QWidget *parent)
     : QWidget(parent), settings_(settings ? std::move(settings) : kit::di<UserSettingsCubit>())

@@ -3,6 +3,8 @@
 // every snapshot the holder announces.
 #pragma once
 
+#include "core/widgets/segmented_choice.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -31,27 +33,4 @@ private:
 
     std::shared_ptr<UserSettingsCubit> settings_;
     QList<Row> rows_;
-};
-
-// A row of segments with at most one selected: a value no segment stands for selects none
-// (an exclusive button group cannot show that). Picking the selected segment reports nothing.
-class SegmentedChoice : public QWidget {
-    Q_OBJECT
-public:
-    struct Segment {
-        QString value;
-        QString label;
-    };
-    // Segment buttons are named `key` + "-" + value.
-    SegmentedChoice(const QString &key, QList<Segment> segments, QWidget *parent = nullptr);
-
-    void setSelected(const QString &value);
-    QString selected() const { return selected_; }
-
-Q_SIGNALS:
-    void chosen(const QString &value);
-
-private:
-    QList<Segment> segments_;
-    QString selected_;
 };

@@ -1,5 +1,6 @@
 #include "features/settings/presentation/settings_dialog.h"
 
+#include "core/widgets/choice_keys.h"
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/notice_host.h"
 #include "core/widgets/progress_ring.h"
@@ -20,6 +21,7 @@
 #include "kit/start_detached.h"
 #include "l10n/l10n.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -135,6 +137,38 @@ private:
     QBoxLayout *line_;
 };
 
+// Parts of the dialog are built again on a change (the navigation on every choice, a panel on a
+// new language or state): the focus stays on the control of the same name in what replaced it,
+// so that a person on the keyboard keeps their place.
+class SettingsDialogFocusKeeper {
+public:
+    explicit SettingsDialogFocusKeeper(QWidget *dialog) : dialog_(dialog)
+    {
+        QWidget *focused = QApplication::focusWidget();
+        if (focused && dialog->isAncestorOf(focused))
+            name_ = focused->objectName();
+    }
+    ~SettingsDialogFocusKeeper()
+    {
+        if (name_.isEmpty() || !dialog_)
+            return;
+        QWidget *focused = QApplication::focusWidget();
+        if (focused && focused->objectName() == name_ && focused->isVisible())
+            return;
+        for (QWidget *w : dialog_->findChildren<QWidget *>(name_))
+            if (w->isVisible() && (w->focusPolicy() & Qt::ClickFocus)) {
+                w->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+    }
+    SettingsDialogFocusKeeper(const SettingsDialogFocusKeeper &) = delete;
+    SettingsDialogFocusKeeper &operator=(const SettingsDialogFocusKeeper &) = delete;
+
+private:
+    QPointer<QWidget> dialog_;
+    QString name_;
+};
+
 QCoro::Task<> settingsDialogLogout(std::function<void(const QString &)> go,
                                    std::function<QCoro::Task<>()> logout)
 {
@@ -216,6 +250,10 @@ SettingsDialog::SettingsDialog(std::optional<QString> sousEntree, SettingsDialog
     leftColumn->addWidget(search_);
     categories_ = new QVBoxLayout;
     categories_->setSpacing(2);
+    // Each navigation column is one Tab stop; the arrow keys move through it and show the
+    // section they reach.
+    categoryKeys_ = new ChoiceKeys(this);
+    entryKeys_ = new ChoiceKeys(this);
     leftColumn->addLayout(categories_);
     leftColumn->addStretch(1);
     body->addWidget(left);
@@ -239,6 +277,9 @@ SettingsDialog::SettingsDialog(std::optional<QString> sousEntree, SettingsDialog
     // A panel wider than the room left in a narrow window scrolls sideways rather than losing
     // its trailing controls.
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Not a Tab stop of its own: the panel's controls are, and it scrolls to the one the
+    // keyboard reaches.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     // The panel on the surface colour; the dialog around it on the lowest one.
     scroll_->setAutoFillBackground(true);
     scroll_->setBackgroundRole(QPalette::Base);
@@ -271,8 +312,10 @@ SettingsDialog::SettingsDialog(std::optional<QString> sousEntree, SettingsDialog
 
     if (mailSettings_)
         connect(mailSettings_.get(), &kit::CubitBase::changed, this, [this] {
-            if (panelStateIndex_ >= 0 && panelStateIndex_ != int(mailSettings_->state().index()))
+            if (panelStateIndex_ >= 0 && panelStateIndex_ != int(mailSettings_->state().index())) {
+                const SettingsDialogFocusKeeper keeper(this);
                 showPanel(visibleEntries(tree()), true);
+            }
         });
     const L10n *l10n = provided<L10n>(parent);
     if (!l10n && parent && parent->window())
@@ -377,6 +420,7 @@ QString SettingsDialog::shownEntryId() const
 
 void SettingsDialog::rebuild()
 {
+    const SettingsDialogFocusKeeper keeper(this);
     const QList<Category> categories = tree();
     const QList<Visible> visible = visibleEntries(categories);
     auto *elider = findChild<QObject *>(QStringLiteral("settingsDialogElider"));
@@ -387,6 +431,7 @@ void SettingsDialog::rebuild()
 
     settingsDialogEmpty(categories_);
     QWidget *left = search_->parentWidget();
+    QList<QAbstractButton *> categoryTiles;
     for (int c = 0; c < categories.size(); ++c) {
         SettingsTile *tile = settingsDialogNavTile(QStringLiteral("settingsDialogCategory-%1").arg(c),
                                                    categories[c].icone, categories[c].libelle,
@@ -401,7 +446,10 @@ void SettingsDialog::rebuild()
         });
         categories_->addWidget(tile);
         tile->show();
+        categoryTiles << tile;
     }
+    categoryKeys_->setButtons(categoryTiles);
+    categoryKeys_->setCurrent(categoryTiles.value(categorie_));
 
     // The shown entry: the selected one when listed, else the first listed.
     int shown = -1;
@@ -413,6 +461,7 @@ void SettingsDialog::rebuild()
 
     settingsDialogEmpty(entries_);
     QWidget *middle = findChild<QWidget *>(QStringLiteral("settingsDialogEntries"));
+    QList<QAbstractButton *> entryTiles;
     for (int i = 0; i < visible.size(); ++i) {
         SettingsTile *tile = settingsDialogNavTile(QStringLiteral("settingsDialogSub-%1").arg(i), QString(),
                                                    visible[i].entree.libelle, i == shown, 26, middle);
@@ -428,7 +477,10 @@ void SettingsDialog::rebuild()
         });
         entries_->addWidget(tile);
         tile->show();
+        entryTiles << tile;
     }
+    entryKeys_->setButtons(entryTiles);
+    entryKeys_->setCurrent(entryTiles.value(shown));
     showPanel(visible, false);
 }
 
@@ -592,6 +644,7 @@ void SettingsDialog::retranslate()
     title_->setText(t.settingsTitle());
     search_->setPlaceholderText(t.settingsSearchHint());
     noMatch_->setText(t.settingsNoMatch());
+    const SettingsDialogFocusKeeper keeper(this);
     const QPointer<QWidget> before = panel_;
     rebuild();
     // The panel reads its texts when built: one built before this change of language is built

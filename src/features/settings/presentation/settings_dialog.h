@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+class ChoiceKeys;
 class MailSettingsCubit;
 class QLabel;
 class QLineEdit;
@@ -100,6 +101,8 @@ private:
     QWidget *middle_ = nullptr;
     QVBoxLayout *categories_ = nullptr;
     QVBoxLayout *entries_ = nullptr;
+    ChoiceKeys *categoryKeys_ = nullptr;
+    ChoiceKeys *entryKeys_ = nullptr;
     QScrollArea *scroll_ = nullptr;
     QWidget *content_ = nullptr;
     QVBoxLayout *contentColumn_ = nullptr;

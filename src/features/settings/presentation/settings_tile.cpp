@@ -3,6 +3,7 @@
 #include "core/widgets/theme_roles.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -50,7 +51,8 @@ int SettingsTile::heightForWidth(int width) const
 
 void SettingsTile::paintEvent(QPaintEvent *)
 {
-    if (!selected_ && !hovered_ && !hasFocus())
+    // The focus is shown by the application's focus ring, as on every other control.
+    if (!selected_ && !hovered_)
         return;
     const ThemeRoles roles = ThemeRoles::of(palette());
     QPainter p(this);
@@ -60,10 +62,18 @@ void SettingsTile::paintEvent(QPaintEvent *)
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
     p.fillPath(path, fill);
-    if (hasFocus() && !selected_) {
-        p.setPen(QPen(roles.primary, 1));
-        p.drawPath(path);
+}
+
+void SettingsTile::keyPressEvent(QKeyEvent *event)
+{
+    // Return activates the row with the focus, as it does a list's current item.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (!event->isAutoRepeat())
+            click();
+        return;
     }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void SettingsTile::enterEvent(QEnterEvent *event)

@@ -1,6 +1,6 @@
 // A row of the settings screens that reacts to a press anywhere on it (its labels included):
 // the navigation tiles of the settings dialog and the list rows of its panels. A button, so
-// the keyboard reaches it and Space presses it.
+// the keyboard reaches it and Space or Return presses it.
 #pragma once
 
 #include <QAbstractButton>
@@ -25,6 +25,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
 

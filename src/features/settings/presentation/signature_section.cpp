@@ -3,6 +3,7 @@
 #include "core/widgets/capped_text_edit.h"
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/plain_label.h"
+#include "core/widgets/segmented_choice.h"
 #include "core/widgets/theme_roles.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/settings/application/mail_settings_cubit.h"
@@ -14,7 +15,6 @@
 #include "kit/safe_html/safe_text_browser.h"
 #include "kit/start_detached.h"
 
-#include <QButtonGroup>
 #include <QFile>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -219,30 +219,24 @@ SignatureSection::SignatureSection(QWidget *parent, MailSettingsCubit *cubit, co
     style->setContentsMargins(0, 0, 0, 0);
     style->setSpacing(8);
     style->addWidget(signatureSmall(t.signatureLayout(), layoutGroup, 12));
-    layoutSegments_ = new QWidget(layoutGroup);
-    layoutSegments_->setObjectName(QStringLiteral("signatureLayout"));
-    auto *segments = new QHBoxLayout(layoutSegments_);
-    segments->setContentsMargins(0, 0, 0, 0);
-    segments->setSpacing(0);
-    layouts_ = new QButtonGroup(this);
     const std::array<std::pair<SignatureLayout, QString>, 3> layoutSpecs{{
         {SignatureLayout::classic, t.signatureLayoutClassic()},
         {SignatureLayout::card, t.signatureLayoutCard()},
         {SignatureLayout::minimal, t.signatureLayoutMinimal()},
     }};
-    for (const auto &[layout, text] : layoutSpecs) {
-        auto *segment = new QPushButton(text, layoutSegments_);
-        segment->setObjectName(QStringLiteral("signatureLayout-") + SignatureModel::layoutName(layout));
-        segment->setCheckable(true);
-        segments->addWidget(segment);
-        layouts_->addButton(segment, int(layout));
-    }
-    connect(layouts_, &QButtonGroup::idClicked, this, [this](int id) {
-        SignatureModel::Changes c;
-        c.layout = SignatureLayout(id);
-        setModel(model_.copyWith(c));
+    QList<SegmentedChoice::Segment> layoutSegments;
+    for (const auto &[layout, text] : layoutSpecs)
+        layoutSegments.append({SignatureModel::layoutName(layout), text});
+    layouts_ = new SegmentedChoice(QStringLiteral("signatureLayout"), layoutSegments, layoutGroup);
+    connect(layouts_, &SegmentedChoice::chosen, this, [this, layoutSpecs](const QString &name) {
+        for (const auto &spec : layoutSpecs)
+            if (SignatureModel::layoutName(spec.first) == name) {
+                SignatureModel::Changes c;
+                c.layout = spec.first;
+                setModel(model_.copyWith(c));
+            }
     });
-    style->addWidget(layoutSegments_);
+    style->addWidget(layouts_);
     styleWrap->addWidget(layoutGroup);
     auto *accentGroup = new QWidget(styleLine);
     auto *accents = new QHBoxLayout(accentGroup);
@@ -523,17 +517,7 @@ void SignatureSection::render()
     form_->setVisible(!rawMode_);
     for (int i = 0; i < 6; ++i)
         fields_[i]->setEnabled(idle);
-    for (QAbstractButton *segment : layouts_->buttons()) {
-        const bool chosen = layouts_->id(segment) == int(model_.layout);
-        segment->setChecked(chosen);
-        // The chosen segment takes the tonal look, the others keep their outline.
-        const QVariant variant = chosen ? QVariant(QStringLiteral("tonal")) : QVariant();
-        if (segment->property("variant") != variant) {
-            segment->setProperty("variant", variant);
-            segment->style()->unpolish(segment);
-            segment->style()->polish(segment);
-        }
-    }
+    layouts_->setSelected(SignatureModel::layoutName(model_.layout));
     const QString accent = model_.accentColor.toUpper();
     for (QToolButton *dot : accentDots_) {
         const QString color = dot->accessibleName();
@@ -545,7 +529,7 @@ void SignatureSection::render()
     toggle_->setEnabled(idle);
     raw_->setReadOnly(!idle);
     raw_->setEnabled(idle);
-    layoutSegments_->setEnabled(idle);
+    layouts_->setEnabled(idle);
     logoBox_->setEnabled(idle);
     logoClear_->setEnabled(idle);
     saveButton_->setEnabled(idle);

@@ -17,7 +17,7 @@
 class CappedTextEdit;
 class MailSettingsCubit;
 class QAbstractButton;
-class QButtonGroup;
+class SegmentedChoice;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -84,8 +84,7 @@ private:
     QToolButton *logoBox_ = nullptr;
     QPushButton *logoClear_ = nullptr;
     QLabel *logoErrorLabel_ = nullptr;
-    QButtonGroup *layouts_ = nullptr;
-    QWidget *layoutSegments_ = nullptr;
+    SegmentedChoice *layouts_ = nullptr;
     QList<QToolButton *> accentDots_;
     QWidget *previewBox_ = nullptr;
     QLabel *previewEmpty_ = nullptr;
