@@ -6,9 +6,10 @@
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+
+#include <functional>
 
 namespace {
 

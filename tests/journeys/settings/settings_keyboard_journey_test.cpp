@@ -55,6 +55,15 @@ bool wholeInSight(QWidget *widget)
     return widget->isVisible();
 }
 
+// A stop's name in a failure: its object name, else its class and its parent's name.
+QString stopName(const QWidget *widget)
+{
+    if (!widget->objectName().isEmpty())
+        return widget->objectName();
+    return QString::fromLatin1(widget->metaObject()->className()) + QStringLiteral(" in ")
+           + (widget->parentWidget() ? widget->parentWidget()->objectName() : QString());
+}
+
 bool openSettingsWithTheGear()
 {
     return J::click(QStringLiteral("headerSettingsButton"))
@@ -176,18 +185,48 @@ private Q_SLOTS:
         QTRY_COMPARE(focusName(), QStringLiteral("settingDisplayLanguage-en"));
     }
 
-    void everyStopShowsTheFocus_data() { addThemeRows(); }
-    // Tab round the whole dialog on the display section: each stop's picture differs between
-    // the moment the focus is on it and the moment it has gone on; the choices count once.
+    void everyStopShowsTheFocus_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<int>("category");
+        QTest::addColumn<int>("entry");
+        QTest::addColumn<QString>("panel");
+        QTest::addColumn<QStringList>("choices");
+        const QStringList displayChoices{QStringLiteral("settingThemeMode"),
+                                         QStringLiteral("settingDisplayLanguage"),
+                                         QStringLiteral("settingDensity"),
+                                         QStringLiteral("settingPreviewLines"),
+                                         QStringLiteral("settingReadingPanePosition"),
+                                         QStringLiteral("settingAfterMoveOrDelete"),
+                                         QStringLiteral("settingMessageZoom"),
+                                         QStringLiteral("settingKeyboardScheme"),
+                                         QStringLiteral("settingUndoSendSeconds")};
+        for (const QString theme : {"light", "dark"}) {
+            QTest::addRow("display %s", qPrintable(theme))
+                << theme << 3 << 0 << QStringLiteral("displaySettingsSection") << displayChoices;
+            QTest::addRow("signatures %s", qPrintable(theme))
+                << theme << 1 << 0 << QStringLiteral("signatureSection")
+                << QStringList{QStringLiteral("signatureLayout")};
+        }
+    }
+    // Tab round the whole dialog on a section: each stop's picture differs between the moment
+    // the focus is on it and the moment it has gone on; each choice counts once, as do the
+    // two navigation columns.
     void everyStopShowsTheFocus()
     {
         QFETCH(QString, theme);
+        QFETCH(int, category);
+        QFETCH(int, entry);
+        QFETCH(QString, panel);
+        QFETCH(QStringList, choices);
         signInWith(theme);
         QVERIFY(journey->signIn());
         QVERIFY(openSettingsWithTheGear());
-        QVERIFY(J::click(QStringLiteral("settingsDialogCategory-3")));
-        QTRY_COMPARE(keyboardShownEntry(), QStringLiteral("Affichage"));
-        QVERIFY(J::waitFor([] { return J::find(QStringLiteral("displaySettingsSection")) != nullptr; }));
+        QVERIFY(J::click(QStringLiteral("settingsDialogCategory-%1").arg(category)));
+        QVERIFY(J::waitFor(
+            [&] { return J::find(QStringLiteral("settingsDialogSub-%1").arg(entry)) != nullptr; }));
+        QVERIFY(J::click(QStringLiteral("settingsDialogSub-%1").arg(entry)));
+        QVERIFY(J::waitFor([&] { return J::find(panel) != nullptr; }));
         // A click shows no ring.
         QTRY_VERIFY(J::focusWidget() && !FocusRing::shown());
 
@@ -199,15 +238,15 @@ private Q_SLOTS:
         QPointer<QWidget> at = first;
         for (int step = 0; step < 60; ++step) {
             QVERIFY2(at, "the focus went nowhere");
-            QVERIFY2(wholeInSight(at), qPrintable(at->objectName() + QStringLiteral(" is out of sight")));
+            QVERIFY2(wholeInSight(at), qPrintable(stopName(at) + QStringLiteral(" is out of sight")));
             const QImage focused = pictureAround(at);
-            stops << at->objectName();
+            stops << stopName(at);
             J::press(Qt::Key_Tab);
             QTRY_VERIFY(J::focusWidget() != at.data());
             QVERIFY(at);
-            QVERIFY2(wholeInSight(at), qPrintable(at->objectName() + QStringLiteral(" went out of sight")));
+            QVERIFY2(wholeInSight(at), qPrintable(stopName(at) + QStringLiteral(" went out of sight")));
             if (pictureAround(at) == focused)
-                unseen << at->objectName();
+                unseen << stopName(at);
             at = J::focusWidget();
             if (at == first)
                 break;
@@ -215,12 +254,7 @@ private Q_SLOTS:
         QCOMPARE(at.data(), first.data());
         QVERIFY2(unseen.isEmpty(), qPrintable(QStringLiteral("no focus shown on: ") + unseen.join(u", ")));
         // One stop for each choice: the selected segment.
-        for (const QString &choice :
-             {QStringLiteral("settingThemeMode"), QStringLiteral("settingDisplayLanguage"),
-              QStringLiteral("settingDensity"), QStringLiteral("settingPreviewLines"),
-              QStringLiteral("settingReadingPanePosition"), QStringLiteral("settingAfterMoveOrDelete"),
-              QStringLiteral("settingMessageZoom"), QStringLiteral("settingKeyboardScheme"),
-              QStringLiteral("settingUndoSendSeconds")})
+        for (const QString &choice : choices)
             QCOMPARE(stops.filter(choice + QLatin1Char('-')).size(), 1);
         QCOMPARE(stops.filter(QStringLiteral("settingsDialogCategory-")).size(), 1);
         QCOMPARE(stops.filter(QStringLiteral("settingsDialogSub-")).size(), 1);
