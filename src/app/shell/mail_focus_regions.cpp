@@ -8,8 +8,8 @@
 
 namespace {
 
-// The ring drawn over a region while the focus is inside it, so a person moving by F6 sees
-// where the keys now go. It lies above the pane and lets every click through.
+// The ring drawn over a region that F6 brought the focus to, so a person moving by keyboard
+// sees where the keys now go. It lies above the pane and lets every click through.
 class RegionFocusFrame : public QWidget {
 public:
     static constexpr int kWidth = 2;
