@@ -9,6 +9,8 @@
 #include "support/test_group.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -84,6 +86,33 @@ bool openFirstMessage(JourneyHarness &journey)
     return J::click(rows->viewport(), {}, QPoint(r.left() + 120, r.bottom() - 8))
            && J::waitFor([&] { return journey.location().endsWith(QLatin1Char('/') + id); })
            && J::waitFor([] { return J::find(QStringLiteral("messageDetailView")); });
+}
+
+// The first attachment chip of the compose window shown.
+QWidget *attachmentChip()
+{
+    ComposeWindow *w = composeWindow();
+    if (!w)
+        return nullptr;
+    for (QWidget *chip : w->findChildren<QWidget *>())
+        if (chip->objectName().startsWith(QLatin1String("composeAttachment-")) && chip->isVisible())
+            return chip;
+    return nullptr;
+}
+
+// A small file in the home folder, picked through Message > Attach and the file dialog.
+bool attachNote()
+{
+    QFile file(J::home() + QStringLiteral("/note.txt"));
+    if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(800, 'n')) != 800)
+        return false;
+    file.close();
+    if (!J::click(QStringLiteral("ribbonMessageAttachButton"))
+        || !qobject_cast<QFileDialog *>(J::waitForModal()))
+        return false;
+    J::type(QStringLiteral("note.txt"));
+    J::press(Qt::Key_Return);
+    return J::waitFor([] { return attachmentChip() != nullptr; }, 20000);
 }
 
 bool railTo(JourneyHarness &journey, const QString &rail, const QString &location)
@@ -173,8 +202,9 @@ private Q_SLOTS:
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
     }
 
-    // An inline compose written beside an open message keeps its width through a trip to the
-    // calendar and the contacts, and nothing else takes a share of the reading side.
+    // An inline compose written beside an open message (recipient, subject, body, a file) keeps
+    // its width through a trip to the calendar and the contacts, and nothing else takes a share
+    // of the reading side.
     void inlineComposeKeepsItsSizeAcrossModules()
     {
         QVERIFY(journey->signIn());
@@ -185,6 +215,7 @@ private Q_SLOTS:
         J::type(QStringLiteral("Plans for Thursday"));
         QVERIFY(J::click(QStringLiteral("composeBody")));
         J::type(QStringLiteral("See you there."));
+        QVERIFY(attachNote());
         ComposeWindow *compose = composeWindow();
         QVERIFY(compose);
         const QSize before = compose->size();
@@ -199,6 +230,7 @@ private Q_SLOTS:
         QVERIFY(J::waitFor([&] { return compose->size() == before; }));
         QCOMPARE(field(QStringLiteral("composeSubjectField"))->text(), QStringLiteral("Plans for Thursday"));
         QVERIFY(J::find(QStringLiteral("recipientChip_") + kCamille));
+        QVERIFY(attachmentChip());
         QVERIFY(!J::find(QStringLiteral("readingPanePlaceholder")));
         const QStringList cut = J::cutTexts(compose);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
