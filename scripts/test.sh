@@ -40,10 +40,10 @@ status=0
 log=$(mktemp)
 # Most programs keep a core busy a third of their time or less (they wait for the window's
 # timers and for the local server), so three run per core; CTest starts the costliest first
-# (cmake/TestCosts.cmake). Each program takes up to about 700 MB with the sanitizers: the
-# memory there is caps the number. REZADAZED_TEST_JOBS sets it.
+# (cmake/TestCosts.cmake). A journey program takes up to about 700 MB with the sanitizers: one
+# program per GB of the memory there is caps the number. REZADAZED_TEST_JOBS sets it.
 jobs=${REZADAZED_TEST_JOBS:-$(awk -v cores="$(nproc)" '/^MemAvailable:/ {
-  by_memory = int($2 / 800000); jobs = 3 * cores; if (by_memory < jobs) jobs = by_memory
+  by_memory = int($2 / 1000000); jobs = 3 * cores; if (by_memory < jobs) jobs = by_memory
   if (jobs < 2) jobs = 2; print jobs }' /proc/meminfo)}
 (cd "$dir" && ctest --output-on-failure -j "$jobs" -LE "keyring") 2>&1 | tee "$log" || status=1
 if (cd "$dir" && ctest -N -L keyring | grep -q "Total Tests: [1-9]"); then
