@@ -115,12 +115,23 @@ function(rz_library name)
   target_precompile_headers(${name} REUSE_FROM rz_pch)
 endfunction()
 
-# rz_test(name SOURCES a_test.cpp ... DEPS rz_kit ... [GROUP] [KEYRING] [TIMEOUT s])
+include(${CMAKE_CURRENT_LIST_DIR}/TestCosts.cmake)
+
+# rz_test(name SOURCES a_test.cpp ... DEPS rz_kit ... [GROUP] [KEYRING] [TIMEOUT s] [COST s]
+#         [PROCESSORS n] [LOCK name...])
 # Runs offscreen, without a D-Bus session (keyring tests get one from the test script).
 # GROUP: the sources declare their classes with RZ_TEST_CLASS (tests/support/test_group.h)
 # and one program runs them all, which links once instead of once per class.
+# COST: about the seconds the program takes; CTest starts the costliest first, so that the
+# long programs do not start last and set the run's end. Without it, the figure of
+# cmake/TestCosts.cmake, else a default (more for a journey program than for the others).
+# PROCESSORS: the CTest slots the program holds. scripts/test.sh runs more programs than
+# there are cores, since most of them mostly wait (for the local server, for timers); only a
+# program that truly keeps two cores busy holds two.
+# LOCK: programs that name the same lock never run together (one that must be alone with
+# something another program also uses).
 function(rz_test name)
-  cmake_parse_arguments(ARG "GROUP;KEYRING" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "GROUP;KEYRING" "TIMEOUT;COST;PROCESSORS" "SOURCES;DEPS;LOCK" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
@@ -145,6 +156,37 @@ function(rz_test name)
     list(APPEND env "DBUS_SESSION_BUS_ADDRESS=disabled:")
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}")
+  # A journey drives the whole application window against the local server: seconds per case.
+  if(rz_journey_support IN_LIST ARG_DEPS)
+    set(journey 1)
+  else()
+    set(journey 0)
+  endif()
+  rz_test_schedule(${name} COST ${ARG_COST} PROCESSORS ${ARG_PROCESSORS} LOCK ${ARG_LOCK} JOURNEY ${journey})
+endfunction()
+
+# rz_test_schedule(test [COST s] [PROCESSORS n] [LOCK name...]): the scheduling properties of a
+# test of the calling folder, for the tests declared without rz_test (add_test) as well.
+function(rz_test_schedule name)
+  cmake_parse_arguments(ARG "" "COST;PROCESSORS;JOURNEY" "LOCK" ${ARGN})
+  set(cost ${ARG_COST})
+  if(NOT cost)
+    set(cost ${RZ_TEST_COST_${name}})
+  endif()
+  if(NOT cost)
+    if(ARG_JOURNEY STREQUAL "1")
+      set(cost ${RZ_TEST_DEFAULT_JOURNEY_COST})
+    else()
+      set(cost ${RZ_TEST_DEFAULT_COST})
+    endif()
+  endif()
+  set_tests_properties(${name} PROPERTIES COST ${cost})
+  if(ARG_PROCESSORS)
+    set_tests_properties(${name} PROPERTIES PROCESSORS ${ARG_PROCESSORS})
+  endif()
+  if(ARG_LOCK)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${ARG_LOCK}")
+  endif()
 endfunction()
 
 # moc reads every header a source includes, to know its macros, and AUTOMOC hands it the

@@ -22,7 +22,11 @@ scripts/build.sh "$dir" -DCMAKE_BUILD_TYPE=Debug -DRZ_SANITIZE=ON -DRZ_SANITIZE_
   -DRZ_UNITY_BUILD="$unity"
 
 export QT_QPA_PLATFORM=offscreen QTEST_DISABLE_STACK_DUMP=1
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}
+# LeakSanitizer checks every test program as it ends: a leak fails the test like any other
+# report. scripts/lsan.supp names the one-time allocations of system libraries it must not
+# count (never a frame of this project).
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 unset DISPLAY
 
@@ -34,7 +38,14 @@ export TMPDIR=$run_dir/tmp LOCALSUITE_ISSUED_TOKENS_FILE=$run_dir/issued-tokens
 
 status=0
 log=$(mktemp)
-(cd "$dir" && ctest --output-on-failure -j "$(nproc)" -LE "keyring") 2>&1 | tee "$log" || status=1
+# Most programs keep a core busy a third of their time or less (they wait for the window's
+# timers and for the local server), so three run per core; CTest starts the costliest first
+# (cmake/TestCosts.cmake). A journey program takes up to about 700 MB with the sanitizers: one
+# program per GB of the memory there is caps the number. REZADAZED_TEST_JOBS sets it.
+jobs=${REZADAZED_TEST_JOBS:-$(awk -v cores="$(nproc)" '/^MemAvailable:/ {
+  by_memory = int($2 / 1000000); jobs = 3 * cores; if (by_memory < jobs) jobs = by_memory
+  if (jobs < 2) jobs = 2; print jobs }' /proc/meminfo)}
+(cd "$dir" && ctest --output-on-failure -j "$jobs" -LE "keyring") 2>&1 | tee "$log" || status=1
 if (cd "$dir" && ctest -N -L keyring | grep -q "Total Tests: [1-9]"); then
   dbus-run-session -- scripts/with-keyring.sh bash -c "cd '$dir' && ctest --output-on-failure -L keyring" 2>&1 \
     | tee -a "$log" || status=1
@@ -45,9 +56,9 @@ scripts/check-secrets.sh "$LOCALSUITE_ISSUED_TOKENS_FILE" "$run_dir/started" "$d
 read -r passed failed < <(sed -n 's/.*tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\).*/\1 \2/p' "$log" \
   | awk '{ f += $1; t += $2 } END { print t - f, f + 0 }')
 # The failures again, at the very end where a shortened CI log still shows them.
-if grep -qE '^FAIL!|ERROR: AddressSanitizer|runtime error:|QFATAL|Subprocess aborted|\*\*\*Timeout' "$log"; then
+if grep -qE '^FAIL!|ERROR: (Address|Leak)Sanitizer|runtime error:|QFATAL|Subprocess aborted|\*\*\*Timeout' "$log"; then
   echo "---- failures ----"
-  grep -E -A2 '^FAIL!|ERROR: AddressSanitizer|runtime error:|QFATAL|Subprocess aborted|\*\*\*Timeout' "$log" \
+  grep -E -A2 '^FAIL!|ERROR: (Address|Leak)Sanitizer|runtime error:|QFATAL|Subprocess aborted|\*\*\*Timeout' "$log" \
     | grep -vE 'MailStompClient|RezadAzedHTTP' | cut -c1-400 | head -n 80
   echo "------------------"
 fi

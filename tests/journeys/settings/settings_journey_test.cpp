@@ -52,6 +52,63 @@ QString shownPanelTitle()
     return title ? title->text() : QString();
 }
 
+// What the shown panel draws: its visible widgets, where they are and the texts they show.
+QString panelContents()
+{
+    auto *panel = JourneyHarness::find<QScrollArea>(QStringLiteral("settingsDialogPanel"));
+    if (!panel || !panel->widget())
+        return {};
+    QString contents = shownPanelTitle();
+    for (QWidget *w : panel->widget()->findChildren<QWidget *>()) {
+        if (!w->isVisible())
+            continue;
+        const QRect at(w->mapTo(panel->widget(), QPoint()), w->size());
+        contents += QStringLiteral("|%1 %2,%3 %4x%5")
+                        .arg(w->objectName())
+                        .arg(at.x())
+                        .arg(at.y())
+                        .arg(at.width())
+                        .arg(at.height());
+        if (auto *label = qobject_cast<QLabel *>(w))
+            contents += QLatin1Char(' ') + label->text();
+        else if (auto *button = qobject_cast<QAbstractButton *>(w))
+            contents += QLatin1Char(' ') + button->text();
+    }
+    return contents;
+}
+
+// Waits for the panel just opened to show its first answer: no loading ring or row left in it,
+// every request the window made since `since` (a request's seq) answered by the server, and
+// then the same contents over two looks in a row (the answer is handled, and the rows it
+// builds are laid out, after the server has sent it).
+bool panelAnswered(JourneyHarness &journey, qint64 since)
+{
+    QString last;
+    return JourneyHarness::waitFor(
+        [&] {
+            if (JourneyHarness::find<QWidget>(QStringLiteral("settingsDialogLoading"))
+                || JourneyHarness::find<QWidget>(QStringLiteral("settingsAccountsLoadingRow")))
+                return false;
+            for (const localsuite::LoggedRequest &request : journey.server().requests())
+                if (request.seq > since && request.status == 0)
+                    return false;
+            const QString now = panelContents();
+            const bool same = !now.isEmpty() && now == last;
+            last = now;
+            return same;
+        },
+        5000);
+}
+
+// The seq of the last request the server has logged, 0 for none.
+qint64 lastRequestSeq(JourneyHarness &journey)
+{
+    qint64 seq = 0;
+    for (const localsuite::LoggedRequest &request : journey.server().requests())
+        seq = std::max(seq, request.seq);
+    return seq;
+}
+
 bool isDarkWidget(const QString &key)
 {
     QWidget *w = JourneyHarness::find<QWidget>(key);
@@ -470,8 +527,9 @@ private Q_SLOTS:
                 const QString key = QStringLiteral("settingsDialogSub-%1").arg(entry);
                 if (!JourneyHarness::find<QWidget>(key))
                     break;
+                const qint64 before = lastRequestSeq(*journey);
                 QVERIFY(clickSettingsTile(key));
-                QTest::qWait(400); // the panel's first answer
+                QVERIFY2(panelAnswered(*journey, before), qPrintable(key));
                 const QString title = shownPanelTitle();
                 for (const QString &c : JourneyHarness::cutTexts(settingsJourneyDialog()))
                     cut << title + QStringLiteral(": ") + c;

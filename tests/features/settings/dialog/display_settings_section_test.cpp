@@ -162,10 +162,13 @@ private Q_SLOTS:
         slow.path = QStringLiteral("/api/v1/settings");
         slow.delayMs = 500;
         suite_->addFault(slow);
+        QSignalSpy changes(settings_.get(), &UserSettingsCubit::changed);
         QVERIFY(window_->click(QStringLiteral("settingDensity-compact")));
         QVERIFY(window_->click(QStringLiteral("settingDensity-medium")));
         QTRY_COMPARE(settingsPuts(), 2);
-        QTest::qWait(800); // both answers are in
+        // Both answers are in: each pick shows at once, and each answer, taken or dropped as
+        // the older one, sets the state again.
+        QTRY_COMPARE_WITH_TIMEOUT(changes.count(), 4, 10000);
         QCOMPARE(section->shownValue(QStringLiteral("settingDensity")), QStringLiteral("medium"));
         QCOMPARE(settings_->state().density(), QStringLiteral("medium"));
     }
