@@ -489,6 +489,11 @@ private Q_SLOTS:
             "LIMIT 1)");
         QTest::newRow("accounts") << firstNonDefault << 0 << 0 << QStringLiteral("settingsAccountAddress-")
                                   << QStringLiteral("/api/v1/accounts");
+        // A failed history import's cause, under its account.
+        QTest::newRow("history import failure") << QStringLiteral(
+            "UPDATE account_history_imports SET last_error = ? WHERE account_id = 'acc-5' AND "
+            "? IS NOT NULL") << 0 << 0 << QStringLiteral("historyImportError-acc-5")
+                                                << QStringLiteral("/api/v1/accounts/acc-5/history-import");
         QTest::newRow("signature") << QStringLiteral(
             "INSERT OR REPLACE INTO account_signatures (signature_html, account_id) VALUES "
             "(?, ?)") << 1 << 0 << QStringLiteral("signatureFieldCut")
@@ -595,7 +600,8 @@ private Q_SLOTS:
         // The accounts page is left out: its wrapped history and mismatch rows take their
         // height from the list a layout pass after the others, which under a huge value may
         // come after this check (the settings journey checks that page's texts at 800 px).
-        if (QLatin1String(QTest::currentDataTag()) != QLatin1String("accounts")) {
+        if (!QLatin1String(QTest::currentDataTag()).startsWith(QLatin1String("accounts"))
+            && QLatin1String(QTest::currentDataTag()) != QLatin1String("history import failure")) {
             const QStringList cut = J::cutTexts(sectionsJourneyDialog());
             QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
         }
