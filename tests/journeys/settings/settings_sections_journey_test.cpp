@@ -507,6 +507,11 @@ private Q_SLOTS:
                                                  "mail_rules WHERE account_id = ? ORDER BY position LIMIT 1)")
                                << 1 << 2 << QStringLiteral("rulesList")
                                << QStringLiteral("/api/v1/accounts/{a}/rules");
+        QTest::newRow("trusted senders") << QStringLiteral(
+            "INSERT INTO trusted_senders (value, user_id, id, kind, position) VALUES "
+            "(? || '@example.test', (SELECT user_id FROM accounts WHERE id = ?), 'ts-huge', "
+            "'ADDRESS', 99)") << 1 << 3 << QStringLiteral("trustedSendersList")
+                                         << QStringLiteral("/api/v1/trusted-senders");
         QTest::newRow("mail domains")
             << QStringLiteral(
                    "INSERT INTO mail_domains (domain, user_id, id, status, created_at, position) "
