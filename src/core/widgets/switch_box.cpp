@@ -51,18 +51,18 @@ bool SwitchBox::hitButton(const QPoint &pos) const
     return rect().contains(pos);
 }
 
-void SwitchBox::paintEvent(QPaintEvent *)
+void SwitchBox::paintTrack(QPainter *painter, const QRect &trackRect, const QPalette &palette, bool on,
+                           bool hovered, bool focused, bool enabled)
 {
-    const ThemeRoles roles = ThemeRoles::of(palette());
-    const bool on = isChecked();
-    QPainter p(this);
+    const ThemeRoles roles = ThemeRoles::of(palette);
+    QPainter &p = *painter;
+    p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    if (!isEnabled())
+    if (!enabled)
         p.setOpacity(0.38);
-
-    const QRectF track = QRectF(trackRect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QRectF track = QRectF(trackRect).adjusted(0.5, 0.5, -0.5, -0.5);
     const qreal radius = track.height() / 2;
-    if (hasFocus()) {
+    if (focused) {
         p.setPen(QPen(roles.primary, 2));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(track.adjusted(-1.5, -1.5, 1.5, 1.5), radius + 1.5, radius + 1.5);
@@ -81,15 +81,21 @@ void SwitchBox::paintEvent(QPaintEvent *)
     p.setPen(Qt::NoPen);
     p.setBrush(on ? roles.onPrimary : roles.outline);
     p.drawEllipse(QPointF(centreX, track.center().y()), knob / 2, knob / 2);
-    if (underMouse() && isEnabled()) {
+    if (hovered && enabled) {
         p.setBrush(on ? QColor(roles.onPrimary.red(), roles.onPrimary.green(), roles.onPrimary.blue(), 40)
                       : QColor(roles.onSurface.red(), roles.onSurface.green(), roles.onSurface.blue(), 20));
         p.drawRoundedRect(track, radius, radius);
     }
+    p.restore();
+}
+
+void SwitchBox::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    paintTrack(&p, trackRect(), palette(), isChecked(), underMouse(), hasFocus(), isEnabled());
 
     if (text().isEmpty())
         return;
-    p.setOpacity(1.0);
     p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
     const QRect textRect = rect().adjusted(kSwitchMargin + kSwitchTrackWidth + kSwitchTextGap, 0, 0, 0);
     p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextShowMnemonic, text());

@@ -6,6 +6,8 @@
 
 #include <QCheckBox>
 
+class QPainter;
+
 class SwitchBox : public QCheckBox {
     Q_OBJECT
 public:
@@ -14,6 +16,12 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+    static constexpr QSize kTrackSize{36, 20};
+    // The track and knob in `track`, as the switch paints itself; rows that paint their own
+    // switch (a list's delegate) draw it with this.
+    static void paintTrack(QPainter *painter, const QRect &track, const QPalette &palette, bool on,
+                           bool hovered, bool focused, bool enabled);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -7,6 +7,7 @@
 #include "l10n/app_l10n_lookup.h"
 #include "l10n/l10n_locale.h"
 #include "support/api_client_for.h"
+#include "support/row_list_input.h"
 #include "support/test_group.h"
 
 #include <QSignalSpy>
@@ -91,8 +92,10 @@ private Q_SLOTS:
         const MailDomain domain = section->domains().first();
         QCOMPARE(domain.domain, QStringLiteral("exemple-claim.test"));
         QCOMPARE(domain.status, QStringLiteral("PENDING"));
-        QTRY_VERIFY(window_->shows(QStringLiteral("mailDomainStatus_") + domain.id));
-        QCOMPARE(window_->find<QLabel>(QStringLiteral("mailDomainStatus_") + domain.id)->text(),
+        QTRY_VERIFY(row_input::shows(QStringLiteral("mailDomain_") + domain.id, window_->window()));
+        QCOMPARE(row_input::entry(QStringLiteral("mailDomain_") + domain.id)->title,
+                 QStringLiteral("exemple-claim.test"));
+        QCOMPARE(row_input::entry(QStringLiteral("mailDomain_") + domain.id)->trailing,
                  QStringLiteral("Pending verification"));
         QVERIFY(!window_->shows(QStringLiteral("mailDomainsEmpty")));
         window_->shoot(QStringLiteral("mail-domains-listed"));

@@ -4,6 +4,7 @@
 #include "features/account/presentation/rules_screen.h"
 #include "features/settings/presentation/panel_window.h"
 #include "support/api_client_for.h"
+#include "support/row_list_input.h"
 #include "support/test_group.h"
 
 #include <QScrollArea>
@@ -35,7 +36,19 @@ private Q_SLOTS:
         QTRY_VERIFY(std::holds_alternative<RulesLoaded>(cubit->state()));
         const QList<MailRule> rules = std::get<RulesLoaded>(cubit->state()).rules;
         QVERIFY(!rules.isEmpty());
-        QTRY_VERIFY(window_->shows(QStringLiteral("ruleTile_") + rules.first().id));
+        const QString key = QStringLiteral("ruleTile_") + rules.first().id;
+        QTRY_VERIFY(row_input::shows(key, window_->window()));
+        // Both lines of each row (the name, then the summary of its conditions) lie inside it.
+        RowListView *list = row_input::listOf(key);
+        for (const MailRule &rule : rules) {
+            const QString ruleKey = QStringLiteral("ruleTile_") + rule.id;
+            const QRect row = list->rowRect(ruleKey);
+            const RowListView::Geometry parts = list->geometryOf(row, *row_input::entry(ruleKey));
+            QVERIFY(!row_input::entry(ruleKey)->subtitle.isEmpty());
+            QVERIFY2(row.contains(parts.title) && row.contains(parts.subtitle), qPrintable(rule.name));
+            QVERIFY(parts.subtitle.height() >= QFontMetrics(list->subtitleFont()).height());
+            QVERIFY(parts.subtitle.top() >= parts.title.bottom());
+        }
         QVERIFY(section->findChildren<QScrollArea *>().isEmpty());
         window_->shoot(QStringLiteral("rules-section"));
         QVERIFY2(window_->cutTexts().isEmpty(), qPrintable(window_->cutTexts().join(u'\n')));

@@ -8,6 +8,7 @@
 #include "features/account/presentation/rules_screen.h"
 #include "kit/router.h"
 #include "support/journey_harness.h"
+#include "support/row_list_input.h"
 #include "support/test_group.h"
 
 #include <QApplication>
@@ -47,11 +48,39 @@ std::optional<MailRule> shownRule(const QString &name)
     return std::nullopt;
 }
 
-// The rows are rebuilt on every state: the widget is looked up right before it is used.
-QWidget *ruleWidget(const QString &prefix, const QString &name)
+// The rows are painted by one list: a rule's row is found by its key, right before it is used.
+QString ruleKey(const QString &name)
 {
     const std::optional<MailRule> rule = shownRule(name);
-    return rule ? J::find(prefix + rule->id) : nullptr;
+    return rule ? QStringLiteral("ruleTile_") + rule->id : QString();
+}
+
+std::optional<RowEntry> ruleRow(const QString &name)
+{
+    const QString key = ruleKey(name);
+    return key.isEmpty() ? std::nullopt : row_input::entry(key);
+}
+
+bool clickRule(const QString &name)
+{
+    const QString key = ruleKey(name);
+    return !key.isEmpty() && row_input::click(key);
+}
+
+// `prefix` names the action: "ruleEnabledToggle_" or "deleteRule_".
+bool clickRuleAction(const QString &name, const QString &prefix)
+{
+    const std::optional<MailRule> rule = shownRule(name);
+    return rule && row_input::click(QStringLiteral("ruleTile_") + rule->id, prefix + rule->id);
+}
+
+// The row's switch as painted: on, and the row taking input again.
+std::optional<bool> ruleSwitchOn(const QString &name)
+{
+    const std::optional<RowEntry> row = ruleRow(name);
+    if (!row || !row->enabled || row->actions.isEmpty())
+        return std::nullopt;
+    return row->actions.first().kind == RowAction::Kind::switchOn;
 }
 
 QJsonObject bodyOf(const localsuite::LoggedRequest &request)
@@ -86,7 +115,7 @@ class RulesJourneyTest : public QObject {
             return false;
         return J::waitFor([this] {
             return journey_->location() == u"/rules" && shownRule(QStringLiteral("Ancien projet"))
-                   && ruleWidget(QStringLiteral("ruleTile_"), QStringLiteral("Ancien projet"));
+                   && ruleRow(QStringLiteral("Ancien projet"));
         });
     }
 
@@ -142,7 +171,7 @@ private Q_SLOTS:
     void editRuleByMouseKeepsAMissingFolder()
     {
         QVERIFY(openRules());
-        QVERIFY(J::click(ruleWidget(QStringLiteral("ruleName_"), QStringLiteral("Ancien projet"))));
+        QVERIFY(clickRule(QStringLiteral("Ancien projet")));
         QVERIFY(J::waitFor([] { return J::find(QStringLiteral("ruleDialog")); }));
         auto *folder = J::find<QComboBox>(QStringLiteral("ruleFolderSelect"));
         QVERIFY(folder);
@@ -169,25 +198,52 @@ private Q_SLOTS:
         fault.path = QStringLiteral("*");
         fault.status = 500;
         journey_->server().addFault(fault);
-        QVERIFY(J::click(ruleWidget(QStringLiteral("ruleEnabledToggle_"), rule.name)));
+        QVERIFY(clickRuleAction(rule.name, QStringLiteral("ruleEnabledToggle_")));
         QVERIFY(J::waitFor([this] { return ruleRequests(QStringLiteral("PUT")).size() == 1; }));
-        QVERIFY(J::waitFor([&rule] {
-            auto *toggle = qobject_cast<QCheckBox *>(
-                ruleWidget(QStringLiteral("ruleEnabledToggle_"), rule.name));
-            return toggle && toggle->isEnabled() && toggle->isChecked();
-        }));
-        QVERIFY(J::click(ruleWidget(QStringLiteral("ruleEnabledToggle_"), rule.name)));
+        QVERIFY(J::waitFor([&rule] { return ruleSwitchOn(rule.name) == true; }));
+        QVERIFY(clickRuleAction(rule.name, QStringLiteral("ruleEnabledToggle_")));
         QVERIFY(J::waitFor([this] { return ruleRequests(QStringLiteral("PUT")).size() == 2; }));
         QCOMPARE(ruleRequests(QStringLiteral("PUT")).last().body, rule.toBody(false).toJson());
         QVERIFY(J::waitFor([&rule] {
             const std::optional<MailRule> now = shownRule(rule.name);
             return now && !now->enabled;
         }));
-        QVERIFY(J::waitFor([&rule] { return ruleWidget(QStringLiteral("deleteRule_"), rule.name); }));
-        QVERIFY(J::click(ruleWidget(QStringLiteral("deleteRule_"), rule.name)));
+        QVERIFY(J::waitFor([&rule] { return ruleSwitchOn(rule.name) == false; }));
+        QVERIFY(clickRuleAction(rule.name, QStringLiteral("deleteRule_")));
         QVERIFY(J::waitFor([&rule] { return !shownRule(rule.name); }));
         QCOMPARE(ruleRequests(QStringLiteral("DELETE")).size(), 1);
         QVERIFY(!J::find(QStringLiteral("ruleDialog")));
+    }
+
+    // Everything a row offers, by keyboard: Tab to the list, Down to the rule, Right to its
+    // switch and Space, Left back to the row and Enter for its editor.
+    void rowsByKeyboard()
+    {
+        QVERIFY(openRules());
+        const MailRule rule = *shownRule(QStringLiteral("Suivi direction"));
+        QVERIFY(rule.enabled);
+        const QString key = QStringLiteral("ruleTile_") + rule.id;
+        RowListView *list = row_input::listOf(key);
+        QVERIFY(list);
+        for (int i = 0; i < 30 && J::focusWidget() != list; ++i)
+            J::press(Qt::Key_Tab);
+        QCOMPARE(J::focusWidget(), list);
+        const int row = list->rowModel()->rowOf(key);
+        for (int i = 0; i < 50 && list->currentIndex().row() != row; ++i)
+            J::press(Qt::Key_Down);
+        QCOMPARE(list->currentIndex().row(), row);
+        J::press(Qt::Key_Right);
+        J::press(Qt::Key_Space);
+        QVERIFY(J::waitFor([this] { return ruleRequests(QStringLiteral("PUT")).size() == 1; }));
+        QCOMPARE(ruleRequests(QStringLiteral("PUT")).first().body, rule.toBody(false).toJson());
+        QVERIFY(J::waitFor([&rule] { return ruleSwitchOn(rule.name) == false; }));
+        J::press(Qt::Key_Left);
+        J::press(Qt::Key_Return);
+        QVERIFY(J::waitFor([] { return J::find(QStringLiteral("ruleDialog")); }));
+        QCOMPARE(J::find<QLineEdit>(QStringLiteral("ruleNameField"))->text(), rule.name);
+        J::press(Qt::Key_Escape);
+        QVERIFY(J::waitFor([] { return !J::find(QStringLiteral("ruleDialog")); }));
+        QVERIFY(ruleRequests(QStringLiteral("DELETE")).isEmpty());
     }
 
     void senderLinkOpensTheEditorOnce()
@@ -236,7 +292,7 @@ private Q_SLOTS:
         QStringList cuts = J::cutTexts(page);
         QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QLatin1Char('\n'))));
         J::saveScreenshot(QStringLiteral("rules-%1-%2").arg(theme).arg(width), kRulesShots);
-        QVERIFY(J::click(ruleWidget(QStringLiteral("ruleName_"), QStringLiteral("Pourriel connu"))));
+        QVERIFY(clickRule(QStringLiteral("Pourriel connu")));
         QVERIFY(J::waitFor([] { return J::find(QStringLiteral("ruleDialog")); }));
         cuts = J::cutTexts(J::find(QStringLiteral("ruleDialog")));
         QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QLatin1Char('\n'))));

@@ -10,6 +10,7 @@
 #include "kit/richtext/editor/rich_text_edit.h"
 #include "support/file_dialog_input.h"
 #include "support/journey_harness.h"
+#include "support/row_list_input.h"
 #include "support/test_group.h"
 
 #include <QAbstractButton>
@@ -299,13 +300,14 @@ private Q_SLOTS:
         QVERIFY(openSectionsByGear());
         QVERIFY(openSectionEntry(1, 3, QStringLiteral("trustedSendersSection")));
         QVERIFY(J::waitFor([] {
-            auto *text = J::find<QLabel>(QStringLiteral("trustedSenderText-ts-dom"));
-            return text && text->text() == QLatin1String("Tout le domaine example.org")
-                   && J::find(QStringLiteral("trustedSender-ts-one"));
+            const auto domain = row_input::entry(QStringLiteral("trustedSender-ts-dom"));
+            return domain && domain->title == QLatin1String("Tout le domaine example.org")
+                   && row_input::shows(QStringLiteral("trustedSender-ts-one"));
         }));
-        QVERIFY(J::click(QStringLiteral("trustedSenderRemove-ts-dom")));
-        QVERIFY(J::waitFor([] { return !J::find(QStringLiteral("trustedSender-ts-dom")); }));
-        QVERIFY(J::find(QStringLiteral("trustedSender-ts-one")));
+        QVERIFY(row_input::click(QStringLiteral("trustedSender-ts-dom"),
+                                 QStringLiteral("trustedSenderRemove-ts-dom")));
+        QVERIFY(J::waitFor([] { return !row_input::shows(QStringLiteral("trustedSender-ts-dom")); }));
+        QVERIFY(row_input::shows(QStringLiteral("trustedSender-ts-one")));
         QVERIFY(J::waitFor([this] {
             const auto deletes = requestsTo(QStringLiteral("DELETE"),
                                             QStringLiteral("/api/v1/trusted-senders/ts-dom"));
@@ -446,26 +448,27 @@ private Q_SLOTS:
         QVERIFY(created);
         const QString id = created->value(QStringLiteral("id")).toString();
         QVERIFY(created->value(QStringLiteral("enabled")).toBool());
+        const QString rowKey = QStringLiteral("ruleTile_") + id;
         const QString toggleKey = QStringLiteral("ruleEnabledToggle_") + id;
-        QVERIFY(J::waitFor([&toggleKey] {
-            auto *toggle = J::find<QCheckBox>(toggleKey);
-            return toggle && toggle->isChecked() && toggle->isEnabled();
-        }));
+        const auto switchOn = [&rowKey]() -> std::optional<bool> {
+            const auto rule = row_input::entry(rowKey);
+            if (!rule || !rule->enabled)
+                return std::nullopt;
+            return rule->actions.first().kind == RowAction::Kind::switchOn;
+        };
+        QVERIFY(J::waitFor([&switchOn] { return switchOn() == true; }));
 
-        QVERIFY(clickInSight(toggleKey));
+        QVERIFY(row_input::click(rowKey, toggleKey));
         QVERIFY(J::waitFor([this, &id] {
             const auto off = row(QStringLiteral("SELECT enabled FROM mail_rules WHERE id = ?"), {id});
             return off && !off->value(QStringLiteral("enabled")).toBool();
         }));
-        QVERIFY(J::waitFor([&toggleKey] {
-            auto *toggle = J::find<QCheckBox>(toggleKey);
-            return toggle && !toggle->isChecked() && toggle->isEnabled();
-        }));
+        QVERIFY(J::waitFor([&switchOn] { return switchOn() == false; }));
 
-        QVERIFY(clickInSight(QStringLiteral("deleteRule_") + id));
+        QVERIFY(row_input::click(rowKey, QStringLiteral("deleteRule_") + id));
         QVERIFY(J::waitFor(
             [this, &id] { return !row(QStringLiteral("SELECT id FROM mail_rules WHERE id = ?"), {id}); }));
-        QVERIFY(J::waitFor([&id] { return !J::find(QStringLiteral("ruleTile_") + id); }));
+        QVERIFY(J::waitFor([&rowKey] { return !row_input::shows(rowKey); }));
         QVERIFY(J::find(QStringLiteral("rulesSection")));
     }
 
@@ -486,6 +489,11 @@ private Q_SLOTS:
             "LIMIT 1)");
         QTest::newRow("accounts") << firstNonDefault << 0 << 0 << QStringLiteral("settingsAccountAddress-")
                                   << QStringLiteral("/api/v1/accounts");
+        // A failed history import's cause, under its account.
+        QTest::newRow("history import failure") << QStringLiteral(
+            "UPDATE account_history_imports SET last_error = ? WHERE account_id = 'acc-5' AND "
+            "? IS NOT NULL") << 0 << 0 << QStringLiteral("historyImportError-acc-5")
+                                                << QStringLiteral("/api/v1/accounts/acc-5/history-import");
         QTest::newRow("signature") << QStringLiteral(
             "INSERT OR REPLACE INTO account_signatures (signature_html, account_id) VALUES "
             "(?, ?)") << 1 << 0 << QStringLiteral("signatureFieldCut")
@@ -497,14 +505,19 @@ private Q_SLOTS:
             << QStringLiteral("/api/v1/accounts/{a}/auto-reply");
         QTest::newRow("rules") << QStringLiteral("UPDATE mail_rules SET name = ? WHERE id = (SELECT id FROM "
                                                  "mail_rules WHERE account_id = ? ORDER BY position LIMIT 1)")
-                               << 1 << 2 << QStringLiteral("ruleName_")
+                               << 1 << 2 << QStringLiteral("rulesList")
                                << QStringLiteral("/api/v1/accounts/{a}/rules");
+        QTest::newRow("trusted senders") << QStringLiteral(
+            "INSERT INTO trusted_senders (value, user_id, id, kind, position) VALUES "
+            "(? || '@example.test', (SELECT user_id FROM accounts WHERE id = ?), 'ts-huge', "
+            "'ADDRESS', 99)") << 1 << 3 << QStringLiteral("trustedSendersList")
+                                         << QStringLiteral("/api/v1/trusted-senders");
         QTest::newRow("mail domains")
             << QStringLiteral(
                    "INSERT INTO mail_domains (domain, user_id, id, status, created_at, position) "
                    "VALUES (? || '.example', (SELECT user_id FROM accounts WHERE id = ?), 'md-huge', "
                    "'PENDING', '2026-01-01T00:00:00Z', 99)")
-            << 2 << 0 << QStringLiteral("mailDomain_") << QStringLiteral("/api/v1/mail-domains");
+            << 2 << 0 << QStringLiteral("mailDomainsList") << QStringLiteral("/api/v1/mail-domains");
     }
     void aHugeValueKeepsThePageAnswering()
     {
@@ -592,7 +605,8 @@ private Q_SLOTS:
         // The accounts page is left out: its wrapped history and mismatch rows take their
         // height from the list a layout pass after the others, which under a huge value may
         // come after this check (the settings journey checks that page's texts at 800 px).
-        if (QLatin1String(QTest::currentDataTag()) != QLatin1String("accounts")) {
+        if (!QLatin1String(QTest::currentDataTag()).startsWith(QLatin1String("accounts"))
+            && QLatin1String(QTest::currentDataTag()) != QLatin1String("history import failure")) {
             const QStringList cut = J::cutTexts(sectionsJourneyDialog());
             QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
         }
@@ -642,8 +656,14 @@ private Q_SLOTS:
             const auto posts = requestsTo(QStringLiteral("POST"), QStringLiteral("/api/v1/mail-domains"));
             return posts.size() == 1 && posts.first().status / 100 == 2;
         }));
-        QVERIFY(J::waitFor([] { return J::findByText(QStringLiteral("atelier-nord.example")); }));
-        QVERIFY(J::findByText(QStringLiteral("Pending verification")));
+        // The list's row: the name as the server keeps it, and its status.
+        RowListView *list = nullptr;
+        QVERIFY(J::waitFor([&list] {
+            list = J::find<RowListView>(QStringLiteral("mailDomainsList"));
+            return list && list->rowModel()->rowCount() == 1;
+        }));
+        QCOMPARE(list->rowModel()->entry(0).title, QStringLiteral("atelier-nord.example"));
+        QCOMPARE(list->rowModel()->entry(0).trailing, QStringLiteral("Pending verification"));
         QVERIFY(!J::find(QStringLiteral("mailDomainsEmpty")));
         QVERIFY(!J::find(QStringLiteral("domainClaimDialog")));
     }

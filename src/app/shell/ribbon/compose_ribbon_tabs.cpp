@@ -4,6 +4,7 @@
 #include "features/apps/presentation/app_pane.h"
 #include "features/apps/presentation/message_extension_popover.h"
 
+#include "app/shell/ribbon/apps_list_menu.h"
 #include "app/shell/ribbon/ribbon_controls.h"
 #include "app/shell/ribbon/ribbon_texts.h"
 #include "app/theme/mail_theme.h"
@@ -34,6 +35,9 @@ namespace ribbon {
 
 namespace {
 Q_LOGGING_CATEGORY(lcComposeRibbon, "RezadAzedComposeRibbon")
+
+// The compose apps the Insert tab shows as buttons; the others are in its apps menu.
+constexpr int kInlineApps = 3;
 
 QToolButton *compactButton(const QString &key, const QString &icon, const QString &tooltip, QWidget *parent,
                            const QColor &color)
@@ -496,21 +500,49 @@ QWidget *ComposeRibbonTab::buildApps()
 {
     if (!appPane_ || appPane_->composeApps().isEmpty())
         return nullptr;
-    QList<QWidget *> actions;
+    const QList<MailApp> &apps = appPane_->composeApps();
     QPointer<ComposeRibbonTab> self(this);
-    for (const MailApp &app : appPane_->composeApps())
+    const auto open = [self](const MailApp &app) {
+        if (!self || !self->editor())
+            return;
+        kit::startDetached(
+            [](QPointer<ComposeRibbonTab> tab, MailApp app) -> QCoro::Task<> {
+                co_await showMessageExtension(tab, app, tab->editor());
+            }(self, app),
+            lcComposeRibbon());
+    };
+    // The first apps as buttons; the rest in a menu that lists them all however many there
+    // are, so the tab's own commands keep their room and every app stays reachable.
+    QList<QWidget *> actions;
+    const int inlined = std::min<int>(int(apps.size()), kInlineApps);
+    for (int i = 0; i < inlined; ++i) {
+        const MailApp &app = apps.at(i);
         actions << tallAction(
             AppPane::iconFor(app.iconKey), app.name, QStringLiteral("insertApp-") + app.id,
-            [self, app] {
-                if (!self || !self->editor())
-                    return;
-                kit::startDetached(
-                    [](QPointer<ComposeRibbonTab> tab, MailApp app) -> QCoro::Task<> {
-                        co_await showMessageExtension(tab, app, tab->editor());
-                    }(self, app),
-                    lcComposeRibbon());
-            },
-            std::nullopt);
+            [open, app] { open(app); }, std::nullopt);
+    }
+    if (apps.size() > inlined) {
+        const AppL10n t = textsFor(this);
+        // The button is made before its action knows where it stands.
+        auto anchor = std::make_shared<QPointer<QWidget>>();
+        const auto showMenu = [self, open, anchor] {
+            if (!self || !self->appPane_ || !*anchor)
+                return;
+            QWidget *at = *anchor;
+            QMenu *menu = appsListMenu(self, self->appPane_->composeApps().mid(kInlineApps),
+                                       {.menu = QStringLiteral("insertAppsMenu"),
+                                        .list = QStringLiteral("insertAppsList"),
+                                        .entries = QStringLiteral("insertAppsEntries"),
+                                        .keyPrefix = QStringLiteral("insertApp-")},
+                                       open);
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(at->mapToGlobal(QPoint(0, at->height())));
+        };
+        QWidget *more = tallAction(QStringLiteral("apps"), t.moreActions(),
+                                   QStringLiteral("insertAppsMoreButton"), showMenu, std::nullopt);
+        *anchor = more;
+        actions << more;
+    }
     return new RibbonGroup(textsFor(this).ribbonApplications(), actions);
 }
 

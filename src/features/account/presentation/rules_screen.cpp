@@ -2,13 +2,12 @@
 
 #include "core/error/app_error.h"
 #include "core/widgets/dialog_page.h"
-#include "core/widgets/elided_label.h"
 #include "core/widgets/notice_host.h"
 #include "core/widgets/plain_label.h"
+#include "core/widgets/row_list_view.h"
 #include "core/widgets/state_page.h"
 #include "core/widgets/switch_box.h"
 #include "core/widgets/theme_roles.h"
-#include "core/widgets/wrap_anywhere_label.h"
 #include "features/account/presentation/rule_summary.h"
 #include "kit/dialogs/show_app_dialog.h"
 #include "kit/icons.h"
@@ -75,35 +74,6 @@ public:
         return hint;
     }
 };
-
-// A row of the list: the whole row opens the editor.
-class RuleRowFrame : public QFrame {
-public:
-    RuleRowFrame(std::function<void()> open, QWidget *parent) : QFrame(parent), open_(std::move(open))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && open_)
-            open_();
-        QFrame::mouseReleaseEvent(event);
-    }
-
-private:
-    std::function<void()> open_;
-};
-
-QFrame *rulesDivider(QWidget *parent, bool vertical = false)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(vertical ? QFrame::VLine : QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setForegroundRole(QPalette::Mid);
-    return line;
-}
 
 QString rulesErrorText(const AppError &error, const AppL10n &t)
 {
@@ -412,22 +382,24 @@ RulesBody::RulesBody(std::shared_ptr<RulesCubit> cubit, bool embedded, QWidget *
     listPage_ = new QWidget(stack_);
     auto *listColumn = new QVBoxLayout(listPage_);
     listColumn->setContentsMargins(0, 0, 0, 0);
-    rowsHost_ = new QWidget;
-    rowsHost_->setObjectName(QStringLiteral("rulesList"));
-    rows_ = new QVBoxLayout(rowsHost_);
-    rows_->setContentsMargins(0, 0, 0, 0);
-    rows_->setSpacing(0);
-    if (embedded_) {
-        rowsHost_->setParent(listPage_);
-        listColumn->addWidget(rowsHost_);
-    } else {
-        auto *scroll = new QScrollArea(listPage_);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setWidget(rowsHost_);
-        listColumn->addWidget(scroll);
-    }
+    RowListStyle style;
+    style.iconPixels = 24;
+    style.titlePixels = 14;
+    style.titleWeight = QFont::Medium;
+    style.subtitlePixels = 13;
+    style.twoLines = true;
+    style.padding = QMargins(16, 8, 8, 8);
+    style.gap = 16;
+    style.actionIcon = 20;
+    style.actionButton = 36;
+    style.dividers = true;
+    list_ = new RowListView(style,
+                            embedded_ ? RowListView::Scrolling::byPanel : RowListView::Scrolling::itself,
+                            listPage_);
+    list_->setObjectName(QStringLiteral("rulesList"));
+    connect(list_, &RowListView::activated, this, &RulesBody::openRule);
+    connect(list_, &RowListView::actionTriggered, this, &RulesBody::ruleAction);
+    listColumn->addWidget(list_);
     stack_->addWidget(listPage_);
 
     connect(cubit_.get(), &kit::CubitBase::changed, this, &RulesBody::followState);
@@ -511,88 +483,64 @@ void RulesBody::followState()
 
 void RulesBody::showRules(const RulesLoaded &loaded)
 {
-    while (QLayoutItem *item = rows_->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
+    const AppL10n t = viewTexts(this);
+    QList<RowEntry> rows;
+    rows.reserve(loaded.rules.size());
+    for (const MailRule &rule : loaded.rules) {
+        RowEntry row;
+        row.key = QStringLiteral("ruleTile_") + rule.id;
+        row.icon = rule.enabled ? QStringLiteral("rule") : QStringLiteral("rule_folder");
+        row.iconTone = rule.enabled ? RowTone::primary : RowTone::outline;
+        row.title = rule.name;
+        row.subtitle = rule_summary::summary(rule, loaded.folders, t);
+        row.actions = {
+            RowAction{.key = QStringLiteral("ruleEnabledToggle_") + rule.id,
+                      .kind = rule.enabled ? RowAction::Kind::switchOn : RowAction::Kind::switchOff,
+                      .text = t.rulesActivate(rule.name.left(RowListModel::kMaxChars))},
+            RowAction{.key = QStringLiteral("deleteRule_") + rule.id,
+                      .icon = QStringLiteral("delete"),
+                      .text = t.actionDelete()},
+        };
+        row.activates = true;
+        row.enabled = !loaded.busy;
+        rows << std::move(row);
     }
-    for (int i = 0; i < loaded.rules.size(); ++i) {
-        if (i > 0)
-            rows_->addWidget(rulesDivider(rowsHost_));
-        QWidget *row = ruleRow(loaded.rules.at(i), loaded.folders, rowsHost_);
-        row->setEnabled(!loaded.busy);
-        rows_->addWidget(row);
-    }
-    rows_->addStretch(1);
+    list_->setRows(std::move(rows));
 }
 
-QWidget *RulesBody::ruleRow(const MailRule &rule, const QList<Folder> &folders, QWidget *parent)
+std::optional<MailRule> RulesBody::ruleOfKey(const QString &rowKey) const
 {
-    const AppL10n t = viewTexts(this);
-    const ThemeRoles roles = ThemeRoles::of(palette());
-    QPointer<RulesBody> self(this);
-    auto *row = new RuleRowFrame(
-        [self, rule] {
-            if (self)
-                kit::startDetached(rules_view::openEditor(self, self->cubit_, rule, std::nullopt),
-                                   lcRulesScreen());
-        },
-        parent);
-    row->setObjectName(QStringLiteral("ruleTile_") + rule.id);
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(16, 8, 8, 8);
-    line->setSpacing(16);
-    auto *icon = new QLabel(row);
-    icon->setPixmap(kit::Icons::icon(rule.enabled ? QStringLiteral("rule") : QStringLiteral("rule_folder"),
-                                     rule.enabled ? roles.primary : roles.outline, 24)
-                        .pixmap(24, 24));
-    line->addWidget(icon, 0, Qt::AlignVCenter);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    // The name elides and the summary wraps inside its words too: a long value from the
-    // server keeps the row as wide as the panel, with its switch and button in place.
-    QLabel *name = new ElidedLabel(rule.name, row);
-    QFont nameFont = name->font();
-    nameFont.setPixelSize(14);
-    nameFont.setWeight(QFont::Medium);
-    name->setFont(nameFont);
-    name->setObjectName(QStringLiteral("ruleName_") + rule.id);
-    texts->addWidget(name);
-    auto *summary = new WrapAnywhereLabel(rule_summary::summary(rule, folders, t), row);
-    QFont summaryFont = summary->font();
-    summaryFont.setPixelSize(13);
-    summary->setFont(summaryFont);
-    summary->setObjectName(QStringLiteral("ruleSummary_") + rule.id);
-    rulesTextColor(summary, roles.onSurfaceVariant);
-    texts->addWidget(summary);
-    line->addLayout(texts, 1);
+    const auto *loaded = std::get_if<RulesLoaded>(&cubit_->state());
+    if (!loaded)
+        return std::nullopt;
+    for (const MailRule &rule : loaded->rules)
+        if (QStringLiteral("ruleTile_") + rule.id == rowKey)
+            return rule;
+    return std::nullopt;
+}
 
-    auto *toggle = new SwitchBox(row);
-    toggle->setObjectName(QStringLiteral("ruleEnabledToggle_") + rule.id);
-    toggle->setChecked(rule.enabled);
-    toggle->setAccessibleName(t.rulesActivate(rule.name));
-    toggle->setToolTip(t.rulesActivate(rule.name));
-    connect(toggle, &QCheckBox::clicked, this, [this, rule](bool on) {
-        kit::startDetached([](std::shared_ptr<RulesCubit> c, QString id, kit::OrderedJson body)
-                               -> QCoro::Task<> { co_await c->update(id, std::move(body)); }(cubit_, rule.id,
-                                                                                             rule.toBody(on)),
-                           lcRulesScreen());
-    });
-    line->addWidget(toggle, 0, Qt::AlignVCenter);
-    auto *remove = new QToolButton(row);
-    remove->setObjectName(QStringLiteral("deleteRule_") + rule.id);
-    remove->setIcon(kit::Icons::icon(QStringLiteral("delete"), roles.onSurfaceVariant, 20));
-    remove->setIconSize(QSize(20, 20));
-    remove->setAutoRaise(true);
-    remove->setToolTip(t.actionDelete());
-    remove->setAccessibleName(t.actionDelete());
-    connect(remove, &QToolButton::clicked, this, [this, id = rule.id] {
+void RulesBody::openRule(const QString &rowKey)
+{
+    if (const std::optional<MailRule> rule = ruleOfKey(rowKey))
+        kit::startDetached(rules_view::openEditor(this, cubit_, *rule, std::nullopt), lcRulesScreen());
+}
+
+void RulesBody::ruleAction(const QString &rowKey, const QString &actionKey)
+{
+    const std::optional<MailRule> rule = ruleOfKey(rowKey);
+    if (!rule)
+        return;
+    if (actionKey.startsWith(QStringLiteral("ruleEnabledToggle_"))) {
+        kit::startDetached(
+            [](std::shared_ptr<RulesCubit> c, QString id, kit::OrderedJson body) -> QCoro::Task<> {
+                co_await c->update(id, std::move(body));
+            }(cubit_, rule->id, rule->toBody(!rule->enabled)),
+            lcRulesScreen());
+    } else if (actionKey.startsWith(QStringLiteral("deleteRule_"))) {
         kit::startDetached([](std::shared_ptr<RulesCubit> c,
-                              QString i) -> QCoro::Task<> { co_await c->remove(i); }(cubit_, id),
+                              QString i) -> QCoro::Task<> { co_await c->remove(i); }(cubit_, rule->id),
                            lcRulesScreen());
-    });
-    line->addWidget(remove, 0, Qt::AlignVCenter);
-    return row;
+    }
 }
 
 // ---- the settings section

@@ -22,6 +22,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QStackedWidget;
+class RowListView;
 class QToolButton;
 class QVBoxLayout;
 
@@ -89,8 +90,8 @@ QCoro::Task<> openEditor(QWidget *context, std::shared_ptr<RulesCubit> cubit,
 
 } // namespace rules_view
 
-// The list of rules following a holder: progress, the error with Retry, the empty view, or one
-// row per rule with its switch and delete button; a click on a row opens the editor. Embedded
+// The list of rules following a holder: progress, the error with Retry, the empty view, or the
+// rules' rows, each with its switch and delete button; a click on a row opens the editor. Embedded
 // in the settings panel it takes its rows' height and leaves scrolling to the panel.
 class RulesBody : public QWidget {
     Q_OBJECT
@@ -107,7 +108,9 @@ protected:
 private:
     void followState();
     void showRules(const RulesLoaded &loaded);
-    QWidget *ruleRow(const MailRule &rule, const QList<Folder> &folders, QWidget *parent);
+    void openRule(const QString &rowKey);
+    void ruleAction(const QString &rowKey, const QString &actionKey);
+    std::optional<MailRule> ruleOfKey(const QString &rowKey) const;
     QWidget *buildEmpty();
     QWidget *buildError();
 
@@ -119,8 +122,8 @@ private:
     QWidget *error_ = nullptr;
     QLabel *errorText_ = nullptr;
     QWidget *listPage_ = nullptr;
-    QWidget *rowsHost_ = nullptr;
-    QVBoxLayout *rows_ = nullptr;
+    // One view for every rule, however many: rows are painted, not built.
+    RowListView *list_ = nullptr;
 };
 
 // The "Rules" entry of the settings dialog: a New rule button over the embedded list.

@@ -2,9 +2,9 @@
 
 #include "core/error/app_error.h"
 #include "core/widgets/dialog_page.h"
-#include "core/widgets/elided_label.h"
 #include "core/widgets/notice_host.h"
 #include "core/widgets/plain_label.h"
+#include "core/widgets/row_list_view.h"
 #include "core/widgets/theme_roles.h"
 #include "features/organisation/data/mail_domain_repository.h"
 #include "kit/dialogs/app_dialog_route.h"
@@ -38,14 +38,6 @@ void mailDomainsColor(QWidget *widget, const QColor &color)
     QPalette p = widget->palette();
     p.setColor(QPalette::WindowText, color);
     widget->setPalette(p);
-}
-
-QFont mailDomainsFont(int pixelSize, QFont::Weight weight)
-{
-    QFont font;
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    return font;
 }
 
 } // namespace
@@ -223,20 +215,27 @@ void MailDomainsSection::render()
         mailDomainsColor(none, roles.onSurfaceVariant);
         column->addWidget(none);
     }
+    if (domains_.isEmpty())
+        return;
+    // One view for every domain, however many: rows are painted, not built; a long name
+    // elides and keeps its status beside it.
+    auto *list = new RowListView(RowListStyle{.titlePixels = 14,
+                                              .titleWeight = QFont::Medium,
+                                              .padding = QMargins(0, 6, 0, 6),
+                                              .actionButton = 0},
+                                 RowListView::Scrolling::byPanel, content_);
+    list->setObjectName(QStringLiteral("mailDomainsList"));
+    list->setAccessibleName(t.organisateurDomaineTitre());
+    QList<RowEntry> rows;
+    rows.reserve(domains_.size());
     for (const MailDomain &domain : domains_) {
-        auto *row = new QWidget(content_);
-        row->setObjectName(QStringLiteral("mailDomain_") + domain.id);
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 6, 0, 6);
-        // One line that elides: a long name keeps the status beside it.
-        auto *name = new ElidedLabel(domain.domain, row);
-        name->setFont(mailDomainsFont(14, QFont::Medium));
-        line->addWidget(name, 1);
-        QLabel *status = mailDomainsLabel(statusText(domain.status, t), row, 12);
-        status->setObjectName(QStringLiteral("mailDomainStatus_") + domain.id);
-        status->setWordWrap(false);
-        mailDomainsColor(status, domain.status == u"VERIFIED" ? roles.primary : roles.onSurfaceVariant);
-        line->addWidget(status);
-        column->addWidget(row);
+        RowEntry row;
+        row.key = QStringLiteral("mailDomain_") + domain.id;
+        row.title = domain.domain;
+        row.trailing = statusText(domain.status, t);
+        row.trailingTone = domain.status == u"VERIFIED" ? RowTone::primary : RowTone::muted;
+        rows << std::move(row);
     }
+    list->setRows(std::move(rows));
+    column->addWidget(list);
 }

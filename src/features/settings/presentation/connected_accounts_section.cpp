@@ -10,6 +10,7 @@
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/snack_bar_sink.h"
 #include "core/widgets/theme_roles.h"
+#include "core/widgets/wrap_anywhere_label.h"
 #include "features/account/application/account_disconnect_service.h"
 #include "features/account/application/add_account_cubit.h"
 #include "features/account/data/account_repository.h"
@@ -486,7 +487,7 @@ QWidget *ConnectedAccountsSection::accountRow(const MailAccount &account, const 
     else if (account.isDefault)
         subtitleText = t.accountDefaultSubtitle();
     else if (!isShared(account))
-        subtitleText = t.accountConnectedVia(account.transportType, sync);
+        subtitleText = t.accountConnectedVia(account.transportType.left(ElidedLabel::kMaxChars), sync);
     else
         // The parent's address within a line that wraps: shortened in its middle, so that a
         // long one neither widens the panel nor costs a layout of its whole length.
@@ -496,7 +497,12 @@ QWidget *ConnectedAccountsSection::accountRow(const MailAccount &account, const 
                                                                           .left(ElidedLabel::kMaxChars)),
                                                                   Qt::ElideMiddle, 240),
                                  sync);
-    auto *subtitle = plainLabel(subtitleText, row, 12);
+    // Server values inside (the transport, the parent's address) wrap inside their words too,
+    // so that the line never widens the panel.
+    auto *subtitle = new WrapAnywhereLabel(subtitleText, row);
+    QFont subtitleFont = subtitle->font();
+    subtitleFont.setPixelSize(12);
+    subtitle->setFont(subtitleFont);
     subtitle->setObjectName(QStringLiteral("settingsAccountSubtitle-") + account.id);
     if (reauth)
         setTextColor(subtitle, roles.error);
@@ -573,7 +579,14 @@ QWidget *ConnectedAccountsSection::driftBanner(const MailAccount &account, const
     const QString provider = verdict.detectedProvider.value_or(t.accountOtherHost());
     const QString detected = verdict.detectedImapHost.value_or(t.accountOtherServer());
     const QString stored = verdict.storedImapHost.value_or(t.accountOtherServer());
-    layout->addWidget(plainLabel(t.accountDriftBody(provider, detected, stored), banner, 12), 1);
+    auto *body = new WrapAnywhereLabel(t.accountDriftBody(provider.left(ElidedLabel::kMaxChars),
+                                                          detected.left(ElidedLabel::kMaxChars),
+                                                          stored.left(ElidedLabel::kMaxChars)),
+                                       banner);
+    QFont bodyFont = body->font();
+    bodyFont.setPixelSize(12);
+    body->setFont(bodyFont);
+    layout->addWidget(body, 1);
     auto *adopt = new QPushButton(t.accountSwitchTo(
                                       verdict.detectedProvider.value_or(t.accountDetectedServer())),
                                   banner);

@@ -6,8 +6,10 @@
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/snack_bar_sink.h"
 #include "core/widgets/theme_roles.h"
+#include "core/widgets/wrap_anywhere_label.h"
 #include "features/account/data/account_repository.h"
 #include "kit/icons.h"
+#include "kit/safe_html/untrusted_text.h"
 #include "kit/start_detached.h"
 
 #include <QHBoxLayout>
@@ -24,6 +26,9 @@ namespace {
 Q_LOGGING_CATEGORY(lcHistoryImport, "HistoryImportRow")
 
 constexpr int kSmallText = 12;
+// The most of a server's failure text the row shows: enough for any real cause, and a huge one
+// costs no more to lay out than this.
+constexpr int kMaxErrorChars = 300;
 
 int asInt(qint64 value)
 {
@@ -35,6 +40,19 @@ QLabel *smallLabel(const QString &text, QWidget *parent)
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
+    QFont font = label->font();
+    font.setPixelSize(kSmallText);
+    label->setFont(font);
+    return label;
+}
+
+// The server's cause, wrapping inside a long word too so that it never widens the panel.
+QWidget *causeLabel(const QString &text, QWidget *parent)
+{
+    QString kept = kit::withoutBidiControlsCapped(text, kMaxErrorChars + 1);
+    if (kept.size() > kMaxErrorChars)
+        kept = kept.left(kMaxErrorChars) + QChar(0x2026);
+    auto *label = new WrapAnywhereLabel(kept, parent);
     QFont font = label->font();
     font.setPixelSize(kSmallText);
     label->setFont(font);
@@ -219,10 +237,12 @@ void HistoryImportRow::showFailed(const HistoryImport &import)
     auto *line = new QWidget(this);
     const ActionsUnderWhenNarrow::Lines lines = ActionsUnderWhenNarrow::linesOf(line, QMargins(), 8, 16 + 8);
     lines.beside->addWidget(iconLabel(QStringLiteral("error_outline"), roles.error, line));
-    lines.beside->addWidget(smallLabel(texts.historyImportFailed(
-                                           import.lastError.value_or(texts.historyImportUnknownCause())),
-                                       line),
-                            1);
+    QWidget *cause = causeLabel(texts.historyImportFailed(import.lastError
+                                                              ? import.lastError->left(kMaxErrorChars + 1)
+                                                              : texts.historyImportUnknownCause()),
+                                line);
+    cause->setObjectName(QStringLiteral("historyImportError-") + accountId_);
+    lines.beside->addWidget(cause, 1);
     auto *retry = new QPushButton(texts.actionRestart(), line);
     retry->setObjectName(QStringLiteral("historyImportRetry-") + accountId_);
     retry->setProperty("variant", QStringLiteral("text"));

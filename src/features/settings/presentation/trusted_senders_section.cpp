@@ -1,10 +1,10 @@
 #include "features/settings/presentation/trusted_senders_section.h"
 
 #include "core/widgets/dialog_page.h"
-#include "core/widgets/elided_label.h"
 #include "core/widgets/notice_host.h"
 #include "core/widgets/plain_label.h"
 #include "core/widgets/progress_ring.h"
+#include "core/widgets/row_list_view.h"
 #include "core/widgets/theme_roles.h"
 #include "features/account/data/account_repository.h"
 #include "kit/icons.h"
@@ -16,7 +16,6 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -53,6 +52,13 @@ TrustedSendersSection::TrustedSendersSection(QWidget *parent, std::shared_ptr<Ac
     bodyLayout_->setContentsMargins(0, 0, 0, 0);
     bodyLayout_->setSpacing(0);
     column->addWidget(body_);
+    list_ = new RowListView(RowListStyle{.actionButton = 24}, RowListView::Scrolling::byPanel, this);
+    list_->setObjectName(QStringLiteral("trustedSendersList"));
+    list_->setAccessibleName(t.trustedSendersTitle());
+    list_->hide();
+    connect(list_, &RowListView::actionTriggered, this,
+            [this](const QString &, const QString &actionKey) { removeByKey(actionKey); });
+    column->addWidget(list_);
     column->addStretch(1);
     render();
     kit::startDetached(load(), lcTrustedSenders());
@@ -129,6 +135,8 @@ void TrustedSendersSection::render()
         }
         delete item;
     }
+    if (failed_ || !entries_ || entries_->isEmpty())
+        list_->hide();
     if (failed_) {
         auto *line = new QWidget(body_);
         line->setObjectName(QStringLiteral("trustedSendersError"));
@@ -162,36 +170,39 @@ void TrustedSendersSection::render()
         bodyLayout_->addWidget(empty);
         return;
     }
+    showRows();
+}
+
+void TrustedSendersSection::showRows()
+{
+    const AppL10n t = viewTexts(this);
+    QList<RowEntry> rows;
+    rows.reserve(entries_->size());
     for (const TrustedSender &entry : *entries_) {
-        auto *rowWidget = new QWidget(body_);
-        rowWidget->setObjectName(QStringLiteral("trustedSender-") + entry.id);
-        auto *row = new QHBoxLayout(rowWidget);
-        row->setContentsMargins(0, 4, 0, 4);
-        row->setSpacing(8);
-        auto *icon = new QLabel(rowWidget);
-        icon->setPixmap(kit::Icons::icon(entry.isDomain() ? QStringLiteral("dns") : QStringLiteral("person"),
-                                         roles.onSurfaceVariant, 16)
-                            .pixmap(16, 16));
-        row->addWidget(icon);
-        // One line that elides: a long address keeps the row's remove button in place.
-        auto *text = new ElidedLabel(entry.isDomain() ? QStringLiteral("Tout le domaine ") + entry.value
-                                                      : entry.value,
-                                     rowWidget);
-        QFont textFont = text->font();
-        textFont.setPixelSize(13);
-        text->setFont(textFont);
-        text->setObjectName(QStringLiteral("trustedSenderText-") + entry.id);
-        row->addWidget(text, 1);
-        auto *removeButton = new QToolButton(rowWidget);
-        removeButton->setObjectName(QStringLiteral("trustedSenderRemove-") + entry.id);
-        removeButton->setIcon(kit::Icons::icon(QStringLiteral("close"), roles.onSurfaceVariant, 16));
-        removeButton->setIconSize(QSize(16, 16));
-        removeButton->setAutoRaise(true);
-        removeButton->setToolTip(t.trustedSendersRemoveTooltip());
-        removeButton->setAccessibleName(t.trustedSendersRemoveTooltip());
-        connect(removeButton, &QToolButton::clicked, this,
-                [this, entry] { kit::startDetached(remove(entry), lcTrustedSenders()); });
-        row->addWidget(removeButton);
-        bodyLayout_->addWidget(rowWidget);
+        RowEntry row;
+        row.key = QStringLiteral("trustedSender-") + entry.id;
+        row.icon = entry.isDomain() ? QStringLiteral("dns") : QStringLiteral("person");
+        // Capped before the prefix goes on: a huge value costs no more than a long one.
+        const QString value = entry.value.left(RowListModel::kMaxChars);
+        row.title = entry.isDomain() ? QStringLiteral("Tout le domaine ") + value : value;
+        row.actions = {RowAction{.key = QStringLiteral("trustedSenderRemove-") + entry.id,
+                                 .icon = QStringLiteral("close"),
+                                 .text = t.trustedSendersRemoveTooltip()}};
+        rows << std::move(row);
+    }
+    list_->setRows(std::move(rows));
+    list_->show();
+}
+
+void TrustedSendersSection::removeByKey(const QString &actionKey)
+{
+    if (!entries_)
+        return;
+    const QString id = actionKey.mid(QStringLiteral("trustedSenderRemove-").size());
+    for (const TrustedSender &entry : *entries_) {
+        if (entry.id == id) {
+            kit::startDetached(remove(entry), lcTrustedSenders());
+            return;
+        }
     }
 }

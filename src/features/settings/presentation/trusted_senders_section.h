@@ -13,6 +13,7 @@
 
 class AccountRepository;
 class QLabel;
+class RowListView;
 class QVBoxLayout;
 
 class TrustedSendersSection : public QWidget {
@@ -34,10 +35,14 @@ private:
     QCoro::Task<> remove(TrustedSender entry);
     AccountRepository &repository();
     void render();
+    void showRows();
+    void removeByKey(const QString &actionKey);
 
     std::shared_ptr<AccountRepository> repository_;
     std::optional<QList<TrustedSender>> entries_;
     bool failed_ = false;
     QWidget *body_ = nullptr;
     QVBoxLayout *bodyLayout_ = nullptr;
+    // One view for every entry, however many: rows are painted, not built.
+    RowListView *list_ = nullptr;
 };

@@ -15,6 +15,7 @@
 #include "kit/safe_html/safe_text_browser.h"
 #include "support/api_client_for.h"
 #include "support/local_suite_fixture.h"
+#include "support/row_list_input.h"
 #include "support/task_outcome.h"
 #include "support/test_group.h"
 
@@ -26,6 +27,7 @@
 #include <QJsonObject>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimeEdit>
@@ -533,14 +535,16 @@ private Q_SLOTS:
         const int listFault = suite_->addFault(list);
         auto *section = window_->host(new TrustedSendersSection(nullptr, repository_));
         QTRY_VERIFY(section->entries().has_value());
-        QTRY_COMPARE(window_->textsOf(QStringLiteral("trustedSender-a/b c")),
-                     QStringList{QStringLiteral("Tout le domaine example.org")});
+        QTRY_VERIFY(row_input::shows(QStringLiteral("trustedSender-a/b c"), window_->window()));
+        QCOMPARE(row_input::entry(QStringLiteral("trustedSender-a/b c"))->title,
+                 QStringLiteral("Tout le domaine example.org"));
         checkNoCutText(QStringLiteral("trusted-senders"));
         window_->resize(900);
         Q_UNUSED(listFault);
         suite_->clearRequests();
-        press(QStringLiteral("trustedSenderRemove-a/b c"));
-        QTRY_VERIFY(!window_->shows(QStringLiteral("trustedSender-a/b c")));
+        QVERIFY(row_input::click(QStringLiteral("trustedSender-a/b c"),
+                                 QStringLiteral("trustedSenderRemove-a/b c"), window_->window()));
+        QTRY_VERIFY(!row_input::shows(QStringLiteral("trustedSender-a/b c"), window_->window()));
         QTRY_VERIFY(!requestsTo(QStringLiteral("DELETE"), QStringLiteral("/trusted-senders/")).isEmpty());
         QCOMPARE(requestsTo(QStringLiteral("DELETE"), QStringLiteral("/trusted-senders/")).first().path,
                  QStringLiteral("/api/v1/trusted-senders/a%2Fb%20c"));
@@ -581,11 +585,11 @@ private Q_SLOTS:
         suite_->addFault(list);
         auto *section = window_->host(new TrustedSendersSection(nullptr, repository_));
         QTRY_VERIFY(section->entries().has_value());
-        QTRY_COMPARE(window_->textsOf(QStringLiteral("trustedSender-t1")), QStringList{shown});
-        auto *text = section->findChild<QLabel *>(QStringLiteral("trustedSenderText-t1"));
-        QVERIFY(text);
-        QCOMPARE(text->textFormat(), Qt::PlainText);
-        QVERIFY(text->accessibleName() == shown);
+        QTRY_VERIFY(row_input::shows(QStringLiteral("trustedSender-t1"), window_->window()));
+        QCOMPARE(row_input::entry(QStringLiteral("trustedSender-t1"))->title, shown);
+        // What assistive tools read is the text as shown.
+        auto *shownIn = row_input::listOf(QStringLiteral("trustedSender-t1"));
+        QCOMPARE(shownIn->rowModel()->index(0).data(Qt::AccessibleTextRole).toString(), shown);
     }
 
     void trustedSenderRemovedOffline()
@@ -602,12 +606,48 @@ private Q_SLOTS:
         QVERIFY(!id.isEmpty());
         QTest::qWait(0);
         suite_->stop();
-        press(QStringLiteral("trustedSenderRemove-") + id);
-        QTRY_VERIFY(!window_->shows(QStringLiteral("trustedSender-") + id));
+        QVERIFY(row_input::click(QStringLiteral("trustedSender-") + id,
+                                 QStringLiteral("trustedSenderRemove-") + id, window_->window()));
+        QTRY_VERIFY(!row_input::shows(QStringLiteral("trustedSender-") + id, window_->window()));
         QTRY_VERIFY(window_->noticed(QStringLiteral("Could not remove.")));
         QTRY_VERIFY(window_->shows(QStringLiteral("trustedSendersError")));
         QVERIFY(window_->shows(QStringLiteral("trustedSendersRetry")));
         checkNoCutText(QStringLiteral("trusted-senders-error"));
+    }
+
+    // Ten thousand entries make one list, not a widget each; the keyboard reaches a row's
+    // remove button: Down to the row, Right to its button, Enter.
+    void manyTrustedSendersByKeyboard()
+    {
+        QJsonArray many;
+        for (int i = 0; i < 10000; ++i)
+            many.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("t%1").arg(i)},
+                                    {QStringLiteral("kind"), QStringLiteral("ADDRESS")},
+                                    {QStringLiteral("value"), QStringLiteral("person%1@example.org").arg(i)}});
+        localsuite::FaultRule list;
+        list.method = QStringLiteral("GET");
+        list.path = QStringLiteral("/api/v1/trusted-senders");
+        list.status = 200;
+        list.body = QJsonDocument(QJsonObject{{QStringLiteral("data"), many}}).toJson(QJsonDocument::Compact);
+        suite_->addFault(list);
+        // In a scrolling panel, as the settings dialog shows it.
+        auto *panel = new QScrollArea;
+        panel->setWidgetResizable(true);
+        auto *section = new TrustedSendersSection(nullptr, repository_);
+        panel->setWidget(section);
+        window_->host(panel);
+        QTRY_VERIFY(row_input::shows(QStringLiteral("trustedSender-t9999"), window_->window()));
+        QVERIFY2(section->findChildren<QWidget *>().size() < 50,
+                 qPrintable(QString::number(section->findChildren<QWidget *>().size())));
+        QVERIFY(row_input::click(QStringLiteral("trustedSender-t0"), {}, window_->window()));
+        QWindow *window = window_->window()->windowHandle();
+        QTest::keyClick(window, Qt::Key_Down);
+        QTest::keyClick(window, Qt::Key_Right);
+        suite_->clearRequests();
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_VERIFY(!requestsTo(QStringLiteral("DELETE"), QStringLiteral("/trusted-senders/")).isEmpty());
+        QCOMPARE(requestsTo(QStringLiteral("DELETE"), QStringLiteral("/trusted-senders/")).first().path,
+                 QStringLiteral("/api/v1/trusted-senders/t1"));
     }
 };
 

@@ -1,6 +1,7 @@
 // The accounts panel against the demo accounts of the local suite server: the rows and their
 // controls by case, the drift banner and the switch, reconnection by browser and by password,
 // shared mailboxes, the test dialog and disconnection.
+#include "core/widgets/wrap_anywhere_label.h"
 #include "features/account/data/account_repository.h"
 #include "features/settings/presentation/connected_accounts_section.h"
 #include "features/settings/presentation/history_import_row.h"
@@ -169,8 +170,16 @@ private Q_SLOTS:
         QVERIFY(row);
         QTRY_VERIFY(!row->isLoading());
         QTest::qWait(0);
+        // Labels, and the server's failure cause that wraps inside its words.
+        const auto shownTexts = [&] {
+            QStringList out = window_->textsOf(rowKey);
+            for (auto *cause : row->findChildren<WrapAnywhereLabel *>())
+                if (cause->isVisibleTo(window_->window()) && !cause->text().isEmpty())
+                    out << cause->text();
+            return out;
+        };
         if (!text.isEmpty())
-            QTRY_COMPARE(window_->textsOf(rowKey), QStringList{text});
+            QTRY_COMPARE(shownTexts(), QStringList{text});
         for (const char *kind : {"historyImportStart-", "historyImportCancel-", "historyImportRetry-"}) {
             const QString key = QString::fromLatin1(kind) + id;
             QVERIFY2(window_->shows(key) == (key == control), qPrintable(key));
@@ -185,7 +194,7 @@ private Q_SLOTS:
         openPanel();
         const AppL10n t = english();
         const auto subtitle = [this](const QString &id) {
-            return window_->find<QLabel>(QStringLiteral("settingsAccountSubtitle-") + id)->text();
+            return window_->find<WrapAnywhereLabel>(QStringLiteral("settingsAccountSubtitle-") + id)->text();
         };
         QCOMPARE(subtitle(QStringLiteral("acc-1")), t.accountDefaultSubtitle());
         QCOMPARE(subtitle(QStringLiteral("acc-2")), t.accountReauthRequired());
@@ -209,7 +218,7 @@ private Q_SLOTS:
                      R"({"data":[{"id":"s-1","accountType":"SHARED","transportType":"GMAIL","authType":"OAUTH2",)"
                      R"("emailAddress":"team@x.test","delegatedParentId":"gone"}]})"));
         openPanel();
-        QVERIFY(window_->find<QLabel>(QStringLiteral("settingsAccountSubtitle-s-1"))
+        QVERIFY(window_->find<WrapAnywhereLabel>(QStringLiteral("settingsAccountSubtitle-s-1"))
                     ->text()
                     .startsWith(QStringLiteral("Shared mailbox via another account — ")));
     }

@@ -1,5 +1,6 @@
 // The history-import row of an external account, from each state the service can report to
 // the row's own start, cancel and restart.
+#include "core/widgets/wrap_anywhere_label.h"
 #include "features/account/data/account_repository.h"
 #include "features/settings/presentation/history_import_row.h"
 #include "kit/dialogs/motion.h"
@@ -8,6 +9,9 @@
 #include "support/api_client_for.h"
 #include "support/local_suite_fixture.h"
 #include "support/test_group.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 
 namespace {
 
@@ -152,12 +156,35 @@ private Q_SLOTS:
         for (auto *label : row->findChildren<QLabel *>())
             if (label->isVisibleTo(row))
                 shown << label->text();
+        for (auto *label : row->findChildren<WrapAnywhereLabel *>())
+            if (label->isVisibleTo(row))
+                shown << label->text();
         for (auto *button : row->findChildren<QAbstractButton *>())
             if (button->isVisibleTo(row))
                 shown << button->text();
         QVERIFY2(shown.contains(text), qPrintable(shown.join(QStringLiteral(" | "))));
         window_->shoot(QStringLiteral("history-row-")
                        + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
+    }
+
+    // A server cause of a million characters without a space: the row shows its start, keeps
+    // the panel's width and its Restart button in reach.
+    void hugeCauseKeepsTheRowNarrow()
+    {
+        const QString cause(1000000, QLatin1Char('x'));
+        suite_->addFault(progressAnswer(
+            QJsonDocument(QJsonObject{{QStringLiteral("data"),
+                                       QJsonObject{{QStringLiteral("status"), QStringLiteral("FAILED")},
+                                                   {QStringLiteral("lastError"), cause}}}})
+                .toJson(QJsonDocument::Compact)));
+        HistoryImportRow *row = openRow();
+        QVERIFY(window_->shows(QStringLiteral("historyImportRetry-acc-3")));
+        auto *shown = row->findChild<WrapAnywhereLabel *>(QStringLiteral("historyImportError-acc-3"));
+        QVERIFY(shown);
+        QVERIFY(shown->text().startsWith(QStringLiteral("Import failed: xxx")));
+        QVERIFY2(shown->text().size() < 1000, qPrintable(QString::number(shown->text().size())));
+        QVERIFY2(row->minimumSizeHint().width() < 400,
+                 qPrintable(QString::number(row->minimumSizeHint().width())));
     }
 
     // Starting and cancelling each reload the row, which then shows what the server says.

@@ -1,0 +1,179 @@
+#include "core/widgets/row_list_view.h"
+#include "support/row_list_input.h"
+#include "support/test_group.h"
+
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+#include <QtTest>
+
+namespace {
+
+RowEntry row(const QString &key, const QString &title, QList<RowAction> actions, bool activates = true)
+{
+    RowEntry entry;
+    entry.key = key;
+    entry.icon = QStringLiteral("person");
+    entry.title = title;
+    entry.subtitle = title;
+    entry.actions = std::move(actions);
+    entry.activates = activates;
+    return entry;
+}
+
+QList<RowAction> threeActions(const QString &key)
+{
+    return {RowAction{.key = key + QStringLiteral("-switch"), .kind = RowAction::Kind::switchOn, .text = key},
+            RowAction{.key = key + QStringLiteral("-text"),
+                      .kind = RowAction::Kind::text,
+                      .text = QStringLiteral("Reconnect")},
+            RowAction{.key = key + QStringLiteral("-remove"),
+                      .icon = QStringLiteral("close"),
+                      .text = QStringLiteral("Remove")}};
+}
+
+} // namespace
+
+class RowListViewTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QWidget> window_;
+    RowListView *list_ = nullptr;
+
+    void show(int width, QList<RowEntry> rows)
+    {
+        window_ = std::make_unique<QWidget>();
+        auto *column = new QVBoxLayout(window_.get());
+        column->setContentsMargins(0, 0, 0, 0);
+        RowListStyle style;
+        style.twoLines = true;
+        list_ = new RowListView(style, RowListView::Scrolling::itself, window_.get());
+        list_->setRows(std::move(rows));
+        column->addWidget(list_);
+        window_->resize(width, 300);
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    }
+
+private Q_SLOTS:
+    void cleanup() { window_.reset(); }
+
+    // Whatever the title, at any width the actions stay inside the row, right-aligned in their
+    // order, and the texts end before them; the title is kept one line, capped and without
+    // bidi controls.
+    void actionsStayInsideTheRow_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("width");
+        QTest::newRow("short, wide") << QStringLiteral("anna@example.org") << 900;
+        QTest::newRow("million characters, wide") << QString(1000000, QLatin1Char('w')) << 900;
+        QTest::newRow("million characters, narrow") << QString(1000000, QLatin1Char('w')) << 260;
+        QTest::newRow("lines and overrides") << QStringLiteral("a\nb\u202Ec\u2066d") << 400;
+    }
+    void actionsStayInsideTheRow()
+    {
+        QFETCH(QString, title);
+        QFETCH(int, width);
+        show(width, {row(QStringLiteral("r"), title, threeActions(QStringLiteral("r")))});
+        const RowEntry &kept = list_->rowModel()->entry(0);
+        QVERIFY(kept.title.size() <= RowListModel::kMaxChars);
+        QVERIFY(!kept.title.contains(QLatin1Char('\n')));
+        QVERIFY(!kept.title.contains(QChar(0x202E)) && !kept.title.contains(QChar(0x2066)));
+        const QRect rowRect = list_->rowRect(QStringLiteral("r"));
+        const RowListView::Geometry parts = list_->geometryOf(list_->visualRect(list_->rowModel()->index(0)),
+                                                              kept);
+        int right = rowRect.right() + 1;
+        for (int i = int(kept.actions.size()) - 1; i >= 0; --i) {
+            const QRect action = list_->actionRect(QStringLiteral("r"), kept.actions.at(i).key);
+            QVERIFY2(rowRect.contains(action), qPrintable(kept.actions.at(i).key));
+            QVERIFY(action.right() < right);
+            right = action.left();
+        }
+        QVERIFY(parts.title.right() < parts.actions.first().left());
+        QVERIFY(parts.subtitle.bottom() <= list_->visualRect(list_->rowModel()->index(0)).bottom());
+        QCOMPARE(list_->horizontalScrollBar()->isVisible(), false);
+    }
+
+    // A click on an action triggers it; on the row, activates it (when the row does); a press
+    // on one action released on another place triggers nothing.
+    void mouseOnRowsAndActions()
+    {
+        show(600,
+             {row(QStringLiteral("a"), QStringLiteral("First"), threeActions(QStringLiteral("a"))),
+              row(QStringLiteral("b"), QStringLiteral("Second"), threeActions(QStringLiteral("b")), false)});
+        QSignalSpy actions(list_, &RowListView::actionTriggered);
+        QSignalSpy activated(list_, &RowListView::activated);
+        QVERIFY(row_input::click(QStringLiteral("a"), QStringLiteral("a-remove"), window_.get()));
+        QCOMPARE(actions.size(), 1);
+        QCOMPARE(actions.first().at(1).toString(), QStringLiteral("a-remove"));
+        QVERIFY(row_input::click(QStringLiteral("a"), {}, window_.get()));
+        QCOMPARE(activated.size(), 1);
+        QCOMPARE(activated.first().first().toString(), QStringLiteral("a"));
+        QVERIFY(row_input::click(QStringLiteral("b"), {}, window_.get()));
+        QCOMPARE(activated.size(), 1);
+        // Pressed on the switch, released on the text button.
+        QWindow *window = window_->windowHandle();
+        const QPoint from
+            = list_->mapTo(window_.get(),
+                           list_->actionRect(QStringLiteral("b"), QStringLiteral("b-switch")).center());
+        const QPoint to
+            = list_->mapTo(window_.get(),
+                           list_->actionRect(QStringLiteral("b"), QStringLiteral("b-text")).center());
+        QTest::mousePress(window, Qt::LeftButton, {}, from);
+        QTest::mouseMove(window, to);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, to);
+        QCOMPARE(actions.size(), 1);
+    }
+
+    // Down and Up between rows, Right and Left between a row's actions, Enter or Space on
+    // what the keyboard is on.
+    void keyboardReachesEveryAction()
+    {
+        show(600, {row(QStringLiteral("a"), QStringLiteral("First"), threeActions(QStringLiteral("a"))),
+                   row(QStringLiteral("b"), QStringLiteral("Second"), threeActions(QStringLiteral("b")))});
+        QSignalSpy actions(list_, &RowListView::actionTriggered);
+        QSignalSpy activated(list_, &RowListView::activated);
+        list_->setFocus(Qt::TabFocusReason);
+        QWindow *window = window_->windowHandle();
+        QTest::keyClick(window, Qt::Key_Down);
+        QTest::keyClick(window, Qt::Key_Down);
+        QCOMPARE(list_->currentIndex().row(), 1);
+        QTest::keyClick(window, Qt::Key_Return);
+        QCOMPARE(activated.size(), 1);
+        QCOMPARE(activated.first().first().toString(), QStringLiteral("b"));
+        for (int i = 0; i < 5; ++i)
+            QTest::keyClick(window, Qt::Key_Right);
+        QTest::keyClick(window, Qt::Key_Space);
+        QCOMPARE(actions.size(), 1);
+        QCOMPARE(actions.last().at(1).toString(), QStringLiteral("b-remove"));
+        QTest::keyClick(window, Qt::Key_Left);
+        QTest::keyClick(window, Qt::Key_Return);
+        QCOMPARE(actions.last().at(1).toString(), QStringLiteral("b-text"));
+        // Another row starts again on the row itself.
+        QTest::keyClick(window, Qt::Key_Up);
+        QTest::keyClick(window, Qt::Key_Return);
+        QCOMPARE(activated.size(), 2);
+        QCOMPARE(activated.last().first().toString(), QStringLiteral("a"));
+        QCOMPARE(actions.size(), 2);
+    }
+
+    // New rows (a list read again) keep the keyboard on the row and action it was on.
+    void newRowsKeepTheKeyboardsPlace()
+    {
+        show(600, {row(QStringLiteral("a"), QStringLiteral("First"), threeActions(QStringLiteral("a"))),
+                   row(QStringLiteral("b"), QStringLiteral("Second"), threeActions(QStringLiteral("b")))});
+        list_->setFocus(Qt::TabFocusReason);
+        QWindow *window = window_->windowHandle();
+        QTest::keyClick(window, Qt::Key_Down);
+        QTest::keyClick(window, Qt::Key_Down);
+        QTest::keyClick(window, Qt::Key_Right);
+        list_->setRows(
+            {row(QStringLiteral("z"), QStringLiteral("New"), threeActions(QStringLiteral("z"))),
+             row(QStringLiteral("b"), QStringLiteral("Second"), threeActions(QStringLiteral("b")))});
+        QCOMPARE(list_->currentIndex().row(), 1);
+        QCOMPARE(list_->keyboardAction(1), 0);
+    }
+};
+
+RZ_TEST_CLASS(RowListViewTest)
+#include "row_list_view_test.moc"
