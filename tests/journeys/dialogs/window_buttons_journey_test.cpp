@@ -30,15 +30,15 @@ class WindowButtonsJourneyTest : public QObject {
     Q_OBJECT
     std::unique_ptr<JourneyHarness> journey_;
 
-    // The application draws its own window buttons only outside automated runs: the window is
-    // built as a person's would be, the rest of the run stays automated.
+    // The application draws its own window buttons only outside automated runs: the window and
+    // the mail shell are built as a person's would be, the rest of the run stays automated.
     bool signInWithWindowButtons()
     {
         const QByteArray automated = qgetenv("REZADAZED_AUTOMATED_TEST");
         qunsetenv("REZADAZED_AUTOMATED_TEST");
-        const bool started = journey_->start();
+        const bool signedIn = journey_->signIn();
         qputenv("REZADAZED_AUTOMATED_TEST", automated);
-        return started && journey_->signIn() && J::find(QStringLiteral("windowMaximizeButton"));
+        return signedIn && J::find(QStringLiteral("windowMaximizeButton"));
     }
 
     // A real click on maximise, then on restore: both reach the button and change the window.
@@ -70,6 +70,7 @@ private Q_SLOTS:
         QVERIFY(support);
         QVERIFY(J::click(support));
         QVERIFY(J::waitFor([] { return J::find(QStringLiteral("bugReportPage")); }));
+        J::saveScreenshot(QStringLiteral("window-buttons-over-bug-report"));
         QVERIFY(maximiseAndRestore());
         QVERIFY(J::find(QStringLiteral("bugReportPage")));
         // The page's title row keeps clear of the buttons.
@@ -90,6 +91,7 @@ private Q_SLOTS:
             QWidget *page = J::find(QStringLiteral("aboutDialog"));
             return page && kit::AppDialogRoute::of(page) && kit::AppDialogRoute::of(page)->progress() == 1.0;
         }));
+        J::saveScreenshot(QStringLiteral("window-buttons-over-dialog"));
         // A click on the barrier would have closed the dialog: the button took it.
         QVERIFY(maximiseAndRestore());
         QVERIFY(J::find(QStringLiteral("aboutDialog")));
