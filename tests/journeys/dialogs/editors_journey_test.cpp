@@ -5,6 +5,8 @@
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/notice_host.h"
 #include "features/account/presentation/rules_screen.h"
+#include "features/calendar/application/calendar_cubit.h"
+#include "features/calendar/presentation/calendar_screen.h"
 #include "kit/dialogs/app_dialog_route.h"
 #include "kit/http/http_client.h"
 #include "kit/service_registry.h"
@@ -57,6 +59,18 @@ QString fieldText(const QString &name)
     if (auto *plain = J::find<QPlainTextEdit>(name))
         return plain->toPlainText();
     return QStringLiteral("<none>");
+}
+
+int calendarsNamed(const QString &name)
+{
+    auto *screen = J::find<CalendarScreen>(QStringLiteral("calendarScreen"));
+    const CalendarLoaded *loaded = screen ? screen->cubit()->loaded() : nullptr;
+    if (!loaded)
+        return -1;
+    int count = 0;
+    for (const CalendarRef &calendar : loaded->calendars)
+        count += calendar.name == name ? 1 : 0;
+    return count;
 }
 
 } // namespace
@@ -223,6 +237,31 @@ private Q_SLOTS:
         QCOMPARE(answered(QStringLiteral("POST"), QStringLiteral("/api/v1/mail-templates"), 201)
                      + answered(QStringLiteral("POST"), QStringLiteral("/api/v1/mail-templates"), 200),
                  1);
+    }
+
+    // Add a calendar says its failure in its own line, with the cause, and keeps the name.
+    void failedCalendarCreationKeepsTheName()
+    {
+        QVERIFY(journey_->signIn());
+        QVERIFY(J::click(QStringLiteral("railCalendar")));
+        QVERIFY(J::waitFor([] { return calendarsNamed(QStringLiteral("Jardin")) == 0; }));
+        QVERIFY(J::click(QStringLiteral("calendarAddCalendar")));
+        QVERIFY(J::waitFor([] { return J::find(QStringLiteral("addCalendarName")); }));
+        QVERIFY(J::click(QStringLiteral("addCalendarName")));
+        J::type(QStringLiteral("Jardin"));
+        failNext(QStringLiteral("POST"), QStringLiteral("/api/v1/calendar/calendars"), false);
+        QVERIFY(J::click(QStringLiteral("addCalendarSave")));
+        const AppL10n t = viewTexts(J::find(QStringLiteral("addCalendarDialog")));
+        QVERIFY(J::waitFor([&t] {
+            auto *error = J::find<QLabel>(QStringLiteral("addCalendarError"));
+            return error && error->text() == t.calendarCreationFailedBecause(t.errorServer());
+        }));
+        QCOMPARE(fieldText(QStringLiteral("addCalendarName")), QStringLiteral("Jardin"));
+        QVERIFY(J::find<QAbstractButton>(QStringLiteral("addCalendarSave"))->isEnabled());
+
+        QVERIFY(J::click(QStringLiteral("addCalendarSave")));
+        QVERIFY(J::waitFor([] { return !J::find(QStringLiteral("addCalendarDialog")); }));
+        QVERIFY(J::waitFor([] { return calendarsNamed(QStringLiteral("Jardin")) == 1; }));
     }
 
     // The picker and its confirmation are dialogs of the window: a click beside the
