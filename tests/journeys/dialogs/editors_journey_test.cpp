@@ -4,6 +4,11 @@
 #include "core/api/mail_api_client.h"
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/notice_host.h"
+#include "features/account/application/folder_list_cubit.h"
+#include "features/account/presentation/folder_sidebar.h"
+#include "features/account/presentation/folder_sidebar_delegate.h"
+#include "features/account/presentation/folder_sidebar_model.h"
+#include "features/account/presentation/folder_sidebar_view.h"
 #include "features/account/presentation/rules_screen.h"
 #include "features/calendar/application/calendar_cubit.h"
 #include "features/calendar/presentation/calendar_screen.h"
@@ -71,6 +76,40 @@ int calendarsNamed(const QString &name)
     for (const CalendarRef &calendar : loaded->calendars)
         count += calendar.name == name ? 1 : 0;
     return count;
+}
+
+int foldersNamed(const QString &name)
+{
+    auto *sidebar = J::find<FolderSidebar>(QStringLiteral("folderSidebar"));
+    const FolderListLoaded *loaded = sidebar && sidebar->cubit() ? sidebar->cubit()->loaded() : nullptr;
+    if (!loaded)
+        return -1;
+    int count = 0;
+    for (const Folder &folder : loaded->folders)
+        count += folder.name == name ? 1 : 0;
+    return count;
+}
+
+// A click on the folders header's add button, found where the row's delegate draws it.
+bool clickNewFolder()
+{
+    auto *sidebar = J::find<FolderSidebar>(QStringLiteral("folderSidebar"));
+    if (!sidebar)
+        return false;
+    FolderSidebarView *view = sidebar->listView();
+    auto *delegate = qobject_cast<FolderSidebarDelegate *>(view->itemDelegate());
+    for (int row = 0; delegate && row < sidebar->model()->rowCount(); ++row) {
+        if (sidebar->model()->paneRow(row).kind != FolderPaneRow::FoldersHeader)
+            continue;
+        const QModelIndex index = sidebar->model()->index(row, 0);
+        const QRect rect = view->visualRect(index);
+        for (int x = rect.right(); x > rect.left(); --x) {
+            const QPoint at(x, rect.center().y());
+            if (delegate->partAt(rect, index, at, true) == FolderSidebarDelegate::Part::add)
+                return J::click(view->viewport(), {}, at);
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -237,6 +276,30 @@ private Q_SLOTS:
         QCOMPARE(answered(QStringLiteral("POST"), QStringLiteral("/api/v1/mail-templates"), 201)
                      + answered(QStringLiteral("POST"), QStringLiteral("/api/v1/mail-templates"), 200),
                  1);
+    }
+
+    // The new-folder prompt: a refused creation says its cause above the prompt, which keeps
+    // the name; the next Create makes one folder.
+    void failedFolderCreationKeepsTheName()
+    {
+        QVERIFY(journey_->signIn());
+        QVERIFY(J::waitFor([] { return foldersNamed(QStringLiteral("Chantier Nord")) == 0; }));
+        QVERIFY(clickNewFolder());
+        QVERIFY(J::waitFor([] { return J::find(QStringLiteral("newFolderNameField")); }));
+        QVERIFY(J::click(QStringLiteral("newFolderNameField")));
+        J::type(QStringLiteral("Chantier Nord"));
+        failNext(QStringLiteral("POST"), QStringLiteral("/api/v1/accounts/acc-1/folders"), false);
+        QVERIFY(J::click(QStringLiteral("createFolderButton")));
+        const AppL10n t = viewTexts(J::find(QStringLiteral("newFolderDialog")));
+        const QString said = t.folderCreateFailedBecause(t.errorServer());
+        QVERIFY2(J::waitFor([&] { return noticeShown() == said; }), qPrintable(noticeShown()));
+        QVERIFY(J::find(QStringLiteral("newFolderDialog")));
+        QCOMPARE(fieldText(QStringLiteral("newFolderNameField")), QStringLiteral("Chantier Nord"));
+        QCOMPARE(foldersNamed(QStringLiteral("Chantier Nord")), 0);
+
+        QVERIFY(J::click(QStringLiteral("createFolderButton")));
+        QVERIFY(J::waitFor([] { return !J::find(QStringLiteral("newFolderDialog")); }));
+        QVERIFY(J::waitFor([] { return foldersNamed(QStringLiteral("Chantier Nord")) == 1; }));
     }
 
     // Add a calendar says its failure in its own line, with the cause, and keeps the name.
