@@ -4,6 +4,7 @@
 #include "kit/start_detached.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QEasingCurve>
 #include <QKeyEvent>
 #include <QLoggingCategory>
@@ -175,6 +176,12 @@ QCoro::Task<> AppDialogRoute::submit(QVariant value)
     const QPointer<AppDialogRoute> self(this);
     const SubmitCheck check = submitCheck_;
     submitting_ = true;
+    // The pointer says the Save is under way; the page stays as it is otherwise.
+    const QPointer<QWidget> page = page_;
+    const bool ownCursor = page && page->testAttribute(Qt::WA_SetCursor);
+    const QCursor pageCursor = page ? page->cursor() : QCursor();
+    if (page)
+        page->setCursor(Qt::BusyCursor);
     Q_EMIT submittingChanged(true);
     bool accepted = false;
     try {
@@ -185,6 +192,10 @@ QCoro::Task<> AppDialogRoute::submit(QVariant value)
     if (!self)
         co_return;
     submitting_ = false;
+    if (page && ownCursor)
+        page->setCursor(pageCursor);
+    else if (page)
+        page->unsetCursor();
     Q_EMIT submittingChanged(false);
     if (accepted)
         closeWith(value);

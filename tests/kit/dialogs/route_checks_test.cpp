@@ -124,6 +124,8 @@ private Q_SLOTS:
         QCOMPARE(gate.asked, 1);
         QVERIFY(route->isSubmitting());
         QCOMPARE(busy.count(), 1);
+        QWidget *page = route->page();
+        QCOMPARE(page->cursor().shape(), Qt::BusyCursor);
         // While the save runs, Escape and the barrier leave the editor in place.
         dismiss(route, QStringLiteral("escape"));
         dismiss(route, QStringLiteral("barrier"));
@@ -133,6 +135,7 @@ private Q_SLOTS:
         QTRY_COMPARE(said, QStringList{QStringLiteral("Could not save: the server failed.")});
         QTRY_VERIFY(!route->isSubmitting());
         QCOMPARE(busy.count(), 2);
+        QVERIFY(!page->testAttribute(Qt::WA_SetCursor));
         QVERIFY(!route->isClosing());
         QVERIFY(field->isVisible());
         QCOMPARE(field->text(), QStringLiteral("Projet X"));
