@@ -26,6 +26,14 @@ DesktopWindowChrome::~DesktopWindowChrome()
 {
     if (watched_)
         watched_->removeEventFilter(this);
+    // Lifted onto the window, they are not this widget's children any more.
+    if (buttons_ && buttons_->parentWidget() != this)
+        delete buttons_.data();
+}
+
+WindowButtons *DesktopWindowChrome::windowButtons() const
+{
+    return static_cast<WindowButtons *>(buttons_.data());
 }
 
 void DesktopWindowChrome::setPage(QWidget *page)
@@ -91,8 +99,28 @@ void DesktopWindowChrome::placeButtons()
 {
     if (!buttons_)
         return;
-    buttons_->move(width() - buttons_->width(), 0);
+    liftButtons();
+    QWidget *host = buttons_->parentWidget();
+    buttons_->move(host == this ? QPoint(width() - buttons_->width(), 0)
+                                : mapTo(host, QPoint(width() - buttons_->width(), 0)));
     buttons_->raise();
+}
+
+void DesktopWindowChrome::liftButtons()
+{
+    QWidget *top = window();
+    if (!buttons_ || top == this || buttonsHost_ == top)
+        return;
+    if (buttonsHost_)
+        buttonsHost_->removeEventFilter(this);
+    buttonsHost_ = top;
+    const bool shown = !buttons_->isHidden();
+    buttons_->setParent(top);
+    buttons_->setVisible(shown);
+    top->installEventFilter(this);
+    for (QObject *child : top->children())
+        if (child->isWidgetType() && child != buttons_)
+            child->installEventFilter(this);
 }
 
 void DesktopWindowChrome::watchWindow()
@@ -127,6 +155,21 @@ Qt::CursorShape cursorFor(Qt::Edges edges)
 // system move or resize is taken.
 bool DesktopWindowChrome::eventFilter(QObject *watched, QEvent *event)
 {
+    if (buttons_ && buttonsHost_ && watched != watched_) {
+        // A dialog, a page over the window or a notice added to the window, shown or raised:
+        // the buttons go back on top of it.
+        if (watched == buttonsHost_ && event->type() == QEvent::ChildAdded) {
+            QObject *child = static_cast<QChildEvent *>(event)->child();
+            if (child->isWidgetType() && child != buttons_)
+                child->installEventFilter(this);
+        } else if (watched != buttons_ && watched->parent() == buttonsHost_
+                   && (event->type() == QEvent::Show || event->type() == QEvent::ZOrderChange)) {
+            buttons_->raise();
+        } else if (watched == buttonsHost_ && event->type() == QEvent::Resize) {
+            placeButtons();
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     if (watched != watched_)
         return QWidget::eventFilter(watched, event);
     const auto type = event->type();

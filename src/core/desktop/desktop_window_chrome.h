@@ -1,6 +1,8 @@
 // The frameless window's own controls around a page: a move strip along the top (unless a
 // screen with its own title bar is mounted), the window buttons at the top right, and
 // resize zones along the edges. Clicks on the page under the strips still reach the page.
+// The window buttons stand above everything laid over the window (a dialog and its barrier,
+// a page covering the window): the window can always be minimised, maximised or closed.
 #pragma once
 
 #include <QPointer>
@@ -21,7 +23,7 @@ public:
 
     QWidget *page() const { return page_; }
     void setPage(QWidget *page);
-    WindowButtons *windowButtons() const { return buttons_; }
+    WindowButtons *windowButtons() const;
 
     // In this widget's coordinates.
     bool isMoveArea(const QPoint &pos) const;
@@ -35,9 +37,14 @@ protected:
 private:
     void placeButtons();
     void watchWindow();
+    // Moves the buttons onto the top-level window, above its other children, and keeps them
+    // there as overlays come and rise.
+    void liftButtons();
 
+    QPointer<QWidget> buttonsHost_;
     QPointer<QWidget> page_;
-    WindowButtons *buttons_ = nullptr;
+    // The window deletes them when they stand on it, maybe before this widget goes.
+    QPointer<QWidget> buttons_;
     QPointer<QWindow> watched_;
     bool chromeOn_;
     // A press inside a strip: where, and what it may start.

@@ -1,10 +1,13 @@
 #include "kit/dialogs/app_dialog_route.h"
 
 #include "kit/dialogs/motion.h"
+#include "kit/start_detached.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QEasingCurve>
 #include <QKeyEvent>
+#include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -17,6 +20,8 @@
 namespace kit {
 
 namespace {
+Q_LOGGING_CATEGORY(lcDialogRoute, "RezadAzedDialogs")
+
 // Space kept free around the page, as a dialog never touches the window's edges.
 constexpr int kInsetH = 40;
 constexpr int kInsetV = 24;
@@ -141,7 +146,62 @@ AppDialogRoute *AppDialogRoute::active(const QWidget *window)
     return top;
 }
 
+void AppDialogRoute::dismiss()
+{
+    if (closing_ || submitting_)
+        return;
+    // The check may close the route itself, or delete it with its page.
+    const QPointer<AppDialogRoute> self(this);
+    const DismissalCheck check = dismissalCheck_;
+    if (check && !check())
+        return;
+    if (self)
+        close();
+}
+
 void AppDialogRoute::close(const QVariant &result)
+{
+    if (closing_)
+        return;
+    if (submitCheck_ && result.isValid()) {
+        if (!submitting_)
+            startDetached(submit(result), lcDialogRoute());
+        return;
+    }
+    closeWith(result);
+}
+
+QCoro::Task<> AppDialogRoute::submit(QVariant value)
+{
+    const QPointer<AppDialogRoute> self(this);
+    const SubmitCheck check = submitCheck_;
+    submitting_ = true;
+    // The pointer says the Save is under way; the page stays as it is otherwise.
+    const QPointer<QWidget> page = page_;
+    const bool ownCursor = page && page->testAttribute(Qt::WA_SetCursor);
+    const QCursor pageCursor = page ? page->cursor() : QCursor();
+    if (page)
+        page->setCursor(Qt::BusyCursor);
+    Q_EMIT submittingChanged(true);
+    bool accepted = false;
+    try {
+        accepted = co_await check(value);
+    } catch (...) {
+        qCWarning(lcDialogRoute) << "a dialog's submit check failed";
+    }
+    if (!self)
+        co_return;
+    submitting_ = false;
+    if (page && ownCursor)
+        page->setCursor(pageCursor);
+    else if (page)
+        page->unsetCursor();
+    Q_EMIT submittingChanged(false);
+    if (accepted)
+        closeWith(value);
+}
+
+void AppDialogRoute::closeWith(const QVariant &result)
 {
     if (closing_)
         return;
@@ -482,14 +542,14 @@ void AppDialogRoute::paintEvent(QPaintEvent *)
 void AppDialogRoute::mousePressEvent(QMouseEvent *event)
 {
     if (page_ && !page_->geometry().contains(event->position().toPoint()))
-        close();
+        dismiss();
     event->accept();
 }
 
 void AppDialogRoute::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape) {
-        close();
+        dismiss();
         return;
     }
     event->accept(); // keys never leak to the page below

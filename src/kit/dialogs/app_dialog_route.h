@@ -4,11 +4,14 @@
 // showAppDialog() or showBottomSheet(); a page closes it with AppDialogRoute::of(this)->close(value).
 #pragma once
 
+#include <QCoroTask>
 #include <QImage>
 #include <QPixmap>
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>
+
+#include <functional>
 
 class QPainter;
 class QPainterPath;
@@ -41,11 +44,28 @@ public:
     void open(QWidget *page);
     // Takes the page off (its exit is only a picture fading), hands `result` over at once
     // (decided), then gives the focus back; announces the end of the exit (finished). Later
-    // calls do nothing.
+    // calls do nothing. A value goes through the submit check first, when there is one.
     void close(const QVariant &result = {});
 
     // The dialog of `window` that holds the keyboard now: the topmost one not closing.
     static AppDialogRoute *active(const QWidget *window);
+
+    // Asked when the person dismisses the dialog (Escape, a click on the barrier): true lets
+    // it close with nothing; false keeps it, the page having taken the dismissal over (a
+    // question before dropping what was written, a step that must end first).
+    using DismissalCheck = std::function<bool()>;
+    void setDismissalCheck(DismissalCheck check) { dismissalCheck_ = std::move(check); }
+    // The person's dismissal: Escape and a click on the barrier come here. Refused while a
+    // value is being submitted.
+    void dismiss();
+
+    // Asked before the dialog closes with a value (a page's Save): the dialog stays as it is
+    // until the answer, then closes with the value (true) or stays as the person left it
+    // (false). Meanwhile further values are dropped (a second Save sends nothing twice) and
+    // dismissals refused; close() without a value (Cancel) still closes.
+    using SubmitCheck = std::function<QCoro::Task<bool>(QVariant value)>;
+    void setSubmitCheck(SubmitCheck check) { submitCheck_ = std::move(check); }
+    bool isSubmitting() const { return submitting_; }
 
     QWidget *page() const { return page_; }
     Placement placement() const { return placement_; }
@@ -61,6 +81,8 @@ Q_SIGNALS:
     void decided(const QVariant &result);
     // Once, when the exit ends (or when the route goes away without one).
     void finished(const QVariant &result);
+    // While a value is being submitted (the page may show itself busy).
+    void submittingChanged(bool submitting);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -70,6 +92,8 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    void closeWith(const QVariant &result);
+    QCoro::Task<> submit(QVariant value);
     void layoutPage();
     QRect pageRect() const;
     // The panel's outline at `target`: a sheet rounds only its top corners.
@@ -107,6 +131,9 @@ private:
     bool decided_ = false;
     QPointer<QWidget> lastFocus_;
     QVariant result_;
+    DismissalCheck dismissalCheck_;
+    SubmitCheck submitCheck_;
+    bool submitting_ = false;
 };
 
 } // namespace kit

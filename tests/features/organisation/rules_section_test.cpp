@@ -63,9 +63,14 @@ private Q_SLOTS:
         window_->type(QStringLiteral("ruleNameField"), QStringLiteral("Refusée"));
         window_->type(QStringLiteral("ruleConditionValue"), QStringLiteral("x@y.test"));
         QVERIFY(window_->click(QStringLiteral("saveRuleButton")));
-        QTRY_VERIFY(window_->noticed(QStringLiteral("Could not save the rule.")));
+        QTRY_VERIFY(
+            window_->noticed(QStringLiteral("Could not save the rule: Server error. Try again later.")));
         QTRY_VERIFY(std::holds_alternative<RulesLoaded>(cubit->state()));
         QCOMPARE(std::get<RulesLoaded>(cubit->state()).rules.size(), rules.size());
+        // The editor stays with what was typed.
+        QVERIFY(window_->shows(QStringLiteral("ruleNameField")));
+        QCOMPARE(window_->find<QLineEdit>(QStringLiteral("ruleNameField"))->text(),
+                 QStringLiteral("Refusée"));
     }
 };
 

@@ -1,6 +1,7 @@
 // The bug report page: the report's text, the mailto link handed to the mail client (spaces
 // as %20), the copy, the required fields and the feedback variant.
 #include "../settings/presentation/panel_window.h"
+#include "core/desktop/desktop_window_chrome.h"
 #include "core/desktop/window_buttons.h"
 #include "features/support/domain/diagnostics.h"
 #include "features/support/presentation/bug_report_page.h"
@@ -121,11 +122,15 @@ private Q_SLOTS:
 
     void theWindowsOwnButtonsStayWithinReach()
     {
-        window_->host(new QWidget);
+        // The window's own controls, as the application mounts them inside its window.
+        const QByteArray automated = qgetenv("REZADAZED_AUTOMATED_TEST");
+        qunsetenv("REZADAZED_AUTOMATED_TEST");
+        auto *chrome = window_->host(new DesktopWindowChrome(new QWidget));
+        qputenv("REZADAZED_AUTOMATED_TEST", automated);
         QWidget *window = window_->window();
-        auto *buttons = new WindowButtons(window);
-        buttons->move(window->width() - buttons->width(), 0);
-        buttons->show();
+        WindowButtons *buttons = chrome->windowButtons();
+        QVERIFY(buttons);
+        QTRY_COMPARE(buttons->geometry().topRight(), QPoint(window->width() - 1, 0));
         BugReportPage *page = BugReportPage::open(window, BugReportKind::problem);
         QTest::qWait(0);
         const QPoint middle = buttons->geometry().center();
@@ -138,8 +143,8 @@ private Q_SLOTS:
         QVERIFY(title->mapTo(window, QPoint(title->width(), 0)).x() <= buttons->x());
         // The window grows: the buttons follow and stay uncovered.
         window->resize(window->width() + 200, window->height());
-        buttons->move(window->width() - buttons->width(), 0);
         QTRY_COMPARE(page->width(), window->width());
+        QTRY_COMPARE(buttons->geometry().topRight(), QPoint(window->width() - 1, 0));
         QWidget *afterMove = window->childAt(buttons->geometry().center());
         QVERIFY(afterMove && (afterMove == buttons || buttons->isAncestorOf(afterMove)));
     }

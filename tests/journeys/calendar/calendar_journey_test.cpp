@@ -1382,10 +1382,12 @@ private Q_SLOTS:
         QVERIFY(written.readAll().startsWith("BEGIN:VCALENDAR\r\n"));
 
         QVERIFY(JourneyHarness::click(QStringLiteral("calendarTabHelp")));
-        auto *help = qobject_cast<QDialog *>(JourneyHarness::waitForModal());
-        QVERIFY(help);
-        QCOMPARE(help->objectName(), QStringLiteral("calendarHelpDialog"));
-        QVERIFY(!JourneyHarness::find(QStringLiteral("appDialogRoute")));
+        QWidget *help = nullptr;
+        QVERIFY(JourneyHarness::waitFor([&help] {
+            help = JourneyHarness::find(QStringLiteral("calendarHelpDialog"));
+            return help && help->isVisible();
+        }));
+        QVERIFY(kit::AppDialogRoute::of(help));
         const QStringList cuts = JourneyHarness::cutTexts(help);
         QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QLatin1Char('\n'))));
         QVERIFY(JourneyHarness::click(QStringLiteral("calendarHelpClose")));

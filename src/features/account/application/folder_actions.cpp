@@ -1,7 +1,22 @@
 #include "features/account/application/folder_actions.h"
 
+#include "core/error/app_error_text.h"
 #include "core/realtime/mail_refresh_bus.h"
 #include "features/account/application/folder_list_cubit.h"
+
+namespace {
+
+// The fixed text guesses the cause (a name already used): it stays for that cause and for a
+// refusal made before any request; another cause is named.
+QString failureText(const FolderChange &change, const AppL10n &t, const QString &fixed,
+                    QString (AppL10n::*because)(const QString &) const)
+{
+    if (!change.error || change.error->kind() == AppErrorKind::conflict)
+        return fixed;
+    return (t.*because)(appErrorText(*change.error, t));
+}
+
+} // namespace
 
 FolderActions::FolderActions(FolderListCubit *folders, Services services)
     : folders_(folders), services_(std::move(services))
@@ -30,8 +45,10 @@ QCoro::Task<> FolderActions::markRead(Folder folder)
     try {
         marked = co_await services.markFolderRead(accountId, folder.id);
     } catch (...) {
-        if (services.notice)
-            services.notice(services.texts().folderMarkReadFailed());
+        if (services.notice) {
+            const AppL10n t = services.texts();
+            services.notice(t.folderMarkReadFailedBecause(appErrorText(AppError::fromCurrent(), t)));
+        }
         co_return;
     }
     // Folder ids are unique per account only: when the user switched accounts while the
@@ -49,27 +66,48 @@ QCoro::Task<> FolderActions::markRead(Folder folder)
 
 QCoro::Task<> FolderActions::createFolder(QString name, std::optional<Folder> parent)
 {
+    const Services services = services_;
+    const std::optional<QString> failure = co_await tryCreateFolder(std::move(name), std::move(parent));
+    if (failure && services.notice)
+        services.notice(*failure);
+}
+
+QCoro::Task<std::optional<QString>> FolderActions::tryCreateFolder(QString name, std::optional<Folder> parent)
+{
     QPointer<FolderListCubit> folders = folders_;
     if (!folders || name.trimmed().isEmpty())
-        co_return;
+        co_return std::nullopt;
     const Services services = services_;
     // Named first: g++ 12 mishandles a conditional temporary inside a co_await operand.
     std::optional<QString> parentId;
     if (parent)
         parentId = parent->id;
-    const bool created = co_await folders->createFolder(name, parentId);
-    if (!created && services.notice)
-        services.notice(services.texts().folderCreateRootFailed());
+    const FolderChange change = co_await folders->createFolderChange(name, parentId);
+    if (change.ok)
+        co_return std::nullopt;
+    const AppL10n t = services.texts();
+    co_return failureText(change, t, t.folderCreateRootFailed(), &AppL10n::folderCreateFailedBecause);
 }
 
 QCoro::Task<> FolderActions::renameFolder(Folder folder, QString name)
 {
+    const Services services = services_;
+    const std::optional<QString> failure = co_await tryRenameFolder(std::move(folder), std::move(name));
+    if (failure && services.notice)
+        services.notice(*failure);
+}
+
+QCoro::Task<std::optional<QString>> FolderActions::tryRenameFolder(Folder folder, QString name)
+{
     QPointer<FolderListCubit> folders = folders_;
     if (!folders || name.trimmed().isEmpty())
-        co_return;
+        co_return std::nullopt;
     const Services services = services_;
-    if (!co_await folders->renameFolder(folder.id, name) && services.notice)
-        services.notice(services.texts().folderRenameFailed());
+    const FolderChange change = co_await folders->renameFolderChange(folder.id, name);
+    if (change.ok)
+        co_return std::nullopt;
+    const AppL10n t = services.texts();
+    co_return failureText(change, t, t.folderRenameFailed(), &AppL10n::folderRenameFailedBecause);
 }
 
 QCoro::Task<> FolderActions::deleteFolder(Folder folder)
@@ -78,8 +116,12 @@ QCoro::Task<> FolderActions::deleteFolder(Folder folder)
     if (!folders)
         co_return;
     const Services services = services_;
-    if (!co_await folders->deleteFolder(folder.id) && services.notice)
-        services.notice(services.texts().folderDeleteFailed());
+    const FolderChange change = co_await folders->deleteFolderChange(folder.id);
+    if (change.ok || !services.notice)
+        co_return;
+    const AppL10n t = services.texts();
+    services.notice(change.error ? t.folderDeleteFailedBecause(appErrorText(*change.error, t))
+                                 : t.folderDeleteFailed());
 }
 
 QCoro::Task<> FolderActions::toggleFavorite(QString folderId)

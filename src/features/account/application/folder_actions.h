@@ -42,6 +42,11 @@ public:
     // A blank name does nothing; a refusal says so, a success says nothing.
     QCoro::Task<> createFolder(QString name, std::optional<Folder> parent = std::nullopt);
     QCoro::Task<> renameFolder(Folder folder, QString name);
+    // The same, answering the refusal's text (its cause included) instead of saying it: for a
+    // name prompt that stays until the folder is made. Nothing when done or when blank.
+    QCoro::Task<std::optional<QString>> tryCreateFolder(QString name,
+                                                        std::optional<Folder> parent = std::nullopt);
+    QCoro::Task<std::optional<QString>> tryRenameFolder(Folder folder, QString name);
     // After the user confirmed; a refusal puts the folder back (the holder does) and says so.
     QCoro::Task<> deleteFolder(Folder folder);
     QCoro::Task<> toggleFavorite(QString folderId);
@@ -55,8 +60,10 @@ public:
     // After a new account was added: reload, show it and start its sync without waiting.
     QCoro::Task<> addAccount(AddAccountDialog openDialog);
 
-private:
+    // A short notice through the pane's notice service.
     void notify(const QString &text) const;
+
+private:
     AppL10n texts() const;
 
     QPointer<FolderListCubit> folders_;

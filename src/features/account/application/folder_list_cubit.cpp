@@ -315,15 +315,33 @@ QCoro::Task<> FolderListCubit::toggleFavorite(QString folderId)
 
 QCoro::Task<bool> FolderListCubit::deleteFolder(QString folderId)
 {
+    const FolderChange change = co_await deleteFolderChange(std::move(folderId));
+    co_return change.ok;
+}
+
+QCoro::Task<bool> FolderListCubit::renameFolder(QString folderId, QString name)
+{
+    const FolderChange change = co_await renameFolderChange(std::move(folderId), std::move(name));
+    co_return change.ok;
+}
+
+QCoro::Task<bool> FolderListCubit::createFolder(QString name, std::optional<QString> parentId)
+{
+    const FolderChange change = co_await createFolderChange(std::move(name), std::move(parentId));
+    co_return change.ok;
+}
+
+QCoro::Task<FolderChange> FolderListCubit::deleteFolderChange(QString folderId)
+{
     const FolderListLoaded *view = loaded();
     if (!view || !view->accountId)
-        co_return false;
+        co_return FolderChange{};
     qsizetype index = -1;
     for (qsizetype i = 0; i < view->folders.size() && index < 0; ++i)
         if (view->folders[i].id == folderId)
             index = i;
     if (index < 0)
-        co_return false;
+        co_return FolderChange{};
     const QString accountId = *view->accountId;
     const Folder removed = view->folders[index];
     QList<Folder> without = view->folders;
@@ -331,10 +349,12 @@ QCoro::Task<bool> FolderListCubit::deleteFolder(QString folderId)
     emitFolders(std::move(without));
     QPointer<FolderListCubit> self(this);
     auto repository = repository_;
+    std::optional<AppError> failure;
     try {
         co_await repository->deleteFolder(accountId, folderId);
-        co_return true;
+        co_return FolderChange{true, std::nullopt};
     } catch (...) {
+        failure = AppError::fromCurrent();
     }
     // Back where it was, and only into the list of the account it came from.
     if (self)
@@ -343,42 +363,44 @@ QCoro::Task<bool> FolderListCubit::deleteFolder(QString folderId)
             restored.insert(qBound(qsizetype(0), index, restored.size()), removed);
             emitFolders(std::move(restored));
         }
-    co_return false;
+    co_return FolderChange{false, failure};
 }
 
-QCoro::Task<bool> FolderListCubit::renameFolder(QString folderId, QString name)
+QCoro::Task<FolderChange> FolderListCubit::renameFolderChange(QString folderId, QString name)
 {
     const QString trimmed = name.trimmed();
     const FolderListLoaded *view = loaded();
     if (trimmed.isEmpty() || !view || !view->accountId)
-        co_return false;
+        co_return FolderChange{};
     const Folder *folder = findFolder(view->folders, folderId);
     if (!folder || folder->name == trimmed)
-        co_return false;
+        co_return FolderChange{};
     const QString accountId = *view->accountId;
     const QString previous = folder->name;
     emitFolders(mapFolders(view->folders, folderId,
                            [&](const Folder &f) { return f.copyWith(std::nullopt, trimmed); }));
     QPointer<FolderListCubit> self(this);
     auto repository = repository_;
+    std::optional<AppError> failure;
     try {
         co_await repository->renameFolder(accountId, folderId, trimmed);
-        co_return true;
+        co_return FolderChange{true, std::nullopt};
     } catch (...) {
+        failure = AppError::fromCurrent();
     }
     if (self)
         if (const FolderListLoaded *now = shownFor(accountId))
             emitFolders(mapFolders(now->folders, folderId,
                                    [&](const Folder &f) { return f.copyWith(std::nullopt, previous); }));
-    co_return false;
+    co_return FolderChange{false, failure};
 }
 
-QCoro::Task<bool> FolderListCubit::createFolder(QString name, std::optional<QString> parentId)
+QCoro::Task<FolderChange> FolderListCubit::createFolderChange(QString name, std::optional<QString> parentId)
 {
     const QString trimmed = name.trimmed();
     const std::optional<QString> accountId = shownAccountId();
     if (trimmed.isEmpty() || !accountId)
-        co_return false;
+        co_return FolderChange{};
     QPointer<FolderListCubit> self(this);
     auto repository = repository_;
     try {
@@ -389,9 +411,9 @@ QCoro::Task<bool> FolderListCubit::createFolder(QString name, std::optional<QStr
                 folders.append(created);
                 emitFolders(std::move(folders));
             }
-        co_return true;
+        co_return FolderChange{true, std::nullopt};
     } catch (...) {
-        co_return false;
+        co_return FolderChange{false, AppError::fromCurrent()};
     }
 }
 

@@ -59,6 +59,11 @@ bool isWellKnownFolderType(const QString &type);
 // The "<folder>" of "/mail/<folder>": the type as stored when well known, else the id.
 QString folderRouteToken(const Folder &folder);
 
+struct FolderChange {
+    bool ok = false;
+    std::optional<AppError> error;
+};
+
 class FolderListCubit : public kit::Cubit<FolderListState> {
 public:
     FolderListCubit(std::shared_ptr<AccountRepository> accountRepository,
@@ -83,6 +88,11 @@ public:
     QCoro::Task<bool> deleteFolder(QString folderId);
     QCoro::Task<bool> renameFolder(QString folderId, QString name);
     QCoro::Task<bool> createFolder(QString name, std::optional<QString> parentId = std::nullopt);
+    // The same, with what stopped them: `ok`, or refused before any request (a blank or
+    // unchanged name, nothing shown: no error), or the server's or the network's error.
+    QCoro::Task<FolderChange> deleteFolderChange(QString folderId);
+    QCoro::Task<FolderChange> renameFolderChange(QString folderId, QString name);
+    QCoro::Task<FolderChange> createFolderChange(QString name, std::optional<QString> parentId = std::nullopt);
     QCoro::Task<std::optional<AppError>> storeCredentialsAndSync(QString password);
     QCoro::Task<std::optional<AppError>> disconnectAccount(QString accountId);
 

@@ -46,39 +46,47 @@ std::optional<RulesLoaded> RulesCubit::beginChange()
     return before;
 }
 
-QCoro::Task<bool> RulesCubit::mutateThenReload(Change change)
+QCoro::Task<RulesChange> RulesCubit::mutateThenReload(Change change)
 {
     const std::optional<RulesLoaded> before = beginChange();
     if (!before)
-        co_return false;
+        co_return RulesChange{};
     QPointer<RulesCubit> self(this);
     try {
         co_await change(accounts_, *accountId_);
     } catch (...) {
+        const AppError error = AppError::fromCurrent();
         if (self)
             emitState(before->copyWith(false));
-        co_return false;
+        co_return RulesChange{false, error};
     }
     if (self)
         co_await load();
-    co_return true;
+    co_return RulesChange{true, std::nullopt};
+}
+
+QCoro::Task<RulesChange> RulesCubit::save(std::optional<QString> ruleId, kit::OrderedJson body)
+{
+    auto step = [ruleId, body](std::shared_ptr<AccountRepository> accounts,
+                               QString accountId) -> QCoro::Task<> {
+        if (ruleId)
+            co_await accounts->updateRule(accountId, *ruleId, body);
+        else
+            co_await accounts->createRule(accountId, body);
+    };
+    co_return co_await mutateThenReload(step);
 }
 
 QCoro::Task<bool> RulesCubit::add(kit::OrderedJson body)
 {
-    auto step2 = [body](std::shared_ptr<AccountRepository> accounts, QString accountId) -> QCoro::Task<> {
-        co_await accounts->createRule(accountId, body);
-    };
-    co_return co_await mutateThenReload(step2);
+    const RulesChange change = co_await save(std::nullopt, std::move(body));
+    co_return change.ok;
 }
 
 QCoro::Task<bool> RulesCubit::update(QString ruleId, kit::OrderedJson body)
 {
-    auto step = [ruleId, body](std::shared_ptr<AccountRepository> accounts,
-                               QString accountId) -> QCoro::Task<> {
-        co_await accounts->updateRule(accountId, ruleId, body);
-    };
-    co_return co_await mutateThenReload(step);
+    const RulesChange change = co_await save(std::move(ruleId), std::move(body));
+    co_return change.ok;
 }
 
 QCoro::Task<bool> RulesCubit::remove(QString ruleId)

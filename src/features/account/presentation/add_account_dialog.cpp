@@ -27,6 +27,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
@@ -134,7 +135,8 @@ QCoro::Task<std::optional<QString>> showAddAccountDialog(QWidget *context, std::
     // The builder is named first: g++ 12 destroys a lambda temporary of a co_await operand twice.
     const kit::AppDialogBuilder builder = [=](kit::AppDialogRoute &route) {
         auto *dialog = new AddAccountDialog(cubit, repository, prefill, notices);
-        route.installEventFilter(dialog);
+        QPointer<AddAccountDialog> asked(dialog);
+        route.setDismissalCheck([asked] { return !asked || !asked->interceptDismissal(); });
         QObject::connect(dialog, &AddAccountDialog::finished, &route, [&route](const QString &id) {
             route.close(id.isEmpty() ? QVariant() : QVariant(id));
         });
@@ -205,21 +207,6 @@ void AddAccountDialog::showEvent(QShowEvent *event)
                 self->cubit_->discover(*self->prefill_);
         });
     }
-}
-
-bool AddAccountDialog::eventFilter(QObject *watched, QEvent *event)
-{
-    // The route's dismissals (Escape, a click on the barrier) pass through here first.
-    const bool escape = event->type() == QEvent::KeyPress
-                        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape;
-    bool outside = false;
-    if (event->type() == QEvent::MouseButtonPress && watched != this) {
-        const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
-        outside = !geometry().contains(at);
-    }
-    if ((escape || outside) && watched == parentWidget())
-        return interceptDismissal();
-    return QWidget::eventFilter(watched, event);
 }
 
 bool AddAccountDialog::interceptDismissal()

@@ -41,7 +41,7 @@ public:
     AddAccountCubit *cubit() const { return cubit_.get(); }
     // The key of the page shown ("etapeAdresse", ...).
     QString currentPageKey() const;
-    // What a platform dismissal (Escape, a click outside) does; true when it is swallowed.
+    // What the route's dismissal (Escape, a click outside) does; true when it is swallowed.
     bool interceptDismissal();
 
 Q_SIGNALS:
@@ -50,7 +50,6 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *buildAddressPage();

@@ -1,7 +1,9 @@
 #include "features/account/presentation/contact_actions.h"
+
 #include "core/hub/desktop_hand_off.h"
 
 #include "core/error/app_error.h"
+#include "core/error/app_error_text.h"
 #include "core/hub/file_hand_off.h"
 #include "core/hub/suite_links.h"
 #include "core/widgets/dialog_page.h"
@@ -102,8 +104,12 @@ QCoro::Task<QString> categorise(QWidget *context, ContactsCubit *cubit, Contact 
         co_return QString();
     const QString category = answer->trimmed();
     const Contact card = contact.withCategory(category.isEmpty() ? std::nullopt : std::optional(category));
-    if (!holder || !co_await holder->update(contact.id, card))
+    if (!holder)
         co_return t.contactsCategorySaveFailed();
+    const ContactsChange change = co_await holder->update(contact.id, card);
+    if (!change.ok())
+        co_return change.error ? t.contactsCategorySaveFailedBecause(appErrorText(*change.error, t))
+                               : t.contactsCategorySaveFailed();
     co_return category.isEmpty() ? t.contactsCategoryRemoved(contact.label())
                                  : t.contactsCategorySet(contact.label(), category);
 }

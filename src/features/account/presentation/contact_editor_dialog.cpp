@@ -697,12 +697,11 @@ std::optional<Contact> ContactEditorDialog::submit()
     return c;
 }
 
-QCoro::Task<std::optional<Contact>> ContactEditorDialog::open(QWidget *context,
-                                                              std::optional<Contact> existing,
-                                                              std::optional<Contact> typed)
+kit::AppDialogBuilder ContactEditorDialog::builder(QWidget *context, std::optional<Contact> existing,
+                                                   std::optional<Contact> typed)
 {
     QPointer<QWidget> where(context);
-    kit::AppDialogBuilder buildDialog = [where, existing, typed](kit::AppDialogRoute &route) {
+    return [where, existing, typed](kit::AppDialogRoute &route) {
         auto *dialog = new ContactEditorDialog(existing, where, typed);
         dialog->setParent(nullptr);
         dialog->followWindow(where ? where->window() : nullptr);
@@ -712,6 +711,13 @@ QCoro::Task<std::optional<Contact>> ContactEditorDialog::open(QWidget *context,
                          [&route] { route.close(QVariant()); });
         return dialog;
     };
+}
+
+QCoro::Task<std::optional<Contact>> ContactEditorDialog::open(QWidget *context,
+                                                              std::optional<Contact> existing,
+                                                              std::optional<Contact> typed)
+{
+    kit::AppDialogBuilder buildDialog = builder(context, std::move(existing), std::move(typed));
     const QVariant result = co_await kit::showAppDialog(context, buildDialog);
     if (!result.canConvert<Contact>() || !result.isValid())
         co_return std::nullopt;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "features/account/domain/contact.h"
+#include "kit/dialogs/show_app_dialog.h"
 #include "l10n/app_l10n.h"
 
 #include <QCoroTask>
@@ -66,6 +67,10 @@ public:
     explicit ContactEditorDialog(std::optional<Contact> existing, QWidget *parent = nullptr,
                                  std::optional<Contact> typed = std::nullopt);
 
+    // The editor as a dialog page: its route closes with the card (a Contact) on Save and with
+    // nothing on Cancel. The editor keeps the size the window gives it while it is open.
+    static kit::AppDialogBuilder builder(QWidget *context, std::optional<Contact> existing,
+                                         std::optional<Contact> typed = std::nullopt);
     // Opens the editor over `context`'s window; the saved card, nothing when cancelled. The
     // editor keeps the size the window gives it while it is open.
     static QCoro::Task<std::optional<Contact>> open(QWidget *context, std::optional<Contact> existing,

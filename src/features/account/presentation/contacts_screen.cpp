@@ -12,7 +12,7 @@
 #include "core/widgets/theme_roles.h"
 #include "features/account/presentation/contact_editor_dialog.h"
 #include "features/account/presentation/contacts_list_view.h"
-#include "kit/dialogs/show_app_dialog.h"
+#include "kit/dialogs/edit_until_saved.h"
 #include "kit/icons.h"
 #include "kit/start_detached.h"
 #include "l10n/l10n.h"
@@ -709,25 +709,25 @@ QString ContactsScreen::saveFailureText(const ContactsChange &change, const AppL
 
 QCoro::Task<> ContactsScreen::openEditor(std::optional<Contact> existing)
 {
-    QPointer<ContactsScreen> self(this);
     auto cubit = cubit_;
-    // What the user typed comes back in the editor after a failed save, until it is saved or
-    // the user gives it up (Cancel, Escape, a click beside the editor).
-    std::optional<Contact> typed;
-    while (self) {
-        const std::optional<Contact> card = co_await ContactEditorDialog::open(self, existing, typed);
-        if (!card || !self)
-            co_return;
-        const AppL10n t = viewTexts(self);
-        QPointer<NoticeHost> host = NoticeHost::ofWindow(self);
-        const ContactsChange change = existing ? co_await cubit->update(existing->id, *card)
-                                               : co_await cubit->add(card->emailAddress, *card);
+    const AppL10n t = viewTexts(this);
+    // The editor stays, holding what the user typed, until the card is saved or the user gives
+    // it up (Cancel, Escape, a click beside the editor); a failure is said above it.
+    kit::EditorSave save = [cubit, existing, t](QVariant value) -> QCoro::Task<std::optional<QString>> {
+        const Contact card = value.value<Contact>();
+        const ContactsChange change = existing ? co_await cubit->update(existing->id, card)
+                                               : co_await cubit->add(card.emailAddress, card);
         if (change.ok())
-            co_return;
+            co_return std::nullopt;
+        co_return saveFailureText(change, t);
+    };
+    QPointer<NoticeHost> host = NoticeHost::ofWindow(this);
+    kit::SaveFailureSink said = [host](const QString &text) {
         if (host)
-            host->showNotice(noticeOf(saveFailureText(change, t)));
-        typed = card;
-    }
+            host->showNotice(noticeOf(text));
+    };
+    co_await kit::showEditorUntilSaved(this, ContactEditorDialog::builder(this, existing), std::move(save),
+                                       std::move(said));
 }
 
 QCoro::Task<> ContactsScreen::composeTo(Contact contact)

@@ -2,7 +2,7 @@
 
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/plain_label.h"
-#include "kit/dialogs/show_app_dialog.h"
+#include "kit/dialogs/edit_until_saved.h"
 #include "kit/icons.h"
 
 #include <QHBoxLayout>
@@ -70,10 +70,13 @@ QCoro::Task<bool> confirmDelete(QWidget *context, Folder folder)
 
 } // namespace
 
-QCoro::Task<std::optional<QString>> askFolderName(QWidget *context, NameDialog d)
+namespace {
+
+// The name dialog's page: its route closes with the name as typed (even empty) on the submit
+// button or Enter, with nothing on Cancel.
+kit::AppDialogBuilder nameDialogBuilder(const AppL10n &t, const NameDialog &d)
 {
-    const AppL10n t = viewTexts(context);
-    const kit::AppDialogBuilder builder = [t, d](kit::AppDialogRoute &route) {
+    return [t, d](kit::AppDialogRoute &route) {
         QVBoxLayout *body = nullptr;
         QWidget *page = dialogPage(d.dialogKey, d.title, body);
         body->addWidget(wrappedPlainLabel(t.folderNameLabel(), page));
@@ -97,6 +100,34 @@ QCoro::Task<std::optional<QString>> askFolderName(QWidget *context, NameDialog d
         name->setFocus();
         return page;
     };
+}
+
+using NameSave = std::function<QCoro::Task<std::optional<QString>>(FolderActions *actions, QString name)>;
+
+// The name dialog until `save` makes the change (or the person leaves it): a refusal is said
+// with its cause above the dialog, which keeps the name as typed.
+QCoro::Task<> editFolderName(QWidget *context, FolderActions *actions, NameDialog d, NameSave save)
+{
+    QPointer<QWidget> guard(context);
+    kit::EditorSave saveName = [guard, actions, save](QVariant value) -> QCoro::Task<std::optional<QString>> {
+        // A blank name does nothing, and the dialog goes.
+        if (!guard || !actions || value.toString().trimmed().isEmpty())
+            co_return std::nullopt;
+        co_return co_await save(actions, value.toString());
+    };
+    kit::SaveFailureSink said = [guard, actions](const QString &text) {
+        if (guard && actions)
+            actions->notify(text);
+    };
+    co_await kit::showEditorUntilSaved(context, nameDialogBuilder(viewTexts(context), d), std::move(saveName),
+                                       std::move(said));
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> askFolderName(QWidget *context, NameDialog d)
+{
+    const kit::AppDialogBuilder builder = nameDialogBuilder(viewTexts(context), d);
     const QVariant answer = co_await kit::showAppDialog(context, builder);
     if (!answer.isValid())
         co_return std::nullopt;
@@ -112,11 +143,10 @@ QCoro::Task<> newFolder(QWidget *context, FolderActions *actions, std::optional<
                  QStringLiteral("newFolderNameField"),
                  QStringLiteral("createFolderButton"),
                  QStringLiteral("newFolderDialog")};
-    QPointer<QWidget> guard(context);
-    const std::optional<QString> name = co_await askFolderName(context, d);
-    if (!name || name->trimmed().isEmpty() || !guard || !actions)
-        co_return;
-    co_await actions->createFolder(*name, parent);
+    NameSave save = [parent](FolderActions *a, QString name) {
+        return a->tryCreateFolder(std::move(name), parent);
+    };
+    co_await editFolderName(context, actions, d, std::move(save));
 }
 
 QCoro::Task<> renameFolder(QWidget *context, FolderActions *actions, Folder folder)
@@ -128,11 +158,10 @@ QCoro::Task<> renameFolder(QWidget *context, FolderActions *actions, Folder fold
                  QStringLiteral("renameFolderNameField"),
                  QStringLiteral("renameFolderButton"),
                  QStringLiteral("renameFolderDialog")};
-    QPointer<QWidget> guard(context);
-    const std::optional<QString> name = co_await askFolderName(context, d);
-    if (!name || name->trimmed().isEmpty() || !guard || !actions)
-        co_return;
-    co_await actions->renameFolder(folder, *name);
+    NameSave save = [folder](FolderActions *a, QString name) {
+        return a->tryRenameFolder(folder, std::move(name));
+    };
+    co_await editFolderName(context, actions, d, std::move(save));
 }
 
 QCoro::Task<> deleteFolder(QWidget *context, FolderActions *actions, Folder folder)

@@ -1,15 +1,17 @@
 #include "features/account/presentation/rules_screen.h"
 
 #include "core/error/app_error.h"
+#include "core/error/app_error_text.h"
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/notice_host.h"
 #include "core/widgets/plain_label.h"
 #include "core/widgets/row_list_view.h"
+#include "core/widgets/snack_bar_sink.h"
 #include "core/widgets/state_page.h"
 #include "core/widgets/switch_box.h"
 #include "core/widgets/theme_roles.h"
 #include "features/account/presentation/rule_summary.h"
-#include "kit/dialogs/show_app_dialog.h"
+#include "kit/dialogs/edit_until_saved.h"
 #include "kit/icons.h"
 #include "kit/service_registry.h"
 #include "kit/start_detached.h"
@@ -302,13 +304,11 @@ std::optional<MailRuleBody> RuleDialog::submit() const
     return body;
 }
 
-QCoro::Task<std::optional<MailRuleBody>> RuleDialog::open(QWidget *context, std::optional<MailRule> existing,
-                                                          QList<Folder> folders,
-                                                          std::optional<QString> seedConditionValue)
+kit::AppDialogBuilder RuleDialog::builder(QWidget *context, std::optional<MailRule> existing,
+                                          QList<Folder> folders, std::optional<QString> seedConditionValue)
 {
     QPointer<QWidget> where(context);
-    kit::AppDialogBuilder buildRuleDialog = [where, existing, folders,
-                                             seedConditionValue](kit::AppDialogRoute &route) {
+    return [where, existing, folders, seedConditionValue](kit::AppDialogRoute &route) {
         // Built under the opener so it reads the opener's catalogue, then handed to the route.
         auto *dialog = new RuleDialog(existing, folders, seedConditionValue, where);
         dialog->setParent(nullptr);
@@ -321,6 +321,14 @@ QCoro::Task<std::optional<MailRuleBody>> RuleDialog::open(QWidget *context, std:
         });
         return dialog;
     };
+}
+
+QCoro::Task<std::optional<MailRuleBody>> RuleDialog::open(QWidget *context, std::optional<MailRule> existing,
+                                                          QList<Folder> folders,
+                                                          std::optional<QString> seedConditionValue)
+{
+    kit::AppDialogBuilder buildRuleDialog = builder(context, std::move(existing), std::move(folders),
+                                                    std::move(seedConditionValue));
     const QVariant result = co_await kit::showAppDialog(context, buildRuleDialog);
     if (!result.isValid() || !result.canConvert<MailRuleBody>())
         co_return std::nullopt;
@@ -333,23 +341,27 @@ QCoro::Task<> rules_view::openEditor(QWidget *context, std::shared_ptr<RulesCubi
 {
     if (!cubit)
         co_return;
-    // Taken before waiting: the place may go while the editor is open.
-    QPointer<NoticeHost> host = NoticeHost::nearest(context);
+    // Taken before waiting: the place may go while the editor is open. The nearest notice
+    // area (the settings dialog's own), else the window's.
+    const SnackBarSink notices = SnackBarSink::of(context);
     const AppL10n t = viewTexts(context);
     QList<Folder> folders;
     if (const auto *loaded = std::get_if<RulesLoaded>(&cubit->state()))
         folders = loaded->folders;
-    const std::optional<MailRuleBody> body = co_await RuleDialog::open(context, existing, folders,
-                                                                       seedConditionValue);
-    if (!body)
-        co_return;
-    const bool ok = existing ? co_await cubit->update(existing->id, body->toJson())
-                             : co_await cubit->add(body->toJson());
-    if (!ok && host) {
-        Notice notice;
-        notice.text = t.rulesSaveFailed();
-        host->showNotice(std::move(notice));
-    }
+    std::optional<QString> ruleId;
+    if (existing)
+        ruleId = existing->id;
+    kit::EditorSave save = [cubit, ruleId, t](QVariant value) -> QCoro::Task<std::optional<QString>> {
+        const RulesChange change = co_await cubit->save(ruleId, value.value<MailRuleBody>().toJson());
+        if (change.ok)
+            co_return std::nullopt;
+        co_return change.error ? t.rulesSaveFailedBecause(appErrorText(*change.error, t))
+                               : t.rulesSaveFailed();
+    };
+    kit::SaveFailureSink said = [notices](const QString &text) { notices.show(text); };
+    kit::AppDialogBuilder editor = RuleDialog::builder(context, std::move(existing), std::move(folders),
+                                                       std::move(seedConditionValue));
+    co_await kit::showEditorUntilSaved(context, std::move(editor), std::move(save), std::move(said));
 }
 
 // ---- the list

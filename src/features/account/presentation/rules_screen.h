@@ -6,6 +6,7 @@
 #include "features/account/application/rules_cubit.h"
 #include "features/account/domain/folder.h"
 #include "features/account/domain/mail_rule.h"
+#include "kit/dialogs/show_app_dialog.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -32,6 +33,10 @@ public:
     RuleDialog(std::optional<MailRule> existing, QList<Folder> folders,
                std::optional<QString> seedConditionValue, QWidget *parent = nullptr);
 
+    // The editor as a dialog page: its route closes with the body (a MailRuleBody) on Save and
+    // with nothing on Cancel.
+    static kit::AppDialogBuilder builder(QWidget *context, std::optional<MailRule> existing,
+                                         QList<Folder> folders, std::optional<QString> seedConditionValue);
     // Opens the editor over `context`'s window: the body to send, nothing when cancelled.
     static QCoro::Task<std::optional<MailRuleBody>> open(QWidget *context, std::optional<MailRule> existing,
                                                          QList<Folder> folders,
@@ -83,8 +88,9 @@ Q_DECLARE_METATYPE(MailRuleBody)
 namespace rules_view {
 
 // The one way both places open the editor: a new rule (with an optional first value) or
-// `existing`, then add or replace through `cubit`; a refused save says so in the nearest
-// notice area (the settings dialog's own when shown there).
+// `existing`, then add or replace through `cubit`. The editor stays until the rule is stored
+// or given up; a refused save says so with its cause in the nearest notice area (the settings
+// dialog's own when shown there).
 QCoro::Task<> openEditor(QWidget *context, std::shared_ptr<RulesCubit> cubit,
                          std::optional<MailRule> existing, std::optional<QString> seedConditionValue);
 

@@ -1,12 +1,14 @@
 #include "features/calendar/presentation/add_calendar_dialog.h"
 
+#include "core/error/app_error.h"
+#include "core/error/app_error_text.h"
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/theme_roles.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/calendar/application/calendar_cubit.h"
 #include "kit/blank_text.h"
-#include "kit/dialogs/show_app_dialog.h"
+#include "kit/dialogs/edit_until_saved.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -55,10 +57,11 @@ private:
     QString colour_;
 };
 
+// The page closes its route with the calendar to create, [name, colour]; the route stays
+// (busy meanwhile) until the creation succeeds.
 class AddCalendarPage : public QWidget {
 public:
-    AddCalendarPage(AppL10n texts, CalendarCubit *cubit, kit::AppDialogRoute &route)
-        : texts_(std::move(texts)), cubit_(cubit), route_(&route)
+    AddCalendarPage(AppL10n texts, kit::AppDialogRoute &route) : texts_(std::move(texts)), route_(&route)
     {
         setObjectName(QStringLiteral("addCalendarDialog"));
         QVBoxLayout *column = appDialogColumn(this, 10);
@@ -111,7 +114,14 @@ public:
                 route_->close();
         });
         connect(save_, &QPushButton::clicked, this, [this] { creer(); });
+        connect(&route, &kit::AppDialogRoute::submittingChanged, this, [this](bool busy) { setBusy(busy); });
         name_->setFocus();
+    }
+
+    void setError(const QString &text)
+    {
+        error_->setText(text);
+        error_->setVisible(!text.isEmpty());
     }
 
 protected:
@@ -153,45 +163,21 @@ private:
         ring_->setVisible(busy);
     }
 
-    void setError(const QString &text)
-    {
-        error_->setText(text);
-        error_->setVisible(!text.isEmpty());
-    }
-
-    QCoro::Task<> creer()
+    void creer()
     {
         if (busy_)
-            co_return;
+            return;
         const QString name = kit::trimmedBlank(name_->text());
         if (name.isEmpty()) {
             setError(texts_.calendarDonnezNom());
-            co_return;
+            return;
         }
-        setBusy(true);
         setError(QString());
-        QPointer<AddCalendarPage> self(this);
-        bool ok = true;
-        try {
-            if (!cubit_)
-                throw std::runtime_error("no holder");
-            co_await cubit_->addCalendar(name, selected_);
-        } catch (...) {
-            ok = false;
-        }
-        if (!self)
-            co_return;
-        if (ok) {
-            if (route_)
-                route_->close(true);
-            co_return;
-        }
-        setBusy(false);
-        setError(texts_.calendarCreationEchouee());
+        if (route_)
+            route_->close(QStringList{name, selected_});
     }
 
     AppL10n texts_;
-    QPointer<CalendarCubit> cubit_;
     QPointer<kit::AppDialogRoute> route_;
     QString selected_ = calendarPalette().first();
     bool busy_ = false;
@@ -216,8 +202,28 @@ const QStringList &calendarPalette()
 QCoro::Task<> showAddCalendarDialog(QWidget *context, CalendarCubit *cubit)
 {
     const AppL10n texts = viewTexts(context);
-    kit::AppDialogBuilder buildDialog = [texts, cubit](kit::AppDialogRoute &route) {
-        return new AddCalendarPage(texts, cubit, route);
+    // The page, for the failure's line in it.
+    auto shown = std::make_shared<QPointer<AddCalendarPage>>();
+    kit::AppDialogBuilder buildDialog = [texts, shown](kit::AppDialogRoute &route) {
+        auto *page = new AddCalendarPage(texts, route);
+        *shown = page;
+        return page;
     };
-    co_await kit::showAppDialog(context, buildDialog);
+    QPointer<CalendarCubit> holder(cubit);
+    kit::EditorSave save = [holder, texts](QVariant value) -> QCoro::Task<std::optional<QString>> {
+        const QStringList calendar = value.toStringList();
+        if (!holder)
+            co_return texts.calendarCreationEchouee();
+        try {
+            co_await holder->addCalendar(calendar.value(0), calendar.value(1));
+        } catch (...) {
+            co_return texts.calendarCreationFailedBecause(appErrorText(AppError::fromCurrent(), texts));
+        }
+        co_return std::nullopt;
+    };
+    kit::SaveFailureSink said = [shown](const QString &text) {
+        if (*shown)
+            (*shown)->setError(text);
+    };
+    co_await kit::showEditorUntilSaved(context, std::move(buildDialog), std::move(save), std::move(said));
 }

@@ -5,11 +5,10 @@
 #include "core/widgets/snack_bar_sink.h"
 #include "features/calendar/domain/ics.h"
 #include "kit/clock.h"
-#include "kit/dialogs/dialog_finished.h"
+#include "kit/dialogs/show_app_dialog.h"
 #include "kit/exception_text.h"
 
 #include <QCoroFuture>
-#include <QDialog>
 #include <QFuture>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -75,30 +74,23 @@ QCoro::Task<QString> partagerCalendrier(QWidget *context, const CalendarLoaded *
 QCoro::Task<> showCalendarHelp(QWidget *context)
 {
     const AppL10n texts = viewTexts(context);
-    // A plain window-modal dialog, shown at once without the animated overlay's entrance.
-    QPointer<QDialog> dialog = new QDialog(context ? context->window() : nullptr);
-    dialog->setObjectName(QStringLiteral("calendarHelpDialog"));
-    dialog->setWindowTitle(texts.calendarAideTitre());
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setMinimumWidth(460);
-    auto *column = new QVBoxLayout(dialog);
-    column->setContentsMargins(24, 20, 24, 16);
-    column->setSpacing(12);
-    column->addWidget(appDialogTitle(texts.calendarAideTitre(), dialog));
-    auto *content = new QLabel(texts.calendarAideContenu(), dialog);
-    content->setTextFormat(Qt::PlainText);
-    content->setWordWrap(true);
-    column->addWidget(content);
-    auto *actions = new QHBoxLayout;
-    actions->addStretch(1);
-    QPushButton *close = appDialogButton(texts.actionClose(), QStringLiteral("text"), dialog,
-                                         QStringLiteral("calendarHelpClose"));
-    close->setDefault(true);
-    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
-    actions->addWidget(close);
-    column->addLayout(actions);
-    dialog->open();
-    co_await kit::dialogFinished(dialog.data());
-    if (dialog)
-        dialog->deleteLater();
+    kit::AppDialogBuilder buildHelp = [texts](kit::AppDialogRoute &route) {
+        auto *page = new QWidget;
+        page->setObjectName(QStringLiteral("calendarHelpDialog"));
+        page->setMinimumWidth(460);
+        QVBoxLayout *column = appDialogColumn(page);
+        column->addWidget(appDialogTitle(texts.calendarAideTitre(), page));
+        auto *content = new QLabel(texts.calendarAideContenu(), page);
+        content->setTextFormat(Qt::PlainText);
+        content->setWordWrap(true);
+        column->addWidget(content);
+        QHBoxLayout *actions = appDialogActions(page);
+        QPushButton *close = appDialogButton(texts.actionClose(), QStringLiteral("text"), page,
+                                             QStringLiteral("calendarHelpClose"));
+        close->setDefault(true);
+        QObject::connect(close, &QPushButton::clicked, &route, [&route] { route.close(); });
+        actions->addWidget(close);
+        return page;
+    };
+    co_await kit::showAppDialog(context, std::move(buildHelp));
 }

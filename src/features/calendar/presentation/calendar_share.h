@@ -23,5 +23,6 @@ QCoro::Task<QString> partagerCalendrier(QWidget *context, const CalendarLoaded *
 // "“file” was saved to folder." or, without a folder to name, "“file” was saved.".
 QString remiseDecrite(const AppL10n &texts, const QString &folder);
 
-// The help in a standard window-modal dialog; completes when it closes.
+// The help in a dialog over the window (Escape or a click beside it closes it); completes when
+// it closes.
 QCoro::Task<> showCalendarHelp(QWidget *context);

@@ -310,25 +310,20 @@ bool BugReportPage::eventFilter(QObject *watched, QEvent *event)
 
 void BugReportPage::leaveWindowButtons()
 {
-    // The window's own buttons (minimise, maximise, close) stay within reach over the page:
-    // the page leaves their place out of itself and keeps its title bar clear of it.
+    // The window's own buttons (minimise, maximise, close) stand above the page (the window
+    // keeps them on top of whatever covers it): the page keeps its title row clear of them.
     QWidget *window = parentWidget();
-    QRegion covered;
+    int reserved = 0;
     if (window)
         for (WindowButtons *buttons : window->findChildren<WindowButtons *>()) {
             // They are placed after the window's own resize has reached this page.
             buttons->installEventFilter(this);
-            if (buttons->isVisible() && buttons->window() == window)
-                covered += QRect(buttons->mapTo(window, QPoint(0, 0)) - pos(), buttons->size());
+            if (!buttons->isVisible() || buttons->window() != window)
+                continue;
+            const QRect r(buttons->mapTo(window, QPoint(0, 0)) - pos(), buttons->size());
+            if (r.top() < height())
+                reserved = qMax(reserved, width() - r.left());
         }
-    if (covered.isEmpty())
-        clearMask();
-    else
-        setMask(QRegion(rect()) - covered);
-    int reserved = 0;
-    for (const QRect &r : covered)
-        if (r.top() < height())
-            reserved = qMax(reserved, width() - r.left());
     QMargins margins = titleRow_->contentsMargins();
     margins.setRight(8 + reserved);
     titleRow_->setContentsMargins(margins);

@@ -192,7 +192,9 @@ private Q_SLOTS:
         QCOMPARE(seen.size(), 2);
         QVERIFY(!seen[0].contains(QStringLiteral("acc-3-clients"))); // gone at once
         QCOMPARE(seen[1], before);                                   // back at its place
-        QCOMPARE(notices_, QStringList{QStringLiteral("Could not delete the folder.")});
+        // The cause is named: the server failed.
+        QCOMPARE(notices_,
+                 QStringList{QStringLiteral("Could not delete the folder: Server error. Try again later.")});
 
         awaitResult(actions_->deleteFolder(shown(QStringLiteral("acc-3-clients"))));
         QVERIFY(!find(folders_->loaded(), QStringLiteral("acc-3-clients")));
@@ -225,7 +227,8 @@ private Q_SLOTS:
         if (refused) {
             QVERIFY(counts.isEmpty());
             QCOMPARE(refreshes_, 0);
-            QCOMPARE(notices_, QStringList{QStringLiteral("Could not mark the folder as read.")});
+            QCOMPARE(notices_, QStringList{QStringLiteral(
+                                   "Could not mark the folder as read: Server error. Try again later.")});
             return;
         }
         QCOMPARE(counts, (QList<int>{serverUnread - rowUnread, 0}));

@@ -138,6 +138,13 @@ private Q_SLOTS:
             field->setText(typed);
             waitFor<QPushButton>(QStringLiteral("renameFolderButton"))->click();
         }
+        if (!notices.isEmpty()) {
+            // A refusal leaves the dialog holding the name as typed, until it is given up.
+            QTRY_COMPARE(notices_, notices);
+            QVERIFY(field->isVisible());
+            QCOMPARE(field->text(), typed);
+            kit::AppDialogRoute::of(field)->close();
+        }
         QVERIFY(QTest::qWaitFor([&] { return !window_->findChild<kit::AppDialogRoute *>(); }));
         QTest::qWait(100);
         QCOMPARE(folder(QStringLiteral("acc-3-projects")).name, name);

@@ -10,33 +10,9 @@
 #include "kit/start_detached.h"
 
 #include <QLoggingCategory>
-#include <QMouseEvent>
 
 namespace {
 Q_LOGGING_CATEGORY(lcComposeDialog, "RezadAzedComposeDialog")
-
-// A click on the barrier around the dialog runs the window's close procedure instead of
-// dropping what was written.
-class BarrierGuard : public QObject {
-public:
-    BarrierGuard(ComposeWindow *window, QObject *parent) : QObject(parent), window_(window) {}
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::MouseButtonPress || !window_)
-            return false;
-        Q_UNUSED(watched);
-        const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
-        if (window_->geometry().contains(at))
-            return false;
-        kit::startDetached(window_->closeWindow(), lcComposeDialog());
-        return true;
-    }
-
-private:
-    QPointer<ComposeWindow> window_;
-};
 
 } // namespace
 
@@ -81,7 +57,14 @@ QCoro::Task<bool> showComposeDialog(QWidget *context, ComposeRequest request)
         window->setAutoFillBackground(true);
         window->setBackgroundRole(QPalette::Base);
         window->setMaximumSize(1320, 960);
-        route.installEventFilter(new BarrierGuard(window, window));
+        // A dismissal (a click on the barrier, Escape) runs the window's close procedure
+        // instead of dropping what was written.
+        QPointer<ComposeWindow> asked(window);
+        route.setDismissalCheck([asked] {
+            if (asked)
+                kit::startDetached(asked->closeWindow(), lcComposeDialog());
+            return !asked;
+        });
         return window;
     };
     const QVariant sent = co_await kit::showAppDialog(context, std::move(buildDialog));

@@ -1,12 +1,14 @@
 #include "features/messages/presentation/compose/mail_template_picker.h"
 
+#include "core/error/app_error.h"
+#include "core/error/app_error_text.h"
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/notice_host.h"
 #include "core/widgets/provided.h"
 #include "features/messages/data/mail_template_repository.h"
 #include "features/messages/domain/compose_prefill.h"
-#include "kit/dialogs/dialog_finished.h"
+#include "kit/dialogs/edit_until_saved.h"
 #include "kit/icons.h"
 #include "kit/start_detached.h"
 #include "l10n/l10n.h"
@@ -35,14 +37,19 @@ AppL10n textsOf(const QWidget *w)
     return L10n().current();
 }
 
-// Names the dialog, titles its window and heads its column with the same title.
-QVBoxLayout *headedColumn(QDialog *dialog, const QString &objectName, const QString &title)
+// Names the page and heads its column with its title.
+QVBoxLayout *headedColumn(QWidget *page, const QString &objectName, const QString &title)
 {
-    dialog->setObjectName(objectName);
-    dialog->setWindowTitle(title);
-    auto *column = new QVBoxLayout(dialog);
-    column->addWidget(appDialogTitle(title, dialog));
+    page->setObjectName(objectName);
+    QVBoxLayout *column = appDialogColumn(page);
+    column->addWidget(appDialogTitle(title, page));
     return column;
+}
+
+void closeRouteOf(QWidget *page, const QVariant &value = {})
+{
+    if (kit::AppDialogRoute *route = kit::AppDialogRoute::of(page))
+        route->close(value);
 }
 
 // A flat button that Return does not press.
@@ -55,10 +62,10 @@ QPushButton *textButton(const QString &text, const QString &objectName, QWidget 
 
 } // namespace
 
-MailTemplatePicker::MailTemplatePicker(std::shared_ptr<MailTemplateRepository> repository, QWidget *parent)
-    : QDialog(parent), repository_(std::move(repository))
+MailTemplatePicker::MailTemplatePicker(std::shared_ptr<MailTemplateRepository> repository, QWidget *context)
+    : QWidget(context), repository_(std::move(repository)), context_(context)
 {
-    const AppL10n t = textsOf(parent);
+    const AppL10n t = textsOf(context);
     QVBoxLayout *column = headedColumn(this, QStringLiteral("templatePickerDialog"), t.templatesTitle());
 
     content_ = new QStackedWidget(this);
@@ -94,7 +101,7 @@ MailTemplatePicker::MailTemplatePicker(std::shared_ptr<MailTemplateRepository> r
     connect(create, &QPushButton::clicked, this,
             [this] { kit::startDetached(this->create(), lcTemplates()); });
     QPushButton *close = textButton(t.actionClose(), QStringLiteral("templateCloseButton"), this);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(close, &QPushButton::clicked, this, [this] { closeRouteOf(this); });
     actions->addStretch(1);
     actions->addWidget(create);
     actions->addWidget(close);
@@ -110,17 +117,20 @@ QCoro::Task<> MailTemplatePicker::reload()
     content_->setCurrentIndex(0);
     const auto repository = repository_;
     std::optional<QList<MailTemplate>> templates;
+    std::optional<AppError> failure;
     try {
         templates = co_await repository->list();
     } catch (...) {
-        qCDebug(lcTemplates) << "templates not listed";
+        failure = AppError::fromCurrent();
+        qCDebug(lcTemplates) << "templates not listed:" << failure->logSummary();
     }
     if (!self || generation != generation_)
         co_return;
     loading_ = false;
-    const AppL10n t = textsOf(parentWidget());
+    const AppL10n t = textsOf(context());
     if (!templates)
-        showMessage(t.templatesLoadFailed());
+        showMessage(failure ? t.templatesLoadFailedBecause(appErrorText(*failure, t))
+                            : t.templatesLoadFailed());
     else if (templates->isEmpty())
         showMessage(t.templatesEmpty());
     else
@@ -139,7 +149,7 @@ void MailTemplatePicker::showList(const QList<MailTemplate> &templates)
         delete item->widget();
         delete item;
     }
-    const AppL10n t = textsOf(parentWidget());
+    const AppL10n t = textsOf(context());
     for (const MailTemplate &m : templates) {
         auto *tile = new QPushButton(list_);
         tile->setObjectName(QStringLiteral("templateTile-") + m.id);
@@ -173,19 +183,27 @@ void MailTemplatePicker::showList(const QList<MailTemplate> &templates)
         connect(remove, &QToolButton::clicked, this,
                 [this, m] { kit::startDetached(this->remove(m), lcTemplates()); });
         row->addWidget(remove);
-        connect(tile, &QPushButton::clicked, this, [this, m] {
-            chosen_ = m;
-            accept();
-        });
+        connect(tile, &QPushButton::clicked, this, [this, m] { choose(m); });
         listColumn_->addWidget(tile);
     }
     listColumn_->addStretch(1);
     content_->setCurrentIndex(2);
 }
 
+QWidget *MailTemplatePicker::context() const
+{
+    return context_ ? context_.data() : parentWidget();
+}
+
+void MailTemplatePicker::choose(const MailTemplate &mailTemplate)
+{
+    chosen_ = mailTemplate;
+    closeRouteOf(this, true);
+}
+
 void MailTemplatePicker::notify(const QString &text)
 {
-    QWidget *anchor = parentWidget() ? parentWidget() : this;
+    QWidget *anchor = context() ? context() : this;
     if (NoticeHost *host = NoticeHost::ofWindow(anchor)) {
         Notice notice;
         notice.text = text;
@@ -196,79 +214,80 @@ void MailTemplatePicker::notify(const QString &text)
 QCoro::Task<> MailTemplatePicker::create()
 {
     QPointer<MailTemplatePicker> self(this);
-    QPointer<MailTemplateEditor> editor = new MailTemplateEditor(this);
-    editor->open();
-    co_await kit::dialogFinished(editor.data());
-    if (!self || !editor)
-        co_return;
-    const std::optional<MailTemplate> made = editor->result();
-    editor->deleteLater();
-    if (!made)
-        co_return;
     const auto repository = repository_;
-    const AppL10n t = textsOf(parentWidget());
-    bool saved = false;
-    try {
-        co_await repository->save(made->name, made->subject, made->body);
-        saved = true;
-    } catch (...) {
-    }
-    if (!self || !isVisible())
-        co_return;
-    if (saved)
+    const AppL10n t = textsOf(context());
+    QPointer<QWidget> where(context());
+    kit::AppDialogBuilder buildEditor = [where](kit::AppDialogRoute &route) {
+        auto *editor = new MailTemplateEditor(where);
+        editor->setParent(nullptr);
+        connect(editor, &MailTemplateEditor::saved, &route,
+                [&route](const MailTemplate &made) { route.close(MailTemplateEditor::toValue(made)); });
+        connect(editor, &MailTemplateEditor::cancelled, &route, [&route] { route.close(); });
+        return editor;
+    };
+    kit::EditorSave save = [repository, t](QVariant value) -> QCoro::Task<std::optional<QString>> {
+        const MailTemplate made = MailTemplateEditor::fromValue(value);
+        try {
+            co_await repository->save(made.name, made.subject, made.body);
+        } catch (...) {
+            co_return t.templatesSaveFailedBecause(appErrorText(AppError::fromCurrent(), t));
+        }
+        co_return std::nullopt;
+    };
+    kit::SaveFailureSink said = [self](const QString &text) {
+        if (self)
+            self->notify(text);
+    };
+    const QVariant saved = co_await kit::showEditorUntilSaved(this, std::move(buildEditor), std::move(save),
+                                                              std::move(said));
+    if (saved.isValid() && self && isVisible())
         co_await reload();
-    else
-        notify(t.templatesSaveFailed());
 }
 
 QCoro::Task<> MailTemplatePicker::remove(MailTemplate mailTemplate)
 {
     QPointer<MailTemplatePicker> self(this);
-    const AppL10n t = textsOf(parentWidget());
-    QPointer<QDialog> confirm = new QDialog(this);
-    confirm->setObjectName(QStringLiteral("templateDeleteConfirm"));
-    auto *column = new QVBoxLayout(confirm);
-    auto *text = new QLabel(t.templatesDeleteConfirm(mailTemplate.name), confirm);
-    text->setTextFormat(Qt::PlainText);
-    text->setWordWrap(true);
-    column->addWidget(text);
-    auto *row = new QHBoxLayout;
-    row->addStretch(1);
-    auto *cancel = new QPushButton(t.actionCancel(), confirm);
-    cancel->setObjectName(QStringLiteral("templateDeleteCancel"));
-    auto *ok = new QPushButton(t.actionDelete(), confirm);
-    ok->setObjectName(QStringLiteral("templateDeleteOk"));
-    row->addWidget(cancel);
-    row->addWidget(ok);
-    column->addLayout(row);
-    connect(cancel, &QPushButton::clicked, confirm, &QDialog::reject);
-    connect(ok, &QPushButton::clicked, confirm, &QDialog::accept);
-    confirm->open();
-    const int answer = co_await kit::dialogFinished(confirm.data());
-    if (confirm) {
-        confirm->setObjectName(QString());
-        confirm->deleteLater();
-    }
-    if (!self || answer != QDialog::Accepted)
+    const AppL10n t = textsOf(context());
+    kit::AppDialogBuilder buildConfirm = [t, mailTemplate](kit::AppDialogRoute &route) {
+        auto *confirm = new QWidget;
+        confirm->setObjectName(QStringLiteral("templateDeleteConfirm"));
+        QVBoxLayout *column = appDialogColumn(confirm);
+        auto *text = new QLabel(t.templatesDeleteConfirm(mailTemplate.name), confirm);
+        text->setTextFormat(Qt::PlainText);
+        text->setWordWrap(true);
+        column->addWidget(text);
+        QHBoxLayout *row = appDialogActions(confirm);
+        QPushButton *cancel = appDialogButton(t.actionCancel(), QStringLiteral("text"), confirm,
+                                              QStringLiteral("templateDeleteCancel"));
+        QPushButton *ok = appDialogButton(t.actionDelete(), QStringLiteral("filled"), confirm,
+                                          QStringLiteral("templateDeleteOk"));
+        row->addWidget(cancel);
+        row->addWidget(ok);
+        connect(cancel, &QPushButton::clicked, &route, [&route] { route.close(false); });
+        connect(ok, &QPushButton::clicked, &route, [&route] { route.close(true); });
+        return confirm;
+    };
+    const QVariant answer = co_await kit::showAppDialog(this, std::move(buildConfirm));
+    if (!self || !answer.toBool())
         co_return;
     const auto repository = repository_;
-    bool removed = false;
+    std::optional<AppError> failure;
     try {
         co_await repository->remove(mailTemplate.id);
-        removed = true;
     } catch (...) {
+        failure = AppError::fromCurrent();
     }
     if (!self || !isVisible())
         co_return;
-    if (removed)
+    if (!failure)
         co_await reload();
     else
-        notify(t.templatesDeleteFailed());
+        notify(t.templatesDeleteFailedBecause(appErrorText(*failure, t)));
 }
 
-MailTemplateEditor::MailTemplateEditor(QWidget *parent) : QDialog(parent)
+MailTemplateEditor::MailTemplateEditor(QWidget *context) : QWidget(context)
 {
-    const AppL10n t = textsOf(parent);
+    const AppL10n t = textsOf(context);
     QVBoxLayout *column = headedColumn(this, QStringLiteral("templateEditorDialog"),
                                        t.templatesEditorNewTitle());
     auto *form = new QWidget(this);
@@ -312,7 +331,7 @@ MailTemplateEditor::MailTemplateEditor(QWidget *parent) : QDialog(parent)
     row->addWidget(cancel);
     row->addWidget(save);
     column->addLayout(row);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(cancel, &QPushButton::clicked, this, &MailTemplateEditor::cancelled);
     connect(save, &QPushButton::clicked, this, &MailTemplateEditor::save);
     name_->setFocus();
 }
@@ -324,22 +343,39 @@ void MailTemplateEditor::save()
         nameError_->show();
         return;
     }
+    nameError_->hide();
     result_ = MailTemplate{QString(), name, subject_->text().trimmed(), body_->toPlainText()};
-    accept();
+    Q_EMIT saved(*result_);
+}
+
+QVariant MailTemplateEditor::toValue(const MailTemplate &mailTemplate)
+{
+    return QStringList{mailTemplate.name, mailTemplate.subject, mailTemplate.body};
+}
+
+MailTemplate MailTemplateEditor::fromValue(const QVariant &value)
+{
+    const QStringList parts = value.toStringList();
+    return MailTemplate{QString(), parts.value(0), parts.value(1), parts.value(2)};
 }
 
 QCoro::Task<std::optional<MailTemplate>> showMailTemplatePicker(
     QWidget *context, std::shared_ptr<MailTemplateRepository> repository)
 {
-    QPointer<MailTemplatePicker> picker = new MailTemplatePicker(std::move(repository),
-                                                                 context ? context->window() : nullptr);
-    picker->open();
-    co_await kit::dialogFinished(picker.data());
-    if (!picker)
-        co_return std::nullopt;
-    const std::optional<MailTemplate> chosen = picker->chosen();
-    picker->deleteLater();
-    co_return chosen;
+    auto chosen = std::make_shared<std::optional<MailTemplate>>();
+    QPointer<QWidget> where(context);
+    kit::AppDialogBuilder buildPicker = [where, repository, chosen](kit::AppDialogRoute &route) {
+        auto *picker = new MailTemplatePicker(repository, where);
+        picker->setParent(nullptr);
+        QObject::connect(&route, &kit::AppDialogRoute::decided, picker,
+                         [picker, chosen](const QVariant &value) {
+                             if (value.toBool())
+                                 *chosen = picker->chosen();
+                         });
+        return picker;
+    };
+    co_await kit::showAppDialog(context, std::move(buildPicker));
+    co_return *chosen;
 }
 
 ComposePrefill prefillFromTemplate(const MailTemplate &mailTemplate)

@@ -1,12 +1,13 @@
-// The mail template picker (list, create, delete, choose) and its small editor, both in the
-// toolkit's standard modal dialog. Choosing a template only returns it: the caller starts
-// the message.
+// The mail template picker (list, create, delete, choose) and its small editor, both pages of
+// the application's dialog route. Choosing a template only returns it: the caller starts the
+// message. The editor stays until its template is stored or given up.
 #pragma once
 
 #include "features/messages/domain/mail_template.h"
 
 #include <QCoroTask>
-#include <QDialog>
+#include <QPointer>
+#include <QWidget>
 
 #include <memory>
 #include <optional>
@@ -18,10 +19,16 @@ class QPlainTextEdit;
 class QStackedWidget;
 class QVBoxLayout;
 
-class MailTemplatePicker : public QDialog {
+namespace kit {
+class AppDialogRoute;
+}
+
+class MailTemplatePicker : public QWidget {
     Q_OBJECT
 public:
-    MailTemplatePicker(std::shared_ptr<MailTemplateRepository> repository, QWidget *parent = nullptr);
+    // `context`: the view it is opened from (its catalogue and notices); the route it is shown
+    // in, when there is one, closes as a template is chosen.
+    MailTemplatePicker(std::shared_ptr<MailTemplateRepository> repository, QWidget *context = nullptr);
 
     std::optional<MailTemplate> chosen() const { return chosen_; }
     // True while a list request runs.
@@ -34,8 +41,11 @@ private:
     void showList(const QList<MailTemplate> &templates);
     void showMessage(const QString &text);
     void notify(const QString &text);
+    void choose(const MailTemplate &mailTemplate);
+    QWidget *context() const;
 
     std::shared_ptr<MailTemplateRepository> repository_;
+    QPointer<QWidget> context_;
     std::optional<MailTemplate> chosen_;
     QStackedWidget *content_ = nullptr;
     QLabel *message_ = nullptr;
@@ -45,13 +55,22 @@ private:
     bool loading_ = false;
 };
 
-class MailTemplateEditor : public QDialog {
+class MailTemplateEditor : public QWidget {
     Q_OBJECT
 public:
-    explicit MailTemplateEditor(QWidget *parent = nullptr);
+    // Reads the catalogue of `context`.
+    explicit MailTemplateEditor(QWidget *context = nullptr);
 
     // The template to save (id ""), set when the form was valid on save.
     std::optional<MailTemplate> result() const { return result_; }
+    // The template as a dialog value, and back.
+    static QVariant toValue(const MailTemplate &mailTemplate);
+    static MailTemplate fromValue(const QVariant &value);
+
+Q_SIGNALS:
+    // A valid form on Save; the route closes with it.
+    void saved(const MailTemplate &mailTemplate);
+    void cancelled();
 
 private:
     void save();

@@ -731,7 +731,7 @@ void ComposeWindowTest::templatesListedCreatedDeleted()
     QTest::mouseClick(picker->findChild<QPushButton *>(QStringLiteral("templateNewButton")), Qt::LeftButton);
     MailTemplateEditor *editor = nullptr;
     QVERIFY(QTest::qWaitFor(
-        [&] { return (editor = picker->findChild<MailTemplateEditor *>()) && editor->isVisible(); }));
+        [&] { return (editor = host.findChild<MailTemplateEditor *>()) && editor->isVisible(); }));
     QTest::mouseClick(editor->findChild<QPushButton *>(QStringLiteral("templateSaveButton")), Qt::LeftButton);
     QVERIFY(editor->isVisible());
     QVERIFY(editor->findChild<QLabel *>(QStringLiteral("templateNameError"))->isVisible());
@@ -756,10 +756,12 @@ void ComposeWindowTest::templatesListedCreatedDeleted()
     auto clickDelete = [&](bool confirm) {
         QTest::mouseClick(picker->findChild<QToolButton *>(QStringLiteral("templateDelete-tpl-1")),
                           Qt::LeftButton);
-        QDialog *ask = nullptr;
+        QWidget *ask = nullptr;
         QVERIFY(QTest::qWaitFor([&] {
-            return (ask = picker->findChild<QDialog *>(QStringLiteral("templateDeleteConfirm")))
-                   && ask->isVisible();
+            for (QWidget *shown : host.findChildren<QWidget *>(QStringLiteral("templateDeleteConfirm")))
+                if (shown->isVisible())
+                    ask = shown;
+            return ask != nullptr;
         }));
         QTest::mouseClick(ask->findChild<QPushButton *>(confirm ? QStringLiteral("templateDeleteOk")
                                                                 : QStringLiteral("templateDeleteCancel")),
