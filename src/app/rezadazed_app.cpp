@@ -120,6 +120,7 @@ RezadazedApp::RezadazedApp(QWidget *parent) : QWidget(parent)
         themeMode_ = preferences->text(kLastThemeModeKey).value_or(themeMode_);
     displayLanguage_ = userSettings_->state().displayLanguage();
     applyAppearance();
+    l10n_->makeProgramCatalogue();
     connect(userSettings_.get(), &kit::CubitBase::changed, this, &RezadazedApp::followSettings);
     connect(userSettings_.get(), &UserSettingsCubit::saveFailed, this,
             [this] { sayUnsavedSetting(window()); });

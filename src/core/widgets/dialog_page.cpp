@@ -18,9 +18,9 @@ AppL10n viewTexts(const QWidget *context)
     if (context && context->window())
         if (const L10n *l10n = context->window()->findChild<L10n *>())
             return l10n->current();
-    // Kept for the process: it follows the system's languages by itself.
-    static L10n *fallback = new L10n;
-    return fallback->current();
+    // A page not yet in its window (a dialog page being built): the language the person chose,
+    // never the system's when they chose another.
+    return L10n::program().current();
 }
 
 QWidget *appDialogPage(const QString &objectName, int width, int spacing)

@@ -19,8 +19,8 @@ class AppDialogRoute;
 }
 
 // The catalogue the view under `context` reads: the nearest provided one, else the one in
-// `context`'s window (an overlay laid over the root view), else the catalogue
-// of the system's language (a dialog opened from a view without a root, as in a test).
+// `context`'s window (an overlay laid over the root view), else the program's catalogue (the
+// language the person chose; the system's before there is a root view, as in a test).
 AppL10n viewTexts(const QWidget *context);
 
 // A page on the base colour holding a column with the dialogs' margins; `spacing` between
