@@ -46,6 +46,9 @@ public:
 
     // The dialog of `window` that holds the keyboard now: the topmost one not closing.
     static AppDialogRoute *active(const QWidget *window);
+    // Closes every dialog of `window` (as dismissed), the topmost first: the session that opened
+    // them has ended.
+    static void closeAll(const QWidget *window);
 
     QWidget *page() const { return page_; }
     Placement placement() const { return placement_; }
