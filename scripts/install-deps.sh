@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 packages=(cmake ninja-build g++ clang libclang-rt-dev pkg-config ccache qt6-base-dev qt6-websockets-dev qt6-httpserver-dev
   qt6-svg-dev libqt6sql6-sqlite qcoro-qt6-dev qtkeychain-qt6-dev libsecret-1-0 libgumbo-dev
   libsodium-dev libbenchmark-dev mold xvfb xauth dbus dbus-user-session gnome-keyring fonts-dejavu-core
-  fonts-material-design-icons-iconfont clang-format libical-dev woff2)
+  fonts-material-design-icons-iconfont clang-format libical-dev woff2 qt6-translations-l10n)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -27,8 +27,12 @@
 #include "l10n/l10n.h"
 
 #include <QApplication>
+#include <QChildEvent>
 #include <QLoggingCategory>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcRezadazedApp, "RezadazedApp")
 
@@ -107,6 +111,9 @@ RezadazedApp::RezadazedApp(QWidget *parent) : QWidget(parent)
     // Started before anything else can call the service: those calls wait for its outcome.
     kit::startDetached(session_->checkSession(), lcRezadazedApp());
 
+    connect(router_.get(), &kit::Router::currentPageChanged, this, &RezadazedApp::followPage);
+    if (parent)
+        parent->window()->installEventFilter(this);
     view_ = new kit::RouterView(router_.get());
     banner_ = new PolicyDenialBanner(session_.get(), view_);
     chrome_ = new DesktopWindowChrome(banner_, this);
@@ -120,6 +127,7 @@ RezadazedApp::RezadazedApp(QWidget *parent) : QWidget(parent)
         themeMode_ = preferences->text(kLastThemeModeKey).value_or(themeMode_);
     displayLanguage_ = userSettings_->state().displayLanguage();
     applyAppearance();
+    l10n_->makeProgramCatalogue();
     connect(userSettings_.get(), &kit::CubitBase::changed, this, &RezadazedApp::followSettings);
     connect(userSettings_.get(), &UserSettingsCubit::saveFailed, this,
             [this] { sayUnsavedSetting(window()); });
@@ -132,6 +140,46 @@ RezadazedApp::~RezadazedApp()
     disconnect(userSettings_.get(), nullptr, this, nullptr);
     if (session_)
         session_->close();
+}
+
+void RezadazedApp::followPage(QWidget *page)
+{
+    sessionPages_.removeAll(nullptr);
+    if (router_->currentMatch().name != QLatin1String("login")) {
+        if (sessionEnded_)
+            sessionPages_.clear();
+        sessionEnded_ = false;
+        if (page && !sessionPages_.contains(page))
+            sessionPages_ << page;
+        return;
+    }
+    if (sessionEnded_ || sessionPages_.isEmpty())
+        return;
+    sessionEnded_ = true;
+    // Nothing of the person who was signed in stays over the sign-in page: not an editor with
+    // their data, not a question about it.
+    kit::AppDialogRoute::closeAll(window());
+}
+
+bool RezadazedApp::sessionPagesLinger() const
+{
+    return sessionEnded_
+           && std::any_of(sessionPages_.cbegin(), sessionPages_.cend(),
+                          [](const QPointer<QWidget> &page) { return !page.isNull(); });
+}
+
+bool RezadazedApp::eventFilter(QObject *watched, QEvent *event)
+{
+    // Told while the child is still being made, before it is a dialog: looked at once it has
+    // opened, and then whoever awaits it hears it was dismissed.
+    if (event->type() == QEvent::ChildAdded && sessionPagesLinger()) {
+        QObject *child = static_cast<QChildEvent *>(event)->child();
+        QTimer::singleShot(0, child, [child] {
+            if (auto *route = qobject_cast<kit::AppDialogRoute *>(child))
+                route->close();
+        });
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void RezadazedApp::followSettings()

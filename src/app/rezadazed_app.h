@@ -3,6 +3,8 @@
 // access-policy banner around every page.
 #pragma once
 
+#include <QList>
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -35,9 +37,16 @@ public:
 Q_SIGNALS:
     void appearanceChanged();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void followSettings();
     void applyAppearance();
+    // The sign-in page came up after pages of a session: that session's dialogs close with its
+    // pages (see sessionPages_).
+    void followPage(QWidget *page);
+    bool sessionPagesLinger() const;
 
     std::unique_ptr<kit::Router> router_;
     std::unique_ptr<SessionCubit> session_;
@@ -46,6 +55,11 @@ private:
     DesktopWindowChrome *chrome_ = nullptr;
     PolicyDenialBanner *banner_ = nullptr;
     kit::RouterView *view_ = nullptr;
+    // The pages shown since the session began; once it ends, the ones not yet deleted. A dialog
+    // that one of them opens while it goes (an editor coming back after its refused save) is
+    // closed as soon as it opens.
+    QList<QPointer<QWidget>> sessionPages_;
+    bool sessionEnded_ = false;
     QString themeMode_;
     QString displayLanguage_;
     int appearanceChanges_ = 0;

@@ -2,9 +2,22 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
+#include <QtCore/QLibraryInfo>
 #include <QtCore/QLocale>
+#include <QtCore/QPointer>
+#include <QtCore/QTranslator>
 
 #include "l10n/app_l10n_lookup.h"
+
+namespace {
+
+QPointer<L10n> &programCatalogue()
+{
+    static QPointer<L10n> catalogue;
+    return catalogue;
+}
+
+} // namespace
 
 L10n::L10n(QObject *parent) : L10n([] { return QLocale::system().uiLanguages(); }, parent) {}
 
@@ -15,6 +28,48 @@ L10n::L10n(SystemLanguages systemLanguages, QObject *parent)
     // The system announces a change of its languages to the application object.
     if (QCoreApplication *app = QCoreApplication::instance())
         app->installEventFilter(this);
+}
+
+L10n::~L10n()
+{
+    if (qtTexts_ && QCoreApplication::instance())
+        QCoreApplication::removeTranslator(qtTexts_.get());
+}
+
+const L10n &L10n::program()
+{
+    if (const L10n *chosen = programCatalogue())
+        return *chosen;
+    // Kept for the process: it follows the system's languages by itself.
+    static L10n *system = new L10n;
+    return *system;
+}
+
+void L10n::makeProgramCatalogue()
+{
+    programCatalogue() = this;
+    followWithQtTexts();
+}
+
+void L10n::followWithQtTexts()
+{
+    const QString language = locale_.languageCode();
+    if (!QCoreApplication::instance() || (qtTexts_ && qtTextsLanguage_ == language))
+        return;
+    if (qtTexts_) {
+        QCoreApplication::removeTranslator(qtTexts_.get());
+        qtTexts_.reset();
+    }
+    qtTextsLanguage_.clear();
+    if (language == u"en")
+        return;
+    auto texts = std::make_unique<QTranslator>();
+    if (!texts->load(QLocale(language), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return;
+    QCoreApplication::installTranslator(texts.get());
+    qtTexts_ = std::move(texts);
+    qtTextsLanguage_ = language;
 }
 
 bool L10n::eventFilter(QObject *watched, QEvent *event)
@@ -75,6 +130,8 @@ void L10n::update()
         return;
     locale_ = next;
     current_ = lookupAppL10n(locale_);
+    if (programCatalogue() == this)
+        followWithQtTexts();
     Q_EMIT changed();
     // Widgets that read their texts once follow through their changeEvent, as they would
     // for a new translator: the application hands the event down to every window.

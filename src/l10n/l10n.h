@@ -10,6 +10,10 @@
 #include "l10n/app_l10n.h"
 #include "l10n/l10n_locale.h"
 
+#include <memory>
+
+class QTranslator;
+
 class L10n : public QObject {
     Q_OBJECT
 public:
@@ -19,6 +23,16 @@ public:
     // Reads the system's languages from QLocale::system().uiLanguages().
     explicit L10n(QObject *parent = nullptr);
     explicit L10n(SystemLanguages systemLanguages, QObject *parent = nullptr);
+    ~L10n() override;
+
+    // The catalogue of the language the person chose (the root view's), for code that has no
+    // view under the root to find it from: a dialog page being built before the dialog takes
+    // it, a text made with no widget at hand. Before the root view makes its catalogue the
+    // program's (and after it goes), a process-wide one following the system's languages.
+    static const L10n &program();
+    // Makes this catalogue the program's: program() answers with it, and Qt's own texts (the
+    // standard dialogs, the text fields' menus) follow its language while it lives.
+    void makeProgramCatalogue();
 
     const AppL10n &current() const { return current_; }
     // The offered locale in use ("fr" or "en").
@@ -49,10 +63,15 @@ protected:
 
 private:
     void update();
+    // Loads Qt's translations for the current language in place of the previous ones (none for
+    // English, Qt's own language); the application tells every widget of the change.
+    void followWithQtTexts();
 
     SystemLanguages systemLanguages_;
     QStringList systemLanguageList_;
     QString setting_;
     L10nLocale locale_;
     AppL10n current_;
+    std::unique_ptr<QTranslator> qtTexts_;
+    QString qtTextsLanguage_;
 };

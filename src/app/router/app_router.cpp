@@ -200,12 +200,8 @@ void tellSecureStoreNotAnswering(kit::Router *router)
         if (!page)
             return;
         Notice notice;
-        if (const L10n *l10n = provided<L10n>(page)) {
-            notice.text = l10n->current().secureStoreNotAnswering();
-        } else {
-            const L10n system;
-            notice.text = system.current().secureStoreNotAnswering();
-        }
+        const L10n *l10n = provided<L10n>(page);
+        notice.text = (l10n ? *l10n : L10n::program()).current().secureStoreNotAnswering();
         NoticeHost::ofWindow(page)->showNotice(std::move(notice));
     });
 }

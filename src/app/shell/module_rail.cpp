@@ -25,8 +25,7 @@ constexpr int kBarInset = 10;
 
 const AppL10n &fallbackTexts()
 {
-    static L10n *fallback = new L10n;
-    return fallback->current();
+    return L10n::program().current();
 }
 
 // The marked button draws a 3 px bar in the primary colour along its left edge.

@@ -7,6 +7,7 @@
 #include "features/account/application/folder_list_cubit.h"
 #include "features/account/presentation/add_account_dialog.h"
 #include "features/auth/application/session_cubit.h"
+#include "features/messages/presentation/compose/compose_sign_out.h"
 #include "features/settings/application/user_settings_cubit.h"
 #include "features/settings/presentation/settings_dialog.h"
 #include "kit/router.h"
@@ -58,8 +59,11 @@ void showSettingsDialog(QWidget *context, std::optional<QString> subEntry)
         if (router)
             router->go(location);
     };
-    hooks.logout = [session]() -> QCoro::Task<> {
-        if (session)
+    QPointer<QWidget> window = context ? context->window() : nullptr;
+    hooks.logout = [session, window]() -> QCoro::Task<> {
+        // A compose holding unsaved changes asks first, as its own close does.
+        const bool composesClosed = co_await closeComposesBeforeSignOut(window);
+        if (composesClosed && session)
             co_await session->logout();
     };
     hooks.userSettings = kit::diOrNull<UserSettingsCubit>();

@@ -16,6 +16,7 @@
 #include "features/account/presentation/folder_label.h"
 #include "features/auth/application/session_cubit.h"
 #include "features/messages/data/message_repository.h"
+#include "features/messages/presentation/compose/compose_sign_out.h"
 #include "features/messages/presentation/search/advanced_search_dialog.h"
 #include "kit/dialogs/app_dialog_route.h"
 #include "kit/icons.h"
@@ -160,7 +161,12 @@ MailTitleBar::Hooks MailTitleBar::defaultHooks(QWidget *context, std::function<v
     h.logout = [where, go]() -> QCoro::Task<> {
         // The session holder's sign-out revokes the app token, calls the server's logout with the
         // bearer, and empties the secure store and the local cache; then the login screen.
-        SessionCubit *session = where ? provided<SessionCubit>(where.data()) : nullptr;
+        // A compose holding unsaved changes asks first, as its own close does; kept open, it
+        // keeps the session too.
+        const bool composesClosed = co_await closeComposesBeforeSignOut(where);
+        if (!composesClosed || !where)
+            co_return;
+        SessionCubit *session = provided<SessionCubit>(where.data());
         if (session)
             co_await session->logout();
         if (go)

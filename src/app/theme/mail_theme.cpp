@@ -77,6 +77,8 @@ QComboBox::down-arrow { image: url(@comboArrow); width: 12px; height: 12px; }
 QLineEdit[error="true"] { border: 1px solid @error; }
 QLineEdit[error="true"]:focus { border: 2px solid @error; }
 QLineEdit:disabled, QPlainTextEdit:disabled, QTextEdit:disabled { color: @disabledText; }
+QLineEdit:read-only, QPlainTextEdit:read-only, QLineEdit:read-only:focus, QPlainTextEdit:read-only:focus {
+  background: @surfaceContainerHigh; color: @onSurfaceVariant; border: 1px dashed @outline; padding: 12px; }
 QPushButton { min-height: 44px; border-radius: 4px; padding: 0px 16px; background: transparent;
   color: @primary; border: 1px solid @outline; }
 QPushButton:hover { background: @hoverOverlay; }
@@ -124,6 +126,7 @@ QListView::item:selected, QTreeView::item:selected { background: @primaryContain
         {"@onInverseSurface", css(s.onInverseSurface)},
         {"@surfaceContainerHigh", css(s.surfaceContainerHigh)},
         {"@surface", css(s.surface)},
+        {"@onSurfaceVariant", css(s.onSurfaceVariant)},
         {"@onSurface", css(s.onSurface)},
         {"@outlineVariant", css(s.outlineVariant)},
         {"@outline", css(s.outline)},

@@ -1,5 +1,7 @@
 // A day or a time of day asked in an application dialog (an in-window overlay): a calendar or
-// a time field over Cancel and OK. Nothing when the user cancels.
+// a time field over Cancel and OK. Nothing when the user cancels. The keyboard works as in a
+// desktop dialog: Return (or a double click on a day) takes the value shown, and what is typed
+// right after the prompt opens goes into it (the hours first, then the minutes).
 #pragma once
 
 #include <QCoroTask>
@@ -20,6 +22,8 @@ struct DatePrompt {
     QDate last;
     QString cancelText;
     QString okText;
+    std::optional<Qt::DayOfWeek> firstDayOfWeek{}; // the locale's when none
+    int spacing = 12;
 };
 QCoro::Task<std::optional<QDate>> promptDate(QWidget *context, DatePrompt prompt);
 
@@ -30,5 +34,6 @@ struct TimePrompt {
     QTime initial;
     QString cancelText;
     QString okText;
+    int spacing = 12;
 };
 QCoro::Task<std::optional<QTime>> promptTime(QWidget *context, TimePrompt prompt);

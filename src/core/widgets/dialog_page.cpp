@@ -4,10 +4,110 @@
 #include "kit/dialogs/app_dialog_route.h"
 #include "l10n/l10n.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+bool isReturn(const QKeyEvent *key)
+{
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+           && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+// Sees the Return that no control of the page took: key events travel up from the focused
+// control to its parents until one accepts them.
+class ReturnPressesOk : public QObject {
+public:
+    ReturnPressesOk(QWidget *page, QPushButton *ok) : QObject(page), ok_(ok)
+    {
+        page->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress || !isReturn(static_cast<QKeyEvent *>(event)) || !ok_
+            || !ok_->isEnabled() || !ok_->isVisible())
+            return false;
+        ok_->click();
+        return true;
+    }
+
+private:
+    QPointer<QPushButton> ok_;
+};
+
+class KeysTypedAhead : public QObject {
+public:
+    KeysTypedAhead(kit::AppDialogRoute &route, QWidget *page) : QObject(page), route_(&route), page_(page)
+    {
+        route.installEventFilter(this);
+        page->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // Compared as objects: the route's own events reach here while it is being taken down.
+        if (event->type() == QEvent::KeyPress && watched == route_.data() && page_ && page_->isHidden()
+            && !routeIsLeaving()) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Escape)
+                return false;
+            held_.push_back({key->key(), key->modifiers(), key->text(), key->isAutoRepeat()});
+            return true;
+        }
+        if (watched == page_ && event->type() == QEvent::Show && !held_.empty())
+            // After the route has put the focus in the page, which it does once the page shows.
+            QTimer::singleShot(0, this, [this] { replay(); });
+        return false;
+    }
+
+private:
+    struct Key {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+        bool autoRepeat;
+    };
+
+    void replay()
+    {
+        const std::vector<Key> keys = std::exchange(held_, {});
+        for (const Key &k : keys) {
+            QWidget *target = QApplication::focusWidget();
+            if (!page_ || !target || !(target == page_ || page_->isAncestorOf(target)))
+                return;
+            QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers, k.text, k.autoRepeat);
+            QCoreApplication::sendEvent(target, &press);
+            QKeyEvent release(QEvent::KeyRelease, k.key, k.modifiers, k.text, k.autoRepeat);
+            if (QWidget *still = QApplication::focusWidget())
+                QCoreApplication::sendEvent(still, &release);
+        }
+    }
+
+    bool routeIsLeaving() const
+    {
+        const auto *route = qobject_cast<const kit::AppDialogRoute *>(route_.data());
+        return !route || route->isClosing() || route->isFinished();
+    }
+
+    QPointer<QObject> route_;
+    QPointer<QWidget> page_;
+    std::vector<Key> held_;
+};
+
+} // namespace
 
 AppL10n viewTexts(const QWidget *context)
 {
@@ -18,9 +118,9 @@ AppL10n viewTexts(const QWidget *context)
     if (context && context->window())
         if (const L10n *l10n = context->window()->findChild<L10n *>())
             return l10n->current();
-    // Kept for the process: it follows the system's languages by itself.
-    static L10n *fallback = new L10n;
-    return fallback->current();
+    // A page not yet in its window (a dialog page being built): the language the person chose,
+    // never the system's when they chose another.
+    return L10n::program().current();
 }
 
 QWidget *appDialogPage(const QString &objectName, int width, int spacing)
@@ -83,4 +183,19 @@ void addAppDialogPickerButtons(QWidget *page, kit::AppDialogRoute &route, const 
     QObject::connect(cancel, &QPushButton::clicked, &route, [&route] { route.close(); });
     QObject::connect(ok, &QPushButton::clicked, &route,
                      [&route, value = std::move(value)] { route.close(value()); });
+    // A focused Cancel or OK takes Return itself.
+    cancel->setAutoDefault(true);
+    ok->setAutoDefault(true);
+    acceptOnReturn(page, ok);
+    keepKeysTypedAhead(route, page);
+}
+
+void acceptOnReturn(QWidget *page, QPushButton *ok)
+{
+    new ReturnPressesOk(page, ok);
+}
+
+void keepKeysTypedAhead(kit::AppDialogRoute &route, QWidget *page)
+{
+    new KeysTypedAhead(route, page);
 }

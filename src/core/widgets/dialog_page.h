@@ -19,8 +19,8 @@ class AppDialogRoute;
 }
 
 // The catalogue the view under `context` reads: the nearest provided one, else the one in
-// `context`'s window (an overlay laid over the root view), else the catalogue
-// of the system's language (a dialog opened from a view without a root, as in a test).
+// `context`'s window (an overlay laid over the root view), else the program's catalogue (the
+// language the person chose; the system's before there is a root view, as in a test).
 AppL10n viewTexts(const QWidget *context);
 
 // A page on the base colour holding a column with the dialogs' margins; `spacing` between
@@ -36,6 +36,14 @@ QHBoxLayout *appDialogActions(QWidget *page);
 QPushButton *appDialogButton(const QString &text, const QString &variant, QWidget *parent,
                              const QString &key = {});
 // Cancel and OK at the foot of a picker's page: OK closes the dialog with what `value` reads,
-// Cancel with nothing.
+// Cancel with nothing. Return takes OK (see acceptOnReturn), and keys typed as the dialog comes
+// in reach the page (see keepKeysTypedAhead).
 void addAppDialogPickerButtons(QWidget *page, kit::AppDialogRoute &route, const QString &cancelText,
                                const QString &okText, const QString &okKey, std::function<QVariant()> value);
+// Return or Enter in `page` presses `ok`, as in a desktop dialog, unless the control with the
+// focus takes the key itself (a focused button presses itself).
+void acceptOnReturn(QWidget *page, QPushButton *ok);
+// Keys typed while the dialog comes in (its page is only a moving picture then, and the route
+// holds the keyboard) go to the page's focused control once it stands, instead of being lost.
+// Escape still dismisses the dialog at once.
+void keepKeysTypedAhead(kit::AppDialogRoute &route, QWidget *page);

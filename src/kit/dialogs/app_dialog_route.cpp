@@ -574,4 +574,15 @@ bool AppDialogRoute::focusNextPrevChild(bool next)
     return true;
 }
 
+void AppDialogRoute::closeAll(const QWidget *window)
+{
+    if (!window)
+        return;
+    const QList<AppDialogRoute *> routes = window->findChildren<AppDialogRoute *>(Qt::FindDirectChildrenOnly);
+    QList<QPointer<AppDialogRoute>> open(routes.crbegin(), routes.crend());
+    for (const QPointer<AppDialogRoute> &route : std::as_const(open))
+        if (route)
+            route->close();
+}
+
 } // namespace kit

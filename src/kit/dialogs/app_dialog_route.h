@@ -49,6 +49,9 @@ public:
 
     // The dialog of `window` that holds the keyboard now: the topmost one not closing.
     static AppDialogRoute *active(const QWidget *window);
+    // Closes every dialog of `window` (as dismissed), the topmost first: the session that opened
+    // them has ended.
+    static void closeAll(const QWidget *window);
 
     // Asked when the person dismisses the dialog (Escape, a click on the barrier): true lets
     // it close with nothing; false keeps it, the page having taken the dismissal over (a

@@ -7,6 +7,7 @@
 #include <QCoroTask>
 #include <QPushButton>
 #include <QTimeEdit>
+#include <QWindow>
 #include <QtTest>
 
 // The day and time pickers answer what the user leaves in them on OK, and nothing on Cancel.
@@ -83,6 +84,73 @@ private Q_SLOTS:
         finish(QStringLiteral("timeOk"), confirm);
         const std::optional<QTime> picked = QCoro::waitFor(task);
         QCOMPARE(picked, confirm ? std::optional<QTime>(QTime(17, 45)) : std::nullopt);
+    }
+
+    // Keys given as the prompt opens, while it is still coming in (animations on), reach it
+    // once it stands: digits fill the hours then the minutes, Return takes the value shown,
+    // Escape dismisses at once; a Return on the focused Cancel is a Cancel.
+    void keysFromTheOpening_data()
+    {
+        QTest::addColumn<bool>("dateKind");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QVariant>("answer");
+        const QDate day(2026, 3, 2);
+        QTest::newRow("time: digits, Return")
+            << false << QStringLiteral("1745") << QList<int>{Qt::Key_Return} << QVariant(QTime(17, 45));
+        QTest::newRow("time: Return alone")
+            << false << QString() << QList<int>{Qt::Key_Enter} << QVariant(QTime(8, 0));
+        QTest::newRow("time: Escape")
+            << false << QStringLiteral("17") << QList<int>{Qt::Key_Escape} << QVariant();
+        QTest::newRow("time: Return on Cancel")
+            << false << QString() << QList<int>{Qt::Key_Backtab, Qt::Key_Backtab, Qt::Key_Return}
+            << QVariant();
+        QTest::newRow("date: Right, Return")
+            << true << QString() << QList<int>{Qt::Key_Right, Qt::Key_Return} << QVariant(day.addDays(1));
+        QTest::newRow("date: Escape")
+            << true << QString() << QList<int>{Qt::Key_Right, Qt::Key_Escape} << QVariant();
+    }
+    void keysFromTheOpening()
+    {
+        QFETCH(bool, dateKind);
+        QFETCH(QString, typed);
+        QFETCH(QList<int>, keys);
+        QFETCH(QVariant, answer);
+        kit::Motion::setAnimationsEnabled(true);
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        std::optional<QCoro::Task<std::optional<QDate>>> date;
+        std::optional<QCoro::Task<std::optional<QTime>>> time;
+        if (dateKind)
+            date = promptDate(window_.get(), {.pageKey = QStringLiteral("datePage"),
+                                              .okKey = QStringLiteral("dateOk"),
+                                              .first = QDate(2026, 3, 1),
+                                              .initial = QDate(2026, 3, 2),
+                                              .last = QDate(2026, 3, 31),
+                                              .cancelText = QStringLiteral("Cancel"),
+                                              .okText = QStringLiteral("Done")});
+        else
+            time = promptTime(window_.get(), {.pageKey = QStringLiteral("timePage"),
+                                              .okKey = QStringLiteral("timeOk"),
+                                              .initial = QTime(8, 0),
+                                              .cancelText = QStringLiteral("Cancel"),
+                                              .okText = QStringLiteral("Done")});
+        auto *route = window_->findChild<kit::AppDialogRoute *>();
+        QVERIFY(route && route->progress() < 1.0);
+        QWindow *input = window_->windowHandle();
+        for (const QChar c : typed)
+            QTest::keyClick(input, c.toLatin1());
+        for (int key : keys)
+            QTest::keyClick(input, Qt::Key(key), key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        // Bounded: a prompt that never closes fails here instead of holding the test.
+        QTRY_VERIFY(date ? date->isReady() : time->isReady());
+        if (date) {
+            const std::optional<QDate> picked = QCoro::waitFor(*date);
+            QCOMPARE(picked ? QVariant(*picked) : QVariant(), answer);
+        } else {
+            const std::optional<QTime> picked = QCoro::waitFor(*time);
+            QCOMPARE(picked ? QVariant(*picked) : QVariant(), answer);
+        }
     }
 
 private:

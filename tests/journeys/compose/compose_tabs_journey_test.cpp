@@ -204,6 +204,9 @@ private Q_SLOTS:
         auto *logout = menu ? menu->findChild<QAction *>(QStringLiteral("accountMenuLogout")) : nullptr;
         QVERIFY(logout);
         QVERIFY(J::clickMenuEntry(logout->text()));
+        // The message holds a subject: the question its own close asks comes first.
+        QVERIFY(J::waitFor([] { return J::find(QStringLiteral("discardComposeButton")); }));
+        QVERIFY(J::click(QStringLiteral("discardComposeButton")));
         QVERIFY(J::waitFor([this] { return journey->location().startsWith(QLatin1String("/login")); }, 20000));
         QVERIFY(J::waitFor([&] { return shell.isNull(); }));
         QVERIFY(journey->window()->findChildren<ComposeWindow *>().isEmpty());

@@ -9,11 +9,10 @@ namespace ribbon {
 
 namespace {
 
-// The system's choice, for a widget not (yet) under a window that holds the user's language.
-L10n &ribbonSystemLanguage()
+// The program's choice, for a widget not (yet) under a window that holds the user's language.
+const L10n &ribbonSystemLanguage()
 {
-    static L10n *fallback = new L10n;
-    return *fallback;
+    return L10n::program();
 }
 
 } // namespace

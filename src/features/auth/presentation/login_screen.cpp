@@ -326,8 +326,7 @@ const AppL10n &LoginScreen::texts() const
     if (l10n_)
         return l10n_->current();
     // Only before the screen is first shown without a catalogue given.
-    static L10n *fallback = new L10n;
-    return fallback->current();
+    return L10n::program().current();
 }
 
 void LoginScreen::showEvent(QShowEvent *event)

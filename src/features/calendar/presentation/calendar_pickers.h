@@ -1,5 +1,6 @@
 // The day and time pickers of the calendar dialogs: a month calendar or a time field in a
-// small in-window dialog, completing with nothing when dismissed.
+// small in-window dialog (the shared date and time prompts), completing with nothing when
+// dismissed.
 #pragma once
 
 #include <QCoroTask>

@@ -342,14 +342,18 @@ void NewEventDialog::setBusy(bool busy)
 }
 
 // The change request carries the title, day, times and all-day flag only: the other fields
-// show what the event holds but take no typing, so that nothing typed is silently dropped.
+// show what the event holds but take no typing, so that nothing typed is silently dropped. They
+// wear the read-only look and are no Tab stop (a click still selects their text to copy).
 void NewEventDialog::lockUnsentFields()
 {
     if (!existing_)
         return;
-    for (QLineEdit *edit : {attendees_, location_, categories_})
+    for (QLineEdit *edit : {attendees_, location_, categories_}) {
         edit->setReadOnly(true);
+        edit->setFocusPolicy(Qt::ClickFocus);
+    }
     description_->setReadOnly(true);
+    description_->setFocusPolicy(Qt::ClickFocus);
     for (QToolButton *button : {repetitionButton_, disponibiliteButton_, rappelButton_, sensibiliteButton_})
         button->setEnabled(false);
 }

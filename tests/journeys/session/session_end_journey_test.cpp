@@ -1,0 +1,178 @@
+// What a session leaves on screen when it ends: nothing. A renewal the server refuses while an
+// editor is open brings the sign-in page with no dialog of the former session over it; a
+// sign-out with a message being written asks the question closing that message asks, and a
+// Cancel keeps the session and the message.
+#include "features/messages/presentation/compose/compose_window.h"
+#include "kit/dialogs/app_dialog_route.h"
+#include "l10n/app_l10n_lookup.h"
+#include "support/journey_harness.h"
+#include "support/test_group.h"
+
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+using J = JourneyHarness;
+
+AppL10n english()
+{
+    return lookupAppL10n(L10nLocale(u"en"));
+}
+
+// Every dialog route of the window, shown or on its way out.
+QList<kit::AppDialogRoute *> routesOf(QWidget *window)
+{
+    return window->findChildren<kit::AppDialogRoute *>(Qt::FindDirectChildrenOnly);
+}
+
+bool onSignInPage(JourneyHarness &journey)
+{
+    return journey.location().startsWith(QLatin1String("/login"))
+           && J::find(QStringLiteral("loginEmailField"));
+}
+
+QList<localsuite::LoggedRequest> requestsTo(JourneyHarness &journey, const QString &method, const QString &end)
+{
+    QList<localsuite::LoggedRequest> out;
+    for (const auto &r : journey.server().requests())
+        if (r.method == method && r.path.endsWith(end))
+            out << r;
+    return out;
+}
+
+ComposeWindow *shownCompose()
+{
+    for (QWidget *top : QApplication::topLevelWidgets())
+        for (auto *w : top->findChildren<ComposeWindow *>())
+            if (w->isVisible())
+                return w;
+    return nullptr;
+}
+
+bool signOutFromTheAccountMenu()
+{
+    if (!J::click(QStringLiteral("accountMenuButton"))
+        || !J::waitFor([] { return J::find(QStringLiteral("accountMenu")); }))
+        return false;
+    auto *menu = J::find<QMenu>(QStringLiteral("accountMenu"));
+    auto *logout = menu ? menu->findChild<QAction *>(QStringLiteral("accountMenuLogout")) : nullptr;
+    return logout && J::clickMenuEntry(logout->text());
+}
+
+QPushButton *buttonIn(const QString &pageKey, const QString &text)
+{
+    QWidget *page = J::find(pageKey);
+    if (!page)
+        return nullptr;
+    for (auto *button : page->findChildren<QPushButton *>())
+        if (button->isVisible() && button->text() == text)
+            return button;
+    return nullptr;
+}
+
+} // namespace
+
+class SessionEndJourneyTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<JourneyHarness> journey;
+
+private Q_SLOTS:
+    void init() { journey = std::make_unique<JourneyHarness>(); }
+    void cleanup()
+    {
+        J::saveScreenshotIfFailed();
+        journey.reset();
+    }
+
+    // A new contact typed in its editor, Save: the server turns the token down and refuses its
+    // renewal. The sign-in page comes up and nothing of the editor stays over it, not even once
+    // the contacts page has gone.
+    void refusedRenewalClosesTheOpenEditor()
+    {
+        QVERIFY(journey->signIn());
+        QVERIFY(J::click(QStringLiteral("railContacts")));
+        QVERIFY(J::waitFor([this] {
+            return journey->location() == u"/contacts" && J::find(QStringLiteral("addContactButton"));
+        }));
+        QPointer<QWidget> contactsPage = J::find(QStringLiteral("contactsPage"));
+        QVERIFY(contactsPage);
+        QVERIFY(J::click(QStringLiteral("addContactButton")));
+        QVERIFY(J::waitFor([] { return J::find(QStringLiteral("contactEditorDialog")); }));
+        QVERIFY(J::click(QStringLiteral("contactFirstNameField")));
+        J::type(QStringLiteral("Awa"));
+        QVERIFY(J::click(QStringLiteral("contactNameField")));
+        J::type(QStringLiteral("Ndiaye"));
+        QVERIFY(J::click(QStringLiteral("contactEmailField")));
+        J::type(QStringLiteral("awa.ndiaye@x.test"));
+
+        localsuite::FaultRule expired;
+        expired.method = QStringLiteral("POST");
+        expired.path = QStringLiteral("/api/v1/accounts/acc-1/contacts*");
+        expired.status = 401;
+        expired.body = R"({"code":"unauthorized","error":"Token expired"})";
+        journey->server().addFault(expired);
+        // Whichever way the program renews (its app token, else its refresh token), refused.
+        for (const QString &renewal :
+             {QStringLiteral("/api/v1/auth/app-token/exchange"), QStringLiteral("/api/v1/auth/refresh")}) {
+            localsuite::FaultRule refused;
+            refused.method = QStringLiteral("POST");
+            refused.path = renewal;
+            refused.status = 401;
+            refused.body = R"({"code":"unauthorized","error":"Revoked"})";
+            refused.count = -1;
+            journey->server().addFault(refused);
+        }
+        QVERIFY(J::click(QStringLiteral("saveContactButton")));
+
+        QVERIFY(J::waitFor([this] { return onSignInPage(*journey); }, 20000));
+        QVERIFY(J::waitFor([&] { return contactsPage.isNull() && routesOf(journey->window()).isEmpty(); }));
+        QVERIFY(!J::find(QStringLiteral("contactEditorDialog")));
+        for (const QString &typed :
+             {QStringLiteral("Awa"), QStringLiteral("Ndiaye"), QStringLiteral("awa.ndiaye@x.test")})
+            QVERIFY2(!J::findByText(typed), qPrintable(typed));
+        // The sign-in page has the keyboard: the address typed now goes into its field.
+        QVERIFY(J::click(QStringLiteral("loginEmailField")));
+        J::type(QStringLiteral("next@example.test"));
+        QCOMPARE(J::find<QLineEdit>(QStringLiteral("loginEmailField"))->text(),
+                 QStringLiteral("next@example.test"));
+    }
+
+    // A message being written, Sign out: the question closing that message asks comes first.
+    // Cancel keeps the session and the message; Sign out again and Save keeps the message as a
+    // draft on the server, then the sign-in page comes up.
+    void signOutAsksAboutTheUnsavedMessage()
+    {
+        QVERIFY(journey->signIn());
+        QVERIFY(J::click(QStringLiteral("ribbonComposeButton")));
+        QVERIFY(J::waitFor([] { return shownCompose() && shownCompose()->isReady(); }));
+        QVERIFY(J::click(QStringLiteral("composeSubjectField")));
+        J::type(QStringLiteral("Unsent thoughts"));
+        QPointer<ComposeWindow> compose = shownCompose();
+
+        QVERIFY(signOutFromTheAccountMenu());
+        QVERIFY(J::waitFor([] { return J::find(QStringLiteral("discardComposeDialog")); }));
+        QVERIFY(requestsTo(*journey, QStringLiteral("POST"), QStringLiteral("/auth/logout")).isEmpty());
+        QVERIFY(J::click(buttonIn(QStringLiteral("discardComposeDialog"), english().actionCancel())));
+        QVERIFY(J::waitFor([] { return !J::find(QStringLiteral("discardComposeDialog")); }));
+        QVERIFY(compose && compose->isVisible() && !compose->isFinished());
+        QCOMPARE(compose->subjectField()->text(), QStringLiteral("Unsent thoughts"));
+        QVERIFY(journey->location().startsWith(QLatin1String("/mail")));
+        QVERIFY(requestsTo(*journey, QStringLiteral("POST"), QStringLiteral("/auth/logout")).isEmpty());
+
+        QVERIFY(signOutFromTheAccountMenu());
+        QVERIFY(J::waitFor([] { return J::find(QStringLiteral("saveComposeButton")); }));
+        QVERIFY(J::click(QStringLiteral("saveComposeButton")));
+        QVERIFY(J::waitFor([this] { return onSignInPage(*journey); }, 20000));
+        const auto drafts = requestsTo(*journey, QStringLiteral("POST"), QStringLiteral("/drafts"));
+        QCOMPARE(drafts.size(), 1);
+        QVERIFY(drafts.first().body.contains("Unsent thoughts"));
+        QCOMPARE(requestsTo(*journey, QStringLiteral("POST"), QStringLiteral("/auth/logout")).size(), 1);
+        QVERIFY(J::waitFor([this] { return routesOf(journey->window()).isEmpty(); }));
+    }
+};
+
+RZ_TEST_CLASS(SessionEndJourneyTest)
+#include "session_end_journey_test.moc"
