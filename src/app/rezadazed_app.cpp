@@ -114,10 +114,12 @@ RezadazedApp::RezadazedApp(QWidget *parent) : QWidget(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(chrome_);
 
+    // The remembered theme holds until the server's settings are known, through a failed read
+    // and changes of other settings made meanwhile.
+    if (auto preferences = kit::diOrNull<kit::Preferences>(); preferences && !userSettings_->stored())
+        if (const std::optional<QString> remembered = preferences->text(kLastThemeModeKey))
+            userSettings_->assumeUntilKnown({{QStringLiteral("themeMode"), *remembered}});
     themeMode_ = userSettings_->state().themeMode();
-    if (auto preferences = kit::diOrNull<kit::Preferences>();
-        preferences && !userSettings_->state().value(QStringLiteral("themeMode")))
-        themeMode_ = preferences->text(kLastThemeModeKey).value_or(themeMode_);
     displayLanguage_ = userSettings_->state().displayLanguage();
     applyAppearance();
     connect(userSettings_.get(), &kit::CubitBase::changed, this, &RezadazedApp::followSettings);
