@@ -13,6 +13,7 @@
 #include "core/storage/mail_outbox_store.h"
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/notice_host.h"
+#include "core/widgets/shared_palette_style.h"
 #include "features/auth/application/session_cubit.h"
 #include "features/auth/data/session_repository.h"
 #include "features/settings/application/user_settings_cubit.h"
@@ -89,6 +90,8 @@ RezadazedApp::RezadazedApp(QWidget *parent) : QWidget(parent)
     // Server names reach labels and tooltips everywhere: the rules for them hold program-wide.
     kit::UntrustedTextFilter::install();
     kit::LineEditStart::install();
+    // Pages built anew must not each add their own copies of the style's cached pictures.
+    SharedPaletteStyle::install();
     l10n_ = new L10n(this);
     router_ = AppRouter::config();
 
