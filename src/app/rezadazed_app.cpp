@@ -13,6 +13,7 @@
 #include "core/storage/mail_outbox_store.h"
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/notice_host.h"
+#include "core/widgets/shared_palette_style.h"
 #include "features/auth/application/session_cubit.h"
 #include "features/auth/data/session_repository.h"
 #include "features/settings/application/user_settings_cubit.h"
@@ -93,6 +94,8 @@ RezadazedApp::RezadazedApp(QWidget *parent) : QWidget(parent)
     // Server names reach labels and tooltips everywhere: the rules for them hold program-wide.
     kit::UntrustedTextFilter::install();
     kit::LineEditStart::install();
+    // Pages built anew must not each add their own copies of the style's cached pictures.
+    SharedPaletteStyle::install();
     l10n_ = new L10n(this);
     router_ = AppRouter::config();
 
@@ -121,10 +124,12 @@ RezadazedApp::RezadazedApp(QWidget *parent) : QWidget(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(chrome_);
 
+    // The remembered theme holds until the server's settings are known, through a failed read
+    // and changes of other settings made meanwhile.
+    if (auto preferences = kit::diOrNull<kit::Preferences>(); preferences && !userSettings_->stored())
+        if (const std::optional<QString> remembered = preferences->text(kLastThemeModeKey))
+            userSettings_->assumeUntilKnown({{QStringLiteral("themeMode"), *remembered}});
     themeMode_ = userSettings_->state().themeMode();
-    if (auto preferences = kit::diOrNull<kit::Preferences>();
-        preferences && !userSettings_->state().value(QStringLiteral("themeMode")))
-        themeMode_ = preferences->text(kLastThemeModeKey).value_or(themeMode_);
     displayLanguage_ = userSettings_->state().displayLanguage();
     applyAppearance();
     l10n_->makeProgramCatalogue();

@@ -55,6 +55,11 @@ MailRealtimeBridge::MailRealtimeBridge(QWidget *child, std::shared_ptr<MailRefre
     debounce_->setInterval(kDebounceMs);
     connect(debounce_, &QTimer::timeout, this, &MailRealtimeBridge::refresh);
 
+    // What this client put into the mailboxes itself (an import) comes with no event: it is
+    // read again as an event's burst is, without a notice.
+    if (auto bus = refreshBus_ ? refreshBus_ : kit::diOrNull<MailRefreshBus>())
+        connect(bus.get(), &MailRefreshBus::mailboxesChanged, debounce_, qOverload<>(&QTimer::start));
+
     if (!service_)
         service_ = kit::diOrNull<MailRealtimeService>();
     if (!service_)

@@ -105,6 +105,55 @@ private Q_SLOTS:
         QCOMPARE(cubit_->loaded()->visibleCalendarIds.size(), 2);
     }
 
+    // Read again (as a retry does), the list brings what changed elsewhere: a new calendar joins
+    // the list without being shown, one deleted leaves the list and the shown ones, and its
+    // occurrences' failure does not fail the period.
+    void theListReadAgainFollowsTheServer()
+    {
+        awaitResult(cubit_->load());
+        awaitResult(cubit_->showAllCalendars());
+        const QList<CalendarRef> before = cubit_->loaded()->calendars;
+        QCOMPARE(before.size(), 2);
+        auto &db = suite_->server().db();
+        const QVariant userId = db.scalar(QStringLiteral("SELECT user_id FROM calendars WHERE id = ?"),
+                                          {before.at(1).id});
+        db.exec(QStringLiteral("INSERT INTO calendars (id, user_id, name, is_default, color, position) "
+                               "VALUES ('cal-new', ?, 'New', 0, '#107C10', 99)"),
+                {userId});
+        db.exec(QStringLiteral("DELETE FROM calendar_events WHERE calendar_id = ?"), {before.at(0).id});
+        db.exec(QStringLiteral("DELETE FROM calendars WHERE id = ?"), {before.at(0).id});
+        suite_->clearRequests();
+
+        // Without reading the list, the gone calendar's occurrences fail the period.
+        awaitResult(cubit_->load(paris(2025, 3, 5)));
+        QVERIFY(std::holds_alternative<CalendarError>(cubit_->state()));
+        QVERIFY(loggedCalendarRequests(*suite_, QStringLiteral("GET"), ".*/calendars").isEmpty());
+
+        awaitResult(cubit_->load(cubit_->failedAnchor(), CalendarListRead::again));
+        const CalendarLoaded *loaded = cubit_->loaded();
+        QVERIFY(loaded);
+        QStringList names;
+        for (const CalendarRef &calendar : loaded->calendars)
+            names << calendar.name;
+        QCOMPARE(names, (QStringList{before.at(1).name, QStringLiteral("New")}));
+        QCOMPARE(loaded->visibleCalendarIds, QStringList{before.at(1).id});
+        QVERIFY(titlesOn(*loaded, QDate(2025, 3, 18)).isEmpty()); // the dentist went with its calendar
+        QCOMPARE(titlesOn(*loaded, QDate(2025, 3, 20)),
+                 (QStringList{"Breakfast", "Design sync", "Call with Camille"}));
+        QCOMPARE(loggedCalendarRequests(*suite_, QStringLiteral("GET"), ".*/calendars").size(), 1);
+
+        // A failed list read fails the load; the retry reads it again.
+        localsuite::FaultRule rule;
+        rule.method = QStringLiteral("GET");
+        rule.path = QStringLiteral("/api/v1/calendar/calendars");
+        rule.status = 500;
+        suite_->addFault(rule);
+        awaitResult(cubit_->load(paris(2025, 3, 5), CalendarListRead::again));
+        QVERIFY(std::holds_alternative<CalendarError>(cubit_->state()));
+        awaitResult(cubit_->load(cubit_->failedAnchor(), CalendarListRead::again));
+        QVERIFY(cubit_->loaded());
+    }
+
     void userWithoutCalendars()
     {
         suite_->server().db().exec(QStringLiteral("DELETE FROM calendars"));

@@ -154,6 +154,79 @@ private Q_SLOTS:
         QCOMPARE(cubit.state().density(), QStringLiteral("compact"));
     }
 
+    // The theme this machine remembers holds while the server's settings are unknown (their
+    // read failed at the start): a change of another setting shows at once over it, without
+    // the theme falling back to the system's look; the answer to that change, when the server
+    // gives one, decides; a refusal leaves the remembered theme, and a later read decides.
+    void theAssumedThemeHoldsUntilTheServerSays_data()
+    {
+        QTest::addColumn<QString>("onServer"); // the server's theme; empty: none stored
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("afterTheChange");
+        QTest::addColumn<QString>("afterAReadAgain");
+        QTest::newRow("stored, server light") << "light" << false << "light"
+                                              << "light";
+        QTest::newRow("stored, server without a theme") << "" << false << "system"
+                                                        << "system";
+        QTest::newRow("refused, server light") << "light" << true << "dark"
+                                               << "light";
+        QTest::newRow("refused, server dark") << "dark" << true << "dark"
+                                              << "dark";
+    }
+    void theAssumedThemeHoldsUntilTheServerSays()
+    {
+        QFETCH(QString, onServer);
+        QFETCH(bool, refused);
+        QFETCH(QString, afterTheChange);
+        QFETCH(QString, afterAReadAgain);
+        if (!onServer.isEmpty())
+            QCoro::waitFor(repository_->updateUserSettings({{QStringLiteral("themeMode"), onServer}}));
+        localsuite::FaultRule readFails;
+        readFails.method = QStringLiteral("GET");
+        readFails.path = QStringLiteral("/api/v1/settings");
+        readFails.status = 500;
+        suite_->addFault(readFails);
+
+        UserSettingsCubit cubit(repository_);
+        cubit.assumeUntilKnown({{QStringLiteral("themeMode"), QStringLiteral("dark")}});
+        QCOMPARE(cubit.state().themeMode(), QStringLiteral("dark"));
+        QCoro::waitFor(cubit.load());
+        QVERIFY(!cubit.stored());
+        QCOMPARE(cubit.state().themeMode(), QStringLiteral("dark"));
+
+        if (refused) {
+            localsuite::FaultRule saveFails;
+            saveFails.method = QStringLiteral("PUT");
+            saveFails.path = QStringLiteral("/api/v1/settings");
+            saveFails.status = 503;
+            saveFails.count = -1;
+            suite_->addFault(saveFails);
+        }
+        QStringList themes;
+        QStringList densities;
+        connect(&cubit, &kit::CubitBase::changed, this, [&] {
+            themes << cubit.state().themeMode();
+            densities << cubit.state().density();
+        });
+        QStringList failed;
+        connect(&cubit, &UserSettingsCubit::saveFailed, this, [&](const QString &key) { failed << key; });
+        QCoro::waitFor(cubit.setValue(QStringLiteral("density"), QStringLiteral("compact")));
+        QCOMPARE(themes.size(), 2);
+        QCOMPARE(themes.first(), QStringLiteral("dark")); // shown at once, on the remembered theme
+        QCOMPARE(densities.first(), QStringLiteral("compact"));
+        QCOMPARE(themes.last(), afterTheChange);
+        QCOMPARE(densities.last(), refused ? QStringLiteral("default") : QStringLiteral("compact"));
+        QCOMPARE(failed, refused ? QStringList{QStringLiteral("density")} : QStringList());
+        QCOMPARE(cubit.stored().has_value(), !refused);
+
+        QCoro::waitFor(cubit.load());
+        QVERIFY(cubit.stored());
+        QCOMPARE(cubit.state().themeMode(), afterAReadAgain);
+        // Once the server's map is known, assuming again changes nothing.
+        cubit.assumeUntilKnown({{QStringLiteral("themeMode"), QStringLiteral("dark")}});
+        QCOMPARE(cubit.state().themeMode(), afterAReadAgain);
+    }
+
     void noEmitAfterClose()
     {
         UserSettingsCubit cubit(repository_);

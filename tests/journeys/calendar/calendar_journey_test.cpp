@@ -395,11 +395,11 @@ private Q_SLOTS:
                      ->timeGrid()
                      ->findChildren<QWidget *>(QStringLiteral("timeGridEvent-ev-away"))
                      .isEmpty());
-        // The calendars were known: only the period is read again.
+        // The period is read again, and the calendars once beside it (one may be new).
         QCOMPARE(calendarRequests(*journey, QStringLiteral("GET"),
                                   QStringLiteral("/api/v1/calendar/calendars"))
                      .size(),
-                 0);
+                 1);
 
         // My Day, from mail's View tab, opens the kept page on today in the day view.
         QVERIFY(JourneyHarness::click(QStringLiteral("railMail")));

@@ -3,6 +3,7 @@
 #include "kit/clock.h"
 
 #include <QPointer>
+#include <QSet>
 
 #include <vector>
 
@@ -53,7 +54,7 @@ std::optional<QDateTime> CalendarCubit::monthAnchor() const
     return std::nullopt;
 }
 
-QCoro::Task<> CalendarCubit::load(std::optional<QDateTime> anchorArgument)
+QCoro::Task<> CalendarCubit::load(std::optional<QDateTime> anchorArgument, CalendarListRead listRead)
 {
     // Each load numbers itself; a slower, older one must not show its month after a newer
     // one (two quick "next month" presses would otherwise end on whichever answered last).
@@ -68,7 +69,9 @@ QCoro::Task<> CalendarCubit::load(std::optional<QDateTime> anchorArgument)
     }
     emitState(CalendarLoading{});
     try {
+        std::optional<QCoro::Task<QList<CalendarRef>>> listRequest;
         if (calendars_.isEmpty()) {
+            // The first list decides which calendar is shown: the occurrences wait for it.
             const QList<CalendarRef> calendars = co_await repository_->loadCalendars();
             if (!self)
                 co_return;
@@ -78,30 +81,11 @@ QCoro::Task<> CalendarCubit::load(std::optional<QDateTime> anchorArgument)
                 if (defaultCalendarId_)
                     visibleCalendarIds_->append(*defaultCalendarId_);
             }
+        } else if (listRead == CalendarListRead::again) {
+            listRequest = repository_->loadCalendars();
         }
-        const QStringList visible = visibleCalendarIds_.value_or(QStringList());
-        QList<CalendarOccurrence> all;
-        if (!visible.isEmpty()) {
-            const auto [from, to] = monthGridRange(month);
-            std::vector<QCoro::Task<QList<CalendarOccurrence>>> requests;
-            for (const QString &id : visible)
-                requests.push_back(repository_->loadOccurrences(id, from, to));
-            // Every request is under way already; wait for each in turn and keep the first failure.
-            std::exception_ptr failure;
-            for (auto &request : requests) {
-                try {
-                    all += co_await std::move(request);
-                } catch (...) {
-                    if (!failure)
-                        failure = std::current_exception();
-                }
-                if (!self)
-                    co_return;
-            }
-            if (failure)
-                std::rethrow_exception(failure);
-        }
-        if (generation != generation_)
+        const QList<CalendarOccurrence> all = co_await readPeriod(month, std::move(listRequest));
+        if (!self || generation != generation_)
             co_return;
         requestedMonth_ = month;
         requestedDay_ = localMidnight(anchor.date());
@@ -114,6 +98,56 @@ QCoro::Task<> CalendarCubit::load(std::optional<QDateTime> anchorArgument)
             emitState(CalendarError{});
         }
     }
+}
+
+QCoro::Task<QList<CalendarOccurrence>> CalendarCubit::readPeriod(
+    QDateTime month, std::optional<QCoro::Task<QList<CalendarRef>>> listRequest)
+{
+    QPointer<CalendarCubit> self(this);
+    const QStringList visible = visibleCalendarIds_.value_or(QStringList());
+    const auto [from, to] = monthGridRange(month);
+    std::vector<QCoro::Task<QList<CalendarOccurrence>>> requests;
+    for (const QString &id : visible)
+        requests.push_back(repository_->loadOccurrences(id, from, to));
+    // Every request is under way already; wait for each in turn and keep the first failure.
+    std::exception_ptr failure;
+    QSet<QString> known(visible.cbegin(), visible.cend());
+    if (listRequest) {
+        try {
+            const QList<CalendarRef> calendars = co_await std::move(*listRequest);
+            if (!self)
+                co_return {};
+            rememberCalendars(calendars);
+            known.clear();
+            for (const CalendarRef &calendar : calendars)
+                known.insert(calendar.id);
+            // A calendar deleted elsewhere is no longer shown.
+            QStringList stillThere;
+            for (const QString &id : visibleCalendarIds_.value_or(QStringList()))
+                if (known.contains(id))
+                    stillThere.append(id);
+            visibleCalendarIds_ = stillThere;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    QList<CalendarOccurrence> all;
+    for (qsizetype i = 0; i < qsizetype(requests.size()); ++i) {
+        try {
+            QList<CalendarOccurrence> occurrences = co_await std::move(requests[size_t(i)]);
+            if (known.contains(visible.at(i)))
+                all += occurrences;
+        } catch (...) {
+            // A calendar that is gone has nothing to show: its failure is not the period's.
+            if (!failure && known.contains(visible.at(i)))
+                failure = std::current_exception();
+        }
+        if (!self)
+            co_return {};
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return all;
 }
 
 QCoro::Task<> CalendarCubit::addCalendar(QString name, QString color)
@@ -129,6 +163,11 @@ QCoro::Task<> CalendarCubit::addCalendar(QString name, QString color)
         calendars = co_await repository->loadCalendars();
     } catch (...) {
         if (self) {
+            // The retry reads the calendars again and shows this one among them.
+            QStringList visible = visibleCalendarIds_.value_or(QStringList());
+            if (!visible.contains(created.id))
+                visible.append(created.id);
+            visibleCalendarIds_ = visible;
             ++generation_;
             failedAnchor_ = selectedAnchor();
             requestedMonth_.reset();

@@ -18,6 +18,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Whether a load reads the list of calendars: only while none is known (the first load), or
+// again beside the period's occurrences (a retry, a revisit: calendars made elsewhere meanwhile).
+enum class CalendarListRead { whenNoneKnown, again };
+
 class CalendarCubit : public kit::Cubit<CalendarState> {
 public:
     static inline const char *kNoCalendarMessage = "Aucun calendrier : creation impossible.";
@@ -32,8 +36,11 @@ public:
     std::optional<QDateTime> failedAnchor() const { return failedAnchor_; }
 
     // Loads the month of `anchor` (now when absent). Failures become CalendarError; only the
-    // newest of overlapping loads shows its result.
-    QCoro::Task<> load(std::optional<QDateTime> anchor = std::nullopt);
+    // newest of overlapping loads shows its result. With CalendarListRead::again the calendars
+    // are read together with the occurrences of those shown: a new one joins the pane (shown
+    // only when it was made here), one gone elsewhere leaves it and the shown ones.
+    QCoro::Task<> load(std::optional<QDateTime> anchor = std::nullopt,
+                       CalendarListRead listRead = CalendarListRead::whenNoneKnown);
 
     // These throw what the repository throws; the holder is left as it was. Once the calendar
     // is created, addCalendar no longer throws: a failing reload ends in CalendarError.
@@ -57,6 +64,10 @@ public:
 
 private:
     void rememberCalendars(const QList<CalendarRef> &calendars);
+    // The month's occurrences of the shown calendars, with the list of calendars read beside
+    // them when `listRequest` is given.
+    QCoro::Task<QList<CalendarOccurrence>> readPeriod(
+        QDateTime month, std::optional<QCoro::Task<QList<CalendarRef>>> listRequest);
     CalendarLoaded loadedState(const QDateTime &month, const QDateTime &anchor, CalendarDayIndex byDay) const;
     std::optional<QDateTime> selectedAnchor() const;
     std::optional<QDateTime> monthAnchor() const;

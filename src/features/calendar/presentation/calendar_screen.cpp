@@ -655,7 +655,9 @@ QWidget *CalendarScreen::buildErrorView()
     QPushButton *retry = appDialogButton(texts.actionRetry(), QStringLiteral("tonal"), view,
                                          QStringLiteral("calendarRetry"));
     // The month that failed, not the current one: a failed "next month" is tried again.
-    connect(retry, &QPushButton::clicked, this, [this] { run(cubit_->load(cubit_->failedAnchor())); });
+    // The calendars are read again too: one made while the list could not be read shows.
+    connect(retry, &QPushButton::clicked, this,
+            [this] { run(cubit_->load(cubit_->failedAnchor(), CalendarListRead::again)); });
     column->addWidget(retry, 0, Qt::AlignHCenter);
     column->addStretch(1);
     return view;
@@ -1012,15 +1014,16 @@ void CalendarScreen::setRouteFlags(const RouteFlags &flags)
 void CalendarScreen::refresh()
 {
     // A flagged visit opens on today, as a first visit does; otherwise the period the person
-    // left stays on screen while it is read again.
+    // left stays on screen while it is read again. The calendars are read again beside it:
+    // one may have been made elsewhere meanwhile.
     if (flags_) {
-        run(cubit_->load());
+        run(cubit_->load(std::nullopt, CalendarListRead::again));
         return;
     }
     if (const CalendarLoaded *loaded = cubit_->loaded())
-        run(cubit_->load(loaded->selectedDay));
+        run(cubit_->load(loaded->selectedDay, CalendarListRead::again));
     else if (std::holds_alternative<CalendarError>(cubit_->state()))
-        run(cubit_->load(cubit_->failedAnchor()));
+        run(cubit_->load(cubit_->failedAnchor(), CalendarListRead::again));
 }
 
 void CalendarScreen::afterFirstFrame()

@@ -17,6 +17,16 @@ QStringList abreviationsDeMois(const AppL10n &t)
             t.calendarMoisAbrSep(), t.calendarMoisAbrOct(),  t.calendarMoisAbrNov(),  t.calendarMoisAbrDec()};
 }
 
+QString dayAndMonth(const AppL10n &t, const QDate &day)
+{
+    const QString month = abreviationsDeMois(t).value(day.month() - 1);
+    // English writes the month first ("Dec 1"); the languages reading the French texts write
+    // the day first ("1 d\u00e9c.").
+    if (t.localeName() == u"en")
+        return month + QLatin1Char(' ') + QString::number(day.day());
+    return QString::number(day.day()) + QLatin1Char(' ') + month;
+}
+
 QStringList initialesDeJours(const AppL10n &t)
 {
     return {t.calendarJourInitialeLun(), t.calendarJourInitialeMar(), t.calendarJourInitialeMer(),

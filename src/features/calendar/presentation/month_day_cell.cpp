@@ -60,8 +60,7 @@ bool MonthDayCell::isNarrow() const
 QString MonthDayCell::label() const
 {
     if (showsMonthLabel() && !isNarrow())
-        return abreviationsDeMois(texts_).value(day_.date.month() - 1) + QLatin1Char(' ')
-               + QString::number(day_.date.day());
+        return dayAndMonth(texts_, day_.date);
     return two(day_.date.day());
 }
 

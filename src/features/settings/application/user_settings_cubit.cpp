@@ -8,6 +8,13 @@ UserSettingsCubit::UserSettingsCubit(std::shared_ptr<AccountRepository> reposito
     : kit::Cubit<UserSettings>(UserSettings()), repository_(std::move(repository))
 {}
 
+void UserSettingsCubit::assumeUntilKnown(UserSettings::Values values)
+{
+    assumed_ = UserSettings(std::move(values));
+    if (!storedKnown_)
+        emitState(withPending(assumed_));
+}
+
 QCoro::Task<> UserSettingsCubit::load()
 {
     QPointer<UserSettingsCubit> self(this);
@@ -20,7 +27,7 @@ QCoro::Task<> UserSettingsCubit::load()
             self->emitState(self->withPending(self->stored_));
         }
     } catch (...) {
-        // The defaults stay in effect until the next start.
+        // The assumed values (else the defaults) stay until a read or a change succeeds.
     }
 }
 
@@ -65,8 +72,9 @@ QCoro::Task<> UserSettingsCubit::setValue(QString key, QString value)
         self->storedKnown_ = true;
         self->answeredTag_ = tag;
     }
-    // The changes still on their way stay on screen over what the server holds.
-    self->emitState(self->withPending(self->stored_));
+    // The changes still on their way stay on screen over what the server holds (or, while
+    // that is unknown, over what was assumed of it).
+    self->emitState(self->withPending(self->base()));
     // An overtaken change that fails is not said: the newer one decides what shows.
     if (!stored && current && !self->isClosed())
         Q_EMIT self->saveFailed(key);

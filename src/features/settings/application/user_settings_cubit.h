@@ -16,6 +16,12 @@ class UserSettingsCubit : public kit::Cubit<UserSettings> {
 public:
     explicit UserSettingsCubit(std::shared_ptr<AccountRepository> repository);
 
+    // Values that stand for the server's until its map is known (a read or an answer to a
+    // change that succeeded): what this machine remembers of it, such as the last theme. A
+    // change made before then is laid over them, so a failed read at the start does not turn
+    // every other setting back to its default at the first change.
+    void assumeUntilKnown(UserSettings::Values values);
+
     // Reads the server's map; a failure keeps the current snapshot.
     QCoro::Task<> load();
     // Shows the new value at once, then stores it. The server's answer replaces the snapshot,
@@ -46,7 +52,11 @@ private:
     bool dropPending(quint64 tag);
 
     std::shared_ptr<AccountRepository> repository_;
+    // What the snapshot rests on: the server's map once known, the assumed values until then.
+    const UserSettings &base() const { return storedKnown_ ? stored_ : assumed_; }
+
     UserSettings stored_;
+    UserSettings assumed_;
     bool storedKnown_ = false;
     // Changes sent and not answered yet, oldest first.
     QList<Pending> pending_;

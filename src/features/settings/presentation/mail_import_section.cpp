@@ -1,5 +1,6 @@
 #include "features/settings/presentation/mail_import_section.h"
 
+#include "core/realtime/mail_refresh_bus.h"
 #include "core/widgets/wrap_layout.h"
 
 #include "core/widgets/dialog_page.h"
@@ -215,6 +216,9 @@ QCoro::Task<> MailImportSection::pickAndImport(bool archive)
             if (self)
                 success_ = t.mailImportEmlDone();
         }
+        // The lists holding what came in read again, in the mail window shown or kept.
+        if (auto bus = kit::diOrNull<MailRefreshBus>())
+            bus->notifyMailboxesChanged();
     } catch (...) {
         // The server's own words are not shown: the fixed advice is what the user can act on.
         if (self)

@@ -312,6 +312,39 @@ private Q_SLOTS:
         QTRY_COMPARE(grid->dayLabel(5), QStringLiteral("01"));
     }
 
+    // The month's first days carry their month's abbreviation the way the language writes a
+    // date: "Mar 1" in English, "1 mars" in French, never the English word in a French grid.
+    void monthLabelsFollowTheLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("labels");
+        QTest::newRow("en") << QStringLiteral(
+            "en") << QStringList{QStringLiteral("Feb 24"), QStringLiteral("Mar 1"), QStringLiteral("Apr 1")};
+        QTest::newRow("fr") << QStringLiteral("fr")
+                            << QStringList{QStringLiteral("24 f\u00e9vr."), QStringLiteral("1 mars"),
+                                           QStringLiteral("1 avr.")};
+    }
+
+    void monthLabelsFollowTheLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QStringList, labels);
+        LocalSuiteFixture suite;
+        ScopedNow now(kNow);
+        CalendarCubit cubit(std::make_shared<CalendarRepository>(apiClientFor(suite)));
+        awaitResult(cubit.load(paris(2025, 3, 1)));
+        QWidget top;
+        new L10n([language] { return QStringList{language}; }, &top);
+        auto *grid = new MonthGridView(&top);
+        auto *column = new QVBoxLayout(&top);
+        column->addWidget(grid);
+        top.resize(1200, 800);
+        top.show();
+        grid->setState(*cubit.loaded());
+        QCOMPARE((QStringList{grid->dayLabel(0), grid->dayLabel(5), grid->dayLabel(36)}), labels);
+        QCOMPARE(grid->dayLabel(6), QStringLiteral("02"));
+    }
+
     void miniMonth()
     {
         SidePane pane(paris(2025, 12, 5));
