@@ -327,6 +327,42 @@ private Q_SLOTS:
         QVERIFY(J::waitFor([] { return calendarsNamed(QStringLiteral("Jardin")) == 1; }));
     }
 
+    // A compose opened as a dialog asks its page before a click beside it drops anything: the
+    // close question comes, Cancel keeps the message, Discard closes it.
+    void composeDialogAsksBeforeADismissal()
+    {
+        QVERIFY(journey_->signIn());
+        QVERIFY(J::click(QStringLiteral("railCalendar")));
+        // The calendar loaded (-1 until then).
+        QVERIFY(J::waitFor([] { return calendarsNamed(QString()) >= 0; }));
+        QVERIFY(J::click(QStringLiteral("calendarNewEventCaret")));
+        QVERIFY(J::waitFor([] { return J::find(QStringLiteral("calendarNewMenu")); }));
+        QVERIFY(J::clickMenuEntry(QStringLiteral("Mail")));
+        QVERIFY(J::waitFor([] {
+            QWidget *compose = J::find(QStringLiteral("composeDialog"));
+            return compose && kit::AppDialogRoute::of(compose)
+                   && kit::AppDialogRoute::of(compose)->progress() == 1.0;
+        }));
+        QVERIFY(J::click(QStringLiteral("composeSubjectField")));
+        J::type(QStringLiteral("Ordre du jour"));
+        QWidget *window = J::find(QStringLiteral("composeDialog"))->window();
+        const QPoint beside(4, window->height() / 2);
+        QVERIFY(!J::find(QStringLiteral("composeDialog"))->geometry().contains(beside));
+
+        QVERIFY(J::click(window, {}, beside));
+        QVERIFY(J::waitFor([] { return J::find(QStringLiteral("discardComposeDialog")); }));
+        const AppL10n t = viewTexts(window);
+        QVERIFY(J::clickText(t.actionCancel()));
+        QVERIFY(J::waitFor([] { return !J::find(QStringLiteral("discardComposeDialog")); }));
+        QVERIFY(J::find(QStringLiteral("composeDialog")));
+        QCOMPARE(fieldText(QStringLiteral("composeSubjectField")), QStringLiteral("Ordre du jour"));
+
+        QVERIFY(J::click(window, {}, beside));
+        QVERIFY(J::waitFor([] { return J::find(QStringLiteral("discardComposeButton")); }));
+        QVERIFY(J::click(QStringLiteral("discardComposeButton")));
+        QVERIFY(J::waitFor([] { return !J::find(QStringLiteral("composeDialog")); }));
+    }
+
     // The picker and its confirmation are dialogs of the window: a click beside the
     // confirmation gives it up like Cancel, Escape closes the picker.
     void templatePickerDismissals()
