@@ -62,6 +62,19 @@ bool signOutFromTheAccountMenu()
     return logout && J::clickMenuEntry(logout->text());
 }
 
+// Settings > Account > Session > Sign out.
+bool signOutFromTheSettings()
+{
+    if (!J::click(QStringLiteral("headerSettingsButton")))
+        return false;
+    for (const QString &key :
+         {QStringLiteral("settingsDialogCategory-3"), QStringLiteral("settingsDialogSub-1"),
+          QStringLiteral("settingsDialogLogoutTile")})
+        if (!J::waitFor([&key] { return J::find(key); }) || !J::click(key))
+            return false;
+    return true;
+}
+
 QPushButton *buttonIn(const QString &pageKey, const QString &text)
 {
     QWidget *page = J::find(pageKey);
@@ -143,8 +156,18 @@ private Q_SLOTS:
     // A message being written, Sign out: the question closing that message asks comes first.
     // Cancel keeps the session and the message; Sign out again and Save keeps the message as a
     // draft on the server, then the sign-in page comes up.
+    void signOutAsksAboutTheUnsavedMessage_data()
+    {
+        QTest::addColumn<bool>("fromTheSettings");
+        QTest::newRow("account menu") << false;
+        QTest::newRow("settings") << true;
+    }
     void signOutAsksAboutTheUnsavedMessage()
     {
+        QFETCH(bool, fromTheSettings);
+        const auto signOut = [fromTheSettings] {
+            return fromTheSettings ? signOutFromTheSettings() : signOutFromTheAccountMenu();
+        };
         QVERIFY(journey->signIn());
         QVERIFY(J::click(QStringLiteral("ribbonComposeButton")));
         QVERIFY(J::waitFor([] { return shownCompose() && shownCompose()->isReady(); }));
@@ -152,17 +175,17 @@ private Q_SLOTS:
         J::type(QStringLiteral("Unsent thoughts"));
         QPointer<ComposeWindow> compose = shownCompose();
 
-        QVERIFY(signOutFromTheAccountMenu());
+        QVERIFY(signOut());
         QVERIFY(J::waitFor([] { return J::find(QStringLiteral("discardComposeDialog")); }));
         QVERIFY(requestsTo(*journey, QStringLiteral("POST"), QStringLiteral("/auth/logout")).isEmpty());
         QVERIFY(J::click(buttonIn(QStringLiteral("discardComposeDialog"), english().actionCancel())));
         QVERIFY(J::waitFor([] { return !J::find(QStringLiteral("discardComposeDialog")); }));
         QVERIFY(compose && compose->isVisible() && !compose->isFinished());
         QCOMPARE(compose->subjectField()->text(), QStringLiteral("Unsent thoughts"));
-        QVERIFY(journey->location().startsWith(QLatin1String("/mail")));
+        QVERIFY(J::waitFor([this] { return journey->location().startsWith(QLatin1String("/mail")); }));
         QVERIFY(requestsTo(*journey, QStringLiteral("POST"), QStringLiteral("/auth/logout")).isEmpty());
 
-        QVERIFY(signOutFromTheAccountMenu());
+        QVERIFY(signOut());
         QVERIFY(J::waitFor([] { return J::find(QStringLiteral("saveComposeButton")); }));
         QVERIFY(J::click(QStringLiteral("saveComposeButton")));
         QVERIFY(J::waitFor([this] { return onSignInPage(*journey); }, 20000));
