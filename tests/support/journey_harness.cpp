@@ -695,6 +695,12 @@ bool JourneyHarness::click(QWidget *widget, Qt::KeyboardModifiers modifiers, QPo
     }
     QTest::mousePress(window, button, modifiers, pos);
     settle();
+    // A view that moves a widget from under the pointer between the press and the release (a
+    // layout run meanwhile) takes the click away from a person too: say so, since the step
+    // that follows will wait in vain.
+    if (target && shownInWindow(target) && !target->rect().contains(target->mapFrom(target->window(), pos)))
+        qWarning("journey: %s moved from under the pointer between the press and the release",
+                 qPrintable(describe(target)));
     // The window may have gone with the press (a popup closing): the release is then lost,
     // as it is for a person.
     if (window)

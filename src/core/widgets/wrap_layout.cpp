@@ -34,6 +34,20 @@ QLayoutItem *WrapLayout::takeAt(int index)
     return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr;
 }
 
+bool WrapLayout::replace(QWidget *from, QWidget *to)
+{
+    for (QLayoutItem *&item : items_) {
+        if (item->widget() != from)
+            continue;
+        addChildWidget(to);
+        delete item;
+        item = new QWidgetItem(to);
+        invalidate();
+        return true;
+    }
+    return false;
+}
+
 int WrapLayout::heightForWidth(int width) const
 {
     return place(QRect(0, 0, width, 0), false);

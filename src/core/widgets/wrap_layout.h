@@ -14,6 +14,9 @@ public:
     int count() const override;
     QLayoutItem *itemAt(int index) const override;
     QLayoutItem *takeAt(int index) override;
+    // Puts `to` in the place of `from` (which then belongs to no layout), so that the line is
+    // never laid out with neither or both; false when `from` is not in this layout.
+    bool replace(QWidget *from, QWidget *to);
     Qt::Orientations expandingDirections() const override { return {}; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

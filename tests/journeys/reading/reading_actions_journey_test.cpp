@@ -241,9 +241,12 @@ private Q_SLOTS:
                    && b->document()->resource(QTextDocument::ImageResource, missing).value<QImage>().size()
                           == QSize(16, 16);
         }));
-        QTest::qWait(200); // the layout that follows the box
         kit::SafeTextBrowser *browser = body();
         QVERIFY(browser);
+        // The body laid out again with the box in the picture's place (900 px tall before), then
+        // the layouts that follow from its new size, run before the next frame as Qt runs them.
+        JourneyHarness::waitFor([&] { return browser->document()->size().height() < 200; });
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QWidget *pane = JourneyHarness::find(QStringLiteral("readingPane"));
         QVERIFY(pane);
         const QStringList bars = horizontalBarsShown(pane);

@@ -1,6 +1,8 @@
 // The opened message's scroll area and its body's layout: a body far taller than the screen is
 // laid out once, at the width beside the scroll bar it will have, and the bar then behaves as
-// for any other body (shown while the content overflows, gone when it does not).
+// for any other body (shown while the content overflows, gone when it does not); a change to
+// the header (the read mark arriving, a flag) leaves the body where it is, not even moving it
+// for a moment, so that a click begun on it is not lost.
 #include "features/messages/presentation/reading/message_body_view.h"
 #include "features/messages/presentation/reading/message_detail_view.h"
 #include "kit/safe_html/safe_text_browser.h"
@@ -8,6 +10,7 @@
 #include "l10n/l10n.h"
 #include "support/test_group.h"
 
+#include <QMoveEvent>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -31,6 +34,22 @@ protected:
             const int width = static_cast<QResizeEvent *>(event)->size().width();
             if (width > 0 && (widths.isEmpty() || widths.last() != width))
                 widths.append(width);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// Notes every place the watched widget moves to.
+class Moves : public QObject {
+public:
+    QStringList positions;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Move) {
+            const QPoint at = static_cast<QMoveEvent *>(event)->pos();
+            positions << QStringLiteral("%1,%2").arg(at.x()).arg(at.y());
         }
         return QObject::eventFilter(watched, event);
     }
@@ -70,6 +89,8 @@ private Q_SLOTS:
     void cleanup() { kit::ServiceRegistry::instance().reset(); }
     void bodyLaidOutAtItsFinalWidth_data();
     void bodyLaidOutAtItsFinalWidth();
+    void bodyStaysPutAsTheHeaderChanges_data();
+    void bodyStaysPutAsTheHeaderChanges();
 };
 
 void ReadingScrollTest::bodyLaidOutAtItsFinalWidth_data()
@@ -119,6 +140,72 @@ void ReadingScrollTest::bodyLaidOutAtItsFinalWidth()
     QCOMPARE(text->width(), widths.widths.isEmpty() ? -1 : widths.widths.last());
     if (onceOnly)
         QCOMPARE(widths.widths, QList<int>{text->width()});
+}
+
+void ReadingScrollTest::bodyStaysPutAsTheHeaderChanges_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("width"); // the pane's: wide, or narrow enough to wrap the actions
+    for (const char *width : {"wide", "narrow"}) {
+        // The actions change beside the lines, which stay.
+        QTest::addRow("read mark, %s", width) << QStringLiteral("read") << QString::fromLatin1(width);
+        QTest::addRow("flag, %s", width) << QStringLiteral("flag") << QString::fromLatin1(width);
+        // The lines change: the header is replaced by one as tall.
+        QTest::addRow("another recipient, %s", width)
+            << QStringLiteral("recipient") << QString::fromLatin1(width);
+    }
+}
+
+void ReadingScrollTest::bodyStaysPutAsTheHeaderChanges()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, width);
+
+    QWidget window;
+    new L10n([] { return QStringList{QStringLiteral("en")}; }, &window);
+    auto *column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    window.resize(width == u"wide" ? 900 : 420, 700);
+
+    ReadMessageLoaded state;
+    state.message = readingScrollMessage(readingScrollParagraphs(2));
+    state.message.isRead = false;
+    MessageRecipient to;
+    to.address = QStringLiteral("bob@example.test");
+    state.message.recipients = {to};
+    auto *view = new MessageDetailView(state, MessageDetailInputs{}, &window);
+    column->addWidget(view);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *scroll = view->findChild<QScrollArea *>(QStringLiteral("readingScroll"));
+    QVERIFY(scroll);
+    QTRY_COMPARE(scroll->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QPoint before = view->body()->pos();
+    Moves moves;
+    view->body()->installEventFilter(&moves);
+
+    ReadMessageLoaded next = state;
+    if (change == u"read")
+        next.message.isRead = true;
+    else if (change == u"flag")
+        next.message.isFlagged = true;
+    else
+        next.message.recipients.first().address = QStringLiteral("rob@example.test");
+    view->update(next);
+    // What the change queued (showing, laying out, deleting) runs as the next turns of the loop.
+    for (int turn = 0; turn < 3; ++turn) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    if (change == u"recipient") {
+        // Shown whole or cut, the line stands for the new address.
+        const QWidget *line = view->findChild<QWidget *>(QStringLiteral("headerTo"));
+        QVERIFY(line);
+        QVERIFY((line->property("text").toString() + line->toolTip()).contains(QLatin1String("rob@")));
+    }
+    QVERIFY2(moves.positions.isEmpty(), qPrintable(moves.positions.join(QStringLiteral(" then "))));
+    QCOMPARE(view->body()->pos(), before);
 }
 
 RZ_TEST_CLASS(ReadingScrollTest)

@@ -149,16 +149,26 @@ bool HeaderMeta::shows(const HeaderLabels &labels, const QString &avatarText,
 
 void HeaderMeta::setActions(const QList<QWidget *> &actions)
 {
-    QLayout *row = actionHost_->layout();
-    while (QLayoutItem *item = row->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    for (QWidget *action : actions) {
+    // Each new action takes the place of an old one before it shows (a widget shown lays its
+    // parents out at once): the block is never laid out with both, or with neither, which
+    // would move what is below it and back.
+    auto *row = static_cast<WrapLayout *>(actionHost_->layout());
+    QList<QWidget *> old;
+    for (int i = 0; i < row->count(); ++i)
+        if (QWidget *widget = row->itemAt(i)->widget())
+            old << widget;
+    for (qsizetype i = 0; i < actions.size(); ++i) {
+        QWidget *action = actions.at(i);
         action->setParent(actionHost_);
-        row->addWidget(action);
+        const bool replaced = i < old.size() && row->replace(old.at(i), action);
+        if (!replaced)
+            row->addWidget(action);
         action->show();
+        if (replaced)
+            delete old.at(i);
     }
+    for (qsizetype i = actions.size(); i < old.size(); ++i)
+        delete old.at(i);
     actionHost_->setVisible(!actions.isEmpty());
 }
 

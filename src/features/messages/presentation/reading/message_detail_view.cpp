@@ -354,7 +354,7 @@ QWidget *MessageDetailView::buildBottomBar()
     return bar;
 }
 
-void MessageDetailView::rebuildHeader()
+void MessageDetailView::rebuildHeader(bool strips)
 {
     const AppL10n texts = readingTexts(this);
     const HeaderLabels labels = headerLabels(message_, inputs_.ownAddress, texts.readingYou());
@@ -367,35 +367,56 @@ void MessageDetailView::rebuildHeader()
     const bool keepLines = header_ && header_->shows(labels, avatarText, date);
     if (header_)
         headerExpanded_ = header_->isExpanded();
-    while (QLayoutItem *item = headerLayout_->takeAt(0)) {
-        if (!keepLines || item->widget() != header_)
-            delete item->widget();
-        delete item;
-    }
+    // Nothing leaves the column before what replaces it is in and shown: a widget shown
+    // lays its parents out at once, and a column emptied for that moment would be laid out
+    // at no height, moving everything below it (the body, its banner) up under the pointer
+    // and back. A click begun there before would end beside its button and be lost.
     if (keepLines) {
         header_->setActions(actions_->buildControls(headerHost_));
     } else {
+        HeaderMeta *old = header_;
         header_ = new HeaderMeta(labels, avatarText, date, actions_->buildControls(headerHost_), headerHost_);
         header_->setExpanded(headerExpanded_);
+        if (old) {
+            delete headerLayout_->replaceWidget(old, header_);
+            header_->show();
+            delete old;
+        } else {
+            headerLayout_->addWidget(header_);
+        }
     }
-    headerLayout_->addWidget(header_);
-    for (QWidget *strip :
-         buildReadingStrips(message_, offline_, QDateTime::currentDateTime(), texts, headerHost_))
-        headerLayout_->addWidget(strip);
+    if (!strips)
+        return;
+    QList<QWidget *> oldStrips;
+    for (int i = 0; i < headerLayout_->count(); ++i)
+        if (QWidget *widget = headerLayout_->itemAt(i)->widget(); widget && widget != header_)
+            oldStrips << widget;
+    const QList<QWidget *> newStrips = buildReadingStrips(message_, offline_, QDateTime::currentDateTime(),
+                                                          texts, headerHost_);
+    for (qsizetype i = 0; i < newStrips.size(); ++i) {
+        if (i < oldStrips.size())
+            delete headerLayout_->replaceWidget(oldStrips.at(i), newStrips.at(i));
+        else
+            headerLayout_->addWidget(newStrips.at(i));
+        newStrips.at(i)->show();
+    }
+    qDeleteAll(oldStrips);
 }
 
 void MessageDetailView::update(const ReadMessageLoaded &state)
 {
-    const bool headerChanged = state.message.categories != message_.categories
+    // What the strips under the header show; a flag or the read mark leaves them as they are.
+    const bool stripsChanged = state.message.categories != message_.categories
                                || state.message.importance != message_.importance
                                || state.message.followUpAt != message_.followUpAt
-                               || state.message.recipients != message_.recipients || state.offline != offline_
-                               || state.message.isFlagged != message_.isFlagged
+                               || state.message.recipients != message_.recipients
+                               || state.message.direction != message_.direction || state.offline != offline_;
+    const bool headerChanged = stripsChanged || state.message.isFlagged != message_.isFlagged
                                || state.message.isRead != message_.isRead;
     message_ = state.message;
     offline_ = state.offline;
     if (headerChanged)
-        rebuildHeader();
+        rebuildHeader(stripsChanged);
     showAttachments(state.offline ? QList<AttachmentMeta>() : state.attachments);
     setDisabledActions(state.busy || state.offline);
 }

@@ -70,7 +70,8 @@ protected:
 private:
     QWidget *buildTopBar();
     QWidget *buildBottomBar();
-    void rebuildHeader();
+    // The header's lines and actions, and the strips under it too unless `strips` is false.
+    void rebuildHeader(bool strips = true);
     void go(const std::optional<QString> &messageId);
     void setDisabledActions(bool disabled);
     void showAttachments(const QList<AttachmentMeta> &attachments);
