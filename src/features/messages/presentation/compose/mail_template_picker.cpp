@@ -1,4 +1,5 @@
 #include "features/messages/presentation/compose/mail_template_picker.h"
+#include "kit/safe_html/untrusted_text.h"
 
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/elided_label.h"
@@ -228,7 +229,7 @@ QCoro::Task<> MailTemplatePicker::remove(MailTemplate mailTemplate)
     QPointer<QDialog> confirm = new QDialog(this);
     confirm->setObjectName(QStringLiteral("templateDeleteConfirm"));
     auto *column = new QVBoxLayout(confirm);
-    auto *text = new QLabel(t.templatesDeleteConfirm(mailTemplate.name), confirm);
+    auto *text = new QLabel(t.templatesDeleteConfirm(kit::withoutBidiControls(mailTemplate.name)), confirm);
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
     column->addWidget(text);
@@ -276,7 +277,7 @@ MailTemplateEditor::MailTemplateEditor(QWidget *parent) : QDialog(parent)
     auto *fields = new QVBoxLayout(form);
     fields->setContentsMargins(0, 0, 0, 0);
     const auto label = [form, fields](const QString &text) {
-        auto *l = new QLabel(text, form);
+        auto *l = new QLabel(kit::withoutBidiControls(text), form);
         l->setTextFormat(Qt::PlainText);
         fields->addWidget(l);
     };
