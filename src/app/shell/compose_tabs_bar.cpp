@@ -1,6 +1,6 @@
 #include "app/shell/compose_tabs_bar.h"
-#include "kit/safe_html/untrusted_text.h"
 #include "app/shell/shell_texts.h"
+#include "kit/safe_html/untrusted_text.h"
 
 #include "app/theme/mail_theme.h"
 #include "core/widgets/provided.h"

@@ -15,8 +15,8 @@ ThemeFollower::ThemeFollower(QWidget *widget, std::function<void()> restyle)
 
 bool ThemeFollower::eventFilter(QObject *watched, QEvent *event)
 {
-    const bool paletteChanged =
-        event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange;
+    const bool paletteChanged = event->type() == QEvent::PaletteChange
+                                || event->type() == QEvent::ApplicationPaletteChange;
     if (watched == parent() && paletteChanged && !queued_) {
         queued_ = true;
         // The follower goes with its widget: a call still queued then is dropped.
@@ -40,9 +40,9 @@ QPalette inheritedPalette(const QWidget *widget)
 QString rolesKey(const ThemeRoles &r)
 {
     QString key;
-    for (const QColor &c : {r.primary, r.onPrimary, r.surface, r.onSurface, r.onSurfaceVariant, r.outline,
-                            r.outlineVariant, r.secondaryContainer, r.onSecondaryContainer,
-                            r.surfaceContainerHighest, r.error})
+    for (const QColor &c :
+         {r.primary, r.onPrimary, r.surface, r.onSurface, r.onSurfaceVariant, r.outline, r.outlineVariant,
+          r.secondaryContainer, r.onSecondaryContainer, r.surfaceContainerHighest, r.error})
         key += c.name(QColor::HexArgb);
     return key;
 }

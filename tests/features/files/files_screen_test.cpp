@@ -506,9 +506,10 @@ void FilesScreenTest::driveIdsStayOutOfStyleSheets()
     QFETCH(QString, id);
     const auto homeWith = [&](const QString &itemId) {
         QJsonObject item{{QStringLiteral("id"), itemId}, {QStringLiteral("name"), QStringLiteral("Budget")}};
-        QJsonObject entry{{QStringLiteral("item"), item}, {QStringLiteral("sharedByUserId"), QStringLiteral("u1")}};
-        const QByteArray body =
-            QJsonDocument(QJsonObject{{QStringLiteral("data"), QJsonArray{entry}}}).toJson(QJsonDocument::Compact);
+        QJsonObject entry{{QStringLiteral("item"), item},
+                          {QStringLiteral("sharedByUserId"), QStringLiteral("u1")}};
+        const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("data"), QJsonArray{entry}}})
+                                    .toJson(QJsonDocument::Compact);
         openWithAnswer(QStringLiteral("accueil"), QStringLiteral("/api/v1/drives/shared-with-me"), body);
         QWidget *card = waitForView<QWidget>(QStringLiteral("filesSharedCard_") + itemId);
         if (!card)

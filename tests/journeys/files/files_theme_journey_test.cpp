@@ -21,7 +21,9 @@ namespace {
 
 double luminance(const QColor &c)
 {
-    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    const auto channel = [](double v) {
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
     return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
 }
 
@@ -51,8 +53,9 @@ Look lookOf(const QImage &image, const QRect &area)
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x)
             ++counts[image.pixel(x, y)];
-    const QColor fill =
-        std::max_element(counts.begin(), counts.end(), [](auto a, auto b) { return a.second < b.second; })->first;
+    const QColor fill = std::max_element(counts.begin(), counts.end(), [](auto a, auto b) {
+                            return a.second < b.second;
+                        })->first;
     QColor ink = fill;
     for (const auto &[rgb, n] : counts)
         if (contrast(QColor(rgb), fill) > contrast(ink, fill))
@@ -74,7 +77,8 @@ bool homeShown()
 {
     FilesScreen *screen = filesScreen();
     const auto *loaded = screen ? std::get_if<FilesLoaded>(&screen->cubit()->state()) : nullptr;
-    return loaded && loaded->section == FilesSection::accueil && JourneyHarness::findVisible(QStringLiteral("filesHome"));
+    return loaded && loaded->section == FilesSection::accueil
+           && JourneyHarness::findVisible(QStringLiteral("filesHome"));
 }
 
 bool clickWhenThere(const QString &key)
@@ -180,7 +184,8 @@ private Q_SLOTS:
             QVERIFY(home);
             QVERIFY(JourneyHarness::waitFor([] { return offTheme().isEmpty(); }, 3000));
             const QStringList faults = offTheme();
-            QVERIFY2(faults.isEmpty(), qPrintable(mode + QStringLiteral(": ") + faults.join(QStringLiteral("; "))));
+            QVERIFY2(faults.isEmpty(),
+                     qPrintable(mode + QStringLiteral(": ") + faults.join(QStringLiteral("; "))));
         }
     }
 };

@@ -18,13 +18,13 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
-#include <QScreen>
 #include <QtTest>
 
 #include <algorithm>
@@ -370,7 +370,8 @@ private Q_SLOTS:
 
         const QString typed = QStringLiteral("Meet \u2067\u05E9\u05E8\u05D4\u2069 at 9");
         for (const QChar c : typed)
-            QTest::sendKeyEvent(QTest::Click, window.windowHandle(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Click, window.windowHandle(), Qt::Key_unknown, QString(c),
+                                Qt::NoModifier);
         QTRY_COMPARE(field->text(), typed);
         // Paint after paint, the text stays as typed.
         for (int i = 0; i < 3; ++i) {

@@ -641,7 +641,8 @@ QMenu *MailRibbon::buildQuickStepsMenu(QWidget *parent, bool builtInOnly) const
     trash->setData(QStringLiteral("read-trash"));
     if (!builtInOnly) {
         for (const QuickStep &step : quickSteps_) {
-            QAction *entry = kit::addOutsideEntry(menu, kit::Icons::icon(QStringLiteral("bolt"), iconColor), step.name);
+            QAction *entry = kit::addOutsideEntry(menu, kit::Icons::icon(QStringLiteral("bolt"), iconColor),
+                                                  step.name);
             entry->setObjectName(QStringLiteral("qs:") + step.id);
             entry->setData(QStringLiteral("qs:") + step.id);
         }

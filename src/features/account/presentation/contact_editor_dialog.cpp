@@ -506,7 +506,9 @@ void ContactEditorDialog::fillFields()
         last = split.second;
     }
     // The card as the server holds it is outside text; what the person typed comes back as typed.
-    const auto entering = [this](const QString &text) { return typed_ ? text : kit::withoutBidiControls(text); };
+    const auto entering = [this](const QString &text) {
+        return typed_ ? text : kit::withoutBidiControls(text);
+    };
     const auto value = [&shown, &entering](const std::optional<QString> Contact::*member) {
         return shown ? entering(((*shown).*member).value_or(QString())) : QString();
     };

@@ -203,7 +203,8 @@ void FolderSidebar::updateAccountArea(const FolderListLoaded &loaded)
             kit::Icons::icon(QStringLiteral("info"), palette().color(QPalette::PlaceholderText), 16)
                 .pixmap(16, 16));
         row->addWidget(icon, 0, Qt::AlignTop);
-        auto *text = new QLabel(texts.accountFellBack(kit::withoutBidiControls(*loaded.emailAddress)), fellBack_);
+        auto *text = new QLabel(texts.accountFellBack(kit::withoutBidiControls(*loaded.emailAddress)),
+                                fellBack_);
         text->setTextFormat(Qt::PlainText);
         text->setWordWrap(true);
         text->setForegroundRole(QPalette::PlaceholderText);

@@ -172,7 +172,8 @@ QWidget *sansMoteur(FilesSection section, QWidget *parent)
     c->setContentsMargins(16, 0, 16, 0);
     c->setSpacing(0);
     auto *icon = iconLabel(
-        FilesSidebar::iconFor(section), [](const ThemeRoles &roles) { return roles.onSurfaceVariant; }, 32, box);
+        FilesSidebar::iconFor(section), [](const ThemeRoles &roles) { return roles.onSurfaceVariant; }, 32,
+        box);
     icon->setAlignment(Qt::AlignCenter);
     c->addWidget(icon);
     c->addSpacing(12);
@@ -671,12 +672,12 @@ FilesHomeView::FilesHomeView(const FilesLoaded &state, QWidget *parent)
             chip->setIconSize(QSize(16, 16));
         followTheme(chip, [chip, glyph](const ThemeRoles &roles) {
             chip->setStyleSheet(
-                QStringLiteral(
-                    "QPushButton { border: 1px solid %1; border-radius: 16px; padding: 0px 12px; margin: 0px; "
-                    "min-height: 30px; max-height: 30px; "
-                    "background: transparent; color: %2; }"
-                    "QPushButton:checked { background: %3; color: %4; border-color: %3; }"
-                    "QPushButton:focus { border: 2px solid %5; }")
+                QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 16px; padding: 0px 12px; "
+                               "margin: 0px; "
+                               "min-height: 30px; max-height: 30px; "
+                               "background: transparent; color: %2; }"
+                               "QPushButton:checked { background: %3; color: %4; border-color: %3; }"
+                               "QPushButton:focus { border: 2px solid %5; }")
                     .arg(roles.outline.name(), roles.onSurface.name(), roles.secondaryContainer.name(),
                          roles.onSecondaryContainer.name(), roles.primary.name()));
             if (!glyph.isEmpty())

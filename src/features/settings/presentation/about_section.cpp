@@ -1,6 +1,6 @@
 #include "features/settings/presentation/about_section.h"
-#include "kit/safe_html/untrusted_text.h"
 #include "core/hub/desktop_hand_off.h"
+#include "kit/safe_html/untrusted_text.h"
 
 #include "core/desktop/app_update/update_checker.h"
 #include "core/widgets/dialog_page.h"

@@ -234,7 +234,8 @@ void MailImportSection::render()
     const bool one = accounts_.size() == 1;
     targetLabel_->setVisible(one);
     if (one)
-        targetLabel_->setText(t.mailImportTarget(kit::withoutBidiControls(accounts_.constFirst().emailAddress)));
+        targetLabel_->setText(
+            t.mailImportTarget(kit::withoutBidiControls(accounts_.constFirst().emailAddress)));
     targetChoice_->setVisible(accounts_.size() >= 2);
     for (int i = 0; i < accounts_.size(); ++i)
         if (target_ && accounts_.at(i).id == *target_)

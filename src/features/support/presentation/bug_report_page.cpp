@@ -1,6 +1,6 @@
 #include "features/support/presentation/bug_report_page.h"
-#include "kit/safe_html/untrusted_text.h"
 #include "core/hub/desktop_hand_off.h"
+#include "kit/safe_html/untrusted_text.h"
 
 #include "core/api/build_settings.h"
 #include "core/desktop/window_buttons.h"

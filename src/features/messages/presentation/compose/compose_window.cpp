@@ -1028,7 +1028,9 @@ void ComposeWindow::rebuildAttachments()
         chip->setFrameShape(QFrame::StyledPanel);
         auto *line = new QHBoxLayout(chip);
         line->setContentsMargins(8, 2, 2, 2);
-        auto *label = new QLabel(kit::withoutBidiControls(a.filename) + QStringLiteral(" (") + a.humanSize() + QLatin1Char(')'), chip);
+        auto *label = new QLabel(kit::withoutBidiControls(a.filename) + QStringLiteral(" (") + a.humanSize()
+                                     + QLatin1Char(')'),
+                                 chip);
         label->setTextFormat(Qt::PlainText);
         line->addWidget(label);
         auto *remove = iconButton(QStringLiteral("composeRemoveAttachment-") + a.id, QStringLiteral("close"),
