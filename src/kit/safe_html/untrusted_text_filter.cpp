@@ -9,6 +9,7 @@
 #include <QStyledItemDelegate>
 #include <QToolTip>
 
+#include <algorithm>
 #include <typeinfo>
 
 namespace kit {
@@ -89,6 +90,18 @@ bool UntrustedTextFilter::eventFilter(QObject *watched, QEvent *event)
             static_cast<QLabel *>(watched)->setTextFormat(Qt::PlainText);
         else if (auto *view = qobject_cast<QAbstractItemView *>(watched))
             useRowFilter(view);
+        return false;
+    case QEvent::Show:
+    case QEvent::Resize:
+    case QEvent::Move:
+        // A view that calls QToolTip itself hands it outside text as it is: the tip drops the
+        // controls as it is shown, grown or moved for its new text (Qt sets the text, then sizes
+        // and places the tip). The tip is never anything the person types.
+        if (watched->inherits("QTipLabel")) {
+            auto *tip = static_cast<QLabel *>(watched);
+            if (std::any_of(tip->text().cbegin(), tip->text().cend(), isBidiControl))
+                tip->setText(withoutBidiControls(tip->text()));
+        }
         return false;
     case QEvent::ToolTip: {
         if (!watched->isWidgetType())
