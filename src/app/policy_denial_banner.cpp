@@ -1,4 +1,5 @@
 #include "app/policy_denial_banner.h"
+#include "kit/safe_html/untrusted_text.h"
 
 #include "app/theme/mail_theme.h"
 #include "core/desktop/desktop_window_chrome.h"
@@ -103,7 +104,7 @@ void PolicyDenialBanner::render()
     const MailColorScheme &colors = MailTheme::current().colors();
     const QColor background = colors.errorContainer.isValid() ? colors.errorContainer : colors.error;
     foreground_ = colors.onErrorContainer.isValid() ? colors.onErrorContainer : colors.onError;
-    text_->setText(message());
+    text_->setText(kit::withoutBidiControls(message()));
     icon_->setPixmap(kit::Icons::icon(QStringLiteral("gpp_maybe"), foreground_, 20).pixmap(20, 20));
 
     if (background == targetColor_ && stripColor_.isValid()) {

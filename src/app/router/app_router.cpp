@@ -1,4 +1,5 @@
 #include "app/router/app_router.h"
+#include "kit/safe_html/untrusted_text.h"
 
 #include "app/shell/files_module_page.h"
 #include "app/shell/mail_shell.h"
@@ -375,7 +376,7 @@ std::unique_ptr<kit::Router> AppRouter::config()
     router->setUnknownRouteBuilder([](const kit::RouteMatch &m) -> QWidget * {
         auto *page = new QWidget();
         page->setObjectName(QStringLiteral("unknownRoutePage"));
-        auto *label = new QLabel(unknownRouteText(m.location), page);
+        auto *label = new QLabel(kit::withoutBidiControls(unknownRouteText(m.location)), page);
         label->setObjectName(QStringLiteral("unknownRouteText"));
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignCenter);

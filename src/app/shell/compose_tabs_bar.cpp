@@ -1,5 +1,6 @@
 #include "app/shell/compose_tabs_bar.h"
 #include "app/shell/shell_texts.h"
+#include "kit/safe_html/untrusted_text.h"
 
 #include "app/theme/mail_theme.h"
 #include "core/widgets/provided.h"
@@ -130,7 +131,7 @@ void ComposeTabsBar::rebuild()
 void ComposeTabsBar::showTitle(QToolButton *tab, const QString &subject) const
 {
     const QString title = subject.trimmed().isEmpty() ? textsFor(this).noSubject() : subject;
-    tab->setText(tab->fontMetrics().elidedText(title, Qt::ElideRight, kTitleMaxWidth));
+    tab->setText(kit::elidedRowText(tab->fontMetrics(), title, kTitleMaxWidth));
     tab->setToolTip(title);
 }
 

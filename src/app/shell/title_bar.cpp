@@ -1,4 +1,5 @@
 #include "app/shell/title_bar.h"
+#include "kit/safe_html/untrusted_text.h"
 
 #include "app/shell/ribbon/ribbon_texts.h"
 #include "app/shell/ribbon/search_debouncer.h"
@@ -444,7 +445,7 @@ void MailTitleBar::updateScopeButton()
         for (const Folder &f : loaded->folders)
             if (inputs_.scope && f.id == *inputs_.scope)
                 name = f.name;
-    scope_->setText(QFontMetrics(scope_->font()).elidedText(name, Qt::ElideRight, 140) + QStringLiteral(" ▾"));
+    scope_->setText(kit::elidedRowText(QFontMetrics(scope_->font()), name, 140) + QStringLiteral(" ▾"));
 }
 
 void MailTitleBar::openScopeMenu()
@@ -465,7 +466,7 @@ void MailTitleBar::openScopeMenu()
     all->setChecked(!matched);
     all->setData(QStringLiteral("ALL"));
     for (const Folder &f : folders) {
-        QAction *entry = menu->addAction(f.name);
+        QAction *entry = kit::addOutsideEntry(menu, f.name);
         entry->setObjectName(QStringLiteral("searchScope-") + f.id);
         entry->setCheckable(true);
         entry->setChecked(inputs_.scope && f.id == *inputs_.scope);
@@ -507,7 +508,7 @@ QMenu *MailTitleBar::buildAccountMenu(QWidget *parent)
     menu->setObjectName(QStringLiteral("accountMenu"));
     const FolderListLoaded *loaded = folders_ ? folders_->loaded() : nullptr;
     if (loaded && loaded->emailAddress) {
-        QAction *address = menu->addAction(*loaded->emailAddress);
+        QAction *address = kit::addOutsideEntry(menu, *loaded->emailAddress);
         address->setEnabled(false);
     }
     struct Entry {

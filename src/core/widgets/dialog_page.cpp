@@ -2,6 +2,7 @@
 
 #include "core/widgets/provided.h"
 #include "kit/dialogs/app_dialog_route.h"
+#include "kit/safe_html/untrusted_text.h"
 #include "l10n/l10n.h"
 
 #include <QApplication>
@@ -144,7 +145,7 @@ QVBoxLayout *appDialogColumn(QWidget *page, int spacing)
 
 QLabel *appDialogTitle(const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new QLabel(kit::withoutBidiControls(text), parent);
     label->setTextFormat(Qt::PlainText);
     QFont font = label->font();
     font.setPixelSize(20);

@@ -1,5 +1,7 @@
 #include "core/widgets/notice_host.h"
 
+#include "kit/safe_html/untrusted_text.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -102,8 +104,9 @@ void NoticeHost::showNext()
     current_ = std::move(queue_.front());
     queue_.pop_front();
     setObjectName(current_->key.isEmpty() ? name_ : current_->key);
-    text_->setText(current_->text);
-    action_->setText(current_->actionLabel);
+    // Notices name files, folders and people, and carry the server's own error texts.
+    text_->setText(kit::withoutBidiControls(current_->text));
+    action_->setText(kit::withoutBidiControls(current_->actionLabel));
     action_->setVisible(!current_->actionLabel.isEmpty());
     QPalette colours = palette();
     colours.setColor(QPalette::WindowText, colours.color(QPalette::ToolTipText));

@@ -1,4 +1,5 @@
-// A label for server or user data: shown as plain text, never as markup.
+// A label for server or user data: shown as plain text, never as markup, and without the
+// bidirectional controls (kit::withoutBidiControls). A text set later goes through that call too.
 #pragma once
 
 #include <QFont>

@@ -3,6 +3,10 @@
 // once, on the next turn of the event loop, with the new colours in place.
 //
 //   new ThemeFollower(this, [this] { applyColours(); });   // owned by the widget
+//
+// A view that sets a colour by hand sets it through followTheme: the colour is then taken from
+// the theme in force, at once and after every switch, whether the page is shown or kept.
+// Colours painted in a paintEvent from the palette need nothing of this.
 #pragma once
 
 #include <QObject>
@@ -10,6 +14,13 @@
 #include <functional>
 
 class QWidget;
+struct ThemeRoles;
+
+// Calls `apply` now with the theme's roles, and again after each theme change. `apply` sets
+// what the palette cannot carry by itself: a tinted icon, a set palette role, a style sheet's
+// colours. The roles are read from the palette `widget` inherits (its parent's, else the
+// application's): what `apply` sets on the widget itself never feeds back into them.
+void followTheme(QWidget *widget, std::function<void(const ThemeRoles &)> apply);
 
 class ThemeFollower : public QObject {
 public:

@@ -1,16 +1,24 @@
-// Texts that come from a message (subject, names, addresses, file names, a title attribute)
-// shown outside the safe document: in a tooltip, a label, a window title or a file name.
+// Texts that come from outside (the server, a message, a file): subjects, names, addresses,
+// titles, errors. They are cleaned where they enter a view, by the one call below or by the
+// kit and core widgets that take them (ElidedLabel, WrapAnywhereLabel, the plain labels, a
+// model's display role, a row delegate through elidedRowText), never afterwards in a widget:
+// what the person types is theirs, bidi marks and isolates included.
 #pragma once
 
 #include <QString>
 #include <Qt>
 
+class QAction;
 class QFontMetrics;
+class QIcon;
+class QMenu;
 
 namespace kit {
 
 // `text` without the bidirectional embedding, override and isolate characters, with which a
 // name can show its characters in another order than they are ("invoice\u202Efdp.exe").
+// The one call every view makes on outside text before it sets it on a widget (a label, a
+// button, a field it fills, a combo box's or a tab's text, a window or group title).
 QString withoutBidiControls(const QString &text);
 bool isBidiControl(QChar c);
 // The same, no longer than `maxChars` characters: a widget that shows at most that much of a
@@ -18,9 +26,18 @@ bool isBidiControl(QChar c);
 QString withoutBidiControlsCapped(const QString &text, int maxChars);
 
 // Outside text as a delegate paints it in a row: without bidirectional controls, elided to
-// `width`. (Widgets' own texts and rows left to Qt's delegate get the same from
-// UntrustedTextFilter.)
+// `width`.
 QString elidedRowText(const QFontMetrics &metrics, const QString &text, int width,
                       Qt::TextElideMode mode = Qt::ElideRight);
+
+// A menu entry naming something from outside (a folder, an account, an address): without
+// bidirectional controls, its "&" shown as itself rather than as a shortcut mark, and cut in
+// its middle to at most kMenuEntryMaxWidth pixels, so that no name makes the menu wider than
+// the screen. A cut entry carries the whole name as its tooltip.
+inline constexpr int kMenuEntryMaxWidth = 420;
+QAction *addOutsideEntry(QMenu *menu, const QString &text);
+QAction *addOutsideEntry(QMenu *menu, const QIcon &icon, const QString &text);
+// The entry's text for `text`, as addOutsideEntry sets it (for an action made elsewhere).
+QString outsideEntryText(const QFontMetrics &metrics, const QString &text);
 
 } // namespace kit

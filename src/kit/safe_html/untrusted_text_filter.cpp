@@ -2,14 +2,10 @@
 
 #include "kit/safe_html/untrusted_text.h"
 
-#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QComboBox>
 #include <QHelpEvent>
 #include <QLabel>
-#include <QLineEdit>
-#include <QMenu>
 #include <QStyledItemDelegate>
 #include <QToolTip>
 
@@ -19,11 +15,6 @@
 namespace kit {
 
 namespace {
-
-bool hasBidiControl(const QString &text)
-{
-    return std::any_of(text.cbegin(), text.cend(), isBidiControl);
-}
 
 QAbstractItemView *viewOfViewport(QWidget *widget)
 {
@@ -78,57 +69,6 @@ void useRowFilter(QAbstractItemView *view)
         current->deleteLater();
 }
 
-// A field keeps the user's place (the cursor, whether it was edited) while the controls go.
-void dropBidiControls(QLineEdit *field)
-{
-    // A password or a hidden field shows no characters, and what it holds is not ours to change.
-    if (field->echoMode() != QLineEdit::Normal || !hasBidiControl(field->text()))
-        return;
-    const QString text = field->text();
-    const int cursor = field->cursorPosition();
-    const int before = int(std::count_if(text.cbegin(), text.cbegin() + cursor, isBidiControl));
-    const bool modified = field->isModified();
-    field->setText(withoutBidiControls(text));
-    field->setCursorPosition(cursor - before);
-    field->setModified(modified);
-}
-
-// A combo box draws its current entry itself and lists the others in a popup with a private
-// delegate: both read the entries' texts.
-void dropBidiControls(QComboBox *box)
-{
-    for (int i = 0; i < box->count(); ++i) {
-        const QString text = box->itemText(i);
-        if (hasBidiControl(text))
-            box->setItemText(i, withoutBidiControls(text));
-    }
-}
-
-void dropBidiControls(QMenu *menu)
-{
-    for (QAction *action : menu->actions())
-        if (hasBidiControl(action->text()))
-            action->setText(withoutBidiControls(action->text()));
-}
-
-// Text is checked as it is about to be drawn: whichever code set it, and however often.
-void dropBidiControls(QObject *watched)
-{
-    if (auto *label = qobject_cast<QLabel *>(watched)) {
-        if (hasBidiControl(label->text()))
-            label->setText(withoutBidiControls(label->text()));
-    } else if (auto *button = qobject_cast<QAbstractButton *>(watched)) {
-        if (hasBidiControl(button->text()))
-            button->setText(withoutBidiControls(button->text()));
-    } else if (auto *field = qobject_cast<QLineEdit *>(watched)) {
-        dropBidiControls(field);
-    } else if (auto *box = qobject_cast<QComboBox *>(watched)) {
-        dropBidiControls(box);
-    } else if (auto *menu = qobject_cast<QMenu *>(watched)) {
-        dropBidiControls(menu);
-    }
-}
-
 } // namespace
 
 void UntrustedTextFilter::install()
@@ -151,8 +91,17 @@ bool UntrustedTextFilter::eventFilter(QObject *watched, QEvent *event)
         else if (auto *view = qobject_cast<QAbstractItemView *>(watched))
             useRowFilter(view);
         return false;
-    case QEvent::Paint:
-        dropBidiControls(watched);
+    case QEvent::Show:
+    case QEvent::Resize:
+    case QEvent::Move:
+        // A view that calls QToolTip itself hands it outside text as it is: the tip drops the
+        // controls as it is shown, grown or moved for its new text (Qt sets the text, then sizes
+        // and places the tip). The tip is never anything the person types.
+        if (watched->inherits("QTipLabel")) {
+            auto *tip = static_cast<QLabel *>(watched);
+            if (std::any_of(tip->text().cbegin(), tip->text().cend(), isBidiControl))
+                tip->setText(withoutBidiControls(tip->text()));
+        }
         return false;
     case QEvent::ToolTip: {
         if (!watched->isWidgetType())

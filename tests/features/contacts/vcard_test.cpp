@@ -194,6 +194,38 @@ private Q_SLOTS:
         QVERIFY2(check(decoded), qPrintable(QJsonDocument(asJson(decoded)).toJson(QJsonDocument::Compact)));
     }
 
+    // A broken card is counted, so that the import names it among its failures instead of
+    // dropping it without a word.
+    void unreadableCardsAreCounted_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("contacts");
+        QTest::addColumn<int>("unreadable");
+        const QString card = QStringLiteral("BEGIN:VCARD\nEMAIL:a@x.test\nEND:VCARD\n");
+        QTest::newRow("all closed") << card.repeated(3) << 3 << 0;
+        QTest::newRow("last card not closed")
+            << card.repeated(5) + QStringLiteral("BEGIN:VCARD\nFN:Zoé\nEMAIL:z@x.test\n") << 5 << 1;
+        QTest::newRow("a card begun inside another")
+            << QStringLiteral("BEGIN:VCARD\nEMAIL:a@x.test\n") + card << 1 << 1;
+        QTest::newRow("a whole card without an address is skipped, not broken")
+            << card + QStringLiteral("BEGIN:VCARD\nFN:Ann\nEND:VCARD") << 1 << 0;
+        QTest::newRow("an unclosed card without an address")
+            << card + QStringLiteral("BEGIN:VCARD\nFN:Ann\n") << 1 << 1;
+        QTest::newRow("an end without a beginning") << QStringLiteral("END:VCARD\n") + card << 1 << 0;
+        QTest::newRow("only a beginning") << QStringLiteral("BEGIN:VCARD") << 0 << 1;
+        QTest::newRow("no card at all") << QStringLiteral("hello") << 0 << 0;
+    }
+    void unreadableCardsAreCounted()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, contacts);
+        QFETCH(int, unreadable);
+        const VCard::Cards cards = VCard::read(text);
+        QCOMPARE(cards.contacts.size(), contacts);
+        QCOMPARE(cards.unreadable, unreadable);
+        QCOMPARE(VCard::decode(text), cards.contacts);
+    }
+
     void sampleFileDecodesToGolden()
     {
         const QString text = QString::fromUtf8(readFile(QStringLiteral("sample.vcf")));

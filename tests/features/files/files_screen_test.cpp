@@ -12,6 +12,9 @@
 
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -38,6 +41,8 @@ private Q_SLOTS:
     void sharedCardsAndPeople();
     void paintedNamesLoseBidiControls_data();
     void paintedNamesLoseBidiControls();
+    void driveIdsStayOutOfStyleSheets_data();
+    void driveIdsStayOutOfStyleSheets();
     void answersBeyondTheLimitsAreLeftOut();
 
 private:
@@ -482,6 +487,49 @@ void FilesScreenTest::paintedNamesLoseBidiControls()
     const QImage plain = drawnWith(QStringLiteral("Report gnp.exe (12 KB) x"));
     QVERIFY(!plain.isNull());
     QCOMPARE(spoofed, plain);
+}
+
+// An item's id is the server's: one written into a style sheet's selector could close it and
+// restyle or hide the rest of the page. The home with such an id on a shared card looks exactly
+// as with a plain one, and no style sheet of the page holds it.
+void FilesScreenTest::driveIdsStayOutOfStyleSheets_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::newRow("closes the rule") << QStringLiteral("s1 } QWidget { background: red; } QFrame#x");
+    QTest::newRow("opens a block") << QStringLiteral("s1 { color: red");
+    QTest::newRow("hides everything") << QStringLiteral("s1} * { max-height: 0px; } x{");
+    QTest::newRow("comment") << QStringLiteral("s1 /* ");
+}
+
+void FilesScreenTest::driveIdsStayOutOfStyleSheets()
+{
+    QFETCH(QString, id);
+    const auto homeWith = [&](const QString &itemId) {
+        QJsonObject item{{QStringLiteral("id"), itemId}, {QStringLiteral("name"), QStringLiteral("Budget")}};
+        QJsonObject entry{{QStringLiteral("item"), item},
+                          {QStringLiteral("sharedByUserId"), QStringLiteral("u1")}};
+        const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("data"), QJsonArray{entry}}})
+                                    .toJson(QJsonDocument::Compact);
+        openWithAnswer(QStringLiteral("accueil"), QStringLiteral("/api/v1/drives/shared-with-me"), body);
+        QWidget *card = waitForView<QWidget>(QStringLiteral("filesSharedCard_") + itemId);
+        if (!card)
+            return QImage();
+        for (QWidget *w : screen_->findChildren<QWidget *>())
+            if (w->styleSheet().contains(itemId))
+                return QImage();
+        QWidget *home = card;
+        while (home && home->objectName() != QLatin1String("filesHome"))
+            home = home->parentWidget();
+        if (!home)
+            return QImage();
+        QTest::qWait(50);
+        return home->grab().toImage();
+    };
+    const QImage hostile = homeWith(id);
+    QVERIFY(!hostile.isNull());
+    const QImage plain = homeWith(QStringLiteral("s1"));
+    QVERIFY(!plain.isNull());
+    QCOMPARE(hostile, plain);
 }
 
 // A server that ignores the limits asked for: the home shows 12 cards and 30 recent rows, the

@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTemporaryDir>
@@ -25,6 +26,8 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QtTest>
+
+#include <algorithm>
 
 #include <functional>
 
@@ -201,8 +204,10 @@ private Q_SLOTS:
     }
 
     // "gnp.exe" after U+202E shows as "exe.png" and pulls the size after it into the
-    // reversed run: each kind of widget that shows outside text draws it without the
-    // controls, whoever set it. `shown` reads what the widget draws.
+    // reversed run: each kind of widget a view fills with outside text shows it without the
+    // controls once it went through the one cleaning call (or the kit's entry for it), and
+    // nothing rewrites it afterwards: a text set as it is stays as it is, paint after paint.
+    // `shown` reads what the widget draws.
     void widgetTextsLoseBidiControls_data()
     {
         QTest::addColumn<Arrange>("arrange");
@@ -251,7 +256,7 @@ private Q_SLOTS:
                 return button;
             },
             buttonText);
-        // A rule's name, an account's name in an editor.
+        // A name filled into a field for the person to change.
         add(
             "line edit", [](QWidget *window, const QString &text) { return new QLineEdit(text, window); },
             [](QWidget *w) { return static_cast<QLineEdit *>(w)->text(); });
@@ -261,19 +266,30 @@ private Q_SLOTS:
             [](QWidget *window, const QString &text) {
                 auto *box = new QComboBox(window);
                 box->addItem(text, QStringLiteral("id-1"));
-                box->addItem(QStringLiteral("\u2066") + text, QStringLiteral("id-2"));
+                box->addItem(text + QStringLiteral(" 2"), QStringLiteral("id-2"));
                 return box;
             },
             [](QWidget *w) {
                 auto *box = static_cast<QComboBox *>(w);
-                // The entries keep their data; only the shown text changes.
                 if (box->itemData(1).toString() != QLatin1String("id-2"))
                     return QStringLiteral("data lost");
-                if (box->itemText(1) != box->itemText(0))
+                if (box->itemText(1) != box->itemText(0) + QStringLiteral(" 2"))
                     return QStringLiteral("second entry: ") + box->itemText(1);
                 return box->currentText();
             });
-        // Names set as rows' display texts, drawn by Qt's default delegate.
+        // A move-to menu of folder names, through the kit's entry.
+        add(
+            "menu entry",
+            [](QWidget *window, const QString &text) {
+                auto *button = new QToolButton(window);
+                auto *menu = new QMenu(button);
+                kit::addOutsideEntry(menu, text);
+                button->setMenu(menu);
+                return button;
+            },
+            [](QWidget *w) { return static_cast<QToolButton *>(w)->menu()->actions().constFirst()->text(); });
+        // Names set as rows' display texts, drawn by Qt's default delegate: the model keeps them,
+        // the row is drawn without the controls.
         add(
             "list view without a delegate",
             [](QWidget *window, const QString &text) {
@@ -294,57 +310,124 @@ private Q_SLOTS:
     {
         QFETCH(Arrange, arrange);
         QFETCH(Shown, shown);
+        const QString outside = QStringLiteral("Report \u202Egnp.exe\u202C (12 KB) \u2067x\u2069");
+        const QString expected = QStringLiteral("Report gnp.exe (12 KB) x");
         QWidget window;
         auto *layout = new QVBoxLayout(&window);
-        QWidget *widget = arrange(&window,
-                                  QStringLiteral("Report \u202Egnp.exe\u202C (12 KB) \u2067x\u2069"));
+        QWidget *widget = arrange(&window, kit::withoutBidiControls(outside));
         layout->addWidget(widget);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        const QString expected = QStringLiteral("Report gnp.exe (12 KB) x");
-        QTRY_COMPARE(shown(widget), expected);
-        // Set again while shown: the next paint drops it again.
-        if (auto *label = qobject_cast<QLabel *>(widget)) {
-            label->setText(QStringLiteral("\u202Eabc"));
-            QTRY_COMPARE(label->text(), QStringLiteral("abc"));
-        }
+        QCOMPARE(shown(widget), expected);
+
+        // A text given as it is (the person's own, with an isolate they typed) is drawn as it is:
+        // nothing strips it at paint time.
+        const QString own = QStringLiteral("\u2067\u05E9\u05DC\u05D5\u05DD\u2069 2");
+        QWidget second;
+        auto *secondLayout = new QVBoxLayout(&second);
+        QWidget *kept = arrange(&second, own);
+        secondLayout->addWidget(kept);
+        second.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&second));
+        (void)second.grab();
+        kept->repaint();
+        QCoreApplication::processEvents();
+        if (QString(QTest::currentDataTag()) == QLatin1String("list view without a delegate"))
+            QCOMPARE(static_cast<QListView *>(kept)->model()->index(0, 0).data().toString(), own);
+        else if (QString(QTest::currentDataTag()) != QLatin1String("menu entry"))
+            QCOMPARE(shown(kept), own);
     }
 
-    // The user's place in a field survives the controls going, and a password is left as typed.
-    void lineEditKeepsThePlace()
+    // What the person types is theirs: an isolate around a right-to-left name stays through
+    // every paint, and the field's undo history is whole. Typed with real key events, in a
+    // field and in an editable combo box's field.
+    void typedIsolateSurvivesAndUndoWorks_data()
     {
+        QTest::addColumn<bool>("inCombo");
+        QTest::newRow("line edit") << false;
+        QTest::newRow("editable combo box") << true;
+    }
+    void typedIsolateSurvivesAndUndoWorks()
+    {
+        QFETCH(bool, inCombo);
         QWidget window;
         auto *layout = new QVBoxLayout(&window);
-        auto *field = new QLineEdit(&window);
-        auto *password = new QLineEdit(&window);
-        password->setEchoMode(QLineEdit::Password);
-        layout->addWidget(field);
-        layout->addWidget(password);
+        QLineEdit *field = nullptr;
+        if (inCombo) {
+            auto *box = new QComboBox(&window);
+            box->setEditable(true);
+            layout->addWidget(box);
+            field = box->lineEdit();
+        } else {
+            field = new QLineEdit(&window);
+            layout->addWidget(field);
+        }
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
         field->setFocus();
         QTRY_VERIFY(field->hasFocus());
-        QTest::keyClicks(field, QStringLiteral("abc"));
-        field->setText(QStringLiteral("\u202Eab\u202Ccd"));
-        field->setCursorPosition(4); // after "b" and the pop
-        field->setModified(true);
-        QTRY_COMPARE(field->text(), QStringLiteral("abcd"));
-        QCOMPARE(field->cursorPosition(), 2);
+
+        const QString typed = QStringLiteral("Meet \u2067\u05E9\u05E8\u05D4\u2069 at 9");
+        for (const QChar c : typed)
+            QTest::sendKeyEvent(QTest::Click, window.windowHandle(), Qt::Key_unknown, QString(c),
+                                Qt::NoModifier);
+        QTRY_COMPARE(field->text(), typed);
+        // Paint after paint, the text stays as typed.
+        for (int i = 0; i < 3; ++i) {
+            (void)window.grab();
+            field->repaint();
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(field->text(), typed);
         QVERIFY(field->isModified());
-        password->setText(QStringLiteral("p\u202Ew"));
-        password->update();
-        QTest::qWait(50);
-        QCOMPARE(password->text(), QStringLiteral("p\u202Ew"));
+        QVERIFY(field->isUndoAvailable());
+
+        // Undo takes back the typing, and redo brings it again.
+        QTest::keyClick(window.windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+        QTRY_VERIFY(field->text().size() < typed.size());
+        QTest::keyClick(window.windowHandle(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_COMPARE(field->text(), typed);
     }
 
-    // A menu's entries (a move-to menu of folder names) are drawn without the controls.
-    void menuEntriesLoseBidiControls()
+    // A menu entry holding an outside name never widens the menu past the screen: the name is
+    // cut in its middle, and the entry names it whole in its tooltip; an "&" shows as itself.
+    void outsideMenuEntries_data()
     {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown"); // the entry's text, or empty: cut
+        QTest::addColumn<bool>("tip");
+        QTest::newRow("short") << QStringLiteral("Inbox") << QStringLiteral("Inbox") << false;
+        QTest::newRow("override") << QStringLiteral("Inbox \u202Egnp.exe") << QStringLiteral("Inbox gnp.exe")
+                                  << false;
+        QTest::newRow("ampersand") << QStringLiteral("R&D") << QStringLiteral("R&&D") << false;
+        QTest::newRow("1,000 characters") << QString(1000, QLatin1Char('W')) << QString() << true;
+        QTest::newRow("1,000,000 characters, with controls")
+            << (QStringLiteral("\u202E") + QString(1000 * 1000, QLatin1Char('m'))) << QString() << true;
+    }
+    void outsideMenuEntries()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        QFETCH(bool, tip);
         QMenu menu;
-        QAction *entry = menu.addAction(QStringLiteral("Inbox \u202Egnp.exe"));
-        menu.popup(QPoint(100, 100));
+        menu.addAction(QStringLiteral("Archive"));
+        QAction *entry = kit::addOutsideEntry(&menu, name);
+        QVERIFY(std::none_of(entry->text().cbegin(), entry->text().cend(), kit::isBidiControl));
+        if (!shown.isEmpty())
+            QCOMPARE(entry->text(), shown);
+        else
+            QVERIFY(entry->text().contains(QChar(0x2026)));
+        QCOMPARE(menu.toolTipsVisible(), tip);
+        if (tip) {
+            QVERIFY(entry->toolTip().size() > entry->text().size());
+            QVERIFY(std::none_of(entry->toolTip().cbegin(), entry->toolTip().cend(), kit::isBidiControl));
+        }
+        menu.popup(QPoint(0, 0));
         QVERIFY(QTest::qWaitForWindowExposed(&menu));
-        QTRY_COMPARE(entry->text(), QStringLiteral("Inbox gnp.exe"));
+        const int screen = menu.screen()->availableGeometry().width();
+        QVERIFY2(menu.width() <= kit::kMenuEntryMaxWidth + 200 && menu.width() < screen,
+                 qPrintable(QString::number(menu.width())));
         menu.close();
     }
 

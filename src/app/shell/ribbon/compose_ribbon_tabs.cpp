@@ -1,4 +1,5 @@
 #include "app/shell/ribbon/compose_ribbon_tabs.h"
+#include "kit/safe_html/untrusted_text.h"
 
 #include "features/apps/application/app_pane_controller.h"
 #include "features/apps/presentation/app_pane.h"
@@ -91,7 +92,7 @@ QFrame *divider(QWidget *parent)
 
 QLabel *hint(const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new QLabel(kit::withoutBidiControls(text), parent);
     label->setTextFormat(Qt::PlainText);
     QFont f = label->font();
     f.setPixelSize(11);

@@ -1,4 +1,5 @@
 #include "app/shell/ribbon/mail_ribbon.h"
+#include "kit/safe_html/untrusted_text.h"
 
 #include "app/shell/ribbon/compose_ribbon_tabs.h"
 #include "features/apps/application/app_pane_controller.h"
@@ -640,7 +641,8 @@ QMenu *MailRibbon::buildQuickStepsMenu(QWidget *parent, bool builtInOnly) const
     trash->setData(QStringLiteral("read-trash"));
     if (!builtInOnly) {
         for (const QuickStep &step : quickSteps_) {
-            QAction *entry = menu->addAction(kit::Icons::icon(QStringLiteral("bolt"), iconColor), step.name);
+            QAction *entry = kit::addOutsideEntry(menu, kit::Icons::icon(QStringLiteral("bolt"), iconColor),
+                                                  step.name);
             entry->setObjectName(QStringLiteral("qs:") + step.id);
             entry->setData(QStringLiteral("qs:") + step.id);
         }

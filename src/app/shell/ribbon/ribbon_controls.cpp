@@ -1,4 +1,5 @@
 #include "app/shell/ribbon/ribbon_controls.h"
+#include "kit/safe_html/untrusted_text.h"
 
 #include "app/shell/ribbon/ribbon_texts.h"
 #include "app/theme/mail_theme.h"
@@ -427,7 +428,7 @@ QMenu *RibbonMoveTo::buildMenu(QWidget *parent) const
     auto *menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("ribbonMoveToMenu"));
     for (const Folder &folder : folders_) {
-        QAction *entry = menu->addAction(folderName_ ? folderName_(folder) : folder.name);
+        QAction *entry = kit::addOutsideEntry(menu, folderName_ ? folderName_(folder) : folder.name);
         entry->setObjectName(QStringLiteral("moveTo-") + folder.id);
         entry->setData(folder.id);
     }

@@ -1,4 +1,5 @@
 #include "app/shell/ribbon/ribbon_dialogs.h"
+#include "kit/safe_html/untrusted_text.h"
 
 #include "app/shell/ribbon/ribbon_texts.h"
 #include "kit/dialogs/show_app_dialog.h"
@@ -20,7 +21,7 @@ namespace {
 
 QLabel *plainLabel(const QString &text, QWidget *parent, int px = 0, bool bold = false)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new QLabel(kit::withoutBidiControls(text), parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     QFont font = label->font();

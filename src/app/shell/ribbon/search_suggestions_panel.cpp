@@ -1,4 +1,5 @@
 #include "app/shell/ribbon/search_suggestions_panel.h"
+#include "kit/safe_html/untrusted_text.h"
 
 #include "app/shell/ribbon/ribbon_texts.h"
 #include "app/theme/mail_theme.h"
@@ -17,7 +18,7 @@ namespace {
 
 QLabel *plain(const QString &text, QWidget *parent, int px = 13)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new QLabel(kit::withoutBidiControls(text), parent);
     label->setTextFormat(Qt::PlainText);
     QFont font = label->font();
     font.setPixelSize(px);

@@ -1,4 +1,5 @@
 #include "app/shell/ribbon/simplified_ribbon.h"
+#include "kit/safe_html/untrusted_text.h"
 
 #include "app/shell/ribbon/mail_ribbon.h"
 #include "app/shell/ribbon/ribbon_controls.h"
@@ -108,7 +109,7 @@ SimplifiedRibbon::SimplifiedRibbon(MailRibbon *ribbon) : QFrame(ribbon), ribbon_
                      menu->setObjectName(QStringLiteral("simplifiedMoveToMenu"));
                      menu->setAttribute(Qt::WA_DeleteOnClose);
                      for (const Folder &f : c.folders) {
-                         QAction *entry = menu->addAction(f.name);
+                         QAction *entry = kit::addOutsideEntry(menu, f.name);
                          entry->setObjectName(QStringLiteral("moveTo-") + f.id);
                          entry->setData(f.id);
                      }

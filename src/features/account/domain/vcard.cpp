@@ -181,7 +181,12 @@ QString encodeAll(const QList<Contact> &contacts)
 
 QList<Contact> decode(const QString &text)
 {
-    QList<Contact> out;
+    return read(text).contacts;
+}
+
+Cards read(const QString &text)
+{
+    Cards out;
     std::optional<Card> card;
     for (const QString &raw : unfolded(text)) {
         const QString line = kit::trimmedBlank(raw);
@@ -189,13 +194,15 @@ QList<Contact> decode(const QString &text)
             continue;
         const QString upper = line.toUpper();
         if (upper == QLatin1String("BEGIN:VCARD")) {
+            if (card)
+                ++out.unreadable;
             card = Card{};
             continue;
         }
         if (upper == QLatin1String("END:VCARD")) {
             if (card) {
                 if (std::optional<Contact> contact = build(*card))
-                    out << std::move(*contact);
+                    out.contacts << std::move(*contact);
             }
             card.reset();
             continue;
@@ -210,6 +217,8 @@ QList<Contact> decode(const QString &text)
         if (!card->contains(name))
             card->insert(name, line.mid(colon + 1));
     }
+    if (card)
+        ++out.unreadable;
     return out;
 }
 

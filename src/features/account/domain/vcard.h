@@ -13,4 +13,13 @@ QString encode(const Contact &contact);
 QString encodeAll(const QList<Contact> &contacts);
 QList<Contact> decode(const QString &text);
 
+// What a file holds: its contacts, and how many of its cards are broken: begun and never ended
+// (the file cut short, or another card begun inside). A whole card without an address is
+// skipped without being counted, as it holds nothing a contact can be made of.
+struct Cards {
+    QList<Contact> contacts;
+    int unreadable = 0;
+};
+Cards read(const QString &text);
+
 } // namespace VCard

@@ -1,4 +1,5 @@
 #include "features/account/presentation/account_dialogs.h"
+#include "kit/safe_html/untrusted_text.h"
 
 #include "core/widgets/dialog_page.h"
 #include "kit/dialogs/show_app_dialog.h"
@@ -17,7 +18,7 @@ namespace {
 
 QLabel *textLabel(const QString &text, QWidget *parent, int pixelSize, QFont::Weight weight = QFont::Normal)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new QLabel(kit::withoutBidiControls(text), parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     QFont font = label->font();

@@ -1,4 +1,5 @@
 #include "features/account/presentation/account_switcher.h"
+#include "kit/safe_html/untrusted_text.h"
 
 #include "core/widgets/dialog_page.h"
 #include "features/account/presentation/folder_label.h"
@@ -27,7 +28,7 @@ QLabel *plain(const QString &text, QWidget *parent, int pixelSize)
     QFont font = label->font();
     font.setPixelSize(pixelSize);
     label->setFont(font);
-    label->setText(text);
+    label->setText(kit::withoutBidiControls(text));
     return label;
 }
 
@@ -54,7 +55,7 @@ public:
         auto *text = new QVBoxLayout;
         text->setSpacing(0);
         auto *address = plain(QString(), this, 13);
-        address->setText(address->fontMetrics().elidedText(account.emailAddress, Qt::ElideRight, 240));
+        address->setText(kit::elidedRowText(address->fontMetrics(), account.emailAddress, 240));
         text->addWidget(address);
         if (isExternal(account)) {
             auto *external = plain(texts.accountExternal(), this, 11);

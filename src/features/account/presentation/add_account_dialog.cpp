@@ -1,4 +1,5 @@
 #include "features/account/presentation/add_account_dialog.h"
+#include "kit/safe_html/untrusted_text.h"
 
 #include "core/hub/desktop_hand_off.h"
 #include "core/hub/hub_links.h"
@@ -48,7 +49,7 @@ const char *const kPageKeys[] = {"etapeAdresse",      "etapeFournisseurs", "etap
 
 QLabel *plainLabel(const QString &text, QWidget *parent, bool wrap = true)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new QLabel(kit::withoutBidiControls(text), parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(wrap);
     return label;
@@ -675,9 +676,9 @@ void AddAccountDialog::applyDetection(const DiscoveredProvider &p)
     if (lastFilledAddress_ == p.emailAddress)
         return;
     lastFilledAddress_ = p.emailAddress;
-    imapHost_->setText(p.imapHost.value_or(QString()));
+    imapHost_->setText(kit::withoutBidiControls(p.imapHost.value_or(QString())));
     imapPort_->setText(QString::number(p.imapPort.value_or(993)));
-    smtpHost_->setText(p.smtpHost.value_or(QString()));
+    smtpHost_->setText(kit::withoutBidiControls(p.smtpHost.value_or(QString())));
     smtpPort_->setText(QString::number(p.smtpPort.value_or(587)));
     socketType_ = p.socketType.value_or(QStringLiteral("SSL"));
     const int index = socket_->findData(socketType_);
@@ -756,8 +757,11 @@ QCoro::Task<> AddAccountDialog::loadSuggestions()
     suggestions_ = addresses;
     QMenu *menu = suggestionsButton_->menu();
     menu->clear();
-    for (const QString &address : std::as_const(suggestions_))
-        menu->addAction(address, this, [this, address] { email_->setText(address); });
+    for (const QString &address : std::as_const(suggestions_)) {
+        QAction *entry = kit::addOutsideEntry(menu, address);
+        connect(entry, &QAction::triggered, this,
+                [this, clean = kit::withoutBidiControls(address)] { email_->setText(clean); });
+    }
     render();
 }
 
@@ -808,7 +812,7 @@ void AddAccountDialog::render()
         const QString name = p.provider == QLatin1String("Microsoft") ? QStringLiteral("Microsoft 365")
                              : p.provider == QLatin1String("Google")  ? QStringLiteral("Gmail")
                                                                       : p.provider;
-        oauthTitle_->setText(t.addAccountOAuthTitle(name));
+        oauthTitle_->setText(t.addAccountOAuthTitle(kit::withoutBidiControls(name)));
         oauthAddress_->setText(p.emailAddress);
         oauthBody_->setText(p.oauthAvailable ? t.addAccountOAuthBody() : t.addAccountOAuthUnavailable(name));
         appPassword_->setVisible(p.imapHost.has_value());
@@ -846,7 +850,7 @@ void AddAccountDialog::render()
     // Error pages.
     errorAddress_->setText(addressText);
     detailsAddress_->setText(addressText);
-    errorMessage_->setText(s.error.value_or(QString()));
+    errorMessage_->setText(kit::withoutBidiControls(s.error.value_or(QString())));
     sessionLabel_->setText(sessionId_);
     timestampLabel_->setText(QString::number(detailsTimestamp_));
 

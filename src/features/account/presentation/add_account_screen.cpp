@@ -1,4 +1,5 @@
 #include "features/account/presentation/add_account_screen.h"
+#include "kit/safe_html/untrusted_text.h"
 
 #include "core/hub/desktop_hand_off.h"
 #include "core/hub/hub_links.h"
@@ -548,7 +549,7 @@ void AddAccountScreen::prefillFrom(const AddAccountState &state)
         return;
     prefilled_ = true;
     const DiscoveredProvider &p = *state.provider;
-    host_->setText(p.imapHost.value_or(QString()));
+    host_->setText(kit::withoutBidiControls(p.imapHost.value_or(QString())));
     port_->setText(QString::number(p.imapPort.value_or(993)));
     user_->setText(p.emailAddress);
     socketType_ = p.socketType == kStartTls ? kStartTls : kSsl;
@@ -635,7 +636,7 @@ void AddAccountScreen::render()
     for (QWidget *banner : std::as_const(banners_)) {
         banner->setVisible(state.error && section != done_);
         banner->findChild<QLabel *>(QStringLiteral("addAccountErrorText"))
-            ->setText(state.error.value_or(QString()));
+            ->setText(kit::withoutBidiControls(state.error.value_or(QString())));
     }
 
     // Email section.
@@ -650,7 +651,7 @@ void AddAccountScreen::render()
     const QString name = state.provider ? state.provider->provider : QString();
     const QString providerAddress = state.provider ? state.provider->emailAddress : QString();
     oauthAddress_->setText(providerAddress);
-    oauthDetected_->setText(t.addAccountDetectedProvider(name));
+    oauthDetected_->setText(t.addAccountDetectedProvider(kit::withoutBidiControls(name)));
     const bool oauthAvailable = state.provider && state.provider->oauthAvailable;
     oauthBody_->setText(oauthAvailable ? t.addAccountScreenOAuthBody(name)
                                        : t.addAccountScreenOAuthUnavailable(name));

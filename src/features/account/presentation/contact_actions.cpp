@@ -164,20 +164,23 @@ QCoro::Task<QString> importFile(QWidget *context, ContactsCubit *cubit, std::fun
         started();
     try {
         // Malformed UTF-8 becomes replacement characters instead of failing the import.
-        const QList<Contact> read = VCard::decode(QString::fromUtf8(bytes));
-        if (read.isEmpty())
+        const VCard::Cards read = VCard::read(QString::fromUtf8(bytes));
+        if (read.contacts.isEmpty())
             co_return t.contactsNoReadable();
         if (!holder)
             co_return QString();
-        const ContactsImportResult result = co_await holder->importContacts(read);
-        const int count = int(read.size());
+        const ContactsImportResult result = co_await holder->importContacts(read.contacts);
+        // A broken card of the file is one that failed, as one the server refused is.
+        const int count = int(read.contacts.size()) + read.unreadable;
+        const int failures = result.failures + read.unreadable;
         if (result.created == count)
             co_return t.contactsImported(result.created);
         // "Already existed" only when every refusal was the server's conflict answer.
-        if (result.failures == 0)
+        if (failures == 0)
             co_return t.contactsImportedPartial(result.created, count);
-        const QString error = result.firstFailure ? mailErrorMessage(*result.firstFailure) : QString();
-        co_return t.contactsImportedWithFailures(result.created, count, result.failures, error);
+        const QString error = result.firstFailure ? mailErrorMessage(*result.firstFailure)
+                                                  : t.contactsImportCardBroken();
+        co_return t.contactsImportedWithFailures(result.created, count, failures, error);
     } catch (...) {
         co_return t.contactsImportFailed(errorText());
     }

@@ -1,4 +1,5 @@
 #include "features/account/presentation/contact_editor_dialog.h"
+#include "kit/safe_html/untrusted_text.h"
 
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/sideways_band.h"
@@ -99,7 +100,7 @@ QString monthLabel(const AppL10n &t, int month)
 
 QLabel *editorLabel(const QString &text, QWidget *parent, int pixelSize = 13, int weight = QFont::Normal)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new QLabel(kit::withoutBidiControls(text), parent);
     label->setTextFormat(Qt::PlainText);
     QFont f = label->font();
     f.setPixelSize(pixelSize);
@@ -504,12 +505,16 @@ void ContactEditorDialog::fillFields()
         first = split.first;
         last = split.second;
     }
-    const auto value = [&shown](const std::optional<QString> Contact::*member) {
-        return shown ? ((*shown).*member).value_or(QString()) : QString();
+    // The card as the server holds it is outside text; what the person typed comes back as typed.
+    const auto entering = [this](const QString &text) {
+        return typed_ ? text : kit::withoutBidiControls(text);
     };
-    fields_.value(QStringLiteral("firstName"))->setText(first);
-    fields_.value(QStringLiteral("lastName"))->setText(last);
-    fields_.value(QStringLiteral("email"))->setText(shown ? shown->emailAddress : QString());
+    const auto value = [&shown, &entering](const std::optional<QString> Contact::*member) {
+        return shown ? entering(((*shown).*member).value_or(QString())) : QString();
+    };
+    fields_.value(QStringLiteral("firstName"))->setText(entering(first));
+    fields_.value(QStringLiteral("lastName"))->setText(entering(last));
+    fields_.value(QStringLiteral("email"))->setText(shown ? entering(shown->emailAddress) : QString());
     const QPair<const char *, const std::optional<QString> Contact::*> others[] = {
         {"phoneWork", &Contact::phoneWork},
         {"category", &Contact::category},

@@ -1,4 +1,5 @@
 #include "features/account/presentation/contacts_sidebar.h"
+#include "kit/safe_html/untrusted_text.h"
 
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/theme_roles.h"
@@ -137,7 +138,7 @@ void ContactsSidebar::setTitle(const std::optional<QString> &title)
 void ContactsSidebar::retranslate()
 {
     const AppL10n t = viewTexts(this);
-    accountHeader_->setText(title_ ? *title_ : t.navContacts());
+    accountHeader_->setText(title_ ? kit::withoutBidiControls(*title_) : t.navContacts());
     accountHeader_->setAccessibleName(accountHeader_->text());
     accountHeader_->setToolTip(accountHeader_->text());
     categoriesHeader_->setText(t.contactsCategories());

@@ -1,4 +1,5 @@
 #include "features/account/presentation/folder_sidebar.h"
+#include "kit/safe_html/untrusted_text.h"
 
 #include "core/error/app_error.h"
 #include "core/widgets/dialog_page.h"
@@ -202,7 +203,8 @@ void FolderSidebar::updateAccountArea(const FolderListLoaded &loaded)
             kit::Icons::icon(QStringLiteral("info"), palette().color(QPalette::PlaceholderText), 16)
                 .pixmap(16, 16));
         row->addWidget(icon, 0, Qt::AlignTop);
-        auto *text = new QLabel(texts.accountFellBack(*loaded.emailAddress), fellBack_);
+        auto *text = new QLabel(texts.accountFellBack(kit::withoutBidiControls(*loaded.emailAddress)),
+                                fellBack_);
         text->setTextFormat(Qt::PlainText);
         text->setWordWrap(true);
         text->setForegroundRole(QPalette::PlaceholderText);

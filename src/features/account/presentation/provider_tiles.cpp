@@ -1,4 +1,5 @@
 #include "features/account/presentation/provider_tiles.h"
+#include "kit/safe_html/untrusted_text.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -33,8 +34,8 @@ ProviderTileButton::ProviderTileButton(ProviderTile tile, QWidget *parent)
     : QAbstractButton(parent), tile_(tile)
 {
     setObjectName(tile_.key);
-    setText(tile_.title);
-    setAccessibleName(tile_.title);
+    setText(kit::withoutBidiControls(tile_.title));
+    setAccessibleName(text());
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setMinimumHeight(kHeight);

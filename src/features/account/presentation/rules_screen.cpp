@@ -1,4 +1,5 @@
 #include "features/account/presentation/rules_screen.h"
+#include "kit/safe_html/untrusted_text.h"
 
 #include "core/error/app_error.h"
 #include "core/error/app_error_text.h"
@@ -128,7 +129,7 @@ QComboBox *RuleDialog::typePicker(const QString &key, const QStringList &known,
                      value);
     // A stored value outside the lists stays as it is, shown by its raw text.
     if (current && !known.contains(*current))
-        box->addItem(*current, *current);
+        box->addItem(kit::withoutBidiControls(*current), *current);
     const int at = current ? box->findData(*current) : (withNone ? 0 : -1);
     box->setCurrentIndex(at);
     return box;
@@ -187,10 +188,10 @@ void RuleDialog::build()
     folder_ = new QComboBox(this);
     folder_->setObjectName(QStringLiteral("ruleFolderSelect"));
     for (const Folder &f : folders_)
-        folder_->addItem(f.name, f.id);
+        folder_->addItem(kit::withoutBidiControls(f.name), f.id);
     const std::optional<QString> folderId = initialFolderId(existing_, folders_);
     if (folderId && folder_->findData(*folderId) < 0)
-        folder_->addItem(*folderId, *folderId);
+        folder_->addItem(kit::withoutBidiControls(*folderId), *folderId);
     folder_->setCurrentIndex(folderId ? folder_->findData(*folderId) : -1);
     actionValue_ = textField(QStringLiteral("ruleActionValue"),
                              e ? e->actionValue.value_or(QString()) : QString());

@@ -1,4 +1,5 @@
 #include "features/account/presentation/unsynced_account_notice.h"
+#include "kit/safe_html/untrusted_text.h"
 
 #include "core/widgets/busy_icon.h"
 
@@ -172,7 +173,7 @@ void UnsyncedAccountNotice::refresh()
     }
     syncButton_->setEnabled(!busy_);
     if (error_) {
-        errorText_->setText(errorMessage(texts, *error_));
+        errorText_->setText(kit::withoutBidiControls(errorMessage(texts, *error_)));
         QPalette errorPalette = errorText_->palette();
         errorPalette.setColor(QPalette::WindowText, ThemeRoles::of(pal).error);
         errorText_->setPalette(errorPalette);

@@ -1,4 +1,5 @@
 #include "features/apps/presentation/files_insert_extension.h"
+#include "kit/safe_html/untrusted_text.h"
 
 #include "core/error/app_error.h"
 #include "core/widgets/dialog_page.h"
@@ -309,7 +310,7 @@ void FilesInsertExtension::refresh()
     }
     if (!listing->items) {
         message_->setObjectName(QStringLiteral("filesInsertError"));
-        message_->setText(listing->error);
+        message_->setText(kit::withoutBidiControls(listing->error));
         stack_->setCurrentWidget(message_);
         return;
     }

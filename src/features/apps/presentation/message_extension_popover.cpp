@@ -1,4 +1,5 @@
 #include "features/apps/presentation/message_extension_popover.h"
+#include "kit/safe_html/untrusted_text.h"
 
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/elided_label.h"
@@ -21,7 +22,7 @@ namespace {
 
 QLabel *explication(const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new QLabel(kit::withoutBidiControls(text), parent);
     label->setObjectName(QStringLiteral("messageExtensionUnsupported"));
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);

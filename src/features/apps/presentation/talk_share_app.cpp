@@ -1,4 +1,5 @@
 #include "features/apps/presentation/talk_share_app.h"
+#include "kit/safe_html/untrusted_text.h"
 
 #include "core/error/app_error.h"
 #include "core/widgets/dialog_page.h"
@@ -31,7 +32,7 @@ namespace {
 
 QLabel *plain(const QString &text, QWidget *parent)
 {
-    auto *l = new QLabel(text, parent);
+    auto *l = new QLabel(kit::withoutBidiControls(text), parent);
     l->setTextFormat(Qt::PlainText);
     return l;
 }
@@ -319,11 +320,11 @@ void TalkShareApp::showHeader()
     if (metrics.boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap, text).height()
         > 2 * metrics.lineSpacing())
         shown = metrics.elidedText(text, Qt::ElideRight, width * 2 - metrics.averageCharWidth() * 4);
-    subject_->setText(shown);
+    subject_->setText(kit::withoutBidiControls(shown));
     subject_->setToolTip(text);
     const QString sender = message_->fromName && !kit::isBlank(*message_->fromName) ? *message_->fromName
                                                                                     : message_->fromAddress;
-    sender_->setText(QFontMetrics(sender_->font()).elidedText(sender, Qt::ElideRight, width));
+    sender_->setText(kit::elidedRowText(QFontMetrics(sender_->font()), sender, width));
     sender_->setToolTip(sender);
 }
 
@@ -359,7 +360,7 @@ void TalkShareApp::refilter()
 {
     const AppL10n t = viewTexts(this);
     if (listError_) {
-        listErrorText_->setText(*listError_);
+        listErrorText_->setText(kit::withoutBidiControls(*listError_));
         listStack_->setCurrentWidget(listErrorBox_);
     } else if (!channels_) {
         listStack_->setCurrentWidget(progress_);
@@ -423,7 +424,7 @@ void TalkShareApp::updateShareButton()
     }
     busyRing_->setVisible(busy_);
     errorLine_->setVisible(error_.has_value());
-    errorLine_->setText(error_.value_or(QString()));
+    errorLine_->setText(kit::withoutBidiControls(error_.value_or(QString())));
 }
 
 QRect TalkShareApp::channelRect(const QString &id) const

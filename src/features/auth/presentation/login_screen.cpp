@@ -1,4 +1,5 @@
 #include "features/auth/presentation/login_screen.h"
+#include "kit/safe_html/untrusted_text.h"
 
 #include "core/auth/auth_events.h"
 #include "core/error/app_error.h"
@@ -428,14 +429,14 @@ void LoginScreen::setBusy(bool busy)
 void LoginScreen::setError(std::optional<QString> message)
 {
     error_ = std::move(message);
-    errorBanner_->setText(error_.value_or(QString()));
+    errorBanner_->setText(kit::withoutBidiControls(error_.value_or(QString())));
     errorBanner_->setVisible(error_.has_value());
 }
 
 void LoginScreen::setInfo(std::optional<QString> message)
 {
     info_ = std::move(message);
-    infoBanner_->setText(info_.value_or(QString()));
+    infoBanner_->setText(kit::withoutBidiControls(info_.value_or(QString())));
     infoBanner_->setVisible(info_.has_value());
 }
 

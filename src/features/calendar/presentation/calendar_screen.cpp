@@ -1,4 +1,5 @@
 #include "features/calendar/presentation/calendar_screen.h"
+#include "kit/safe_html/untrusted_text.h"
 
 #include "core/desktop/shell_chrome.h"
 #include "core/widgets/dialog_page.h"
@@ -72,7 +73,7 @@ public:
     {
         if (!key.isEmpty())
             label_->setObjectName(key);
-        label_->setText(text);
+        label_->setText(kit::withoutBidiControls(text));
         updateGeometry();
     }
     void setActive(bool active)
@@ -480,7 +481,7 @@ QWidget *CalendarScreen::buildRibbon()
         if (controls.isEmpty())
             controlsRow->addSpacing(40);
         column->addLayout(controlsRow, 1);
-        auto *caption = new QLabel(label, box);
+        auto *caption = new QLabel(kit::withoutBidiControls(label), box);
         caption->setAlignment(Qt::AlignHCenter);
         QFont font = caption->font();
         font.setPointSizeF(font.pointSizeF() * 0.85);

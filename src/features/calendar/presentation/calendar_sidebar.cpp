@@ -1,4 +1,5 @@
 #include "features/calendar/presentation/calendar_sidebar.h"
+#include "kit/safe_html/untrusted_text.h"
 
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/theme_roles.h"
@@ -35,7 +36,7 @@ QToolButton *iconButton(const QString &key, const QString &icon, const QColor &c
 
 QPushButton *linkButton(const QString &key, const QString &text, const QColor &color, QWidget *parent)
 {
-    auto *button = new QPushButton(text, parent);
+    auto *button = new QPushButton(kit::withoutBidiControls(text), parent);
     button->setObjectName(key);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);

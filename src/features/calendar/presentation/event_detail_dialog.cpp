@@ -1,4 +1,5 @@
 #include "features/calendar/presentation/event_detail_dialog.h"
+#include "kit/safe_html/untrusted_text.h"
 
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/snack_bar_sink.h"
@@ -19,7 +20,7 @@ namespace {
 
 QLabel *plainLabel(const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new QLabel(kit::withoutBidiControls(text), parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     return label;

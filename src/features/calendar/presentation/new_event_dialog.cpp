@@ -1,4 +1,5 @@
 #include "features/calendar/presentation/new_event_dialog.h"
+#include "kit/safe_html/untrusted_text.h"
 
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/progress_ring.h"
@@ -206,7 +207,7 @@ void NewEventDialog::buildFields()
     auto *column = static_cast<QVBoxLayout *>(layout());
     title_ = field(QStringLiteral("newEventTitle"), texts.calendarAjouterTitre(), this);
     if (existing_)
-        title_->setText(existing_->title);
+        title_->setText(kit::withoutBidiControls(existing_->title));
     column->addWidget(title_);
     attendees_ = field(QStringLiteral("newEventAttendees"), texts.calendarInviterParticipants(), this);
     column->addWidget(attendees_);
@@ -231,7 +232,7 @@ void NewEventDialog::buildFields()
 
     location_ = field(QStringLiteral("newEventLocation"), texts.calendarAjouterLieu(), this);
     if (existing_ && existing_->location)
-        location_->setText(*existing_->location);
+        location_->setText(kit::withoutBidiControls(*existing_->location));
     column->addWidget(location_);
     categories_ = field(QStringLiteral("newEventCategories"), texts.calendarCategories(), this);
     column->addWidget(categories_);
@@ -268,12 +269,12 @@ void NewEventDialog::refreshMenus()
     const auto fill = [this](QToolButton *button, const QString &text,
                              const QList<std::pair<QString, bool>> &items,
                              const std::function<void(int)> &choose) {
-        button->setText(text);
+        button->setText(kit::withoutBidiControls(text));
         button->setToolTip(text);
         QMenu *menu = button->menu();
         menu->clear();
         for (int i = 0; i < items.size(); ++i) {
-            QAction *action = menu->addAction(items.at(i).first);
+            QAction *action = kit::addOutsideEntry(menu, items.at(i).first);
             action->setObjectName(button->objectName() + QStringLiteral("-") + QString::number(i));
             action->setCheckable(true);
             action->setChecked(items.at(i).second);

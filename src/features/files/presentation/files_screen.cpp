@@ -2,6 +2,7 @@
 #include "kit/local_time_batch.h"
 
 #include "core/widgets/snack_bar_sink.h"
+#include "core/widgets/theme_follower.h"
 #include "core/widgets/theme_roles.h"
 #include "features/files/presentation/files_sidebar.h"
 #include "features/files/presentation/files_table_text.h"
@@ -141,8 +142,9 @@ void FilesScreen::buildCompactBar()
     toggle->setObjectName(QStringLiteral("filesSidebarToggle"));
     toggle->setAutoRaise(true);
     toggle->setToolTip(QStringLiteral("Afficher les sections"));
-    toggle->setIcon(
-        kit::Icons::icon(QStringLiteral("view_sidebar"), palette().color(QPalette::WindowText), 16));
+    followTheme(toggle, [toggle](const ThemeRoles &roles) {
+        toggle->setIcon(kit::Icons::icon(QStringLiteral("view_sidebar"), roles.onSurface, 16));
+    });
     toggle->setIconSize(QSize(16, 16));
     toggle->setCursor(Qt::PointingHandCursor);
     connect(toggle, &QToolButton::clicked, this, &FilesScreen::openDrawer);

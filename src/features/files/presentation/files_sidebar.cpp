@@ -1,6 +1,7 @@
 #include "features/files/presentation/files_sidebar.h"
 
 #include "core/widgets/colour_fade.h"
+#include "core/widgets/theme_follower.h"
 #include "core/widgets/theme_roles.h"
 #include "features/files/presentation/files_table_text.h"
 #include "kit/icons.h"
@@ -167,7 +168,9 @@ FilesSidebar::FilesSidebar(FilesSection current, std::function<void(FilesSection
     create->setProperty("variant", QStringLiteral("filled"));
     create->setFixedHeight(44);
     create->setFont(files_text::font(font(), 14, QFont::DemiBold));
-    create->setIcon(kit::Icons::icon(QStringLiteral("add"), ThemeRoles::of(palette()).onPrimary, 16));
+    followTheme(create, [create](const ThemeRoles &roles) {
+        create->setIcon(kit::Icons::icon(QStringLiteral("add"), roles.onPrimary, 16));
+    });
     create->setIconSize(QSize(16, 16));
     create->setCursor(Qt::PointingHandCursor);
     create->setStyleSheet(QStringLiteral("QPushButton#filesCreateButton { border-radius: 22px; }"));
@@ -211,9 +214,11 @@ FilesSidebar::FilesSidebar(FilesSection current, std::function<void(FilesSection
     help->setWordWrap(true);
     help->setFont(files_text::font(font(), 12));
     help->setContentsMargins(2, 4, 8, 0);
-    QPalette muted = help->palette();
-    muted.setColor(QPalette::WindowText, ThemeRoles::of(palette()).onSurfaceVariant);
-    help->setPalette(muted);
+    followTheme(help, [help](const ThemeRoles &roles) {
+        QPalette muted = help->palette();
+        muted.setColor(QPalette::WindowText, roles.onSurfaceVariant);
+        help->setPalette(muted);
+    });
     column->addWidget(help);
     column->addStretch(1);
     setWidget(content);

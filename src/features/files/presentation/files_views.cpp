@@ -1,6 +1,7 @@
 #include "features/files/presentation/files_views.h"
 
 #include "core/widgets/sideways_band.h"
+#include "core/widgets/theme_follower.h"
 #include "core/widgets/theme_roles.h"
 #include "features/files/presentation/files_icons.h"
 #include "features/files/presentation/files_item_table.h"
@@ -43,17 +44,31 @@ QString sharingText(const DriveItem &item)
     return item.shared ? QStringLiteral("Partagé") : QStringLiteral("Privé");
 }
 
-void setColor(QWidget *widget, const QColor &color)
+// A secondary text, in the muted colour of the theme in force.
+void mute(QWidget *widget)
 {
-    QPalette p = widget->palette();
-    p.setColor(QPalette::WindowText, color);
-    p.setColor(QPalette::Text, color);
-    widget->setPalette(p);
+    followTheme(widget, [widget](const ThemeRoles &roles) {
+        QPalette p = widget->palette();
+        p.setColor(QPalette::WindowText, roles.onSurfaceVariant);
+        p.setColor(QPalette::Text, roles.onSurfaceVariant);
+        widget->setPalette(p);
+    });
+}
+
+// An icon label tinted with a colour of the theme in force.
+using RoleOf = QColor (*)(const ThemeRoles &);
+QLabel *iconLabel(const QString &glyph, RoleOf role, int size, QWidget *parent)
+{
+    auto *icon = new QLabel(parent);
+    followTheme(icon, [icon, glyph, role, size](const ThemeRoles &roles) {
+        icon->setPixmap(kit::Icons::icon(glyph, role(roles), size).pixmap(size, size));
+    });
+    return icon;
 }
 
 QLabel *label(const QString &text, int pixelSize, int weight, QWidget *parent)
 {
-    auto *l = new QLabel(text, parent);
+    auto *l = new QLabel(kit::withoutBidiControls(text), parent);
     l->setTextFormat(Qt::PlainText);
     l->setFont(files_text::font(parent->font(), pixelSize, weight));
     return l;
@@ -75,7 +90,7 @@ QLabel *vide(const QString &text, QWidget *parent)
     l->setObjectName(QStringLiteral("filesEmpty"));
     l->setWordWrap(true);
     l->setContentsMargins(0, 24, 0, 24);
-    setColor(l, ThemeRoles::of(parent->palette()).onSurfaceVariant);
+    mute(l);
     return l;
 }
 
@@ -122,10 +137,8 @@ QWidget *erreur(const AppError &error, const files_views::Actions &actions, QWid
     view->setObjectName(QStringLiteral("filesError"));
     auto *c = new QVBoxLayout(view);
     c->addStretch(1);
-    auto *icon = new QLabel(view);
-    icon->setPixmap(
-        kit::Icons::icon(QStringLiteral("error_outline"), ThemeRoles::of(parent->palette()).error, 40)
-            .pixmap(40, 40));
+    auto *icon = iconLabel(
+        QStringLiteral("error_outline"), [](const ThemeRoles &roles) { return roles.error; }, 40, view);
     c->addWidget(icon, 0, Qt::AlignHCenter);
     c->addSpacing(12);
     auto *message = label(files_views::errorText(error), 14, QFont::Normal, view);
@@ -158,10 +171,9 @@ QWidget *sansMoteur(FilesSection section, QWidget *parent)
     auto *c = new QVBoxLayout(box);
     c->setContentsMargins(16, 0, 16, 0);
     c->setSpacing(0);
-    auto *icon = new QLabel(box);
-    icon->setPixmap(kit::Icons::icon(FilesSidebar::iconFor(section),
-                                     ThemeRoles::of(parent->palette()).onSurfaceVariant, 32)
-                        .pixmap(32, 32));
+    auto *icon = iconLabel(
+        FilesSidebar::iconFor(section), [](const ThemeRoles &roles) { return roles.onSurfaceVariant; }, 32,
+        box);
     icon->setAlignment(Qt::AlignCenter);
     c->addWidget(icon);
     c->addSpacing(12);
@@ -179,7 +191,7 @@ QWidget *sansMoteur(FilesSection section, QWidget *parent)
     explanation->setObjectName(QStringLiteral("filesNoServiceText"));
     explanation->setAlignment(Qt::AlignCenter);
     explanation->setWordWrap(true);
-    setColor(explanation, ThemeRoles::of(parent->palette()).onSurfaceVariant);
+    mute(explanation);
     c->addWidget(explanation);
     auto *row = new QHBoxLayout;
     row->addStretch(1);
@@ -495,22 +507,35 @@ QWidget *media(const QList<DriveItem> &items, QWidget *parent)
     return view;
 }
 
+// The frame of a shared item's card: its border drawn in the theme's colour at each paint.
+class SharedCard : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(ThemeRoles::of(palette()).outlineVariant);
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+    }
+};
+
 // A card of an item shared with the user.
 QWidget *cartePartage(const SharedItem &entry, const QDateTime &at, QWidget *parent)
 {
-    auto *card = new QFrame(parent);
+    auto *card = new SharedCard(parent);
     card->setObjectName(QStringLiteral("filesSharedCard_") + entry.item.id);
     card->setFixedWidth(300);
-    const ThemeRoles roles = ThemeRoles::of(parent->palette());
-    card->setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid %2; border-radius: 6px; }")
-                            .arg(card->objectName(), roles.outlineVariant.name()));
     auto *c = new QVBoxLayout(card);
     c->setContentsMargins(16, 16, 16, 16);
     c->setSpacing(0);
     auto *top = new QHBoxLayout;
     top->setSpacing(8);
-    auto *icon = new QLabel(card);
-    icon->setPixmap(kit::Icons::icon(files_icons::forItem(entry.item), roles.primary, 16).pixmap(16, 16));
+    auto *icon = iconLabel(
+        files_icons::forItem(entry.item), [](const ThemeRoles &roles) { return roles.primary; }, 16, card);
     top->addWidget(icon);
     auto *name = label(entry.item.name, 14, QFont::DemiBold, card);
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -524,7 +549,7 @@ QWidget *cartePartage(const SharedItem &entry, const QDateTime &at, QWidget *par
     c->addWidget(divider);
     auto *line = label(files_views::sharedCardLine(entry, at), 13, QFont::Normal, card);
     line->setObjectName(QStringLiteral("filesSharedCardLine"));
-    setColor(line, roles.onSurfaceVariant);
+    mute(line);
     c->addWidget(line);
     c->addStretch(1);
     return card;
@@ -642,21 +667,22 @@ FilesHomeView::FilesHomeView(const FilesLoaded &state, QWidget *parent)
         chip->setProperty("variant", QStringLiteral("chip"));
         chip->setFixedHeight(32);
         chip->setFont(files_text::font(font(), 13));
-        const ThemeRoles roles = ThemeRoles::of(palette());
-        chip->setStyleSheet(
-            QStringLiteral(
-                "QPushButton { border: 1px solid %1; border-radius: 16px; padding: 0px 12px; margin: 0px; "
-                "min-height: 30px; max-height: 30px; "
-                "background: transparent; color: %2; }"
-                "QPushButton:checked { background: %3; color: %4; border-color: %3; }"
-                "QPushButton:focus { border: 2px solid %5; }")
-                .arg(roles.outline.name(), roles.onSurface.name(), roles.secondaryContainer.name(),
-                     roles.onSecondaryContainer.name(), roles.primary.name()));
         const QString glyph = files_icons::forFamily(family == QLatin1String("Tout") ? QString() : family);
-        if (!glyph.isEmpty()) {
-            chip->setIcon(kit::Icons::icon(glyph, ThemeRoles::of(palette()).onSurfaceVariant, 16));
+        if (!glyph.isEmpty())
             chip->setIconSize(QSize(16, 16));
-        }
+        followTheme(chip, [chip, glyph](const ThemeRoles &roles) {
+            chip->setStyleSheet(
+                QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 16px; padding: 0px 12px; "
+                               "margin: 0px; "
+                               "min-height: 30px; max-height: 30px; "
+                               "background: transparent; color: %2; }"
+                               "QPushButton:checked { background: %3; color: %4; border-color: %3; }"
+                               "QPushButton:focus { border: 2px solid %5; }")
+                    .arg(roles.outline.name(), roles.onSurface.name(), roles.secondaryContainer.name(),
+                         roles.onSecondaryContainer.name(), roles.primary.name()));
+            if (!glyph.isEmpty())
+                chip->setIcon(kit::Icons::icon(glyph, roles.onSurfaceVariant, 16));
+        });
         connect(chip, &QPushButton::clicked, this, [this, family] { chooseFamily(family); });
         chips_.append(chip);
     }
@@ -741,10 +767,11 @@ FilesFilterBar::FilesFilterBar(QList<QAbstractButton *> chips, QWidget *parent) 
     field_->setFixedHeight(34);
     field_->setFont(files_text::font(font(), 13));
     field_->setClearButtonEnabled(false);
-    const ThemeRoles roles = ThemeRoles::of(palette());
-    field_->setStyleSheet(QStringLiteral("QLineEdit#filesNameFilter { background: %1; border: none; "
-                                         "border-radius: 4px; padding: 0 10px; }")
-                              .arg(roles.surfaceContainerHighest.name()));
+    followTheme(field_, [field = field_](const ThemeRoles &roles) {
+        field->setStyleSheet(QStringLiteral("QLineEdit#filesNameFilter { background: %1; border: none; "
+                                            "border-radius: 4px; padding: 0 10px; }")
+                                 .arg(roles.surfaceContainerHighest.name()));
+    });
     arrange(true);
 }
 

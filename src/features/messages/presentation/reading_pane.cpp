@@ -1,4 +1,5 @@
 #include "features/messages/presentation/reading_pane.h"
+#include "kit/safe_html/untrusted_text.h"
 
 #include "core/storage/mail_cache_store.h"
 #include "core/widgets/notice_host.h"
@@ -284,7 +285,7 @@ QWidget *ReadingPane::buildCentred(const QString &key, const QString &icon, cons
     glyph->setFont(kit::Icons::font(40));
     glyph->setForegroundRole(QPalette::PlaceholderText);
     column->addWidget(glyph, 0, Qt::AlignCenter);
-    auto *label = new QLabel(text, box);
+    auto *label = new QLabel(kit::withoutBidiControls(text), box);
     label->setObjectName(key + QStringLiteral("Text"));
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);

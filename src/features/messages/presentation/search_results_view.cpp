@@ -1,4 +1,5 @@
 #include "features/messages/presentation/search_results_view.h"
+#include "kit/safe_html/untrusted_text.h"
 
 #include "core/error/app_error.h"
 #include "core/realtime/mail_refresh_bus.h"
@@ -289,7 +290,7 @@ void SearchResultsView::setFolderToken(QString folderToken)
 void SearchResultsView::renderTexts()
 {
     const AppL10n l10n = texts();
-    title_->setText(l10n.searchResultsFor(query_));
+    title_->setText(l10n.searchResultsFor(kit::withoutBidiControls(query_)));
     title_->setToolTip(query_);
     close_->setText(l10n.actionClose());
     empty_->setText(l10n.searchNoResults());

@@ -1,5 +1,6 @@
 #include "features/settings/presentation/about_section.h"
 #include "core/hub/desktop_hand_off.h"
+#include "kit/safe_html/untrusted_text.h"
 
 #include "core/desktop/app_update/update_checker.h"
 #include "core/widgets/dialog_page.h"
@@ -157,7 +158,7 @@ void AboutSection::render()
     } else {
         subtitle = t.settingsUpdateUpToDate();
     }
-    updateSubtitle_->setText(subtitle);
+    updateSubtitle_->setText(kit::withoutBidiControls(subtitle));
     installButton_->setVisible(available);
     updateArrow_->setVisible(!available);
 }

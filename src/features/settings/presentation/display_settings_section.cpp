@@ -1,4 +1,5 @@
 #include "features/settings/presentation/display_settings_section.h"
+#include "kit/safe_html/untrusted_text.h"
 
 #include "core/widgets/actions_under_when_narrow.h"
 
@@ -20,7 +21,7 @@ Q_LOGGING_CATEGORY(lcDisplaySection, "DisplaySettings")
 
 QLabel *displaySectionText(const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new QLabel(kit::withoutBidiControls(text), parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     return label;

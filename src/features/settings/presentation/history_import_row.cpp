@@ -1,4 +1,5 @@
 #include "features/settings/presentation/history_import_row.h"
+#include "kit/safe_html/untrusted_text.h"
 
 #include "core/widgets/actions_under_when_narrow.h"
 
@@ -37,7 +38,7 @@ int asInt(qint64 value)
 
 QLabel *smallLabel(const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new QLabel(kit::withoutBidiControls(text), parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     QFont font = label->font();

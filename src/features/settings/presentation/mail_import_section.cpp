@@ -1,4 +1,5 @@
 #include "features/settings/presentation/mail_import_section.h"
+#include "kit/safe_html/untrusted_text.h"
 
 #include "core/realtime/mail_refresh_bus.h"
 #include "core/widgets/wrap_layout.h"
@@ -37,7 +38,7 @@ int importAsInt(qint64 value)
 
 QLabel *importLabel(const QString &text, QWidget *parent, bool dimmed = false)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new QLabel(kit::withoutBidiControls(text), parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     QFont font = label->font();
@@ -176,7 +177,7 @@ QCoro::Task<> MailImportSection::loadAccounts()
         target_ = accounts_.constFirst().id;
     targetCombo_->clear();
     for (const MailAccount &a : accounts_)
-        targetCombo_->addItem(a.emailAddress, a.id);
+        targetCombo_->addItem(kit::withoutBidiControls(a.emailAddress), a.id);
     accountsLoaded_ = true;
     render();
     Q_EMIT settled();
@@ -237,7 +238,8 @@ void MailImportSection::render()
     const bool one = accounts_.size() == 1;
     targetLabel_->setVisible(one);
     if (one)
-        targetLabel_->setText(t.mailImportTarget(accounts_.constFirst().emailAddress));
+        targetLabel_->setText(
+            t.mailImportTarget(kit::withoutBidiControls(accounts_.constFirst().emailAddress)));
     targetChoice_->setVisible(accounts_.size() >= 2);
     for (int i = 0; i < accounts_.size(); ++i)
         if (target_ && accounts_.at(i).id == *target_)
@@ -247,9 +249,9 @@ void MailImportSection::render()
     pstButton_->setEnabled(!busy_);
     progress_->setVisible(busy_);
     errorLabel_->setVisible(error_.has_value());
-    errorLabel_->setText(error_.value_or(QString()));
+    errorLabel_->setText(kit::withoutBidiControls(error_.value_or(QString())));
     successLabel_->setVisible(success_.has_value());
-    successLabel_->setText(success_.value_or(QString()));
+    successLabel_->setText(kit::withoutBidiControls(success_.value_or(QString())));
     renderReport();
 }
 
@@ -265,7 +267,7 @@ void MailImportSection::renderReport()
         return;
     const AppL10n t = viewTexts(this);
     const MailImportReport &r = *report_;
-    auto *done = new QLabel(t.mailImportDone(r.basePath), report_view_);
+    auto *done = new QLabel(t.mailImportDone(kit::withoutBidiControls(r.basePath)), report_view_);
     done->setTextFormat(Qt::PlainText);
     done->setWordWrap(true);
     QFont titleFont = done->font();

@@ -1,4 +1,5 @@
 #include "features/settings/presentation/settings_dialog.h"
+#include "kit/safe_html/untrusted_text.h"
 
 #include "core/widgets/choice_keys.h"
 #include "core/widgets/dialog_page.h"
@@ -38,7 +39,7 @@ Q_LOGGING_CATEGORY(lcSettingsDialog, "SettingsDialog")
 
 QLabel *settingsDialogText(const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new QLabel(kit::withoutBidiControls(text), parent);
     label->setTextFormat(Qt::PlainText);
     return label;
 }

@@ -1,4 +1,5 @@
 #include "features/settings/presentation/signature_section.h"
+#include "kit/safe_html/untrusted_text.h"
 
 #include "core/widgets/capped_text_edit.h"
 #include "core/widgets/dialog_page.h"
@@ -485,7 +486,7 @@ void SignatureSection::renderLogoBox()
         logoBox_->setIconSize(QSize(16, 16));
     }
     logoClear_->setVisible(model_.hasLogo());
-    logoErrorLabel_->setText(logoError_.value_or(QString()));
+    logoErrorLabel_->setText(kit::withoutBidiControls(logoError_.value_or(QString())));
     logoErrorLabel_->setVisible(logoError_.has_value());
 }
 

@@ -1,5 +1,6 @@
 #include "features/support/presentation/bug_report_page.h"
 #include "core/hub/desktop_hand_off.h"
+#include "kit/safe_html/untrusted_text.h"
 
 #include "core/api/build_settings.h"
 #include "core/desktop/window_buttons.h"
@@ -58,7 +59,7 @@ QPlainTextEdit *bugReportArea(const QString &key, const QString &hint, int minLi
 
 void showFieldError(QWidget *field, QLabel *error, const QString &text)
 {
-    error->setText(text);
+    error->setText(kit::withoutBidiControls(text));
     error->setVisible(!text.isEmpty());
     field->setProperty("error", !text.isEmpty());
     field->style()->unpolish(field);

@@ -1,4 +1,5 @@
 #include "features/support/presentation/tips_dialog.h"
+#include "kit/safe_html/untrusted_text.h"
 
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/theme_roles.h"
@@ -15,7 +16,7 @@ namespace {
 
 QLabel *tipsDialogText(const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new QLabel(kit::withoutBidiControls(text), parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     return label;

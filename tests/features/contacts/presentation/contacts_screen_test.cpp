@@ -187,6 +187,17 @@ private Q_SLOTS:
                  qPrintable(noticeText()));
     }
 
+    // A file cut short: its last card, begun and never ended, is named among the failures.
+    void importCountsAnUnclosedCardAsAFailure()
+    {
+        pickCards("BEGIN:VCARD\r\nFN:Un\r\nEMAIL:un@import.test\r\nEND:VCARD\r\n"
+                  "BEGIN:VCARD\r\nFN:Cinq\r\nEMAIL:cinq@import.test\r\n");
+        QTest::mouseClick(find<QToolButton>(QStringLiteral("ribbonImportContacts")), Qt::LeftButton);
+        QTRY_COMPARE(noticeText(), QStringLiteral("1 contact(s) imported out of 2 read; 1 could not be sent "
+                                                  "(a card of the file is not complete)."));
+        QCOMPARE(requests(QStringLiteral("POST"), QStringLiteral("/api/v1/accounts/acc-1/contacts")), 1);
+    }
+
     // The file is read before anything is sent: one over the size limit is refused with its
     // name, and an empty or cancelled pick says nothing and sends nothing.
     void importRefusesWhatItCannotRead_data()

@@ -1,6 +1,7 @@
 // The compose window's default questions and pickers: application dialogs (in-window
 // overlays), the file dialog, and the window's notices.
 #include "features/messages/presentation/compose/compose_window.h"
+#include "kit/safe_html/untrusted_text.h"
 
 #include "core/widgets/date_time_prompts.h"
 #include "core/widgets/dialog_page.h"
@@ -23,7 +24,7 @@ Q_LOGGING_CATEGORY(lcComposePrompts, "RezadAzedComposePrompts")
 
 void addBody(QWidget *page, const QString &text)
 {
-    auto *label = new QLabel(text, page);
+    auto *label = new QLabel(kit::withoutBidiControls(text), page);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     page->layout()->addWidget(label);

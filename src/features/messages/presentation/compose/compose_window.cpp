@@ -1,4 +1,5 @@
 #include "features/messages/presentation/compose/compose_window.h"
+#include "kit/safe_html/untrusted_text.h"
 
 #include "core/error/app_error.h"
 #include "core/widgets/provided.h"
@@ -585,7 +586,7 @@ void ComposeWindow::rebuildFromRow()
     from_->clear();
     for (const MailAccount &a : std::as_const(accounts_)) {
         const QString label = a.delegatedParentId ? t.composeSharedMailbox(a.emailAddress) : a.emailAddress;
-        from_->addItem(label, a.id);
+        from_->addItem(kit::withoutBidiControls(label), a.id);
     }
     from_->setCurrentIndex(from_->findData(senderId_));
     fromRow_->setVisible(accounts_.size() > 1);
@@ -1040,7 +1041,9 @@ void ComposeWindow::rebuildAttachments()
         chip->setFrameShape(QFrame::StyledPanel);
         auto *line = new QHBoxLayout(chip);
         line->setContentsMargins(8, 2, 2, 2);
-        auto *label = new QLabel(a.filename + QStringLiteral(" (") + a.humanSize() + QLatin1Char(')'), chip);
+        auto *label = new QLabel(kit::withoutBidiControls(a.filename) + QStringLiteral(" (") + a.humanSize()
+                                     + QLatin1Char(')'),
+                                 chip);
         label->setTextFormat(Qt::PlainText);
         line->addWidget(label);
         auto *remove = iconButton(QStringLiteral("composeRemoveAttachment-") + a.id, QStringLiteral("close"),
@@ -1080,7 +1083,7 @@ void ComposeWindow::refresh()
     }
     const auto *failure = std::get_if<ComposeFailure>(&cubit_->state());
     failure_->setVisible(failure != nullptr);
-    failure_->setText(failure ? failure->message : QString());
+    failure_->setText(failure ? kit::withoutBidiControls(failure->message) : QString());
     undoBand_->setVisible(std::holds_alternative<ComposePendingSend>(cubit_->state()));
     if (attach_)
         attach_->setEnabled(!busy && !attaching_);

@@ -1,4 +1,5 @@
 #include "features/messages/presentation/compose/mail_template_picker.h"
+#include "kit/safe_html/untrusted_text.h"
 
 #include "core/error/app_error.h"
 #include "core/error/app_error_text.h"
@@ -252,7 +253,7 @@ QCoro::Task<> MailTemplatePicker::remove(MailTemplate mailTemplate)
         auto *confirm = new QWidget;
         confirm->setObjectName(QStringLiteral("templateDeleteConfirm"));
         QVBoxLayout *column = appDialogColumn(confirm);
-        auto *text = new QLabel(t.templatesDeleteConfirm(mailTemplate.name), confirm);
+        auto *text = new QLabel(t.templatesDeleteConfirm(kit::withoutBidiControls(mailTemplate.name)), confirm);
         text->setTextFormat(Qt::PlainText);
         text->setWordWrap(true);
         column->addWidget(text);
@@ -295,7 +296,7 @@ MailTemplateEditor::MailTemplateEditor(QWidget *context) : QWidget(context)
     auto *fields = new QVBoxLayout(form);
     fields->setContentsMargins(0, 0, 0, 0);
     const auto label = [form, fields](const QString &text) {
-        auto *l = new QLabel(text, form);
+        auto *l = new QLabel(kit::withoutBidiControls(text), form);
         l->setTextFormat(Qt::PlainText);
         fields->addWidget(l);
     };

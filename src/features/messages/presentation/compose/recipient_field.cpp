@@ -1,4 +1,5 @@
 #include "features/messages/presentation/compose/recipient_field.h"
+#include "kit/safe_html/untrusted_text.h"
 
 #include "core/widgets/provided.h"
 #include "core/widgets/sender_avatar.h"
@@ -32,7 +33,7 @@ constexpr int kPanelMaxHeight = 180;
 
 QLabel *plainLabel(const QString &text, int pixelSize, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new QLabel(kit::withoutBidiControls(text), parent);
     label->setTextFormat(Qt::PlainText);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     QFont font = label->font();

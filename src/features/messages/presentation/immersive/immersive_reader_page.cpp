@@ -111,7 +111,7 @@ ImmersiveReaderPage::ImmersiveReaderPage(MessageDetail message, QWidget *parent)
     subject_->setFont(subjectFont);
     inner->addWidget(subject_);
     inner->addSpacing(8);
-    auto *sender = new QLabel(senderLine(message_), readColumn);
+    auto *sender = new QLabel(kit::withoutBidiControls(senderLine(message_)), readColumn);
     sender->setObjectName(QStringLiteral("immersiveReaderSender"));
     sender->setTextFormat(Qt::PlainText);
     sender->setWordWrap(true);

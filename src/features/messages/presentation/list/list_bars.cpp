@@ -1,4 +1,5 @@
 #include "features/messages/presentation/list/list_bars.h"
+#include "kit/safe_html/untrusted_text.h"
 
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/snack_bar_sink.h"
@@ -323,7 +324,8 @@ void FolderHeader::render(const ListBarInputs &in, const AppL10n &l10n)
     setGlyph(selectAll_, QStringLiteral("radio_button_unchecked"), colors.onSurfaceVariant);
     selectAll_->setToolTip(l10n.actionSelectAll());
 
-    titleText_ = folder ? folderLabel(l10n, *folder) : l10n.messageListFolderFallback();
+    titleText_ = folder ? kit::withoutBidiControls(folderLabel(l10n, *folder))
+                        : l10n.messageListFolderFallback();
     title_->setText(titleText_);
     title_->setToolTip(QString());
     favorite_->setVisible(folder.has_value());
@@ -631,9 +633,10 @@ void SelectionBar::render(const ListBarInputs &in, const AppL10n &l10n)
         for (const Folder &folder : f->folders) {
             if (folder.type.toUpper() == in.folderToken.toUpper() || folder.id == in.folderToken)
                 continue;
-            QAction *a = menu->addAction(kit::Icons::icon(iconeDeDossier(folder.type),
-                                                          colors.onSurfaceVariant, 18),
-                                         folderLabel(l10n, folder));
+            QAction *a = kit::addOutsideEntry(menu,
+                                              kit::Icons::icon(iconeDeDossier(folder.type),
+                                                               colors.onSurfaceVariant, 18),
+                                              folderLabel(l10n, folder));
             a->setObjectName(QStringLiteral("bulkMoveTo-") + folder.id);
             const QString id = folder.id;
             const QString label = folderLabel(l10n, folder);

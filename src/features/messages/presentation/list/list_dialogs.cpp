@@ -1,4 +1,5 @@
 #include "features/messages/presentation/list/list_dialogs.h"
+#include "kit/safe_html/untrusted_text.h"
 
 #include "core/widgets/date_time_prompts.h"
 #include "core/widgets/dialog_page.h"
@@ -182,7 +183,7 @@ QCoro::Task<bool> confirmDialog(QWidget *context, QString title, QString body, Q
         QWidget *w = appDialogPage(QStringLiteral("listConfirmDialog"), 360);
         if (!title.isEmpty())
             w->layout()->addWidget(appDialogTitle(title, w));
-        auto *text = new QLabel(body, w);
+        auto *text = new QLabel(kit::withoutBidiControls(body), w);
         text->setTextFormat(Qt::PlainText);
         text->setWordWrap(true);
         w->layout()->addWidget(text);

@@ -1,4 +1,5 @@
 #include "features/messages/presentation/list/message_list_placeholders.h"
+#include "kit/safe_html/untrusted_text.h"
 
 #include "core/widgets/theme_roles.h"
 #include "kit/icons.h"
@@ -143,8 +144,8 @@ void EmptyMessagesView::present(const QString &folderToken, bool canCompose, con
     setColor(icon_, colors.primary);
     setColor(detail_, colors.onSurfaceVariant);
     icon_->setText(glyph);
-    title_->setText(title);
-    detail_->setText(detail);
+    title_->setText(kit::withoutBidiControls(title));
+    detail_->setText(kit::withoutBidiControls(detail));
     compose_->setText(l10n.composeNew());
     compose_->setIcon(kit::Icons::icon(QStringLiteral("edit"), colors.primary, 18));
     const bool composeFolder = token == QLatin1String("DRAFTS") || token == QLatin1String("SENT");

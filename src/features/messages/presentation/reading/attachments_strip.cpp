@@ -52,7 +52,7 @@ public:
     AttachmentChip(const QString &glyph, const QString &label, QWidget *parent)
         : QAbstractButton(parent), glyph_(glyph), ring_(new ProgressRing(kIcon, 2, this))
     {
-        setText(label);
+        setText(kit::withoutBidiControls(label));
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
         ring_->setGeometry(kPadding, (kHeight - kIcon) / 2, kIcon, kIcon);

@@ -1,4 +1,5 @@
 #include "features/messages/presentation/reading/date_event_sheet.h"
+#include "kit/safe_html/untrusted_text.h"
 
 #include "core/widgets/notice_host.h"
 #include "core/widgets/plain_label.h"
@@ -96,7 +97,7 @@ DateEventSheet::DateEventSheet(DetectedDate date, QString messageId, QString sub
     title_->addAction(kit::Icons::icon(QStringLiteral("title"), palette().color(QPalette::PlaceholderText),
                                        18),
                       QLineEdit::LeadingPosition);
-    title_->setText(suggestedEventTitle(subject, texts.dateEventDefaultTitle()));
+    title_->setText(kit::withoutBidiControls(suggestedEventTitle(subject, texts.dateEventDefaultTitle())));
     column->addWidget(title_);
     auto *note = wrappedPlainLabel(date_.hasTime ? texts.dateEventDurationOneHour() : texts.dateEventAllDay(),
                                    this);

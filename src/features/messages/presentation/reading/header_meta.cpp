@@ -1,4 +1,5 @@
 #include "features/messages/presentation/reading/header_meta.h"
+#include "kit/safe_html/untrusted_text.h"
 
 #include "core/widgets/sender_avatar.h"
 #include "core/widgets/wrap_layout.h"
@@ -16,7 +17,7 @@ namespace {
 // The value of one line, cut to one line with an ellipsis while folded, whole when not.
 class HeaderLine : public QLabel {
 public:
-    HeaderLine(QString value, QWidget *parent) : QLabel(parent), value_(std::move(value))
+    HeaderLine(QString value, QWidget *parent) : QLabel(parent), value_(kit::withoutBidiControls(value))
     {
         setTextFormat(Qt::PlainText);
         setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -125,7 +126,7 @@ void HeaderMeta::addLine(const QString &key, const QString &label, const QString
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    auto *name = new QLabel(label, row);
+    auto *name = new QLabel(kit::withoutBidiControls(label), row);
     name->setObjectName(key + QStringLiteral("Label"));
     name->setTextFormat(Qt::PlainText);
     QFont bold = name->font();

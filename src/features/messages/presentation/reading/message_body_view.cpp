@@ -1,5 +1,6 @@
 #include "features/messages/presentation/reading/message_body_view.h"
 #include "core/hub/desktop_hand_off.h"
+#include "kit/safe_html/untrusted_text.h"
 
 #include "core/widgets/notice_host.h"
 #include "features/account/data/account_repository.h"
@@ -241,10 +242,13 @@ void MessageBodyView::render()
         auto *trust = banner_->findChild<QToolButton *>(QStringLiteral("trustSenderMenu"));
         trust->setToolTip(texts.readingAlwaysShow());
         if (auto *address = trust->menu()->findChild<QAction *>(QStringLiteral("trustSenderAddress")))
-            address->setText(texts.readingAlwaysShowForAddress(bareAddress(message_.fromAddress)));
+            address->setText(
+                kit::outsideEntryText(trust->menu()->fontMetrics(),
+                                      texts.readingAlwaysShowForAddress(bareAddress(message_.fromAddress))));
         if (auto *domain = trust->menu()->findChild<QAction *>(QStringLiteral("trustSenderDomain")))
-            domain->setText(
-                texts.readingAlwaysShowForDomain(domainOf(message_.fromAddress).value_or(QString())));
+            domain->setText(kit::outsideEntryText(trust->menu()->fontMetrics(),
+                                                  texts.readingAlwaysShowForDomain(
+                                                      domainOf(message_.fromAddress).value_or(QString()))));
         if (light) {
             // The mail's own colours assume paper: white, with text at 87 % black.
             bodyPalette.setColor(QPalette::Base, Qt::white);

@@ -1,4 +1,5 @@
 #include "features/messages/presentation/reading/reading_actions.h"
+#include "kit/safe_html/untrusted_text.h"
 
 #include "core/widgets/notice_host.h"
 #include "core/widgets/theme_roles.h"
@@ -315,7 +316,7 @@ void ReadingActions::refreshMoveButton()
     QMenu *menu = moveButton_->menu();
     menu->clear();
     for (const Folder &folder : choices) {
-        QAction *action = menu->addAction(folder.name);
+        QAction *action = kit::addOutsideEntry(menu, folder.name);
         action->setObjectName(QStringLiteral("move_") + folder.id);
         const QString id = folder.id;
         connect(action, &QAction::triggered, this, [this, id] { moveTo(id); });

@@ -1,4 +1,5 @@
 #include "features/messages/presentation/reading/sweep_dialog.h"
+#include "kit/safe_html/untrusted_text.h"
 
 #include "core/realtime/mail_refresh_bus.h"
 #include "core/widgets/dialog_page.h"
@@ -35,7 +36,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(28, 6, 4, 6);
-        label_ = new QLabel(text, this);
+        label_ = new QLabel(kit::withoutBidiControls(text), this);
         label_->setTextFormat(Qt::PlainText);
         label_->setWordWrap(true);
         label_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -76,7 +77,7 @@ public:
         setFixedWidth(420 + 48);
         QVBoxLayout *column = appDialogColumn(this, 10);
         column->addWidget(appDialogTitle(texts_.sweepTitle(), this));
-        auto *from = new QLabel(texts_.sweepFrom(request_.senderAddress), this);
+        auto *from = new QLabel(texts_.sweepFrom(kit::withoutBidiControls(request_.senderAddress)), this);
         from->setObjectName(QStringLiteral("sweepFrom"));
         from->setTextFormat(Qt::PlainText);
         from->setWordWrap(true);

@@ -1,4 +1,5 @@
 #include "features/messages/presentation/search/advanced_search_dialog.h"
+#include "kit/safe_html/untrusted_text.h"
 
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/theme_roles.h"
@@ -32,7 +33,7 @@ constexpr int kLongPressMs = 500;
 
 QLabel *caption(const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new QLabel(kit::withoutBidiControls(text), parent);
     label->setTextFormat(Qt::PlainText);
     label->setForegroundRole(QPalette::PlaceholderText);
     QFont f = label->font();
