@@ -519,7 +519,7 @@ QWidget *ComposeRibbonTab::buildApps()
     for (int i = 0; i < inlined; ++i) {
         const MailApp &app = apps.at(i);
         actions << tallAction(
-            AppPane::iconFor(app.iconKey), app.name, QStringLiteral("insertApp-") + app.id,
+            AppPane::iconFor(app.iconKey), kit::withoutBidiControls(app.name), QStringLiteral("insertApp-") + app.id,
             [open, app] { open(app); }, std::nullopt);
     }
     if (apps.size() > inlined) {
