@@ -519,8 +519,8 @@ QWidget *ComposeRibbonTab::buildApps()
     for (int i = 0; i < inlined; ++i) {
         const MailApp &app = apps.at(i);
         actions << tallAction(
-            AppPane::iconFor(app.iconKey), kit::withoutBidiControls(app.name), QStringLiteral("insertApp-") + app.id,
-            [open, app] { open(app); }, std::nullopt);
+            AppPane::iconFor(app.iconKey), kit::withoutBidiControls(app.name),
+            QStringLiteral("insertApp-") + app.id, [open, app] { open(app); }, std::nullopt);
     }
     if (apps.size() > inlined) {
         const AppL10n t = textsFor(this);

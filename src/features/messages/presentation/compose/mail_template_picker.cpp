@@ -253,7 +253,8 @@ QCoro::Task<> MailTemplatePicker::remove(MailTemplate mailTemplate)
         auto *confirm = new QWidget;
         confirm->setObjectName(QStringLiteral("templateDeleteConfirm"));
         QVBoxLayout *column = appDialogColumn(confirm);
-        auto *text = new QLabel(t.templatesDeleteConfirm(kit::withoutBidiControls(mailTemplate.name)), confirm);
+        auto *text = new QLabel(t.templatesDeleteConfirm(kit::withoutBidiControls(mailTemplate.name)),
+                                confirm);
         text->setTextFormat(Qt::PlainText);
         text->setWordWrap(true);
         column->addWidget(text);
