@@ -158,8 +158,8 @@ void AppL10nCatalogueTest::catalogueShape()
         if (!call.params.isEmpty())
             ++byParamCount[call.params.size()];
     }
-    QCOMPARE(calls.size(), 1255);
-    QCOMPARE(fixed, 1098);
+    QCOMPARE(calls.size(), 1256);
+    QCOMPARE(fixed, 1099);
     QCOMPARE(parameterised, 138);
     QCOMPARE(plural, 19);
     const QMap<qsizetype, int> expected{{1, 127}, {2, 25}, {3, 3}, {4, 2}};
