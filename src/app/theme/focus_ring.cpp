@@ -1,5 +1,6 @@
 #include "app/theme/focus_ring.h"
 
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -49,7 +50,11 @@ protected:
                                   || reason == Qt::ShortcutFocusReason;
             if (reason == Qt::MouseFocusReason)
                 onKeyboard_ = false;
-            if (fromKeys || (onKeyboard_ && reason != Qt::MouseFocusReason))
+            // Focus a view hands over from code after a key (a page shown, a dialog closed) is
+            // the keyboard's too, unless it lands on a holder no Tab could reach: a page
+            // keeping the keyboard while it changes is no control to point at.
+            if (fromKeys
+                || (onKeyboard_ && reason != Qt::MouseFocusReason && (widget->focusPolicy() & Qt::TabFocus)))
                 show(widget);
             else
                 hide();
@@ -68,6 +73,9 @@ private:
 bool focusRingShowsItsOwn(const QWidget *widget)
 {
     if (widget->property("drawsOwnFocus").toBool())
+        return true;
+    // A list or tree marks its current row itself; a ring round the whole view says less.
+    if (qobject_cast<const QAbstractItemView *>(widget))
         return true;
     // The style sheet gives these a focus border of their own.
     return qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QTextEdit *>(widget)
