@@ -30,6 +30,9 @@ namespace {
 
 const QString kJoin = QStringLiteral("; ");
 constexpr int kPanelMaxHeight = 180;
+constexpr int kInputRoom = 160;
+// What an idle input keeps beside the chips: room for a press that puts the caret there.
+constexpr int kIdleInputRoom = 48;
 
 QLabel *plainLabel(const QString &text, int pixelSize, QWidget *parent)
 {
@@ -113,7 +116,7 @@ void RecipientField::buildFieldLine(QVBoxLayout *column)
     input_->setObjectName(options_.fieldKey);
     input_->setFrame(false);
     input_->setStyleSheet(QStringLiteral("QLineEdit { border: none; background: transparent; padding: 0; }"));
-    input_->setMinimumWidth(160);
+    input_->setMinimumWidth(kInputRoom);
     input_->setTextMargins(0, 6, 0, 6);
     input_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     input_->setEnabled(options_.enabled);
@@ -161,6 +164,7 @@ QStringList RecipientField::split(const QString &text)
 
 void RecipientField::onInputChanged(const QString &text)
 {
+    fitInput();
     if (writingInput_)
         return;
     debounce_->stop();
@@ -224,6 +228,7 @@ bool RecipientField::eventFilter(QObject *watched, QEvent *event)
 
 void RecipientField::onFocusChange(bool focused)
 {
+    fitInput();
     if (focused) {
         if (input_->text().trimmed().isEmpty()) {
             debounce_->stop();
@@ -321,6 +326,18 @@ void RecipientField::rebuildChips()
         chipWidgets_.append(chip);
     }
     input_->setPlaceholderText(chips_.isEmpty() ? options_.hint.value_or(QString()) : QString());
+    fitInput();
+}
+
+void RecipientField::fitInput()
+{
+    // Beside the chips, an idle empty input keeps only a sliver, so that a long address does
+    // not push a blank line under itself; it takes its room (a line of its own if need be)
+    // as soon as the person types or the row takes the focus.
+    const bool inUse = chips_.isEmpty() || input_->hasFocus() || !input_->text().isEmpty();
+    const int room = inUse ? kInputRoom : kIdleInputRoom;
+    if (input_->minimumWidth() != room)
+        input_->setMinimumWidth(room);
 }
 
 void RecipientField::rebuildSuggestions()
