@@ -335,9 +335,9 @@ void RecipientField::fitInput()
     // not push a blank line under itself; it takes its room (a line of its own if need be)
     // as soon as the person types or the row takes the focus.
     const bool inUse = chips_.isEmpty() || input_->hasFocus() || !input_->text().isEmpty();
-    const int room = inUse ? kInputRoom : kIdleInputRoom;
-    if (input_->minimumWidth() != room)
-        input_->setMinimumWidth(room);
+    // The row lays its parts out at their preferred widths: the sliver is a cap, not a floor.
+    input_->setMinimumWidth(inUse ? kInputRoom : kIdleInputRoom);
+    input_->setMaximumWidth(inUse ? QWIDGETSIZE_MAX : kIdleInputRoom);
 }
 
 void RecipientField::rebuildSuggestions()
