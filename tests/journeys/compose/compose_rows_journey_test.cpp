@@ -200,6 +200,21 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("Bcc %1, label %2").arg(bcc->height()).arg(label->height())));
         const QStringList cut = J::cutTexts(window);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
+
+        // A long address leaves no blank line under its chip once the person writes elsewhere;
+        // a press beside the chip gives the input its room again, and the typing lands there.
+        QVERIFY(addCamille());
+        QVERIFY(J::click(QStringLiteral("composeSubjectField")));
+        QVERIFY2(J::waitFor([&] { return std::abs(to->height() - cc->height()) <= 2; }),
+                 qPrintable(QStringLiteral("To %1, Cc %2").arg(to->height()).arg(cc->height())));
+        QWidget *chip = J::find(QStringLiteral("recipientChip_") + kCamille);
+        QVERIFY(chip);
+        const QPoint beside = chip->mapTo(to, QPoint(chip->width() + 12, chip->height() / 2));
+        QVERIFY(J::click(to, {}, beside));
+        J::type(QStringLiteral("thomas"));
+        auto *input = J::find<QLineEdit>(QStringLiteral("composeToField"));
+        QVERIFY(input);
+        QTRY_COMPARE(input->text(), QStringLiteral("thomas"));
     }
 
     // An inline compose written beside an open message (recipient, subject, body, a file) keeps
