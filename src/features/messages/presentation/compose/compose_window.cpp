@@ -3,6 +3,7 @@
 
 #include "core/error/app_error.h"
 #include "core/widgets/provided.h"
+#include "core/widgets/theme_follower.h"
 #include "core/widgets/theme_roles.h"
 #include "features/account/data/account_repository.h"
 #include "features/messages/application/compose_session.h"
@@ -59,7 +60,9 @@ QToolButton *iconButton(const QString &key, const QString &icon, const QString &
     b->setObjectName(key);
     b->setAutoRaise(true);
     b->setToolTip(tooltip);
-    b->setIcon(kit::Icons::icon(icon, parent->palette().color(QPalette::WindowText), 18));
+    followTheme(b, [b, icon](const ThemeRoles &roles) {
+        b->setIcon(kit::Icons::icon(icon, roles.onSurface, 18));
+    });
     b->setCursor(Qt::PointingHandCursor);
     return b;
 }

@@ -3,6 +3,8 @@
 
 #include "core/widgets/provided.h"
 #include "core/widgets/sender_avatar.h"
+#include "core/widgets/theme_follower.h"
+#include "core/widgets/theme_roles.h"
 #include "features/messages/domain/compose_addresses.h"
 #include "features/messages/presentation/compose/recipient_flow_layout.h"
 #include "kit/clock.h"
@@ -291,7 +293,6 @@ void RecipientField::rebuildChips()
         chip->deleteLater();
     }
     chipWidgets_.clear();
-    const QColor iconColor = palette().color(QPalette::WindowText);
     for (int i = 0; i < chips_.size(); ++i) {
         const QString address = chips_.at(i);
         auto *chip = new QFrame(flow_->parentWidget());
@@ -315,7 +316,9 @@ void RecipientField::rebuildChips()
             remove->setObjectName(QStringLiteral("recipientChipDelete"));
             remove->setAutoRaise(true);
             remove->setFocusPolicy(Qt::NoFocus);
-            remove->setIcon(kit::Icons::icon(QStringLiteral("close"), iconColor, 14));
+            followTheme(remove, [remove](const ThemeRoles &roles) {
+                remove->setIcon(kit::Icons::icon(QStringLiteral("close"), roles.onSurface, 14));
+            });
             remove->setIconSize(QSize(14, 14));
             remove->setStyleSheet(QStringLiteral("border: none;"));
             connect(remove, &QToolButton::clicked, this,
