@@ -2,6 +2,7 @@
 
 #include "kit/http/cancel_token.h"
 
+#include <QCoreApplication>
 #include <QCoroNetworkReply>
 #include <QFile>
 #include <QJsonArray>
@@ -15,6 +16,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <coroutine>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -671,6 +673,38 @@ QNetworkReply *startReply(QNetworkAccessManager &manager, const HttpRequest &req
     return manager.sendCustomRequest(qrequest, request.method);
 }
 
+// Resumes its coroutine once the reply finished, or once the reply was deleted unfinished with
+// its manager (the client went away while it ran). A deleted reply never says it finished: a
+// coroutine waiting for that alone would never resume, and its frame and those of its callers
+// would be lost. After a deletion the coroutine resumes from the event loop, out of the
+// destructors under way.
+class ReplyEnd {
+public:
+    explicit ReplyEnd(QNetworkReply *reply) : reply_(reply) {}
+    bool await_ready() const noexcept { return reply_->isFinished(); }
+    void await_suspend(std::coroutine_handle<> waiting)
+    {
+        auto resumed = std::make_shared<bool>(false);
+        QObject::connect(reply_, &QNetworkReply::finished, reply_, [waiting, resumed] {
+            if (!std::exchange(*resumed, true))
+                waiting.resume();
+        });
+        QObject::connect(reply_, &QObject::destroyed, [waiting, resumed] {
+            if (std::exchange(*resumed, true))
+                return;
+            if (QCoreApplication *app = QCoreApplication::instance())
+                QMetaObject::invokeMethod(
+                    app, [waiting] { waiting.resume(); }, Qt::QueuedConnection);
+            else
+                waiting.resume();
+        });
+    }
+    void await_resume() const noexcept {}
+
+private:
+    QNetworkReply *reply_;
+};
+
 } // namespace
 
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
@@ -691,8 +725,13 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     const auto receiveMs = request.receiveTimeout.value_or(receiveTimeout_);
     const auto watch = watchReply(raw, request, connectMs, receiveMs);
 
-    if (!raw->isFinished())
-        co_await qCoro(raw).waitForFinished();
+    const QPointer<QNetworkReply> alive(raw);
+    co_await ReplyEnd(raw);
+    if (!alive) {
+        (void)reply.release(); // deleted with its manager, the timers and the watch's slots with it
+        throw HttpError(HttpErrorType::cancelled, request, std::nullopt,
+                        QStringLiteral("The client closed before the answer came"));
+    }
     watch->settle();
     co_return outcomeOf(*raw, *watch, request, connectMs, receiveMs);
 }

@@ -441,6 +441,24 @@ private Q_SLOTS:
         QCOMPARE(suite->requests().size(), 0);
     }
 
+    // The client goes away while a request is on its way (its session closed): the call ends
+    // as cancelled. Its reply, deleted unfinished with the client, never says it finished; a
+    // call waiting for that alone never ended, and its frame and its callers' were lost.
+    void aClientGoneMidRequestEndsTheCall()
+    {
+        FaultRule slow = answer(QStringLiteral("/api/v1/slow"), 200, "{}");
+        slow.delayMs = 3000;
+        suite->addFault(slow);
+        auto http = client();
+        QCoro::Task<HttpResponse> call = http->get(QStringLiteral("/api/v1/slow"));
+        QTRY_COMPARE(suite->requests().size(), 1);
+        http.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(call.isReady(), 2000);
+        const auto error = failureOf(std::move(call));
+        QVERIFY(error);
+        QCOMPARE(error->type(), HttpErrorType::cancelled);
+    }
+
     void requestHooksCanChangeOrResolve()
     {
         suite->addFault(answer(QStringLiteral("/api/v1/r"), 200, "{}", {}, -1));
