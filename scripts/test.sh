@@ -18,8 +18,13 @@ unity=${REZADAZED_UNITY_BUILD:-$([ -n "${CI:-}" ] && echo ON || echo OFF)}
 # generation is quicker), which keeps a cold two-core CI run short. A build directory keeps the
 # compiler it was configured with; REZADAZED_TEST_CXX names another for a new one.
 [ -f "$dir/build.ninja" ] || export CXX=${REZADAZED_TEST_CXX:-clang++}
-scripts/build.sh "$dir" -DCMAKE_BUILD_TYPE=Debug -DRZ_SANITIZE=ON -DRZ_SANITIZE_DEBUG_INFO=-g1 -DRZ_BUILD_TESTS=ON \
-  -DRZ_UNITY_BUILD="$unity"
+# A working directory keeps line tables (-g1) so that a sanitizer report names file and line.
+# CI builds none (-g0), which saves a sixth of its compile time; its reports still name each
+# frame's function, and a failed check still says its own file and line
+# (REZADAZED_TEST_DEBUG_INFO overrides either; it counts when the directory is configured).
+debug_info=${REZADAZED_TEST_DEBUG_INFO:-$([ -n "${CI:-}" ] && echo -g0 || echo -g1)}
+scripts/build.sh "$dir" -DCMAKE_BUILD_TYPE=Debug -DRZ_SANITIZE=ON -DRZ_SANITIZE_DEBUG_INFO="$debug_info" \
+  -DRZ_BUILD_TESTS=ON -DRZ_UNITY_BUILD="$unity"
 
 export QT_QPA_PLATFORM=offscreen QTEST_DISABLE_STACK_DUMP=1
 # LeakSanitizer checks every test program as it ends: a leak fails the test like any other
