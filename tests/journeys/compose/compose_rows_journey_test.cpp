@@ -1,11 +1,10 @@
 // The compose window's address rows and its place in the mail window: a click anywhere in a
 // row types into it, the rows sit close together, and an inline compose comes back from
 // other modules at the size it had.
-#include "features/messages/presentation/compose/compose_window.h"
+#include "compose_journey.h"
+
 #include "features/messages/presentation/compose/recipient_field.h"
-#include "features/messages/presentation/list/message_list_model.h"
 #include "features/messages/presentation/list/message_rows_view.h"
-#include "support/journey_harness.h"
 #include "support/test_group.h"
 
 #include <QApplication>
@@ -17,18 +16,7 @@
 
 namespace {
 
-using J = JourneyHarness;
-
-const QString kCamille = QStringLiteral("camille.durand@atelier-nord.example");
-
-ComposeWindow *composeWindow()
-{
-    for (QWidget *top : QApplication::topLevelWidgets())
-        for (auto *w : top->findChildren<ComposeWindow *>())
-            if (w->isVisible())
-                return w;
-    return nullptr;
-}
+using namespace compose_journey;
 
 QLineEdit *field(const QString &key)
 {
@@ -49,16 +37,6 @@ RecipientField *rowOf(const QString &key)
 QRect rectIn(QWidget *w, QWidget *in)
 {
     return QRect(w->mapTo(in, QPoint(0, 0)), w->size());
-}
-
-bool openNewMessage()
-{
-    if (!J::click(QStringLiteral("ribbonComposeButton")))
-        return false;
-    return J::waitFor([] {
-        QLineEdit *to = field(QStringLiteral("composeToField"));
-        return composeWindow() && composeWindow()->isReady() && to && to->hasFocus();
-    });
 }
 
 // Camille chosen among the suggestions of the To row, which has the focus.
@@ -88,33 +66,6 @@ bool openFirstMessage(JourneyHarness &journey)
            && J::waitFor([] { return J::find(QStringLiteral("messageDetailView")); });
 }
 
-// The first attachment chip of the compose window shown.
-QWidget *attachmentChip()
-{
-    ComposeWindow *w = composeWindow();
-    if (!w)
-        return nullptr;
-    for (QWidget *chip : w->findChildren<QWidget *>())
-        if (chip->objectName().startsWith(QLatin1String("composeAttachment-")) && chip->isVisible())
-            return chip;
-    return nullptr;
-}
-
-// A small file in the home folder, picked through Message > Attach and the file dialog.
-bool attachNote()
-{
-    QFile file(J::home() + QStringLiteral("/note.txt"));
-    if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(800, 'n')) != 800)
-        return false;
-    file.close();
-    if (!J::click(QStringLiteral("ribbonMessageAttachButton"))
-        || !qobject_cast<QFileDialog *>(J::waitForModal()))
-        return false;
-    J::type(QStringLiteral("note.txt"));
-    J::press(Qt::Key_Return);
-    return J::waitFor([] { return attachmentChip() != nullptr; }, 20000);
-}
-
 bool railTo(JourneyHarness &journey, const QString &rail, const QString &location)
 {
     return J::click(rail) && J::waitFor([&] { return journey.location().startsWith(location); });
@@ -122,13 +73,18 @@ bool railTo(JourneyHarness &journey, const QString &rail, const QString &locatio
 
 } // namespace
 
-class ComposeRowsJourneyTest : public QObject {
+class ComposeRowsJourneyTest : public QObject, private Steps {
     Q_OBJECT
 
-    std::unique_ptr<JourneyHarness> journey;
+    // A small file in the home folder, picked through Message > Attach and the file dialog.
+    static bool attachNote()
+    {
+        return !homeFile(QStringLiteral("note.txt"), 800).isEmpty()
+               && attachByDialog(QStringLiteral("note.txt"))
+               && J::waitFor([] { return attachmentChip() != nullptr; }, 20000);
+    }
 
 private Q_SLOTS:
-    void init() { journey = std::make_unique<JourneyHarness>(); }
     void cleanup()
     {
         J::saveScreenshotIfFailed();
@@ -148,7 +104,7 @@ private Q_SLOTS:
     void clickAnywhereInARowTypesIntoIt()
     {
         QFETCH(QString, where);
-        QVERIFY(journey->signIn());
+        QVERIFY(signIn());
         QVERIFY(openNewMessage());
         QVERIFY(addCamille());
         QVERIFY(J::click(QStringLiteral("composeSubjectField")));
@@ -179,7 +135,7 @@ private Q_SLOTS:
     // (12 px each) between them, and the Bcc button is one line high.
     void addressRowsSitTogether()
     {
-        QVERIFY(journey->signIn());
+        QVERIFY(signIn());
         QVERIFY(openNewMessage());
         RecipientField *to = rowOf(QStringLiteral("composeToField"));
         RecipientField *cc = rowOf(QStringLiteral("composeCcField"));
@@ -222,7 +178,7 @@ private Q_SLOTS:
     // of the reading side.
     void inlineComposeKeepsItsSizeAcrossModules()
     {
-        QVERIFY(journey->signIn());
+        QVERIFY(signIn());
         QVERIFY(openFirstMessage(*journey));
         QVERIFY(openNewMessage());
         QVERIFY(addCamille());
