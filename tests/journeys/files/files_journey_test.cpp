@@ -10,6 +10,7 @@
 #include "features/files/presentation/files_item_table.h"
 #include "features/files/presentation/files_screen.h"
 #include "features/files/presentation/files_views.h"
+#include "journeys/files/files_journey.h"
 #include "kit/launcher/fake_launcher.h"
 #include "support/journey_harness.h"
 #include "support/test_group.h"
@@ -22,10 +23,7 @@
 
 namespace {
 
-FilesScreen *filesScreen()
-{
-    return JourneyHarness::find<FilesScreen>(QStringLiteral("filesScreen"));
-}
+using files_journey::filesScreen;
 
 bool sectionShown(FilesSection section)
 {

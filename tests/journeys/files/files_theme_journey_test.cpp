@@ -4,6 +4,7 @@
 #include "app/theme/mail_theme.h"
 #include "features/files/presentation/files_screen.h"
 #include "features/files/presentation/files_views.h"
+#include "journeys/files/files_journey.h"
 #include "support/journey_harness.h"
 #include "support/test_group.h"
 
@@ -68,10 +69,7 @@ bool near(const QColor &a, const QColor &b)
     return qAbs(a.red() - b.red()) < 10 && qAbs(a.green() - b.green()) < 10 && qAbs(a.blue() - b.blue()) < 10;
 }
 
-FilesScreen *filesScreen()
-{
-    return JourneyHarness::find<FilesScreen>(QStringLiteral("filesScreen"));
-}
+using files_journey::filesScreen;
 
 bool homeShown()
 {
