@@ -1,13 +1,15 @@
 // The mail window follows a theme switch made while it is on screen, both ways, by the settings
 // dialog opened from its title bar: the rail, the ribbon (full and simplified), the list's
 // header, the reading pane's actions and the compose tabs read in the new look at once, judged
-// by the pixels drawn.
+// by the pixels drawn; so do the rules and organisation pages.
 #include "app/theme/mail_theme.h"
+#include "core/widgets/theme_roles.h"
 #include "shell_journey_support.h"
 #include "support/test_group.h"
 
 #include <QAbstractButton>
 #include <QImage>
+#include <QMenu>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QtTest>
@@ -77,7 +79,8 @@ QList<QWidget *> composeTabs()
 {
     QList<QWidget *> tabs;
     for (QWidget *top : QApplication::topLevelWidgets())
-        for (QWidget *w : top->findChildren<QWidget *>(QRegularExpression(QStringLiteral("^composeTab(Close)?_"))))
+        for (QWidget *w :
+             top->findChildren<QWidget *>(QRegularExpression(QStringLiteral("^composeTab(Close)?_"))))
             if (w->isVisible())
                 tabs << w;
     return tabs;
@@ -119,9 +122,22 @@ Check lookOfTheWindow()
     return check;
 }
 
-bool inTheme(const QStringList &parts)
+// The rules and organisation pages' parts that once kept their first colours.
+Check lookOfThePages()
 {
-    const Check check = lookOfTheWindow();
+    const ThemeRoles roles = ThemeRoles::of(QGuiApplication::palette());
+    Check check;
+    check.ink(QStringLiteral("rulesBackButton"), roles.onSurface);
+    check.fill(QStringLiteral("addRuleButton"), QPoint(8, -1), roles.primary);
+    check.ink(QStringLiteral("addRuleButton"), roles.onPrimary);
+    check.fill(QStringLiteral("orgChartUnavailableBanner"), QPoint(4, -1), roles.surfaceContainer);
+    check.ink(QStringLiteral("orgPeopleInfo"), roles.onSurfaceVariant);
+    return check;
+}
+
+bool inTheme(const QStringList &parts, Check (*look)() = lookOfTheWindow)
+{
+    const Check check = look();
     for (const QString &part : parts)
         if (!check.seen.contains(part))
             return false;
@@ -137,7 +153,8 @@ bool clickWhenThere(const QString &key)
 // closed.
 bool switchTheme(const QString &mode)
 {
-    const auto worn = mode == QLatin1String("dark") ? MailTheme::Brightness::dark : MailTheme::Brightness::light;
+    const auto worn = mode == QLatin1String("dark") ? MailTheme::Brightness::dark
+                                                    : MailTheme::Brightness::light;
     return clickWhenThere(QStringLiteral("headerSettingsButton"))
            && clickWhenThere(QStringLiteral("settingsDialogCategory-3"))
            && clickWhenThere(QStringLiteral("settingThemeMode-") + mode)
@@ -146,9 +163,9 @@ bool switchTheme(const QString &mode)
            && J::waitFor([] { return !J::find(QStringLiteral("appDialogRoute")); });
 }
 
-QString faultsNow()
+QString faultsNow(Check (*look)() = lookOfTheWindow)
 {
-    const Check check = lookOfTheWindow();
+    const Check check = look();
     return QStringLiteral("seen %1; %2")
         .arg(check.seen.join(QLatin1Char(',')), check.faults.join(QStringLiteral("; ")));
 }
@@ -189,7 +206,8 @@ private Q_SLOTS:
         QVERIFY(journey->signIn());
         QPointer<MailShell> shell = shelljourney::shell();
         QVERIFY(shell);
-        QVERIFY(J::waitFor([] { return shelljourney::shownList() && !shelljourney::shownList()->messages.isEmpty(); }));
+        QVERIFY(J::waitFor(
+            [] { return shelljourney::shownList() && !shelljourney::shownList()->messages.isEmpty(); }));
         QVERIFY(shelljourney::clickMessage(shelljourney::shownList()->messages.first().id));
         QVERIFY(J::waitFor([] { return J::findVisible(QStringLiteral("readingReplyButton")) != nullptr; }));
 
@@ -203,7 +221,8 @@ private Q_SLOTS:
 
         QVERIFY(switchTheme(to));
         QVERIFY(shell);
-        QVERIFY2(J::waitFor([&] { return inTheme(fullRibbon); }, 3000), qPrintable(to + QStringLiteral(": ") + faultsNow()));
+        QVERIFY2(J::waitFor([&] { return inTheme(fullRibbon); }, 3000),
+                 qPrintable(to + QStringLiteral(": ") + faultsNow()));
 
         // The simplified ribbon, and the switch back.
         QVERIFY(J::click(QStringLiteral("ribbonCollapseButton")));
@@ -227,7 +246,59 @@ private Q_SLOTS:
         QVERIFY2(J::waitFor([&] { return inTheme(tab); }), qPrintable(faultsNow()));
         QVERIFY(switchTheme(to));
         QVERIFY(shell);
-        QVERIFY2(J::waitFor([&] { return inTheme(tab); }, 3000), qPrintable(to + QStringLiteral(": ") + faultsNow()));
+        QVERIFY2(J::waitFor([&] { return inTheme(tab); }, 3000),
+                 qPrintable(to + QStringLiteral(": ") + faultsNow()));
+    }
+
+    // The rules page and the organisation page, reached from the window's launcher and rail,
+    // follow a switch made while they are shown, both ways.
+    void shownPagesFollowATheme_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QStringList>("parts");
+        const QStringList rules = {QStringLiteral("rulesBackButton"), QStringLiteral("addRuleButton")};
+        const QStringList organisation = {QStringLiteral("orgChartUnavailableBanner"),
+                                          QStringLiteral("orgPeopleInfo")};
+        QTest::newRow("rules, light to dark and back")
+            << QStringLiteral("rules") << QStringLiteral("light") << QStringLiteral("dark") << rules;
+        QTest::newRow("rules, dark to light and back")
+            << QStringLiteral("rules") << QStringLiteral("dark") << QStringLiteral("light") << rules;
+        QTest::newRow("organisation, light to dark and back")
+            << QStringLiteral("organisation") << QStringLiteral("light") << QStringLiteral("dark")
+            << organisation;
+        QTest::newRow("organisation, dark to light and back")
+            << QStringLiteral("organisation") << QStringLiteral("dark") << QStringLiteral("light")
+            << organisation;
+    }
+    void shownPagesFollowATheme()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QStringList, parts);
+        JourneyHarness::Options options;
+        options.theme = from;
+        journey = std::make_unique<JourneyHarness>(options);
+        QVERIFY(journey->signIn());
+        if (page == QLatin1String("rules")) {
+            QVERIFY(J::click(QStringLiteral("appLauncherButton")));
+            QVERIFY(J::waitFor([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()); }));
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            QAction *rules = menu->findChild<QAction *>(QStringLiteral("navRulesItem"));
+            QVERIFY(rules);
+            QVERIFY(J::click(menu, {}, menu->actionGeometry(rules).center()));
+        } else {
+            QVERIFY(J::click(QStringLiteral("railOrganisation")));
+        }
+        QVERIFY2(J::waitFor([&] { return inTheme(parts, lookOfThePages); }),
+                 qPrintable(faultsNow(lookOfThePages)));
+        for (const QString &mode : {to, from}) {
+            QVERIFY(switchTheme(mode));
+            QVERIFY2(J::waitFor([&] { return inTheme(parts, lookOfThePages); }, 3000),
+                     qPrintable(mode + QStringLiteral(": ") + faultsNow(lookOfThePages)));
+        }
     }
 };
 
