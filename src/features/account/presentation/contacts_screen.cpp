@@ -100,12 +100,15 @@ void ContactsScreen::onTexts(std::function<void(const AppL10n &)> apply)
 
 void ContactsScreen::onColours(std::function<void(const ThemeRoles &)> apply)
 {
-    // The parts a frame takes leave the screen: they follow the theme through it.
-    followTheme(this, std::move(apply));
+    apply(ThemeRoles::of(palette()));
+    colours_.append(std::move(apply));
 }
 
 void ContactsScreen::restyle()
 {
+    const ThemeRoles roles = ThemeRoles::of(palette());
+    for (const auto &apply : colours_)
+        apply(roles);
     refreshTabs();
     refreshRibbon();
 }

@@ -124,6 +124,7 @@ private:
     QToolButton *viewTab_ = nullptr;
     QList<Command> commands_;
     QList<std::function<void(const AppL10n &)>> texts_;
+    QList<std::function<void(const ThemeRoles &)>> colours_;
 
     QToolButton *editCommand_ = nullptr;
     QToolButton *restoreCommand_ = nullptr;
