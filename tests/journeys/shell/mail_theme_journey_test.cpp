@@ -250,8 +250,8 @@ private Q_SLOTS:
                  qPrintable(to + QStringLiteral(": ") + faultsNow()));
     }
 
-    // The rules page and the organisation page, reached from the window's launcher and rail,
-    // follow a switch made while they are shown, both ways.
+    // The rules and organisation pages, reached from the window's launcher and
+    // rail, follow a switch made while they are shown, both ways.
     void shownPagesFollowATheme_data()
     {
         QTest::addColumn<QString>("page");
@@ -262,14 +262,14 @@ private Q_SLOTS:
         const QStringList organisation = {QStringLiteral("orgChartUnavailableBanner"),
                                           QStringLiteral("orgPeopleInfo")};
         QTest::newRow("rules, light to dark and back")
-            << QStringLiteral("rules") << QStringLiteral("light") << QStringLiteral("dark") << rules;
+            << QStringLiteral("navRulesItem") << QStringLiteral("light") << QStringLiteral("dark") << rules;
         QTest::newRow("rules, dark to light and back")
-            << QStringLiteral("rules") << QStringLiteral("dark") << QStringLiteral("light") << rules;
+            << QStringLiteral("navRulesItem") << QStringLiteral("dark") << QStringLiteral("light") << rules;
         QTest::newRow("organisation, light to dark and back")
-            << QStringLiteral("organisation") << QStringLiteral("light") << QStringLiteral("dark")
+            << QStringLiteral("railOrganisation") << QStringLiteral("light") << QStringLiteral("dark")
             << organisation;
         QTest::newRow("organisation, dark to light and back")
-            << QStringLiteral("organisation") << QStringLiteral("dark") << QStringLiteral("light")
+            << QStringLiteral("railOrganisation") << QStringLiteral("dark") << QStringLiteral("light")
             << organisation;
     }
     void shownPagesFollowATheme()
@@ -282,15 +282,16 @@ private Q_SLOTS:
         options.theme = from;
         journey = std::make_unique<JourneyHarness>(options);
         QVERIFY(journey->signIn());
-        if (page == QLatin1String("rules")) {
+        // A rail button, or an entry of the launcher's menu.
+        if (page.startsWith(QLatin1String("rail"))) {
+            QVERIFY(J::click(page));
+        } else {
             QVERIFY(J::click(QStringLiteral("appLauncherButton")));
             QVERIFY(J::waitFor([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()); }));
             auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            QAction *rules = menu->findChild<QAction *>(QStringLiteral("navRulesItem"));
-            QVERIFY(rules);
-            QVERIFY(J::click(menu, {}, menu->actionGeometry(rules).center()));
-        } else {
-            QVERIFY(J::click(QStringLiteral("railOrganisation")));
+            QAction *entry = menu->findChild<QAction *>(page);
+            QVERIFY(entry);
+            QVERIFY(J::click(menu, {}, menu->actionGeometry(entry).center()));
         }
         QVERIFY2(J::waitFor([&] { return inTheme(parts, lookOfThePages); }),
                  qPrintable(faultsNow(lookOfThePages)));
