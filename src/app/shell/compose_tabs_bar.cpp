@@ -4,6 +4,7 @@
 
 #include "app/theme/mail_theme.h"
 #include "core/widgets/provided.h"
+#include "core/widgets/theme_follower.h"
 #include "features/messages/application/compose_session_controller.h"
 #include "kit/icons.h"
 #include "l10n/l10n.h"
@@ -66,6 +67,7 @@ ComposeTabsBar::ComposeTabsBar(std::shared_ptr<ComposeSessionController> control
     scroll->setWidget(strip);
     row->addWidget(scroll, 1);
     rebuild();
+    followTheme(this, [this](const ThemeRoles &) { restyleTabs(); });
 }
 
 void ComposeTabsBar::changeEvent(QEvent *event)
@@ -89,8 +91,6 @@ void ComposeTabsBar::rebuild()
     }
     if (!controller_)
         return;
-    const MailColorScheme &c = MailTheme::current().colors();
-    const auto active = controller_->active();
     for (const auto &session : controller_->sessions()) {
         const int id = session->id();
         auto *tab = new QToolButton;
@@ -98,7 +98,6 @@ void ComposeTabsBar::rebuild()
         tab->setFixedHeight(kHeight - 1);
         tab->setAutoRaise(true);
         tab->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        tab->setIcon(kit::Icons::icon(QStringLiteral("edit"), c.primary, 14));
         tab->setIconSize(QSize(14, 14));
         showTitle(tab, session->subject().value());
         // The title follows the window's subject field as the user types.
@@ -107,17 +106,12 @@ void ComposeTabsBar::rebuild()
             if (const auto s = weak.lock())
                 showTitle(tab, s->subject().value());
         });
-        const bool isActive = active && active->id() == id;
-        if (isActive)
-            tab->setStyleSheet(
-                QStringLiteral("QToolButton { background: %1; }").arg(c.primaryContainer.name()));
         // Queued: the controller's notice rebuilds this bar, which deletes the button clicked.
         connect(
             tab, &QToolButton::clicked, this, [this, id] { controller_->toggle(id); }, Qt::QueuedConnection);
         auto *close = new QToolButton;
         close->setObjectName(QStringLiteral("composeTabClose_%1").arg(id));
         close->setAutoRaise(true);
-        close->setIcon(kit::Icons::icon(QStringLiteral("close"), MailTheme::current().iconColor(), 14));
         close->setIconSize(QSize(14, 14));
         connect(
             close, &QToolButton::clicked, this, [this, id] { closeSession(id); }, Qt::QueuedConnection);
@@ -126,6 +120,32 @@ void ComposeTabsBar::rebuild()
         tabs_->addWidget(close);
     }
     tabs_->addStretch(1);
+    restyleTabs();
+}
+
+void ComposeTabsBar::restyleTabs()
+{
+    if (!controller_)
+        return;
+    const MailTheme &theme = MailTheme::current();
+    const MailColorScheme &c = theme.colors();
+    const auto active = controller_->active();
+    for (int i = 0; i < tabs_->count(); ++i) {
+        auto *button = qobject_cast<QToolButton *>(tabs_->itemAt(i)->widget());
+        if (!button)
+            continue;
+        if (button->objectName().startsWith(QLatin1String("composeTabClose_"))) {
+            button->setIcon(kit::Icons::icon(QStringLiteral("close"), theme.iconColor(), 14));
+            continue;
+        }
+        button->setIcon(kit::Icons::icon(QStringLiteral("edit"), c.primary, 14));
+        const int id = button->objectName().section(QLatin1Char('_'), 1).toInt();
+        const QString sheet = active && active->id() == id ? QStringLiteral("QToolButton { background: %1; }")
+                                                                 .arg(c.primaryContainer.name())
+                                                           : QString();
+        if (button->styleSheet() != sheet)
+            button->setStyleSheet(sheet);
+    }
 }
 
 void ComposeTabsBar::showTitle(QToolButton *tab, const QString &subject) const

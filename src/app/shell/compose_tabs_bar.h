@@ -31,6 +31,8 @@ protected:
 
 private:
     void showTitle(QToolButton *tab, const QString &subject) const;
+    // Gives the tabs the theme's colours: the icons, the shown session's fill.
+    void restyleTabs();
 
     std::shared_ptr<ComposeSessionController> controller_;
     std::function<void(const QString &)> navigate_;

@@ -7,6 +7,7 @@
 #include "app/shell/ribbon/ribbon_dialogs.h"
 #include "app/shell/ribbon/ribbon_texts.h"
 #include "app/theme/mail_theme.h"
+#include "core/widgets/theme_follower.h"
 #include "features/account/presentation/folder_label.h"
 #include "features/apps/application/app_pane_controller.h"
 #include "features/apps/presentation/app_pane.h"
@@ -150,11 +151,9 @@ HomeTab::HomeTab(MailRibbon *ribbon, QWidget *parent) : QWidget(parent ? parent 
     row->addWidget(new RibbonGroup(t.ribbonPrint(), {tall(commands::print())}, false));
 
     // The tail: More commands, collapse, the assistant.
-    const QColor iconColor = MailTheme::current().iconColor();
     auto *more = new QToolButton(this);
     more->setObjectName(QStringLiteral("ribbonOverflowButton"));
     more->setAutoRaise(true);
-    more->setIcon(kit::Icons::icon(QStringLiteral("more_horiz"), iconColor, 12));
     more->setToolTip(t.ribbonMoreCommands());
     connect(more, &QToolButton::clicked, this, [this, more] {
         QMenu *menu = buildMoreMenu(this);
@@ -164,14 +163,17 @@ HomeTab::HomeTab(MailRibbon *ribbon, QWidget *parent) : QWidget(parent ? parent 
     auto *collapse = new QToolButton(this);
     collapse->setObjectName(QStringLiteral("ribbonCollapseButton"));
     collapse->setAutoRaise(true);
-    collapse->setIcon(kit::Icons::icon(QStringLiteral("expand_less"), iconColor, 16));
     collapse->setToolTip(t.ribbonCollapse());
     connect(collapse, &QToolButton::clicked, this, [this] { ribbon_->setCollapsed(true); });
     auto *assistant = new QPushButton(t.ribbonVelboIq(), this);
     assistant->setObjectName(QStringLiteral("ribbonVelboIqButton"));
     assistant->setProperty("variant", QStringLiteral("text"));
-    assistant->setIcon(
-        kit::Icons::icon(QStringLiteral("auto_awesome"), MailTheme::current().colors().primary, 16));
+    followTheme(this, [more, collapse, assistant](const ThemeRoles &) {
+        const MailTheme &theme = MailTheme::current();
+        more->setIcon(kit::Icons::icon(QStringLiteral("more_horiz"), theme.iconColor(), 12));
+        collapse->setIcon(kit::Icons::icon(QStringLiteral("expand_less"), theme.iconColor(), 16));
+        assistant->setIcon(kit::Icons::icon(QStringLiteral("auto_awesome"), theme.colors().primary, 16));
+    });
     connect(assistant, &QPushButton::clicked, this, [this] {
         const AppL10n texts = textsFor(this);
         informDialog(this, QStringLiteral("assistantDialog"), texts.ribbonVelboIq(),

@@ -3,6 +3,7 @@
 
 #include "app/shell/ribbon/ribbon_texts.h"
 #include "app/theme/mail_theme.h"
+#include "core/widgets/theme_follower.h"
 #include "kit/icons.h"
 
 #include <QFontMetrics>
@@ -104,9 +105,11 @@ QFrame *verticalDivider(QWidget *parent)
     line->setObjectName(QStringLiteral("ribbonGroupDivider"));
     line->setFixedWidth(1);
     line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, MailTheme::current().colors().outlineVariant);
-    line->setPalette(palette);
+    followTheme(line, [line](const ThemeRoles &) {
+        QPalette palette = line->palette();
+        palette.setColor(QPalette::Window, MailTheme::current().colors().outlineVariant);
+        line->setPalette(palette);
+    });
     return line;
 }
 
@@ -376,9 +379,11 @@ RibbonGroup::RibbonGroup(QString label, QList<QWidget *> children, bool showDivi
     QFont font = label_->font();
     font.setPixelSize(kLabelPx);
     label_->setFont(font);
-    QPalette palette = label_->palette();
-    palette.setColor(QPalette::WindowText, MailTheme::current().colors().onSurfaceVariant);
-    label_->setPalette(palette);
+    followTheme(label_, [label = label_](const ThemeRoles &) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, MailTheme::current().colors().onSurfaceVariant);
+        label->setPalette(palette);
+    });
     column->addWidget(label_);
     row->addWidget(body);
     setLabel(label);

@@ -3,6 +3,7 @@
 
 #include "app/shell/ribbon/ribbon_texts.h"
 #include "app/theme/mail_theme.h"
+#include "core/widgets/theme_follower.h"
 #include "kit/icons.h"
 
 #include <QHBoxLayout>
@@ -88,10 +89,12 @@ SearchSuggestionsPanel::SearchSuggestionsPanel(Callbacks callbacks, QWidget *par
 {
     setObjectName(QStringLiteral("searchSuggestionsPanel"));
     setFixedWidth(kWidth);
-    const auto &c = MailTheme::current().colors();
-    setStyleSheet(QStringLiteral("QFrame#searchSuggestionsPanel { background: %1; border: 1px solid %2; "
-                                 "border-bottom-left-radius: 8px; border-bottom-right-radius: 8px; }")
-                      .arg(c.surfaceContainerLowest.name(), c.outlineVariant.name()));
+    followTheme(this, [this](const ThemeRoles &) {
+        const auto &c = MailTheme::current().colors();
+        setStyleSheet(QStringLiteral("QFrame#searchSuggestionsPanel { background: %1; border: 1px solid %2; "
+                                     "border-bottom-left-radius: 8px; border-bottom-right-radius: 8px; }")
+                          .arg(c.surfaceContainerLowest.name(), c.outlineVariant.name()));
+    });
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     scroll_ = new QScrollArea(this);

@@ -5,6 +5,7 @@
 #include "app/shell/ribbon/ribbon_controls.h"
 #include "app/shell/ribbon/ribbon_texts.h"
 #include "app/theme/mail_theme.h"
+#include "core/widgets/theme_follower.h"
 #include "kit/icons.h"
 
 #include <QHBoxLayout>
@@ -40,16 +41,11 @@ SimplifiedRibbon::SimplifiedRibbon(MailRibbon *ribbon) : QFrame(ribbon), ribbon_
 {
     setObjectName(QStringLiteral("mailRibbonSimplifiedHost"));
     const AppL10n t = textsFor(ribbon);
-    const auto &colors = MailTheme::current().colors();
     auto *outer = new QHBoxLayout(this);
     outer->setContentsMargins(10, 6, 10, 8);
     auto *card = new QFrame(this);
     card->setObjectName(QStringLiteral("mailRibbonSimplified"));
     card->setFixedHeight(46);
-    card->setStyleSheet(
-        QStringLiteral("QFrame#mailRibbonSimplified { border: 1px solid %1; border-radius: 8px; "
-                       "background: %2; }")
-            .arg(colors.outlineVariant.name(), colors.surfaceContainerLowest.name()));
     outer->addWidget(card);
     auto *cardRow = new QHBoxLayout(card);
     cardRow->setContentsMargins(6, 0, 6, 0);
@@ -60,8 +56,7 @@ SimplifiedRibbon::SimplifiedRibbon(MailRibbon *ribbon) : QFrame(ribbon), ribbon_
     row->setSpacing(2);
 
     QPointer<MailRibbon> self(ribbon);
-    auto compose = new QPushButton(kit::Icons::icon(QStringLiteral("edit"), colors.onPrimary, 16),
-                                   t.composeNew());
+    auto compose = new QPushButton(t.composeNew());
     compose->setObjectName(QStringLiteral("simplifiedComposeButton"));
     compose->setProperty("variant", QStringLiteral("filled"));
     compose->setFixedHeight(30);
@@ -73,8 +68,6 @@ SimplifiedRibbon::SimplifiedRibbon(MailRibbon *ribbon) : QFrame(ribbon), ribbon_
     composeMenu->setObjectName(QStringLiteral("simplifiedComposeMenu"));
     composeMenu->setToolTip(t.ribbonNewItem());
     composeMenu->setAutoRaise(true);
-    composeMenu->setIcon(
-        kit::Icons::icon(QStringLiteral("expand_more"), MailTheme::current().iconColor(), 16));
     connect(composeMenu, &QToolButton::clicked, this, [this, composeMenu, compose] {
         auto *menu = new QMenu(this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -158,12 +151,10 @@ SimplifiedRibbon::SimplifiedRibbon(MailRibbon *ribbon) : QFrame(ribbon), ribbon_
         ribbon->bind(b, c, ribbon->runnerFor(*command));
         row->addWidget(b);
     }
-    const QColor iconColor = MailTheme::current().iconColor();
     auto *overflow = new QToolButton;
     overflow->setObjectName(QStringLiteral("simplifiedOverflowButton"));
     overflow->setAutoRaise(true);
     overflow->setToolTip(t.ribbonAllCommands());
-    overflow->setIcon(kit::Icons::icon(QStringLiteral("more_horiz"), iconColor, 16));
     connect(overflow, &QToolButton::clicked, this, [self] {
         if (self)
             self->setCollapsed(false);
@@ -178,13 +169,24 @@ SimplifiedRibbon::SimplifiedRibbon(MailRibbon *ribbon) : QFrame(ribbon), ribbon_
     expand->setObjectName(QStringLiteral("simplifiedExpandButton"));
     expand->setAutoRaise(true);
     expand->setToolTip(t.ribbonExpand());
-    expand->setIcon(kit::Icons::icon(QStringLiteral("expand_more"), iconColor, 16));
     connect(expand, &QToolButton::clicked, this, [self] {
         if (self)
             self->setCollapsed(false);
     });
     cardRow->addWidget(expand);
 
+    followTheme(this, [card, compose, composeMenu, overflow, expand](const ThemeRoles &) {
+        const MailTheme &theme = MailTheme::current();
+        const MailColorScheme &colors = theme.colors();
+        card->setStyleSheet(
+            QStringLiteral("QFrame#mailRibbonSimplified { border: 1px solid %1; border-radius: 8px; "
+                           "background: %2; }")
+                .arg(colors.outlineVariant.name(), colors.surfaceContainerLowest.name()));
+        compose->setIcon(kit::Icons::icon(QStringLiteral("edit"), colors.onPrimary, 16));
+        composeMenu->setIcon(kit::Icons::icon(QStringLiteral("expand_more"), theme.iconColor(), 16));
+        overflow->setIcon(kit::Icons::icon(QStringLiteral("more_horiz"), theme.iconColor(), 16));
+        expand->setIcon(kit::Icons::icon(QStringLiteral("expand_more"), theme.iconColor(), 16));
+    });
     connect(ribbon, &MailRibbon::contextChanged, this, &SimplifiedRibbon::followContext);
     followContext();
 }

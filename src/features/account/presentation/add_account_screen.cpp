@@ -8,6 +8,7 @@
 #include "core/widgets/notice_host.h"
 #include "core/widgets/segmented_choice.h"
 #include "core/widgets/snack_bar_sink.h"
+#include "core/widgets/theme_follower.h"
 #include "core/widgets/theme_roles.h"
 #include "features/account/data/account_repository.h"
 #include "features/account/presentation/add_account_form.h"
@@ -16,6 +17,7 @@
 #include "kit/service_registry.h"
 #include "kit/start_detached.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -94,6 +96,25 @@ void setPrimary(QPushButton *b, const QString &label, const QString &glyph, bool
     b->setIconSize(busy ? QSize(20, 20) : QSize(16, 16));
 }
 
+// Sets colours of `widget` through `apply`, given the palette it inherits, now and after every
+// theme change.
+void followPalette(QWidget *widget, std::function<void(const QPalette &, const ThemeRoles &)> apply)
+{
+    followTheme(widget, [widget, apply = std::move(apply)](const ThemeRoles &roles) {
+        apply(widget->parentWidget() ? widget->parentWidget()->palette() : QApplication::palette(widget),
+              roles);
+    });
+}
+
+// A leading icon of `field` in the palette's muted colour, following the theme.
+void leadingIcon(QLineEdit *field, const QString &glyph)
+{
+    QAction *action = field->addAction(QIcon(), QLineEdit::LeadingPosition);
+    followPalette(field, [action, glyph](const QPalette &palette, const ThemeRoles &) {
+        action->setIcon(kit::Icons::icon(glyph, palette.color(QPalette::PlaceholderText), 16));
+    });
+}
+
 QString hostOf(const std::optional<DiscoveredProvider> &p, const QString &protocol)
 {
     if (!p)
@@ -123,7 +144,9 @@ AddAccountScreen::AddAccountScreen(kit::Router *router, std::optional<QString> i
     back->setObjectName(QStringLiteral("addAccountBackButton"));
     back->setAutoRaise(true);
     back->setCursor(Qt::PointingHandCursor);
-    back->setIcon(kit::Icons::icon(QStringLiteral("arrow_back"), palette().color(QPalette::WindowText), 20));
+    followPalette(back, [back](const QPalette &palette, const ThemeRoles &) {
+        back->setIcon(kit::Icons::icon(QStringLiteral("arrow_back"), palette.color(QPalette::WindowText), 20));
+    });
     back->setIconSize(QSize(20, 20));
     back->setMinimumSize(36, 36);
     auto *title = text(bar, QStringLiteral("addAccountTitle"), 18, true);
@@ -185,14 +208,17 @@ QWidget *AddAccountScreen::errorBanner(QWidget *parent)
 {
     auto *banner = new QWidget(parent);
     banner->setObjectName(QStringLiteral("addAccountError"));
-    const ThemeRoles roles = ThemeRoles::of(palette());
     banner->setAutoFillBackground(true);
-    banner->setStyleSheet(QStringLiteral("#addAccountError { background: %1; border-radius: 8px; }")
-                              .arg(roles.error.lighter(185).name()));
     auto *row = new QHBoxLayout(banner);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(8);
-    row->addWidget(formIconLabel(QStringLiteral("error_outline"), roles.error, 16, banner), 0, Qt::AlignTop);
+    QLabel *icon = formIconLabel(QStringLiteral("error_outline"), Qt::transparent, 16, banner);
+    followTheme(banner, [banner, icon](const ThemeRoles &roles) {
+        banner->setStyleSheet(QStringLiteral("#addAccountError { background: %1; border-radius: 8px; }")
+                                  .arg(roles.error.lighter(185).name()));
+        icon->setPixmap(kit::Icons::icon(QStringLiteral("error_outline"), roles.error, 16).pixmap(16, 16));
+    });
+    row->addWidget(icon, 0, Qt::AlignTop);
     QLabel *message = text(banner, QStringLiteral("addAccountErrorText"), 12);
     QPalette p = message->palette();
     p.setColor(QPalette::WindowText, QColor(0x41, 0x0E, 0x0B));
@@ -209,12 +235,16 @@ QWidget *AddAccountScreen::providerHeader(QLabel *&address, QLabel *&detected, Q
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    auto *avatar = formIconLabel(QStringLiteral("alternate_email"),
-                                 palette().color(QPalette::HighlightedText), 20, header);
+    auto *avatar = formIconLabel(QStringLiteral("alternate_email"), Qt::transparent, 20, header);
     avatar->setFixedSize(40, 40);
     avatar->setAlignment(Qt::AlignCenter);
-    avatar->setStyleSheet(QStringLiteral("background: %1; border-radius: 20px;")
-                              .arg(palette().color(QPalette::Highlight).name()));
+    followPalette(avatar, [avatar](const QPalette &palette, const ThemeRoles &) {
+        avatar->setPixmap(
+            kit::Icons::icon(QStringLiteral("alternate_email"), palette.color(QPalette::HighlightedText), 20)
+                .pixmap(20, 20));
+        avatar->setStyleSheet(QStringLiteral("background: %1; border-radius: 20px;")
+                                  .arg(palette.color(QPalette::Highlight).name()));
+    });
     row->addWidget(avatar);
     auto *stack = new QVBoxLayout;
     stack->setSpacing(2);
@@ -238,9 +268,7 @@ QWidget *AddAccountScreen::buildEmailSection()
     v->addSpacing(20);
     address_ = field(s, QStringLiteral("addAccountEmailField"));
     address_->setPlaceholderText(QStringLiteral("name@example.com"));
-    address_->addAction(kit::Icons::icon(QStringLiteral("alternate_email"),
-                                         palette().color(QPalette::PlaceholderText), 16),
-                        QLineEdit::LeadingPosition);
+    leadingIcon(address_, QStringLiteral("alternate_email"));
     address_->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     v->addWidget(address_);
     busyOff_.append(address_);
@@ -283,8 +311,10 @@ QWidget *AddAccountScreen::buildOAuthSection()
     g->addSpacing(10);
     auto *appPassword = button(appPasswordGroup_, QStringLiteral("addAccountAppPasswordButton"),
                                QStringLiteral("tonal"));
-    appPassword->setIcon(
-        kit::Icons::icon(QStringLiteral("password"), palette().color(QPalette::ButtonText), 16));
+    followPalette(appPassword, [appPassword](const QPalette &palette, const ThemeRoles &) {
+        appPassword->setIcon(
+            kit::Icons::icon(QStringLiteral("password"), palette.color(QPalette::ButtonText), 16));
+    });
     g->addWidget(appPassword);
     v->addWidget(appPasswordGroup_);
     v->addSpacing(8);
@@ -310,9 +340,11 @@ QWidget *AddAccountScreen::buildServerSection()
 
     nowhereBanner_ = new QWidget(s);
     nowhereBanner_->setObjectName(QStringLiteral("addAccountNowhereBanner"));
-    nowhereBanner_->setStyleSheet(
-        QStringLiteral("#addAccountNowhereBanner { background: %1; border-radius: 6px; }")
-            .arg(ThemeRoles::of(palette()).surfaceContainerHighest.name()));
+    followTheme(nowhereBanner_, [banner = nowhereBanner_](const ThemeRoles &roles) {
+        banner->setStyleSheet(
+            QStringLiteral("#addAccountNowhereBanner { background: %1; border-radius: 6px; }")
+                .arg(roles.surfaceContainerHighest.name()));
+    });
     auto *nb = new QVBoxLayout(nowhereBanner_);
     nb->setContentsMargins(10, 10, 10, 10);
     nb->addWidget(text(nowhereBanner_, QStringLiteral("addAccountNoServerText")));
@@ -345,8 +377,7 @@ QWidget *AddAccountScreen::buildServerSection()
     hostLabel_ = text(s);
     v->addWidget(hostLabel_);
     host_ = field(s, QStringLiteral("addAccountHostField"));
-    host_->addAction(kit::Icons::icon(QStringLiteral("dns"), palette().color(QPalette::PlaceholderText), 16),
-                     QLineEdit::LeadingPosition);
+    leadingIcon(host_, QStringLiteral("dns"));
     hostLabel_->setBuddy(host_);
     v->addWidget(host_);
     v->addSpacing(12);
@@ -381,9 +412,7 @@ QWidget *AddAccountScreen::buildServerSection()
 
     auto *userLabel = text(s, QStringLiteral("addAccountUserLabel"));
     user_ = field(s, QStringLiteral("addAccountUserField"));
-    user_->addAction(kit::Icons::icon(QStringLiteral("person"), palette().color(QPalette::PlaceholderText),
-                                      16),
-                     QLineEdit::LeadingPosition);
+    leadingIcon(user_, QStringLiteral("person"));
     userLabel->setBuddy(user_);
     v->addWidget(userLabel);
     v->addWidget(user_);
@@ -391,9 +420,7 @@ QWidget *AddAccountScreen::buildServerSection()
     auto *passwordLabel = text(s, QStringLiteral("addAccountPassLabel"));
     password_ = field(s, QStringLiteral("addAccountPassField"));
     password_->setEchoMode(QLineEdit::Password);
-    password_->addAction(kit::Icons::icon(QStringLiteral("lock"), palette().color(QPalette::PlaceholderText),
-                                          16),
-                         QLineEdit::LeadingPosition);
+    leadingIcon(password_, QStringLiteral("lock"));
     passwordLabel->setBuddy(password_);
     eye_ = new QToolButton(s);
     eye_->setObjectName(QStringLiteral("addAccountPassEye"));
@@ -443,8 +470,12 @@ QWidget *AddAccountScreen::buildConsentSection()
     auto *s = new QWidget;
     s->setObjectName(QStringLiteral("addAccountConsentStep"));
     auto *v = formColumn(s, 0);
-    v->addWidget(formIconLabel(QStringLiteral("verified_user"), palette().color(QPalette::Highlight), 48, s),
-                 0, Qt::AlignHCenter);
+    QLabel *consentIcon = formIconLabel(QStringLiteral("verified_user"), Qt::transparent, 48, s);
+    followTheme(consentIcon, [consentIcon](const ThemeRoles &roles) {
+        consentIcon->setPixmap(
+            kit::Icons::icon(QStringLiteral("verified_user"), roles.primary, 48).pixmap(48, 48));
+    });
+    v->addWidget(consentIcon, 0, Qt::AlignHCenter);
     v->addSpacing(12);
     auto *title = text(s, QStringLiteral("addAccountConsentTitle"), 24, true);
     title->setAlignment(Qt::AlignCenter);
@@ -498,13 +529,16 @@ QWidget *AddAccountScreen::buildDoneSection()
     v->addSpacing(16);
     historyStartedText_ = text(s, QStringLiteral("addAccountImportHistoryStarted"), 12);
     historyStartedText_->setAlignment(Qt::AlignCenter);
-    QPalette p = historyStartedText_->palette();
-    p.setColor(QPalette::WindowText, ThemeRoles::of(palette()).tertiary);
-    historyStartedText_->setPalette(p);
+    followTheme(historyStartedText_, [label = historyStartedText_](const ThemeRoles &roles) {
+        QPalette p = label->palette();
+        p.setColor(QPalette::WindowText, roles.tertiary);
+        label->setPalette(p);
+    });
     v->addWidget(historyStartedText_);
     historyButton_ = button(s, QStringLiteral("addAccountImportHistoryButton"), QStringLiteral("outlined"));
-    historyButton_->setIcon(
-        kit::Icons::icon(QStringLiteral("history"), palette().color(QPalette::ButtonText), 16));
+    followPalette(historyButton_, [button = historyButton_](const QPalette &palette, const ThemeRoles &) {
+        button->setIcon(kit::Icons::icon(QStringLiteral("history"), palette.color(QPalette::ButtonText), 16));
+    });
     v->addWidget(historyButton_, 0, Qt::AlignHCenter);
     v->addSpacing(24);
     auto *done = button(s, QStringLiteral("addAccountDoneButton"), QStringLiteral("filled"));

@@ -10,6 +10,7 @@
 #include "core/widgets/snack_bar_sink.h"
 #include "core/widgets/state_page.h"
 #include "core/widgets/switch_box.h"
+#include "core/widgets/theme_follower.h"
 #include "core/widgets/theme_roles.h"
 #include "features/account/presentation/rule_summary.h"
 #include "kit/dialogs/edit_until_saved.h"
@@ -48,12 +49,15 @@ QLabel *rulesPlainLabel(const QString &text, QWidget *parent, int pixelSize = 13
     return sizedPlainLabel(text, parent, pixelSize, weight, PlainLabelWrap::none);
 }
 
-void rulesTextColor(QWidget *widget, const QColor &color)
+// Gives `widget`'s text the theme's `role`, now and after every theme change.
+void rulesTextColor(QWidget *widget, QColor ThemeRoles::*role)
 {
-    QPalette p = widget->palette();
-    p.setColor(QPalette::WindowText, color);
-    p.setColor(QPalette::Text, color);
-    widget->setPalette(p);
+    followTheme(widget, [widget, role](const ThemeRoles &roles) {
+        QPalette p = widget->palette();
+        p.setColor(QPalette::WindowText, roles.*role);
+        p.setColor(QPalette::Text, roles.*role);
+        widget->setPalette(p);
+    });
 }
 
 std::optional<QString> rulesTrimmed(const QLineEdit *field)
@@ -206,7 +210,7 @@ void RuleDialog::build()
         rowColumn->setContentsMargins(0, 0, 0, 0);
         rowColumn->setSpacing(4);
         QLabel *label = rulesPlainLabel(caption, row, 12);
-        rulesTextColor(label, ThemeRoles::of(palette()).onSurfaceVariant);
+        rulesTextColor(label, &ThemeRoles::onSurfaceVariant);
         label->setBuddy(control);
         rowColumn->addWidget(label);
         control->setParent(row);
@@ -424,7 +428,7 @@ QWidget *RulesBody::buildEmpty()
     const AppL10n t = viewTexts(this);
     QLabel *text = rulesPlainLabel(t.rulesEmpty(), nullptr, 14);
     text->setObjectName(QStringLiteral("rulesEmptyText"));
-    rulesTextColor(text, ThemeRoles::of(palette()).onSurfaceVariant);
+    rulesTextColor(text, &ThemeRoles::onSurfaceVariant);
     return makeStatePage(stack_, {.key = QStringLiteral("rulesEmpty"),
                                   .iconName = QStringLiteral("rule"),
                                   .iconColor = ThemeRoles::of(palette()).outline,
@@ -568,7 +572,9 @@ RulesSection::RulesSection(QWidget *parent, Services services)
     column->setSpacing(12);
     QPushButton *add = appDialogButton(t.rulesNew(), QStringLiteral("filled"), this,
                                        QStringLiteral("settingsAddRuleButton"));
-    add->setIcon(kit::Icons::icon(QStringLiteral("add"), ThemeRoles::of(palette()).onPrimary, 18));
+    followTheme(add, [add](const ThemeRoles &roles) {
+        add->setIcon(kit::Icons::icon(QStringLiteral("add"), roles.onPrimary, 18));
+    });
     connect(add, &QPushButton::clicked, this, [this] {
         kit::startDetached(rules_view::openEditor(this, cubit_, std::nullopt, std::nullopt), lcRulesScreen());
     });
@@ -599,7 +605,9 @@ RulesScreen::RulesScreen(std::shared_ptr<RulesCubit> cubit, std::optional<QStrin
     bar->setSpacing(8);
     auto *back = new QToolButton(topBar_);
     back->setObjectName(QStringLiteral("rulesBackButton"));
-    back->setIcon(kit::Icons::icon(QStringLiteral("arrow_back"), ThemeRoles::of(palette()).onSurface, 20));
+    followTheme(back, [back](const ThemeRoles &roles) {
+        back->setIcon(kit::Icons::icon(QStringLiteral("arrow_back"), roles.onSurface, 20));
+    });
     back->setIconSize(QSize(20, 20));
     back->setAutoRaise(true);
     back->setToolTip(t.addAccountBack());
@@ -622,14 +630,17 @@ RulesScreen::RulesScreen(std::shared_ptr<RulesCubit> cubit, std::optional<QStrin
 
     add_ = new QToolButton(this);
     add_->setObjectName(QStringLiteral("addRuleButton"));
-    add_->setIcon(kit::Icons::icon(QStringLiteral("add"), ThemeRoles::of(palette()).onPrimary, 24));
     add_->setIconSize(QSize(24, 24));
     add_->setFixedSize(56, 56);
     add_->setToolTip(t.rulesNew());
     add_->setAccessibleName(t.rulesNew());
     add_->setProperty("variant", QStringLiteral("fab"));
-    add_->setStyleSheet(QStringLiteral("QToolButton#addRuleButton { background: %1; border-radius: 16px; }")
-                            .arg(ThemeRoles::of(palette()).primary.name()));
+    followTheme(add_, [add = add_](const ThemeRoles &roles) {
+        add->setIcon(kit::Icons::icon(QStringLiteral("add"), roles.onPrimary, 24));
+        add->setStyleSheet(
+            QStringLiteral("QToolButton#addRuleButton { background: %1; border-radius: 16px; }")
+                .arg(roles.primary.name()));
+    });
     add_->setCursor(Qt::PointingHandCursor);
     connect(add_, &QToolButton::clicked, this, [this] {
         kit::startDetached(rules_view::openEditor(this, cubit_, std::nullopt, std::nullopt), lcRulesScreen());

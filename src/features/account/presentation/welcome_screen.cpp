@@ -1,6 +1,7 @@
 #include "features/account/presentation/welcome_screen.h"
 
 #include "core/widgets/provided.h"
+#include "core/widgets/theme_follower.h"
 #include "core/widgets/theme_roles.h"
 #include "kit/icons.h"
 #include "l10n/l10n.h"
@@ -92,9 +93,11 @@ WelcomeScreen::WelcomeScreen(std::function<void(const QString &)> onContinue, st
     error_->setObjectName(QStringLiteral("welcomeErrorText"));
     error_->setTextFormat(Qt::PlainText);
     error_->setWordWrap(true);
-    QPalette errorPalette = error_->palette();
-    errorPalette.setColor(QPalette::WindowText, ThemeRoles::of(palette()).error);
-    error_->setPalette(errorPalette);
+    followTheme(error_, [error = error_](const ThemeRoles &roles) {
+        QPalette errorPalette = error->palette();
+        errorPalette.setColor(QPalette::WindowText, roles.error);
+        error->setPalette(errorPalette);
+    });
     error_->hide();
     layout->addWidget(error_);
     layout->addSpacing(16);

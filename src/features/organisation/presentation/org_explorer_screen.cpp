@@ -3,6 +3,7 @@
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/plain_label.h"
 #include "core/widgets/state_page.h"
+#include "core/widgets/theme_follower.h"
 #include "core/widgets/theme_roles.h"
 #include "features/organisation/presentation/org_people_row.h"
 #include "kit/icons.h"
@@ -30,22 +31,36 @@ QLabel *orgLabel(const QString &text, QWidget *parent, int pixelSize, QFont::Wei
     return sizedPlainLabel(text, parent, pixelSize, weight, PlainLabelWrap::none);
 }
 
-void orgTextColor(QWidget *widget, const QColor &color)
+// Gives `widget`'s `colourRole` the theme's `role`, now and after every theme change.
+void orgColour(QWidget *widget, QPalette::ColorRole colourRole, QColor ThemeRoles::*role)
 {
-    QPalette p = widget->palette();
-    p.setColor(QPalette::WindowText, color);
-    widget->setPalette(p);
+    followTheme(widget, [widget, colourRole, role](const ThemeRoles &roles) {
+        QPalette p = widget->palette();
+        p.setColor(colourRole, roles.*role);
+        widget->setPalette(p);
+    });
 }
 
-QFrame *orgLine(QWidget *parent, const QColor &color)
+void orgTextColor(QWidget *widget, QColor ThemeRoles::*role)
+{
+    orgColour(widget, QPalette::WindowText, role);
+}
+
+QFrame *orgLine(QWidget *parent, QColor ThemeRoles::*role)
 {
     auto *line = new QFrame(parent);
     line->setFixedHeight(1);
     line->setAutoFillBackground(true);
-    QPalette p = line->palette();
-    p.setColor(QPalette::Window, color);
-    line->setPalette(p);
+    orgColour(line, QPalette::Window, role);
     return line;
+}
+
+// An icon of the theme's muted colour, now and after every theme change.
+void orgMutedIcon(QLabel *label, const QString &glyph, int size)
+{
+    followTheme(label, [label, glyph, size](const ThemeRoles &roles) {
+        label->setPixmap(kit::Icons::icon(glyph, roles.onSurfaceVariant, size).pixmap(size, size));
+    });
 }
 
 } // namespace
@@ -56,9 +71,7 @@ OrgExplorerScreen::OrgExplorerScreen(std::shared_ptr<OrgExplorerCubit> cubit, Ho
     setObjectName(QStringLiteral("orgExplorerScreen"));
     setFocusPolicy(Qt::ClickFocus);
     setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, ThemeRoles::of(palette()).surfaceContainerLow);
-    setPalette(pal);
+    orgColour(this, QPalette::Window, &ThemeRoles::surfaceContainerLow);
     const AppL10n t = viewTexts(parent ? parent : this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -77,7 +90,7 @@ OrgExplorerScreen::OrgExplorerScreen(std::shared_ptr<OrgExplorerCubit> cubit, Ho
 
     errorText_ = orgLabel(QString(), nullptr, 14);
     errorText_->setObjectName(QStringLiteral("orgErrorText"));
-    orgTextColor(errorText_, ThemeRoles::of(palette()).onSurfaceVariant);
+    orgTextColor(errorText_, &ThemeRoles::onSurfaceVariant);
     QPushButton *retry = appDialogButton(t.actionRetry(), QStringLiteral("tonal"), nullptr,
                                          QStringLiteral("orgRetryButton"));
     connect(retry, &QPushButton::clicked, this,
@@ -162,22 +175,21 @@ void OrgExplorerScreen::followState()
 QWidget *OrgExplorerScreen::sectionLabel(QWidget *parent)
 {
     const AppL10n t = viewTexts(this);
-    const ThemeRoles roles = ThemeRoles::of(palette());
     auto *row = new QWidget(parent);
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(0);
-    line->addWidget(orgLine(row, roles.outlineVariant), 1, Qt::AlignVCenter);
+    line->addWidget(orgLine(row, &ThemeRoles::outlineVariant), 1, Qt::AlignVCenter);
     line->addSpacing(16);
     line->addWidget(orgLabel(t.orgExplorerVousTravaillezAvec(), row, 15, QFont::DemiBold));
     line->addSpacing(6);
     auto *info = new QLabel(row);
     info->setObjectName(QStringLiteral("orgPeopleInfo"));
-    info->setPixmap(kit::Icons::icon(QStringLiteral("info"), roles.onSurfaceVariant, 15).pixmap(15, 15));
+    orgMutedIcon(info, QStringLiteral("info"), 15);
     info->setToolTip(t.orgExplorerInfobulle());
     line->addWidget(info);
     line->addSpacing(16);
-    line->addWidget(orgLine(row, roles.outlineVariant), 1, Qt::AlignVCenter);
+    line->addWidget(orgLine(row, &ThemeRoles::outlineVariant), 1, Qt::AlignVCenter);
     return row;
 }
 
@@ -190,21 +202,22 @@ void OrgExplorerScreen::showPeople(const QList<Correspondent> &people)
         delete item;
     }
     const AppL10n t = viewTexts(this);
-    const ThemeRoles roles = ThemeRoles::of(palette());
     listColumn_->setContentsMargins(sidePadding(), 24, sidePadding(), 24);
     listColumn_->setSpacing(0);
 
     auto *banner = new QFrame(listContent_);
     banner->setObjectName(QStringLiteral("orgChartUnavailableBanner"));
-    banner->setStyleSheet(
-        QStringLiteral("QFrame#orgChartUnavailableBanner { background: %1; border: 1px solid %2; "
-                       "border-radius: 4px; }")
-            .arg(roles.surfaceContainer.name(), roles.outlineVariant.name()));
+    followTheme(banner, [banner](const ThemeRoles &roles) {
+        banner->setStyleSheet(
+            QStringLiteral("QFrame#orgChartUnavailableBanner { background: %1; border: 1px solid %2; "
+                           "border-radius: 4px; }")
+                .arg(roles.surfaceContainer.name(), roles.outlineVariant.name()));
+    });
     auto *bannerRow = new QHBoxLayout(banner);
     bannerRow->setContentsMargins(20, 16, 20, 16);
     bannerRow->setSpacing(16);
     auto *bannerIcon = new QLabel(banner);
-    bannerIcon->setPixmap(kit::Icons::icon(QStringLiteral("info"), roles.onSurfaceVariant, 16).pixmap(16, 16));
+    orgMutedIcon(bannerIcon, QStringLiteral("info"), 16);
     bannerRow->addWidget(bannerIcon, 0, Qt::AlignTop);
     QLabel *bannerText = orgLabel(t.orgExplorerBanniere(
                                       cubit_->accountEmail().value_or(t.orgExplorerCeCompte())),
@@ -221,7 +234,7 @@ void OrgExplorerScreen::showPeople(const QList<Correspondent> &people)
         QLabel *none = orgLabel(t.orgExplorerPersonne(), listContent_, 14);
         none->setObjectName(QStringLiteral("orgNoPeople"));
         none->setWordWrap(true);
-        orgTextColor(none, roles.onSurfaceVariant);
+        orgTextColor(none, &ThemeRoles::onSurfaceVariant);
         listColumn_->addSpacing(24);
         listColumn_->addWidget(none);
         listColumn_->addSpacing(24);

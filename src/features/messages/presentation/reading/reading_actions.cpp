@@ -2,6 +2,7 @@
 #include "kit/safe_html/untrusted_text.h"
 
 #include "core/widgets/notice_host.h"
+#include "core/widgets/theme_follower.h"
 #include "core/widgets/theme_roles.h"
 #include "features/account/application/folder_list_cubit.h"
 #include "features/account/data/account_repository.h"
@@ -40,6 +41,14 @@ void run(const QPointer<ReadMessageCubit> &cubit, Call call)
 {
     if (cubit)
         kit::startDetached(call(*cubit), lcReadingActions());
+}
+
+// The colour of `role` in the palette the button takes from where it sits, read anew each time
+// the theme changes.
+QColor inheritedInk(const QWidget *button, QPalette::ColorRole role)
+{
+    const QWidget *parent = button->parentWidget();
+    return (parent ? parent->palette() : QGuiApplication::palette()).color(role);
 }
 
 } // namespace
@@ -171,16 +180,15 @@ QList<QWidget *> ReadingActions::buildControls(QWidget *parent)
             break;
         case ReadingControl::flag: {
             const bool flagged = message_.isFlagged;
+            // The outlined icon font has no filled star: the filled fallback font draws it.
+            const auto star = [](const QWidget *b, const ThemeRoles &roles) {
+                return roles.tertiary.isValid() ? roles.tertiary : inheritedInk(b, QPalette::Link);
+            };
             button = iconButton(parent, QStringLiteral("readingFlagButton"),
                                 flagged ? QStringLiteral("star") : QStringLiteral("star_border"),
-                                flagged ? texts.flagClear() : texts.actionFlag());
-            if (flagged) {
-                const ThemeRoles roles = ThemeRoles::of(parent->palette());
-                const QColor star = roles.tertiary.isValid() ? roles.tertiary
-                                                             : parent->palette().color(QPalette::Link);
-                // The outlined icon font has no filled star: the filled fallback font draws it.
-                button->setIcon(kit::Icons::icon(QStringLiteral("star"), star, 20));
-            }
+                                flagged ? texts.flagClear() : texts.actionFlag(),
+                                flagged ? std::function<QColor(const QWidget *, const ThemeRoles &)>(star)
+                                        : nullptr);
             connect(button, &QToolButton::clicked, this, &ReadingActions::toggleFlag);
             break;
         }
@@ -208,13 +216,17 @@ QList<QWidget *> ReadingActions::buildControls(QWidget *parent)
 }
 
 QToolButton *ReadingActions::iconButton(QWidget *parent, const QString &key, const QString &glyph,
-                                        const QString &tip)
+                                        const QString &tip,
+                                        std::function<QColor(const QWidget *, const ThemeRoles &)> ink)
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(key);
     button->setAutoRaise(true);
     button->setToolTip(tip);
-    button->setIcon(kit::Icons::icon(glyph, parent->palette().color(QPalette::ButtonText), 20));
+    followTheme(button, [button, glyph, ink = std::move(ink)](const ThemeRoles &roles) {
+        const QColor colour = ink ? ink(button, roles) : inheritedInk(button, QPalette::ButtonText);
+        button->setIcon(kit::Icons::icon(glyph, colour, 20));
+    });
     button->setIconSize(QSize(20, 20));
     button->setFixedSize(32, 32);
     button->setCursor(Qt::PointingHandCursor);
@@ -230,11 +242,11 @@ QToolButton *ReadingActions::moreMenu(QWidget *parent)
     button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     auto *menu = new QMenu(button);
     menu->setObjectName(QStringLiteral("readingMoreMenuList"));
-    const QColor ink = parent->palette().color(QPalette::ButtonText);
     const auto add = [&](const QString &value, const QString &glyph, const QString &title,
                          void (ReadingActions::*handler)()) {
-        QAction *action = menu->addAction(kit::Icons::icon(glyph, ink, 18), title);
+        QAction *action = menu->addAction(title);
         action->setObjectName(value);
+        action->setProperty("glyph", glyph);
         connect(action, &QAction::triggered, this, handler);
     };
     if (message_.isRead)
@@ -262,6 +274,11 @@ QToolButton *ReadingActions::moreMenu(QWidget *parent)
         add(QStringLiteral("junk"), QStringLiteral("report"), texts.actionJunk(), &ReadingActions::junk);
     add(QStringLiteral("viewSource"), QStringLiteral("code"), texts.readingViewSource(),
         &ReadingActions::viewSource);
+    followTheme(button, [button, menu](const ThemeRoles &) {
+        const QColor ink = inheritedInk(button, QPalette::ButtonText);
+        for (QAction *action : menu->actions())
+            action->setIcon(kit::Icons::icon(action->property("glyph").toString(), ink, 18));
+    });
     button->setMenu(menu);
     return button;
 }

@@ -7,6 +7,7 @@
 #include "features/messages/domain/compose_prefill.h"
 #include "features/messages/domain/message_detail.h"
 
+#include <QColor>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -21,6 +22,7 @@ class MessageRepository;
 class QToolButton;
 class QWidget;
 class ReadMessageCubit;
+struct ThemeRoles;
 
 struct ReadingActionInputs {
     QString accountId;
@@ -101,7 +103,9 @@ private:
     void notify(const QString &text);
     void go(const QString &location);
     QString folderRoute() const;
-    QToolButton *iconButton(QWidget *parent, const QString &key, const QString &glyph, const QString &tip);
+    // `ink` picks the icon's colour from the theme in force (the button's text colour when empty).
+    QToolButton *iconButton(QWidget *parent, const QString &key, const QString &glyph, const QString &tip,
+                            std::function<QColor(const QWidget *, const ThemeRoles &)> ink = {});
     QToolButton *moreMenu(QWidget *parent);
     QToolButton *snoozeMenu(QWidget *parent);
     QToolButton *moveMenu(QWidget *parent);
