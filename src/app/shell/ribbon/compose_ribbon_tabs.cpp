@@ -10,6 +10,8 @@
 #include "app/shell/ribbon/ribbon_texts.h"
 #include "app/theme/mail_theme.h"
 #include "core/widgets/notice_host.h"
+#include "core/widgets/theme_follower.h"
+#include "core/widgets/theme_roles.h"
 #include "features/messages/application/compose_session.h"
 #include "features/messages/application/compose_session_controller.h"
 #include "features/messages/presentation/compose/compose_link.h"
@@ -40,15 +42,18 @@ Q_LOGGING_CATEGORY(lcComposeRibbon, "RezadAzedComposeRibbon")
 // The compose apps the Insert tab shows as buttons; the others are in its apps menu.
 constexpr int kInlineApps = 3;
 
+// A small tool button whose icon takes one of the theme's inks, now and after each switch.
 QToolButton *compactButton(const QString &key, const QString &icon, const QString &tooltip, QWidget *parent,
-                           const QColor &color)
+                           QColor ThemeRoles::*ink = &ThemeRoles::onSurface, int size = 16)
 {
     auto *b = new QToolButton(parent);
     b->setObjectName(key);
     b->setAutoRaise(true);
     b->setToolTip(tooltip);
-    b->setIcon(kit::Icons::icon(icon, color, 16));
-    b->setIconSize(QSize(16, 16));
+    followTheme(b, [b, icon, ink, size](const ThemeRoles &roles) {
+        b->setIcon(kit::Icons::icon(icon, roles.*ink, size));
+    });
+    b->setIconSize(QSize(size, size));
     b->setCursor(Qt::PointingHandCursor);
     return b;
 }
@@ -199,8 +204,10 @@ void ComposeRibbonTab::rebuild()
     case draw: {
         row->addSpacing(12);
         auto *pen = new QLabel(body_);
-        pen->setPixmap(kit::Icons::icon(QStringLiteral("edit"), palette().color(QPalette::PlaceholderText), 16)
-                           .pixmap(16, 16));
+        followTheme(pen, [pen](const ThemeRoles &roles) {
+            pen->setPixmap(
+                kit::Icons::icon(QStringLiteral("edit"), roles.onSurfaceVariant, 16).pixmap(16, 16));
+        });
         row->addWidget(pen);
         row->addSpacing(8);
         QLabel *notice = hint(textsFor(this).ribbonDrawNotice(), body_);
@@ -219,11 +226,10 @@ void ComposeRibbonTab::rebuild()
 void ComposeRibbonTab::buildToolbar(QHBoxLayout *row, bool formatSet)
 {
     kit::richtext::RichTextEdit *edit = editor();
-    const QColor muted = palette().color(QPalette::WindowText);
     QPointer<kit::richtext::RichTextEdit> target(edit);
     const auto add = [&](const QString &key, const QString &icon,
                          std::function<void(kit::richtext::RichTextEdit &)> act) {
-        QToolButton *b = compactButton(key, icon, QString(), body_, muted);
+        QToolButton *b = compactButton(key, icon, QString(), body_);
         // A press here would give the focus to a widget above the button (the ribbon) and take
         // the caret out of the body; the button takes it and hands it on to the editor.
         b->setFocusPolicy(Qt::ClickFocus);
@@ -249,7 +255,7 @@ void ComposeRibbonTab::buildToolbar(QHBoxLayout *row, bool formatSet)
     // typed next).
     const auto addMenu = [&](const QString &key, const QString &icon, const QString &attribute,
                              const QList<Choice> &choices) {
-        QToolButton *b = compactButton(key, icon, QString(), body_, muted);
+        QToolButton *b = compactButton(key, icon, QString(), body_);
         b->setFocusPolicy(Qt::ClickFocus);
         b->setFocusProxy(edit);
         b->setPopupMode(QToolButton::InstantPopup);
@@ -268,7 +274,8 @@ void ComposeRibbonTab::buildToolbar(QHBoxLayout *row, bool formatSet)
         row->addWidget(b);
     };
     const auto colourChoices = [&](const QString &noneIcon) {
-        QList<Choice> choices{{QString(), kit::Icons::icon(noneIcon, muted, 16), QJsonValue()}};
+        QList<Choice> choices{
+            {QString(), kit::Icons::icon(noneIcon, palette().color(QPalette::WindowText), 16), QJsonValue()}};
         for (const QString &colour : paletteColours())
             choices.append({QString(), swatch(QColor(colour)), QJsonValue(colour)});
         return choices;
@@ -335,14 +342,15 @@ void ComposeRibbonTab::buildToolbar(QHBoxLayout *row, bool formatSet)
         add(QStringLiteral("toolbarCopy"), QStringLiteral("content_copy"), [](auto &e) { e.copy(); });
     }
     row->addWidget(divider(body_));
-    row->addWidget(linkButton(QStringLiteral("toolbarLink"), muted));
+    row->addWidget(linkButton(QStringLiteral("toolbarLink")));
     // Paste goes through the editor's own paste: HTML only through the document converter.
     add(QStringLiteral("toolbarPaste"), QStringLiteral("content_paste"), [](auto &e) { e.paste(); });
 }
 
-QToolButton *ComposeRibbonTab::linkButton(const QString &key, const QColor &color)
+QToolButton *ComposeRibbonTab::linkButton(const QString &key, int size)
 {
-    QToolButton *b = compactButton(key, QStringLiteral("link"), textsFor(this).linkEditTitle(), body_, color);
+    QToolButton *b = compactButton(key, QStringLiteral("link"), textsFor(this).linkEditTitle(), body_,
+                                   &ThemeRoles::onSurface, size);
     QPointer<ComposeRibbonTab> self(this);
     connect(b, &QToolButton::clicked, this, [self] {
         if (self)
@@ -371,14 +379,14 @@ void ComposeRibbonTab::buildMessage(QHBoxLayout *row)
 {
     const AppL10n t = textsFor(this);
     const ComposeSessionHooks &hooks = session_->hooks();
-    const QColor muted = palette().color(QPalette::PlaceholderText);
+    QColor ThemeRoles::*const muted = &ThemeRoles::onSurfaceVariant;
     row->addSpacing(8);
     buildToolbar(row, false);
     row->addSpacing(8);
     QToolButton *painter = compactButton(QStringLiteral("ribbonMessagePainterButton"),
                                          QStringLiteral("format_paint"),
                                          painterArmed_ ? t.ribbonPainterHint() : t.ribbonPainter(), body_,
-                                         painterArmed_ ? palette().color(QPalette::Highlight) : muted);
+                                         painterArmed_ ? &ThemeRoles::primary : muted);
     painter->setCheckable(true);
     painter->setChecked(painterArmed_);
     connect(painter, &QToolButton::clicked, this, &ComposeRibbonTab::armPainter);
@@ -461,9 +469,7 @@ void ComposeRibbonTab::buildInsert(QHBoxLayout *row)
                                                          },
                                                          std::nullopt)}));
     // The editor's own link button, so it has no label of its own.
-    QToolButton *link = linkButton(QStringLiteral("insertLinkButton"), palette().color(QPalette::WindowText));
-    link->setIconSize(QSize(24, 24));
-    link->setIcon(kit::Icons::icon(QStringLiteral("link"), palette().color(QPalette::WindowText), 24));
+    QToolButton *link = linkButton(QStringLiteral("insertLinkButton"), 24);
     row->addWidget(new RibbonGroup(t.ribbonLinks(), {link}));
     row->addWidget(new RibbonGroup(t.signatureTitle(),
                                    {tall(QStringLiteral("insertSignatureButton"), QStringLiteral("signature"),

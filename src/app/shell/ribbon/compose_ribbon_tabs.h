@@ -61,7 +61,7 @@ private:
     QWidget *buildApps();
     void buildOptions(QHBoxLayout *row);
     void buildToolbar(QHBoxLayout *row, bool formatSet);
-    QToolButton *linkButton(const QString &key, const QColor &color);
+    QToolButton *linkButton(const QString &key, int size = 16);
     void disarmPainter();
     void onEditorChangedForPainter();
 

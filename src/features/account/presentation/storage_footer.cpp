@@ -1,6 +1,7 @@
 #include "features/account/presentation/storage_footer.h"
 
 #include "core/widgets/dialog_page.h"
+#include "core/widgets/theme_follower.h"
 #include "core/widgets/theme_roles.h"
 #include "kit/icons.h"
 
@@ -107,6 +108,9 @@ StorageFooter::StorageFooter(QWidget *parent) : QWidget(parent)
         shown_ = v.toDouble();
         bar_->update();
     });
+    // The level's colour is set on the labels by hand: it is set again once a theme switch has
+    // reached every child, not while the children still take the old palette.
+    followTheme(this, [this](const ThemeRoles &) { retranslate(); });
 }
 
 double StorageFooter::ratio(qint64 usedBytes, qint64 quotaBytes)
@@ -218,6 +222,6 @@ void StorageFooter::paintEvent(QPaintEvent *)
 void StorageFooter::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::PaletteChange)
+    if (event->type() == QEvent::LanguageChange)
         retranslate();
 }
