@@ -110,6 +110,9 @@ Check lookOfTheWindow()
     // The reading pane's actions.
     check.ink(QStringLiteral("readingReplyButton"), buttonText);
     check.ink(QStringLiteral("readingForwardButton"), buttonText);
+    // The compose ribbon's tools, in the text colour of what holds them.
+    if (QWidget *w = shownWidget(QStringLiteral("toolbarBold")))
+        check.ink(QStringLiteral("toolbarBold"), ThemeRoles::of(w->parentWidget()->palette()).onSurface);
     // The compose tabs: the pen, the shown one's fill, the close cross.
     for (QWidget *w : composeTabs()) {
         if (w->objectName().startsWith(QLatin1String("composeTabClose_"))) {
@@ -242,7 +245,7 @@ private Q_SLOTS:
         QStringList tab;
         for (QWidget *w : composeTabs())
             tab << w->objectName();
-        tab << QStringLiteral("railMail");
+        tab << QStringLiteral("railMail") << QStringLiteral("toolbarBold");
         QVERIFY2(J::waitFor([&] { return inTheme(tab); }), qPrintable(faultsNow()));
         QVERIFY(switchTheme(to));
         QVERIFY(shell);
