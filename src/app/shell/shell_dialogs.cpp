@@ -60,11 +60,15 @@ void showSettingsDialog(QWidget *context, std::optional<QString> subEntry)
             router->go(location);
     };
     QPointer<QWidget> window = context ? context->window() : nullptr;
-    hooks.logout = [session, window]() -> QCoro::Task<> {
-        // A compose holding unsaved changes asks first, as its own close does.
+    hooks.logout = [session, window]() -> QCoro::Task<bool> {
+        // A compose holding unsaved changes asks first, as its own close does; kept open, it
+        // keeps the session, and the person stays where they were.
         const bool composesClosed = co_await closeComposesBeforeSignOut(window);
-        if (composesClosed && session)
+        if (!composesClosed)
+            co_return false;
+        if (session)
             co_await session->logout();
+        co_return true;
     };
     hooks.userSettings = kit::diOrNull<UserSettingsCubit>();
     hooks.addAccount = [](QWidget *where) { openAddAccountDialog(where); };

@@ -170,15 +170,6 @@ private:
     QString name_;
 };
 
-QCoro::Task<> settingsDialogLogout(std::function<void(const QString &)> go,
-                                   std::function<QCoro::Task<>()> logout)
-{
-    if (logout)
-        co_await logout();
-    if (go)
-        go(QStringLiteral("/login"));
-}
-
 } // namespace
 
 SettingsDialog::SettingsDialog(std::optional<QString> sousEntree, SettingsDialogHooks hooks,
@@ -632,11 +623,36 @@ QWidget *SettingsDialog::sessionPanel(QWidget *parent)
 
 void SettingsDialog::logout()
 {
-    // What navigates is taken before anything closes: the dialog and its context go first.
-    auto go = hooks_.go;
-    auto signOut = hooks_.logout;
-    Q_EMIT closeRequested();
-    kit::startDetached(settingsDialogLogout(std::move(go), std::move(signOut)), lcSettingsDialog());
+    // The sign-out runs while the dialog stays: a question it raises (a message being written)
+    // shows over it, and a Cancel there leaves the dialog and the page behind it as they were.
+    // Only a done sign-out closes the dialog and goes to the sign-in page. What navigates is
+    // taken now: the sign-out may end the session's pages, this dialog with them.
+    if (signingOut_)
+        return;
+    signingOut_ = true;
+    kit::startDetached(
+        [](QPointer<SettingsDialog> dialog, std::function<void(const QString &)> go,
+           std::function<QCoro::Task<bool>()> signOut) -> QCoro::Task<> {
+            bool signedOut = true;
+            if (signOut) {
+                try {
+                    signedOut = co_await signOut();
+                } catch (...) {
+                    // A refused sign-out keeps the session, and the dialog as it was.
+                    qCWarning(lcSettingsDialog) << "sign-out failed";
+                    signedOut = false;
+                }
+            }
+            if (dialog)
+                dialog->signingOut_ = false;
+            if (!signedOut)
+                co_return;
+            if (dialog)
+                Q_EMIT dialog->closeRequested();
+            if (go)
+                go(QStringLiteral("/login"));
+        }(QPointer<SettingsDialog>(this), hooks_.go, hooks_.logout),
+        lcSettingsDialog());
 }
 
 void SettingsDialog::retranslate()
