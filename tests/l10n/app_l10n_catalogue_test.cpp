@@ -158,11 +158,11 @@ void AppL10nCatalogueTest::catalogueShape()
         if (!call.params.isEmpty())
             ++byParamCount[call.params.size()];
     }
-    QCOMPARE(calls.size(), 1257);
+    QCOMPARE(calls.size(), 1262);
     QCOMPARE(fixed, 1098);
-    QCOMPARE(parameterised, 140);
+    QCOMPARE(parameterised, 145);
     QCOMPARE(plural, 19);
-    const QMap<qsizetype, int> expected{{1, 129}, {2, 25}, {3, 3}, {4, 2}};
+    const QMap<qsizetype, int> expected{{1, 134}, {2, 25}, {3, 3}, {4, 2}};
     QCOMPARE(byParamCount, expected);
 }
 

@@ -2,6 +2,7 @@
 #include "kit/safe_html/untrusted_text.h"
 
 #include "core/error/app_error.h"
+#include "core/error/app_error_text.h"
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/notice_host.h"
 #include "features/account/application/folder_list_cubit.h"
@@ -256,7 +257,7 @@ QCoro::Task<> FolderSidebar::removeAccount(MailAccount account)
         self->navigate(mailLocation(self->folderToken_ && !self->folderToken_->isEmpty()
                                         ? *self->folderToken_
                                         : QStringLiteral("INBOX")));
-    self->showNotice(failure ? texts.accountDisconnectFailed()
+    self->showNotice(failure ? texts.accountDisconnectFailedBecause(appErrorText(*failure, texts))
                              : texts.accountDisconnected(account.emailAddress));
 }
 
