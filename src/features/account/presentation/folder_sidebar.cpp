@@ -364,12 +364,14 @@ QCoro::Task<bool> FolderSidebar::dropMessageOn(int row, QString messageId)
     const FolderPaneRow paneRow = model_->paneRow(row);
     const Folder folder = *paneRow.folder;
     QPointer<FolderSidebar> self(this);
-    const bool moved = co_await onMessageDropped_(messageId, folder);
+    const FolderChange change = co_await onMessageDropped_(messageId, folder);
+    const bool moved = change.ok;
     if (!self)
         co_return moved;
     const AppL10n texts = viewTexts(self);
-    self->showNotice(moved ? texts.folderMovedTo(folderLabel(texts, folder, paneRow.depth))
-                           : texts.folderMoveFailed());
+    self->showNotice(moved          ? texts.folderMovedTo(folderLabel(texts, folder, paneRow.depth))
+                     : change.error ? texts.folderMoveFailedBecause(appErrorText(*change.error, texts))
+                                    : texts.folderMoveFailed());
     if (moved && self->cubit_)
         co_await self->cubit_->refreshFolder(folder.id);
     co_return moved;
