@@ -623,35 +623,29 @@ QWidget *SettingsDialog::sessionPanel(QWidget *parent)
 
 void SettingsDialog::logout()
 {
-    // The sign-out runs while the dialog stays: a question it raises (a message being written)
-    // shows over it, and a Cancel there leaves the dialog and the page behind it as they were.
-    // Only a done sign-out closes the dialog and goes to the sign-in page. What navigates is
-    // taken now: the sign-out may end the session's pages, this dialog with them.
+    // The question a sign-out may raise (a message being written) shows over the dialog, and a
+    // Cancel there leaves the dialog and the page behind it as they were. Once it is answered,
+    // the dialog closes, the session ends and the sign-in page comes. What navigates is taken
+    // now: the dialog and its context go first.
     if (signingOut_)
         return;
     signingOut_ = true;
     kit::startDetached(
         [](QPointer<SettingsDialog> dialog, std::function<void(const QString &)> go,
-           std::function<QCoro::Task<bool>()> signOut) -> QCoro::Task<> {
-            bool signedOut = true;
-            if (signOut) {
-                try {
-                    signedOut = co_await signOut();
-                } catch (...) {
-                    // A refused sign-out keeps the session, and the dialog as it was.
-                    qCWarning(lcSettingsDialog) << "sign-out failed";
-                    signedOut = false;
-                }
-            }
+           std::function<QCoro::Task<bool>()> confirm,
+           std::function<QCoro::Task<>()> signOut) -> QCoro::Task<> {
+            const bool goOn = confirm ? co_await confirm() : true;
             if (dialog)
                 dialog->signingOut_ = false;
-            if (!signedOut)
+            if (!goOn)
                 co_return;
             if (dialog)
                 Q_EMIT dialog->closeRequested();
+            if (signOut)
+                co_await signOut();
             if (go)
                 go(QStringLiteral("/login"));
-        }(QPointer<SettingsDialog>(this), hooks_.go, hooks_.logout),
+        }(QPointer<SettingsDialog>(this), hooks_.go, hooks_.confirmLogout, hooks_.logout),
         lcSettingsDialog());
 }
 

@@ -29,9 +29,10 @@ class AppDialogRoute;
 // the add-account dialog; without `go` or `logout` the sign-out only closes the dialog.
 struct SettingsDialogHooks {
     std::function<void(const QString &location)> go;
-    // Answers whether the person is signed out: false when they kept the session (a message
-    // being written that they chose to keep), and the dialog then stays as it was.
-    std::function<QCoro::Task<bool>()> logout;
+    // Asked before the sign-out, while the dialog is still open: false when the person keeps the
+    // session (a message being written that they chose to keep); the dialog then stays as it was.
+    std::function<QCoro::Task<bool>()> confirmLogout;
+    std::function<QCoro::Task<>()> logout;
     std::function<void(QWidget *context)> addAccount;
     std::shared_ptr<UserSettingsCubit> userSettings;
     std::function<std::shared_ptr<MailSettingsCubit>()> mailSettings;

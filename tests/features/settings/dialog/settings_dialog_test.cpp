@@ -40,9 +40,13 @@ class SettingsDialogTest : public QObject {
         auto repository = repository_;
         h.mailSettings = [repository] { return std::make_shared<MailSettingsCubit>(repository); };
         h.go = [this](const QString &location) { steps_ << QStringLiteral("go ") + location; };
-        h.logout = [this]() -> QCoro::Task<bool> {
-            steps_ << (dialog() ? QStringLiteral("logout, dialog open") : QStringLiteral("logout"));
+        h.confirmLogout = [this]() -> QCoro::Task<bool> {
+            steps_ << (dialog() ? QStringLiteral("asked, dialog open") : QStringLiteral("asked"));
             co_return signOutGoesOn_;
+        };
+        h.logout = [this]() -> QCoro::Task<> {
+            steps_ << (dialog() ? QStringLiteral("logout, dialog open") : QStringLiteral("logout"));
+            co_return;
         };
         return h;
     }
@@ -238,8 +242,9 @@ private Q_SLOTS:
         QCOMPARE(d->shownEntryId(), QStringLiteral("Réponses automatiques"));
     }
 
-    // The sign-out asks with the dialog still open; only once it is done does the dialog close
-    // and the sign-in page come. One the person called off leaves the dialog where it was.
+    // The sign-out asks with the dialog still open; once answered, the dialog closes first, then
+    // the session ends and the sign-in page comes. One the person called off leaves the dialog
+    // where it was.
     void signOutNavigatesOnlyOnceDone_data()
     {
         QTest::addColumn<bool>("goesOn");
@@ -254,12 +259,12 @@ private Q_SLOTS:
         QVERIFY(d);
         QVERIFY(window_->click(QStringLiteral("settingsDialogLogoutTile")));
         if (goesOn) {
-            QTRY_COMPARE(steps_,
-                         (QStringList{QStringLiteral("logout, dialog open"), QStringLiteral("go /login")}));
+            QTRY_COMPARE(steps_, (QStringList{QStringLiteral("asked, dialog open"), QStringLiteral("logout"),
+                                              QStringLiteral("go /login")}));
             QTRY_VERIFY(!dialog());
             return;
         }
-        QTRY_COMPARE(steps_, QStringList{QStringLiteral("logout, dialog open")});
+        QTRY_COMPARE(steps_, QStringList{QStringLiteral("asked, dialog open")});
         QCOMPARE(dialog(), d);
         QVERIFY(window_->shows(QStringLiteral("settingsDialogLogoutTile")));
         // Asked again, the sign-out runs again.
