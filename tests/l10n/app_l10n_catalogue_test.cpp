@@ -158,11 +158,11 @@ void AppL10nCatalogueTest::catalogueShape()
         if (!call.params.isEmpty())
             ++byParamCount[call.params.size()];
     }
-    QCOMPARE(calls.size(), 1256);
+    QCOMPARE(calls.size(), 1263);
     QCOMPARE(fixed, 1099);
-    QCOMPARE(parameterised, 138);
+    QCOMPARE(parameterised, 145);
     QCOMPARE(plural, 19);
-    const QMap<qsizetype, int> expected{{1, 127}, {2, 25}, {3, 3}, {4, 2}};
+    const QMap<qsizetype, int> expected{{1, 134}, {2, 25}, {3, 3}, {4, 2}};
     QCOMPARE(byParamCount, expected);
 }
 

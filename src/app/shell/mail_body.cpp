@@ -465,14 +465,14 @@ void MailBody::placeAppPane()
     appPane_->show();
 }
 
-QCoro::Task<bool> MailBody::dropMessage(QString messageId, QString targetFolderId)
+QCoro::Task<MessageMove> MailBody::dropMessage(QString messageId, QString targetFolderId)
 {
     if (!moveOne)
-        co_return false;
+        co_return MessageMove{};
     QPointer<MailBody> self(this);
     const bool wasOpen = inputs_.messageId == messageId;
-    const bool moved = co_await moveOne(messageId, targetFolderId);
-    if (moved && wasOpen && self && !self->inputs_.folderToken.isEmpty() && self->navigate)
+    const MessageMove moved = co_await moveOne(messageId, targetFolderId);
+    if (moved.ok && wasOpen && self && !self->inputs_.folderToken.isEmpty() && self->navigate)
         self->navigate(QStringLiteral("/mail/")
                        + QString::fromLatin1(QUrl::toPercentEncoding(self->inputs_.folderToken)));
     co_return moved;

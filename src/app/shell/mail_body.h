@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/shell/mail_focus_regions.h"
+#include "features/messages/application/message_list_cubit.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -82,9 +83,9 @@ public:
 
     // A message dropped on a folder: moves it through the open list; when the moved message
     // is the one open, the body goes back to the folder's list.
-    std::function<QCoro::Task<bool>(QString messageId, QString folderId)> moveOne;
+    std::function<QCoro::Task<MessageMove>(QString messageId, QString folderId)> moveOne;
     std::function<void(const QString &location)> navigate;
-    QCoro::Task<bool> dropMessage(QString messageId, QString targetFolderId);
+    QCoro::Task<MessageMove> dropMessage(QString messageId, QString targetFolderId);
 
     // The width the body will have once laid out, for the arrangements made before it is
     // (ignored after its first resize): panes placed for the right width from the start are

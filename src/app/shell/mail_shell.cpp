@@ -242,9 +242,9 @@ QWidget *MailShell::buildPage(QWidget *parent)
     if (parentWidget())
         body_->setExpectedWidth(parentWidget()->width() - ModuleRail::kWidth - 1);
     QPointer<MessageListProvider> provider(listProvider_);
-    body_->moveOne = [provider](QString messageId, QString folderId) -> QCoro::Task<bool> {
+    body_->moveOne = [provider](QString messageId, QString folderId) -> QCoro::Task<MessageMove> {
         if (!provider)
-            return []() -> QCoro::Task<bool> { co_return false; }();
+            return []() -> QCoro::Task<MessageMove> { co_return MessageMove{}; }();
         return provider->moveOne(std::move(messageId), std::move(folderId));
     };
     body_->navigate = [self](const QString &location) {
@@ -254,10 +254,11 @@ QWidget *MailShell::buildPage(QWidget *parent)
     QPointer<MailBody> body(body_);
     sidebar_ = new FolderSidebar(
         folders_->cubit(), inputs_.folder,
-        [body](QString messageId, Folder folder) -> QCoro::Task<bool> {
+        [body](QString messageId, Folder folder) -> QCoro::Task<FolderChange> {
             if (!body)
-                return []() -> QCoro::Task<bool> { co_return false; }();
-            return body->dropMessage(std::move(messageId), folder.id);
+                co_return FolderChange{};
+            const MessageMove moved = co_await body->dropMessage(std::move(messageId), folder.id);
+            co_return FolderChange{moved.ok, moved.error};
         },
         body_->folderSidebarParent());
     sidebar_->navigate = body_->navigate;

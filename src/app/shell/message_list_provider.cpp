@@ -84,10 +84,10 @@ void MessageListProvider::dispose()
     old->deleteLater();
 }
 
-QCoro::Task<bool> MessageListProvider::moveOne(QString messageId, QString targetFolderId)
+QCoro::Task<MessageMove> MessageListProvider::moveOne(QString messageId, QString targetFolderId)
 {
     QPointer<MessageListCubit> cubit = current_;
     if (!cubit)
-        co_return false;
-    co_return co_await cubit->moveOne(std::move(messageId), std::move(targetFolderId));
+        co_return MessageMove{};
+    co_return co_await cubit->moveOneChange(std::move(messageId), std::move(targetFolderId));
 }

@@ -44,7 +44,7 @@ public:
     const QString &key() const { return key_; }
 
     // Moves one message through the current holder; false without one.
-    QCoro::Task<bool> moveOne(QString messageId, QString targetFolderId);
+    QCoro::Task<MessageMove> moveOne(QString messageId, QString targetFolderId);
 
 Q_SIGNALS:
     void currentChanged(MessageListCubit *cubit);

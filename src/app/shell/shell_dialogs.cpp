@@ -60,10 +60,13 @@ void showSettingsDialog(QWidget *context, std::optional<QString> subEntry)
             router->go(location);
     };
     QPointer<QWidget> window = context ? context->window() : nullptr;
-    hooks.logout = [session, window]() -> QCoro::Task<> {
-        // A compose holding unsaved changes asks first, as its own close does.
-        const bool composesClosed = co_await closeComposesBeforeSignOut(window);
-        if (composesClosed && session)
+    // A compose holding unsaved changes asks first, as its own close does; kept open, it keeps
+    // the session, and the person stays where they were.
+    hooks.confirmLogout = [window]() -> QCoro::Task<bool> {
+        co_return co_await closeComposesBeforeSignOut(window);
+    };
+    hooks.logout = [session]() -> QCoro::Task<> {
+        if (session)
             co_await session->logout();
     };
     hooks.userSettings = kit::diOrNull<UserSettingsCubit>();

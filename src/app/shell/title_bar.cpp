@@ -159,19 +159,20 @@ MailTitleBar::Hooks MailTitleBar::defaultHooks(QWidget *context, std::function<v
         openAddAccountDialog(where);
         co_return std::nullopt;
     };
-    h.logout = [where, go]() -> QCoro::Task<> {
+    h.logout = [where, go]() -> QCoro::Task<bool> {
         // The session holder's sign-out revokes the app token, calls the server's logout with the
         // bearer, and empties the secure store and the local cache; then the login screen.
         // A compose holding unsaved changes asks first, as its own close does; kept open, it
         // keeps the session too.
         const bool composesClosed = co_await closeComposesBeforeSignOut(where);
         if (!composesClosed || !where)
-            co_return;
+            co_return false;
         SessionCubit *session = provided<SessionCubit>(where.data());
         if (session)
             co_await session->logout();
         if (go)
             go(QStringLiteral("/login"));
+        co_return true;
     };
     h.searchElsewhere = [where](const QString &scope, const QString &query) {
         DesktopHandOff::start(where, HubLinks::ouvrirRecherche(scope, query));
@@ -569,10 +570,10 @@ QCoro::Task<> MailTitleBar::logout()
     // The hook holds the router; this view goes away with the mail shell meanwhile.
     auto hook = hooks_.logout;
     auto preferences = hooks_.preferences;
-    if (hook)
-        co_await hook();
+    if (hook && !co_await hook())
+        co_return;
     // The history lives on the device, and the next person to sign in here must not be offered
-    // this one's searches. A refused sign-out (the hook throws) keeps them.
+    // this one's searches. A refused sign-out (the hook throws) or one called off keeps them.
     if (preferences) {
         if (auto store = preferences())
             SearchHistoryStore(store).clear();

@@ -42,8 +42,9 @@ public:
         std::function<QCoro::Task<std::optional<QString>>()> addAccount = {};
         // A blank compose surface for the account; absent while the program has none.
         std::function<void(QString accountId)> openCompose = {};
-        // Ends the session (the stores purged) and shows the login screen.
-        std::function<QCoro::Task<>()> logout = {};
+        // Ends the session (the stores purged) and shows the login screen; answers false when
+        // the person kept the session (a message being written that they chose to keep).
+        std::function<QCoro::Task<bool>()> logout = {};
         std::function<void(const QString &scope, const QString &query)> searchElsewhere = {};
         std::function<void()> openAdvancedSearch = {};
         // The local preferences store; nothing leaves the title bar without history.

@@ -319,18 +319,18 @@ void MailBodyTest::droppingTheOpenMessageGoesBackToTheList()
     f.set(1400, inbox(QStringLiteral("m-open")));
     QStringList moved, gone;
     bool succeed = true;
-    f.body->moveOne = [&](QString id, QString folder) -> QCoro::Task<bool> {
+    f.body->moveOne = [&](QString id, QString folder) -> QCoro::Task<MessageMove> {
         moved << id + "->" + folder;
-        co_return succeed;
+        co_return MessageMove{succeed, std::nullopt};
     };
     f.body->navigate = [&](const QString &location) { gone << location; };
 
-    QVERIFY(QCoro::waitFor(f.body->dropMessage(QStringLiteral("m-other"), QStringLiteral("f-archive"))));
+    QVERIFY(QCoro::waitFor(f.body->dropMessage(QStringLiteral("m-other"), QStringLiteral("f-archive"))).ok);
     QVERIFY(gone.isEmpty());
-    QVERIFY(QCoro::waitFor(f.body->dropMessage(QStringLiteral("m-open"), QStringLiteral("f-archive"))));
+    QVERIFY(QCoro::waitFor(f.body->dropMessage(QStringLiteral("m-open"), QStringLiteral("f-archive"))).ok);
     QCOMPARE(gone, QStringList{"/mail/INBOX"});
     succeed = false;
-    QVERIFY(!QCoro::waitFor(f.body->dropMessage(QStringLiteral("m-open"), QStringLiteral("f-archive"))));
+    QVERIFY(!QCoro::waitFor(f.body->dropMessage(QStringLiteral("m-open"), QStringLiteral("f-archive"))).ok);
     QCOMPARE(gone.size(), 1);
     QCOMPARE(moved.size(), 3);
 }

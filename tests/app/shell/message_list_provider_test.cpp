@@ -143,7 +143,7 @@ void MessageListProviderTest::unresolvedFolderHasNoHolder()
     QVERIFY(!f.provider.current());
     QVERIFY(!f.seen());
     QVERIFY(holder->isClosed());
-    QVERIFY(!QCoro::waitFor(f.provider.moveOne(QStringLiteral("m-1"), kArchive)));
+    QVERIFY(!QCoro::waitFor(f.provider.moveOne(QStringLiteral("m-1"), kArchive)).ok);
 }
 
 void MessageListProviderTest::unreadChangesReachTheFolder()
@@ -181,7 +181,7 @@ void MessageListProviderTest::moveGoesThroughTheHolder()
     store.refreshCounts(kAccount);
     f.provider.update(QStringLiteral("INBOX"), resolvedInbox());
     QVERIFY(f.loaded());
-    QVERIFY(QCoro::waitFor(f.provider.moveOne(id, kArchive)));
+    QVERIFY(QCoro::waitFor(f.provider.moveOne(id, kArchive)).ok);
     for (const MessageSummary &m : std::get<MessageListLoaded>(f.provider.current()->state()).messages)
         QVERIFY(m.id != id);
 }

@@ -41,6 +41,7 @@ private:
     QStringList went_;
     int logouts_ = 0;
     bool logoutRefused_ = false;
+    bool logoutKept_ = false;
 };
 
 void TitleBarTest::init()
@@ -49,15 +50,18 @@ void TitleBarTest::init()
     went_.clear();
     logouts_ = 0;
     logoutRefused_ = false;
+    logoutKept_ = false;
     MailTitleBar::Hooks hooks;
     hooks.go = [this](const QString &l) { went_ << l; };
     hooks.preferences = [this]() -> std::shared_ptr<kit::Preferences> { return prefs_; };
-    hooks.logout = [this]() -> QCoro::Task<> {
+    hooks.logout = [this]() -> QCoro::Task<bool> {
         ++logouts_;
         if (logoutRefused_)
             throw std::runtime_error("sign-out refused");
+        if (logoutKept_)
+            co_return false;
         went_ << QStringLiteral("/login");
-        co_return;
+        co_return true;
     };
     hooks_ = hooks;
     bar_ = std::make_unique<MailTitleBar>(nullptr, nullptr, hooks);
@@ -275,10 +279,18 @@ void TitleBarTest::signOutRunsTheSessionsLogout()
     QTRY_COMPARE(logouts_, 1);
     QCOMPARE(bar_->history()->load(), QStringList{QStringLiteral("budget 2026")});
 
-    // Whoever signs in next on this device is not offered this user's searches.
+    // One the person calls off (they keep a message being written) keeps them too.
     logoutRefused_ = false;
+    logoutKept_ = true;
     bar_->chooseAccountEntry(QStringLiteral("logout"));
     QTRY_COMPARE(logouts_, 2);
+    QCOMPARE(bar_->history()->load(), QStringList{QStringLiteral("budget 2026")});
+    QVERIFY(went_.isEmpty() || went_.last() != QStringLiteral("/login"));
+
+    // Whoever signs in next on this device is not offered this user's searches.
+    logoutKept_ = false;
+    bar_->chooseAccountEntry(QStringLiteral("logout"));
+    QTRY_COMPARE(logouts_, 3);
     QCOMPARE(went_.last(), QStringLiteral("/login"));
     QTRY_VERIFY(!prefs_->contains(SearchHistoryStore::kKey));
 }

@@ -141,6 +141,38 @@ private Q_SLOTS:
         QCOMPARE(requests(QStringLiteral("GET"), QStringLiteral("/api/v1/accounts")), 0);
     }
 
+    // A restore or a favourite the server answers with an error hands that error on, so that the
+    // notice can name it; the list is not loaded again.
+    void failedRestoreAndFavouriteCarryTheCause_data()
+    {
+        QTest::addColumn<bool>("restore");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("restore, server fault") << true << 500 << int(AppErrorKind::server);
+        QTest::newRow("restore, address taken") << true << 409 << int(AppErrorKind::conflict);
+        QTest::newRow("favourite, server fault") << false << 500 << int(AppErrorKind::server);
+        QTest::newRow("favourite, forbidden") << false << 403 << int(AppErrorKind::forbidden);
+    }
+    void failedRestoreAndFavouriteCarryTheCause()
+    {
+        QFETCH(bool, restore);
+        QFETCH(int, status);
+        QFETCH(int, kind);
+        loadNow();
+        const QString id = std::get<ContactsLoaded>(cubit_->state()).contacts.first().id;
+        localsuite::FaultRule fault;
+        fault.method = restore ? QStringLiteral("POST") : QStringLiteral("PUT");
+        fault.path = QStringLiteral("/api/v1/accounts/acc-1/contacts/*");
+        fault.status = status;
+        suite_->addFault(fault);
+        const ContactsChange change = restore ? QCoro::waitFor(cubit_->restore(id))
+                                              : QCoro::waitFor(cubit_->setFavorite(id, true));
+        QCOMPARE(change.outcome, ContactsChange::Outcome::failed);
+        QVERIFY(change.error);
+        QCOMPARE(int(change.error->kind()), kind);
+        QCOMPARE(requests(QStringLiteral("GET"), QStringLiteral("/api/v1/accounts")), 0);
+    }
+
     void removeEditsTheListWithoutReload()
     {
         loadNow();

@@ -2,8 +2,10 @@
 // editor is open brings the sign-in page with no dialog of the former session over it; a
 // sign-out with a message being written asks the question closing that message asks, and a
 // Cancel keeps the session and the message.
+#include "app/rezadazed_app.h"
 #include "features/messages/presentation/compose/compose_window.h"
 #include "kit/dialogs/app_dialog_route.h"
+#include "kit/router.h"
 #include "l10n/app_l10n_lookup.h"
 #include "support/journey_harness.h"
 #include "support/test_group.h"
@@ -175,17 +177,29 @@ private Q_SLOTS:
         J::type(QStringLiteral("Unsent thoughts"));
         QPointer<ComposeWindow> compose = shownCompose();
 
+        const QString before = journey->location();
+        QSignalSpy went(journey->app()->router(), &kit::Router::locationChanged);
         QVERIFY(signOut());
         QVERIFY(J::waitFor([] { return J::find(QStringLiteral("discardComposeDialog")); }));
         QVERIFY(requestsTo(*journey, QStringLiteral("POST"), QStringLiteral("/auth/logout")).isEmpty());
         QVERIFY(J::click(buttonIn(QStringLiteral("discardComposeDialog"), english().actionCancel())));
         QVERIFY(J::waitFor([] { return !J::find(QStringLiteral("discardComposeDialog")); }));
+        // Called off, the sign-out leaves the person where they were: the message as it was,
+        // the settings still open on the same entry, and no trip through the sign-in page.
         QVERIFY(compose && compose->isVisible() && !compose->isFinished());
         QCOMPARE(compose->subjectField()->text(), QStringLiteral("Unsent thoughts"));
-        QVERIFY(J::waitFor([this] { return journey->location().startsWith(QLatin1String("/mail")); }));
+        if (fromTheSettings) {
+            QVERIFY(J::waitFor([] { return J::find(QStringLiteral("settingsDialogLogoutTile")); }));
+            QVERIFY(J::find(QStringLiteral("settingsDialog")));
+        }
+        QCOMPARE(journey->location(), before);
+        QVERIFY2(went.isEmpty(), qPrintable(went.isEmpty() ? QString() : went.first().first().toString()));
         QVERIFY(requestsTo(*journey, QStringLiteral("POST"), QStringLiteral("/auth/logout")).isEmpty());
 
-        QVERIFY(signOut());
+        if (fromTheSettings)
+            QVERIFY(J::click(QStringLiteral("settingsDialogLogoutTile")));
+        else
+            QVERIFY(signOut());
         QVERIFY(J::waitFor([] { return J::find(QStringLiteral("saveComposeButton")); }));
         QVERIFY(J::click(QStringLiteral("saveComposeButton")));
         QVERIFY(J::waitFor([this] { return onSignInPage(*journey); }, 20000));

@@ -137,36 +137,36 @@ QCoro::Task<bool> ContactsCubit::remove(QString id)
     co_return true;
 }
 
-QCoro::Task<bool> ContactsCubit::restore(QString id)
+QCoro::Task<ContactsChange> ContactsCubit::restore(QString id)
 {
     if (!accountId_)
-        co_return false;
+        co_return ContactsChange::refused();
     QPointer<ContactsCubit> self(this);
     auto accounts = accounts_;
     try {
         co_await accounts->restoreContact(*accountId_, id);
     } catch (...) {
-        co_return false;
+        co_return ContactsChange::failed(AppError::fromCurrent());
     }
     if (self)
         co_await load();
-    co_return true;
+    co_return ContactsChange::done();
 }
 
-QCoro::Task<bool> ContactsCubit::setFavorite(QString id, bool value)
+QCoro::Task<ContactsChange> ContactsCubit::setFavorite(QString id, bool value)
 {
     if (!accountId_)
-        co_return false;
+        co_return ContactsChange::refused();
     QPointer<ContactsCubit> self(this);
     auto accounts = accounts_;
     try {
         co_await accounts->setContactFavorite(*accountId_, id, value);
     } catch (...) {
-        co_return false;
+        co_return ContactsChange::failed(AppError::fromCurrent());
     }
     if (self)
         co_await load();
-    co_return true;
+    co_return ContactsChange::done();
 }
 
 QCoro::Task<ContactsImportResult> ContactsCubit::importContacts(QList<Contact> contacts)

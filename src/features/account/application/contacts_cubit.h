@@ -27,8 +27,9 @@ public:
     QCoro::Task<ContactsChange> add(QString emailAddress, Contact contact);
     QCoro::Task<ContactsChange> update(QString id, Contact contact);
     QCoro::Task<bool> remove(QString id);
-    QCoro::Task<bool> restore(QString id);
-    QCoro::Task<bool> setFavorite(QString id, bool value);
+    // Refused (no error) before a list is loaded; else done, or failed with what went wrong.
+    QCoro::Task<ContactsChange> restore(QString id);
+    QCoro::Task<ContactsChange> setFavorite(QString id, bool value);
     // One create per card in order (a refused card is skipped), then one reload.
     QCoro::Task<ContactsImportResult> importContacts(QList<Contact> contacts);
 

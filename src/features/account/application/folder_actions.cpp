@@ -155,14 +155,18 @@ QCoro::Task<> FolderActions::dropMessage(MessageDropped onMessageDropped, QStrin
         co_return;
     QPointer<FolderListCubit> folders = folders_;
     const Services services = services_;
-    bool moved = false;
+    FolderChange moved;
     try {
         moved = co_await onMessageDropped(messageId, target);
     } catch (...) {
+        moved = FolderChange{false, AppError::fromCurrent()};
     }
-    if (!moved) {
-        if (services.notice)
-            services.notice(services.texts().folderMoveFailed());
+    if (!moved.ok) {
+        if (services.notice) {
+            const AppL10n texts = services.texts();
+            services.notice(moved.error ? texts.folderMoveFailedBecause(appErrorText(*moved.error, texts))
+                                        : texts.folderMoveFailed());
+        }
         co_return;
     }
     if (services.notice)

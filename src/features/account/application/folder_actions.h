@@ -3,6 +3,7 @@
 // notice with a catalogue text. Dialogs stay with the views (FolderActionsMenu).
 #pragma once
 
+#include "features/account/application/folder_list_cubit.h"
 #include "features/account/domain/folder.h"
 #include "l10n/app_l10n.h"
 
@@ -22,7 +23,7 @@ public:
     // Marks every message of a folder read on the server; the number it marked.
     using MarkFolderRead = std::function<QCoro::Task<int>(QString accountId, QString folderId)>;
     // Moves a dragged message to a folder (the sidebar's input); true when it moved.
-    using MessageDropped = std::function<QCoro::Task<bool>(QString messageId, Folder target)>;
+    using MessageDropped = std::function<QCoro::Task<FolderChange>(QString messageId, Folder target)>;
     // Opens the add-account dialog; the new account's id, or nothing when the user left.
     using AddAccountDialog = std::function<QCoro::Task<std::optional<QString>>()>;
     using NoticeSink = std::function<void(const QString &text)>;

@@ -7,8 +7,10 @@
 #include "core/hub/file_hand_off.h"
 #include "core/hub/suite_links.h"
 #include "core/widgets/dialog_page.h"
+#include "core/widgets/notice_host.h"
 #include "features/account/application/contacts_cubit.h"
 #include "features/account/domain/vcard.h"
+#include "kit/dialogs/edit_until_saved.h"
 #include "kit/dialogs/file_content.h"
 #include "kit/dialogs/file_picker.h"
 #include "kit/dialogs/show_app_dialog.h"
@@ -41,10 +43,10 @@ QString errorText()
     return kit::currentExceptionText();
 }
 
-QCoro::Task<std::optional<QString>> askCategory(QWidget *context, QString current)
+// The prompt for a card's category: it closes with the name typed (as typed; the caller trims).
+kit::AppDialogBuilder categoryPrompt(const AppL10n &t, QString current)
 {
-    const AppL10n t = viewTexts(context);
-    kit::AppDialogBuilder buildDialog = [=](kit::AppDialogRoute &route) {
+    return [=](kit::AppDialogRoute &route) {
         QWidget *page = appDialogPage(QStringLiteral("contactCategoryDialog"), 400);
         page->layout()->addWidget(appDialogTitle(t.contactsAddCategory(), page));
         auto *body = new QLabel(t.contactsCategoryBody(), page);
@@ -71,10 +73,6 @@ QCoro::Task<std::optional<QString>> askCategory(QWidget *context, QString curren
         QTimer::singleShot(0, field, [field] { field->setFocus(Qt::PopupFocusReason); });
         return page;
     };
-    const QVariant answer = co_await kit::showAppDialog(context, buildDialog);
-    if (answer.typeId() != QMetaType::QString)
-        co_return std::nullopt;
-    co_return answer.toString();
 }
 
 } // namespace
@@ -99,17 +97,34 @@ QCoro::Task<QString> categorise(QWidget *context, ContactsCubit *cubit, Contact 
 {
     const AppL10n t = viewTexts(context);
     QPointer<ContactsCubit> holder(cubit);
-    const std::optional<QString> answer = co_await askCategory(context, contact.category.value_or(QString()));
-    if (!answer)
-        co_return QString();
-    const QString category = answer->trimmed();
-    const Contact card = contact.withCategory(category.isEmpty() ? std::nullopt : std::optional(category));
-    if (!holder)
-        co_return t.contactsCategorySaveFailed();
-    const ContactsChange change = co_await holder->update(contact.id, card);
-    if (!change.ok())
+    // The prompt stays, holding what was typed, until the category is stored or the person gives
+    // it up; a failure is said above it with its cause, and a second Save tries again.
+    kit::EditorSave save = [holder, contact, t](QVariant value) -> QCoro::Task<std::optional<QString>> {
+        const QString category = value.toString().trimmed();
+        const Contact card = contact.withCategory(category.isEmpty() ? std::nullopt : std::optional(category));
+        if (!holder)
+            co_return t.contactsCategorySaveFailed();
+        const ContactsChange change = co_await holder->update(contact.id, card);
+        if (change.ok())
+            co_return std::nullopt;
         co_return change.error ? t.contactsCategorySaveFailedBecause(appErrorText(*change.error, t))
                                : t.contactsCategorySaveFailed();
+    };
+    QPointer<NoticeHost> host = NoticeHost::ofWindow(context);
+    kit::SaveFailureSink said = [host](const QString &text) {
+        if (!host)
+            return;
+        Notice notice;
+        notice.text = text;
+        host->showNotice(notice);
+    };
+    const QVariant saved = co_await kit::showEditorUntilSaved(context,
+                                                              categoryPrompt(t, contact.category.value_or(
+                                                                                    QString())),
+                                                              std::move(save), std::move(said));
+    if (saved.typeId() != QMetaType::QString)
+        co_return QString();
+    const QString category = saved.toString().trimmed();
     co_return category.isEmpty() ? t.contactsCategoryRemoved(contact.label())
                                  : t.contactsCategorySet(contact.label(), category);
 }

@@ -344,11 +344,11 @@ QWidget *ContactsScreen::buildRibbon()
                                   runNotice([](QPointer<ContactsScreen> screen,
                                                Contact card) -> QCoro::Task<QString> {
                                       const AppL10n texts = viewTexts(screen);
-                                      const bool ok = co_await screen->cubit_->restore(card.id);
+                                      const ContactsChange change = co_await screen->cubit_->restore(card.id);
                                       if (screen)
                                           screen->select(std::nullopt);
-                                      co_return ok ? texts.contactsRestored(card.label())
-                                                   : texts.contactsRestoreFailed();
+                                      co_return change.ok() ? texts.contactsRestored(card.label())
+                                                            : restoreFailureText(change, texts);
                                   }(self, contact));
                               });
     row->addWidget(restoreCommand_);
@@ -387,23 +387,25 @@ QWidget *ContactsScreen::buildRibbon()
                                    notice(contact_actions::shareVCard(*c, viewTexts(this)));
                            }));
     row->addWidget(vDivider(ribbon_));
-    favoriteCommand_ = command(QStringLiteral("ribbonFavoriteContact"), QStringLiteral("star_border"),
-                               &AppL10n::folderAddFavorite, true, [this] {
-                                   const auto c = selectedContact();
-                                   if (!c)
-                                       return;
-                                   QPointer<ContactsScreen> self(this);
-                                   runNotice([](QPointer<ContactsScreen> screen,
-                                                Contact card) -> QCoro::Task<QString> {
-                                       const AppL10n texts = viewTexts(screen);
-                                       const bool ok = co_await screen->cubit_->setFavorite(card.id,
-                                                                                            !card.favorite);
-                                       if (!ok)
-                                           co_return texts.contactsFavoriteFailed();
-                                       co_return card.favorite ? texts.contactsFavoriteRemoved(card.label())
-                                                               : texts.contactsFavoriteAdded(card.label());
-                                   }(self, *c));
-                               });
+    favoriteCommand_
+        = command(QStringLiteral("ribbonFavoriteContact"), QStringLiteral("star_border"),
+                  &AppL10n::folderAddFavorite, true, [this] {
+                      const auto c = selectedContact();
+                      if (!c)
+                          return;
+                      QPointer<ContactsScreen> self(this);
+                      runNotice([](QPointer<ContactsScreen> screen, Contact card) -> QCoro::Task<QString> {
+                          const AppL10n texts = viewTexts(screen);
+                          const ContactsChange change = co_await screen->cubit_->setFavorite(card.id,
+                                                                                             !card.favorite);
+                          if (!change.ok())
+                              co_return change.error
+                                  ? texts.contactsFavoriteFailedBecause(appErrorText(*change.error, texts))
+                                  : texts.contactsFavoriteFailed();
+                          co_return card.favorite ? texts.contactsFavoriteRemoved(card.label())
+                                                  : texts.contactsFavoriteAdded(card.label());
+                      }(self, *c));
+                  });
     row->addWidget(favoriteCommand_);
     row->addWidget(command(QStringLiteral("ribbonCategoryContact"), QStringLiteral("sell"),
                            &AppL10n::contactsAddCategory, true, [this] {
@@ -705,6 +707,15 @@ QString ContactsScreen::saveFailureText(const ContactsChange &change, const AppL
     if (change.error->kind() == AppErrorKind::conflict)
         return t.contactsSaveFailed();
     return t.contactsSaveFailedBecause(appErrorText(*change.error, t));
+}
+
+QString ContactsScreen::restoreFailureText(const ContactsChange &change, const AppL10n &t)
+{
+    // The server refuses a restore whose address another card now holds: that refusal is the
+    // one the fixed text describes; any other failure says its own cause.
+    if (!change.error || change.error->kind() == AppErrorKind::conflict)
+        return t.contactsRestoreFailed();
+    return t.contactsRestoreFailedBecause(appErrorText(*change.error, t));
 }
 
 QCoro::Task<> ContactsScreen::openEditor(std::optional<Contact> existing)

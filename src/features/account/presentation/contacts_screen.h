@@ -55,6 +55,7 @@ public:
     // again on the card as typed.
     QCoro::Task<> openEditor(std::optional<Contact> existing);
     static QString saveFailureText(const ContactsChange &change, const AppL10n &texts);
+    static QString restoreFailureText(const ContactsChange &change, const AppL10n &texts);
     QCoro::Task<> composeTo(Contact contact);
     // "/mail/INBOX?q=" with "from:<address>" query-encoded.
     static QString searchLocation(const QString &address);

@@ -2,6 +2,7 @@
 #include "kit/safe_html/untrusted_text.h"
 
 #include "core/error/app_error.h"
+#include "core/error/app_error_text.h"
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/notice_host.h"
 #include "features/account/application/folder_list_cubit.h"
@@ -256,7 +257,7 @@ QCoro::Task<> FolderSidebar::removeAccount(MailAccount account)
         self->navigate(mailLocation(self->folderToken_ && !self->folderToken_->isEmpty()
                                         ? *self->folderToken_
                                         : QStringLiteral("INBOX")));
-    self->showNotice(failure ? texts.accountDisconnectFailed()
+    self->showNotice(failure ? texts.accountDisconnectFailedBecause(appErrorText(*failure, texts))
                              : texts.accountDisconnected(account.emailAddress));
 }
 
@@ -363,12 +364,14 @@ QCoro::Task<bool> FolderSidebar::dropMessageOn(int row, QString messageId)
     const FolderPaneRow paneRow = model_->paneRow(row);
     const Folder folder = *paneRow.folder;
     QPointer<FolderSidebar> self(this);
-    const bool moved = co_await onMessageDropped_(messageId, folder);
+    const FolderChange change = co_await onMessageDropped_(messageId, folder);
+    const bool moved = change.ok;
     if (!self)
         co_return moved;
     const AppL10n texts = viewTexts(self);
-    self->showNotice(moved ? texts.folderMovedTo(folderLabel(texts, folder, paneRow.depth))
-                           : texts.folderMoveFailed());
+    self->showNotice(moved          ? texts.folderMovedTo(folderLabel(texts, folder, paneRow.depth))
+                     : change.error ? texts.folderMoveFailedBecause(appErrorText(*change.error, texts))
+                                    : texts.folderMoveFailed());
     if (moved && self->cubit_)
         co_await self->cubit_->refreshFolder(folder.id);
     co_return moved;

@@ -4,6 +4,7 @@
 // there through the window's drop handler.
 #pragma once
 
+#include "features/account/application/folder_list_cubit.h"
 #include "features/account/domain/folder.h"
 #include "features/account/presentation/folder_sidebar_delegate.h"
 
@@ -31,7 +32,7 @@ class FolderSidebar : public QWidget {
     Q_OBJECT
 public:
     // Completes with true when the message was moved.
-    using MessageDropped = std::function<QCoro::Task<bool>(QString messageId, Folder folder)>;
+    using MessageDropped = std::function<QCoro::Task<FolderChange>(QString messageId, Folder folder)>;
 
     // The folder actions the pane offers but does not carry out itself (folder menu, new
     // folder, placeholder folders, groups, add account). A control whose action is not

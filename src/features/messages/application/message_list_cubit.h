@@ -5,6 +5,7 @@
 // special lists: one request, no paging, pins, filters nor cache.
 #pragma once
 
+#include "core/error/app_error.h"
 #include "core/storage/desired_kind.h"
 #include "features/messages/application/mail_list_filter.h"
 #include "features/messages/application/message_list_state.h"
@@ -35,6 +36,14 @@ struct MessageListOptions {
     bool isTrash = false;
     bool isSnoozed = false;
     bool isOutbox = false;
+};
+
+// What moving one message came to: `ok`, or not, with the server's or the network's error when
+// one stopped it (none: the message is no longer listed, or the move could not be kept on the
+// device).
+struct MessageMove {
+    bool ok = false;
+    std::optional<AppError> error;
 };
 
 class MessageListCubit : public kit::Cubit<MessageListState> {
@@ -76,6 +85,8 @@ public:
     QCoro::Task<bool> setFlagged(QString id, bool flagged);
     QCoro::Task<bool> trashOne(QString id);
     QCoro::Task<bool> moveOne(QString id, QString targetFolderId);
+    // The same move, with what stopped it.
+    QCoro::Task<MessageMove> moveOneChange(QString id, QString targetFolderId);
     QCoro::Task<bool> snoozeOne(QString id, QDateTime until);
     QCoro::Task<bool> wakeUpOne(QString id);
     QCoro::Task<bool> pinOne(QString id);
@@ -122,7 +133,7 @@ private:
     void notifyUnread(int delta);
     // One row's read or flagged mark (exactly one given), as setRead and setFlagged ask.
     QCoro::Task<bool> flagUpdate(QString id, std::optional<bool> read, std::optional<bool> flagged);
-    QCoro::Task<bool> removeOne(QString id, std::optional<QString> targetFolderId);
+    QCoro::Task<MessageMove> removeOne(QString id, std::optional<QString> targetFolderId);
     // One server call after which the row leaves this list (snooze, wake up).
     QCoro::Task<bool> leaveListAfter(QString id, PerMessage call);
     // Moves the row between the pinned rows and the others, each kept newest first.

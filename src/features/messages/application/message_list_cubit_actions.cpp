@@ -122,19 +122,24 @@ QCoro::Task<bool> MessageListCubit::flagUpdate(QString id, std::optional<bool> r
 
 QCoro::Task<bool> MessageListCubit::trashOne(QString id)
 {
-    return removeOne(std::move(id), std::nullopt);
+    co_return (co_await removeOne(std::move(id), std::nullopt)).ok;
 }
 
 QCoro::Task<bool> MessageListCubit::moveOne(QString id, QString targetFolderId)
 {
+    co_return (co_await removeOne(std::move(id), std::move(targetFolderId))).ok;
+}
+
+QCoro::Task<MessageMove> MessageListCubit::moveOneChange(QString id, QString targetFolderId)
+{
     return removeOne(std::move(id), std::move(targetFolderId));
 }
 
-QCoro::Task<bool> MessageListCubit::removeOne(QString id, std::optional<QString> targetFolderId)
+QCoro::Task<MessageMove> MessageListCubit::removeOne(QString id, std::optional<QString> targetFolderId)
 {
     const std::optional<MessageSummary> row = findRow(id);
     if (!row)
-        co_return false;
+        co_return MessageMove{};
     QPointer<MessageListCubit> self(this);
     auto repository = repository_;
     if (isCachedList()) {
@@ -142,7 +147,7 @@ QCoro::Task<bool> MessageListCubit::removeOne(QString id, std::optional<QString>
                                   ? co_await recordDesired(id, DesiredKind::folder, *targetFolderId)
                                   : co_await recordDesired(id, DesiredKind::trash, QString());
         if (!recorded)
-            co_return false;
+            co_return MessageMove{};
     } else {
         try {
             if (targetFolderId)
@@ -150,14 +155,14 @@ QCoro::Task<bool> MessageListCubit::removeOne(QString id, std::optional<QString>
             else
                 co_await repository->trash(accountId_, id);
         } catch (...) {
-            co_return false;
+            co_return MessageMove{false, AppError::fromCurrent()};
         }
     }
     if (!self)
-        co_return true;
+        co_return MessageMove{true, std::nullopt};
     removeLocally(id);
     notifyUnread(row->isRead ? 0 : -1);
-    co_return true;
+    co_return MessageMove{true, std::nullopt};
 }
 
 QCoro::Task<bool> MessageListCubit::snoozeOne(QString id, QDateTime until)

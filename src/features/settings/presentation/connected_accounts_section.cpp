@@ -3,6 +3,7 @@
 #include "core/widgets/actions_under_when_narrow.h"
 
 #include "core/error/app_error.h"
+#include "core/error/app_error_text.h"
 #include "core/realtime/mail_refresh_bus.h"
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/elided_label.h"
@@ -657,7 +658,7 @@ QCoro::Task<> ConnectedAccountsSection::refreshDefault(MailAccount account)
         if (self)
             self->reload();
     } catch (...) {
-        notices.show(t.accountRefreshFailed());
+        notices.show(t.accountRefreshFailedBecause(appErrorText(AppError::fromCurrent(), t)));
     }
 }
 
@@ -737,7 +738,7 @@ QCoro::Task<> ConnectedAccountsSection::reconnect(MailAccount account)
         if (self)
             self->reload();
     } catch (...) {
-        notices.show(t.accountReconnectFailed());
+        notices.show(t.accountReconnectFailedBecause(appErrorText(AppError::fromCurrent(), t)));
     }
 }
 
@@ -767,7 +768,7 @@ QCoro::Task<> ConnectedAccountsSection::switchServer(MailAccount account)
                 co_await self->reconnect(current);
         }
     } catch (...) {
-        notices.show(t.accountSwitchFailed());
+        notices.show(t.accountSwitchFailedBecause(appErrorText(AppError::fromCurrent(), t)));
     }
 }
 
@@ -809,7 +810,7 @@ QCoro::Task<> ConnectedAccountsSection::disconnect(MailAccount account, QList<Ma
         co_return;
     const std::optional<AppError> failure = co_await service->disconnect(account.id);
     if (failure) {
-        notices.show(t.accountDisconnectFailed());
+        notices.show(t.accountDisconnectFailedBecause(appErrorText(*failure, t)));
         co_return;
     }
     notices.show(t.accountDisconnected(account.emailAddress));

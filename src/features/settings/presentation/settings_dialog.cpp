@@ -170,15 +170,6 @@ private:
     QString name_;
 };
 
-QCoro::Task<> settingsDialogLogout(std::function<void(const QString &)> go,
-                                   std::function<QCoro::Task<>()> logout)
-{
-    if (logout)
-        co_await logout();
-    if (go)
-        go(QStringLiteral("/login"));
-}
-
 } // namespace
 
 SettingsDialog::SettingsDialog(std::optional<QString> sousEntree, SettingsDialogHooks hooks,
@@ -632,11 +623,30 @@ QWidget *SettingsDialog::sessionPanel(QWidget *parent)
 
 void SettingsDialog::logout()
 {
-    // What navigates is taken before anything closes: the dialog and its context go first.
-    auto go = hooks_.go;
-    auto signOut = hooks_.logout;
-    Q_EMIT closeRequested();
-    kit::startDetached(settingsDialogLogout(std::move(go), std::move(signOut)), lcSettingsDialog());
+    // The question a sign-out may raise (a message being written) shows over the dialog, and a
+    // Cancel there leaves the dialog and the page behind it as they were. Once it is answered,
+    // the dialog closes, the session ends and the sign-in page comes. What navigates is taken
+    // now: the dialog and its context go first.
+    if (signingOut_)
+        return;
+    signingOut_ = true;
+    kit::startDetached(
+        [](QPointer<SettingsDialog> dialog, std::function<void(const QString &)> go,
+           std::function<QCoro::Task<bool>()> confirm,
+           std::function<QCoro::Task<>()> signOut) -> QCoro::Task<> {
+            const bool goOn = confirm ? co_await confirm() : true;
+            if (dialog)
+                dialog->signingOut_ = false;
+            if (!goOn)
+                co_return;
+            if (dialog)
+                Q_EMIT dialog->closeRequested();
+            if (signOut)
+                co_await signOut();
+            if (go)
+                go(QStringLiteral("/login"));
+        }(QPointer<SettingsDialog>(this), hooks_.go, hooks_.confirmLogout, hooks_.logout),
+        lcSettingsDialog());
 }
 
 void SettingsDialog::retranslate()

@@ -29,6 +29,9 @@ class AppDialogRoute;
 // the add-account dialog; without `go` or `logout` the sign-out only closes the dialog.
 struct SettingsDialogHooks {
     std::function<void(const QString &location)> go;
+    // Asked before the sign-out, while the dialog is still open: false when the person keeps the
+    // session (a message being written that they chose to keep); the dialog then stays as it was.
+    std::function<QCoro::Task<bool>()> confirmLogout;
     std::function<QCoro::Task<>()> logout;
     std::function<void(QWidget *context)> addAccount;
     std::shared_ptr<UserSettingsCubit> userSettings;
@@ -112,4 +115,6 @@ private:
     QString panelEntry_;       // "categorie/sous" of the panel shown
     int panelStateIndex_ = -1; // the mail settings state the panel was built for
     std::optional<QString> logoutGoTo_;
+    // A sign-out is asking or running: another click on its tile waits for it.
+    bool signingOut_ = false;
 };

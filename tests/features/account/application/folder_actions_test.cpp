@@ -313,9 +313,9 @@ private Q_SLOTS:
         QCOMPARE(page.items.size(), 2);
         auto messages = messages_;
         const FolderActions::MessageDropped move = [messages](QString messageId,
-                                                              Folder target) -> QCoro::Task<bool> {
+                                                              Folder target) -> QCoro::Task<FolderChange> {
             co_await messages->move(QStringLiteral("acc-1"), messageId, target.id);
-            co_return true;
+            co_return FolderChange{true, std::nullopt};
         };
         for (const auto &m : page.items)
             awaitResult(actions_->dropMessage(move, m.id, archive, QStringLiteral("Archive")));
@@ -325,11 +325,24 @@ private Q_SLOTS:
                             QStringLiteral("/api/v1/accounts/acc-1/folders/") + archive.id),
                  2);
 
-        const FolderActions::MessageDropped refused = [](QString, Folder) -> QCoro::Task<bool> {
-            co_return false;
+        const FolderActions::MessageDropped refused = [](QString, Folder) -> QCoro::Task<FolderChange> {
+            co_return FolderChange{};
         };
         awaitResult(actions_->dropMessage(refused, page.items[0].id, inbox, QStringLiteral("Inbox")));
         QCOMPARE(notices_.last(), QStringLiteral("Move failed."));
+        // A move the server answered with an error says that error.
+        const FolderActions::MessageDropped failed = [messages](QString messageId,
+                                                                Folder target) -> QCoro::Task<FolderChange> {
+            co_await messages->move(QStringLiteral("acc-1"), messageId, target.id);
+            co_return FolderChange{true, std::nullopt};
+        };
+        localsuite::FaultRule fault;
+        fault.method = QStringLiteral("*");
+        fault.path = QStringLiteral("/api/v1/accounts/acc-1/messages/*");
+        fault.status = 500;
+        suite_->addFault(fault);
+        awaitResult(actions_->dropMessage(failed, page.items[0].id, inbox, QStringLiteral("Inbox")));
+        QCOMPARE(notices_.last(), QStringLiteral("Move failed: Server error. Try again later."));
     }
 
     void placeholderCreatesItsFixedName()

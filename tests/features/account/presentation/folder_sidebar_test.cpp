@@ -73,6 +73,7 @@ struct Fixture {
     FolderSidebar *sidebar = nullptr;
     QList<QPair<QString, QString>> dropped; // message id, folder id
     bool moveSucceeds = true;
+    std::optional<AppError> moveError;
     QStringList locations;
 
     explicit Fixture(const QString &token = QStringLiteral("INBOX"))
@@ -85,9 +86,9 @@ struct Fixture {
         cubit = std::make_unique<FolderListCubit>(repository, selection, disconnect);
         sidebar = new FolderSidebar(
             cubit.get(), token,
-            [this](QString messageId, Folder target) -> QCoro::Task<bool> {
+            [this](QString messageId, Folder target) -> QCoro::Task<FolderChange> {
                 dropped.append({messageId, target.id});
-                co_return moveSucceeds;
+                co_return FolderChange{moveSucceeds, moveSucceeds ? std::nullopt : moveError};
             },
             &window);
         sidebar->navigate = [this](const QString &location) { locations << location; };
@@ -291,6 +292,10 @@ void FolderSidebarTest::dropOnFolderRow()
     f.moveSucceeds = false;
     QVERIFY(!QCoro::waitFor(f.sidebar->dropMessageOn(archive, QStringLiteral("m-2"))));
     QTRY_COMPARE(f.notice(), QStringLiteral("Move failed."));
+    // A move the server or the network stopped says what stopped it.
+    f.moveError = AppError(AppErrorKind::timeout);
+    QVERIFY(!QCoro::waitFor(f.sidebar->dropMessageOn(archive, QStringLiteral("m-3"))));
+    QTRY_COMPARE(f.notice(), QStringLiteral("Move failed: The server is taking too long to respond."));
 }
 
 void FolderSidebarTest::dragHighlightsOnlyAcceptableRows()

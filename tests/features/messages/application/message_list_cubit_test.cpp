@@ -108,6 +108,7 @@ private Q_SLOTS:
     void rangeSelectionFromAnchor();
     void pinAndUnpinKeepNewestFirst();
     void singleActionsReportUnread();
+    void refusedMoveCarriesTheCause();
     void cachedListRecordsOfflineChanges();
     void categorizeIsOptimistic();
     void listActions_data();
@@ -670,6 +671,32 @@ void MessageListCubitTest::singleActionsReportUnread()
     fx_->suite.addFault(refused);
     QVERIFY(!await(list->setFlagged(QStringLiteral("m1"), true)));
     QVERIFY(!std::get<MessageListLoaded>(list->state()).messages.first().isFlagged);
+}
+
+// A move the server refuses hands its error on (for the notice to name it) and leaves the row;
+// one of a message no longer listed is refused with no error and sends nothing.
+void MessageListCubitTest::refusedMoveCarriesTheCause()
+{
+    seedInbox(2);
+    auto list = makeList();
+    await(list->load());
+    fx_->suite.clearRequests();
+
+    const MessageMove unknown = await(list->moveOneChange(QStringLiteral("nowhere"), MailFixture::archive));
+    QVERIFY(!unknown.ok);
+    QVERIFY(!unknown.error);
+    QVERIFY(fx_->suite.requests().isEmpty());
+
+    FaultRule refused;
+    refused.method = QStringLiteral("POST");
+    refused.path = QStringLiteral("/api/v1/accounts/acc-1/messages/m1/move");
+    refused.status = 500;
+    fx_->suite.addFault(refused);
+    const MessageMove failed = await(list->moveOneChange(QStringLiteral("m1"), MailFixture::archive));
+    QVERIFY(!failed.ok);
+    QVERIFY(failed.error);
+    QCOMPARE(failed.error->kind(), AppErrorKind::server);
+    QVERIFY(idsOf(std::get<MessageListLoaded>(list->state()).messages).contains(QStringLiteral("m1")));
 }
 
 void MessageListCubitTest::cachedListRecordsOfflineChanges()

@@ -30,6 +30,8 @@ class SettingsDialogTest : public QObject {
     std::unique_ptr<PanelWindow> window_;
     L10n *l10n_ = nullptr;
     QStringList steps_;
+    // What the sign-out hook answers: false when the person kept the session.
+    bool signOutGoesOn_ = true;
 
     SettingsDialogHooks hooks()
     {
@@ -38,6 +40,10 @@ class SettingsDialogTest : public QObject {
         auto repository = repository_;
         h.mailSettings = [repository] { return std::make_shared<MailSettingsCubit>(repository); };
         h.go = [this](const QString &location) { steps_ << QStringLiteral("go ") + location; };
+        h.confirmLogout = [this]() -> QCoro::Task<bool> {
+            steps_ << (dialog() ? QStringLiteral("asked, dialog open") : QStringLiteral("asked"));
+            co_return signOutGoesOn_;
+        };
         h.logout = [this]() -> QCoro::Task<> {
             steps_ << (dialog() ? QStringLiteral("logout, dialog open") : QStringLiteral("logout"));
             co_return;
@@ -112,6 +118,7 @@ private Q_SLOTS:
         window_ = std::make_unique<PanelWindow>();
         l10n_ = new L10n(window_->window());
         steps_.clear();
+        signOutGoesOn_ = true;
     }
     void cleanup()
     {
@@ -235,13 +242,35 @@ private Q_SLOTS:
         QCOMPARE(d->shownEntryId(), QStringLiteral("Réponses automatiques"));
     }
 
-    void signOutClosesFirstThenNavigates()
+    // The sign-out asks with the dialog still open; once answered, the dialog closes first, then
+    // the session ends and the sign-in page comes. One the person called off leaves the dialog
+    // where it was.
+    void signOutNavigatesOnlyOnceDone_data()
     {
+        QTest::addColumn<bool>("goesOn");
+        QTest::newRow("signed out") << true;
+        QTest::newRow("called off") << false;
+    }
+    void signOutNavigatesOnlyOnceDone()
+    {
+        QFETCH(bool, goesOn);
+        signOutGoesOn_ = goesOn;
         SettingsDialog *d = open(QStringLiteral("Session"));
         QVERIFY(d);
         QVERIFY(window_->click(QStringLiteral("settingsDialogLogoutTile")));
-        QTRY_COMPARE(steps_, (QStringList{QStringLiteral("logout"), QStringLiteral("go /login")}));
-        QTRY_VERIFY(!dialog());
+        if (goesOn) {
+            QTRY_COMPARE(steps_, (QStringList{QStringLiteral("asked, dialog open"), QStringLiteral("logout"),
+                                              QStringLiteral("go /login")}));
+            QTRY_VERIFY(!dialog());
+            return;
+        }
+        QTRY_COMPARE(steps_, QStringList{QStringLiteral("asked, dialog open")});
+        QCOMPARE(dialog(), d);
+        QVERIFY(window_->shows(QStringLiteral("settingsDialogLogoutTile")));
+        // Asked again, the sign-out runs again.
+        QVERIFY(window_->click(QStringLiteral("settingsDialogLogoutTile")));
+        QTRY_COMPARE(steps_.size(), 2);
+        QCOMPARE(dialog(), d);
     }
 
     void closeButtonClosesAndReleasesTheMailSettings()

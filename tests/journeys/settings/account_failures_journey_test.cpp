@@ -1,0 +1,114 @@
+// The accounts panel's actions that the server refuses: the notice names what went wrong, and
+// the account stays listed as it was.
+#include "support/journey_harness.h"
+#include "support/test_group.h"
+
+#include <QApplication>
+#include <QScrollArea>
+#include <QWheelEvent>
+#include <QtTest>
+
+namespace {
+
+using J = JourneyHarness;
+
+// A person scrolls the panel until the control shows: the wheel over the panel's scroll area.
+bool scrollIntoSight(const QString &key)
+{
+    for (int turn = 0; turn < 40; ++turn) {
+        QWidget *target = J::find<QWidget>(key);
+        if (!target)
+            return false;
+        QScrollArea *area = nullptr;
+        for (QWidget *up = target->parentWidget(); up && !area; up = up->parentWidget())
+            area = qobject_cast<QScrollArea *>(up);
+        if (!area)
+            return true;
+        QWidget *viewport = area->viewport();
+        const QRect shown(target->mapTo(viewport, QPoint(0, 0)), target->size());
+        if (viewport->rect().contains(shown))
+            return true;
+        const int delta = shown.top() < 0 ? 120 : -120;
+        const QPoint at = viewport->rect().center();
+        QWheelEvent wheel(QPointF(at), QPointF(viewport->mapToGlobal(at)), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+        QCoreApplication::processEvents();
+    }
+    return false;
+}
+
+bool clickInSight(const QString &key)
+{
+    return J::waitFor([&key] { return J::find<QWidget>(key) != nullptr; }) && scrollIntoSight(key)
+           && J::click(key);
+}
+
+} // namespace
+
+class AccountFailuresJourneyTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<JourneyHarness> journey_;
+
+private Q_SLOTS:
+    void init() { journey_ = std::make_unique<JourneyHarness>(); }
+    void cleanup()
+    {
+        J::saveScreenshotIfFailed();
+        journey_.reset();
+    }
+
+    void refusedActionsNameTheCause_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("refresh, server fault")
+            << QStringLiteral("settingsAccountRefresh-acc-1") << QStringLiteral("GET")
+            << QStringLiteral("/api/v1/accounts/acc-1/folders*") << 500
+            << QStringLiteral("Refresh failed: Server error. Try again later.");
+        QTest::newRow("disconnect, server fault")
+            << QStringLiteral("settingsAccountDisconnect-acc-4") << QStringLiteral("DELETE")
+            << QStringLiteral("/api/v1/accounts/acc-4*") << 500
+            << QStringLiteral("Disconnection failed: Server error. Try again later.");
+        // Status 0: the connection drops without an answer.
+        QTest::newRow("disconnect, connection lost")
+            << QStringLiteral("settingsAccountDisconnect-acc-4") << QStringLiteral("DELETE")
+            << QStringLiteral("/api/v1/accounts/acc-4*") << 0
+            << QStringLiteral("Disconnection failed: Connection failed. Check your network.");
+    }
+    void refusedActionsNameTheCause()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, method);
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        QFETCH(QString, said);
+        QVERIFY(journey_->signIn());
+        QVERIFY(J::click(QStringLiteral("headerSettingsButton")));
+        QVERIFY(J::waitFor([] { return J::find(QStringLiteral("connectedAccountsSection")); }));
+        QVERIFY(J::waitFor([&] { return J::find(button); }));
+
+        localsuite::FaultRule fault;
+        fault.method = method;
+        fault.path = path;
+        fault.status = status;
+        fault.drop = status == 0;
+        // Every matching request: the mail page behind reads the folders too.
+        fault.count = -1;
+        journey_->server().addFault(fault);
+        QVERIFY(clickInSight(button));
+        if (method == u"DELETE") {
+            QVERIFY(J::waitFor([] { return J::find(QStringLiteral("accountRemoveDialog")); }));
+            QVERIFY(J::click(QStringLiteral("accountRemoveConfirm")));
+        }
+        QVERIFY2(J::waitFor([&] { return J::findByText(said); }), qPrintable(said));
+        if (method == u"DELETE")
+            QVERIFY(J::find(QStringLiteral("settingsAccountTile-acc-4")));
+    }
+};
+
+RZ_TEST_CLASS(AccountFailuresJourneyTest)
+#include "account_failures_journey_test.moc"
