@@ -529,7 +529,8 @@ private Q_SLOTS:
         suite_->addFault(
             answerOn(QStringLiteral("GET"), QStringLiteral("/api/v1/accounts/acc-1/folders"), 500, "{}"));
         QVERIFY(window_->click(QStringLiteral("settingsAccountRefresh-acc-1")));
-        QTRY_VERIFY(window_->noticed(QStringLiteral("Refresh failed.")));
+        // The notice names the cause the server gave.
+        QTRY_VERIFY(window_->noticed(QStringLiteral("Refresh failed: Server error. Try again later.")));
     }
 
     void addAccountTileOpensTheDialogThenReloads()
