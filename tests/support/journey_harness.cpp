@@ -27,6 +27,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QStyleOption>
@@ -36,6 +37,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include <algorithm>
@@ -725,6 +727,37 @@ bool JourneyHarness::click(const QString &objectName, Qt::KeyboardModifiers modi
         return false;
     }
     return click(w, modifiers);
+}
+
+bool JourneyHarness::scrollIntoSight(const QString &key)
+{
+    for (int turn = 0; turn < 40; ++turn) {
+        QWidget *target = JourneyHarness::find<QWidget>(key);
+        if (!target)
+            return false;
+        QScrollArea *area = nullptr;
+        for (QWidget *up = target->parentWidget(); up && !area; up = up->parentWidget())
+            area = qobject_cast<QScrollArea *>(up);
+        if (!area)
+            return true;
+        QWidget *viewport = area->viewport();
+        const QRect shown(target->mapTo(viewport, QPoint(0, 0)), target->size());
+        if (viewport->rect().contains(shown))
+            return true;
+        const int delta = shown.top() < 0 ? 120 : -120;
+        const QPoint at = viewport->rect().center();
+        QWheelEvent wheel(QPointF(at), QPointF(viewport->mapToGlobal(at)), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+        QCoreApplication::processEvents();
+    }
+    return false;
+}
+
+bool JourneyHarness::clickInSight(const QString &key)
+{
+    return JourneyHarness::waitFor([&key] { return JourneyHarness::find<QWidget>(key) != nullptr; })
+           && scrollIntoSight(key) && JourneyHarness::click(key);
 }
 
 QWidget *JourneyHarness::openRibbonTabHolding(const QString &objectName)

@@ -83,6 +83,10 @@ public:
     static bool click(QWidget *widget, Qt::KeyboardModifiers modifiers = {}, QPoint at = {},
                       Qt::MouseButton button = Qt::LeftButton);
     static bool click(const QString &objectName, Qt::KeyboardModifiers modifiers = {});
+    // Scrolls the page holding `objectName` with the wheel, as a person would, until it shows.
+    static bool scrollIntoSight(const QString &objectName);
+    // Waits for the control, brings it into sight, then clicks it.
+    static bool clickInSight(const QString &objectName);
     static bool clickText(const QString &text, Qt::KeyboardModifiers modifiers = {});
     // Clicks the ribbon's tabs in turn, as a person looks for a control, until the one named
     // `objectName` shows; that control, or null when no tab holds it.

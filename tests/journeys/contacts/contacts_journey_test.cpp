@@ -10,6 +10,7 @@
 #include "features/account/presentation/contacts_list_view.h"
 #include "features/account/presentation/contacts_screen.h"
 #include "features/messages/presentation/compose/recipient_field.h"
+#include "journeys/contacts/contacts_journey.h"
 #include "kit/http/http_client.h"
 #include "kit/service_registry.h"
 #include "localsuite/database.h"
@@ -30,22 +31,8 @@ namespace {
 
 using J = JourneyHarness;
 
-ContactsListView *contactsList()
-{
-    return J::find<ContactsListView>(QStringLiteral("contactsList"));
-}
-
-int rowOfAddress(const QString &address)
-{
-    ContactsListView *list = contactsList();
-    if (!list)
-        return -1;
-    const QList<Contact> &cards = list->contactsModel()->contacts();
-    for (int i = 0; i < cards.size(); ++i)
-        if (cards.at(i).emailAddress == address)
-            return i;
-    return -1;
-}
+using contacts_journey::contactsList;
+using contacts_journey::rowOfAddress;
 
 bool clickRowAction(const QString &address, ContactRowAction action)
 {

@@ -12,38 +12,6 @@ namespace {
 
 using J = JourneyHarness;
 
-// A person scrolls the panel until the control shows: the wheel over the panel's scroll area.
-bool scrollIntoSight(const QString &key)
-{
-    for (int turn = 0; turn < 40; ++turn) {
-        QWidget *target = J::find<QWidget>(key);
-        if (!target)
-            return false;
-        QScrollArea *area = nullptr;
-        for (QWidget *up = target->parentWidget(); up && !area; up = up->parentWidget())
-            area = qobject_cast<QScrollArea *>(up);
-        if (!area)
-            return true;
-        QWidget *viewport = area->viewport();
-        const QRect shown(target->mapTo(viewport, QPoint(0, 0)), target->size());
-        if (viewport->rect().contains(shown))
-            return true;
-        const int delta = shown.top() < 0 ? 120 : -120;
-        const QPoint at = viewport->rect().center();
-        QWheelEvent wheel(QPointF(at), QPointF(viewport->mapToGlobal(at)), QPoint(), QPoint(0, delta),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(viewport, &wheel);
-        QCoreApplication::processEvents();
-    }
-    return false;
-}
-
-bool clickInSight(const QString &key)
-{
-    return J::waitFor([&key] { return J::find<QWidget>(key) != nullptr; }) && scrollIntoSight(key)
-           && J::click(key);
-}
-
 } // namespace
 
 class AccountFailuresJourneyTest : public QObject {
@@ -99,7 +67,7 @@ private Q_SLOTS:
         // Every matching request: the mail page behind reads the folders too.
         fault.count = -1;
         journey_->server().addFault(fault);
-        QVERIFY(clickInSight(button));
+        QVERIFY(J::clickInSight(button));
         if (method == u"DELETE") {
             QVERIFY(J::waitFor([] { return J::find(QStringLiteral("accountRemoveDialog")); }));
             QVERIFY(J::click(QStringLiteral("accountRemoveConfirm")));

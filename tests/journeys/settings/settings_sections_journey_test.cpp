@@ -60,38 +60,6 @@ bool openSectionEntry(int category, int sub, const QString &panelKey)
            && J::waitFor([&panelKey] { return J::find<QWidget>(panelKey) != nullptr; });
 }
 
-// A person scrolls the panel until the control shows: the wheel over the panel's scroll area.
-bool scrollIntoSight(const QString &key)
-{
-    for (int turn = 0; turn < 40; ++turn) {
-        QWidget *target = J::find<QWidget>(key);
-        if (!target)
-            return false;
-        QScrollArea *area = nullptr;
-        for (QWidget *up = target->parentWidget(); up && !area; up = up->parentWidget())
-            area = qobject_cast<QScrollArea *>(up);
-        if (!area)
-            return true;
-        QWidget *viewport = area->viewport();
-        const QRect shown(target->mapTo(viewport, QPoint(0, 0)), target->size());
-        if (viewport->rect().contains(shown))
-            return true;
-        const int delta = shown.top() < 0 ? 120 : -120;
-        const QPoint at = viewport->rect().center();
-        QWheelEvent wheel(QPointF(at), QPointF(viewport->mapToGlobal(at)), QPoint(), QPoint(0, delta),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(viewport, &wheel);
-        QCoreApplication::processEvents();
-    }
-    return false;
-}
-
-bool clickInSight(const QString &key)
-{
-    return J::waitFor([&key] { return J::find<QWidget>(key) != nullptr; }) && scrollIntoSight(key)
-           && J::click(key);
-}
-
 ComposeWindow *sectionsComposeWindow()
 {
     for (QWidget *top : QApplication::topLevelWidgets())
@@ -212,7 +180,7 @@ private Q_SLOTS:
         }));
         QVERIFY(J::click(QStringLiteral("autoReplyMessageField")));
         J::type(QStringLiteral("Away until Monday"));
-        QVERIFY(clickInSight(QStringLiteral("autoReplySaveButton")));
+        QVERIFY(J::clickInSight(QStringLiteral("autoReplySaveButton")));
         QVERIFY(J::waitFor([this] {
             const auto puts = requestsTo(QStringLiteral("PUT"),
                                          QStringLiteral("/api/v1/accounts/acc-1/auto-reply"));
@@ -249,7 +217,7 @@ private Q_SLOTS:
         QVERIFY(J::click(QStringLiteral("signatureJob")));
         J::press(Qt::Key_A, Qt::ControlModifier);
         J::type(QStringLiteral("Buyer"));
-        QVERIFY(clickInSight(QStringLiteral("signatureSaveButton")));
+        QVERIFY(J::clickInSight(QStringLiteral("signatureSaveButton")));
         QVERIFY(J::waitFor([this] {
             const auto puts = requestsTo(QStringLiteral("PUT"),
                                          QStringLiteral("/api/v1/accounts/acc-1/signature"));
@@ -324,7 +292,7 @@ private Q_SLOTS:
         QVERIFY(signInAndOpen());
         QVERIFY(J::waitFor([] { return J::find(QStringLiteral("connectedAccountsSection")); }));
 
-        QVERIFY(clickInSight(QStringLiteral("settingsAccountTest-acc-3")));
+        QVERIFY(J::clickInSight(QStringLiteral("settingsAccountTest-acc-3")));
         QVERIFY(J::waitFor([] { return J::find(QStringLiteral("accountTestResultDialog")); }));
         QCOMPARE(requestsTo(QStringLiteral("POST"), QStringLiteral("/api/v1/accounts/acc-3/test")).size(), 1);
         auto *result = J::find<QWidget>(QStringLiteral("accountTestResultDialog"));
@@ -336,7 +304,7 @@ private Q_SLOTS:
         QVERIFY(J::waitFor([] { return !J::find(QStringLiteral("accountTestResultDialog")); }));
 
         // Clicked at once after the result dialog closed: its closing fade must not take the click.
-        QVERIFY(clickInSight(QStringLiteral("settingsAccountReconnect-acc-2")));
+        QVERIFY(J::clickInSight(QStringLiteral("settingsAccountReconnect-acc-2")));
         QVERIFY(J::waitFor([this] { return !launcher->urls().isEmpty(); }));
         QCOMPARE(launcher->urls().size(), 1);
         const QUrl consent = launcher->urls().constFirst();
@@ -346,7 +314,7 @@ private Q_SLOTS:
             return J::findByText(QStringLiteral("Finish authorisation in the browser, then come back here."));
         }));
 
-        QVERIFY(clickInSight(QStringLiteral("settingsAccountDisconnect-acc-4")));
+        QVERIFY(J::clickInSight(QStringLiteral("settingsAccountDisconnect-acc-4")));
         QVERIFY(J::waitFor([] { return J::find(QStringLiteral("accountRemoveDialog")); }));
         QVERIFY(J::click(QStringLiteral("accountRemoveConfirm")));
         QVERIFY(J::waitFor([this] {
@@ -403,11 +371,11 @@ private Q_SLOTS:
         picture.fill(Qt::darkGreen);
         const QString logo = J::home() + QStringLiteral("/logo.png");
         QVERIFY(picture.save(logo, "PNG"));
-        QVERIFY(clickInSight(QStringLiteral("signatureLogoPick")));
+        QVERIFY(J::clickInSight(QStringLiteral("signatureLogoPick")));
         QVERIFY(chooseInFileDialog(logo));
         QVERIFY(J::waitFor([] { return J::find(QStringLiteral("signatureLogoClear")); }));
         QVERIFY(!J::find(QStringLiteral("signatureLogoError")));
-        QVERIFY(clickInSight(QStringLiteral("signatureSaveButton")));
+        QVERIFY(J::clickInSight(QStringLiteral("signatureSaveButton")));
         QVERIFY(J::waitFor([this] {
             const auto puts = requestsTo(QStringLiteral("PUT"),
                                          QStringLiteral("/api/v1/accounts/acc-1/signature"));
