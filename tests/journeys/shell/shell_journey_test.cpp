@@ -188,7 +188,8 @@ void ShellJourneyTest::offlineStartThenTheServiceComesBack()
     QVERIFY(JourneyHarness::waitFor([] { return shownList() && !shownList()->fromCache; }, 9000));
     QVERIFY(JourneyHarness::waitFor([] { return !JourneyHarness::find(QStringLiteral("offlineBanner")); }));
     // The folders come back from their own answer, which may land after the list's.
-    QVERIFY(JourneyHarness::waitFor([] { return shelljourney::folders() && !shelljourney::folders()->fromCache; }));
+    QVERIFY(JourneyHarness::waitFor(
+        [] { return shelljourney::folders() && !shelljourney::folders()->fromCache; }));
     const auto requests = journey->server().requests();
     QVERIFY(count(requests, QStringLiteral("GET"), QStringLiteral("/api/v1/accounts")) >= 1);
     QVERIFY(count(requests, QStringLiteral("GET"), QStringLiteral(".*/folders/.*/messages")) >= 1);
