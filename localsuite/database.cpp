@@ -52,6 +52,28 @@ void Database::clearAll()
     });
 }
 
+void Database::saveCopy(const QString &path)
+{
+    exec(QStringLiteral("VACUUM INTO ?"), {path});
+}
+
+void Database::loadCopy(const QString &path)
+{
+    exec(QStringLiteral("ATTACH DATABASE ? AS copied"), {path});
+    try {
+        transaction([&] {
+            // Parents first, as they were declared, so that every reference finds its row.
+            for (const QString &table : std::as_const(tables_))
+                exec(QStringLiteral("INSERT INTO main.%1 SELECT * FROM copied.%1").arg(table));
+            exec(QStringLiteral("INSERT INTO main.counters SELECT * FROM copied.counters"));
+        });
+    } catch (...) {
+        exec(QStringLiteral("DETACH DATABASE copied"));
+        throw;
+    }
+    exec(QStringLiteral("DETACH DATABASE copied"));
+}
+
 QSqlQuery Database::exec(const QString &sql, const QVariantList &binds)
 {
     QSqlQuery query(db_);

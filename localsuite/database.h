@@ -28,6 +28,14 @@ public:
     // Empties every declared table and the id counters.
     void clearAll();
 
+    // The declared tables, in the order they were declared (parents first).
+    const QStringList &tables() const { return tables_; }
+    // Writes the whole database to a new file at `path` (outside any transaction).
+    void saveCopy(const QString &path);
+    // Fills the declared tables and the counters with the rows of a file written by
+    // saveCopy() from a database that declared the same tables in the same order.
+    void loadCopy(const QString &path);
+
     // Always bind outside values; never paste them into the SQL text.
     QSqlQuery exec(const QString &sql, const QVariantList &binds = {});
     // Rows as column name -> value.

@@ -6,10 +6,16 @@
 
 #include "build_config.h"
 
+#include <QDate>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
 #include <QHttpServerRequest>
 #include <QJsonDocument>
+#include <QMutex>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -103,6 +109,79 @@ bool isPlaceholder(const QString &segment)
 bool isControlPath(const QString &rawPath)
 {
     return rawPath == QLatin1String("/__test") || rawPath.startsWith(QLatin1String("/__test/"));
+}
+
+} // namespace
+
+// ---- Seed copies -------------------------------------------------------------------------
+
+namespace {
+
+// The seeded rows of this process's private databases, one file per seed. The seeded dates
+// follow the clock (messages of the last minutes, events of today), so a copy serves only for
+// a few seconds and never past midnight: a database started from it reads as one seeded now.
+class SeedCopyStore {
+public:
+    bool load(Database &db, const QString &seed)
+    {
+        QString path;
+        {
+            const QMutexLocker lock(&mutex_);
+            const auto it = copies_.constFind(seed);
+            if (it == copies_.cend() || it->tables != db.tables() || it->age.hasExpired(kFreshMs)
+                || it->day != QDate::currentDate())
+                return false;
+            path = it->path;
+        }
+        try {
+            db.loadCopy(path);
+            return true;
+        } catch (const std::exception &e) {
+            qWarning("localsuite: seed copy not loaded: %s", e.what());
+            db.clearAll();
+            return false;
+        }
+    }
+
+    void keep(Database &db, const QString &seed)
+    {
+        const QMutexLocker lock(&mutex_);
+        if (!dir_.isValid())
+            return;
+        const QString path = dir_.filePath(QStringLiteral("seed-%1.sqlite").arg(++written_));
+        try {
+            db.saveCopy(path);
+        } catch (const std::exception &e) {
+            qWarning("localsuite: seed copy not kept: %s", e.what());
+            return;
+        }
+        Copy &copy = copies_[seed];
+        if (!copy.path.isEmpty())
+            QFile::remove(copy.path);
+        copy.path = path;
+        copy.tables = db.tables();
+        copy.day = QDate::currentDate();
+        copy.age.start();
+    }
+
+private:
+    static constexpr qint64 kFreshMs = 10000;
+    struct Copy {
+        QString path;
+        QStringList tables;
+        QDate day;
+        QElapsedTimer age;
+    };
+    QMutex mutex_;
+    QTemporaryDir dir_;
+    QHash<QString, Copy> copies_;
+    int written_ = 0;
+};
+
+SeedCopyStore &seedCopies()
+{
+    static SeedCopyStore store;
+    return store;
 }
 
 } // namespace
@@ -277,11 +356,18 @@ void LocalSuiteServer::seedIfEmpty(const QString &seed)
 {
     if (db_->scalar(QStringLiteral("SELECT value FROM counters WHERE name = 'seeded'")).isValid())
         return;
+    // A private database (a test's server) starts from the rows another one of this process
+    // was seeded with moments ago: filling the demo mailbox costs far more than copying it.
+    const bool kept = options_.databasePath.isEmpty();
+    if (kept && seedCopies().load(*db_, seed))
+        return;
     db_->transaction([&] {
         for (const Seeder &seeder : seeders_)
             seeder(seed);
         db_->nextValue(QStringLiteral("seeded"));
     });
+    if (kept)
+        seedCopies().keep(*db_, seed);
 }
 
 void LocalSuiteServer::stopListening()

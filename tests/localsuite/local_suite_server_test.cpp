@@ -12,6 +12,8 @@
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWebSocket>
 #include <QtTest>
@@ -126,6 +128,8 @@ private Q_SLOTS:
     void accountsAndSettings();
     void releaseManifest();
     void resetRestoresSeed();
+    void serversOfOneProcessStartFromTheSameRows_data();
+    void serversOfOneProcessStartFromTheSameRows();
     void stopRefusesConnections();
     void webSocketUpgrade();
     void depositAnnouncesTheNewMessage();
@@ -776,6 +780,61 @@ void LocalSuiteServerTest::resetRestoresSeed()
     QCOMPARE(settings.status, 200);
     QCOMPARE(settings.dataObject(), QJsonObject());
     QCOMPARE(login(suite, QStringLiteral("demo@example.test")).status, 200);
+}
+
+void LocalSuiteServerTest::serversOfOneProcessStartFromTheSameRows_data()
+{
+    QTest::addColumn<QString>("seed");
+    for (const char *seed : {"demo", "minimal", "suggestions", "empty"})
+        QTest::newRow(seed) << QString::fromLatin1(seed);
+}
+
+// A test's server (a private database) may start from the rows another server of the process
+// was seeded with: it holds what a fresh seed gives, and a reset or a changed row of one
+// server never reaches the next.
+void LocalSuiteServerTest::serversOfOneProcessStartFromTheSameRows()
+{
+    QFETCH(QString, seed);
+    // What each table holds, by its first column (ids), and the id counters.
+    const auto rowsOf = [](LocalSuiteServer &server) {
+        QMap<QString, QStringList> rows;
+        QStringList tables = server.db().tables();
+        tables << QStringLiteral("counters");
+        for (const QString &table : std::as_const(tables)) {
+            QStringList ids;
+            QSqlQuery query = server.db().exec(QStringLiteral("SELECT * FROM %1").arg(table));
+            while (query.next())
+                ids << query.value(0).toString()
+                           + (table == QLatin1String("counters")
+                                  ? QLatin1Char('=') + query.value(1).toString()
+                                  : QString());
+            ids.sort();
+            rows.insert(table, ids);
+        }
+        return rows;
+    };
+    QTemporaryDir dir;
+    Options onDisk;
+    onDisk.seed = seed;
+    onDisk.databasePath = dir.filePath(QStringLiteral("fresh.sqlite"));
+    LocalSuiteServer fresh(onDisk);
+    const auto expected = rowsOf(fresh);
+    if (seed == QLatin1String("demo"))
+        QVERIFY(expected.value(QStringLiteral("messages")).size() > 100);
+
+    Options inMemory;
+    inMemory.seed = seed;
+    {
+        LocalSuiteServer first(inMemory);
+        QCOMPARE(rowsOf(first), expected);
+        first.db().exec(QStringLiteral("DELETE FROM users"));
+        first.db().nextValue(QStringLiteral("id:u"));
+    }
+    LocalSuiteServer second(inMemory);
+    QCOMPARE(rowsOf(second), expected);
+    second.db().exec(QStringLiteral("INSERT INTO counters (name, value) VALUES ('extra', 1)"));
+    second.reset(seed);
+    QCOMPARE(rowsOf(second), expected);
 }
 
 void LocalSuiteServerTest::stopRefusesConnections()

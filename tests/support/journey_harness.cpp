@@ -929,9 +929,13 @@ void JourneyHarness::addRowsAtWidths(const char *column, const QStringList &valu
 
 QStringList JourneyHarness::cutTexts(QWidget *root)
 {
-    // A layout asked for and not yet run (a view just built) has not placed its widgets; it
-    // runs before the window's next frame, so what a person sees is the state after it.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // A layout asked for and not yet run (a view just built) has not placed its widgets, nor
+    // has a placement queued behind it (a band that fits its content once that is laid out);
+    // both run before the window's next frame, so what a person sees is the state after them.
+    for (int round = 0; round < 4; ++round) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::sendPostedEvents();
+    }
     QStringList cuts;
     if (root) {
         collectCuts(root, cuts);
