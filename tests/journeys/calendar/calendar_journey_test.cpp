@@ -1058,7 +1058,10 @@ private Q_SLOTS:
         const int scrolled = grid->scrollOffset();
         QVERIFY(JourneyHarness::click(QStringLiteral("calendarViewDay")));
         QVERIFY(JourneyHarness::waitFor([] { return calendarShowsView(CalendarView::day); }));
-        QCOMPARE(grid->scrollOffset(), scrolled);
+        // The day keeps the hours in sight as far as it scrolls: its head may differ from the
+        // week's (all-day events of other days), so its range may end sooner.
+        QCOMPARE(grid->scrollOffset(), std::min(scrolled, bar->maximum()));
+        QVERIFY(grid->scrollOffset() > TimeGrid::kInitialScroll);
         QVERIFY(JourneyHarness::click(QStringLiteral("calendarViewSplit")));
         QVERIFY(JourneyHarness::waitFor([] { return calendarShowsView(CalendarView::split); }));
         QVERIFY(JourneyHarness::waitFor([&] { return grid->scrollOffset() == TimeGrid::kInitialScroll; }));
