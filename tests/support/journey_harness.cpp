@@ -1,4 +1,5 @@
 #include "support/journey_harness.h"
+#include "support/wheel_input.h"
 
 #include "app/di/configure_dependencies.h"
 #include "app/rezadazed_app.h"
@@ -744,14 +745,19 @@ bool JourneyHarness::scrollIntoSight(const QString &key)
         const QRect shown(target->mapTo(viewport, QPoint(0, 0)), target->size());
         if (viewport->rect().contains(shown))
             return true;
-        const int delta = shown.top() < 0 ? 120 : -120;
-        const QPoint at = viewport->rect().center();
-        QWheelEvent wheel(QPointF(at), QPointF(viewport->mapToGlobal(at)), QPoint(), QPoint(0, delta),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(viewport, &wheel);
-        QCoreApplication::processEvents();
+        wheel_input::turn(viewport, shown.top() < 0 ? 120 : -120);
     }
     return false;
+}
+
+bool JourneyHarness::openFromAppLauncher(const QString &actionKey)
+{
+    if (!click(QStringLiteral("appLauncherButton"))
+        || !waitFor([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()); }))
+        return false;
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QAction *action = menu->findChild<QAction *>(actionKey);
+    return action && click(menu, {}, menu->actionGeometry(action).center());
 }
 
 bool JourneyHarness::clickInSight(const QString &key)

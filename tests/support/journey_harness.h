@@ -87,6 +87,8 @@ public:
     static bool scrollIntoSight(const QString &objectName);
     // Waits for the control, brings it into sight, then clicks it.
     static bool clickInSight(const QString &objectName);
+    // Opens the app launcher's menu by a click and clicks its action `actionKey`.
+    static bool openFromAppLauncher(const QString &actionKey);
     static bool clickText(const QString &text, Qt::KeyboardModifiers modifiers = {});
     // Clicks the ribbon's tabs in turn, as a person looks for a control, until the one named
     // `objectName` shows; that control, or null when no tab holds it.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/widgets/row_list_view.h"
+#include "support/wheel_input.h"
 
 #include <QApplication>
 #include <QScrollArea>
@@ -59,12 +60,7 @@ inline bool scrollIntoSight(RowListView *list, const QRect &rect)
                           rect.size());
         if (viewport->rect().contains(shown))
             return true;
-        const int delta = shown.top() < 0 ? 120 : -120;
-        const QPoint at = viewport->rect().center();
-        QWheelEvent wheel(QPointF(at), QPointF(viewport->mapToGlobal(at)), QPoint(), QPoint(0, delta),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(viewport, &wheel);
-        QCoreApplication::processEvents();
+        wheel_input::turn(viewport, shown.top() < 0 ? 120 : -120);
     }
     return false;
 }

@@ -19,6 +19,7 @@
 #include "features/calendar/presentation/calendar_texts.h"
 #include "features/calendar/presentation/month_grid_view.h"
 #include "features/calendar/presentation/time_grid_view.h"
+#include "journeys/calendar/calendar_journey.h"
 #include "kit/dialogs/app_dialog_route.h"
 #include "kit/router.h"
 #include "localsuite/database.h"
@@ -44,18 +45,9 @@
 #include <QToolButton>
 #include <QtTest>
 
+using namespace calendar_journey;
+
 namespace {
-
-CalendarScreen *calendarScreen()
-{
-    return JourneyHarness::find<CalendarScreen>(QStringLiteral("calendarScreen"));
-}
-
-const CalendarLoaded *calendarLoaded()
-{
-    CalendarScreen *screen = calendarScreen();
-    return screen ? screen->cubit()->loaded() : nullptr;
-}
 
 bool calendarShowsView(CalendarView view)
 {
@@ -243,16 +235,7 @@ class CalendarJourneyTest : public QObject {
 
     std::unique_ptr<JourneyHarness> journey;
 
-    bool openCalendar()
-    {
-        if (!journey->signIn())
-            return false;
-        if (!JourneyHarness::click(QStringLiteral("railCalendar")))
-            return false;
-        return JourneyHarness::waitFor([this] {
-            return journey->location() == QLatin1String("/calendar") && calendarLoaded() != nullptr;
-        });
-    }
+    bool openCalendar() { return calendar_journey::openCalendar(*journey); }
 
     void go(const QString &location) { journey->app()->router()->go(location); }
 

@@ -9,6 +9,7 @@
 #include "features/calendar/presentation/calendar_sidebar.h"
 #include "features/calendar/presentation/month_day_cell.h"
 #include "features/calendar/presentation/month_grid_view.h"
+#include "journeys/calendar/calendar_journey.h"
 #include "localsuite/database.h"
 #include "support/journey_harness.h"
 #include "support/test_group.h"
@@ -16,18 +17,9 @@
 #include <QAbstractItemView>
 #include <QtTest>
 
+using namespace calendar_journey;
+
 namespace {
-
-CalendarScreen *calendarScreen()
-{
-    return JourneyHarness::find<CalendarScreen>(QStringLiteral("calendarScreen"));
-}
-
-const CalendarLoaded *calendarLoaded()
-{
-    CalendarScreen *screen = calendarScreen();
-    return screen ? screen->cubit()->loaded() : nullptr;
-}
 
 // The loaded calendar of that name, when the page knows one.
 std::optional<CalendarRef> loadedCalendarNamed(const QString &name)
@@ -84,16 +76,7 @@ class CalendarKeptPageJourneyTest : public QObject {
 
     std::unique_ptr<JourneyHarness> journey;
 
-    bool openCalendar()
-    {
-        if (!journey->signIn())
-            return false;
-        if (!JourneyHarness::click(QStringLiteral("railCalendar")))
-            return false;
-        return JourneyHarness::waitFor([this] {
-            return journey->location() == QLatin1String("/calendar") && calendarLoaded() != nullptr;
-        });
-    }
+    bool openCalendar() { return calendar_journey::openCalendar(*journey); }
 
 private Q_SLOTS:
     void cleanup()

@@ -5,6 +5,7 @@
 // read-only and are passed over by Tab.
 #include "features/calendar/application/calendar_cubit.h"
 #include "features/calendar/presentation/calendar_screen.h"
+#include "journeys/calendar/calendar_journey.h"
 #include "l10n/app_l10n_lookup.h"
 #include "l10n/l10n.h"
 #include "support/journey_harness.h"
@@ -26,12 +27,6 @@ using J = JourneyHarness;
 AppL10n catalogue(const char16_t *language)
 {
     return lookupAppL10n(L10nLocale(language));
-}
-
-const CalendarLoaded *calendarLoaded()
-{
-    auto *screen = J::find<CalendarScreen>(QStringLiteral("calendarScreen"));
-    return screen ? screen->cubit()->loaded() : nullptr;
 }
 
 bool focusIs(const QString &objectName)
@@ -65,11 +60,7 @@ class DialogsJourneyTest : public QObject {
     Q_OBJECT
     std::unique_ptr<JourneyHarness> journey;
 
-    bool openCalendar()
-    {
-        return journey->signIn() && J::click(QStringLiteral("railCalendar"))
-               && J::waitFor([this] { return journey->location() == u"/calendar" && calendarLoaded(); });
-    }
+    bool openCalendar() { return calendar_journey::openCalendar(*journey); }
 
     bool openNewEvent()
     {

@@ -129,13 +129,7 @@ class EditorsJourneyTest : public QObject {
 
     bool openRules()
     {
-        if (!journey_->signIn() || !J::click(QStringLiteral("appLauncherButton")))
-            return false;
-        if (!J::waitFor([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()); }))
-            return false;
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        QAction *rules = menu->findChild<QAction *>(QStringLiteral("navRulesItem"));
-        if (!rules || !J::click(menu, {}, menu->actionGeometry(rules).center()))
+        if (!journey_->signIn() || !J::openFromAppLauncher(QStringLiteral("navRulesItem")))
             return false;
         return J::waitFor([] { return rulesNamed(QStringLiteral("Ancien projet")) == 1; });
     }

@@ -17,7 +17,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
-#include <QMenu>
 #include <QtTest>
 
 namespace {
@@ -105,13 +104,7 @@ class RulesJourneyTest : public QObject {
 
     bool openRules()
     {
-        if (!journey_->signIn() || !J::click(QStringLiteral("appLauncherButton")))
-            return false;
-        if (!J::waitFor([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()); }))
-            return false;
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        QAction *rules = menu->findChild<QAction *>(QStringLiteral("navRulesItem"));
-        if (!rules || !J::click(menu, {}, menu->actionGeometry(rules).center()))
+        if (!journey_->signIn() || !J::openFromAppLauncher(QStringLiteral("navRulesItem")))
             return false;
         return J::waitFor([this] {
             return journey_->location() == u"/rules" && shownRule(QStringLiteral("Ancien projet"))
