@@ -403,7 +403,9 @@ void MessageListViewTest::selectionBarReportsPartialResult()
 
 void MessageListViewTest::foldedGroupHidesItsRows()
 {
-    seedInbox(3);
+    // All three on one day whatever the hour of the run (an hour before now can be yesterday).
+    const QDateTime noon(QDate::currentDate().addDays(-1), QTime(12, 0));
+    seedInbox(3, [&noon](int i, localsuite::NewMessage &m) { m.receivedAt = noon.toUTC().addSecs(-60 * i); });
     MessageListView *view = showList();
     QCOMPARE(view->model()->rowAt(0).kind, MessageListRowKind::dateHeader);
     const int before = view->model()->rowCount();
