@@ -23,9 +23,13 @@
 #include <QCoroTask>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -577,6 +581,22 @@ bool JourneyHarness::start()
 QString JourneyHarness::location() const
 {
     return app_ && app_->router() ? app_->router()->currentLocation() : QString();
+}
+
+QString JourneyHarness::deposit(const QJsonObject &message)
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request(server_->origin().resolved(QUrl(QStringLiteral("/__test/deposit"))));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    QNetworkReply *reply = network.post(request, QJsonDocument(message).toJson(QJsonDocument::Compact));
+    waitFor([reply] { return reply->isFinished(); });
+    const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
+    const bool stored = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 201;
+    delete reply;
+    const QJsonObject summary = answer.value(QStringLiteral("data")).isObject()
+                                    ? answer.value(QStringLiteral("data")).toObject()
+                                    : answer;
+    return stored ? summary.value(QStringLiteral("id")).toString() : QString();
 }
 
 bool JourneyHarness::signIn()

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 
+class QJsonObject;
 class QLabel;
 class SecureTokenStorage;
 
@@ -56,6 +57,9 @@ public:
     bool signIn();
 
     LocalSuiteFixture &server() { return *server_; }
+    // Puts a message into the server's mailbox as arriving mail (the test deposit, `message` its
+    // fields: "accountId", "subject", "bodyText"...); the new message's id, empty when refused.
+    QString deposit(const QJsonObject &message);
     QWidget *window() const { return window_.get(); }
     RezadazedApp *app() const { return app_; }
     InMemorySecureStore &secrets() const { return *secrets_; }

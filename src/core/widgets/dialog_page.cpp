@@ -1,6 +1,7 @@
 #include "core/widgets/dialog_page.h"
 
 #include "core/widgets/provided.h"
+#include "core/widgets/theme_roles.h"
 #include "kit/dialogs/app_dialog_route.h"
 #include "kit/safe_html/untrusted_text.h"
 #include "l10n/l10n.h"
@@ -199,4 +200,34 @@ void acceptOnReturn(QWidget *page, QPushButton *ok)
 void keepKeysTypedAhead(kit::AppDialogRoute &route, QWidget *page)
 {
     new KeysTypedAhead(route, page);
+}
+
+QLabel *appDialogErrorLine(QWidget *page, const QString &key)
+{
+    auto *line = new QLabel(page);
+    line->setObjectName(key);
+    line->setTextFormat(Qt::PlainText);
+    line->setWordWrap(true);
+    line->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeRoles::of(page->palette()).error.name()));
+    line->hide();
+    if (page->layout())
+        page->layout()->addWidget(line);
+    return line;
+}
+
+void setAppDialogError(QLabel *line, const QString &text)
+{
+    if (!line)
+        return;
+    line->setText(text);
+    line->setVisible(!text.isEmpty());
+}
+
+void disableWhileSaving(kit::AppDialogRoute &route, QPushButton *save)
+{
+    QPointer<QPushButton> button(save);
+    QObject::connect(&route, &kit::AppDialogRoute::submittingChanged, save, [button](bool saving) {
+        if (button)
+            button->setEnabled(!saving);
+    });
 }

@@ -40,6 +40,13 @@ QPushButton *appDialogButton(const QString &text, const QString &variant, QWidge
 // in reach the page (see keepKeysTypedAhead).
 void addAppDialogPickerButtons(QWidget *page, kit::AppDialogRoute &route, const QString &cancelText,
                                const QString &okText, const QString &okKey, std::function<QVariant()> value);
+// The line of a page that says why its last save failed (kit::showEditorUntilSaved): plain text
+// in the error colour, word-wrapped, hidden while empty; set it with setAppDialogError.
+QLabel *appDialogErrorLine(QWidget *page, const QString &key);
+void setAppDialogError(QLabel *line, const QString &text);
+// While the route stores what the page closed with, `save` waits: a second press would send
+// nothing, and the person sees that the first one is under way.
+void disableWhileSaving(kit::AppDialogRoute &route, QPushButton *save);
 // Return or Enter in `page` presses `ok`, as in a desktop dialog, unless the control with the
 // focus takes the key itself (a focused button presses itself).
 void acceptOnReturn(QWidget *page, QPushButton *ok);

@@ -11,7 +11,10 @@
 //
 // The page closes its route with the value to save (route.close(value)) and with nothing to
 // give up, as any dialog page does; it may follow AppDialogRoute::submittingChanged to show
-// itself busy.
+// itself busy. This is the one place a dialog's page has its work stored on the server: a page
+// never starts a server write of its own (scripts/check-dialog-writes.sh fails on one), since
+// nothing would then keep it on screen while the write runs or bring back what was typed when
+// the write fails.
 #pragma once
 
 #include "kit/dialogs/show_app_dialog.h"
@@ -29,9 +32,12 @@ using EditorSave = std::function<QCoro::Task<std::optional<QString>>(QVariant va
 // Says a failed save to the person while the editor stays.
 using SaveFailureSink = std::function<void(const QString &text)>;
 
-// Completes with the value that was saved, or an invalid QVariant when the person gave the
-// editor up (or it went away with its window).
-QCoro::Task<QVariant> showEditorUntilSaved(QWidget *context, AppDialogBuilder builder, EditorSave save,
-                                           SaveFailureSink said);
+// Completes with the value that was saved, or an invalid QVariant when nothing was: the person
+// gave the editor up (or it went away with its window) and no save of it succeeded. An editor
+// given up while its save runs completes when that save answers, with the value when it was
+// stored after all.
+QCoro::Task<QVariant> showEditorUntilSaved(
+    QWidget *context, AppDialogBuilder builder, EditorSave save, SaveFailureSink said,
+    AppDialogRoute::Placement placement = AppDialogRoute::Placement::centred);
 
 } // namespace kit

@@ -10,6 +10,8 @@
 #include "support/row_list_input.h"
 #include "support/test_group.h"
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -101,12 +103,23 @@ private Q_SLOTS:
         window_->shoot(QStringLiteral("mail-domains-listed"));
         QVERIFY2(window_->cutTexts().isEmpty(), qPrintable(window_->cutTexts().join(u'\n')));
 
-        // The same name again is held: a notice, and the list stays.
-        claimThrough(QStringLiteral("exemple-claim.test"), QStringLiteral("domainClaimSubmit"));
+        // The same name again is held: the dialog stays with the name and says why, and the
+        // list stays.
+        QVERIFY(window_->click(QStringLiteral("domainClaimButton")));
+        QTRY_VERIFY(window_->shows(QStringLiteral("domainClaimField")));
+        window_->type(QStringLiteral("domainClaimField"), QStringLiteral("exemple-claim.test"));
+        QVERIFY(window_->click(QStringLiteral("domainClaimSubmit")));
         QTRY_COMPARE(claims().size(), 2);
-        QTRY_COMPARE(window_->notices().size(), 1);
         QCOMPARE(claims().last().status, 409);
+        QTRY_VERIFY(window_->shows(QStringLiteral("domainClaimError")));
+        QCOMPARE(window_->find<QLabel>(QStringLiteral("domainClaimError"))->text(),
+                 QStringLiteral("Cette action entre en conflit avec l etat actuel."));
+        QCOMPARE(window_->find<QLineEdit>(QStringLiteral("domainClaimField"))->text(),
+                 QStringLiteral("exemple-claim.test"));
+        QVERIFY(window_->notices().isEmpty());
         QCOMPARE(section->domains().size(), 1);
+        QVERIFY(window_->click(QStringLiteral("domainClaimCancel")));
+        QTRY_VERIFY(!window_->shows(QStringLiteral("domainClaimField")));
     }
 
     // The server's status words are shown in the user's language; an unknown one as sent.

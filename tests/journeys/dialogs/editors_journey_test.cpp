@@ -1,7 +1,10 @@
 // Editors whose save fails: the rule editor and the mail template editor stay on screen
-// holding what was typed, the notice names the cause, and the next Save stores exactly one.
+// holding what was typed, the notice names the cause, and the next Save stores exactly one. The
+// same for the event dialog, the date sheet of a message, the shared mailbox and the domain
+// claim, also when a click beside them comes while the server is slow to refuse.
 // The template picker and its confirmation answer Escape and a click beside them as dialogs do.
 #include "core/api/mail_api_client.h"
+#include "core/error/app_error.h"
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/notice_host.h"
 #include "features/account/application/folder_list_cubit.h"
@@ -12,6 +15,8 @@
 #include "features/account/presentation/rules_screen.h"
 #include "features/calendar/application/calendar_cubit.h"
 #include "features/calendar/presentation/calendar_screen.h"
+#include "features/messages/presentation/list/message_list_model.h"
+#include "features/messages/presentation/list/message_rows_view.h"
 #include "kit/dialogs/app_dialog_route.h"
 #include "kit/http/http_client.h"
 #include "kit/service_registry.h"
@@ -20,10 +25,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QTextBrowser>
+#include <QTextDocument>
 #include <QtTest>
 
 namespace {
@@ -112,6 +120,46 @@ bool clickNewFolder()
     return false;
 }
 
+// An editor that stores on the server, as a person reaches and fills it.
+struct SavingEditor {
+    QString dialog;     // the page's key
+    QString saveButton; // the key of its Save
+    QString method;     // the write it makes
+    QString path;
+    // Typed into it: field key -> text.
+    QList<std::pair<QString, QString>> typed;
+    // The line in it that says why a save failed, and what it says of a server fault.
+    QString failureLine;
+    std::function<QString(const AppL10n &)> serverFault;
+};
+
+// The date of the message in a message body: a click on it, where the browser draws it.
+bool clickDateIn(const QString &text)
+{
+    QWidget *body = J::find(QStringLiteral("messageBody"));
+    auto *browser = body ? body->findChild<QTextBrowser *>() : nullptr;
+    if (!browser || !browser->isVisible())
+        return false;
+    const QTextCursor found = browser->document()->find(text);
+    if (found.isNull())
+        return false;
+    QTextCursor inside(browser->document());
+    inside.setPosition(found.selectionStart() + 2);
+    return J::click(browser->viewport(), {}, browser->cursorRect(inside).center());
+}
+
+// A click on the message's row in the list.
+bool clickMessageRow(const QString &id)
+{
+    auto *view = J::find<MessageRowsView>(QStringLiteral("messageRows"));
+    const int row = view ? view->listModel()->rowOfMessage(id) : -1;
+    if (row < 0)
+        return false;
+    view->scrollTo(view->listModel()->index(row));
+    const QRect r = view->rowRect(row);
+    return J::click(view->viewport(), {}, QPoint(r.left() + 120, r.bottom() - 8));
+}
+
 } // namespace
 
 class EditorsJourneyTest : public QObject {
@@ -183,6 +231,86 @@ class EditorsJourneyTest : public QObject {
     static QString causeOf(bool timeOut, const AppL10n &t)
     {
         return timeOut ? t.errorTimeout() : t.errorServer();
+    }
+
+    // Signs in and opens the editor `name` the way a person does; its fields, keys and texts.
+    bool openSavingEditor(const QString &name, SavingEditor &editor)
+    {
+        if (name == u"new event") {
+            editor = {QStringLiteral("newEventDialog"),
+                      QStringLiteral("newEventSave"),
+                      QStringLiteral("POST"),
+                      QStringLiteral("/api/v1/calendar/events"),
+                      {{QStringLiteral("newEventTitle"), QStringLiteral("Atelier vélo")},
+                       {QStringLiteral("newEventDescription"), QStringLiteral("Apporter les outils")}},
+                      QStringLiteral("newEventError"),
+                      [](const AppL10n &t) { return t.calendarCreationFailedBecause(t.errorServer()); }};
+            // All day: today at the dialog's 09:00 may already be past.
+            return journey_->signIn() && J::click(QStringLiteral("railCalendar"))
+                   && J::waitFor([] { return calendarsNamed(QString()) >= 0; })
+                   && J::click(QStringLiteral("calendarNewEvent"))
+                   && J::waitFor([] { return J::find(QStringLiteral("newEventAllDay")); })
+                   && J::click(QStringLiteral("newEventAllDay"));
+        }
+        if (name == u"date sheet") {
+            editor = {QStringLiteral("dateEventSheet"),
+                      QStringLiteral("dateEventSheetCreate"),
+                      QStringLiteral("POST"),
+                      QStringLiteral("/api/v1/calendar/events"),
+                      {{QStringLiteral("dateEventSheetTitle"), QStringLiteral("Visite du chantier")}},
+                      QStringLiteral("dateEventSheetError"),
+                      [](const AppL10n &t) { return t.calendarCreationFailedBecause(t.errorServer()); }};
+            const QString id = journey_->deposit(
+                {{QStringLiteral("accountId"), QStringLiteral("acc-1")},
+                 {QStringLiteral("fromAddress"), QStringLiteral("chef@chantier.example")},
+                 {QStringLiteral("subject"), QStringLiteral("Visite")},
+                 {QStringLiteral("bodyText"),
+                  QStringLiteral("Rendez-vous le 12 mars 2030 à 14h30 sur place.")}});
+            if (id.isEmpty() || !journey_->signIn() || !J::waitFor([&id] { return clickMessageRow(id); })
+                || !J::waitFor([] { return clickDateIn(QStringLiteral("12 mars 2030")); })
+                || !J::waitFor([] { return J::find(QStringLiteral("dateEventSheetTitle")); })
+                || !J::click(QStringLiteral("dateEventSheetTitle")))
+                return false;
+            // The suggested title goes: the person types their own.
+            J::press(Qt::Key_A, Qt::ControlModifier);
+            J::press(Qt::Key_Delete);
+            return true;
+        }
+        if (name == u"shared mailbox") {
+            editor = {QStringLiteral("sharedMailboxDialog"),
+                      QStringLiteral("sharedMailboxSubmit"),
+                      QStringLiteral("POST"),
+                      QStringLiteral("/api/v1/accounts/acc-2/shared-mailboxes"),
+                      {{QStringLiteral("sharedMailboxAddress"), QStringLiteral("accueil@gmail.test")},
+                       {QStringLiteral("sharedMailboxLabel"), QStringLiteral("Accueil")}},
+                      QStringLiteral("sharedMailboxError"),
+                      [](const AppL10n &t) { return t.sharedMailboxAddRefused(t.errorServer()); }};
+            return journey_->signIn() && J::click(QStringLiteral("headerSettingsButton"))
+                   && J::waitFor([] { return J::find(QStringLiteral("settingsAccountAddShared-acc-2")); })
+                   && J::click(QStringLiteral("settingsAccountAddShared-acc-2"));
+        }
+        editor = {QStringLiteral("domainClaimDialog"),
+                  QStringLiteral("domainClaimSubmit"),
+                  QStringLiteral("POST"),
+                  QStringLiteral("/api/v1/mail-domains"),
+                  {{QStringLiteral("domainClaimField"), QStringLiteral("atelier-nord.example")}},
+                  QStringLiteral("domainClaimError"),
+                  [](const AppL10n &) { return mailErrorMessage(AppError(AppErrorKind::server)); }};
+        return journey_->signIn() && J::click(QStringLiteral("headerSettingsButton"))
+               && J::waitFor([] { return J::find(QStringLiteral("settingsDialogCategory-2")); })
+               && J::click(QStringLiteral("settingsDialogCategory-2"))
+               && J::waitFor([] { return J::find(QStringLiteral("settingsDialogSub-0")); })
+               && J::click(QStringLiteral("settingsDialogSub-0"))
+               && J::waitFor([] { return J::find(QStringLiteral("domainClaimButton")); })
+               && J::click(QStringLiteral("domainClaimButton"));
+    }
+
+    int stored(const SavingEditor &editor) const
+    {
+        int n = 0;
+        for (const localsuite::LoggedRequest &r : journey_->server().requests())
+            n += r.method == editor.method && r.path == editor.path && r.status / 100 == 2;
+        return n;
     }
 
 private Q_SLOTS:
@@ -319,6 +447,71 @@ private Q_SLOTS:
         QVERIFY(J::click(QStringLiteral("addCalendarSave")));
         QVERIFY(J::waitFor([] { return !J::find(QStringLiteral("addCalendarDialog")); }));
         QVERIFY(J::waitFor([] { return calendarsNamed(QStringLiteral("Jardin")) == 1; }));
+    }
+
+    // Each editor that stores on the server stays over the window until the server answers: a
+    // click beside it while a slow server works leaves it in place, a refusal is said in it
+    // with its cause while what was typed stays, and the next Save stores exactly one.
+    void refusedSaveKeepsWhatWasTyped_data()
+    {
+        QTest::addColumn<QString>("editor");
+        QTest::addColumn<bool>("slow");
+        for (const char *editor : {"new event", "date sheet", "shared mailbox", "domain claim"}) {
+            QTest::addRow("%s, server fault", editor) << QString::fromLatin1(editor) << false;
+            QTest::addRow("%s, slow fault, click beside", editor) << QString::fromLatin1(editor) << true;
+        }
+    }
+    void refusedSaveKeepsWhatWasTyped()
+    {
+        QFETCH(QString, editor);
+        QFETCH(bool, slow);
+        SavingEditor e;
+        QVERIFY(openSavingEditor(editor, e));
+        QVERIFY(J::waitFor([&e] {
+            QWidget *page = J::find(e.dialog);
+            return page && kit::AppDialogRoute::of(page) && kit::AppDialogRoute::of(page)->progress() == 1.0;
+        }));
+        for (const auto &[field, text] : std::as_const(e.typed)) {
+            QVERIFY2(J::click(field), qPrintable(field));
+            J::type(text);
+        }
+        localsuite::FaultRule fault;
+        fault.method = e.method;
+        fault.path = e.path;
+        fault.status = 500;
+        fault.delayMs = slow ? 1500 : 0;
+        journey_->server().addFault(fault);
+
+        QVERIFY(J::click(e.saveButton));
+        QWidget *window = J::find(e.dialog)->window();
+        if (slow) {
+            QVERIFY(J::waitFor([&e] {
+                QWidget *page = J::find(e.dialog);
+                return page && kit::AppDialogRoute::of(page)->isSubmitting();
+            }));
+            const QPoint beside(4, window->height() / 2);
+            QVERIFY(!J::find(e.dialog)->rect().contains(J::find(e.dialog)->mapFrom(window, beside)));
+            QVERIFY(J::click(window, {}, beside));
+            QVERIFY(J::find(e.dialog));
+            QVERIFY(kit::AppDialogRoute::of(J::find(e.dialog))->isSubmitting());
+        }
+        const QString said = e.serverFault(viewTexts(window));
+        QVERIFY2(J::waitFor([&e, &said] {
+                     auto *line = J::find<QLabel>(e.failureLine);
+                     return line && line->text() == said;
+                 }),
+                 qPrintable(J::find<QLabel>(e.failureLine) ? J::find<QLabel>(e.failureLine)->text()
+                                                           : e.failureLine));
+        QVERIFY(J::find(e.dialog));
+        for (const auto &[field, text] : std::as_const(e.typed))
+            QCOMPARE(fieldText(field), text);
+        QCOMPARE(stored(e), 0);
+        QVERIFY(J::waitFor([&e] { return J::find<QAbstractButton>(e.saveButton)->isEnabled(); }));
+
+        QVERIFY(J::click(e.saveButton));
+        QVERIFY(J::waitFor([&e] { return !J::find(e.dialog); }));
+        QVERIFY(J::waitFor([this, &e] { return stored(e) == 1; }));
+        QCOMPARE(stored(e), 1);
     }
 
     // A compose opened as a dialog asks its page before a click beside it drops anything: the

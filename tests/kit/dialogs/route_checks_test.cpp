@@ -2,6 +2,7 @@
 // value goes through before the editor may go (kit::showEditorUntilSaved).
 #include "kit/dialogs/edit_until_saved.h"
 #include "kit/dialogs/motion.h"
+#include "support/optional_metatypes.h"
 #include "support/test_group.h"
 
 #include <QCoroSignal>
@@ -152,9 +153,19 @@ private Q_SLOTS:
         QCOMPARE(said.size(), 1);
     }
 
-    // Cancel gives the editor up even while its save runs; nothing waits on the route after.
+    // Cancel gives the editor up even while its save runs, and the opener learns how that save
+    // ended: the value when it was stored after all, nothing when it failed (said as usual).
+    void cancelWhileSaving_data()
+    {
+        QTest::addColumn<std::optional<QString>>("answer");
+        QTest::addColumn<QVariant>("completesWith");
+        QTest::newRow("stored after all") << std::optional<QString>() << QVariant(QStringLiteral("x"));
+        QTest::newRow("failed") << std::optional<QString>(QStringLiteral("late")) << QVariant();
+    }
     void cancelWhileSaving()
     {
+        QFETCH(std::optional<QString>, answer);
+        QFETCH(QVariant, completesWith);
         Gate gate;
         kit::EditorSave save = [&gate](QVariant) -> QCoro::Task<std::optional<QString>> {
             ++gate.asked;
@@ -168,12 +179,30 @@ private Q_SLOTS:
         QTest::keyClicks(route->findChild<QLineEdit *>(QStringLiteral("field")), QStringLiteral("x"));
         QTest::mouseClick(route->findChild<QPushButton *>(QStringLiteral("save")), Qt::LeftButton);
         QTest::mouseClick(route->findChild<QPushButton *>(QStringLiteral("cancel")), Qt::LeftButton);
-        QCOMPARE(QCoro::waitFor(task), QVariant());
         QTRY_VERIFY(!window_->findChild<kit::AppDialogRoute *>());
-        // The late answer still says its failure; nothing else happens.
-        Q_EMIT gate.answered(QStringLiteral("late"));
-        QTRY_COMPARE(said, QStringList{QStringLiteral("late")});
+        // The editor is gone, the opener waits for the save's answer.
+        QVERIFY(!task.isReady());
+        Q_EMIT gate.answered(answer);
+        QCOMPARE(QCoro::waitFor(task), completesWith);
+        QCOMPARE(said, answer ? QStringList{*answer} : QStringList());
         QCOMPARE(gate.asked, 1);
+    }
+
+    // Given up with no save under way, the editor completes at once with nothing.
+    void cancelWithoutSaving()
+    {
+        int asked = 0;
+        kit::EditorSave save = [&asked](QVariant) -> QCoro::Task<std::optional<QString>> {
+            ++asked;
+            co_return std::nullopt;
+        };
+        auto task = kit::showEditorUntilSaved(window_.get(), &editorPage, save, {});
+        auto *route = window_->findChild<kit::AppDialogRoute *>();
+        QVERIFY(route);
+        QTest::mouseClick(route->findChild<QPushButton *>(QStringLiteral("cancel")), Qt::LeftButton);
+        QVERIFY(task.isReady());
+        QCOMPARE(QCoro::waitFor(task), QVariant());
+        QCOMPARE(asked, 0);
     }
 
 private:

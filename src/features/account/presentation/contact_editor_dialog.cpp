@@ -717,14 +717,3 @@ kit::AppDialogBuilder ContactEditorDialog::builder(QWidget *context, std::option
         return dialog;
     };
 }
-
-QCoro::Task<std::optional<Contact>> ContactEditorDialog::open(QWidget *context,
-                                                              std::optional<Contact> existing,
-                                                              std::optional<Contact> typed)
-{
-    kit::AppDialogBuilder buildDialog = builder(context, std::move(existing), std::move(typed));
-    const QVariant result = co_await kit::showAppDialog(context, buildDialog);
-    if (!result.canConvert<Contact>() || !result.isValid())
-        co_return std::nullopt;
-    co_return result.value<Contact>();
-}

@@ -71,10 +71,6 @@ public:
     // nothing on Cancel. The editor keeps the size the window gives it while it is open.
     static kit::AppDialogBuilder builder(QWidget *context, std::optional<Contact> existing,
                                          std::optional<Contact> typed = std::nullopt);
-    // Opens the editor over `context`'s window; the saved card, nothing when cancelled. The
-    // editor keeps the size the window gives it while it is open.
-    static QCoro::Task<std::optional<Contact>> open(QWidget *context, std::optional<Contact> existing,
-                                                    std::optional<Contact> typed = std::nullopt);
 
     // First and last name from a display name: cut at the first blank.
     static QPair<QString, QString> splitDisplayName(const std::optional<QString> &displayName);

@@ -328,18 +328,6 @@ kit::AppDialogBuilder RuleDialog::builder(QWidget *context, std::optional<MailRu
     };
 }
 
-QCoro::Task<std::optional<MailRuleBody>> RuleDialog::open(QWidget *context, std::optional<MailRule> existing,
-                                                          QList<Folder> folders,
-                                                          std::optional<QString> seedConditionValue)
-{
-    kit::AppDialogBuilder buildRuleDialog = builder(context, std::move(existing), std::move(folders),
-                                                    std::move(seedConditionValue));
-    const QVariant result = co_await kit::showAppDialog(context, buildRuleDialog);
-    if (!result.isValid() || !result.canConvert<MailRuleBody>())
-        co_return std::nullopt;
-    co_return result.value<MailRuleBody>();
-}
-
 QCoro::Task<> rules_view::openEditor(QWidget *context, std::shared_ptr<RulesCubit> cubit,
                                      std::optional<MailRule> existing,
                                      std::optional<QString> seedConditionValue)

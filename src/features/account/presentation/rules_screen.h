@@ -37,10 +37,6 @@ public:
     // with nothing on Cancel.
     static kit::AppDialogBuilder builder(QWidget *context, std::optional<MailRule> existing,
                                          QList<Folder> folders, std::optional<QString> seedConditionValue);
-    // Opens the editor over `context`'s window: the body to send, nothing when cancelled.
-    static QCoro::Task<std::optional<MailRuleBody>> open(QWidget *context, std::optional<MailRule> existing,
-                                                         QList<Folder> folders,
-                                                         std::optional<QString> seedConditionValue);
 
     // The folder the drop-down starts on. A moving rule whose folder is not in the list keeps
     // its stored id (shown as an extra item): the save replaces the whole rule, and leaving the

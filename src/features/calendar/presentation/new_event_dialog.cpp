@@ -1,6 +1,8 @@
 #include "features/calendar/presentation/new_event_dialog.h"
 #include "kit/safe_html/untrusted_text.h"
 
+#include "core/error/app_error.h"
+#include "core/error/app_error_text.h"
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/theme_roles.h"
@@ -10,7 +12,7 @@
 #include "features/calendar/presentation/calendar_pickers.h"
 #include "kit/blank_text.h"
 #include "kit/clock.h"
-#include "kit/dialogs/show_app_dialog.h"
+#include "kit/dialogs/edit_until_saved.h"
 #include "kit/icons.h"
 
 #include <QCheckBox>
@@ -28,6 +30,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
@@ -146,6 +150,7 @@ NewEventDialog::NewEventDialog(AppL10n catalogue, CalendarCubit *cubit, QDate da
         if (route_)
             route_->close();
     });
+    connect(&route, &kit::AppDialogRoute::submittingChanged, this, [this](bool busy) { setBusy(busy); });
     title_->setFocus();
 }
 
@@ -189,7 +194,7 @@ void NewEventDialog::buildCommands()
     saveRing_ = new ProgressRing(kSaveIconSize, 2, save_, QPalette::ButtonText);
     saveRing_->setObjectName(QStringLiteral("newEventSaveProgress"));
     saveRing_->hide();
-    connect(save_, &QPushButton::clicked, this, [this] { save(); });
+    connect(save_, &QPushButton::clicked, this, &NewEventDialog::save);
     row->addWidget(save_);
     repetitionButton_ = menuButton(QStringLiteral("newEventRepetition"), QStringLiteral("repeat"));
     disponibiliteButton_ = menuButton(QStringLiteral("newEventDisponibilite"),
@@ -441,68 +446,80 @@ std::pair<QDateTime, QDateTime> NewEventDialog::editedTimes() const
     return {start, start.addSecs(loadedStart.secsTo(loadedEnd))};
 }
 
-QCoro::Task<> NewEventDialog::save()
+void NewEventDialog::save()
 {
-    // A copy, not a reference to the member: the failure text is made after the wait, when
-    // the dialog may already be gone (dismissed while the request ran).
-    const AppL10n texts = texts_;
+    if (busy_)
+        return;
+    const AppL10n &texts = texts_;
     const QString title = kit::trimmedBlank(title_->text());
     if (title.isEmpty()) {
         setError(texts.calendarDonnezTitre());
-        co_return;
+        return;
     }
-    setBusy(true);
     setError(QString());
     const QList<EventAttendeeDraft> attendees = participantsSaisis(attendees_->text());
     if (const std::optional<QString> invalid = premierParticipantInvalide(attendees)) {
-        setBusy(false);
         setError(texts.calendarAdresseInvalide(*invalid));
-        co_return;
+        return;
     }
-    QPointer<NewEventDialog> self(this);
-    QPointer<CalendarCubit> cubit = cubit_;
-    QString failure;
+    Request request;
+    request.event.title = title;
+    request.event.allDay = allDay_;
+    if (existing_) {
+        const auto [start, end] = editedTimes();
+        if (end <= start) {
+            setError(CalendarRepository::kEndBeforeStartMessage);
+            return;
+        }
+        request.eventId = existing_->eventId;
+        request.event.startAt = start;
+        request.event.endAt = end;
+    } else {
+        const auto [start, end] = newEventTimes();
+        request.event.startAt = start;
+        request.event.endAt = end;
+        request.event.attendees = attendees;
+        request.event.categories = categories_->text();
+        request.event.description = description_->toPlainText();
+        request.event.location = location_->text();
+        request.event.recurrenceRule = choice(repetition_).valeur;
+        request.event.visibility = choice(sensibilite_).valeur;
+        request.event.transparency = choice(disponibilite_).valeur;
+        if (reminder_)
+            request.event.reminders = {EventReminderDraft{*reminder_, QStringLiteral("DISPLAY")}};
+    }
+    if (route_)
+        route_->close(QVariant::fromValue(request));
+}
+
+namespace {
+
+// Stores what the dialog hands over; nothing when it is stored, else the text that says why
+// not. The repository's own refusals (a past start, an end before the start) name their
+// cause already; any other failure is said with its cause.
+QCoro::Task<std::optional<QString>> storeEvent(QPointer<CalendarCubit> cubit, AppL10n texts,
+                                               NewEventDialog::Request request)
+{
     try {
         if (!cubit)
             throw CalendarStateError(CalendarCubit::kNoCalendarMessage);
-        if (existing_) {
-            const auto [start, end] = editedTimes();
-            if (end <= start)
-                throw CalendarArgumentError(CalendarRepository::kEndBeforeStartMessage);
-            co_await cubit->updateEvent(existing_->eventId, title, start, end, allDay_);
+        if (request.eventId) {
+            const NewCalendarEvent &e = request.event;
+            co_await cubit->updateEvent(*request.eventId, e.title, e.startAt, e.endAt, e.allDay);
         } else {
-            const auto [start, end] = newEventTimes();
-            NewCalendarEvent event;
-            event.title = title;
-            event.startAt = start;
-            event.endAt = end;
-            event.allDay = allDay_;
-            event.attendees = attendees;
-            event.categories = categories_->text();
-            event.description = description_->toPlainText();
-            event.location = location_->text();
-            event.recurrenceRule = choice(repetition_).valeur;
-            event.visibility = choice(sensibilite_).valeur;
-            event.transparency = choice(disponibilite_).valeur;
-            if (reminder_)
-                event.reminders = {EventReminderDraft{*reminder_, QStringLiteral("DISPLAY")}};
-            co_await cubit->createEvent(std::move(event));
+            co_await cubit->createEvent(std::move(request.event));
         }
     } catch (const CalendarArgumentError &error) {
-        failure = error.message().isEmpty() ? texts.calendarCreationRefusee() : error.message();
+        co_return error.message().isEmpty() ? texts.calendarCreationRefusee() : error.message();
+    } catch (const CalendarStateError &) {
+        co_return texts.calendarCreationEchouee();
     } catch (...) {
-        failure = texts.calendarCreationEchouee();
+        co_return texts.calendarCreationFailedBecause(appErrorText(AppError::fromCurrent(), texts));
     }
-    if (!self)
-        co_return;
-    if (failure.isEmpty()) {
-        if (route_)
-            route_->close(true);
-        co_return;
-    }
-    setBusy(false);
-    setError(failure);
+    co_return std::nullopt;
 }
+
+} // namespace
 
 QCoro::Task<> showNewEventDialog(QWidget *context, CalendarCubit *cubit, QDateTime day,
                                  std::optional<CalendarOccurrence> existing)
@@ -512,13 +529,16 @@ QCoro::Task<> showNewEventDialog(QWidget *context, CalendarCubit *cubit, QDateTi
     if (!existing && (!shown.isValid() || shown < today))
         shown = today;
     const AppL10n texts = viewTexts(context);
-    kit::AppDialogBuilder buildDialog = [texts, cubit, shown, existing](kit::AppDialogRoute &route) {
+    // The dialog, for the failure's line in it.
+    auto page = std::make_shared<QPointer<NewEventDialog>>();
+    kit::AppDialogBuilder buildDialog = [texts, cubit, shown, existing, page](kit::AppDialogRoute &route) {
         auto *scroll = new QScrollArea;
         scroll->setObjectName(QStringLiteral("newEventScroll"));
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         auto *dialog = new NewEventDialog(texts, cubit, shown, existing, route);
+        *page = dialog;
         scroll->setWidget(dialog);
         // As tall as the content while the window has room; the column scrolls beyond that.
         const int room = route.parentWidget() ? route.parentWidget()->height() - 48 : 640;
@@ -530,5 +550,13 @@ QCoro::Task<> showNewEventDialog(QWidget *context, CalendarCubit *cubit, QDateTi
         scroll->setMinimumWidth(kDialogWidth + 2 + scroll->verticalScrollBar()->sizeHint().width());
         return scroll;
     };
-    co_await kit::showAppDialog(context, buildDialog);
+    QPointer<CalendarCubit> holder(cubit);
+    kit::EditorSave save = [holder, texts](QVariant value) {
+        return storeEvent(holder, texts, value.value<NewEventDialog::Request>());
+    };
+    kit::SaveFailureSink said = [page](const QString &text) {
+        if (*page)
+            (*page)->setError(text);
+    };
+    co_await kit::showEditorUntilSaved(context, std::move(buildDialog), std::move(save), std::move(said));
 }

@@ -1,6 +1,7 @@
 // The dialog that creates an event, or renames and moves an existing one (edit mode).
 #pragma once
 
+#include "features/calendar/data/calendar_repository.h"
 #include "features/calendar/domain/calendar_models.h"
 #include "features/calendar/domain/event_draft.h"
 #include "l10n/app_l10n.h"
@@ -40,6 +41,12 @@ const QList<ReminderChoice> &reminderChoices();
 class NewEventDialog : public QWidget {
     Q_OBJECT
 public:
+    // What Save hands over to be stored: a new event, or the changes of the edited one.
+    struct Request {
+        std::optional<QString> eventId; // set in edit mode
+        NewCalendarEvent event;
+    };
+
     NewEventDialog(AppL10n texts, CalendarCubit *cubit, QDate day, std::optional<CalendarOccurrence> existing,
                    kit::AppDialogRoute &route);
 
@@ -50,7 +57,11 @@ public:
 
     void pickDay();
     void pickTime(bool forStart);
-    QCoro::Task<> save();
+    // Checks what was typed and closes the route with the request to store; the route keeps
+    // the dialog (busy) until it is stored.
+    void save();
+    // Shows why the last save failed; what was typed stays.
+    void setError(const QString &text);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -63,7 +74,6 @@ private:
     void refreshDateRow();
     void setBusy(bool busy);
     void lockUnsentFields();
-    void setError(const QString &text);
     std::pair<QDateTime, QDateTime> newEventTimes() const;
     std::pair<QDateTime, QDateTime> editedTimes() const;
 
@@ -103,6 +113,8 @@ private:
     QLabel *error_ = nullptr;
     QPushButton *cancel_ = nullptr;
 };
+
+Q_DECLARE_METATYPE(NewEventDialog::Request)
 
 // Opens the dialog and completes when it closes. A new event never opens on a past day.
 QCoro::Task<> showNewEventDialog(QWidget *context, CalendarCubit *cubit, QDateTime day,

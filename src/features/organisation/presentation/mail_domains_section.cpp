@@ -2,13 +2,12 @@
 
 #include "core/error/app_error.h"
 #include "core/widgets/dialog_page.h"
-#include "core/widgets/notice_host.h"
 #include "core/widgets/plain_label.h"
 #include "core/widgets/row_list_view.h"
 #include "core/widgets/theme_roles.h"
 #include "features/organisation/data/mail_domain_repository.h"
 #include "kit/dialogs/app_dialog_route.h"
-#include "kit/dialogs/show_app_dialog.h"
+#include "kit/dialogs/edit_until_saved.h"
 #include "kit/icons.h"
 #include "kit/service_registry.h"
 #include "kit/start_detached.h"
@@ -22,6 +21,9 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -55,6 +57,13 @@ std::shared_ptr<MailDomainRepository> MailDomainsSection::repository()
 {
     if (!services_.repository)
         services_.repository = kit::di<MailDomainRepository>();
+    return services_.repository;
+}
+
+std::shared_ptr<MailDomainRepository> MailDomainsSection::repositoryOrNull()
+{
+    if (!services_.repository)
+        services_.repository = kit::diOrNull<MailDomainRepository>();
     return services_.repository;
 }
 
@@ -102,7 +111,8 @@ QCoro::Task<> MailDomainsSection::claim()
 {
     QPointer<MailDomainsSection> self(this);
     const AppL10n t = viewTexts(this);
-    kit::AppDialogBuilder buildClaimDialog = [t](kit::AppDialogRoute &route) {
+    auto failure = std::make_shared<QPointer<QLabel>>();
+    kit::AppDialogBuilder buildClaimDialog = [t, failure](kit::AppDialogRoute &route) {
         QWidget *page = appDialogPage(QStringLiteral("domainClaimDialog"), 400);
         auto *column = static_cast<QVBoxLayout *>(page->layout());
         column->addWidget(appDialogTitle(t.organisateurDomaineRevendiquer(), page));
@@ -113,6 +123,7 @@ QCoro::Task<> MailDomainsSection::claim()
         field->setPlaceholderText(t.organisateurDomaineExemple());
         caption->setBuddy(field);
         column->addWidget(field);
+        *failure = appDialogErrorLine(page, QStringLiteral("domainClaimError"));
         QHBoxLayout *actions = appDialogActions(page);
         QPushButton *cancel = appDialogButton(t.actionCancel(), QStringLiteral("text"), page,
                                               QStringLiteral("domainClaimCancel"));
@@ -123,44 +134,42 @@ QCoro::Task<> MailDomainsSection::claim()
         ok->setAutoDefault(false);
         actions->addWidget(cancel);
         actions->addWidget(ok);
+        disableWhileSaving(route, ok);
         QObject::connect(cancel, &QPushButton::clicked, &route, [&route] { route.close(); });
-        QObject::connect(ok, &QPushButton::clicked, &route, [&route, field] { route.close(field->text()); });
+        QPointer<QLabel> error(*failure);
+        QObject::connect(ok, &QPushButton::clicked, &route, [&route, field, error] {
+            // A blank name claims nothing and says nothing.
+            const QString name = field->text().trimmed();
+            if (name.isEmpty()) {
+                route.close();
+                return;
+            }
+            setAppDialogError(error, QString());
+            route.close(name);
+        });
         page->setFocusProxy(field);
         QTimer::singleShot(0, field, [field] { field->setFocus(Qt::OtherFocusReason); });
         return page;
     };
-    const QVariant answer = co_await kit::showAppDialog(this, buildClaimDialog);
-    if (!self || !answer.isValid())
+    // The dialog stays, holding the name, until the domain is claimed or the person gives it
+    // up; a refusal is said in it.
+    auto repo = repositoryOrNull();
+    kit::EditorSave save = [repo](QVariant name) -> QCoro::Task<std::optional<QString>> {
+        try {
+            if (!repo)
+                throw std::runtime_error("no mail domain service");
+            co_await repo->claim(name.toString());
+        } catch (...) {
+            co_return mailErrorMessage(AppError::fromCurrent());
+        }
+        co_return std::nullopt;
+    };
+    kit::SaveFailureSink said = [failure](const QString &text) { setAppDialogError(*failure, text); };
+    const QVariant claimed = co_await kit::showEditorUntilSaved(this, std::move(buildClaimDialog),
+                                                                std::move(save), std::move(said));
+    if (!self || !claimed.isValid())
         co_return;
-    const QString name = answer.toString().trimmed();
-    if (name.isEmpty())
-        co_return;
-    std::optional<AppError> failure;
-    try {
-        auto repo = repository();
-        co_await repo->claim(name);
-    } catch (...) {
-        failure = AppError::fromCurrent();
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        notice(mailErrorMessage(*failure));
-        Q_EMIT settled();
-        co_return;
-    }
     co_await load();
-}
-
-void MailDomainsSection::notice(const QString &text)
-{
-    if (!isVisible())
-        return;
-    if (NoticeHost *host = NoticeHost::nearest(this)) {
-        Notice n;
-        n.text = text;
-        host->showNotice(std::move(n));
-    }
 }
 
 void MailDomainsSection::render()

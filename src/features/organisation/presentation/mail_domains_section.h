@@ -35,15 +35,16 @@ public:
     static QString statusText(const QString &status, const AppL10n &texts);
 
 Q_SIGNALS:
-    // After each load's outcome is shown, and after each claim's.
+    // After each load's outcome is shown, and after each claim's that ends the dialog.
     void settled();
 
 private:
     QCoro::Task<> load();
     QCoro::Task<> claim();
     std::shared_ptr<MailDomainRepository> repository();
+    // The same without throwing when none is registered.
+    std::shared_ptr<MailDomainRepository> repositoryOrNull();
     void render();
-    void notice(const QString &text);
 
     Services services_;
     QList<MailDomain> domains_;

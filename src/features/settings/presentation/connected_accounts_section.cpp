@@ -20,8 +20,7 @@
 #include "features/account/presentation/account_dialogs.h"
 #include "features/account/presentation/add_account_dialog.h"
 #include "features/settings/presentation/history_import_row.h"
-#include "kit/dialogs/show_app_dialog.h"
-#include "kit/http/http_error.h"
+#include "kit/dialogs/edit_until_saved.h"
 #include "kit/icons.h"
 #include "kit/launcher/launcher.h"
 #include "kit/safe_html/untrusted_text.h"
@@ -34,8 +33,6 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
@@ -148,11 +145,11 @@ QCoro::Task<std::optional<QString>> askPassword(QWidget *context, QString emailA
     co_return answer.toString();
 }
 
-// The shared-mailbox dialog: the address trimmed and the label as typed, or nothing.
-QCoro::Task<std::optional<QPair<QString, QString>>> askSharedMailbox(QWidget *context, QString parent)
+// The shared-mailbox dialog: it closes with the address trimmed and the label as typed, and
+// with nothing when given up or when the address is empty. `failure` gets its error line.
+kit::AppDialogBuilder sharedMailboxEditor(AppL10n t, QString parent, std::shared_ptr<QPointer<QLabel>> failure)
 {
-    const AppL10n t = viewTexts(context);
-    kit::AppDialogBuilder buildDialog2 = [&](kit::AppDialogRoute &route) {
+    return [t, parent, failure](kit::AppDialogRoute &route) {
         QWidget *page = appDialogPage(QStringLiteral("sharedMailboxDialog"), 440);
         page->layout()->addWidget(appDialogTitle(t.sharedMailboxAddTitle(), page));
         page->layout()->addWidget(plainLabel(t.sharedMailboxAddBody(parent), page, 12));
@@ -168,27 +165,32 @@ QCoro::Task<std::optional<QPair<QString, QString>>> askSharedMailbox(QWidget *co
         label->setPlaceholderText(QStringLiteral("Support client"));
         label->setAccessibleName(t.sharedMailboxLabelOptional());
         page->layout()->addWidget(label);
+        *failure = appDialogErrorLine(page, QStringLiteral("sharedMailboxError"));
         QHBoxLayout *actions = appDialogActions(page);
         auto *cancel = appDialogButton(t.actionCancel(), QStringLiteral("text"), page);
         auto *add = appDialogButton(t.actionAdd(), QStringLiteral("filled"), page,
                                     QStringLiteral("sharedMailboxSubmit"));
         actions->addWidget(cancel);
         actions->addWidget(add);
+        disableWhileSaving(route, add);
         QObject::connect(cancel, &QPushButton::clicked, &route, [&route] { route.close(); });
         QPointer<QLineEdit> a(address);
         QPointer<QLineEdit> l(label);
-        QObject::connect(add, &QPushButton::clicked, &route, [&route, a, l] {
-            if (a && l)
-                route.close(QStringList{a->text().trimmed(), l->text()});
+        QPointer<QLabel> error(*failure);
+        QObject::connect(add, &QPushButton::clicked, &route, [&route, a, l, error] {
+            if (!a || !l)
+                return;
+            const QString typed = a->text().trimmed();
+            if (typed.isEmpty()) {
+                route.close();
+                return;
+            }
+            setAppDialogError(error, QString());
+            route.close(QStringList{typed, l->text()});
         });
         QTimer::singleShot(0, address, [address] { address->setFocus(Qt::OtherFocusReason); });
         return page;
     };
-    const QVariant answer = co_await kit::showAppDialog(context, buildDialog2);
-    if (!answer.isValid())
-        co_return std::nullopt;
-    const QStringList values = answer.toStringList();
-    co_return QPair<QString, QString>(values.value(0), values.value(1));
 }
 
 } // namespace
@@ -236,30 +238,6 @@ std::shared_ptr<MailRefreshBus> ConnectedAccountsSection::refreshBus()
 std::shared_ptr<kit::Launcher> ConnectedAccountsSection::launcher()
 {
     return services_.launcher ? services_.launcher : kit::Launcher::current();
-}
-
-QString ConnectedAccountsSection::friendlyError(const AppL10n &texts, std::exception_ptr error)
-{
-    std::shared_ptr<const kit::HttpError> http;
-    try {
-        std::rethrow_exception(error);
-    } catch (const kit::HttpError &e) {
-        http = std::make_shared<kit::HttpError>(e);
-    } catch (...) {
-        http = AppError::from(error).httpCause();
-    }
-    if (http && http->response() && http->response()->data.isObject()) {
-        const QJsonValue errors = http->response()->data.toObject().value(QStringLiteral("errors"));
-        if (errors.isArray() && !errors.toArray().isEmpty() && errors.toArray().first().isObject()) {
-            const QJsonObject first = errors.toArray().first().toObject();
-            QJsonValue reason = first.value(QStringLiteral("message"));
-            if (reason.isUndefined() || reason.isNull())
-                reason = first.value(QStringLiteral("clientMessage"));
-            if (reason.isString() && !reason.toString().isEmpty())
-                return reason.toString();
-        }
-    }
-    return texts.accountServerRefused();
 }
 
 void ConnectedAccountsSection::reload()
@@ -778,19 +756,31 @@ QCoro::Task<> ConnectedAccountsSection::addSharedMailbox(MailAccount parent)
     const AppL10n t = viewTexts(this);
     QPointer<ConnectedAccountsSection> self(this);
     auto repo = repository();
-    const auto answer = co_await askSharedMailbox(this, parent.emailAddress);
-    if (!answer || answer->first.isEmpty())
+    auto failure = std::make_shared<QPointer<QLabel>>();
+    // The dialog stays, holding what was typed, until the mailbox is added or the person gives
+    // it up; a refusal is said in it with its cause.
+    kit::EditorSave save = [repo, parentId = parent.id,
+                            t](QVariant value) -> QCoro::Task<std::optional<QString>> {
+        const QStringList typed = value.toStringList();
+        const QString label = typed.value(1).trimmed();
+        try {
+            co_await repo->connectSharedMailbox(parentId, typed.value(0),
+                                                label.isEmpty() ? std::nullopt
+                                                                : std::optional<QString>(label));
+        } catch (...) {
+            co_return t.sharedMailboxAddRefused(appErrorText(AppError::fromCurrent(), t));
+        }
+        co_return std::nullopt;
+    };
+    kit::SaveFailureSink said = [failure](const QString &text) { setAppDialogError(*failure, text); };
+    kit::AppDialogBuilder editor = sharedMailboxEditor(t, parent.emailAddress, failure);
+    const QVariant added = co_await kit::showEditorUntilSaved(this, std::move(editor), std::move(save),
+                                                              std::move(said));
+    if (!added.isValid())
         co_return;
-    const QString label = answer->second.trimmed();
-    try {
-        co_await repo->connectSharedMailbox(parent.id, answer->first,
-                                            label.isEmpty() ? std::nullopt : std::optional<QString>(label));
-        notices.show(t.sharedMailboxAdded(answer->first));
-        if (self)
-            self->reload();
-    } catch (...) {
-        notices.show(t.sharedMailboxAddRefused(friendlyError(t, std::current_exception())));
-    }
+    notices.show(t.sharedMailboxAdded(added.toStringList().value(0)));
+    if (self)
+        self->reload();
 }
 
 QCoro::Task<> ConnectedAccountsSection::disconnect(MailAccount account, QList<MailAccount> shown)

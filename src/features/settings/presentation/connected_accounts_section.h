@@ -47,11 +47,6 @@ public:
     explicit ConnectedAccountsSection(QWidget *parent = nullptr, Services services = {});
     ~ConnectedAccountsSection() override;
 
-    // The reason a refused request gives: the first entry of the answer's "errors" (its
-    // "message", else its "clientMessage" when "message" is absent or null), else the
-    // catalogue's generic refusal.
-    static QString friendlyError(const AppL10n &texts, std::exception_ptr error);
-
     // True while no list answer is shown yet or a reload runs.
     bool isLoading() const { return loading_; }
     // True while the drift check of the first load runs.

@@ -8,6 +8,7 @@
 #include "features/messages/presentation/reading/conversation_section.h"
 #include "features/messages/presentation/reading/date_event_sheet.h"
 #include "features/messages/presentation/reading/message_detail_view.h"
+#include "features/messages/presentation/reading/reading_texts.h"
 #include "features/messages/presentation/reading_pane.h"
 #include "features/settings/application/user_settings_cubit.h"
 #include "kit/safe_html/safe_text_browser.h"
@@ -373,21 +374,21 @@ void ReadingPaneTest::dateEventSheet()
     date.hasTime = hasTime;
     date.text = QStringLiteral("jeudi");
     EnglishPaneWindow window;
-    auto *sheet = new DateEventSheet(date, QStringLiteral("m-42"), QStringLiteral("RE: Fwd:tr : Budget"),
-                                     calendars, &window);
+    auto *sheet = new DateEventSheet(date, QStringLiteral("RE: Fwd:tr : Budget"), &window);
     auto *field = child<QLineEdit>(sheet, "dateEventSheetTitle");
     QCOMPARE(field->text(), QStringLiteral("Budget"));
     if (!title.isEmpty())
         field->setText(title);
-    QSignalSpy created(sheet, &DateEventSheet::created);
+    QSignalSpy asked(sheet, &DateEventSheet::createRequested);
+    QTest::mouseClick(child<QPushButton>(sheet, "dateEventSheetCreate"), Qt::LeftButton);
+    QCOMPARE(asked.size(), 1);
     mailbox_->suite->clearRequests();
-    QCoro::waitFor(sheet->create());
-    QCOMPARE(created.size(), error.isEmpty() ? 1 : 0);
-    if (!error.isEmpty()) {
-        QCOMPARE(child<QLabel>(sheet, "dateEventSheetError")->text(), error);
-        QVERIFY(child<QPushButton>(sheet, "dateEventSheetCreate")->isEnabled());
+    const std::optional<QString> failure = QCoro::waitFor(
+        createDetectedDateEvent(calendars, date, QStringLiteral("m-42"), asked.first().first().toString(),
+                                readingTexts(sheet)));
+    QCOMPARE(failure.value_or(QString()), error);
+    if (!error.isEmpty())
         return;
-    }
     const auto requests = mailbox_->suite->requests();
     const auto post = std::find_if(requests.begin(), requests.end(), [](const localsuite::LoggedRequest &r) {
         return r.method == u"POST" && r.path == u"/api/v1/calendar/events";

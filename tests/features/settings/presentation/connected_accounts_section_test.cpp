@@ -415,34 +415,46 @@ private Q_SLOTS:
         QVERIFY(!dialogOpen(QStringLiteral("accountTestResultDialog")));
     }
 
-    // A refusal names the server's reason when its first error gives one.
+    // A refusal is said in the dialog with its cause; the dialog keeps what was typed, and the
+    // next Add stores the mailbox once.
     void sharedMailboxRefusals_data()
     {
+        QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<QString>("notice");
-        QTest::newRow("message") << QByteArray(R"({"errors":[{"message":"X"}]})") << "Add refused: X";
-        QTest::newRow("empty message with a client message")
-            << QByteArray(R"({"errors":[{"message":"","clientMessage":"Y"}]})")
-            << "Add refused: the server refused the request.";
-        QTest::newRow("null message, client message")
-            << QByteArray(R"({"errors":[{"message":null,"clientMessage":"Y"}]})") << "Add refused: Y";
-        QTest::newRow("no errors") << QByteArray(R"({"code":"conflict"})")
-                                   << "Add refused: the server refused the request.";
-        QTest::newRow("first error not an object")
-            << QByteArray(R"({"errors":["X"]})") << "Add refused: the server refused the request.";
+        QTest::addColumn<QString>("said");
+        QTest::newRow("conflict") << 409 << QByteArray(R"({"errors":[{"message":"X"}]})")
+                                  << "Add refused: Cette action entre en conflit avec l etat actuel.";
+        QTest::newRow("server fault")
+            << 500 << QByteArray("{}") << "Add refused: Server error. Try again later.";
     }
     void sharedMailboxRefusals()
     {
+        QFETCH(int, status);
         QFETCH(QByteArray, body);
-        QFETCH(QString, notice);
+        QFETCH(QString, said);
         openPanel();
-        suite_->addFault(answerOn(QStringLiteral("POST"),
-                                  QStringLiteral("/api/v1/accounts/acc-2/shared-mailboxes"), 409, body));
+        const QString path = QStringLiteral("/api/v1/accounts/acc-2/shared-mailboxes");
+        suite_->addFault(answerOn(QStringLiteral("POST"), path, status, body));
         QVERIFY(window_->click(QStringLiteral("settingsAccountAddShared-acc-2")));
         QTRY_VERIFY(dialogOpen(QStringLiteral("sharedMailboxDialog")));
         window_->type(QStringLiteral("sharedMailboxAddress"), QStringLiteral(" desk@gmail.test "));
+        window_->type(QStringLiteral("sharedMailboxLabel"), QStringLiteral("Desk"));
         QVERIFY(window_->click(QStringLiteral("sharedMailboxSubmit")));
-        QTRY_VERIFY2(window_->noticed(notice), qPrintable(window_->notices().join(QStringLiteral(" | "))));
+        QTRY_VERIFY(window_->shows(QStringLiteral("sharedMailboxError")));
+        QCOMPARE(window_->find<QLabel>(QStringLiteral("sharedMailboxError"))->text(), said);
+        QVERIFY(dialogOpen(QStringLiteral("sharedMailboxDialog")));
+        QCOMPARE(window_->find<QLineEdit>(QStringLiteral("sharedMailboxAddress"))->text(),
+                 QStringLiteral(" desk@gmail.test "));
+        QCOMPARE(window_->find<QLineEdit>(QStringLiteral("sharedMailboxLabel"))->text(),
+                 QStringLiteral("Desk"));
+
+        QVERIFY(window_->click(QStringLiteral("sharedMailboxSubmit")));
+        QTRY_VERIFY(window_->noticed(QStringLiteral("Shared mailbox desk@gmail.test added.")));
+        QTRY_VERIFY(!dialogOpen(QStringLiteral("sharedMailboxDialog")));
+        int stored = 0;
+        for (const auto &r : requestsTo(QStringLiteral("POST"), path))
+            stored += r.status < 300 ? 1 : 0;
+        QCOMPARE(stored, 1);
     }
 
     // An added mailbox goes out with its address trimmed and the label only when given, and

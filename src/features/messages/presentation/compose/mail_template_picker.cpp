@@ -265,26 +265,30 @@ QCoro::Task<> MailTemplatePicker::remove(MailTemplate mailTemplate)
                                           QStringLiteral("templateDeleteOk"));
         row->addWidget(cancel);
         row->addWidget(ok);
-        connect(cancel, &QPushButton::clicked, &route, [&route] { route.close(false); });
+        connect(cancel, &QPushButton::clicked, &route, [&route] { route.close(); });
         connect(ok, &QPushButton::clicked, &route, [&route] { route.close(true); });
         return confirm;
     };
-    const QVariant answer = co_await kit::showAppDialog(this, std::move(buildConfirm));
-    if (!self || !answer.toBool())
-        co_return;
+    // The question stays until the template is deleted, so that the answer is not lost when
+    // the picker is left meanwhile; a failure is said with its cause.
     const auto repository = repository_;
-    std::optional<AppError> failure;
-    try {
-        co_await repository->remove(mailTemplate.id);
-    } catch (...) {
-        failure = AppError::fromCurrent();
-    }
-    if (!self || !isVisible())
-        co_return;
-    if (!failure)
+    kit::EditorSave deleteIt = [repository, id = mailTemplate.id,
+                                t](QVariant) -> QCoro::Task<std::optional<QString>> {
+        try {
+            co_await repository->remove(id);
+        } catch (...) {
+            co_return t.templatesDeleteFailedBecause(appErrorText(AppError::fromCurrent(), t));
+        }
+        co_return std::nullopt;
+    };
+    kit::SaveFailureSink said = [self](const QString &text) {
+        if (self)
+            self->notify(text);
+    };
+    const QVariant deleted = co_await kit::showEditorUntilSaved(this, std::move(buildConfirm),
+                                                                std::move(deleteIt), std::move(said));
+    if (deleted.toBool() && self && isVisible())
         co_await reload();
-    else
-        notify(t.templatesDeleteFailedBecause(appErrorText(*failure, t)));
 }
 
 MailTemplateEditor::MailTemplateEditor(QWidget *context) : QWidget(context)

@@ -1,12 +1,15 @@
 #include "features/messages/presentation/reading/date_event_sheet.h"
 #include "kit/safe_html/untrusted_text.h"
 
+#include "core/error/app_error.h"
+#include "core/error/app_error_text.h"
 #include "core/widgets/notice_host.h"
 #include "core/widgets/plain_label.h"
+#include "features/calendar/data/calendar_argument_error.h"
 #include "features/calendar/data/calendar_repository.h"
 #include "features/messages/presentation/reading/reading_format.h"
 #include "features/messages/presentation/reading/reading_texts.h"
-#include "kit/dialogs/show_app_dialog.h"
+#include "kit/dialogs/edit_until_saved.h"
 #include "kit/icons.h"
 #include "kit/router.h"
 #include "kit/router_view.h"
@@ -40,10 +43,8 @@ QString formattedDate(const DetectedDate &date, const AppL10n &texts)
 
 } // namespace
 
-DateEventSheet::DateEventSheet(DetectedDate date, QString messageId, QString subject,
-                               std::shared_ptr<CalendarRepository> repository, QWidget *parent)
-    : QFrame(parent), date_(std::move(date)), messageId_(std::move(messageId)),
-      repository_(std::move(repository))
+DateEventSheet::DateEventSheet(DetectedDate date, QString subject, QWidget *parent)
+    : QFrame(parent), date_(std::move(date))
 {
     setObjectName(QStringLiteral("dateEventSheet"));
     setProperty("role", QStringLiteral("bottomSheet"));
@@ -122,16 +123,9 @@ DateEventSheet::DateEventSheet(DetectedDate date, QString messageId, QString sub
     create_->setProperty("variant", QStringLiteral("filled"));
     create_->setIcon(
         kit::Icons::icon(QStringLiteral("event"), palette().color(QPalette::HighlightedText), 16));
-    QPointer<DateEventSheet> self(this);
-    connect(create_, &QPushButton::clicked, this, [self] {
-        if (!self)
-            return;
-        [](QPointer<DateEventSheet> sheet) -> QCoro::Task<> {
-            try {
-                co_await sheet->create();
-            } catch (...) {
-            }
-        }(self);
+    connect(create_, &QPushButton::clicked, this, [this] {
+        setError(QString());
+        Q_EMIT createRequested(eventTitle());
     });
     buttons->addWidget(create_);
     column->addLayout(buttons);
@@ -155,61 +149,47 @@ void DateEventSheet::setError(const QString &text)
     error_->setVisible(!text.isEmpty());
 }
 
-QCoro::Task<> DateEventSheet::create()
+QString DateEventSheet::eventTitle() const
 {
-    if (!title_)
-        co_return;
-    const AppL10n texts = readingTexts(this);
-    setBusy(true);
-    setError(QString());
-    if (!repository_)
-        repository_ = kit::diOrNull<CalendarRepository>();
-    std::shared_ptr<CalendarRepository> repository = repository_;
-    QPointer<DateEventSheet> self(this);
-    QString failure;
+    const QString title = title_ ? title_->text().trimmed() : QString();
+    return title.isEmpty() ? readingTexts(this).dateEventDefaultTitle() : title;
+}
+
+QCoro::Task<std::optional<QString>> createDetectedDateEvent(std::shared_ptr<CalendarRepository> repository,
+                                                            DetectedDate date, QString messageId,
+                                                            QString title, AppL10n texts)
+{
+    if (!repository)
+        co_return texts.dateEventCreateFailed();
     try {
-        if (!repository)
-            throw std::runtime_error("no calendar service");
         const QList<CalendarRef> calendars = co_await repository->loadCalendars();
-        if (!self)
-            co_return;
-        if (calendars.isEmpty()) {
-            failure = texts.dateEventNoCalendar();
-        } else {
-            CalendarRef calendar = calendars.first();
-            for (const CalendarRef &candidate : calendars) {
-                if (candidate.isDefault) {
-                    calendar = candidate;
-                    break;
-                }
+        if (calendars.isEmpty())
+            co_return texts.dateEventNoCalendar();
+        CalendarRef calendar = calendars.first();
+        for (const CalendarRef &candidate : calendars) {
+            if (candidate.isDefault) {
+                calendar = candidate;
+                break;
             }
-            const QDateTime start = date_.date;
-            const QDateTime end = date_.hasTime
-                                      ? start.addSecs(3600)
-                                      : QDateTime(start.date().addDays(1), QTime(0, 0), Qt::LocalTime);
-            QString title = title_->text().trimmed();
-            if (title.isEmpty())
-                title = texts.dateEventDefaultTitle();
-            NewCalendarEvent event;
-            event.calendarId = calendar.id;
-            event.title = title;
-            event.startAt = start;
-            event.endAt = end;
-            event.allDay = !date_.hasTime;
-            event.sourceRef = messageId_;
-            co_await repository->createEvent(std::move(event));
         }
+        const QDateTime start = date.date;
+        const QDateTime end = date.hasTime ? start.addSecs(3600)
+                                           : QDateTime(start.date().addDays(1), QTime(0, 0), Qt::LocalTime);
+        NewCalendarEvent event;
+        event.calendarId = calendar.id;
+        event.title = title;
+        event.startAt = start;
+        event.endAt = end;
+        event.allDay = !date.hasTime;
+        event.sourceRef = messageId;
+        co_await repository->createEvent(std::move(event));
+    } catch (const CalendarArgumentError &error) {
+        // The repository's own refusal (a start that has become past) names its cause.
+        co_return error.message().isEmpty() ? texts.dateEventCreateFailed() : error.message();
     } catch (...) {
-        failure = texts.dateEventCreateFailed();
+        co_return texts.calendarCreationFailedBecause(appErrorText(AppError::fromCurrent(), texts));
     }
-    if (!self)
-        co_return;
-    if (!failure.isEmpty()) {
-        setBusy(false);
-        setError(failure);
-        co_return;
-    }
-    Q_EMIT created(formattedDate(date_, texts));
+    co_return std::nullopt;
 }
 
 Notice dateEventCreatedNotice(const AppL10n &texts, const QString &formattedDate, kit::Router *router)
@@ -238,16 +218,33 @@ QCoro::Task<> showDateEventSheet(QWidget *context, DetectedDate date, QString me
     const AppL10n texts = readingTexts(context);
     QPointer<NoticeHost> notices(NoticeHost::ofWindow(context));
     QPointer<kit::Router> router(kit::RouterView::of(context));
+    // The sheet, for the failure's line in it.
+    auto shown = std::make_shared<QPointer<DateEventSheet>>();
     // Named first: g++ 12 destroys a temporary argument of a co_await call twice.
     kit::AppDialogBuilder builder = [=](kit::AppDialogRoute &route) {
-        auto *sheet = new DateEventSheet(date, messageId, subject);
+        auto *sheet = new DateEventSheet(date, subject);
+        *shown = sheet;
         QObject::connect(sheet, &DateEventSheet::closeRequested, &route,
                          [&route] { route.close(QVariant()); });
-        QObject::connect(sheet, &DateEventSheet::created, &route,
-                         [&route](const QString &formatted) { route.close(formatted); });
+        QObject::connect(sheet, &DateEventSheet::createRequested, &route,
+                         [&route](const QString &title) { route.close(title); });
+        QObject::connect(&route, &kit::AppDialogRoute::submittingChanged, sheet, &DateEventSheet::setBusy);
         return sheet;
     };
-    const QVariant result = co_await kit::showBottomSheet(context, builder);
-    if (result.isValid() && notices)
-        notices->showNotice(dateEventCreatedNotice(texts, result.toString(), router));
+    // The registry's calendars, taken at the first Create.
+    auto repository = std::make_shared<std::shared_ptr<CalendarRepository>>();
+    kit::EditorSave save = [repository, date, messageId, texts](QVariant title) {
+        if (!*repository)
+            *repository = kit::diOrNull<CalendarRepository>();
+        return createDetectedDateEvent(*repository, date, messageId, title.toString(), texts);
+    };
+    kit::SaveFailureSink said = [shown](const QString &text) {
+        if (*shown)
+            (*shown)->setError(text);
+    };
+    const QVariant created = co_await kit::showEditorUntilSaved(context, std::move(builder), std::move(save),
+                                                                std::move(said),
+                                                                kit::AppDialogRoute::Placement::bottomSheet);
+    if (created.isValid() && notices)
+        notices->showNotice(dateEventCreatedNotice(texts, formattedDate(date, texts), router));
 }

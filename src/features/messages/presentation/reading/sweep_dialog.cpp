@@ -1,6 +1,8 @@
 #include "features/messages/presentation/reading/sweep_dialog.h"
 #include "kit/safe_html/untrusted_text.h"
 
+#include "core/error/app_error.h"
+#include "core/error/app_error_text.h"
 #include "core/realtime/mail_refresh_bus.h"
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/notice_host.h"
@@ -9,9 +11,8 @@
 #include "features/messages/data/message_repository.h"
 #include "features/messages/presentation/reading/reading_texts.h"
 #include "features/messages/presentation/reading/sender_trust.h"
-#include "kit/dialogs/show_app_dialog.h"
+#include "kit/dialogs/edit_until_saved.h"
 #include "kit/service_registry.h"
-#include "kit/start_detached.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -22,6 +23,8 @@
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 Q_LOGGING_CATEGORY(lcSweep, "RezadAzedSweep")
@@ -67,7 +70,8 @@ private:
     QLabel *label_;
 };
 
-// The dialog's page: it runs the sweep itself and closes once it is done.
+// The dialog's page: it closes with the choice to sweep now, and stays (busy) until the sweep is
+// done; a failure is said in it.
 class SweepPage : public QWidget {
 public:
     SweepPage(SweepRequest request, kit::AppDialogRoute &route, const AppL10n &texts)
@@ -125,7 +129,14 @@ public:
             if (route_)
                 route_->close();
         });
-        connect(confirm_, &QPushButton::clicked, this, [this] { kit::startDetached(confirm(), lcSweep()); });
+        connect(confirm_, &QPushButton::clicked, this, &SweepPage::confirm);
+        connect(&route, &kit::AppDialogRoute::submittingChanged, this, &SweepPage::setBusy);
+    }
+
+    void setError(const QString &text)
+    {
+        error_->setText(text);
+        error_->setVisible(!text.isEmpty());
     }
 
 private:
@@ -141,10 +152,10 @@ private:
         ring_->setVisible(busy);
     }
 
-    QCoro::Task<> confirm()
+    void confirm()
     {
         if (busy_)
-            co_return;
+            return;
         if (always_->isChecked()) {
             const auto navigate = request_.navigate;
             const QString location = sweepRuleLocation(request_.senderAddress);
@@ -152,53 +163,11 @@ private:
                 route_->close();
             if (navigate)
                 navigate(location);
-            co_return;
+            return;
         }
-        QPointer<SweepPage> self(this);
-        setBusy(true);
-        error_->hide();
-        const SweepRequest request = request_;
-        int count = 0;
-        bool failed = false;
-        try {
-            const QList<MessageSummary> found = co_await request.repository
-                                                    ->search(request.accountId,
-                                                             QStringLiteral("from:") + request.senderAddress,
-                                                             request.folderId, kSweepPageSize);
-            // The server's "from:" also matches addresses that merely contain this one; only
-            // the sender's own mail goes.
-            const QString sender = bareAddress(request.senderAddress);
-            QStringList ids;
-            for (const MessageSummary &message : found) {
-                if (bareAddress(message.fromAddress) == sender)
-                    ids.append(message.id);
-            }
-            if (!ids.isEmpty())
-                count = int((co_await request.repository->bulkTrash(request.accountId, ids)).size());
-        } catch (...) {
-            failed = true;
-        }
-        if (failed) {
-            if (self) {
-                self->setBusy(false);
-                self->error_->setText(self->texts_.sweepFailed());
-                self->error_->show();
-            }
-            co_return;
-        }
-        if (request.done)
-            request.done();
-        // The swept rows leave every open list at once.
-        if (count > 0)
-            if (auto bus = kit::diOrNull<MailRefreshBus>())
-                bus->notifyListeners();
-        if (!self || !self->route_)
-            co_return;
-        QPointer<NoticeHost> host(NoticeHost::ofWindow(self->route_->parentWidget()));
-        const QString text = count > 0 ? self->texts_.sweepDone(count) : self->texts_.sweepNone();
-        if (host)
-            host->showNotice(textNotice(text));
-        self->route_->close();
+        setError(QString());
+        if (route_)
+            route_->close(QStringLiteral("now"));
     }
 
     SweepRequest request_;
@@ -223,8 +192,50 @@ QString sweepRuleLocation(const QString &senderAddress)
 QCoro::Task<> showSweepDialog(QWidget *context, SweepRequest request)
 {
     const AppL10n texts = readingTexts(context);
-    kit::AppDialogBuilder builder = [request = std::move(request), texts](kit::AppDialogRoute &route) {
-        return new SweepPage(request, route, texts);
+    QPointer<NoticeHost> host(NoticeHost::ofWindow(context));
+    auto page = std::make_shared<QPointer<SweepPage>>();
+    kit::AppDialogBuilder builder = [request, texts, page](kit::AppDialogRoute &route) {
+        auto *shown = new SweepPage(request, route, texts);
+        *page = shown;
+        return shown;
     };
-    co_await kit::showAppDialog(context, std::move(builder));
+    auto swept = std::make_shared<int>(0);
+    kit::EditorSave sweep = [request, texts, swept](QVariant) -> QCoro::Task<std::optional<QString>> {
+        try {
+            const QList<MessageSummary> found = co_await request.repository
+                                                    ->search(request.accountId,
+                                                             QStringLiteral("from:") + request.senderAddress,
+                                                             request.folderId, kSweepPageSize);
+            // The server's "from:" also matches addresses that merely contain this one; only
+            // the sender's own mail goes.
+            const QString sender = bareAddress(request.senderAddress);
+            QStringList ids;
+            for (const MessageSummary &message : found) {
+                if (bareAddress(message.fromAddress) == sender)
+                    ids.append(message.id);
+            }
+            if (!ids.isEmpty())
+                *swept = int((co_await request.repository->bulkTrash(request.accountId, ids)).size());
+        } catch (...) {
+            qCWarning(lcSweep) << "sweep failed:" << appErrorText(AppError::fromCurrent(), texts);
+            co_return texts.sweepFailed();
+        }
+        co_return std::nullopt;
+    };
+    kit::SaveFailureSink said = [page](const QString &text) {
+        if (*page)
+            (*page)->setError(text);
+    };
+    const QVariant done = co_await kit::showEditorUntilSaved(context, std::move(builder), std::move(sweep),
+                                                             std::move(said));
+    if (!done.isValid())
+        co_return;
+    if (request.done)
+        request.done();
+    // The swept rows leave every open list at once.
+    if (*swept > 0)
+        if (auto bus = kit::diOrNull<MailRefreshBus>())
+            bus->notifyListeners();
+    if (host)
+        host->showNotice(textNotice(*swept > 0 ? texts.sweepDone(*swept) : texts.sweepNone()));
 }

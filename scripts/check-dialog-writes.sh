@@ -1,0 +1,182 @@
+#!/usr/bin/env bash
+# check-dialog-writes.sh [root]: fails when a dialog page starts a server write of its own.
+# A page shown in a dialog route stores what was typed only through kit::showEditorUntilSaved
+# (its kit::EditorSave): that keeps the page on screen, busy and not dismissable, until the
+# server answers, and brings it back as the person left it when the write fails. A page that
+# writes by itself can be clicked away while the write runs, and a failure then loses the typing.
+#
+#   server writes: MailApiClient's POST/PUT/PATCH/DELETE calls, and every function that calls
+#                  one (by name, through "->", followed from caller to caller); a name that
+#                  widgets and containers also have (move, clear, update...) counts only on a
+#                  receiver named as a service is (cubit, repository, holder, service...);
+#   page code:     a dialog builder (a lambda or function taking an AppDialogRoute &), and every
+#                  member of a class built by one or taking an AppDialogRoute & in its constructor;
+#   allowed:       the body of a kit::EditorSave; and a flow whose builder takes the dismissal
+#                  over (AppDialogRoute::setDismissalCheck: add an account, compose), which
+#                  refuses it while its own step runs and keeps what was typed across steps.
+# Prints each offending call as "file:line: ..." and exits 1 when there is one.
+set -euo pipefail
+root=${1:-"$(dirname "$0")/.."}
+cd "$root"
+python3 - <<'PY'
+import os, re, sys
+
+SEEDS = {"postJson", "putJson", "patchJson", "deleteJson", "deleteRequest", "postMultipart",
+         "postMultipartFile", "postFile", "postFilePart", "sendJson"}
+# Names that widgets and containers have too: a write only on a receiver named as a service.
+GENERIC = {"move", "clear", "setValue", "update", "remove", "insert", "close", "show", "hide", "open",
+           "reset", "start", "stop", "append", "take", "select", "add", "set", "save", "load", "send",
+           "submit", "accept", "reject", "done", "apply", "refresh", "reload", "create", "finish", "run",
+           "setText", "setData", "write", "store", "push", "go", "replace", "toggle", "rename"}
+SERVICE = re.compile(r"(cubit|repo|repository|holder|service|api|client|store|outbox|queue|gateway|bus"
+                     r"|sender|manager|disconnector|controller)_?$", re.I)
+
+def strip(text):
+    """Comments and string literals blanked, line breaks kept (for line numbers)."""
+    out, i, n = [], 0, len(text)
+    while i < n:
+        c = text[i]
+        if text.startswith("//", i):
+            j = text.find("\n", i)
+            j = n if j < 0 else j
+            out.append(" " * (j - i)); i = j
+        elif text.startswith("/*", i):
+            j = text.find("*/", i + 2)
+            j = n if j < 0 else j + 2
+            out.append(re.sub(r"[^\n]", " ", text[i:j])); i = j
+        elif text.startswith('R"', i) and re.match(r'R"([^(\s]*)\(', text[i:]):
+            m = re.match(r'R"([^(\s]*)\(', text[i:])
+            end = text.find(")" + m.group(1) + '"', i) + len(m.group(1)) + 2
+            out.append(re.sub(r"[^\n]", " ", text[i:end])); i = end
+        elif c == '"' or (c == "'" and not (i > 0 and text[i - 1].isalnum())):
+            j = i + 1
+            while j < n and text[j] != c:
+                j += 2 if text[j] == "\\" else 1
+            out.append(c + " " * (j - i - 1) + c); i = j + 1
+        else:
+            out.append(c); i += 1
+    return "".join(out)
+
+PAIRS = {}
+def pairs(text):
+    """Each opening bracket's index mapped to the index after its closing one."""
+    if text not in PAIRS:
+        found, stacks = {}, {"(": [], "{": []}
+        closing = {")": "(", "}": "{"}
+        for j, c in enumerate(text):
+            if c in stacks:
+                stacks[c].append(j)
+            elif c in closing and stacks[closing[c]]:
+                found[stacks[closing[c]].pop()] = j + 1
+        PAIRS[text] = found
+    return PAIRS[text]
+
+def matching(text, i, open_="{", close="}"):
+    """The index after the bracket closing the one at i."""
+    return pairs(text).get(i, len(text))
+
+def body_after(text, i):
+    """From i (just after a parameter list), the body's span when a definition follows."""
+    m = re.match(r"\s*(const\s*)?(noexcept\s*)?(override\s*)?(mutable\s*)?(->\s*[\w:<>, *&]+\s*)?"
+                 r"(:[^;{}]*?)?\{", text[i:], re.S)
+    if not m:
+        return None
+    start = i + m.end() - 1
+    return start, matching(text, start)
+
+def without_editor_saves(body):
+    """The body with each kit::EditorSave lambda blanked: the one place a page's write belongs."""
+    for m in reversed(list(re.finditer(r"\bEditorSave\s+\w+\s*=\s*\[", body))):
+        lam = body.find("{", m.end())
+        end = matching(body, lam)
+        body = body[:m.start()] + re.sub(r"[^\n]", " ", body[m.start():end]) + body[end:]
+    return body
+
+sources = {}
+for folder, _, files in os.walk("src"):
+    for name in sorted(files):
+        if name.endswith((".cpp", ".h")) and not folder.startswith(os.path.join("src", "kit")):
+            path = os.path.join(folder, name)
+            sources[path] = strip(open(path, encoding="utf-8").read())
+
+definition = re.compile(r"\b(\w+)(::~?\w+)?\s*\(")
+def definitions(text):
+    """(owner, function, body start, body end) of each function definition: a member defined
+    outside its class (owner = the class) or a free function (owner = None)."""
+    for m in definition.finditer(text):
+        if m.group(1) in ("if", "for", "while", "switch", "catch", "return", "sizeof", "co_await"):
+            continue
+        close = matching(text, m.end() - 1, "(", ")")
+        span = body_after(text, close)
+        if span:
+            owner, name = (m.group(1), m.group(2)[2:]) if m.group(2) else (None, m.group(1))
+            yield owner, name, span[0], span[1]
+
+call = re.compile(r"(\w+)\s*(?:\(\s*\))?\s*->\s*(\w+)\s*\(")
+def writes_in(body, writers):
+    for m in call.finditer(body):
+        name = m.group(2)
+        if name in writers and (name not in GENERIC or SERVICE.search(m.group(1))):
+            yield m
+
+# Server writes, followed from caller to caller (MailApiClient's own reads go through sendJson).
+bodies = [(name, without_editor_saves(sources[p][s:e])) for p in sources if not p.endswith("mail_api_client.cpp")
+          for owner, name, s, e in definitions(sources[p]) if owner or p.split(os.sep)[1] != "features"
+          or "presentation" not in p.split(os.sep)]
+bodies += [(name, without_editor_saves(sources[p][s:e])) for p in sources if "presentation" in p.split(os.sep)
+           for owner, name, s, e in definitions(sources[p]) if not owner]
+writers = set(SEEDS)
+while True:
+    grown = {name for name, body in bodies if name not in writers and any(writes_in(body, writers))}
+    if not grown:
+        break
+    writers |= grown
+
+# Page code: builder bodies, and the classes they build or that take the route.
+route_param = re.compile(r"AppDialogRoute\s*&\s*\w*\s*[,)]")
+spans, pages, flows = [], set(), set()
+for path, text in sources.items():
+    for m in re.finditer(r"\(", text):
+        close = matching(text, m.start(), "(", ")")
+        if not route_param.search(text[m.start():close]) or "(" in text[m.start() + 1:close].split("AppDialogRoute")[0]:
+            continue
+        owner = re.search(r"(\w+)::(\w+)\s*$", text[max(0, m.start() - 200):m.start()])
+        if owner and owner.group(1) == owner.group(2):
+            pages.add(owner.group(1))  # a constructor taking the route
+        span = body_after(text, close)
+        if not span:
+            continue
+        body = text[span[0]:span[1]]
+        built = {b.group(1) for b in re.finditer(r"\bnew\s+(\w+)\s*[({]", body) if not b.group(1).startswith("Q")}
+        pages |= built
+        if "setDismissalCheck" in body:
+            flows |= built
+        spans.append((path, span[0], span[1], None))
+    # A page defined in place, its constructor taking the route.
+    for c in re.finditer(r"\bclass\s+(\w+)\b[^;{]*\{", text):
+        end = matching(text, c.end() - 1)
+        if re.search(r"\b" + c.group(1) + r"\s*\([^)]*AppDialogRoute\s*&", text[c.end():end]):
+            pages.add(c.group(1))
+for path, text in sources.items():
+    for owner, _, s, e in definitions(text):
+        if owner in pages:
+            spans.append((path, s, e, owner))
+    for c in re.finditer(r"\bclass\s+(\w+)\b[^;{]*\{", text):
+        if c.group(1) in pages:
+            spans.append((path, c.end() - 1, matching(text, c.end() - 1), c.group(1)))
+
+found = set()
+for path, start, end, owner in spans:
+    if owner in flows:
+        continue
+    text = sources[path]
+    for m in writes_in(without_editor_saves(text[start:end]), writers):
+        line = text.count("\n", 0, start + m.start()) + 1
+        found.add((path, line, f"{path}:{line}: a dialog page starts the server write {m.group(2)}() "
+                               f"itself; store what it closes with through kit::showEditorUntilSaved"))
+for _, _, message in sorted(found):
+    print(message)
+if found:
+    sys.exit(1)
+print("check-dialog-writes: no dialog page writes to the server outside kit::showEditorUntilSaved")
+PY
