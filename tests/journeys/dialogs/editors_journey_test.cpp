@@ -285,9 +285,17 @@ class EditorsJourneyTest : public QObject {
                        {QStringLiteral("sharedMailboxLabel"), QStringLiteral("Accueil")}},
                       QStringLiteral("sharedMailboxError"),
                       [](const AppL10n &t) { return t.sharedMailboxAddRefused(t.errorServer()); }};
-            return journey_->signIn() && J::click(QStringLiteral("headerSettingsButton"))
-                   && J::waitFor([] { return J::find(QStringLiteral("settingsAccountAddShared-acc-2")); })
-                   && J::click(QStringLiteral("settingsAccountAddShared-acc-2"));
+            if (!journey_->signIn() || !J::click(QStringLiteral("headerSettingsButton")))
+                return false;
+            // The accounts list may be built again as its checks come back, taking the row a
+            // click went to: the click is given again while no dialog shows.
+            for (int attempt = 0; attempt < 5 && !J::find(editor.dialog); ++attempt) {
+                if (!J::waitFor([] { return J::find(QStringLiteral("settingsAccountAddShared-acc-2")); }))
+                    return false;
+                if (J::click(QStringLiteral("settingsAccountAddShared-acc-2")))
+                    J::waitFor([&editor] { return J::find(editor.dialog); }, 2000);
+            }
+            return J::find(editor.dialog) != nullptr;
         }
         editor = {QStringLiteral("domainClaimDialog"),
                   QStringLiteral("domainClaimSubmit"),
