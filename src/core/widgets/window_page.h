@@ -12,8 +12,9 @@ public:
     // Shows `page`, whose parent is the window it covers, over that whole window and focuses it.
     static void cover(WindowPage *page);
 
-    // The session ended without the person's word (the server refused to renew it): every page
-    // over `window` goes at once, unasked, and what it held is not shown again.
+    // The session ended (the server refused to renew it, or the person signed out and was
+    // asked first): every page over `window` goes at once, unasked, and what it held is not
+    // shown again.
     static void closeAll(const QWidget *window);
     // Before the person's own sign-out: every page over `window` is left, the top one first; one
     // holding what they typed asks first. False when they kept a page, and the sign-out should
