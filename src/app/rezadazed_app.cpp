@@ -14,6 +14,7 @@
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/notice_host.h"
 #include "core/widgets/shared_palette_style.h"
+#include "core/widgets/window_page.h"
 #include "features/auth/application/session_cubit.h"
 #include "features/auth/data/session_repository.h"
 #include "features/settings/application/user_settings_cubit.h"
@@ -162,8 +163,10 @@ void RezadazedApp::followPage(QWidget *page)
         return;
     sessionEnded_ = true;
     // Nothing of the person who was signed in stays over the sign-in page: not an editor with
-    // their data, not a question about it.
+    // their data, not a question about it, not a page over the whole window (a message being
+    // read, a report being typed). Whoever could be asked was asked before a sign-out.
     kit::AppDialogRoute::closeAll(window());
+    WindowPage::closeAll(window());
 }
 
 bool RezadazedApp::sessionPagesLinger() const
@@ -182,6 +185,8 @@ bool RezadazedApp::eventFilter(QObject *watched, QEvent *event)
         QTimer::singleShot(0, child, [child] {
             if (auto *route = qobject_cast<kit::AppDialogRoute *>(child))
                 route->close();
+            else if (auto *page = qobject_cast<WindowPage *>(child))
+                page->exit();
         });
     }
     return QWidget::eventFilter(watched, event);

@@ -43,8 +43,8 @@ protected:
 private:
     void followSettings();
     void applyAppearance();
-    // The sign-in page came up after pages of a session: that session's dialogs close with its
-    // pages (see sessionPages_).
+    // The sign-in page came up after pages of a session: that session's dialogs and whole-window
+    // pages close with its pages (see sessionPages_).
     void followPage(QWidget *page);
     bool sessionPagesLinger() const;
 
@@ -56,8 +56,8 @@ private:
     PolicyDenialBanner *banner_ = nullptr;
     kit::RouterView *view_ = nullptr;
     // The pages shown since the session began; once it ends, the ones not yet deleted. A dialog
-    // that one of them opens while it goes (an editor coming back after its refused save) is
-    // closed as soon as it opens.
+    // or a whole-window page that one of them opens while it goes (an editor coming back after
+    // its refused save, a message that arrives late) is closed as soon as it opens.
     QList<QPointer<QWidget>> sessionPages_;
     bool sessionEnded_ = false;
     QString themeMode_;

@@ -13,6 +13,7 @@
 #include "kit/ordered_json.h"
 #include "kit/router.h"
 #include "kit/service_registry.h"
+#include "localsuite/realtime_hub.h"
 #include "platform_adapter/in_memory_secure_store.h"
 
 #include <QAbstractButton>
@@ -576,6 +577,20 @@ bool JourneyHarness::start()
         return false;
     }
     return waitFor([this] { return QApplication::activeWindow() == window_.get(); }, 5000);
+}
+
+bool JourneyHarness::mailQueueSubscribed()
+{
+    return server_->onServer([](localsuite::LocalSuiteServer &server) {
+        const localsuite::RealtimeHub *hub = localsuite::RealtimeHub::of(server);
+        if (!hub)
+            return false;
+        for (const localsuite::RealtimeHub::Connection *c : hub->connections())
+            for (const auto &subscription : c->subscriptions)
+                if (subscription.second == localsuite::RealtimeHub::kMailQueue)
+                    return true;
+        return false;
+    });
 }
 
 QString JourneyHarness::location() const

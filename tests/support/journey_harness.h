@@ -63,6 +63,9 @@ public:
     QWidget *window() const { return window_.get(); }
     RezadazedApp *app() const { return app_; }
     InMemorySecureStore &secrets() const { return *secrets_; }
+    // Whether the program's realtime channel has subscribed to the user's mail queue on the
+    // server: mail deposited from then on is announced to it.
+    bool mailQueueSubscribed();
     // The router's current location, e.g. "/mail/INBOX".
     QString location() const;
     // The user's home folder (HOME and the XDG folders point into it), emptied for each

@@ -2,6 +2,12 @@
 
 #include "localsuite/auth_service.h"
 
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
+
 namespace {
 
 void startServer(std::unique_ptr<localsuite::LocalSuiteServer> &server, localsuite::Options options)
@@ -74,4 +80,24 @@ QString LocalSuiteFixture::accessTokenFor(const QString &email)
             qFatal("LocalSuiteFixture: no seeded user %s", qPrintable(email));
         return server.auth().issueAccessToken(user->id);
     });
+}
+
+int LocalSuiteFixture::control(const QByteArray &method, const QString &path, const QJsonObject &body)
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request(origin().resolved(QUrl(path)));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    QNetworkReply *reply = network.sendCustomRequest(request, method,
+                                                     QJsonDocument(body).toJson(QJsonDocument::Compact));
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec();
+    const int status = reply->isFinished()
+                           ? reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()
+                           : 0;
+    reply->abort();
+    delete reply;
+    return status;
 }

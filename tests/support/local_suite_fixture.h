@@ -7,6 +7,7 @@
 #include "localsuite/local_suite_server.h"
 #include "localsuite/server_thread.h"
 
+#include <QJsonObject>
 #include <QThread>
 #include <QUrl>
 
@@ -48,6 +49,10 @@ public:
     void reset();
     // Stops listening: later requests fail to connect.
     void stop();
+
+    // A call of the test controls ("/__test/deposit", ...) over HTTP, as a script beside the
+    // program makes it: the event loop runs until the answer; its status, 0 when none came.
+    int control(const QByteArray &method, const QString &path, const QJsonObject &body = {});
 
     // A valid access JWT of a seeded user.
     QString accessTokenFor(const QString &email = QStringLiteral("demo@example.test"));

@@ -6,24 +6,21 @@
 #include "core/realtime/mail_refresh_bus.h"
 #include "core/widgets/notice_host.h"
 #include "core/widgets/provided.h"
+#include "kit/exception_text.h"
 #include "kit/service_registry.h"
+#include "kit/start_detached.h"
 #include "l10n/l10n.h"
 
 #include <QEvent>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
 namespace {
 
-QCoro::Task<> startDetached(std::shared_ptr<MailRealtimeService> service)
-{
-    try {
-        co_await service->start();
-    } catch (...) {
-    }
-}
+Q_LOGGING_CATEGORY(lcRealtimeBridge, "MailRealtimeBridge")
 
 } // namespace
 
@@ -64,7 +61,7 @@ MailRealtimeBridge::MailRealtimeBridge(QWidget *child, std::shared_ptr<MailRefre
         service_ = kit::diOrNull<MailRealtimeService>();
     if (!service_)
         return;
-    startDetached(service_);
+    kit::startDetached(service_, service_->start(), lcRealtimeBridge());
     connect(service_.get(), &MailRealtimeService::events, this, &MailRealtimeBridge::onEvent);
     if (MailStompClient *client = service_->connectionState()) {
         connect(client, &MailStompClient::stateChanged, this, &MailRealtimeBridge::onConnectionState);
@@ -177,6 +174,9 @@ void MailRealtimeBridge::refresh()
             folderList_.refreshFolders();
         }
     } catch (...) {
+        // The lists stay as they were until the next event or the person's own refresh.
+        qCWarning(lcRealtimeBridge).noquote()
+            << "Refresh after an event failed:" << kit::currentExceptionText();
     }
     Q_EMIT refreshed();
 }

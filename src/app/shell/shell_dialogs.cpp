@@ -2,12 +2,12 @@
 
 #include "app/shell/mail_shell.h"
 #include "app/shell/shell_folder_list.h"
+#include "app/shell/sign_out_check.h"
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/provided.h"
 #include "features/account/application/folder_list_cubit.h"
 #include "features/account/presentation/add_account_dialog.h"
 #include "features/auth/application/session_cubit.h"
-#include "features/messages/presentation/compose/compose_sign_out.h"
 #include "features/settings/application/user_settings_cubit.h"
 #include "features/settings/presentation/settings_dialog.h"
 #include "kit/router.h"
@@ -60,10 +60,10 @@ void showSettingsDialog(QWidget *context, std::optional<QString> subEntry)
             router->go(location);
     };
     QPointer<QWidget> window = context ? context->window() : nullptr;
-    // A compose holding unsaved changes asks first, as its own close does; kept open, it keeps
-    // the session, and the person stays where they were.
+    // A page or a compose holding what was typed asks first, as its own close does; kept open,
+    // it keeps the session, and the person stays where they were.
     hooks.confirmLogout = [window]() -> QCoro::Task<bool> {
-        co_return co_await closeComposesBeforeSignOut(window);
+        co_return co_await leaveSessionBeforeSignOut(window);
     };
     hooks.logout = [session]() -> QCoro::Task<> {
         if (session)

@@ -7,6 +7,7 @@
 #include "app/shell/ribbon/search_location.h"
 #include "app/shell/ribbon/tips_and_shortcuts.h"
 #include "app/shell/shell_dialogs.h"
+#include "app/shell/sign_out_check.h"
 #include "app/theme/mail_theme.h"
 #include "core/desktop/desktop_window_chrome.h"
 #include "core/desktop/shell_chrome.h"
@@ -17,9 +18,9 @@
 #include "features/account/presentation/folder_label.h"
 #include "features/auth/application/session_cubit.h"
 #include "features/messages/data/message_repository.h"
-#include "features/messages/presentation/compose/compose_sign_out.h"
 #include "features/messages/presentation/search/advanced_search_dialog.h"
 #include "kit/dialogs/app_dialog_route.h"
+#include "kit/exception_text.h"
 #include "kit/icons.h"
 #include "kit/preferences/settings_preferences.h"
 #include "kit/route_match.h"
@@ -132,6 +133,9 @@ MailTitleBar::MailTitleBar(std::shared_ptr<MessageRepository> repository, QPoint
                     if (auto prefs = self->hooks_.preferences())
                         self->history_ = std::make_unique<SearchHistoryStore>(prefs);
                 } catch (...) {
+                    // The search works without it: no history is offered or kept.
+                    qCWarning(lcTitleBar).noquote()
+                        << "Search history unavailable:" << kit::currentExceptionText();
                 }
             },
             Qt::QueuedConnection);
@@ -162,10 +166,10 @@ MailTitleBar::Hooks MailTitleBar::defaultHooks(QWidget *context, std::function<v
     h.logout = [where, go]() -> QCoro::Task<bool> {
         // The session holder's sign-out revokes the app token, calls the server's logout with the
         // bearer, and empties the secure store and the local cache; then the login screen.
-        // A compose holding unsaved changes asks first, as its own close does; kept open, it
-        // keeps the session too.
-        const bool composesClosed = co_await closeComposesBeforeSignOut(where);
-        if (!composesClosed || !where)
+        // A page or a compose holding what was typed asks first, as its own close does; kept
+        // open, it keeps the session too.
+        const bool left = co_await leaveSessionBeforeSignOut(where);
+        if (!left || !where)
             co_return false;
         SessionCubit *session = provided<SessionCubit>(where.data());
         if (session)

@@ -18,3 +18,8 @@ QString appErrorText(const AppError &error, const AppL10n &texts)
         return mailErrorMessage(error);
     }
 }
+
+QString appFailureText(const QString &failed, const AppError &error, const AppL10n &texts)
+{
+    return failed + QLatin1Char(' ') + appErrorText(error, texts);
+}

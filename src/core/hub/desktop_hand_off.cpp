@@ -3,6 +3,7 @@
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/snack_bar_sink.h"
 
+#include "kit/exception_text.h"
 #include "kit/start_detached.h"
 
 #include <QLoggingCategory>
@@ -34,6 +35,8 @@ QCoro::Task<bool> DesktopHandOff::attempt(QCoro::Task<bool> launch)
     try {
         co_return co_await std::move(launch);
     } catch (...) {
+        // Counted as a launch that nothing took (the caller says so); the log keeps why.
+        qCWarning(lcHandOff).noquote() << "Hand-off failed:" << kit::currentExceptionText();
         co_return false;
     }
 }

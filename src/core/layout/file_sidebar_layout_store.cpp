@@ -1,11 +1,19 @@
 #include "core/layout/file_sidebar_layout_store.h"
 
+#include "kit/exception_text.h"
 #include "kit/preferences/preferences.h"
 #include "kit/preferences/settings_preferences.h"
 #include "kit/service_registry.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QLoggingCategory>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcSidebarLayout, "SidebarLayoutStore")
+
+} // namespace
 
 FileSidebarLayoutStore::FileSidebarLayoutStore(QString key, std::shared_ptr<kit::Preferences> preferences)
     : key_(std::move(key)), preferences_(std::move(preferences))
@@ -48,6 +56,8 @@ QCoro::Task<SidebarLayout> FileSidebarLayoutStore::load()
             co_return *layout;
         store->setText(key_, SidebarLayout{}.toJsonText());
     } catch (...) {
+        // The pane opens at its default width: a remembered width is a comfort, not data.
+        qCInfo(lcSidebarLayout).noquote() << "Pane layout not read:" << kit::currentExceptionText();
     }
     co_return SidebarLayout{};
 }
@@ -58,6 +68,8 @@ QCoro::Task<> FileSidebarLayoutStore::save(SidebarLayout layout)
         if (auto store = preferences())
             store->setText(key_, layout.toJsonText());
     } catch (...) {
+        // The next start opens the pane at its last remembered width.
+        qCInfo(lcSidebarLayout).noquote() << "Pane layout not saved:" << kit::currentExceptionText();
     }
     co_return;
 }

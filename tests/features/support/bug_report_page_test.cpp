@@ -230,6 +230,54 @@ private Q_SLOTS:
             "No email client configured. Use “Copy report” and send it to support@rezadazed.example.test.")));
     }
 
+    // A sign-out leaves the page: at once when nothing was typed; else only once the person
+    // agrees to lose what they typed, and Cancel keeps the page with it (and the session).
+    void signOutAsksBeforeDroppingTheTypedReport_data()
+    {
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("answer"); // the question's button; empty: no question
+        QTest::addColumn<bool>("left");
+        QTest::newRow("nothing typed") << ""
+                                       << ""
+                                       << "" << true;
+        QTest::newRow("only spaces") << "  "
+                                     << " \n "
+                                     << "" << true;
+        QTest::newRow("a subject, kept") << "Outbox stuck"
+                                         << ""
+                                         << "leavePageCancelButton" << false;
+        QTest::newRow("a description, kept") << ""
+                                             << "It stays there."
+                                             << "leavePageCancelButton" << false;
+        QTest::newRow("a subject, discarded") << "Outbox stuck"
+                                              << ""
+                                              << "leavePageDiscardButton" << true;
+    }
+    void signOutAsksBeforeDroppingTheTypedReport()
+    {
+        QFETCH(QString, subject);
+        QFETCH(QString, description);
+        QFETCH(QString, answer);
+        QFETCH(bool, left);
+        QPointer<BugReportPage> page = openPage(BugReportKind::problem);
+        fill(subject, description);
+        QCoro::Task<bool> leaving = WindowPage::leaveAllBeforeSignOut(window_->window());
+        if (!answer.isEmpty()) {
+            QTRY_VERIFY(window_->shows(QStringLiteral("leavePageDialog")));
+            QVERIFY(window_->click(answer));
+        }
+        QCOMPARE(QCoro::waitFor(std::move(leaving)), left);
+        QVERIFY(!window_->shows(QStringLiteral("leavePageDialog")));
+        if (left) {
+            QTRY_VERIFY(page.isNull());
+            return;
+        }
+        QVERIFY(page && page->isVisible());
+        QCOMPARE(window_->find<QLineEdit>(QStringLiteral("bugSubject"))->text(), subject);
+        QCOMPARE(window_->find<QPlainTextEdit>(QStringLiteral("bugDescription"))->toPlainText(), description);
+    }
+
     void textsFit_data()
     {
         QTest::addColumn<int>("width");

@@ -3,7 +3,6 @@
 // Inbox, and a message sent while the server is away waiting in the Outbox until it leaves once.
 #include "core/widgets/notice_host.h"
 #include "features/account/presentation/folder_sidebar_model.h"
-#include "localsuite/realtime_hub.h"
 #include "support/journey_harness.h"
 #include "support/test_group.h"
 
@@ -55,18 +54,6 @@ class OutboxJourneyTest : public QObject {
     // announces them one after the other, closer together than any wait of the test could.
     // The rows can show before the realtime queue is subscribed; a burst meant to be announced
     // is deposited once the subscription stands.
-    bool mailQueueSubscribed()
-    {
-        localsuite::RealtimeHub *hub = localsuite::RealtimeHub::of(journey->server().server());
-        if (!hub)
-            return false;
-        for (const localsuite::RealtimeHub::Connection *c : hub->connections())
-            for (const auto &subscription : c->subscriptions)
-                if (subscription.second == localsuite::RealtimeHub::kMailQueue)
-                    return true;
-        return false;
-    }
-
     bool deposit(const QStringList &subjects)
     {
         QNetworkAccessManager network;
@@ -158,7 +145,7 @@ private Q_SLOTS:
         NoticeLog notices(journey->window());
         journey->server().clearRequests();
 
-        QVERIFY(JourneyHarness::waitFor([this] { return mailQueueSubscribed(); }));
+        QVERIFY(JourneyHarness::waitFor([this] { return journey->mailQueueSubscribed(); }));
         QVERIFY(deposit({QStringLiteral("Rafale 1"), QStringLiteral("Rafale 2"), QStringLiteral("Rafale 3")}));
         QVERIFY(
             JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("newMailSnackBar")); }));

@@ -1,5 +1,6 @@
 // A person acting on the open message through the real window: the sweep of one sender's
-// mail, printing when nothing can show the page, and remote images that cannot be fetched.
+// mail, printing when nothing can show the page, the immersive reader of a message the server
+// fails to give, and remote images that cannot be fetched.
 #include "features/messages/presentation/list/message_list_model.h"
 #include "features/messages/presentation/list/message_rows_view.h"
 #include "kit/launcher/fake_launcher.h"
@@ -190,6 +191,33 @@ private Q_SLOTS:
         QCOMPARE(launcher->calls().first().url.scheme(), QStringLiteral("file"));
         QVERIFY(JourneyHarness::waitFor(
             [] { return JourneyHarness::findByText(QStringLiteral("Could not open the print page.")); }));
+    }
+
+    // The immersive reader over a message the server then fails to give: nothing covers the
+    // window, and the notice says what did not open and why.
+    void immersiveReaderThatCannotLoadSaysWhy()
+    {
+        journey = std::make_unique<JourneyHarness>();
+        QVERIFY(journey->signIn());
+        const QList<std::pair<QString, QString>> shown = shownSenders();
+        QVERIFY(!shown.isEmpty());
+        const QString id = shown.first().first;
+        QVERIFY(clickActionRow(id));
+        QVERIFY(JourneyHarness::waitFor(
+            [] { return JourneyHarness::find(QStringLiteral("messageDetailView")); }));
+        localsuite::FaultRule broken;
+        broken.method = QStringLiteral("GET");
+        broken.path = QStringLiteral("/api/v1/accounts/acc-1/messages/") + id;
+        broken.status = 500;
+        broken.body = R"({"code":"internal","error":"Boom"})";
+        journey->server().addFault(broken);
+        QWidget *immersive = JourneyHarness::openRibbonTabHolding(QStringLiteral("viewImmersiveButton"));
+        QVERIFY(JourneyHarness::click(immersive));
+        QVERIFY(JourneyHarness::waitFor([] {
+            return JourneyHarness::findByText(QStringLiteral(
+                "Could not open the message in immersive reading. Server error. Try again later."));
+        }));
+        QVERIFY(!JourneyHarness::find(QStringLiteral("immersiveReaderPage")));
     }
 
     // "Show images" on a picture that cannot be fetched: it takes a small box, the body keeps

@@ -1,17 +1,23 @@
 // What a session leaves on screen when it ends: nothing. A renewal the server refuses while an
-// editor is open brings the sign-in page with no dialog of the former session over it; a
-// sign-out with a message being written asks the question closing that message asks, and a
-// Cancel keeps the session and the message.
+// editor or a page over the whole window is open brings the sign-in page with no dialog or page
+// of the former session over it; a sign-out with a message being written asks the question
+// closing that message asks, and a Cancel keeps the session and the message.
+#include "../shell/shell_journey_support.h"
 #include "app/rezadazed_app.h"
+#include "core/widgets/window_page.h"
 #include "features/messages/presentation/compose/compose_window.h"
 #include "kit/dialogs/app_dialog_route.h"
 #include "kit/router.h"
 #include "l10n/app_l10n_lookup.h"
+#include "localsuite/auth_service.h"
 #include "support/journey_harness.h"
 #include "support/test_group.h"
 
+#include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest>
 
@@ -75,6 +81,61 @@ bool signOutFromTheSettings()
         if (!J::waitFor([&key] { return J::find(key); }) || !J::click(key))
             return false;
     return true;
+}
+
+// The first message of the shown list, opened by a click on its row.
+bool openFirstMessage()
+{
+    auto *rows = J::find<MessageRowsView>(QStringLiteral("messageRows"));
+    if (!rows || !J::waitFor([rows] { return rows->model()->rowCount() > 0; }))
+        return false;
+    QString id;
+    for (int row = 0; row < rows->model()->rowCount() && id.isEmpty(); ++row)
+        id = rows->model()->index(row, 0).data(MessageListModel::MessageIdRole).toString();
+    return !id.isEmpty() && shelljourney::clickMessage(id)
+           && J::waitFor([] { return J::find(QStringLiteral("messageDetailView")); });
+}
+
+// What the page shows or holds of the person, for the check that none of it stays.
+QStringList openImmersiveReader()
+{
+    QWidget *button = J::openRibbonTabHolding(QStringLiteral("viewImmersiveButton"));
+    if (!button || !J::click(button)
+        || !J::waitFor([] { return J::find(QStringLiteral("immersiveReaderSubject")); }))
+        return {};
+    return {J::find<QLabel>(QStringLiteral("immersiveReaderSubject"))->text(),
+            J::find<QLabel>(QStringLiteral("immersiveReaderSender"))->text()};
+}
+
+QStringList typeABugReport()
+{
+    QWidget *button = J::openRibbonTabHolding(QStringLiteral("helpSupportButton"));
+    if (!button || !J::click(button) || !J::waitFor([] { return J::find(QStringLiteral("bugSubject")); })
+        || !J::click(QStringLiteral("bugSubject")))
+        return {};
+    J::type(QStringLiteral("Private subject"));
+    if (!J::click(QStringLiteral("bugDescription")))
+        return {};
+    J::type(QStringLiteral("Details only I should see"));
+    if (J::find<QPlainTextEdit>(QStringLiteral("bugDescription"))->toPlainText()
+        != QLatin1String("Details only I should see"))
+        return {};
+    return {QStringLiteral("Private subject"), QStringLiteral("Details only I should see")};
+}
+
+// Any text of the window's widgets, shown or not yet deleted, that holds `text`.
+bool windowHolds(QWidget *window, const QString &text)
+{
+    for (auto *label : window->findChildren<QLabel *>())
+        if (label->text().contains(text))
+            return true;
+    for (auto *field : window->findChildren<QLineEdit *>())
+        if (field->text().contains(text))
+            return true;
+    for (auto *area : window->findChildren<QPlainTextEdit *>())
+        if (area->toPlainText().contains(text))
+            return true;
+    return false;
 }
 
 QPushButton *buttonIn(const QString &pageKey, const QString &text)
@@ -148,6 +209,51 @@ private Q_SLOTS:
         for (const QString &typed :
              {QStringLiteral("Awa"), QStringLiteral("Ndiaye"), QStringLiteral("awa.ndiaye@x.test")})
             QVERIFY2(!J::findByText(typed), qPrintable(typed));
+        // The sign-in page has the keyboard: the address typed now goes into its field.
+        QVERIFY(J::click(QStringLiteral("loginEmailField")));
+        J::type(QStringLiteral("next@example.test"));
+        QCOMPARE(J::find<QLineEdit>(QStringLiteral("loginEmailField"))->text(),
+                 QStringLiteral("next@example.test"));
+    }
+
+    // A page over the whole window (a message in the immersive reader, a report being typed),
+    // then the server revokes the session; mail arrives, and reading it again needs a renewal
+    // the server refuses. The sign-in page comes up and nothing of the page stays, neither on
+    // screen nor in the window: the next person to sit here sees none of it.
+    void revokedSessionTakesTheWholeWindowPage_data()
+    {
+        QTest::addColumn<QString>("pageKey");
+        QTest::newRow("immersive reader") << QStringLiteral("immersiveReaderPage");
+        QTest::newRow("bug report with typed text") << QStringLiteral("bugReportPage");
+    }
+    void revokedSessionTakesTheWholeWindowPage()
+    {
+        QFETCH(QString, pageKey);
+        QVERIFY(journey->signIn());
+        const bool reader = pageKey == QLatin1String("immersiveReaderPage");
+        if (reader)
+            QVERIFY(openFirstMessage());
+        const QStringList held = reader ? openImmersiveReader() : typeABugReport();
+        QVERIFY(!held.isEmpty());
+        QPointer<QWidget> page = J::find(pageKey);
+        QVERIFY(page);
+        QVERIFY(J::waitFor([this] { return journey->mailQueueSubscribed(); }));
+
+        journey->server().onServer([](localsuite::LocalSuiteServer &server) {
+            server.auth().revokeAllAppTokens();
+            server.auth().revokeAllRefreshTokens();
+            server.auth().expireAccessTokens();
+        });
+        const QJsonObject mail{{QStringLiteral("accountId"), QStringLiteral("acc-1")},
+                               {QStringLiteral("fromAddress"), QStringLiteral("anne@example.org")},
+                               {QStringLiteral("subject"), QStringLiteral("After the end")}};
+        QCOMPARE(journey->server().control("POST", QStringLiteral("/__test/deposit"), mail), 201);
+
+        QVERIFY(J::waitFor([this] { return onSignInPage(*journey); }, 20000));
+        QVERIFY(J::waitFor([&] { return page.isNull(); }));
+        QVERIFY(journey->window()->findChildren<WindowPage *>().isEmpty());
+        for (const QString &text : held)
+            QVERIFY2(!windowHolds(journey->window(), text), qPrintable(text));
         // The sign-in page has the keyboard: the address typed now goes into its field.
         QVERIFY(J::click(QStringLiteral("loginEmailField")));
         J::type(QStringLiteral("next@example.test"));

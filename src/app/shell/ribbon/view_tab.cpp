@@ -4,6 +4,7 @@
 #include "app/shell/ribbon/ribbon_controls.h"
 #include "app/shell/ribbon/ribbon_texts.h"
 #include "app/shell/ribbon/view_steps.h"
+#include "core/error/app_error_text.h"
 #include "core/widgets/notice_host.h"
 #include "features/messages/data/message_repository.h"
 #include "features/messages/presentation/immersive/immersive_reader_page.h"
@@ -26,17 +27,20 @@ QCoro::Task<> openImmersiveReader(QPointer<QWidget> context, std::shared_ptr<Mes
                                   QString accountId, QString messageId)
 {
     std::optional<MessageDetail> message;
+    std::optional<AppError> failure;
     try {
         message = co_await messages->getMessage(accountId, messageId);
     } catch (...) {
+        failure = AppError::fromCurrent();
     }
     if (!context)
         co_return;
     if (message) {
         ImmersiveReaderPage::open(context, *message);
     } else if (NoticeHost *host = NoticeHost::ofWindow(context)) {
+        const AppL10n t = textsFor(context);
         Notice notice;
-        notice.text = textsFor(context).ribbonImmersiveOpenFailed();
+        notice.text = appFailureText(t.ribbonImmersiveOpenFailed(), *failure, t);
         host->showNotice(notice);
     }
 }

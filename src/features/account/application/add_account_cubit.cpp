@@ -6,9 +6,12 @@
 #include "kit/launcher/launcher.h"
 #include "kit/ordered_json.h"
 
+#include <QLoggingCategory>
 #include <QPointer>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcAddAccount, "AddAccountCubit")
 
 const QString kCodeNoSubmission = QStringLiteral("ACCOUNT_NO_SUBMISSION_SERVER");
 const QString kCodeMissingCredentials = QStringLiteral("ACCOUNT_MISSING_CREDENTIALS");
@@ -55,6 +58,8 @@ QCoro::Task<> safeDelete(std::shared_ptr<AccountRepository> repository, QString 
     try {
         co_await repository->deleteAccount(accountId);
     } catch (...) {
+        qCInfo(lcAddAccount).noquote()
+            << "Half-added account not deleted:" << AppError::fromCurrent().logSummary();
     }
 }
 

@@ -4,9 +4,12 @@
 #include "features/account/application/account_selection_store.h"
 #include "features/account/data/account_repository.h"
 
+#include <QLoggingCategory>
 #include <QPointer>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcFolderList, "FolderListCubit")
 
 AppError noShownAccount()
 {
@@ -271,6 +274,8 @@ QCoro::Task<> FolderListCubit::refreshFolders()
         if (self && !isClosed() && shownFor(*accountId))
             emitFolders(std::move(folders));
     } catch (...) {
+        // A background refresh: the folders stay as last shown until the next event or reload.
+        qCInfo(lcFolderList).noquote() << "Folder refresh failed:" << AppError::fromCurrent().logSummary();
     }
 }
 
@@ -287,6 +292,8 @@ QCoro::Task<> FolderListCubit::refreshFolder(QString folderId)
             if (const FolderListLoaded *view = shownFor(*accountId))
                 emitFolders(mapFolders(view->folders, folderId, [&](const Folder &) { return folder; }));
     } catch (...) {
+        // As for the whole list: the folder keeps its last counts.
+        qCInfo(lcFolderList).noquote() << "Folder refresh failed:" << AppError::fromCurrent().logSummary();
     }
 }
 

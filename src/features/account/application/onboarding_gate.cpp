@@ -1,6 +1,15 @@
 #include "features/account/application/onboarding_gate.h"
 
+#include "core/error/app_error.h"
 #include "features/account/data/account_repository.h"
+
+#include <QLoggingCategory>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcOnboarding, "OnboardingGate")
+
+} // namespace
 
 OnboardingGate::OnboardingGate(std::shared_ptr<AccountRepository> repository)
     : repository_(std::move(repository))
@@ -43,5 +52,8 @@ QCoro::Task<> OnboardingGate::markSeen()
         AccountRepository::SettingsMap seen{{QStringLiteral("onboardingSeen"), QStringLiteral("true")}};
         co_await repository->updateUserSettings(seen);
     } catch (...) {
+        // The welcome screen is already passed for this run; the next start may show it again.
+        qCInfo(lcOnboarding).noquote()
+            << "Welcome screen not marked seen:" << AppError::fromCurrent().logSummary();
     }
 }

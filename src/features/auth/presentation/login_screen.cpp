@@ -12,6 +12,7 @@
 #include "features/auth/presentation/brand_mark.h"
 #include "features/auth/presentation/brand_pane.h"
 #include "features/auth/presentation/login_card.h"
+#include "kit/exception_text.h"
 #include "kit/icons.h"
 #include "kit/router.h"
 #include "kit/service_registry.h"
@@ -22,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
@@ -29,6 +31,8 @@
 #include <QVBoxLayout>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcLoginScreen, "LoginScreen")
 
 // The screen's fields are outlined rather than filled, the focused outline in the accent.
 const char *kLocalStyle = R"(
@@ -317,6 +321,9 @@ void LoginScreen::ensureDependencies()
         if (auto events = kit::diOrNull<AuthEvents>(); events && events->takeExpiredFlag())
             setInfo(texts().loginSessionExpired());
     } catch (...) {
+        // Only the word on why the session ended is missing: the sign-in itself is unaffected.
+        qCWarning(lcLoginScreen).noquote()
+            << "Session end notifier unavailable:" << kit::currentExceptionText();
     }
     retranslate();
     emailField_->setFocus();

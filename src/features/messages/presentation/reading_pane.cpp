@@ -14,11 +14,13 @@
 #include "features/settings/application/user_settings_cubit.h"
 #include "kit/icons.h"
 #include "kit/service_registry.h"
+#include "kit/start_detached.h"
 
 #include "core/widgets/provided.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -27,13 +29,7 @@
 
 namespace {
 
-QCoro::Task<> runDetached(QCoro::Task<> task)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-    }
-}
+Q_LOGGING_CATEGORY(lcReadingPane, "ReadingPane")
 
 std::shared_ptr<MessageCache> readingCache()
 {
@@ -93,7 +89,7 @@ ReadingPane::ReadingPane(QString accountId, QString messageId, std::shared_ptr<M
         [self] {
             if (self && !self->loadStarted_) {
                 self->loadStarted_ = true;
-                runDetached(self->cubit_->load());
+                kit::startDetached(self->cubit_->load(), lcReadingPane());
             }
         },
         Qt::QueuedConnection);
@@ -105,7 +101,7 @@ void ReadingPane::showEvent(QShowEvent *event)
     watchList();
     if (!loadStarted_) {
         loadStarted_ = true;
-        runDetached(cubit_->load());
+        kit::startDetached(cubit_->load(), lcReadingPane());
     }
 }
 
@@ -308,7 +304,7 @@ QWidget *ReadingPane::buildError(const AppError &error)
     QPointer<ReadMessageCubit> cubit(cubit_);
     connect(retry, &QPushButton::clicked, this, [cubit] {
         if (cubit)
-            runDetached(cubit->load());
+            kit::startDetached(cubit->load(), lcReadingPane());
     });
     static_cast<QVBoxLayout *>(box->layout())->insertWidget(3, retry, 0, Qt::AlignCenter);
     return box;
@@ -329,21 +325,23 @@ void ReadingPane::showRemoved(const ReadMessageRemoved &removed)
         // It times out as the window's other notices do, given longer to reach its undo.
         notice.durationMs = kRemovalNoticeMs;
         notice.action = [repository, accountId, messageId, removed, host, texts] {
-            runDetached([](std::shared_ptr<MessageRepository> repository, QString accountId,
-                           QString messageId, ReadMessageRemoved removed, QPointer<NoticeHost> host,
-                           AppL10n texts) -> QCoro::Task<> {
-                bool ok = true;
-                try {
-                    if (removed.undoable)
-                        co_await repository->restore(accountId, messageId);
-                    else
-                        co_await repository->move(accountId, messageId, *removed.previousFolderId);
-                } catch (...) {
-                    ok = false;
-                }
-                if (host)
-                    host->showNotice(textNotice(ok ? texts.readingActionUndone() : texts.readingUndoFailed()));
-            }(repository, accountId, messageId, removed, host, texts));
+            kit::startDetached(
+                [](std::shared_ptr<MessageRepository> repository, QString accountId, QString messageId,
+                   ReadMessageRemoved removed, QPointer<NoticeHost> host, AppL10n texts) -> QCoro::Task<> {
+                    bool ok = true;
+                    try {
+                        if (removed.undoable)
+                            co_await repository->restore(accountId, messageId);
+                        else
+                            co_await repository->move(accountId, messageId, *removed.previousFolderId);
+                    } catch (...) {
+                        ok = false;
+                    }
+                    if (host)
+                        host->showNotice(
+                            textNotice(ok ? texts.readingActionUndone() : texts.readingUndoFailed()));
+                }(repository, accountId, messageId, removed, host, texts),
+                lcReadingPane());
         };
     }
     if (NoticeHost *host = NoticeHost::ofWindow(this))

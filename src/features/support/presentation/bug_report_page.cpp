@@ -281,6 +281,12 @@ void BugReportPage::refreshPreview()
     preview_->setVersion(version_);
 }
 
+bool BugReportPage::holdsTypedText() const
+{
+    return !subject_->text().trimmed().isEmpty() || !description_->toPlainText().trimmed().isEmpty()
+           || (steps_ && !steps_->toPlainText().trimmed().isEmpty());
+}
+
 QString BugReportPage::shownDiagnostic() const
 {
     return preview_->isVisible() ? preview_->shownText() : QString();

@@ -64,6 +64,7 @@ Q_SIGNALS:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool holdsTypedText() const override;
 
 private:
     void leaveWindowButtons();

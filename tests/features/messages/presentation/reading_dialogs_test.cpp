@@ -417,7 +417,9 @@ void ReadingDialogsTest::sourceUnavailable()
     QTRY_VERIFY_WITH_TIMEOUT((error = window.findChild<QLabel *>(QStringLiteral("messageSourceError")))
                                  && error->isVisible(),
                              5000);
-    QCOMPARE(error->text(), QStringLiteral("Source unavailable for this message."));
+    // What failed, and why.
+    QCOMPARE(error->text(),
+             QStringLiteral("Source unavailable for this message. Server error. Try again later."));
     QVERIFY(!window.findChild<QPushButton *>(QStringLiteral("copyMessageSourceButton"))->isEnabled());
     // Downloading fetches on its own; a subject of punctuation alone gives "message.eml".
     auto *download = window.findChild<QPushButton *>(QStringLiteral("downloadEmlButton"));

@@ -1,5 +1,6 @@
 #include "features/messages/presentation/reading/message_source_dialog.h"
 
+#include "core/error/app_error_text.h"
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/notice_host.h"
 #include "core/widgets/progress_ring.h"
@@ -117,13 +118,16 @@ private:
         QPointer<MessageSourcePage> self(this);
         auto repository = repository_;
         std::optional<QString> source;
+        std::optional<AppError> failure;
         try {
             source = co_await repository->fetchSource(accountId_, messageId_);
         } catch (...) {
+            failure = AppError::fromCurrent();
         }
         if (!self)
             co_return;
         if (!source) {
+            error_->setText(appFailureText(texts_.messageSourceUnavailable(), *failure, texts_));
             stack_->setCurrentWidget(error_);
             co_return;
         }

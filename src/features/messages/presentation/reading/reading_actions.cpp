@@ -1,6 +1,7 @@
 #include "features/messages/presentation/reading/reading_actions.h"
 #include "kit/safe_html/untrusted_text.h"
 
+#include "core/error/app_error_text.h"
 #include "core/widgets/notice_host.h"
 #include "core/widgets/theme_follower.h"
 #include "core/widgets/theme_roles.h"
@@ -534,6 +535,7 @@ void ReadingActions::addSenderToContacts()
     kit::startDetached(
         [](QPointer<NoticeHost> notices, AppL10n texts, QString accountId, QString address) -> QCoro::Task<> {
             bool added = false;
+            std::optional<AppError> failure;
             try {
                 auto accounts = kit::diOrNull<AccountRepository>();
                 if (accounts) {
@@ -541,10 +543,13 @@ void ReadingActions::addSenderToContacts()
                     added = true;
                 }
             } catch (...) {
+                failure = AppError::fromCurrent();
             }
+            const QString failed = texts.readingContactAddFailed();
             if (notices)
-                notices->showNotice(
-                    textNotice(added ? texts.readingContactAdded(address) : texts.readingContactAddFailed()));
+                notices->showNotice(textNotice(added     ? texts.readingContactAdded(address)
+                                               : failure ? appFailureText(failed, *failure, texts)
+                                                         : failed));
         }(notices, texts, inputs_.accountId, address),
         lcReadingActions());
 }
