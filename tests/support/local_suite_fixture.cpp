@@ -1,6 +1,12 @@
 #include "local_suite_fixture.h"
 
 #include "localsuite/auth_service.h"
+#include "localsuite/realtime_hub.h"
+
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 
 namespace {
 
@@ -73,5 +79,35 @@ QString LocalSuiteFixture::accessTokenFor(const QString &email)
         if (!user)
             qFatal("LocalSuiteFixture: no seeded user %s", qPrintable(email));
         return server.auth().issueAccessToken(user->id);
+    });
+}
+
+int LocalSuiteFixture::control(const QString &path, const QByteArray &json)
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request(origin().resolved(QUrl(path)));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    QNetworkReply *reply = network.post(request, json);
+    if (!reply->isFinished()) {
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    delete reply;
+    return status;
+}
+
+bool LocalSuiteFixture::mailQueueSubscribed()
+{
+    return onServer([](localsuite::LocalSuiteServer &server) {
+        localsuite::RealtimeHub *hub = localsuite::RealtimeHub::of(server);
+        if (!hub)
+            return false;
+        for (const localsuite::RealtimeHub::Connection *c : hub->connections())
+            for (const auto &subscription : c->subscriptions)
+                if (subscription.second == localsuite::RealtimeHub::kMailQueue)
+                    return true;
+        return false;
     });
 }

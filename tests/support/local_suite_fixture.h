@@ -49,6 +49,12 @@ public:
     // Stops listening: later requests fail to connect.
     void stop();
 
+    // Calls a test control ("/__test/...") over HTTP, as the server's other clients do, with a
+    // JSON body; the answer's status (0 when none came).
+    int control(const QString &path, const QByteArray &json = "{}");
+    // Whether a realtime connection is subscribed to the user's mail queue.
+    bool mailQueueSubscribed();
+
     // A valid access JWT of a seeded user.
     QString accessTokenFor(const QString &email = QStringLiteral("demo@example.test"));
 
