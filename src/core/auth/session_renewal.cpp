@@ -7,7 +7,8 @@
 #include "kit/http/http_client.h"
 
 SessionRenewal::SessionRenewal(std::shared_ptr<RefreshCoordinator> coordinator,
-                               std::shared_ptr<SecureTokenStorage> storage, std::shared_ptr<AuthEvents> events)
+                               std::shared_ptr<SecureTokenStorage> storage,
+                               std::shared_ptr<AuthEvents> events)
     : coordinator_(std::move(coordinator)), storage_(std::move(storage)), events_(std::move(events))
 {}
 

@@ -15,8 +15,8 @@ class SecureTokenStorage;
 
 class SessionRenewal {
 public:
-    SessionRenewal(std::shared_ptr<RefreshCoordinator> coordinator, std::shared_ptr<SecureTokenStorage> storage,
-                   std::shared_ptr<AuthEvents> events);
+    SessionRenewal(std::shared_ptr<RefreshCoordinator> coordinator,
+                   std::shared_ptr<SecureTokenStorage> storage, std::shared_ptr<AuthEvents> events);
 
     // The renewed access token. Absent when the server ended the session: the token storage is
     // then cleared and AuthEvents has told every listener. Fails, every token kept, when the

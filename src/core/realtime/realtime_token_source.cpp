@@ -24,8 +24,9 @@ QCoro::Task<std::optional<QString>> RealtimeTokenSource::token(std::optional<QSt
 
 MailStompClient::TokenProvider RealtimeTokenSource::provider()
 {
-    return [self = shared_from_this()](std::optional<QString> refused) -> QCoro::Task<std::optional<QString>> {
-        std::shared_ptr<RealtimeTokenSource> keep = self;
-        co_return co_await keep->token(std::move(refused));
-    };
+    return
+        [self = shared_from_this()](std::optional<QString> refused) -> QCoro::Task<std::optional<QString>> {
+            std::shared_ptr<RealtimeTokenSource> keep = self;
+            co_return co_await keep->token(std::move(refused));
+        };
 }
