@@ -89,6 +89,7 @@ private Q_SLOTS:
     void tokenSource();
     void refusedTokenIsRenewedBeforeTheNextConnect_data();
     void refusedTokenIsRenewedBeforeTheNextConnect();
+    void startWithATokenPastItsExpiry();
 
 private:
     void build(MailStompClient::TokenProvider provider = {});
@@ -666,6 +667,32 @@ void MailRealtimeTest::refusedTokenIsRenewedBeforeTheNextConnect()
     // The backoff went on through the failed renewal: one more step for each.
     QCOMPARE(probe_->delays.size(), qsizetype(2 + renewalsCutOff));
     QVERIFY(service_->isStarted());
+}
+
+// A stored token already past its expiry is never sent: the start renews first. When that
+// renewal cannot be made, the connection waits its backoff and the next attempt renews.
+void MailRealtimeTest::startWithATokenPastItsExpiry()
+{
+    const QString stale = writeSession();
+    kit::Clock::setCurrent(std::make_shared<kit::FakeClock>(QDateTime::currentDateTimeUtc().addSecs(3600)));
+    build();
+    localsuite::FaultRule cut;
+    cut.method = QStringLiteral("POST");
+    cut.path = QString::fromLatin1(RefreshCoordinator::kRefreshPath);
+    cut.drop = true;
+    server_->addFault(cut);
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^start\\(\\) : jeton indisponible")));
+
+    QCoro::waitFor(service_->start());
+    QVERIFY(service_->isStarted());
+    QCOMPARE(client_->state(), MailStompConnectionState::reconnecting);
+    QVERIFY(waitState(MailStompConnectionState::connected));
+    QCOMPARE(renewalRequests(), 2);
+    QCOMPARE(hub()->connectFrames().size(), 1);
+    const QString sent = header(hub()->connectFrames().first(), QStringLiteral("Authorization"));
+    QVERIFY(sent != QStringLiteral("Bearer ") + stale);
+    QCOMPARE(sent, QStringLiteral("Bearer ") + awaitResult(tokens_->readAccessToken()).value_or(QString()));
 }
 
 RZ_TEST_CLASS(MailRealtimeTest)
