@@ -6,6 +6,7 @@
 #include "dates.h"
 #include "http_error.h"
 #include "local_suite_server.h"
+#include "realtime_hub.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -241,8 +242,11 @@ void registerTestControlRoutes(LocalSuiteServer &server)
 
     server.route(
         QStringLiteral("POST"), QStringLiteral("/__test/auth/expire-access"),
-        [&auth](Request &) {
+        [&auth, &server](Request &request) {
             auth.expireAccessTokens();
+            if (request.json().optBoolean(QStringLiteral("closeRealtime")).value_or(false))
+                if (RealtimeHub *hub = RealtimeHub::of(server))
+                    hub->drop(QStringLiteral("close"));
             return Response::noContent();
         },
         control);

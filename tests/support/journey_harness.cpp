@@ -649,6 +649,18 @@ bool JourneyHarness::signIn()
     return true;
 }
 
+bool JourneyHarness::messageListShows(const QString &subject)
+{
+    auto *rows = find<QAbstractItemView>(QStringLiteral("messageRows"));
+    const QAbstractItemModel *model = rows ? rows->model() : nullptr;
+    if (!model)
+        return false;
+    for (int r = 0; r < model->rowCount(); ++r)
+        if (model->index(r, 0).data().toString() == subject)
+            return true;
+    return false;
+}
+
 void JourneyHarness::resize(QSize size)
 {
     if (!window_)

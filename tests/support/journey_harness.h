@@ -117,6 +117,9 @@ public:
     static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {});
     static QWidget *focusWidget();
 
+    // Whether the message list shows a row whose text (the subject) is `subject`.
+    static bool messageListShows(const QString &subject);
+
     // Runs the event loop until `condition` holds, at most `timeoutMs`.
     static bool waitFor(const std::function<bool()> &condition, int timeoutMs = 10000);
     // The dialog that is modal now (a question, the file picker), waiting for one to appear.

@@ -10,11 +10,13 @@
 #include "core/auth/auth_refresh_interceptor.h"
 #include "core/auth/refresh_coordinator.h"
 #include "core/auth/secure_token_storage.h"
+#include "core/auth/session_renewal.h"
 #include "core/auth/workspace_change_guard.h"
 #include "core/desktop/app_update/update_checker.h"
 #include "core/realtime/mail_realtime_service.h"
 #include "core/realtime/mail_refresh_bus.h"
 #include "core/realtime/mail_stomp_client.h"
+#include "core/realtime/realtime_token_source.h"
 #include "core/realtime/recent_own_sends.h"
 #include "core/realtime/ws_url_from_http_base.h"
 #include "core/storage/local_database.h"
@@ -173,8 +175,13 @@ void registerMailServices(Registry &r)
     r.registerLazySingleton<OnboardingGate>(
         [] { return std::make_shared<OnboardingGate>(di<AccountRepository>()); });
     r.registerLazySingleton<MailRealtimeService>([] {
-        return std::make_shared<MailRealtimeService>(di<AuthEvents>(), std::make_shared<MailStompClient>(),
-                                                     di<SecureTokenStorage>(), wsUrlFromHttpBase());
+        // The realtime channel renews through the same coordinator as REST: one expiry, one renewal.
+        auto renewal = std::make_shared<SessionRenewal>(di<RefreshCoordinator>(), di<SecureTokenStorage>(),
+                                                        di<AuthEvents>());
+        return std::make_shared<MailRealtimeService>(
+            di<AuthEvents>(), std::make_shared<MailStompClient>(),
+            std::make_shared<RealtimeTokenSource>(di<SecureTokenStorage>(), std::move(renewal)),
+            wsUrlFromHttpBase());
     });
     r.registerLazySingleton<RecentOwnSends>([] { return std::make_shared<RecentOwnSends>(); });
 }

@@ -1,10 +1,8 @@
 #include "core/auth/auth_refresh_interceptor.h"
 
 #include "auth_session/app_token_policy_denied_exception.h"
-#include "core/auth/auth_events.h"
 #include "core/auth/auth_interceptor.h"
-#include "core/auth/refresh_coordinator.h"
-#include "core/auth/secure_token_storage.h"
+#include "core/auth/error_type_name.h"
 #include "kit/http/http_client.h"
 
 namespace {
@@ -26,7 +24,7 @@ AuthRefreshInterceptor::AuthRefreshInterceptor(std::shared_ptr<RefreshCoordinato
                                                std::shared_ptr<SecureTokenStorage> storage,
                                                std::shared_ptr<AuthEvents> events,
                                                std::shared_ptr<kit::HttpClient> replayClient)
-    : coordinator_(std::move(coordinator)), storage_(std::move(storage)), events_(std::move(events)),
+    : renewal_(std::move(coordinator), std::move(storage), std::move(events)),
       replayClient_(std::move(replayClient))
 {}
 
@@ -41,26 +39,18 @@ QCoro::Task<kit::ErrorStep> AuthRefreshInterceptor::onError(kit::HttpError error
 
     std::optional<QString> token;
     try {
-        token = co_await coordinator_->refresh();
+        token = co_await renewal_.renew();
     } catch (const AppTokenPolicyDeniedException &denial) {
-        events_->renewalPolicyDenied(denial.error());
         throw asPolicyTransportError(error, denial);
     } catch (const kit::HttpError &failure) {
-        if (const auto denial = policyDenialIn(failure.inner())) {
-            events_->renewalPolicyDenied(denial->error());
+        if (policyDenialIn(failure.inner()))
             throw;
-        }
         co_return kit::ErrorStep(std::move(error)); // renewal undecided: the tokens stay
     } catch (...) {
-        co_return kit::ErrorStep(std::move(error));
+        co_return kit::ErrorStep(std::move(error)); // renewal undecided: the tokens stay
     }
-
-    if (!token) {
-        // The server ended the session.
-        co_await storage_->clear();
-        events_->sessionExpired();
-        co_return kit::ErrorStep(std::move(error));
-    }
+    if (!token)
+        co_return kit::ErrorStep(std::move(error)); // the server ended the session
 
     kit::HttpRequest replay = error.request();
     replay.headers.set(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + *token);
@@ -72,6 +62,9 @@ QCoro::Task<kit::ErrorStep> AuthRefreshInterceptor::onError(kit::HttpError error
     } catch (const kit::HttpError &failure) {
         replayFailure = failure;
     } catch (...) {
+        // Not a transport failure: the caller learns of the first 401, and the log of its cause.
+        qCWarning(lcAuthHttp).noquote() << QStringLiteral("Rejeu apres renouvellement en echec (")
+                                               + currentErrorTypeName() + QLatin1Char(')');
     }
     if (replayFailure)
         co_return kit::ErrorStep(std::move(*replayFailure));

@@ -3,6 +3,7 @@
 // marked "x-auth-retried", through a bare client, so a second 401 is final.
 #pragma once
 
+#include "core/auth/session_renewal.h"
 #include "kit/http/http_interceptor.h"
 
 #include <memory>
@@ -25,8 +26,6 @@ public:
     QCoro::Task<kit::ErrorStep> onError(kit::HttpError error) override;
 
 private:
-    std::shared_ptr<RefreshCoordinator> coordinator_;
-    std::shared_ptr<SecureTokenStorage> storage_;
-    std::shared_ptr<AuthEvents> events_;
+    SessionRenewal renewal_;
     std::shared_ptr<kit::HttpClient> replayClient_;
 };

@@ -1,7 +1,7 @@
 #include "core/realtime/mail_realtime_service.h"
 
 #include "core/auth/auth_events.h"
-#include "core/auth/secure_token_storage.h"
+#include "core/realtime/realtime_token_source.h"
 
 #include <QLoggingCategory>
 
@@ -25,15 +25,9 @@ MailRealtimeService::MailRealtimeService(std::shared_ptr<AuthEvents> authEvents,
 
 MailRealtimeService::MailRealtimeService(std::shared_ptr<AuthEvents> authEvents,
                                          std::shared_ptr<MailStompClient> client,
-                                         std::shared_ptr<SecureTokenStorage> tokens, QString url,
+                                         std::shared_ptr<RealtimeTokenSource> tokens, QString url,
                                          QObject *parent)
-    : MailRealtimeService(
-        std::move(authEvents), std::move(client),
-        [tokens]() -> QCoro::Task<std::optional<QString>> {
-            std::shared_ptr<SecureTokenStorage> keep = tokens;
-            co_return co_await keep->readAccessToken();
-        },
-        std::move(url), parent)
+    : MailRealtimeService(std::move(authEvents), std::move(client), tokens->provider(), std::move(url), parent)
 {}
 
 QCoro::Task<> MailRealtimeService::start()
@@ -44,14 +38,18 @@ QCoro::Task<> MailRealtimeService::start()
     const quint64 generation = stopGeneration_;
     MailStompClient::TokenProvider read = readToken_;
     std::optional<QString> token;
+    bool undecided = false;
     try {
-        token = co_await read();
-    } catch (const std::exception &) {
-        token.reset();
+        token = co_await read(std::nullopt);
+    } catch (const std::exception &e) {
+        qCWarning(lcMailRealtimeService).noquote()
+            << QStringLiteral("start() : jeton indisponible pour l'instant, reconnexion planifiee : ")
+                   + QString::fromUtf8(e.what());
+        undecided = true;
     }
     if (!self || generation != stopGeneration_ || started_)
         co_return;
-    if (!token || token->isEmpty()) {
+    if (!undecided && (!token || token->isEmpty())) {
         qCDebug(lcMailRealtimeService).noquote()
             << QStringLiteral("start() ignore : aucun token (non connecte)");
         co_return;
@@ -61,7 +59,8 @@ QCoro::Task<> MailRealtimeService::start()
         frames_ = client_->subscribe(kMailQueue);
         QObject::connect(frames_, &MailStompStream::frame, this, &MailRealtimeService::onFrame);
     }
-    co_await client_->open(*token, url_, MailStompClient::WhenOpen::keep, readToken_);
+    // Without a token the client plans a reconnection, which asks the provider again.
+    co_await client_->open(token.value_or(QString()), url_, MailStompClient::WhenOpen::keep, readToken_);
 }
 
 QCoro::Task<> MailRealtimeService::stop()

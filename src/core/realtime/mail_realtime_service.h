@@ -13,22 +13,24 @@
 #include <memory>
 
 class AuthEvents;
-class SecureTokenStorage;
+class RealtimeTokenSource;
 
 class MailRealtimeService : public QObject {
     Q_OBJECT
 public:
     static inline const QString kMailQueue = QStringLiteral("/user/queue/mail");
 
-    // `readToken` gives the stored access token (each reconnection asks it again).
+    // `readToken` gives the token to connect with (each reconnection asks it again).
     MailRealtimeService(std::shared_ptr<AuthEvents> authEvents, std::shared_ptr<MailStompClient> client,
                         MailStompClient::TokenProvider readToken, QString url, QObject *parent = nullptr);
-    // The application's wiring: the token comes from SecureTokenStorage::readAccessToken.
+    // The application's wiring: the stored access token, renewed once it is known to be dead.
     MailRealtimeService(std::shared_ptr<AuthEvents> authEvents, std::shared_ptr<MailStompClient> client,
-                        std::shared_ptr<SecureTokenStorage> tokens, QString url, QObject *parent = nullptr);
+                        std::shared_ptr<RealtimeTokenSource> tokens, QString url, QObject *parent = nullptr);
 
     // Starts the connection once; without a stored token it does nothing (a later call
-    // tries again). A stop() that arrives while the token is being read wins.
+    // tries again). A token that could not be had for now (a renewal undecided) leaves the
+    // client to try again with its backoff. A stop() that arrives while the token is being
+    // read wins.
     QCoro::Task<> start();
     QCoro::Task<> stop();
     bool isStarted() const { return started_; }

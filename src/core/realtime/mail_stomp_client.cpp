@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <stdexcept>
 
 Q_LOGGING_CATEGORY(lcMailStompClient, "MailStompClient")
 
@@ -63,6 +64,10 @@ QCoro::Task<> MailStompClient::open(QString token, QString url, WhenOpen whenOpe
     }
     if (replace)
         dropConnection();
+    if (token.isEmpty()) {
+        scheduleReconnect();
+        co_return;
+    }
     // A connection made now supersedes any reconnection still planned.
     ++reconnectPlan_;
     reconnectTimer_.stop();
@@ -111,6 +116,7 @@ void MailStompClient::onConnect(quint64 generation)
         return;
     emitState(MailStompConnectionState::connected);
     attempt_ = 0;
+    refusedToken_.reset();
     serverSubscriptions_.clear();
     for (auto it = streams_.cbegin(); it != streams_.cend(); ++it)
         subscribeBackend(it.key());
@@ -133,6 +139,8 @@ void MailStompClient::onEnded(quint64 generation, kit::StompClient::End reason, 
             << QStringLiteral("Frame ERROR STOMP (")
                    + frame.header(QStringLiteral("message")).value_or(QStringLiteral("sans motif"))
                    + QStringLiteral(") \u2014 reconnexion");
+        if (refusesToken(frame))
+            refusedToken_ = token_;
         break;
     case kit::StompClient::End::socketClosed:
         if (stopped_)
@@ -176,6 +184,12 @@ void MailStompClient::onMessage(quint64 generation, const QString &subscriptionI
     stream->add(out);
 }
 
+bool MailStompClient::refusesToken(const kit::StompFrame &error)
+{
+    const QString message = error.header(QStringLiteral("message")).value_or(QString());
+    return message == QLatin1String("token_expired") || message == QLatin1String("invalid_token");
+}
+
 std::chrono::milliseconds MailStompClient::nextBackoff()
 {
     constexpr int steps = int(std::size(kBackoffSeconds));
@@ -204,12 +218,15 @@ QCoro::Task<> MailStompClient::reconnect(quint64 plan)
     try {
         if (tokenProvider_) {
             TokenProvider provider = tokenProvider_;
-            const std::optional<QString> fresh = co_await provider();
+            const std::optional<QString> fresh = co_await provider(refusedToken_);
             if (!self || stopped_ || plan != reconnectPlan_)
                 co_return;
             if (fresh && !fresh->isEmpty())
                 token_ = *fresh;
         }
+        // The server would only refuse it again, and a refused token must not keep knocking.
+        if (refusedToken_ && token_ == *refusedToken_)
+            throw std::runtime_error("jeton refuse par le serveur, aucun jeton renouvele");
         if (!url_.isEmpty() && !token_.isEmpty())
             co_await open(token_, url_, WhenOpen::replace);
     } catch (const std::exception &e) {

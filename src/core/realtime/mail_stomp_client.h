@@ -24,8 +24,12 @@
 class MailStompClient : public QObject {
     Q_OBJECT
 public:
-    // Gives the current access token, or nothing.
-    using TokenProvider = std::function<QCoro::Task<std::optional<QString>>()>;
+    // Gives the access token to connect with, or nothing. `refused` is the token the server
+    // has just turned down (an ERROR frame saying it expired or is invalid), if any.
+    using TokenProvider = std::function<QCoro::Task<std::optional<QString>>(std::optional<QString> refused)>;
+
+    // ERROR "message" values by which the server says it no longer takes the token.
+    static bool refusesToken(const kit::StompFrame &error);
 
     static constexpr std::chrono::milliseconds kHeartBeat{15000};
     static constexpr std::chrono::milliseconds kConnectTimeout{30000};
@@ -45,7 +49,8 @@ public:
     MailStompConnectionState state() const { return state_; }
 
     // Opens the connection. A token provider, when given, replaces the one kept for
-    // reconnections.
+    // reconnections. Without a token, nothing is sent: a reconnection is planned, which asks
+    // the provider.
     QCoro::Task<> open(QString token, QString url, WhenOpen whenOpen = WhenOpen::keep,
                        TokenProvider tokenProvider = {});
     // Stops on the user's behalf: no reconnection follows until the next open().
@@ -89,5 +94,7 @@ private:
     QTimer reconnectTimer_;
     QString url_;
     QString token_;
+    // The token the server refused on the last connection: never sent again.
+    std::optional<QString> refusedToken_;
     TokenProvider tokenProvider_;
 };

@@ -51,7 +51,7 @@ struct BridgeFixture {
     {
         service = std::make_shared<MailRealtimeService>(
             std::make_shared<AuthEvents>(), client,
-            []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; },
+            [](std::optional<QString>) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; },
             QStringLiteral("ws://127.0.0.1:1/ws/mail"));
         MailRealtimeBridge::FolderList folders{.loadedAccountId = [this] { return loadedAccount; },
                                                .load = [this] { folderCalls << QStringLiteral("load"); },

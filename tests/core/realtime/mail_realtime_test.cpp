@@ -1,14 +1,22 @@
 // The realtime client and service against the local suite server's "/ws/mail" endpoint,
 // in scaled time (ScaledClock): CONNECT headers, subscriptions, events, the reconnection
-// backoff, fresh tokens, session expiry and time-outs.
+// backoff, fresh tokens, renewal of a dead token, session expiry and time-outs.
+#include "auth_session/app_token_client.h"
 #include "core/auth/auth_events.h"
+#include "core/auth/refresh_coordinator.h"
 #include "core/auth/secure_token_storage.h"
+#include "core/auth/session_renewal.h"
+#include "core/auth/workspace_change_guard.h"
 #include "core/realtime/mail_realtime_service.h"
 #include "core/realtime/mail_refresh_bus.h"
+#include "core/realtime/realtime_token_source.h"
 #include "core/realtime/ws_url_from_http_base.h"
+#include "kit/http/http_client.h"
+#include "localsuite/auth_service.h"
 #include "localsuite/realtime_hub.h"
 #include "platform_adapter/in_memory_secure_store.h"
 #include "support/local_suite_fixture.h"
+#include "support/task_outcome.h"
 #include "support/test_group.h"
 
 #include <QCoroTimer>
@@ -77,10 +85,18 @@ private Q_SLOTS:
     void serverThatNeverAnswersConnectIsLeft();
     void silentServerIsLeft();
     void errorFrameReconnects();
+    void tokenSource_data();
+    void tokenSource();
+    void refusedTokenIsRenewedBeforeTheNextConnect_data();
+    void refusedTokenIsRenewedBeforeTheNextConnect();
+    void startWithATokenPastItsExpiry();
 
 private:
     void build(MailStompClient::TokenProvider provider = {});
     QString writeToken();
+    // A stored access token and the refresh token that renews it.
+    QString writeSession();
+    int renewalRequests() const;
     RealtimeHub *hub() { return RealtimeHub::of(server_->server()); }
     bool waitState(MailStompConnectionState state, int timeoutMs = 5000)
     {
@@ -92,6 +108,7 @@ private:
     std::shared_ptr<kit::ScaledClock> clock_;
     std::shared_ptr<AuthEvents> authEvents_;
     std::shared_ptr<SecureTokenStorage> tokens_;
+    std::shared_ptr<RealtimeTokenSource> source_;
     std::shared_ptr<MailStompClient> client_;
     std::unique_ptr<MailRealtimeService> service_;
     std::unique_ptr<Probe> probe_;
@@ -111,6 +128,13 @@ void MailRealtimeTest::init()
     clock_ = std::make_shared<kit::ScaledClock>(kScale);
     authEvents_ = std::make_shared<AuthEvents>();
     tokens_ = std::make_shared<SecureTokenStorage>(std::make_shared<InMemorySecureStore>());
+    auto coordinator = std::make_shared<RefreshCoordinator>(
+        tokens_, std::make_shared<kit::HttpClient>(server_->origin()),
+        std::make_shared<AppTokenClient>(std::make_shared<kit::HttpClient>(server_->origin())),
+        std::make_shared<WorkspaceChangeGuard>(tokens_, []() -> QCoro::Task<> { co_return; }));
+    source_ = std::make_shared<RealtimeTokenSource>(tokens_,
+                                                    std::make_shared<SessionRenewal>(coordinator, tokens_,
+                                                                                     authEvents_));
 }
 
 void MailRealtimeTest::build(MailStompClient::TokenProvider provider)
@@ -120,7 +144,7 @@ void MailRealtimeTest::build(MailStompClient::TokenProvider provider)
     if (provider)
         service_ = std::make_unique<MailRealtimeService>(authEvents_, client_, provider, url);
     else
-        service_ = std::make_unique<MailRealtimeService>(authEvents_, client_, tokens_, url);
+        service_ = std::make_unique<MailRealtimeService>(authEvents_, client_, source_, url);
     probe_ = std::make_unique<Probe>();
     probe_->clock.start();
     Probe *p = probe_.get();
@@ -144,13 +168,31 @@ QString MailRealtimeTest::writeToken()
     return token;
 }
 
+QString MailRealtimeTest::writeSession()
+{
+    const QString token = writeToken();
+    const QString userId = server_->server().auth().userByEmail(QStringLiteral("demo@example.test"))->id;
+    QCoro::waitFor(tokens_->writeRefreshToken(server_->server().auth().issueRefreshToken(userId)));
+    return token;
+}
+
+int MailRealtimeTest::renewalRequests() const
+{
+    int n = 0;
+    for (const auto &r : server_->requests())
+        n += r.method == "POST" && r.path == QLatin1String(RefreshCoordinator::kRefreshPath);
+    return n;
+}
+
 void MailRealtimeTest::cleanup()
 {
+    kit::Clock::setCurrent(nullptr);
     if (service_)
         QCoro::waitFor(service_->stop());
     service_.reset();
     client_.reset();
     probe_.reset();
+    source_.reset();
     tokens_.reset();
     authEvents_.reset();
     server_.reset();
@@ -409,7 +451,7 @@ void MailRealtimeTest::startWithoutTokenThenOnce()
 void MailRealtimeTest::stopWhileStartReadsTokenWins()
 {
     const QString token = server_->accessTokenFor();
-    build([token]() -> QCoro::Task<std::optional<QString>> {
+    build([token](std::optional<QString>) -> QCoro::Task<std::optional<QString>> {
         const QString kept = token;
         QTimer timer;
         timer.setSingleShot(true);
@@ -492,6 +534,165 @@ void MailRealtimeTest::errorFrameReconnects()
     QTest::qWait(100);
     // One terminal event per connection: the ERROR and the close that follows count once.
     QCOMPARE(probe_->delays.size(), 1);
+}
+
+// What the token source hands the connection. The stored token while it holds; once dead (past
+// its own expiry, or the very token the server refused) the shared renewal's token; nothing when
+// the server refuses the renewal, which ends the session; a failure, every token kept, when the
+// renewal could not be decided. Callers that ask together share one renewal.
+void MailRealtimeTest::tokenSource_data()
+{
+    QTest::addColumn<bool>("pastItsExpiry");
+    QTest::addColumn<bool>("refusedByTheServer");
+    QTest::addColumn<QString>("renewal"); // "answers", "refused", "unreachable", or "elsewhere" (done already)
+    QTest::addColumn<int>("callers");
+    QTest::addColumn<QString>("handed"); // "stored", "renewed", "nothing" or "failure"
+    QTest::addColumn<int>("renewals");
+
+    QTest::newRow("valid token") << false << false << "answers" << 1 << "stored" << 0;
+    QTest::newRow("refused token already renewed elsewhere")
+        << false << true << "elsewhere" << 1 << "stored" << 0;
+    QTest::newRow("past its expiry, renewal answers") << true << false << "answers" << 1 << "renewed" << 1;
+    QTest::newRow("refused by the server, renewal answers")
+        << false << true << "answers" << 1 << "renewed" << 1;
+    QTest::newRow("renewal refused") << false << true << "refused" << 1 << "nothing" << 1;
+    QTest::newRow("renewal unreachable") << false << true << "unreachable" << 1 << "failure" << 1;
+    QTest::newRow("two reconnections racing one renewal")
+        << false << true << "answers" << 2 << "renewed" << 1;
+}
+
+void MailRealtimeTest::tokenSource()
+{
+    QFETCH(bool, pastItsExpiry);
+    QFETCH(bool, refusedByTheServer);
+    QFETCH(QString, renewal);
+    QFETCH(int, callers);
+    QFETCH(QString, handed);
+    QFETCH(int, renewals);
+
+    const QString stored = writeSession();
+    int expiries = 0;
+    connect(authEvents_.get(), &AuthEvents::notified, this, [&expiries] { ++expiries; });
+    if (pastItsExpiry)
+        kit::Clock::setCurrent(
+            std::make_shared<kit::FakeClock>(QDateTime::currentDateTimeUtc().addSecs(3600)));
+    std::optional<QString> refused;
+    if (refusedByTheServer)
+        refused = renewal == QLatin1String("elsewhere") ? QStringLiteral("an.older.token") : stored;
+    if (renewal == QLatin1String("refused")) {
+        server_->server().auth().revokeAllRefreshTokens();
+        QTest::ignoreMessage(QtWarningMsg, "Refresh token rejete par identity (401) : session morte.");
+    } else if (renewal == QLatin1String("unreachable")) {
+        localsuite::FaultRule cut;
+        cut.method = QStringLiteral("POST");
+        cut.path = QString::fromLatin1(RefreshCoordinator::kRefreshPath);
+        cut.drop = true;
+        server_->addFault(cut);
+    }
+
+    std::vector<QCoro::Task<std::optional<QString>>> asked;
+    for (int i = 0; i < callers; ++i)
+        asked.push_back(source_->token(refused));
+    QList<TaskOutcome<std::optional<QString>>> outcomes;
+    for (auto &task : asked)
+        outcomes << outcomeOf(std::move(task));
+
+    const std::optional<QString> now = awaitResult(tokens_->readAccessToken());
+    for (const auto &outcome : std::as_const(outcomes)) {
+        if (handed == QLatin1String("failure")) {
+            QVERIFY(!outcome.ok());
+            QVERIFY(outcome.errorAs<kit::HttpError>());
+            continue;
+        }
+        QVERIFY(outcome.ok());
+        if (handed == QLatin1String("stored"))
+            QCOMPARE(*outcome.value, std::optional<QString>(stored));
+        else if (handed == QLatin1String("renewed"))
+            QVERIFY(*outcome.value && **outcome.value != stored && *outcome.value == now);
+        else
+            QCOMPARE(*outcome.value, std::nullopt);
+    }
+    QCOMPARE(renewalRequests(), renewals);
+    // Only the server's refusal ends the session; a failed renewal keeps the stored token.
+    QCOMPARE(expiries > 0, handed == QLatin1String("nothing"));
+    if (handed == QLatin1String("nothing"))
+        QCOMPARE(now, std::nullopt);
+    if (handed == QLatin1String("failure") || handed == QLatin1String("stored"))
+        QCOMPARE(now, std::optional<QString>(stored));
+}
+
+// The server drops the connection after expiring the token. The next CONNECT still carries it
+// (nothing said it was dead); its ERROR makes the following attempt renew first, so the dead
+// token is sent once, and a renewal cut off by the network only delays the recovery.
+void MailRealtimeTest::refusedTokenIsRenewedBeforeTheNextConnect_data()
+{
+    QTest::addColumn<int>("renewalsCutOff");
+    QTest::newRow("renewal answers") << 0;
+    QTest::newRow("first renewal cut off") << 1;
+}
+
+void MailRealtimeTest::refusedTokenIsRenewedBeforeTheNextConnect()
+{
+    QFETCH(int, renewalsCutOff);
+    const QString dead = writeSession();
+    build();
+    QCoro::waitFor(service_->start());
+    QVERIFY(waitState(MailStompConnectionState::connected));
+    if (renewalsCutOff) {
+        localsuite::FaultRule cut;
+        cut.method = QStringLiteral("POST");
+        cut.path = QString::fromLatin1(RefreshCoordinator::kRefreshPath);
+        cut.drop = true;
+        cut.count = renewalsCutOff;
+        server_->addFault(cut);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                               "^Tentative de reconnexion en echec, replanifiee : ")));
+    }
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^Frame ERROR STOMP \\(token_expired\\)")));
+    server_->server().auth().expireAccessTokens();
+    hub()->drop(QStringLiteral("close"));
+
+    QVERIFY(QTest::qWaitFor(
+        [&] { return probe_->delays.size() >= 2 && client_->state() == MailStompConnectionState::connected; },
+        10000));
+    QStringList bearers;
+    for (const auto &frame : hub()->connectFrames())
+        bearers << header(frame, QStringLiteral("Authorization"));
+    QCOMPARE(bearers.count(QStringLiteral("Bearer ") + dead), 2); // the first connection, then once more
+    const std::optional<QString> renewed = awaitResult(tokens_->readAccessToken());
+    QVERIFY(renewed && *renewed != dead);
+    QCOMPARE(bearers.last(), QStringLiteral("Bearer ") + *renewed);
+    QCOMPARE(renewalRequests(), 1 + renewalsCutOff);
+    // The backoff went on through the failed renewal: one more step for each.
+    QCOMPARE(probe_->delays.size(), qsizetype(2 + renewalsCutOff));
+    QVERIFY(service_->isStarted());
+}
+
+// A stored token already past its expiry is never sent: the start renews first. When that
+// renewal cannot be made, the connection waits its backoff and the next attempt renews.
+void MailRealtimeTest::startWithATokenPastItsExpiry()
+{
+    const QString stale = writeSession();
+    kit::Clock::setCurrent(std::make_shared<kit::FakeClock>(QDateTime::currentDateTimeUtc().addSecs(3600)));
+    build();
+    localsuite::FaultRule cut;
+    cut.method = QStringLiteral("POST");
+    cut.path = QString::fromLatin1(RefreshCoordinator::kRefreshPath);
+    cut.drop = true;
+    server_->addFault(cut);
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^start\\(\\) : jeton indisponible")));
+
+    QCoro::waitFor(service_->start());
+    QVERIFY(service_->isStarted());
+    QCOMPARE(client_->state(), MailStompConnectionState::reconnecting);
+    QVERIFY(waitState(MailStompConnectionState::connected));
+    QCOMPARE(renewalRequests(), 2);
+    QCOMPARE(hub()->connectFrames().size(), 1);
+    const QString sent = header(hub()->connectFrames().first(), QStringLiteral("Authorization"));
+    QVERIFY(sent != QStringLiteral("Bearer ") + stale);
+    QCOMPARE(sent, QStringLiteral("Bearer ") + awaitResult(tokens_->readAccessToken()).value_or(QString()));
 }
 
 RZ_TEST_CLASS(MailRealtimeTest)

@@ -1,18 +1,25 @@
 // What a session leaves on screen when it ends: nothing. A renewal the server refuses while an
 // editor or a page over the whole window is open brings the sign-in page with no dialog or page
 // of the former session over it; a sign-out with a message being written asks the question
-// closing that message asks, and a Cancel keeps the session and the message.
+// closing that message asks, and a Cancel keeps the session and the message. And how an idle
+// window outlives its access token: the realtime connection renews it by itself, or, when the
+// server refuses, ends the session as any other refusal does.
 #include "../shell/shell_journey_support.h"
 #include "app/rezadazed_app.h"
+#include "core/auth/secure_token_storage.h"
+#include "core/realtime/mail_realtime_service.h"
 #include "core/widgets/window_page.h"
 #include "features/messages/presentation/compose/compose_window.h"
 #include "kit/dialogs/app_dialog_route.h"
 #include "kit/router.h"
+#include "kit/service_registry.h"
 #include "l10n/app_l10n_lookup.h"
 #include "localsuite/auth_service.h"
+#include "localsuite/realtime_hub.h"
 #include "support/journey_harness.h"
 #include "support/test_group.h"
 
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
@@ -147,6 +154,53 @@ QPushButton *buttonIn(const QString &pageKey, const QString &text)
         if (button->isVisible() && button->text() == text)
             return button;
     return nullptr;
+}
+
+MailStompConnectionState realtimeState()
+{
+    auto service = kit::diOrNull<MailRealtimeService>();
+    return service && service->connectionState() ? service->connectionState()->state()
+                                                 : MailStompConnectionState::offline;
+}
+
+// Waits until the window listens to the user's mail queue, as it does once idle.
+bool listeningForMail(JourneyHarness &journey)
+{
+    return J::waitFor(
+        [&journey] {
+            return realtimeState() == MailStompConnectionState::connected
+                   && journey.mailQueueSubscribed();
+        },
+        20000);
+}
+
+// Renewal requests the server saw, whichever way the program renews.
+int renewals(JourneyHarness &journey)
+{
+    return int(
+        requestsTo(journey, QStringLiteral("POST"), QStringLiteral("/api/v1/auth/app-token/exchange")).size()
+        + requestsTo(journey, QStringLiteral("POST"), QStringLiteral("/api/v1/auth/refresh")).size());
+}
+
+// The bearers of the realtime CONNECT frames the server received, oldest first.
+QStringList connectBearers(JourneyHarness &journey)
+{
+    return journey.server().onServer([](localsuite::LocalSuiteServer &server) {
+        QStringList bearers;
+        for (const auto &headers : localsuite::RealtimeHub::of(server)->connectFrames())
+            for (const auto &[name, value] : headers)
+                if (name.compare(QLatin1String("Authorization"), Qt::CaseInsensitive) == 0)
+                    bearers << value;
+        return bearers;
+    });
+}
+
+bool deposit(JourneyHarness &journey, const QString &subject)
+{
+    const QJsonObject body{{QStringLiteral("accountId"), QStringLiteral("acc-1")},
+                           {QStringLiteral("fromAddress"), QStringLiteral("anne@example.org")},
+                           {QStringLiteral("subject"), subject}};
+    return !journey.deposit(body).isEmpty();
 }
 
 } // namespace
@@ -314,6 +368,71 @@ private Q_SLOTS:
         QVERIFY(drafts.first().body.contains("Unsent thoughts"));
         QCOMPARE(requestsTo(*journey, QStringLiteral("POST"), QStringLiteral("/auth/logout")).size(), 1);
         QVERIFY(J::waitFor([this] { return routesOf(journey->window()).isEmpty(); }));
+    }
+
+    // Signed in, idle: the access token expires on the server and the realtime socket drops,
+    // then a message arrives while the window is not listening. Without a click the banner goes,
+    // the message is in the list, and the server saw one renewal and at most one CONNECT with
+    // the dead token.
+    void idleWindowRenewsItsRealtimeToken()
+    {
+        QVERIFY(journey->signIn());
+        QVERIFY(listeningForMail(*journey));
+        const QString dead
+            = QStringLiteral("Bearer ")
+              + journey->secrets().value(SecureTokenStorage::kAccessTokenKey).value_or(QString());
+        const qsizetype connectsBefore = connectBearers(*journey).size();
+        journey->server().clearRequests();
+
+        QCOMPARE(journey->server().control("POST", QStringLiteral("/__test/auth/expire-access")), 204);
+        QCOMPARE(journey->server().control("POST", QStringLiteral("/__test/realtime/drop"),
+                                           {{QStringLiteral("how"), QStringLiteral("close")}}),
+                 204);
+        QVERIFY(J::waitFor([] { return J::find(QStringLiteral("realtimeReconnectingBanner")); }));
+        const QString subject = QStringLiteral("Arrived while the line was down");
+        QVERIFY(deposit(*journey, subject));
+
+        QVERIFY(J::waitFor(
+            [&] {
+                return J::messageListShows(subject) && !J::find(QStringLiteral("realtimeReconnectingBanner"))
+                       && realtimeState() == MailStompConnectionState::connected;
+            },
+            70000));
+        QCOMPARE(renewals(*journey), 1);
+        const QStringList after = connectBearers(*journey).mid(connectsBefore);
+        QVERIFY(after.count(dead) <= 1);
+        QVERIFY(!after.isEmpty() && after.last() != dead);
+        QCOMPARE(after.last(),
+                 QStringLiteral("Bearer ")
+                     + journey->secrets().value(SecureTokenStorage::kAccessTokenKey).value_or(QString()));
+        QCOMPARE(journey->location(), QStringLiteral("/mail/INBOX"));
+    }
+
+    // The same with every renewal credential revoked as well, the settings open: the realtime
+    // connection's renewal is refused, the sign-in page comes up with nothing of the session
+    // over it, and the dead token knocks no more.
+    void refusedRealtimeRenewalEndsTheSession()
+    {
+        QVERIFY(journey->signIn());
+        QVERIFY(listeningForMail(*journey));
+        QVERIFY(J::click(QStringLiteral("headerSettingsButton")));
+        QVERIFY(J::waitFor([] { return J::find(QStringLiteral("settingsDialog")); }));
+        journey->server().clearRequests();
+
+        QCOMPARE(journey->server().control("POST", QStringLiteral("/__test/auth/revoke"),
+                                           {{QStringLiteral("appTokens"), true},
+                                            {QStringLiteral("refreshTokens"), true}}),
+                 204);
+        QCOMPARE(journey->server().control("POST", QStringLiteral("/__test/auth/expire-access"),
+                                           {{QStringLiteral("closeRealtime"), true}}),
+                 204);
+
+        QVERIFY(J::waitFor([this] { return onSignInPage(*journey); }, 70000));
+        QVERIFY(J::waitFor([this] { return routesOf(journey->window()).isEmpty(); }));
+        QVERIFY(!J::find(QStringLiteral("settingsDialog")));
+        QCOMPARE(realtimeState(), MailStompConnectionState::offline);
+        QCOMPARE(renewals(*journey), 1);
+        QVERIFY(!journey->secrets().contains(SecureTokenStorage::kAccessTokenKey));
     }
 };
 

@@ -361,7 +361,7 @@ private Q_SLOTS:
         const QString token = suite_->accessTokenFor();
         MailRealtimeService realtime(
             std::make_shared<AuthEvents>(), client,
-            [token]() -> QCoro::Task<std::optional<QString>> { co_return token; },
+            [token](std::optional<QString>) -> QCoro::Task<std::optional<QString>> { co_return token; },
             wsUrlFromHttpBase(suite_->origin().toString()));
         bool subscribed = false;
         connect(localsuite::RealtimeHub::of(suite_->server()), &localsuite::RealtimeHub::subscribed, this,
