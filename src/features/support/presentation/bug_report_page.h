@@ -14,6 +14,7 @@
 
 class DiagnosticPreview;
 class QHBoxLayout;
+class WindowButtonsRoom;
 class SwitchBox;
 class QLabel;
 class QLineEdit;
@@ -61,11 +62,9 @@ Q_SIGNALS:
     // After each send or copy that passed validation, once its outcome is known.
     void settled();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
+    // The page was just placed over the window: its title row keeps clear of the window's
+    // buttons from the start.
     void leaveWindowButtons();
     bool validate();
     QString report() const;
@@ -87,4 +86,5 @@ private:
     SwitchBox *diagToggle_ = nullptr;
     DiagnosticPreview *preview_ = nullptr;
     QHBoxLayout *titleRow_ = nullptr;
+    WindowButtonsRoom *buttonsRoom_ = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "features/settings/application/user_settings_cubit.h"
 #include "kit/service_registry.h"
 
+#include <QApplication>
 #include <QTimer>
 
 ComposePanelStack::ComposePanelStack(std::shared_ptr<ComposeSessionController> controller, QWidget *parent)
@@ -29,6 +30,11 @@ void ComposePanelStack::sync()
 {
     if (!controller_)
         return;
+    QWidget *focus = QApplication::focusWidget();
+    const bool keysInside = focus && isAncestorOf(focus);
+    // Where the keys were when a panel came in: they go back there when no panel is left.
+    if (!shownBefore_ && !keysInside)
+        returnFocus_ = focus;
     QHash<int, QPointer<ComposeWindow>> kept;
     for (const auto &session : controller_->sessions()) {
         QPointer<ComposeWindow> window = windows_.take(session->id());
@@ -75,4 +81,20 @@ void ComposePanelStack::sync()
                          ? static_cast<QWidget *>(windows_.value(active->id()))
                          : widget(0));
     Q_EMIT composingChanged(isComposing());
+    const bool shown = isComposing();
+    if (shownBefore_ && !shown && keysInside)
+        giveFocusBack();
+    shownBefore_ = shown;
+}
+
+void ComposePanelStack::giveFocusBack()
+{
+    // The panel held the keys: without this they would land on the empty page in its place,
+    // or wherever the window's chain sends them as the mail view comes back in the same pass.
+    QPointer<QWidget> target = returnFocus_;
+    returnFocus_ = nullptr;
+    QTimer::singleShot(0, this, [target] {
+        if (target && target->isVisible() && target->isEnabled() && target->focusPolicy() != Qt::NoFocus)
+            target->setFocus(Qt::OtherFocusReason);
+    });
 }

@@ -31,8 +31,11 @@ Q_SIGNALS:
 
 private:
     void sync();
+    void giveFocusBack();
 
     std::shared_ptr<ComposeSessionController> controller_;
     std::shared_ptr<AccountRepository> accounts_;
     QHash<int, QPointer<ComposeWindow>> windows_;
+    bool shownBefore_ = false;
+    QPointer<QWidget> returnFocus_;
 };

@@ -1,7 +1,7 @@
 #include "features/messages/presentation/list/message_rows_view.h"
 
 #include "core/widgets/banded_scroll_bar.h"
-#include "features/messages/domain/message_drag_data.h"
+#include "core/widgets/message_drag_data.h"
 #include "features/messages/presentation/list/message_row_delegate.h"
 #include "features/messages/presentation/list/message_tile_texts.h"
 #include "kit/icons.h"
@@ -135,6 +135,7 @@ void MessageRowsView::mousePressEvent(QMouseEvent *event)
 {
     const QPoint pos = event->position().toPoint();
     trackHover(pos);
+    placedOnFocus_ = false;
     const QModelIndex index = indexAt(pos);
     pressRow_ = index.isValid() ? index.row() : -1;
     pressPos_ = pos;
@@ -235,6 +236,7 @@ void MessageRowsView::moveToRow(int row, bool open)
 {
     if (row < 0)
         return;
+    placedOnFocus_ = false;
     setCurrentIndex(model_->index(row));
     scrollTo(model_->index(row));
     viewport()->update();
@@ -248,7 +250,7 @@ void MessageRowsView::keyPressEvent(QKeyEvent *event)
         QListView::keyPressEvent(event);
         return;
     }
-    const int row = keyboardRow();
+    const int row = placedOnFocus_ ? -1 : keyboardRow();
     const int last = model_->rowCount() - 1;
     // A page is what the pane shows, less one row so the last one seen stays in sight.
     const auto pageFrom = [this, row](int direction) {
@@ -291,21 +293,27 @@ void MessageRowsView::keyPressEvent(QKeyEvent *event)
     default:
         break;
     }
-    if (row >= 0) {
+    // The row-wise keys act on the current row; the one placed on focus only opens (a row the
+    // person has not reached is not trashed, archived or flagged by a key).
+    if (const int current = keyboardRow(); current >= 0) {
         switch (event->key()) {
         case Qt::Key_Delete:
         case Qt::Key_Backspace:
         case Qt::Key_Insert:
         case Qt::Key_E:
         case Qt::Key_S:
-            setCurrentIndex(model_->index(row));
-            Q_EMIT keyOnRow(row, event->key());
+            if (placedOnFocus_)
+                break;
+            setCurrentIndex(model_->index(current));
+            Q_EMIT keyOnRow(current, event->key());
             event->accept();
             return;
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            setCurrentIndex(model_->index(row));
-            Q_EMIT tileClicked(row, Qt::NoModifier);
+        case Qt::Key_Space:
+            placedOnFocus_ = false;
+            setCurrentIndex(model_->index(current));
+            Q_EMIT tileClicked(current, Qt::NoModifier);
             event->accept();
             return;
         default:
@@ -318,10 +326,15 @@ void MessageRowsView::keyPressEvent(QKeyEvent *event)
 void MessageRowsView::focusInEvent(QFocusEvent *event)
 {
     QListView::focusInEvent(event);
-    // Coming in from elsewhere (F6, Tab), the keys start from the open message.
+    // Coming in from elsewhere (F6, Tab), the keys start from the open message; with none
+    // open, the first row is the current one at once (see placedOnFocus_).
     if (!currentIndex().isValid() || !model_->isTile(currentIndex().row())) {
-        if (const int row = keyboardRow(); row >= 0)
+        if (const int row = keyboardRow(); row >= 0) {
             setCurrentIndex(model_->index(row));
+        } else if (const int first = tileFrom(0, 1); first >= 0) {
+            setCurrentIndex(model_->index(first));
+            placedOnFocus_ = true;
+        }
     }
     viewport()->update();
 }
