@@ -6,6 +6,8 @@
 #include <QEvent>
 #include <QWidget>
 
+#include <algorithm>
+
 WindowButtonsRoom::WindowButtonsRoom(QWidget *page, QBoxLayout *row, int margin)
     : QObject(page), page_(page), row_(row), margin_(margin)
 {
@@ -35,7 +37,8 @@ void WindowButtonsRoom::update()
     // watched too (again each time, as the window may make new ones).
     if (QWidget *window = page_->parentWidget())
         for (WindowButtons *buttons : window->findChildren<WindowButtons *>()) {
-            if (watched_.contains(buttons))
+            if (std::any_of(watched_.cbegin(), watched_.cend(),
+                            [buttons](const QPointer<QObject> &w) { return w.data() == buttons; }))
                 continue;
             watched_ << buttons;
             buttons->installEventFilter(this);

@@ -12,7 +12,6 @@ class QBoxLayout;
 class QWidget;
 
 class WindowButtonsRoom : public QObject {
-    Q_OBJECT
 public:
     // Watches `page` (a child of the window) and keeps `row`'s right margin at `margin` plus
     // the buttons' room. The room lives as long as the page.

@@ -620,7 +620,7 @@ QWidget *ComposeRibbonTab::buildApps()
     };
     apps_ = new FittingActions(int(apps.size()), make, more, nullptr);
     *fitting = apps_;
-    return new RibbonGroup(t.ribbonApplications(), {apps_});
+    return new RibbonGroup(t.ribbonApplications(), {apps_.data()});
 }
 
 SidewaysBand *ComposeRibbonTab::band() const
