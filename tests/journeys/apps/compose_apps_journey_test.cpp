@@ -103,12 +103,12 @@ private Q_SLOTS:
         QVERIFY(J::waitFor([] { return J::find(QStringLiteral("insertAppsMoreButton")); }));
         const int shown = inlineApps(count);
         QVERIFY2(shown >= 1 && shown < count, qPrintable(QString::number(shown)));
-        for (const QString &key : {QStringLiteral("insertAttachButton"), QStringLiteral("insertPictureButton"),
-                                   QStringLiteral("insertTableButton"), QStringLiteral("insertLinkButton"),
-                                   QStringLiteral("insertSignatureButton"), QStringLiteral("insertEmojiButton"),
-                                   QStringLiteral("insertApp-app-0"),
-                                   QStringLiteral("insertApp-app-%1").arg(shown - 1),
-                                   QStringLiteral("insertAppsMoreButton")})
+        for (const QString &key :
+             {QStringLiteral("insertAttachButton"), QStringLiteral("insertPictureButton"),
+              QStringLiteral("insertTableButton"), QStringLiteral("insertLinkButton"),
+              QStringLiteral("insertSignatureButton"), QStringLiteral("insertEmojiButton"),
+              QStringLiteral("insertApp-app-0"), QStringLiteral("insertApp-app-%1").arg(shown - 1),
+              QStringLiteral("insertAppsMoreButton")})
             QVERIFY2(inSight(key), qPrintable(key));
         // No room left for one more: the band does not scroll, and the next app would not fit.
         auto *band = J::find(QStringLiteral("mailRibbon"));

@@ -16,9 +16,24 @@ ComposePanelStack::ComposePanelStack(std::shared_ptr<ComposeSessionController> c
 {
     setObjectName(QStringLiteral("composePanels"));
     addWidget(new QWidget(this)); // shown while no session is active
+    // A control of the panel disabled or hidden while it holds the keys (the fields while the
+    // message is sent) pushes them out to whatever comes next in the window: that is no choice
+    // of the person's, and the keys still go back where they came from once the panel goes.
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        if (now && isAncestorOf(now))
+            pushedOut_ = false;
+        else if (old && isAncestorOf(old))
+            pushedOut_ = !old->isEnabled() || !old->isVisible();
+    });
     if (controller_)
         connect(controller_.get(), &kit::ChangeNotifier::notified, this, &ComposePanelStack::sync);
     sync();
+}
+
+ComposePanelStack::~ComposePanelStack()
+{
+    // The children go after this, and the focus moves as they do: this stack must not hear of it.
+    QObject::disconnect(focusWatch_);
 }
 
 bool ComposePanelStack::isComposing() const
@@ -82,8 +97,10 @@ void ComposePanelStack::sync()
                          : widget(0));
     Q_EMIT composingChanged(isComposing());
     const bool shown = isComposing();
-    if (shownBefore_ && !shown && keysInside)
+    if (shownBefore_ && !shown && (keysInside || pushedOut_))
         giveFocusBack();
+    if (!shown)
+        pushedOut_ = false;
     shownBefore_ = shown;
 }
 

@@ -20,6 +20,7 @@ class ComposePanelStack : public QStackedWidget {
 public:
     explicit ComposePanelStack(std::shared_ptr<ComposeSessionController> controller,
                                QWidget *parent = nullptr);
+    ~ComposePanelStack() override;
 
     ComposeWindow *windowFor(int sessionId) const { return windows_.value(sessionId); }
     // True while a session is active (its panel is the one shown).
@@ -37,5 +38,7 @@ private:
     std::shared_ptr<AccountRepository> accounts_;
     QHash<int, QPointer<ComposeWindow>> windows_;
     bool shownBefore_ = false;
+    bool pushedOut_ = false;
+    QMetaObject::Connection focusWatch_;
     QPointer<QWidget> returnFocus_;
 };
