@@ -214,8 +214,6 @@ private Q_SLOTS:
         QVERIFY(J::waitFor([this] { return !sends(journey->server().requests()).isEmpty(); }, 20000));
         const QString body = QString::fromUtf8(sends(journey->server().requests()).first().body);
         QVERIFY2(body.contains(phrase), qPrintable(body.left(400)));
-        // The reply gone, the keys are back in the list they came from.
-        QVERIFY(J::waitFor([] { return !composeWindow() && rows() && rows()->hasFocus(); }, 20000));
     }
 
     // The other chords of the open message answer from the list too; the list keeps its

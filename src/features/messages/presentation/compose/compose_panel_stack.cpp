@@ -7,7 +7,6 @@
 #include "features/settings/application/user_settings_cubit.h"
 #include "kit/service_registry.h"
 
-#include <QApplication>
 #include <QTimer>
 
 ComposePanelStack::ComposePanelStack(std::shared_ptr<ComposeSessionController> controller, QWidget *parent)
@@ -16,24 +15,9 @@ ComposePanelStack::ComposePanelStack(std::shared_ptr<ComposeSessionController> c
 {
     setObjectName(QStringLiteral("composePanels"));
     addWidget(new QWidget(this)); // shown while no session is active
-    // A control of the panel disabled or hidden while it holds the keys (the fields while the
-    // message is sent) pushes them out to whatever comes next in the window: that is no choice
-    // of the person's, and the keys still go back where they came from once the panel goes.
-    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
-        if (now && isAncestorOf(now))
-            pushedOut_ = false;
-        else if (old && isAncestorOf(old))
-            pushedOut_ = !old->isEnabled() || !old->isVisible();
-    });
     if (controller_)
         connect(controller_.get(), &kit::ChangeNotifier::notified, this, &ComposePanelStack::sync);
     sync();
-}
-
-ComposePanelStack::~ComposePanelStack()
-{
-    // The children go after this, and the focus moves as they do: this stack must not hear of it.
-    QObject::disconnect(focusWatch_);
 }
 
 bool ComposePanelStack::isComposing() const
@@ -45,11 +29,6 @@ void ComposePanelStack::sync()
 {
     if (!controller_)
         return;
-    QWidget *focus = QApplication::focusWidget();
-    const bool keysInside = focus && isAncestorOf(focus);
-    // Where the keys were when a panel came in: they go back there when no panel is left.
-    if (!shownBefore_ && !keysInside)
-        returnFocus_ = focus;
     QHash<int, QPointer<ComposeWindow>> kept;
     for (const auto &session : controller_->sessions()) {
         QPointer<ComposeWindow> window = windows_.take(session->id());
@@ -96,22 +75,4 @@ void ComposePanelStack::sync()
                          ? static_cast<QWidget *>(windows_.value(active->id()))
                          : widget(0));
     Q_EMIT composingChanged(isComposing());
-    const bool shown = isComposing();
-    if (shownBefore_ && !shown && (keysInside || pushedOut_))
-        giveFocusBack();
-    if (!shown)
-        pushedOut_ = false;
-    shownBefore_ = shown;
-}
-
-void ComposePanelStack::giveFocusBack()
-{
-    // The panel held the keys: without this they would land on the empty page in its place,
-    // or wherever the window's chain sends them as the mail view comes back in the same pass.
-    QPointer<QWidget> target = returnFocus_;
-    returnFocus_ = nullptr;
-    QTimer::singleShot(0, this, [target] {
-        if (target && target->isVisible() && target->isEnabled() && target->focusPolicy() != Qt::NoFocus)
-            target->setFocus(Qt::OtherFocusReason);
-    });
 }

@@ -20,7 +20,6 @@ class ComposePanelStack : public QStackedWidget {
 public:
     explicit ComposePanelStack(std::shared_ptr<ComposeSessionController> controller,
                                QWidget *parent = nullptr);
-    ~ComposePanelStack() override;
 
     ComposeWindow *windowFor(int sessionId) const { return windows_.value(sessionId); }
     // True while a session is active (its panel is the one shown).
@@ -32,13 +31,8 @@ Q_SIGNALS:
 
 private:
     void sync();
-    void giveFocusBack();
 
     std::shared_ptr<ComposeSessionController> controller_;
     std::shared_ptr<AccountRepository> accounts_;
     QHash<int, QPointer<ComposeWindow>> windows_;
-    bool shownBefore_ = false;
-    bool pushedOut_ = false;
-    QMetaObject::Connection focusWatch_;
-    QPointer<QWidget> returnFocus_;
 };
