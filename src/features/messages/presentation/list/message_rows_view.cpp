@@ -135,7 +135,6 @@ void MessageRowsView::mousePressEvent(QMouseEvent *event)
 {
     const QPoint pos = event->position().toPoint();
     trackHover(pos);
-    placedOnFocus_ = false;
     const QModelIndex index = indexAt(pos);
     pressRow_ = index.isValid() ? index.row() : -1;
     pressPos_ = pos;
@@ -236,7 +235,6 @@ void MessageRowsView::moveToRow(int row, bool open)
 {
     if (row < 0)
         return;
-    placedOnFocus_ = false;
     setCurrentIndex(model_->index(row));
     scrollTo(model_->index(row));
     viewport()->update();
@@ -250,7 +248,7 @@ void MessageRowsView::keyPressEvent(QKeyEvent *event)
         QListView::keyPressEvent(event);
         return;
     }
-    const int row = placedOnFocus_ ? -1 : keyboardRow();
+    const int row = keyboardRow();
     const int last = model_->rowCount() - 1;
     // A page is what the pane shows, less one row so the last one seen stays in sight.
     const auto pageFrom = [this, row](int direction) {
@@ -293,17 +291,23 @@ void MessageRowsView::keyPressEvent(QKeyEvent *event)
     default:
         break;
     }
-    // The row-wise keys act on the current row; the one placed on focus only opens (a row the
-    // person has not reached is not trashed, archived or flagged by a key).
-    if (const int current = keyboardRow(); current >= 0) {
+    // Return and Space open the current row, or the first one before any row is reached, so
+    // the list answers as soon as it has the keys; a row the person has not reached is not
+    // trashed, archived or flagged by a key.
+    if (row < 0
+        && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter
+            || event->key() == Qt::Key_Space)) {
+        moveToRow(tileFrom(0, 1), true);
+        event->accept();
+        return;
+    }
+    if (const int current = row; current >= 0) {
         switch (event->key()) {
         case Qt::Key_Delete:
         case Qt::Key_Backspace:
         case Qt::Key_Insert:
         case Qt::Key_E:
         case Qt::Key_S:
-            if (placedOnFocus_)
-                break;
             setCurrentIndex(model_->index(current));
             Q_EMIT keyOnRow(current, event->key());
             event->accept();
@@ -311,7 +315,6 @@ void MessageRowsView::keyPressEvent(QKeyEvent *event)
         case Qt::Key_Return:
         case Qt::Key_Enter:
         case Qt::Key_Space:
-            placedOnFocus_ = false;
             setCurrentIndex(model_->index(current));
             Q_EMIT tileClicked(current, Qt::NoModifier);
             event->accept();
@@ -326,15 +329,10 @@ void MessageRowsView::keyPressEvent(QKeyEvent *event)
 void MessageRowsView::focusInEvent(QFocusEvent *event)
 {
     QListView::focusInEvent(event);
-    // Coming in from elsewhere (F6, Tab), the keys start from the open message; with none
-    // open, the first row is the current one at once (see placedOnFocus_).
+    // Coming in from elsewhere (F6, Tab), the keys start from the open message.
     if (!currentIndex().isValid() || !model_->isTile(currentIndex().row())) {
-        if (const int row = keyboardRow(); row >= 0) {
+        if (const int row = keyboardRow(); row >= 0)
             setCurrentIndex(model_->index(row));
-        } else if (const int first = tileFrom(0, 1); first >= 0) {
-            setCurrentIndex(model_->index(first));
-            placedOnFocus_ = true;
-        }
     }
     viewport()->update();
 }

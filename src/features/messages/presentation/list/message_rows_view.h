@@ -74,9 +74,6 @@ private:
     int pressRow_ = -1;
     QPoint pressPos_;
     bool pressConsumed_ = false;
-    // The current row was only placed on the first one as the keyboard came in: the moves
-    // start from before it (the first Down reaches it), Return and Space act on it.
-    bool placedOnFocus_ = false;
     bool pagingCheckPending_ = false;
     int spinnerPhase_ = 0;
 };
