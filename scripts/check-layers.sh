@@ -2,8 +2,11 @@
 # check-layers.sh [root]: fails when a source file includes from a layer above its own.
 #   src:        kit, l10n < platform_adapter, auth_session < core < features < app
 #               and, inside one feature, domain < data < application < presentation
+#   features:   one feature may use another, but never round a loop (a uses b, b uses a, or
+#               longer): what two features share goes down into core or kit
 #   localsuite: its own files and kit only
-# Prints each offending include as "file:line: ..." and exits 1 when there is one.
+# Prints each offending include as "file:line: ..." (and each loop with the include that makes
+# each of its steps) and exits 1 when there is one.
 set -euo pipefail
 root=${1:-"$(dirname "$0")/.."}
 cd "$root"
@@ -46,6 +49,54 @@ includes | awk '
         printf "%s:%s: #include \"%s\" (%s)\n", file, line, target, why
         bad = 1
       }
+      if (f[1] == "src" && f[2] == "features" && t[1] == "features" && f[3] != t[2] && t[2] != "") {
+        edge = f[3] SUBSEP t[2]
+        if (!(edge in via)) {
+          via[edge] = file ":" line ": #include \"" target "\""
+          uses[f[3]] = uses[f[3]] " " t[2]
+        }
+        feature[f[3]] = 1; feature[t[2]] = 1
+      }
     }
-    END { exit bad }
-  ' && echo "check-layers: no include points up a layer"
+    # Depth-first walk of the features; a feature met again while still on the path closes a
+    # loop, which is printed once, from the feature where it was first entered.
+    function visit(a,    n, next_, i, b) {
+      state[a] = 1
+      path[++depth] = a
+      n = split(uses[a], next_, " ")
+      for (i = 1; i <= n; i++) {
+        b = next_[i]
+        if (state[b] == 1)
+          report(b)
+        else if (state[b] == 0)
+          visit(b)
+      }
+      depth--
+      state[a] = 2
+    }
+    function report(b,    i, from, loop) {
+      for (from = depth; path[from] != b; from--)
+        ;
+      loop = b
+      for (i = from + 1; i <= depth; i++)
+        loop = loop " -> " path[i]
+      printf "features loop: %s -> %s\n", loop, b
+      for (i = from; i <= depth; i++)
+        printf "  %s\n", via[path[i] SUBSEP (i < depth ? path[i + 1] : b)]
+      bad = 1
+    }
+    END {
+      depth = 0
+      for (a in feature)
+        sorted[++count] = a
+      # A fixed order, so the same tree always names the same loop.
+      for (i = 2; i <= count; i++)
+        for (j = i; j > 1 && sorted[j - 1] > sorted[j]; j--) {
+          swap = sorted[j]; sorted[j] = sorted[j - 1]; sorted[j - 1] = swap
+        }
+      for (i = 1; i <= count; i++)
+        if (state[sorted[i]] == 0)
+          visit(sorted[i])
+      exit bad
+    }
+  ' && echo "check-layers: no include points up a layer, no loop between features"

@@ -919,6 +919,25 @@ void JourneyHarness::press(Qt::Key key, Qt::KeyboardModifiers modifiers)
     settle();
 }
 
+bool JourneyHarness::pressUntil(Qt::Key key, const std::function<bool()> &focused, int limit,
+                                Qt::KeyboardModifiers modifiers)
+{
+    for (int i = 0; i < limit && !focused(); ++i)
+        press(key, modifiers);
+    return focused();
+}
+
+bool JourneyHarness::pressTabUntil(const QString &objectName, int limit)
+{
+    return pressUntil(
+        Qt::Key_Tab,
+        [&objectName] {
+            QWidget *focus = focusWidget();
+            return focus && focus->objectName() == objectName;
+        },
+        limit);
+}
+
 QWidget *JourneyHarness::focusWidget()
 {
     return QApplication::focusWidget();

@@ -115,6 +115,11 @@ public:
     // Keys go to the window that has the keyboard focus (a dialog, a popup, the main window).
     static void type(const QString &text);
     static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {});
+    // Presses the key (Tab, F6...) until `focused` holds, at most `limit` times; whether it held.
+    static bool pressUntil(Qt::Key key, const std::function<bool()> &focused, int limit = 40,
+                           Qt::KeyboardModifiers modifiers = {});
+    // Tab until the control of that name has the focus.
+    static bool pressTabUntil(const QString &objectName, int limit = 40);
     static QWidget *focusWidget();
 
     // Whether the message list shows a row whose text (the subject) is `subject`.

@@ -48,6 +48,10 @@ QString MailFocusRegions::nameOf(Region region)
         return QStringLiteral("region-liste");
     case reading:
         return QStringLiteral("region-lecture");
+    case titleBar:
+        return QStringLiteral("region-barre-titre");
+    case ribbon:
+        return QStringLiteral("region-ruban");
     }
     return {};
 }
@@ -87,7 +91,15 @@ void MailFocusRegions::cycle(bool backward)
     int next;
     const auto focused = focusedRegion();
     if (!focused) {
+        const auto inBody = [&attached](int i) { return attached[i] != titleBar && attached[i] != ribbon; };
         next = backward ? n - 1 : 0;
+        for (int i = 0; i < n; ++i) {
+            const int at = backward ? n - 1 - i : i;
+            if (inBody(at)) {
+                next = at;
+                break;
+            }
+        }
     } else {
         const int i = int(std::find(attached.begin(), attached.end(), *focused) - attached.begin());
         next = backward ? (i + n - 1) % n : (i + 1) % n;
@@ -201,8 +213,13 @@ MailFocusRegionCycler::MailFocusRegionCycler(MailFocusRegions *regions, QWidget 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto bindKey = [this](const QKeySequence &keys, bool backward) {
-        auto *shortcut = new QShortcut(keys, this);
+    bindKeys(this);
+}
+
+void MailFocusRegionCycler::bindKeys(QWidget *over)
+{
+    auto bindKey = [this, over](const QKeySequence &keys, bool backward) {
+        auto *shortcut = new QShortcut(keys, over);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         shortcut->setAutoRepeat(true);
         connect(shortcut, &QShortcut::activated, this, [this, backward] {
@@ -218,6 +235,11 @@ MailFocusRegionCycler::MailFocusRegionCycler(MailFocusRegions *regions, QWidget 
 void MailFocusRegionCycler::setContent(QWidget *content)
 {
     layout()->addWidget(content);
+}
+
+void MailFocusRegionCycler::alsoCover(QWidget *part)
+{
+    bindKeys(part);
 }
 
 void MailFocusRegionCycler::showEvent(QShowEvent *event)

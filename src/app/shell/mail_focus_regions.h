@@ -1,5 +1,6 @@
-// The mail window's three keyboard regions (folders, list, reading), cycled by F6. Each
-// region remembers the control that last held the focus inside it.
+// The mail window's keyboard regions, cycled by F6: the title bar, the ribbon and the three
+// panes of the body (folders, list, reading). Each region remembers the control that last
+// held the focus inside it.
 #pragma once
 
 #include <QObject>
@@ -13,22 +14,25 @@ class MailFocusRegion;
 class MailFocusRegions : public QObject {
     Q_OBJECT
 public:
-    enum Region { folders, list, reading };
-    static constexpr int kCount = 3;
+    enum Region { folders, list, reading, titleBar, ribbon };
+    static constexpr int kCount = 5;
 
     explicit MailFocusRegions(QObject *parent = nullptr);
 
     static QString nameOf(Region region);
 
-    // The node of each region in cycle order: folders, list, reading. A node is attached
-    // while its region widget is in the window and not hidden.
-    std::array<Region, kCount> order() const { return {folders, list, reading}; }
+    // The node of each region in cycle order, top to bottom and left to right: title bar,
+    // ribbon, folders, list, reading. A node is attached while its region widget is in the
+    // window and not hidden.
+    std::array<Region, kCount> order() const { return {titleBar, ribbon, folders, list, reading}; }
     MailFocusRegion *node(Region region) const { return nodes_[region]; }
     bool isAttached(Region region) const;
     // The region holding the focus, if any.
     std::optional<Region> focusedRegion() const;
 
-    // Moves the focus to the next attached region (or the previous one).
+    // Moves the focus to the next attached region (or the previous one). Before any region
+    // holds the focus, the keys start in the body: its first pane going forward, its last one
+    // going backward.
     void cycle(bool backward = false);
 
 private:
@@ -81,11 +85,15 @@ public:
 
     // Fills the cycler.
     void setContent(QWidget *content);
+    // Binds the keys over a part of the window outside the content too (the title bar above).
+    void alsoCover(QWidget *part);
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void bindKeys(QWidget *over);
+
     QPointer<MailFocusRegions> regions_;
     bool focusedOnce_ = false;
 };

@@ -203,6 +203,7 @@ QWidget *MailShell::buildPage(QWidget *parent)
     row->addWidget(line);
 
     auto *cycler = new MailFocusRegionCycler(regions_, page);
+    cycler_ = cycler;
     auto *content = new QWidget(cycler);
     QPointer<MailShell> self(this);
     // The ribbon over the body panes; it finds the open folder's list holder by itself.
@@ -230,7 +231,12 @@ QWidget *MailShell::buildPage(QWidget *parent)
     };
     ribbon::MailRibbon::Sources ribbonSources = ribbon::MailRibbon::registered(folders_->cubit());
     ribbonSources.appPane = appPane_;
-    ribbon_ = new ribbon::MailRibbon(ribbonSources, ribbonHooks, content);
+    // A region of F6 of its own; a click on its bare background leaves the focus to the
+    // cycler around it, as before.
+    auto *ribbonRegion = new MailFocusRegion(regions_, MailFocusRegions::ribbon, content);
+    ribbonRegion->setFocusPolicy(Qt::NoFocus);
+    ribbon_ = new ribbon::MailRibbon(ribbonSources, ribbonHooks, ribbonRegion);
+    ribbonRegion->setPane(ribbon_);
     ribbon_->setMessageId(inputs_.messageId);
     // A new folder's holder replaces the old one beside the ribbon, not under it: say so, or the
     // ribbon goes on acting on the old folder until something else makes it look again.
@@ -264,7 +270,7 @@ QWidget *MailShell::buildPage(QWidget *parent)
     sidebar_->navigate = body_->navigate;
     connectFolderActions();
     body_->setFolderSidebar(sidebar_);
-    contentColumn->addWidget(ribbon_);
+    contentColumn->addWidget(ribbonRegion);
     contentColumn->addWidget(body_, 1);
     // The compose tabs' windows take the reading side's place while one of them is shown: from
     // 1200 px the list stays beside them.
@@ -314,13 +320,20 @@ QWidget *MailShell::buildTitleBar(QWidget *parent)
         if (self)
             launchCompose(self, std::move(accountId));
     };
-    titleBar_ = new MailTitleBar(messages_, folders_->cubit(), hooks, parent);
+    // The title bar is a region of F6 too, above the cycler's content: the keys are bound over
+    // it as well. A click on its bare strip (moving the window) takes the focus nowhere.
+    auto *region = new MailFocusRegion(regions_, MailFocusRegions::titleBar, parent);
+    region->setFocusPolicy(Qt::NoFocus);
+    if (cycler_)
+        cycler_->alsoCover(region);
+    titleBar_ = new MailTitleBar(messages_, folders_->cubit(), hooks, region);
+    region->setPane(titleBar_);
     titleBar_->setInputs({inputs_.folder, effectiveQuery(inputs_), effectiveScope(inputs_)});
     connect(this, &MailShell::inputsChanged, titleBar_, [this] {
         titleBar_->setInputs({inputs_.folder, effectiveQuery(inputs_), effectiveScope(inputs_)});
         ribbon_->setMessageId(inputs_.messageId);
     });
-    return titleBar_;
+    return region;
 }
 
 std::optional<QString> MailShell::effectiveQuery(const MailShellInputs &inputs)

@@ -20,6 +20,7 @@ class ComposeSessionController;
 class FolderActions;
 class ComposeTabsBar;
 class MailBody;
+class MailFocusRegionCycler;
 class MailFocusRegions;
 class MailRealtimeBridge;
 class MailRefreshBus;
@@ -113,6 +114,7 @@ private:
     std::shared_ptr<MailRefreshBus> refreshBus_;
     std::shared_ptr<ComposeSessionController> compose_;
     MailFocusRegions *regions_;
+    MailFocusRegionCycler *cycler_ = nullptr;
     ShellFolderList *folders_;
     MessageListProvider *listProvider_;
     ServiceRecovery *recovery_;

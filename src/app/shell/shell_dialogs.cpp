@@ -8,6 +8,7 @@
 #include "features/account/application/folder_list_cubit.h"
 #include "features/account/presentation/add_account_dialog.h"
 #include "features/auth/application/session_cubit.h"
+#include "features/organisation/presentation/mail_domains_section.h"
 #include "features/settings/application/user_settings_cubit.h"
 #include "features/settings/presentation/settings_dialog.h"
 #include "kit/router.h"
@@ -71,6 +72,7 @@ void showSettingsDialog(QWidget *context, std::optional<QString> subEntry)
     };
     hooks.userSettings = kit::diOrNull<UserSettingsCubit>();
     hooks.addAccount = [](QWidget *where) { openAddAccountDialog(where); };
+    hooks.mailDomainsPanel = [](QWidget *parent) { return new MailDomainsSection(parent); };
     kit::startDetached(::showSettingsDialog(context, std::move(subEntry), std::move(hooks)), lcShellDialogs());
 }
 

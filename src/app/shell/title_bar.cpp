@@ -14,6 +14,7 @@
 #include "core/hub/desktop_hand_off.h"
 #include "core/hub/hub_links.h"
 #include "core/widgets/provided.h"
+#include "core/widgets/return_presses.h"
 #include "features/account/application/folder_list_cubit.h"
 #include "features/account/presentation/folder_label.h"
 #include "features/auth/application/session_cubit.h"
@@ -307,6 +308,9 @@ void MailTitleBar::build()
     searchOpen_ = commandeBarre(this, QStringLiteral("headerSearchButton"), t.searchAction(),
                                 QStringLiteral("search"));
     connect(searchOpen_, &QToolButton::clicked, this, &MailTitleBar::openNarrowSearch);
+    // Reached by Tab or F6, each answers Return as well as Space.
+    for (QToolButton *button : {scope_, compose_, notifications_, settings_, account_, searchOpen_})
+        pressOnReturn(button);
     row->addWidget(slot(searchOpen_, this));
     row->addWidget(slot(compose_, this));
     row->addWidget(slot(notifications_, this));

@@ -77,7 +77,8 @@ QComboBox::down-arrow { image: url(@comboArrow); width: 12px; height: 12px; }
 QLineEdit[error="true"] { border: 1px solid @error; }
 QLineEdit[error="true"]:focus { border: 2px solid @error; }
 QLineEdit:disabled, QPlainTextEdit:disabled, QTextEdit:disabled { color: @disabledText; }
-QLineEdit:read-only, QPlainTextEdit:read-only, QLineEdit:read-only:focus, QPlainTextEdit:read-only:focus {
+QLineEdit[unchangeable="true"], QPlainTextEdit[unchangeable="true"], QLineEdit[unchangeable="true"]:focus,
+QPlainTextEdit[unchangeable="true"]:focus {
   background: @surfaceContainerHigh; color: @onSurfaceVariant; border: 1px dashed @outline; padding: 12px; }
 QPushButton { min-height: 44px; border-radius: 4px; padding: 0px 16px; background: transparent;
   color: @primary; border: 1px solid @outline; }

@@ -349,8 +349,12 @@ void AppDialogRoute::transitionEnded()
             update();
             return;
         }
+        // A page may name the control it opens on (a harmless one where its first control
+        // acts at once) by its focus proxy; else it opens on its first control.
         QWidget *first = page_;
-        if (!(first->focusPolicy() & Qt::TabFocus))
+        if (QWidget *named = page_->focusProxy(); named && named->isVisibleTo(page_) && named->isEnabled())
+            first = named;
+        else if (!(first->focusPolicy() & Qt::TabFocus))
             for (QWidget *w : page_->findChildren<QWidget *>())
                 if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(page_) && w->isEnabled()) {
                     first = w;

@@ -4,24 +4,28 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 
 using R = MailFocusRegions::Region;
 
-// A window of three regions, each with two line edits, under one cycler.
+// A window of every region, each with two line edits, laid out as the mail window's: the
+// title bar above the cycler, whose keys are bound over it too, the ribbon and the three panes
+// inside it.
 struct Window {
     QWidget top;
     MailFocusRegions regions;
     MailFocusRegionCycler *cycler;
-    std::array<MailFocusRegion *, 3> region{};
-    std::array<std::array<QLineEdit *, 2>, 3> edits{};
+    std::array<MailFocusRegion *, MailFocusRegions::kCount> region{};
+    std::array<std::array<QLineEdit *, 2>, MailFocusRegions::kCount> edits{};
 
     Window()
     {
         cycler = new MailFocusRegionCycler(&regions);
         auto *content = new QWidget;
         auto *row = new QHBoxLayout(content);
+        auto *layout = new QVBoxLayout(&top);
         for (R r : regions.order()) {
             region[r] = new MailFocusRegion(&regions, r);
             auto *pane = new QWidget;
@@ -32,10 +36,14 @@ struct Window {
                 inner->addWidget(edits[r][i]);
             }
             region[r]->setPane(pane);
-            row->addWidget(region[r]);
+            if (r == R::titleBar) {
+                layout->addWidget(region[r]);
+                cycler->alsoCover(region[r]);
+            } else {
+                row->addWidget(region[r]);
+            }
         }
         cycler->setContent(content);
-        auto *layout = new QHBoxLayout(&top);
         layout->addWidget(cycler);
         top.resize(900, 200);
     }
@@ -79,15 +87,25 @@ void MailFocusRegionsTest::keysCycleThroughAttachedRegions_data()
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<QStringList>("expected"); // focus after each press, from no focused region
 
-    const QStringList all{"region-dossiers0", "region-liste0", "region-lecture0", "region-dossiers0"};
+    // From no region the keys start in the body; past its last pane they go on to the title
+    // bar and the ribbon above it.
+    const QStringList all{"region-dossiers0",    "region-liste0", "region-lecture0",
+                          "region-barre-titre0", "region-ruban0", "region-dossiers0"};
     QTest::newRow("F6 forward from nothing") << QList<int>{} << int(Qt::NoModifier) << all;
     QTest::newRow("Ctrl+F6 forward") << QList<int>{} << int(Qt::ControlModifier) << all;
     QTest::newRow("Shift+F6 backward, starts at reading")
         << QList<int>{} << int(Qt::ShiftModifier)
-        << QStringList{"region-lecture0", "region-liste0", "region-dossiers0", "region-lecture0"};
-    QTest::newRow("folders hidden: list and reading alternate")
-        << QList<int>{R::folders} << int(Qt::NoModifier)
+        << QStringList{"region-lecture0", "region-liste0",       "region-dossiers0",
+                       "region-ruban0",   "region-barre-titre0", "region-lecture0"};
+    QTest::newRow("folders hidden") << QList<int>{R::folders} << int(Qt::NoModifier)
+                                    << QStringList{"region-liste0", "region-lecture0", "region-barre-titre0",
+                                                   "region-ruban0", "region-liste0"};
+    QTest::newRow("only the list and reading: they alternate")
+        << QList<int>{R::folders, R::titleBar, R::ribbon} << int(Qt::NoModifier)
         << QStringList{"region-liste0", "region-lecture0", "region-liste0"};
+    QTest::newRow("no body pane: the title bar first")
+        << QList<int>{R::folders, R::list, R::reading} << int(Qt::NoModifier)
+        << QStringList{"region-barre-titre0", "region-ruban0", "region-barre-titre0"};
 }
 
 void MailFocusRegionsTest::keysCycleThroughAttachedRegions()
@@ -140,8 +158,8 @@ void MailFocusRegionsTest::regionRemembersLastFocusedControl()
 void MailFocusRegionsTest::singleAttachedRegionKeepsFocus()
 {
     Window w;
-    w.region[R::folders]->hide();
-    w.region[R::reading]->hide();
+    for (R r : {R::titleBar, R::ribbon, R::folders, R::reading})
+        w.region[r]->hide();
     QVERIFY(w.show());
     w.press();
     QCOMPARE(w.focusName(), QStringLiteral("region-liste0"));

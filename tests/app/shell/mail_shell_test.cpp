@@ -216,9 +216,13 @@ void MailShellTest::f6CyclesTheShellRegions()
     MailFocusRegions *regions = f.shell()->focusRegions();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
     QCOMPARE(regions->focusedRegion(), std::optional(MailFocusRegions::folders));
-    // Only the folders region is shown without a folder list: F6 stays there.
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
-    QCOMPARE(regions->focusedRegion(), std::optional(MailFocusRegions::folders));
+    // Only the folders pane of the body is shown without a folder list: F6 goes on to the
+    // title bar and the ribbon, and comes back to it.
+    for (MailFocusRegions::Region next :
+         {MailFocusRegions::titleBar, MailFocusRegions::ribbon, MailFocusRegions::folders}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+        QCOMPARE(regions->focusedRegion(), std::optional(next));
+    }
 }
 
 // The View tab writes the position to the server's settings, and the window's panes follow

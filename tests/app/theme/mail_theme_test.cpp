@@ -1,11 +1,14 @@
 #include "app/theme/mail_theme.h"
 #include "app/theme/theme_cross_fade.h"
+#include "core/widgets/unchangeable_field.h"
 #include "kit/dialogs/motion.h"
 #include "support/test_group.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -133,6 +136,54 @@ private Q_SLOTS:
         MailTheme::apply(MailTheme::light());
         QCOMPARE(QApplication::palette().color(QPalette::Highlight), QColor::fromRgba(0xFF2564CB));
         QCOMPARE(qApp->styleSheet(), MailTheme::light().styleSheet());
+    }
+
+    // Only a field an edit cannot change wears the filled, dashed look; display text that just
+    // takes no typing (a source view, a field locked during a save) keeps the ordinary one.
+    void unchangeableLookOnlyWhereAsked_data()
+    {
+        QTest::addColumn<bool>("plain");
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<bool>("unchangeable");
+        QTest::newRow("line, editable") << false << false << false;
+        QTest::newRow("line, read-only") << false << true << false;
+        QTest::newRow("line, unchangeable") << false << true << true;
+        QTest::newRow("text, read-only") << true << true << false;
+        QTest::newRow("text, unchangeable") << true << true << true;
+    }
+    void unchangeableLookOnlyWhereAsked()
+    {
+        QFETCH(bool, plain);
+        QFETCH(bool, readOnly);
+        QFETCH(bool, unchangeable);
+        MailTheme::apply(MailTheme::light());
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *line = new QLineEdit(QStringLiteral("Salle 4"));
+        auto *text = new QPlainTextEdit(QStringLiteral("Received: from mx"));
+        layout->addWidget(line);
+        layout->addWidget(text);
+        window.resize(320, 240);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QWidget *field = plain ? static_cast<QWidget *>(text) : line;
+        // Marked once shown, as an edit dialog does when it learns what it edits.
+        if (unchangeable) {
+            if (plain)
+                makeUnchangeable(text);
+            else
+                makeUnchangeable(line);
+        } else if (plain) {
+            text->setReadOnly(readOnly);
+        } else {
+            line->setReadOnly(readOnly);
+        }
+        QCOMPARE(plain ? text->isReadOnly() : line->isReadOnly(), readOnly);
+        const QImage shot = field->grab().toImage();
+        const QColor fill = shot.pixelColor(shot.width() - 6, shot.height() - 6);
+        const MailColorScheme &colors = MailTheme::light().colors();
+        QCOMPARE(fill.rgb(), (unchangeable ? colors.surfaceContainerHigh : colors.surface).rgb());
+        QCOMPARE(field->focusPolicy() == Qt::ClickFocus, unchangeable);
     }
 
     void comboBoxDrawsNoNotch_data()

@@ -486,6 +486,29 @@ private Q_SLOTS:
         QCOMPARE(deletes, 1);
     }
 
+    // The detail opens on Close: a Space pressed at once closes it and deletes nothing.
+    void eventDetailOpensOnClose()
+    {
+        journey = std::make_unique<JourneyHarness>();
+        QVERIFY(openCalendar());
+        QVERIFY(JourneyHarness::waitFor([] { return calendarChipShown().has_value(); }));
+        const CalendarOccurrence shown = *calendarChipShown();
+        QVERIFY(JourneyHarness::click(calendarChip(shown.eventId)));
+        QVERIFY(JourneyHarness::waitFor([] {
+            QWidget *focus = JourneyHarness::focusWidget();
+            return JourneyHarness::find(QStringLiteral("calendarEventDialog")) && focus
+                   && focus->objectName() == QLatin1String("calendarEventDialogClose");
+        }));
+        journey->server().clearRequests();
+        JourneyHarness::press(Qt::Key_Space);
+        QVERIFY(JourneyHarness::waitFor(
+            [] { return !JourneyHarness::find(QStringLiteral("calendarEventDialog")); }));
+        QVERIFY(!JourneyHarness::find(QStringLiteral("calendarDeleteConfirm")));
+        for (const auto &request : journey->server().requests())
+            QVERIFY2(request.method != u"DELETE", qPrintable(request.path));
+        QVERIFY(calendarChip(shown.eventId));
+    }
+
     // An event's detail opened from its month chip, Edit, a new title and a start an hour
     // later by keyboard, Save: one change request carries them, and the chip shows the title.
     void eventEditedByKeyboard()

@@ -85,20 +85,20 @@ private Q_SLOTS:
         journey.reset();
     }
 
-    // In French the first cell and each 1st show the day, then the French abbreviation of
-    // its month ("30 nov.", "1 déc.", "1 janv."), this month and the next one.
+    // In French the first cell and each 1st show the French abbreviation of its month, then
+    // the day ("Nov 30", "Déc 1", "Jan 1"), this month and the next one.
     void frenchMonthGridWritesItsMonthsInFrench()
     {
         JourneyHarness::Options options;
         options.language = QStringLiteral("fr");
         journey = std::make_unique<JourneyHarness>(options);
         QVERIFY(openCalendar());
-        const QStringList months{QStringLiteral("janv."), QStringLiteral("févr."), QStringLiteral("mars"),
-                                 QStringLiteral("avr."),  QStringLiteral("mai"),   QStringLiteral("juin"),
-                                 QStringLiteral("juil."), QStringLiteral("août"),  QStringLiteral("sept."),
-                                 QStringLiteral("oct."),  QStringLiteral("nov."),  QStringLiteral("déc.")};
+        const QStringList months{QStringLiteral("Jan"),  QStringLiteral("Fév"),  QStringLiteral("Mar"),
+                                 QStringLiteral("Avr"),  QStringLiteral("Mai"),  QStringLiteral("Juin"),
+                                 QStringLiteral("Juil"), QStringLiteral("Août"), QStringLiteral("Sep"),
+                                 QStringLiteral("Oct"),  QStringLiteral("Nov"),  QStringLiteral("Déc")};
         const auto expected = [&](const QDate &day) {
-            return QString::number(day.day()) + QLatin1Char(' ') + months.at(day.month() - 1);
+            return months.at(day.month() - 1) + QLatin1Char(' ') + QString::number(day.day());
         };
         for (int step = 0; step < 2; ++step) {
             if (step == 1) {

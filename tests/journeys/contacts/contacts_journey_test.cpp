@@ -282,6 +282,40 @@ private Q_SLOTS:
             [this] { return journey_->location() == u"/mail/INBOX?q=from%3Aleo.martin%40example.test"; }));
     }
 
+    // A card deleted from the keyboard (the Delete key in the list, or Space on the row's
+    // delete button): the keys stay in the list, on the row that took its place.
+    void deletedByKeyboardLeavesTheKeysOnTheNextRow_data()
+    {
+        QTest::addColumn<bool>("byButton");
+        QTest::newRow("Delete key") << false;
+        QTest::newRow("row's delete button") << true;
+    }
+    void deletedByKeyboardLeavesTheKeysOnTheNextRow()
+    {
+        QFETCH(bool, byButton);
+        QVERIFY(openContacts());
+        ContactsListView *list = contactsList();
+        const int row = rowOfAddress(QStringLiteral("leo.martin@example.test"));
+        const QList<Contact> before = list->contactsModel()->contacts();
+        QVERIFY(row >= 0 && before.size() > 1);
+        const QString id = before.at(row).id;
+        const QString neighbour = before.at(row + 1 < before.size() ? row + 1 : row - 1).id;
+        QVERIFY(J::click(list->viewport(), {}, list->rowRect(row).center() - QPoint(150, 0)));
+        QCOMPARE(J::focusWidget(), static_cast<QWidget *>(list));
+        if (byButton) {
+            QVERIFY(J::pressTabUntil(QStringLiteral("deleteContact_") + id, 4));
+            J::press(Qt::Key_Space);
+        } else {
+            J::press(Qt::Key_Delete);
+        }
+        QVERIFY(
+            J::waitFor([list, &id] { return list->rowOf(id) < 0 && list->contactsModel()->rowCount() > 0; }));
+        QVERIFY(J::waitFor([list, &neighbour] {
+            return J::focusWidget() == list
+                   && list->currentIndex().data(ContactsListModel::IdRole) == neighbour;
+        }));
+    }
+
     // Hidden on a wide window, the pane stays hidden through a narrow spell, and one press
     // brings it back with its divider; the next one hides it again.
     void sidebarToggleKeepsStepAcrossWidths()

@@ -1,6 +1,8 @@
 // The window's own buttons (minimise, maximise, close) stay within reach whatever covers the
 // window: a page laid over it (the bug report) or a dialog with its barrier. Real clicks on
 // the maximise button reach it and leave the page or the dialog in place.
+#include "features/messages/presentation/list/message_list_model.h"
+#include "features/messages/presentation/list/message_rows_view.h"
 #include "kit/dialogs/app_dialog_route.h"
 #include "support/journey_harness.h"
 #include "support/test_group.h"
@@ -79,6 +81,47 @@ private Q_SLOTS:
         QVERIFY(title && buttons);
         QVERIFY(title->mapTo(title->window(), QPoint(title->width(), 0)).x()
                 <= buttons->mapTo(buttons->window(), QPoint(0, 0)).x());
+    }
+
+    // The immersive reader's top bar keeps its text size controls clear of the buttons, as the
+    // bug report page keeps its title row: both stay within reach.
+    void overTheImmersiveReader()
+    {
+        QVERIFY(signInWithWindowButtons());
+        auto *rows = J::find<MessageRowsView>(QStringLiteral("messageRows"));
+        QVERIFY(rows);
+        int first = -1;
+        QVERIFY(J::waitFor([&] {
+            for (int row = 0; row < rows->listModel()->rowCount() && first < 0; ++row)
+                if (rows->listModel()->isTile(row))
+                    first = row;
+            return first >= 0;
+        }));
+        QVERIFY(J::click(rows->viewport(), {}, rows->rowRect(first).center()));
+        QVERIFY(J::waitFor([] { return J::find(QStringLiteral("messageDetailView")); }));
+        QWidget *immersive = J::openRibbonTabHolding(QStringLiteral("viewImmersiveButton"));
+        QVERIFY(immersive);
+        QVERIFY(J::waitFor([immersive] { return immersive->isEnabled(); }));
+        QVERIFY(J::click(immersive));
+        QVERIFY(J::waitFor([] { return J::find(QStringLiteral("immersiveReaderPage")); }));
+        J::saveScreenshot(QStringLiteral("window-buttons-over-immersive-reader"));
+        QWidget *buttons = J::find(QStringLiteral("windowMinimizeButton"))->parentWidget();
+        QVERIFY(buttons);
+        const int buttonsLeft = buttons->mapTo(buttons->window(), QPoint(0, 0)).x();
+        for (const char *key : {"immersiveReaderSmaller", "immersiveReaderScale", "immersiveReaderLarger"}) {
+            QWidget *control = J::find(QLatin1String(key));
+            QVERIFY2(control, key);
+            QVERIFY2(control->mapTo(control->window(), QPoint(control->width(), 0)).x() <= buttonsLeft, key);
+        }
+        QVERIFY(reachable(J::find(QStringLiteral("immersiveReaderLarger"))));
+        QVERIFY(maximiseAndRestore());
+        QVERIFY(J::find(QStringLiteral("immersiveReaderPage")));
+        QWidget *larger = J::find(QStringLiteral("immersiveReaderLarger"));
+        QVERIFY(larger->mapTo(larger->window(), QPoint(larger->width(), 0)).x()
+                <= J::find(QStringLiteral("windowMinimizeButton"))
+                       ->parentWidget()
+                       ->mapTo(larger->window(), QPoint(0, 0))
+                       .x());
     }
 
     void overADialog()

@@ -115,11 +115,81 @@ class KeyboardReadingJourneyTest : public QObject {
         return open ? second : QString();
     }
 
+    // Signed in, nothing open: F6 until the list holds the keys.
+    bool signInToTheListByF6()
+    {
+        if (!journey->signIn() || !rows() || !J::waitFor([] { return !tileIds(rows()).isEmpty(); }))
+            return false;
+        auto *list = J::find<MailFocusRegion>(MailFocusRegions::nameOf(MailFocusRegions::list));
+        return list
+               && J::pressUntil(
+                   Qt::Key_F6, [list] { return list->holdsFocus(); }, 6)
+               && J::waitFor([] { return rows()->hasFocus(); });
+    }
+
 private Q_SLOTS:
     void cleanup()
     {
         J::saveScreenshotIfFailed();
         journey.reset();
+    }
+
+    // Right after signing in, F6 brings the keys to the list and its keys answer at once:
+    // the first Down (or Home) reaches the first message, Return or Space opens the row the
+    // list starts on, Up the last one.
+    void listKeysAnswerRightAfterF6_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QString>("opens"); // "first" or "last"
+        QTest::newRow("Down, Return") << QList<int>{Qt::Key_Down, Qt::Key_Return} << QStringLiteral("first");
+        QTest::newRow("Return") << QList<int>{Qt::Key_Return} << QStringLiteral("first");
+        QTest::newRow("Space") << QList<int>{Qt::Key_Space} << QStringLiteral("first");
+        QTest::newRow("Home") << QList<int>{Qt::Key_Home} << QStringLiteral("first");
+        QTest::newRow("Up") << QList<int>{Qt::Key_Up} << QStringLiteral("last");
+    }
+    void listKeysAnswerRightAfterF6()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(QString, opens);
+        journey = std::make_unique<JourneyHarness>();
+        QVERIFY(signInToTheListByF6());
+        QVERIFY(openId(journey->location()).isEmpty());
+        const QStringList ids = tileIds(rows());
+        for (int key : keys)
+            J::press(Qt::Key(key));
+        const QString expected = opens == u"first" ? ids.first() : ids.last();
+        QVERIFY2(J::waitFor([&] { return openId(journey->location()) == expected; }),
+                 qPrintable(journey->location() + QStringLiteral(" / ") + expected));
+        QVERIFY(J::waitFor([] { return J::find(QStringLiteral("messageDetailView")) && rows()->hasFocus(); }));
+    }
+
+    // Delete right after F6 trashes nothing: the row the list starts on is not one the person
+    // reached.
+    void deleteBeforeAnyRowIsReachedTrashesNothing()
+    {
+        journey = std::make_unique<JourneyHarness>();
+        QVERIFY(signInToTheListByF6());
+        const QStringList ids = tileIds(rows());
+        J::press(Qt::Key_Delete);
+        J::press(Qt::Key_Down);
+        QVERIFY(J::waitFor([&] { return openId(journey->location()) == ids.first(); }));
+        QCOMPARE(tileIds(rows()), ids);
+    }
+
+    // F6 reaches the title bar; Tab goes on to its settings button, and Return there opens the
+    // settings as Space does.
+    void f6ToTheTitleBarAndReturnOpensTheSettings()
+    {
+        journey = std::make_unique<JourneyHarness>();
+        QVERIFY(journey->signIn());
+        auto *bar = J::find<MailFocusRegion>(MailFocusRegions::nameOf(MailFocusRegions::titleBar));
+        QVERIFY(bar);
+        QVERIFY(J::pressUntil(
+            Qt::Key_F6, [bar] { return bar->holdsFocus(); }, 6));
+        QVERIFY(bar->showsFocusFrame());
+        QVERIFY(J::pressTabUntil(QStringLiteral("headerSettingsButton"), 8));
+        J::press(Qt::Key_Return);
+        QVERIFY(J::waitFor([] { return J::find(QStringLiteral("settingsDialog")); }));
     }
 
     // Ctrl+R with the list still holding the focus opens the reply; what is typed goes into
@@ -219,12 +289,15 @@ private Q_SLOTS:
         options.theme = theme;
         journey = std::make_unique<JourneyHarness>(options);
         QVERIFY(journey->signIn());
+        // From no region, the body's panes first, then the title bar and the ribbon above them.
         const QStringList regions{MailFocusRegions::nameOf(MailFocusRegions::folders),
                                   MailFocusRegions::nameOf(MailFocusRegions::list),
-                                  MailFocusRegions::nameOf(MailFocusRegions::reading)};
+                                  MailFocusRegions::nameOf(MailFocusRegions::reading),
+                                  MailFocusRegions::nameOf(MailFocusRegions::titleBar),
+                                  MailFocusRegions::nameOf(MailFocusRegions::ribbon)};
         for (const QString &region : regions)
             QVERIFY2(J::find(region), qPrintable(region));
-        for (int press = 0; press < 4; ++press) {
+        for (int press = 0; press < 6; ++press) {
             const QString region = regions.at(press % regions.size());
             const QImage before = regionShot(region);
             J::press(Qt::Key_F6);

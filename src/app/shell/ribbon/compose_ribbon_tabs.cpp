@@ -34,13 +34,12 @@
 #include <QPixmap>
 #include <QToolButton>
 
+#include <functional>
+
 namespace ribbon {
 
 namespace {
 Q_LOGGING_CATEGORY(lcComposeRibbon, "RezadAzedComposeRibbon")
-
-// The compose apps the Insert tab shows as buttons; the others are in its apps menu.
-constexpr int kInlineApps = 3;
 
 // A small tool button whose icon takes one of the theme's inks, now and after each switch.
 QToolButton *compactButton(const QString &key, const QString &icon, const QString &tooltip, QWidget *parent,
@@ -107,6 +106,72 @@ QLabel *hint(const QString &text, QWidget *parent)
 }
 
 } // namespace
+
+// The Insert tab's app buttons in the list's order, as many as the band has room for; the
+// others go behind a last button that opens the menu of the rest. Buttons are made only as far
+// as they may show, so a catalogue of thousands costs a handful.
+class FittingActions : public QWidget {
+public:
+    using MakeAction = std::function<QWidget *(int index, QWidget *parent)>;
+
+    FittingActions(int count, MakeAction make, QWidget *more, QWidget *parent)
+        : QWidget(parent), count_(count), make_(std::move(make)), more_(more)
+    {
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(kSpacing);
+        more_->setParent(this);
+        row->addWidget(more_);
+        more_->hide();
+    }
+
+    int shown() const { return shown_; }
+
+    // Shows what fits in `room` pixels: every action when all of them do, else the first ones
+    // and the more button (alone when not even one fits beside it).
+    void fit(int room)
+    {
+        const int moreWidth = more_->sizeHint().width();
+        int used = 0;
+        int k = 0;
+        for (; k < count_; ++k) {
+            const int width = action(k)->sizeHint().width() + (k > 0 ? kSpacing : 0);
+            const bool last = k == count_ - 1;
+            // The more button must still find room after this one unless it is the last.
+            if (used + width + (last ? 0 : kSpacing + moreWidth) > room)
+                break;
+            used += width;
+        }
+        if (k == shown_ && more_->isHidden() == (k == count_))
+            return;
+        shown_ = k;
+        for (int i = 0; i < actions_.size(); ++i)
+            actions_.at(i)->setVisible(i < k);
+        more_->setVisible(k < count_);
+        layout()->invalidate();
+        updateGeometry();
+    }
+
+private:
+    static constexpr int kSpacing = 2;
+
+    QWidget *action(int index)
+    {
+        while (actions_.size() <= index) {
+            QWidget *made = make_(int(actions_.size()), this);
+            made->hide();
+            static_cast<QHBoxLayout *>(layout())->insertWidget(int(actions_.size()), made);
+            actions_ << made;
+        }
+        return actions_.at(index);
+    }
+
+    int count_;
+    MakeAction make_;
+    QWidget *more_;
+    QList<QWidget *> actions_;
+    int shown_ = -1;
+};
 
 ComposeRibbonTab::ComposeRibbonTab(Kind kind, std::shared_ptr<ComposeSessionController> controller,
                                    QWidget *parent)
@@ -486,8 +551,16 @@ void ComposeRibbonTab::buildInsert(QHBoxLayout *row)
     row->addWidget(hint(t.ribbonAttachmentsHint(), body_));
     row->addSpacing(8);
     // The suite's compose apps come last, after the hint.
-    if (QWidget *apps = buildApps())
+    if (QWidget *apps = buildApps()) {
         row->addWidget(apps);
+        row->addStretch(1);
+        // What the tab's own commands take, measured once with no app shown: the apps have
+        // the rest of the band.
+        apps_->fit(0);
+        othersWidth_ = body_->sizeHint().width() - apps_->sizeHint().width();
+        fitApps();
+        return;
+    }
     row->addStretch(1);
 }
 
@@ -518,39 +591,65 @@ QWidget *ComposeRibbonTab::buildApps()
             }(self, app),
             lcComposeRibbon());
     };
-    // The first apps as buttons; the rest in a menu that lists them all however many there
-    // are, so the tab's own commands keep their room and every app stays reachable.
-    QList<QWidget *> actions;
-    const int inlined = std::min<int>(int(apps.size()), kInlineApps);
-    for (int i = 0; i < inlined; ++i) {
-        const MailApp &app = apps.at(i);
-        actions << tallAction(
+    const AppL10n t = textsFor(this);
+    // The button is made before its action knows what it stands for.
+    auto fitting = std::make_shared<QPointer<FittingActions>>();
+    const auto showMenu = [self, open, fitting] {
+        if (!self || !self->appPane_ || !*fitting)
+            return;
+        FittingActions *row = *fitting;
+        QWidget *at = row->findChild<QWidget *>(QStringLiteral("insertAppsMoreButton"));
+        QMenu *menu = appsListMenu(self, self->appPane_->composeApps().mid(row->shown()),
+                                   {.menu = QStringLiteral("insertAppsMenu"),
+                                    .list = QStringLiteral("insertAppsList"),
+                                    .entries = QStringLiteral("insertAppsEntries"),
+                                    .keyPrefix = QStringLiteral("insertApp-")},
+                                   open);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(at->mapToGlobal(QPoint(0, at->height())));
+    };
+    QWidget *more = tallAction(QStringLiteral("apps"), t.moreActions(),
+                               QStringLiteral("insertAppsMoreButton"), showMenu, std::nullopt);
+    const auto make = [apps, open](int index, QWidget *parent) -> QWidget * {
+        const MailApp &app = apps.at(index);
+        QWidget *action = tallAction(
             AppPane::iconFor(app.iconKey), kit::withoutBidiControls(app.name),
             QStringLiteral("insertApp-") + app.id, [open, app] { open(app); }, std::nullopt);
+        action->setParent(parent);
+        return action;
+    };
+    apps_ = new FittingActions(int(apps.size()), make, more, nullptr);
+    *fitting = apps_;
+    return new RibbonGroup(t.ribbonApplications(), {apps_.data()});
+}
+
+SidewaysBand *ComposeRibbonTab::band() const
+{
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget())
+        if (auto *found = qobject_cast<SidewaysBand *>(w))
+            return found;
+    return nullptr;
+}
+
+void ComposeRibbonTab::fitApps()
+{
+    if (!apps_ || !body_)
+        return;
+    SidewaysBand *around = band();
+    if (around && !watchingBand_) {
+        around->installEventFilter(this);
+        watchingBand_ = true;
     }
-    if (apps.size() > inlined) {
-        const AppL10n t = textsFor(this);
-        // The button is made before its action knows where it stands.
-        auto anchor = std::make_shared<QPointer<QWidget>>();
-        const auto showMenu = [self, open, anchor] {
-            if (!self || !self->appPane_ || !*anchor)
-                return;
-            QWidget *at = *anchor;
-            QMenu *menu = appsListMenu(self, self->appPane_->composeApps().mid(kInlineApps),
-                                       {.menu = QStringLiteral("insertAppsMenu"),
-                                        .list = QStringLiteral("insertAppsList"),
-                                        .entries = QStringLiteral("insertAppsEntries"),
-                                        .keyPrefix = QStringLiteral("insertApp-")},
-                                       open);
-            menu->setAttribute(Qt::WA_DeleteOnClose);
-            menu->popup(at->mapToGlobal(QPoint(0, at->height())));
-        };
-        QWidget *more = tallAction(QStringLiteral("apps"), t.moreActions(),
-                                   QStringLiteral("insertAppsMoreButton"), showMenu, std::nullopt);
-        *anchor = more;
-        actions << more;
-    }
-    return new RibbonGroup(textsFor(this).ribbonApplications(), actions);
+    const int room = around ? around->width() : width();
+    apps_->fit(room - othersWidth_);
+}
+
+bool ComposeRibbonTab::eventFilter(QObject *watched, QEvent *event)
+{
+    // Before the band lays its content out for the new width, so it lays out what fits.
+    if (event->type() == QEvent::Resize && watched == band())
+        fitApps();
+    return QWidget::eventFilter(watched, event);
 }
 
 void ComposeRibbonTab::buildOptions(QHBoxLayout *row)

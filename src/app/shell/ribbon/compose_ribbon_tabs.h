@@ -18,12 +18,15 @@ class ComposeSession;
 class ComposeSessionController;
 class QHBoxLayout;
 class QToolButton;
+class SidewaysBand;
 
 namespace kit::richtext {
 class RichTextEdit;
 }
 
 namespace ribbon {
+
+class FittingActions;
 
 class ComposeRibbonTab : public QWidget {
     Q_OBJECT
@@ -53,12 +56,18 @@ public:
     // Opens the draft as a printable page, or says the draft is empty.
     void printDraft();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void follow();
     void rebuild();
     void buildMessage(QHBoxLayout *row);
     void buildInsert(QHBoxLayout *row);
     QWidget *buildApps();
+    // The band the tab shows in, whose width the apps share with the tab's own commands.
+    SidewaysBand *band() const;
+    void fitApps();
     void buildOptions(QHBoxLayout *row);
     void buildToolbar(QHBoxLayout *row, bool formatSet);
     QToolButton *linkButton(const QString &key, int size = 16);
@@ -75,6 +84,9 @@ private:
     QPointer<kit::richtext::RichTextEdit> watched_;
     QMetaObject::Connection watchConnection_;
     QWidget *body_ = nullptr;
+    QPointer<FittingActions> apps_;
+    int othersWidth_ = 0;
+    bool watchingBand_ = false;
 };
 
 } // namespace ribbon

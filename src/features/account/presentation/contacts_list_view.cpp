@@ -14,6 +14,8 @@
 #include <QPainterPath>
 #include <QToolButton>
 
+#include <algorithm>
+
 void ContactsListModel::setContacts(QList<Contact> contacts)
 {
     beginResetModel();
@@ -241,6 +243,16 @@ bool ContactsListView::viewportEvent(QEvent *event)
     if (event->type() == QEvent::Leave)
         placeActions(hasFocus() && currentIndex().isValid() ? currentIndex().row() : -1);
     return handled;
+}
+
+void ContactsListView::focusRow(int row)
+{
+    const int count = model_->rowCount();
+    if (count == 0 || !isVisible())
+        return;
+    setCurrentIndex(model_->index(std::clamp(row, 0, count - 1)));
+    setFocus(Qt::OtherFocusReason);
+    placeActions(currentIndex().row());
 }
 
 void ContactsListView::focusInEvent(QFocusEvent *event)

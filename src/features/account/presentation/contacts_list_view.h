@@ -40,6 +40,8 @@ public:
     QRect actionRect(int row, ContactRowAction action) const;
     QRect rowRect(int row) const { return visualRect(model_->index(row)); }
     int rowOf(const QString &id) const;
+    // Gives the list the keyboard on `row`, or on the last row when fewer are left.
+    void focusRow(int row);
     ContactRowActions *rowActions() const { return actions_; }
     // The row whose buttons are shown, -1 for none.
     int actionsRow() const;

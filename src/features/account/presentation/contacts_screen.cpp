@@ -17,6 +17,7 @@
 #include "kit/start_detached.h"
 #include "l10n/l10n.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -359,10 +360,7 @@ QWidget *ContactsScreen::buildRibbon()
                                      return;
                                  const QString id = *selectedId_;
                                  select(std::nullopt);
-                                 kit::startDetached([](std::shared_ptr<ContactsCubit> c, QString i)
-                                                        -> QCoro::Task<> { co_await c->remove(i); }(cubit_,
-                                                                                                    id),
-                                                    lcContactsScreen());
+                                 kit::startDetached(removeContact(id), lcContactsScreen());
                              });
     row->addWidget(deleteCommand_);
     row->addWidget(vDivider(ribbon_));
@@ -692,11 +690,24 @@ void ContactsScreen::rowAction(const QString &id, int action)
             hooks_.go(searchLocation(contact.emailAddress));
         break;
     case ContactRowAction::remove:
-        kit::startDetached([](std::shared_ptr<ContactsCubit> c,
-                              QString i) -> QCoro::Task<> { co_await c->remove(i); }(cubit_, id),
-                           lcContactsScreen());
+        kit::startDetached(removeContact(id), lcContactsScreen());
         break;
     }
+}
+
+QCoro::Task<> ContactsScreen::removeContact(QString id)
+{
+    // Noted before the row goes: the keys then go on from the row that takes its place (or
+    // stay on the card when the delete failed), not from wherever the window sends them.
+    const QWidget *focus = QApplication::focusWidget();
+    const bool keysInList = focus && (focus == list_ || list_->isAncestorOf(focus));
+    const int row = list_->rowOf(id);
+    QPointer<ContactsScreen> self(this);
+    std::shared_ptr<ContactsCubit> cubit = cubit_;
+    const bool removed = co_await cubit->remove(id);
+    if (!self || !keysInList)
+        co_return;
+    self->list_->focusRow(removed ? row : self->list_->rowOf(id));
 }
 
 QString ContactsScreen::saveFailureText(const ContactsChange &change, const AppL10n &t)

@@ -57,6 +57,7 @@ public:
     static QString saveFailureText(const ContactsChange &change, const AppL10n &texts);
     static QString restoreFailureText(const ContactsChange &change, const AppL10n &texts);
     QCoro::Task<> composeTo(Contact contact);
+    QCoro::Task<> removeContact(QString id);
     // "/mail/INBOX?q=" with "from:<address>" query-encoded.
     static QString searchLocation(const QString &address);
     // Shown again after another module: the list is read again, and the one on screen stays

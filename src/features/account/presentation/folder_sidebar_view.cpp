@@ -1,7 +1,7 @@
 #include "features/account/presentation/folder_sidebar_view.h"
 
+#include "core/widgets/message_drag_data.h"
 #include "features/account/presentation/folder_sidebar_model.h"
-#include "features/messages/domain/message_drag_data.h"
 
 #include <QDragEnterEvent>
 #include <QHelpEvent>

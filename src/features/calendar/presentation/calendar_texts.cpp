@@ -17,14 +17,9 @@ QStringList abreviationsDeMois(const AppL10n &t)
             t.calendarMoisAbrSep(), t.calendarMoisAbrOct(),  t.calendarMoisAbrNov(),  t.calendarMoisAbrDec()};
 }
 
-QString dayAndMonth(const AppL10n &t, const QDate &day)
+QString monthAndDay(const AppL10n &t, const QDate &day)
 {
-    const QString month = abreviationsDeMois(t).value(day.month() - 1);
-    // English writes the month first ("Dec 1"); the languages reading the French texts write
-    // the day first ("1 d\u00e9c.").
-    if (t.localeName() == u"en")
-        return month + QLatin1Char(' ') + QString::number(day.day());
-    return QString::number(day.day()) + QLatin1Char(' ') + month;
+    return abreviationsDeMois(t).value(day.month() - 1) + QLatin1Char(' ') + QString::number(day.day());
 }
 
 QStringList initialesDeJours(const AppL10n &t)

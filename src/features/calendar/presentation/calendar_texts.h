@@ -7,8 +7,8 @@
 
 QStringList nomsDeMois(const AppL10n &texts);
 QStringList abreviationsDeMois(const AppL10n &texts);
-// A day with its month's abbreviation, in the order the language writes them.
-QString dayAndMonth(const AppL10n &texts, const QDate &day);
+// A day after its month's abbreviation, in both languages ("Dec 1", "Déc 1").
+QString monthAndDay(const AppL10n &texts, const QDate &day);
 // Monday first.
 QStringList initialesDeJours(const AppL10n &texts);
 QStringList nomsDeJours(const AppL10n &texts);

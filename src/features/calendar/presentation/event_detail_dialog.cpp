@@ -149,6 +149,8 @@ QCoro::Task<> showEventDetailDialog(QWidget *context, CalendarCubit *cubitArgume
         actions->addWidget(remove);
         actions->addWidget(edit);
         actions->addWidget(close);
+        // Space or Return at once must not delete the event: the dialog opens on Close.
+        page->setFocusProxy(close);
         QPointer<kit::AppDialogRoute> routePointer(&route);
         QObject::connect(remove, &QPushButton::clicked, page, [page, routePointer, cubit, occurrence, texts] {
             deleteOccurrence(page, routePointer, cubit, occurrence.eventId, texts);

@@ -60,7 +60,7 @@ bool MonthDayCell::isNarrow() const
 QString MonthDayCell::label() const
 {
     if (showsMonthLabel() && !isNarrow())
-        return dayAndMonth(texts_, day_.date);
+        return monthAndDay(texts_, day_.date);
     return two(day_.date.day());
 }
 

@@ -6,6 +6,7 @@
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/theme_roles.h"
+#include "core/widgets/unchangeable_field.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/calendar/application/calendar_cubit.h"
 #include "features/calendar/data/calendar_argument_error.h"
@@ -354,12 +355,9 @@ void NewEventDialog::lockUnsentFields()
 {
     if (!existing_)
         return;
-    for (QLineEdit *edit : {attendees_, location_, categories_}) {
-        edit->setReadOnly(true);
-        edit->setFocusPolicy(Qt::ClickFocus);
-    }
-    description_->setReadOnly(true);
-    description_->setFocusPolicy(Qt::ClickFocus);
+    for (QLineEdit *edit : {attendees_, location_, categories_})
+        makeUnchangeable(edit);
+    makeUnchangeable(description_);
     for (QToolButton *button : {repetitionButton_, disponibiliteButton_, rappelButton_, sensibiliteButton_})
         button->setEnabled(false);
 }

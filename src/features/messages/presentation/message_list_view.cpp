@@ -29,6 +29,7 @@
 
 #include <QCoroTask>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -291,6 +292,20 @@ void MessageListView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     attach();
+}
+
+void MessageListView::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    // The list itself holds the focus only on its way to the rows, which take the arrows, Home,
+    // Return and Space: F6, a click on the header's bare part or Tab from above land there at
+    // once. Going backwards from the rows the focus goes on to what comes before.
+    if (area_->currentWidget() != rows_ || !rows_->isVisible())
+        return;
+    if (event->reason() == Qt::BacktabFocusReason)
+        focusNextPrevChild(false);
+    else
+        rows_->setFocus(event->reason());
 }
 
 void MessageListView::changeEvent(QEvent *event)

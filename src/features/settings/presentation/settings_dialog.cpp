@@ -367,7 +367,9 @@ QList<SettingsDialog::Category> SettingsDialog::tree() const
         {QStringLiteral("account_tree"),
          t.settingsCategoryOrganisation(),
          {{QStringLiteral("Domaines de messagerie"), t.organisateurDomaineTitre(),
-           [](QWidget *p) { return buildMailDomainsPanel(p); }}}},
+           [self](QWidget *p) {
+               return self->hooks_.mailDomainsPanel ? self->hooks_.mailDomainsPanel(p) : new QWidget(p);
+           }}}},
         {QStringLiteral("settings"),
          t.settingsCategoryGeneral(),
          {{QStringLiteral("Affichage"), t.settingsSectionDisplay(),

@@ -36,6 +36,9 @@ struct SettingsDialogHooks {
     std::function<void(QWidget *context)> addAccount;
     std::shared_ptr<UserSettingsCubit> userSettings;
     std::function<std::shared_ptr<MailSettingsCubit>()> mailSettings;
+    // "Domaines de messagerie" belongs to the organisation, which itself reads the mail (and the
+    // mail reads these settings): the one who opens the dialog brings it.
+    std::function<QWidget *(QWidget *parent)> mailDomainsPanel;
 };
 
 // Opens the dialog on the entry whose id is `sousEntree` (the first entry when absent or

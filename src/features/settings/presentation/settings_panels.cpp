@@ -1,7 +1,6 @@
 #include "features/settings/presentation/settings_panels.h"
 
 #include "features/account/presentation/rules_screen.h"
-#include "features/organisation/presentation/mail_domains_section.h"
 #include "features/settings/application/mail_settings_cubit.h"
 #include "features/settings/presentation/auto_reply_section.h"
 #include "features/settings/presentation/signature_section.h"
@@ -29,9 +28,4 @@ QWidget *buildRulesPanel(QWidget *parent)
 QWidget *buildTrustedSendersPanel(QWidget *parent)
 {
     return new TrustedSendersSection(parent);
-}
-
-QWidget *buildMailDomainsPanel(QWidget *parent)
-{
-    return new MailDomainsSection(parent);
 }

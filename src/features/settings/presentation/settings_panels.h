@@ -19,5 +19,3 @@ QWidget *buildAutoReplyPanel(std::shared_ptr<MailSettingsCubit> mailSettings,
 QWidget *buildRulesPanel(QWidget *parent);
 // "Expéditeurs de confiance".
 QWidget *buildTrustedSendersPanel(QWidget *parent);
-// "Domaines de messagerie".
-QWidget *buildMailDomainsPanel(QWidget *parent);

@@ -3,7 +3,7 @@
 #include "kit/safe_html/untrusted_text.h"
 
 #include "core/api/build_settings.h"
-#include "core/desktop/window_buttons.h"
+#include "core/desktop/window_buttons_room.h"
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/plain_label.h"
 #include "core/widgets/snack_bar_sink.h"
@@ -102,6 +102,7 @@ BugReportPage::BugReportPage(BugReportKind kind, QWidget *parent, Services servi
     auto *row = titleRow_;
     row->setContentsMargins(8, 6, 8, 6);
     row->setSpacing(8);
+    buttonsRoom_ = new WindowButtonsRoom(this, row, 8);
     auto *back = new QToolButton(bar);
     back->setObjectName(QStringLiteral("bugReportBack"));
     back->setAutoRaise(true);
@@ -292,48 +293,9 @@ QString BugReportPage::shownDiagnostic() const
     return preview_->isVisible() ? preview_->shownText() : QString();
 }
 
-void BugReportPage::resizeEvent(QResizeEvent *event)
-{
-    WindowPage::resizeEvent(event);
-    leaveWindowButtons();
-}
-
-bool BugReportPage::eventFilter(QObject *watched, QEvent *event)
-{
-    if (qobject_cast<WindowButtons *>(watched)) {
-        switch (event->type()) {
-        case QEvent::Move:
-        case QEvent::Resize:
-        case QEvent::Show:
-        case QEvent::Hide:
-            leaveWindowButtons();
-            break;
-        default:
-            break;
-        }
-    }
-    return WindowPage::eventFilter(watched, event);
-}
-
 void BugReportPage::leaveWindowButtons()
 {
-    // The window's own buttons (minimise, maximise, close) stand above the page (the window
-    // keeps them on top of whatever covers it): the page keeps its title row clear of them.
-    QWidget *window = parentWidget();
-    int reserved = 0;
-    if (window)
-        for (WindowButtons *buttons : window->findChildren<WindowButtons *>()) {
-            // They are placed after the window's own resize has reached this page.
-            buttons->installEventFilter(this);
-            if (!buttons->isVisible() || buttons->window() != window)
-                continue;
-            const QRect r(buttons->mapTo(window, QPoint(0, 0)) - pos(), buttons->size());
-            if (r.top() < height())
-                reserved = qMax(reserved, width() - r.left());
-        }
-    QMargins margins = titleRow_->contentsMargins();
-    margins.setRight(8 + reserved);
-    titleRow_->setContentsMargins(margins);
+    buttonsRoom_->update();
 }
 
 QCoro::Task<> BugReportPage::readVersion()

@@ -14,6 +14,7 @@
 
 class DiagnosticPreview;
 class QHBoxLayout;
+class WindowButtonsRoom;
 class SwitchBox;
 class QLabel;
 class QLineEdit;
@@ -62,11 +63,11 @@ Q_SIGNALS:
     void settled();
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
     bool holdsTypedText() const override;
 
 private:
+    // The page was just placed over the window: its title row keeps clear of the window's
+    // buttons from the start.
     void leaveWindowButtons();
     bool validate();
     QString report() const;
@@ -88,4 +89,5 @@ private:
     SwitchBox *diagToggle_ = nullptr;
     DiagnosticPreview *preview_ = nullptr;
     QHBoxLayout *titleRow_ = nullptr;
+    WindowButtonsRoom *buttonsRoom_ = nullptr;
 };

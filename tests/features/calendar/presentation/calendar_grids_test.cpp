@@ -4,6 +4,7 @@
 #include "features/calendar/application/calendar_cubit.h"
 #include "features/calendar/presentation/calendar_list_model.h"
 #include "features/calendar/presentation/calendar_list_view.h"
+#include "features/calendar/presentation/calendar_screen.h"
 #include "features/calendar/presentation/calendar_sidebar.h"
 #include "features/calendar/presentation/mini_month_days.h"
 #include "features/calendar/presentation/month_day_cell.h"
@@ -12,6 +13,7 @@
 #include "features/calendar/presentation/time_grid_head_cell.h"
 #include "features/calendar/presentation/time_grid_view.h"
 #include "kit/clock.h"
+#include "l10n/app_l10n_lookup.h"
 #include "l10n/l10n.h"
 #include "support/api_client_for.h"
 #include "support/task_outcome.h"
@@ -312,8 +314,8 @@ private Q_SLOTS:
         QTRY_COMPARE(grid->dayLabel(5), QStringLiteral("01"));
     }
 
-    // The month's first days carry their month's abbreviation the way the language writes a
-    // date: "Mar 1" in English, "1 mars" in French, never the English word in a French grid.
+    // The month's first days carry their month's abbreviation, then the day, in the language
+    // shown: "Feb 24" in English, "F\u00e9v 24" in French.
     void monthLabelsFollowTheLanguage_data()
     {
         QTest::addColumn<QString>("language");
@@ -321,8 +323,8 @@ private Q_SLOTS:
         QTest::newRow("en") << QStringLiteral(
             "en") << QStringList{QStringLiteral("Feb 24"), QStringLiteral("Mar 1"), QStringLiteral("Apr 1")};
         QTest::newRow("fr") << QStringLiteral("fr")
-                            << QStringList{QStringLiteral("24 f\u00e9vr."), QStringLiteral("1 mars"),
-                                           QStringLiteral("1 avr.")};
+                            << QStringList{QStringLiteral("F\u00e9v 24"), QStringLiteral("Mar 1"),
+                                           QStringLiteral("Avr 1")};
     }
 
     void monthLabelsFollowTheLanguage()
@@ -343,6 +345,35 @@ private Q_SLOTS:
         grid->setState(*cubit.loaded());
         QCOMPARE((QStringList{grid->dayLabel(0), grid->dayLabel(5), grid->dayLabel(36)}), labels);
         QCOMPARE(grid->dayLabel(6), QStringLiteral("02"));
+    }
+
+    // A week across two months names each month by its abbreviation after its day; within one
+    // month the full name comes once, at the end.
+    void periodLabelOfAWeek_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("fr, across the year")
+            << QStringLiteral("fr") << QDate(2026, 12, 30) << QStringLiteral("28 D\u00e9c \u2013 3 Jan 2027");
+        QTest::newRow("en, across the year")
+            << QStringLiteral("en") << QDate(2026, 12, 30) << QStringLiteral("28 Dec \u2013 3 Jan 2027");
+        QTest::newRow("fr, across two months") << QStringLiteral("fr") << QDate(2025, 7, 30)
+                                               << QStringLiteral("28 Juil \u2013 3 Ao\u00fbt 2025");
+        QTest::newRow("fr, one month")
+            << QStringLiteral("fr") << QDate(2025, 3, 12) << QStringLiteral("10\u201316 mars 2025");
+    }
+
+    void periodLabelOfAWeek()
+    {
+        QFETCH(QString, language);
+        QFETCH(QDate, day);
+        QFETCH(QString, label);
+        CalendarLoaded loaded;
+        loaded.month = QDateTime(QDate(day.year(), day.month(), 1), QTime(0, 0));
+        loaded.selectedDay = QDateTime(day, QTime(0, 0));
+        loaded.view = CalendarView::week;
+        QCOMPARE(calendarPeriodLabel(loaded, lookupAppL10n(L10nLocale(language))), label);
     }
 
     void miniMonth()

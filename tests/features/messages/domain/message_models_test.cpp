@@ -1,7 +1,6 @@
 #include "features/messages/domain/attachment_meta.h"
 #include "features/messages/domain/mark_read_result.h"
 #include "features/messages/domain/message_detail.h"
-#include "features/messages/domain/message_drag_data.h"
 #include "features/messages/domain/message_page.h"
 #include "features/messages/domain/message_summary.h"
 #include "features/messages/domain/quick_step.h"
@@ -10,7 +9,6 @@
 #include "support/test_group.h"
 
 #include <QJsonDocument>
-#include <QMimeData>
 #include <QtTest>
 
 #include <functional>
@@ -451,16 +449,6 @@ private Q_SLOTS:
         QVERIFY(throwsTypeError([] { RecipientSuggestion::fromJson(obj(R"({"displayName":"Ann"})")); }));
         QVERIFY(throwsTypeError(
             [] { RecipientSuggestion::fromJson(obj(R"({"address":"a","displayName":1})")); }));
-    }
-
-    void dragData()
-    {
-        std::unique_ptr<QMimeData> mime(MessageDragData{QStringLiteral("m-1/é")}.toMimeData());
-        QCOMPARE(MessageDragData::fromMimeData(mime.get()), MessageDragData{QStringLiteral("m-1/é")});
-        QMimeData other;
-        other.setText(QStringLiteral("m-1"));
-        QVERIFY(!MessageDragData::fromMimeData(&other));
-        QVERIFY(!MessageDragData::fromMimeData(nullptr));
     }
 };
 

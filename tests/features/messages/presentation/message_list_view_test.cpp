@@ -853,10 +853,10 @@ void MessageListViewTest::movesWithKeys_data()
                                                     << "Down"
                                                     << "m1"
                                                     << "m1";
-    QTest::newRow("focus in, Enter opens nothing yet") << ""
-                                                       << "Return"
-                                                       << ""
-                                                       << "";
+    QTest::newRow("focus in, Enter opens the first") << ""
+                                                     << "Return"
+                                                     << "m1"
+                                                     << "m1";
 }
 
 void MessageListViewTest::movesWithKeys()

@@ -4,6 +4,7 @@
 #include "features/account/application/rules_cubit.h"
 #include "features/account/data/account_repository.h"
 #include "features/organisation/data/mail_domain_repository.h"
+#include "features/organisation/presentation/mail_domains_section.h"
 #include "features/settings/application/mail_settings_cubit.h"
 #include "features/settings/application/user_settings_cubit.h"
 #include "features/settings/presentation/connected_accounts_section.h"
@@ -39,6 +40,7 @@ class SettingsDialogTest : public QObject {
         h.userSettings = std::make_shared<UserSettingsCubit>(repository_);
         auto repository = repository_;
         h.mailSettings = [repository] { return std::make_shared<MailSettingsCubit>(repository); };
+        h.mailDomainsPanel = [](QWidget *parent) { return new MailDomainsSection(parent); };
         h.go = [this](const QString &location) { steps_ << QStringLiteral("go ") + location; };
         h.confirmLogout = [this]() -> QCoro::Task<bool> {
             steps_ << (dialog() ? QStringLiteral("asked, dialog open") : QStringLiteral("asked"));

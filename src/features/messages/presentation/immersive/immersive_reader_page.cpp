@@ -1,5 +1,6 @@
 #include "features/messages/presentation/immersive/immersive_reader_page.h"
 
+#include "core/desktop/window_buttons_room.h"
 #include "core/widgets/dialog_page.h"
 #include "features/messages/presentation/reading/message_body_view.h"
 #include "kit/icons.h"
@@ -48,6 +49,8 @@ ImmersiveReaderPage::ImmersiveReaderPage(MessageDetail message, QWidget *parent)
     auto *barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(8, 6, 8, 6);
     barRow->setSpacing(4);
+    // The text size controls sit at the right end, where the window draws its own buttons.
+    buttonsRoom_ = new WindowButtonsRoom(this, barRow, 8);
     close_ = barButton(QStringLiteral("immersiveReaderClose"), QStringLiteral("close"), 20, bar);
     title_ = new QLabel(bar);
     title_->setTextFormat(Qt::PlainText);
@@ -146,6 +149,7 @@ ImmersiveReaderPage *ImmersiveReaderPage::open(QWidget *context, MessageDetail m
 {
     auto *page = new ImmersiveReaderPage(std::move(message), context->window());
     cover(page);
+    page->buttonsRoom_->update();
     return page;
 }
 

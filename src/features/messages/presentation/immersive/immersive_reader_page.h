@@ -11,6 +11,7 @@
 class MessageBodyView;
 class QLabel;
 class QToolButton;
+class WindowButtonsRoom;
 
 class ImmersiveReaderPage : public WindowPage {
     Q_OBJECT
@@ -50,4 +51,5 @@ private:
     QToolButton *larger_ = nullptr;
     QLabel *subject_ = nullptr;
     MessageBodyView *body_ = nullptr;
+    WindowButtonsRoom *buttonsRoom_ = nullptr;
 };

@@ -1,7 +1,7 @@
 #include "features/messages/presentation/list/message_rows_view.h"
 
 #include "core/widgets/banded_scroll_bar.h"
-#include "features/messages/domain/message_drag_data.h"
+#include "core/widgets/message_drag_data.h"
 #include "features/messages/presentation/list/message_row_delegate.h"
 #include "features/messages/presentation/list/message_tile_texts.h"
 #include "kit/icons.h"
@@ -291,21 +291,32 @@ void MessageRowsView::keyPressEvent(QKeyEvent *event)
     default:
         break;
     }
-    if (row >= 0) {
+    // Return and Space open the current row, or the first one before any row is reached, so
+    // the list answers as soon as it has the keys; a row the person has not reached is not
+    // trashed, archived or flagged by a key.
+    if (row < 0
+        && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter
+            || event->key() == Qt::Key_Space)) {
+        moveToRow(tileFrom(0, 1), true);
+        event->accept();
+        return;
+    }
+    if (const int current = row; current >= 0) {
         switch (event->key()) {
         case Qt::Key_Delete:
         case Qt::Key_Backspace:
         case Qt::Key_Insert:
         case Qt::Key_E:
         case Qt::Key_S:
-            setCurrentIndex(model_->index(row));
-            Q_EMIT keyOnRow(row, event->key());
+            setCurrentIndex(model_->index(current));
+            Q_EMIT keyOnRow(current, event->key());
             event->accept();
             return;
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            setCurrentIndex(model_->index(row));
-            Q_EMIT tileClicked(row, Qt::NoModifier);
+        case Qt::Key_Space:
+            setCurrentIndex(model_->index(current));
+            Q_EMIT tileClicked(current, Qt::NoModifier);
             event->accept();
             return;
         default:

@@ -1,4 +1,4 @@
-#include "features/messages/domain/message_drag_data.h"
+#include "core/widgets/message_drag_data.h"
 
 #include <QMimeData>
 

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# check_layers_test.sh <check-layers.sh>: runs the check on small trees, each a table row of
+# files with one include each, and compares its verdict with the expected one.
+set -uo pipefail
+check=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+
+# case <name> <expected: pass|fail> <file=target>...
+case_() {
+  local name=$1 expected=$2
+  shift 2
+  local tree="$work/$name"
+  mkdir -p "$tree/src" "$tree/localsuite"
+  local pair file target
+  for pair in "$@"; do
+    file=${pair%%=*}
+    target=${pair#*=}
+    mkdir -p "$tree/$(dirname "$file")"
+    printf '#include "%s"\n' "$target" >>"$tree/$file"
+  done
+  local out verdict
+  out=$("$check" "$tree" 2>&1)
+  if [ $? -eq 0 ]; then verdict=pass; else verdict=fail; fi
+  if [ "$verdict" != "$expected" ]; then
+    printf 'FAIL %s: expected %s, got %s\n%s\n' "$name" "$expected" "$verdict" "$out"
+    failed=1
+  else
+    printf 'ok   %s (%s)\n' "$name" "$verdict"
+  fi
+}
+
+case_ one-way-between-features pass \
+  src/features/a/presentation/p.cpp=features/b/domain/x.h \
+  src/features/b/data/q.cpp=core/widgets/w.h
+case_ two-features-round fail \
+  src/features/a/presentation/p.cpp=features/b/domain/x.h \
+  src/features/b/presentation/q.cpp=features/a/application/y.h
+case_ three-features-round fail \
+  src/features/a/presentation/p.cpp=features/b/domain/x.h \
+  src/features/b/application/q.cpp=features/c/data/y.h \
+  src/features/c/data/r.cpp=features/a/domain/z.h
+case_ shared-part-moved-down pass \
+  src/features/a/presentation/p.cpp=core/widgets/drag.h \
+  src/features/b/presentation/q.cpp=core/widgets/drag.h \
+  src/features/b/presentation/r.cpp=features/a/application/y.h
+case_ within-one-feature-downwards pass \
+  src/features/a/presentation/p.cpp=features/a/domain/x.h
+case_ within-one-feature-upwards fail \
+  src/features/a/domain/p.cpp=features/a/presentation/x.h
+case_ core-uses-features fail \
+  src/core/widgets/w.cpp=features/a/domain/x.h
+case_ localsuite-uses-core fail \
+  localsuite/s.cpp=core/api/a.h
+
+exit $failed
