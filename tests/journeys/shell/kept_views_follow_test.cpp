@@ -33,19 +33,25 @@ namespace {
 
 using J = JourneyHarness;
 
-Q_LOGGING_CATEGORY(lcKeptViews, "KeptViewsTest")
+Q_LOGGING_CATEGORY(lcKeptViews, "KeptViewsTest", QtWarningMsg)
 
-QString imageKey(const QImage &image)
+QString imageKey(const QPixmap &pixmap)
 {
-    if (image.isNull())
+    if (pixmap.isNull())
         return {};
-    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
-    return QString::fromLatin1(
+    // Read once per picture: the same one is looked at again on every poll.
+    static QHash<qint64, QString> known;
+    if (const auto found = known.constFind(pixmap.cacheKey()); found != known.cend())
+        return *found;
+    const QImage argb = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    const QString key = QString::fromLatin1(
         QCryptographicHash::hash(QByteArrayView(reinterpret_cast<const char *>(argb.constBits()),
                                                 argb.sizeInBytes()),
                                  QCryptographicHash::Md5)
             .toHex()
             .left(12));
+    known.insert(pixmap.cacheKey(), key);
+    return key;
 }
 
 // Numbers (times, counts, "5 min ago") may move between the two sessions; words may not.
@@ -66,7 +72,12 @@ QStringList looksOf(QWidget *root)
     for (QWidget *w : widgets) {
         if (!w->isVisible())
             continue;
-        QStringList parts{QString::fromLatin1(w->metaObject()->className()) + u'#' + w->objectName(),
+        // A key made of the widget's own label (the recipient rows') changes with the language.
+        QString key = w->objectName();
+        const auto *button = qobject_cast<QAbstractButton *>(w);
+        if (button && !button->text().isEmpty() && key.endsWith(button->text()))
+            key.chop(button->text().size());
+        QStringList parts{QString::fromLatin1(w->metaObject()->className()) + u'#' + key,
                           masked(w->toolTip())};
         parts << QStringLiteral("ink=") + w->palette().color(w->foregroundRole()).name(QColor::HexArgb);
         if (w->autoFillBackground())
@@ -74,17 +85,16 @@ QStringList looksOf(QWidget *root)
         if (!w->styleSheet().isEmpty())
             parts << QStringLiteral("sheet=") + w->styleSheet();
         if (auto *label = qobject_cast<QLabel *>(w)) {
-            parts << masked(label->text()) << QStringLiteral("pix=") + imageKey(label->pixmap().toImage());
+            parts << masked(label->text()) << QStringLiteral("pix=") + imageKey(label->pixmap());
         } else if (auto *button = qobject_cast<QAbstractButton *>(w)) {
             parts << masked(button->text());
             if (!button->icon().isNull())
-                parts << QStringLiteral("icon=")
-                             + imageKey(button->icon().pixmap(button->iconSize()).toImage());
+                parts << QStringLiteral("icon=") + imageKey(button->icon().pixmap(button->iconSize()));
         } else if (auto *field = qobject_cast<QLineEdit *>(w)) {
             parts << masked(field->placeholderText());
             for (QAction *action : field->actions())
                 if (!action->icon().isNull())
-                    parts << QStringLiteral("action=") + imageKey(action->icon().pixmap(16, 16).toImage());
+                    parts << QStringLiteral("action=") + imageKey(action->icon().pixmap(16, 16));
         }
         lines << parts.join(u'|');
     }
@@ -139,7 +149,7 @@ QStringList settledLooks(const QString &root)
             if (same == 0 && !last.isEmpty() && !now.isEmpty())
                 qCDebug(lcKeptViews).noquote() << root << "moving:\n" << difference(now, last);
             last = std::move(now);
-            return same >= 20;
+            return same >= 8;
         },
         10000);
     if (!settled)
@@ -313,44 +323,53 @@ private Q_SLOTS:
         journey.reset();
     }
 
-    // Each switch alone, both ways.
+    // Each switch alone, both ways; the pages, then the settings dialog on each of its panels.
     void keptViewsMatchViewsBuiltAfterTheSwitch_data()
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
-        QTest::newRow("light to dark")
-            << QStringLiteral("themeMode") << QStringLiteral("light") << QStringLiteral("dark");
-        QTest::newRow("dark to light")
-            << QStringLiteral("themeMode") << QStringLiteral("dark") << QStringLiteral("light");
-        QTest::newRow("English to French")
-            << QStringLiteral("displayLanguage") << QStringLiteral("en") << QStringLiteral("fr");
-        QTest::newRow("French to English")
-            << QStringLiteral("displayLanguage") << QStringLiteral("fr") << QStringLiteral("en");
+        QTest::addColumn<bool>("dialog");
+        const struct {
+            const char *name;
+            const char *key;
+            const char *from;
+            const char *to;
+        } switches[] = {{"light to dark", "themeMode", "light", "dark"},
+                        {"dark to light", "themeMode", "dark", "light"},
+                        {"English to French", "displayLanguage", "en", "fr"},
+                        {"French to English", "displayLanguage", "fr", "en"}};
+        for (const auto &s : switches)
+            for (const bool dialog : {false, true})
+                QTest::addRow("%s, %s", s.name, dialog ? "settings dialog" : "pages")
+                    << QString::fromLatin1(s.key) << QString::fromLatin1(s.from) << QString::fromLatin1(s.to)
+                    << dialog;
     }
     void keptViewsMatchViewsBuiltAfterTheSwitch()
     {
         QFETCH(QString, key);
         QFETCH(QString, from);
         QFETCH(QString, to);
+        QFETCH(bool, dialog);
         const bool theme = key == u"themeMode";
         const auto session = [&](const QString &value) {
             return theme ? startIn(value, QStringLiteral("en")) : startIn(QStringLiteral("light"), value);
         };
+        const QList<KeptView> pages = dialog ? QList<KeptView>() : keptPages();
+        const QList<QPair<int, int>> panels = dialog ? kSettingsPanels : QList<QPair<int, int>>();
 
         // Each view built in the new look or language.
         QHash<QString, QStringList> fresh;
         QVERIFY(session(to));
-        for (const KeptView &view : keptPages()) {
+        for (const KeptView &view : pages) {
             QVERIFY2(view.open(), qPrintable(view.name));
             fresh.insert(view.name, settledLooks(view.root));
             QVERIFY2(!fresh.value(view.name).isEmpty(), qPrintable(view.name));
         }
-        for (const auto &panel : kSettingsPanels) {
+        for (const auto &panel : panels) {
             QVERIFY2(showSettingsPanel(panel), qPrintable(panelName(panel)));
             fresh.insert(panelName(panel), settledLooks(QStringLiteral("settingsDialog")));
         }
-        QVERIFY(closeSettings());
 
         // The same views built in the old one, each switched while it is shown.
         QVERIFY(session(from));
@@ -367,11 +386,11 @@ private Q_SLOTS:
             if (!applySetting(key, from))
                 faults << name + QStringLiteral(": the switch back did not happen");
         };
-        for (const KeptView &view : keptPages()) {
+        for (const KeptView &view : pages) {
             QVERIFY2(view.open(), qPrintable(view.name));
             compare(view.name, view.root);
         }
-        for (const auto &panel : kSettingsPanels) {
+        for (const auto &panel : panels) {
             QVERIFY2(showSettingsPanel(panel), qPrintable(panelName(panel)));
             compare(panelName(panel), QStringLiteral("settingsDialog"));
         }

@@ -36,6 +36,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 Q_LOGGING_CATEGORY(lcDetail, "RezadAzedReading")
@@ -187,13 +188,17 @@ MessageDetailView::MessageDetailView(const ReadMessageLoaded &state, MessageDeta
         bottomBar_ = buildBottomBar();
         column->addWidget(bottomBar_);
     }
-    // The header's lines, its actions and the strips read the catalogue when built: a change of
-    // language builds them again. The conversation's rows, built again too, take the scale back.
+    // The header's lines, its actions, the strips and the attachments read the catalogue when
+    // built: a change of language builds them again. The conversation's rows, built again too,
+    // take the scale back.
     bool built = false;
     followLanguage(this, [this, built](const AppL10n &) mutable {
         rebuildHeader(true, built);
-        if (built)
+        if (built) {
+            const QList<AttachmentMeta> shown = std::exchange(shownAttachments_, {});
+            showAttachments(shown);
             QTimer::singleShot(0, this, [this] { applyTextScale(textScale_); });
+        }
         built = true;
     });
     showAttachments(state.offline ? QList<AttachmentMeta>() : state.attachments);
