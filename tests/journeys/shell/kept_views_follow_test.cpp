@@ -72,11 +72,11 @@ QStringList looksOf(QWidget *root)
     for (QWidget *w : widgets) {
         if (!w->isVisible())
             continue;
-        // A key made of the widget's own label (the recipient rows') changes with the language.
+        // The recipient rows' label buttons are keyed by the label they had when built, a name
+        // no one reads: the label itself is compared.
         QString key = w->objectName();
-        const auto *button = qobject_cast<QAbstractButton *>(w);
-        if (button && !button->text().isEmpty() && key.endsWith(button->text()))
-            key.chop(button->text().size());
+        if (key.startsWith(QLatin1String("recipientLabelButton_")))
+            key = QStringLiteral("recipientLabelButton_");
         QStringList parts{QString::fromLatin1(w->metaObject()->className()) + u'#' + key,
                           masked(w->toolTip())};
         parts << QStringLiteral("ink=") + w->palette().color(w->foregroundRole()).name(QColor::HexArgb);
