@@ -323,13 +323,14 @@ private Q_SLOTS:
         journey.reset();
     }
 
-    // Each switch alone, both ways; the pages, then the settings dialog on each of its panels.
+    // Each switch alone, both ways; the pages, then the settings dialog on each of its panels, in
+    // groups that each stay well within a test function's time.
     void keptViewsMatchViewsBuiltAfterTheSwitch_data()
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
-        QTest::addColumn<bool>("dialog");
+        QTest::addColumn<QString>("views");
         const struct {
             const char *name;
             const char *key;
@@ -340,23 +341,27 @@ private Q_SLOTS:
                         {"English to French", "displayLanguage", "en", "fr"},
                         {"French to English", "displayLanguage", "fr", "en"}};
         for (const auto &s : switches)
-            for (const bool dialog : {false, true})
-                QTest::addRow("%s, %s", s.name, dialog ? "settings dialog" : "pages")
+            for (const char *views : {"mail pages", "other pages", "account and mail panels", "other panels"})
+                QTest::addRow("%s, %s", s.name, views)
                     << QString::fromLatin1(s.key) << QString::fromLatin1(s.from) << QString::fromLatin1(s.to)
-                    << dialog;
+                    << QString::fromLatin1(views);
     }
     void keptViewsMatchViewsBuiltAfterTheSwitch()
     {
         QFETCH(QString, key);
         QFETCH(QString, from);
         QFETCH(QString, to);
-        QFETCH(bool, dialog);
+        QFETCH(QString, views);
         const bool theme = key == u"themeMode";
         const auto session = [&](const QString &value) {
             return theme ? startIn(value, QStringLiteral("en")) : startIn(QStringLiteral("light"), value);
         };
-        const QList<KeptView> pages = dialog ? QList<KeptView>() : keptPages();
-        const QList<QPair<int, int>> panels = dialog ? kSettingsPanels : QList<QPair<int, int>>();
+        const QList<KeptView> pages = views == u"mail pages"    ? keptPages().mid(0, 3)
+                                      : views == u"other pages" ? keptPages().mid(3)
+                                                                : QList<KeptView>();
+        const QList<QPair<int, int>> panels = views == u"account and mail panels" ? kSettingsPanels.mid(0, 6)
+                                              : views == u"other panels"          ? kSettingsPanels.mid(6)
+                                                                                  : QList<QPair<int, int>>();
 
         // Each view built in the new look or language.
         QHash<QString, QStringList> fresh;
