@@ -9,7 +9,9 @@
 // Colours painted in a paintEvent from the palette need nothing of this.
 #pragma once
 
+#include <QColor>
 #include <QObject>
+#include <QPalette>
 
 #include <functional>
 
@@ -21,6 +23,20 @@ struct ThemeRoles;
 // colours. The roles are read from the palette `widget` inherits (its parent's, else the
 // application's): what `apply` sets on the widget itself never feeds back into them.
 void followTheme(QWidget *widget, std::function<void(const ThemeRoles &)> apply);
+
+// The colour of `role` in the palette `widget` inherits (its parent's, else the application's):
+// the theme's, whatever the widget set on itself.
+QColor inheritedColor(const QWidget *widget, QPalette::ColorRole role);
+
+// The icon `glyph` of `size` px on a button (QAbstractButton, QToolButton...) or as a label's
+// picture, in the theme's `role`, now and after every theme switch. Called again on the same
+// widget, it replaces the glyph and the colour (a selected tile, a state that changed) and
+// keeps following with them.
+void setThemedIcon(QWidget *target, const QString &glyph, int size, QColor ThemeRoles::*role);
+void setThemedIcon(QWidget *target, const QString &glyph, int size, QPalette::ColorRole role);
+
+// The widget's text (WindowText and Text) in the theme's `role`, now and after every switch.
+void setThemedTextColor(QWidget *widget, QColor ThemeRoles::*role);
 
 class ThemeFollower : public QObject {
 public:

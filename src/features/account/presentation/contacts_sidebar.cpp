@@ -2,6 +2,7 @@
 #include "kit/safe_html/untrusted_text.h"
 
 #include "core/widgets/dialog_page.h"
+#include "core/widgets/theme_follower.h"
 #include "core/widgets/theme_roles.h"
 #include "features/account/presentation/contacts_rail_header.h"
 #include "features/account/presentation/contacts_scope_tile.h"
@@ -119,6 +120,7 @@ void ContactsSidebar::build()
     hint_->setTextFormat(Qt::PlainText);
     hint_->setWordWrap(true);
     hint_->setContentsMargins(25, 4, 4, 4);
+    setThemedTextColor(hint_, &ThemeRoles::onSurfaceVariant);
     column->addWidget(hint_);
     column->addStretch(1);
 }
@@ -176,9 +178,6 @@ void ContactsSidebar::restyle()
     QFont hintFont = font();
     hintFont.setPixelSize(12);
     hint_->setFont(hintFont);
-    QPalette hp = hint_->palette();
-    hp.setColor(QPalette::WindowText, roles.onSurfaceVariant);
-    hint_->setPalette(hp);
     const AppL10n t = viewTexts(this);
     for (const auto &[scope, tile] : tiles_) {
         tile->setSelected(scope == scope_);

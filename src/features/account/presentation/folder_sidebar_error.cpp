@@ -1,6 +1,7 @@
 #include "features/account/presentation/folder_sidebar_error.h"
 
 #include "core/widgets/dialog_page.h"
+#include "core/widgets/theme_follower.h"
 #include "core/widgets/theme_roles.h"
 #include "kit/icons.h"
 
@@ -8,8 +9,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {} // namespace
 
 FolderSidebarError::FolderSidebarError(std::function<void()> retry, QWidget *parent) : QWidget(parent)
 {
@@ -19,6 +18,7 @@ FolderSidebarError::FolderSidebarError(std::function<void()> retry, QWidget *par
     column->setSpacing(12);
     column->addStretch(1);
     icon_ = new QLabel(this);
+    icon_->setObjectName(QStringLiteral("folderSidebarErrorIcon"));
     column->addWidget(icon_, 0, Qt::AlignHCenter);
     text_ = new QLabel(this);
     text_->setObjectName(QStringLiteral("folderSidebarErrorText"));
@@ -36,7 +36,8 @@ FolderSidebarError::FolderSidebarError(std::function<void()> retry, QWidget *par
         if (retry)
             retry();
     });
-    refresh();
+    // Its icons are drawn in the theme's colours: a switch draws them again.
+    followTheme(this, [this](const ThemeRoles &) { refresh(); });
 }
 
 QString FolderSidebarError::message(const AppL10n &texts, const AppError &error)

@@ -4,6 +4,7 @@
 #include "core/widgets/busy_icon.h"
 
 #include "core/widgets/dialog_page.h"
+#include "core/widgets/theme_follower.h"
 #include "core/widgets/theme_roles.h"
 #include "features/account/application/folder_list_cubit.h"
 #include "features/account/presentation/account_dialogs.h"
@@ -44,9 +45,8 @@ UnsyncedAccountNotice::UnsyncedAccountNotice(FolderListCubit *cubit, bool compac
     column->setSpacing(compact ? 2 : 8);
     if (!compact) {
         auto *icon = new QLabel(this);
-        icon->setPixmap(
-            kit::Icons::icon(QStringLiteral("sync_disabled"), palette().color(QPalette::PlaceholderText), 28)
-                .pixmap(28, 28));
+        icon->setObjectName(QStringLiteral("accountNotSyncedIcon"));
+        setThemedIcon(icon, QStringLiteral("sync_disabled"), 28, QPalette::PlaceholderText);
         column->addWidget(icon);
         auto *title = plain(this, 13, QFont::DemiBold);
         title->setObjectName(QStringLiteral("accountNotSyncedTitle"));
@@ -84,7 +84,8 @@ UnsyncedAccountNotice::UnsyncedAccountNotice(FolderListCubit *cubit, bool compac
     connect(syncButton_, &QPushButton::clicked, this, [this] { kit::startDetached(sync(), lcUnsynced()); });
     connect(credentialsButton_, &QPushButton::clicked, this,
             [this] { kit::startDetached(askCredentials(), lcUnsynced()); });
-    refresh();
+    // Its icons and its error's colour are drawn from the theme: a switch draws them again.
+    followTheme(this, [this](const ThemeRoles &) { refresh(); });
 }
 
 QString UnsyncedAccountNotice::errorMessage(const AppL10n &texts, const AppError &error)

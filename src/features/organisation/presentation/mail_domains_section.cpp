@@ -4,6 +4,7 @@
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/plain_label.h"
 #include "core/widgets/row_list_view.h"
+#include "core/widgets/theme_follower.h"
 #include "core/widgets/theme_roles.h"
 #include "features/organisation/data/mail_domain_repository.h"
 #include "kit/dialogs/app_dialog_route.h"
@@ -212,7 +213,7 @@ void MailDomainsSection::render()
     head->addWidget(title, 1);
     QPushButton *claimButton = appDialogButton(t.organisateurDomaineRevendiquer(), QStringLiteral("filled"),
                                                content_, QStringLiteral("domainClaimButton"));
-    claimButton->setIcon(kit::Icons::icon(QStringLiteral("add"), roles.onPrimary, 16));
+    setThemedIcon(claimButton, QStringLiteral("add"), 16, &ThemeRoles::onPrimary);
     connect(claimButton, &QPushButton::clicked, this,
             [this] { kit::startDetached(claim(), lcMailDomains()); });
     head->addWidget(claimButton);

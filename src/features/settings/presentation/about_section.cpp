@@ -7,6 +7,7 @@
 #include "core/widgets/plain_label.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/snack_bar_sink.h"
+#include "core/widgets/theme_follower.h"
 #include "core/widgets/theme_roles.h"
 #include "features/settings/presentation/settings_tile.h"
 #include "features/support/presentation/bug_report_page.h"
@@ -32,8 +33,7 @@ QLabel *aboutSectionIcon(const QString &name, QWidget *parent)
     auto *icon = new QLabel(parent);
     icon->setFixedSize(24, 24);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(
-        kit::Icons::icon(name, ThemeRoles::of(parent->palette()).onSurfaceVariant, 22).pixmap(22, 22));
+    setThemedIcon(icon, name, 22, &ThemeRoles::onSurfaceVariant);
     return icon;
 }
 

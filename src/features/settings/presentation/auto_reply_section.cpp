@@ -4,6 +4,7 @@
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/plain_label.h"
 #include "core/widgets/switch_box.h"
+#include "core/widgets/theme_follower.h"
 #include "core/widgets/theme_roles.h"
 #include "features/calendar/presentation/calendar_pickers.h"
 #include "features/settings/application/mail_settings_cubit.h"
@@ -37,8 +38,7 @@ QPushButton *autoReplyDateButton(const QString &key, QWidget *parent)
 {
     auto *button = new QPushButton(parent);
     button->setObjectName(key);
-    button->setIcon(
-        kit::Icons::icon(QStringLiteral("calendar_today"), ThemeRoles::of(parent->palette()).primary, 18));
+    setThemedIcon(button, QStringLiteral("calendar_today"), 18, &ThemeRoles::primary);
     return button;
 }
 

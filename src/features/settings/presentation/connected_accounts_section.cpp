@@ -10,6 +10,7 @@
 #include "core/widgets/plain_label.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/snack_bar_sink.h"
+#include "core/widgets/theme_follower.h"
 #include "core/widgets/theme_roles.h"
 #include "core/widgets/wrap_anywhere_label.h"
 #include "features/account/application/account_disconnect_service.h"
@@ -63,20 +64,12 @@ QLabel *plainLabel(const QString &text, QWidget *parent, int pixelSize, QFont::W
     return sizedPlainLabel(text, parent, pixelSize, weight);
 }
 
-void setTextColor(QWidget *widget, const QColor &color)
-{
-    QPalette p = widget->palette();
-    p.setColor(QPalette::WindowText, color);
-    p.setColor(QPalette::Text, color);
-    widget->setPalette(p);
-}
-
-QToolButton *iconButton(const QString &icon, const QColor &color, const QString &tooltip, const QString &key,
-                        QWidget *parent)
+QToolButton *iconButton(const QString &icon, QColor ThemeRoles::*role, const QString &tooltip,
+                        const QString &key, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(key);
-    button->setIcon(kit::Icons::icon(icon, color, 20));
+    setThemedIcon(button, icon, 20, role);
     button->setIconSize(QSize(20, 20));
     button->setToolTip(tooltip);
     button->setAccessibleName(tooltip);
@@ -349,8 +342,7 @@ void ConnectedAccountsSection::showFailed()
     layout->setContentsMargins(16, 12, 16, 12);
     layout->setSpacing(16);
     auto *icon = new QLabel(row);
-    icon->setPixmap(
-        kit::Icons::icon(QStringLiteral("cloud_off"), ThemeRoles::of(palette()).error, 24).pixmap(24, 24));
+    setThemedIcon(icon, QStringLiteral("cloud_off"), 24, &ThemeRoles::error);
     layout->addWidget(icon);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -408,7 +400,6 @@ HistoryImportRow *ConnectedAccountsSection::historyRow(const QString &accountId)
 QWidget *ConnectedAccountsSection::accountRow(const MailAccount &account, const QList<MailAccount> &accounts)
 {
     const AppL10n t = viewTexts(this);
-    const ThemeRoles roles = ThemeRoles::of(palette());
     auto *row = new QFrame(this);
     row->setObjectName(QStringLiteral("settingsAccountTile-") + account.id);
     // Icon, texts and actions on one line; the actions go under the texts when the line
@@ -443,8 +434,7 @@ QWidget *ConnectedAccountsSection::accountRow(const MailAccount &account, const 
     auto *icon = new QLabel(row);
     icon->setObjectName(QStringLiteral("settingsAccountIcon-") + account.id);
     icon->setProperty("iconName", iconName);
-    icon->setPixmap(
-        kit::Icons::icon(iconName, reauth ? roles.error : roles.onSurfaceVariant, 24).pixmap(24, 24));
+    setThemedIcon(icon, iconName, 24, reauth ? &ThemeRoles::error : &ThemeRoles::onSurfaceVariant);
     icon->setFixedSize(24, 24);
     line->addWidget(icon);
 
@@ -484,7 +474,7 @@ QWidget *ConnectedAccountsSection::accountRow(const MailAccount &account, const 
     subtitle->setFont(subtitleFont);
     subtitle->setObjectName(QStringLiteral("settingsAccountSubtitle-") + account.id);
     if (reauth)
-        setTextColor(subtitle, roles.error);
+        setThemedTextColor(subtitle, &ThemeRoles::error);
     else
         subtitle->setForegroundRole(QPalette::PlaceholderText);
     texts->addWidget(subtitle);
@@ -492,7 +482,7 @@ QWidget *ConnectedAccountsSection::accountRow(const MailAccount &account, const 
     line->addWidget(actions, 0, Qt::AlignVCenter);
 
     if (account.isDefault) {
-        auto *refresh = iconButton(QStringLiteral("refresh"), roles.onSurfaceVariant, t.refresh(),
+        auto *refresh = iconButton(QStringLiteral("refresh"), &ThemeRoles::onSurfaceVariant, t.refresh(),
                                    QStringLiteral("settingsAccountRefresh-") + account.id, row);
         connect(refresh, &QToolButton::clicked, this,
                 [this, account] { kit::startDetached(refreshDefault(account), lcAccountsPanel()); });
@@ -500,15 +490,15 @@ QWidget *ConnectedAccountsSection::accountRow(const MailAccount &account, const 
         return row;
     }
     if (account.isOAuthTransport() && !isShared(account)) {
-        auto *addShared = iconButton(QStringLiteral("group_add"), roles.onSurfaceVariant,
+        auto *addShared = iconButton(QStringLiteral("group_add"), &ThemeRoles::onSurfaceVariant,
                                      t.sharedMailboxAddTitle(),
                                      QStringLiteral("settingsAccountAddShared-") + account.id, row);
         connect(addShared, &QToolButton::clicked, this,
                 [this, account] { kit::startDetached(addSharedMailbox(account), lcAccountsPanel()); });
         layout->addWidget(addShared);
     }
-    auto *test = iconButton(QStringLiteral("network_check"), roles.onSurfaceVariant, t.accountTestTooltip(),
-                            QStringLiteral("settingsAccountTest-") + account.id, row);
+    auto *test = iconButton(QStringLiteral("network_check"), &ThemeRoles::onSurfaceVariant,
+                            t.accountTestTooltip(), QStringLiteral("settingsAccountTest-") + account.id, row);
     connect(test, &QToolButton::clicked, this,
             [this, account] { kit::startDetached(testConnection(account), lcAccountsPanel()); });
     layout->addWidget(test);
@@ -520,7 +510,7 @@ QWidget *ConnectedAccountsSection::accountRow(const MailAccount &account, const 
                 [this, account] { kit::startDetached(reconnect(account), lcAccountsPanel()); });
         layout->addWidget(reconnectButton);
     }
-    auto *remove = iconButton(QStringLiteral("link_off"), roles.error, t.accountDisconnectTooltip(),
+    auto *remove = iconButton(QStringLiteral("link_off"), &ThemeRoles::error, t.accountDisconnectTooltip(),
                               QStringLiteral("settingsAccountDisconnect-") + account.id, row);
     connect(remove, &QToolButton::clicked, this, [this, account, accounts] {
         kit::startDetached(disconnect(account, accounts), lcAccountsPanel());
@@ -532,27 +522,28 @@ QWidget *ConnectedAccountsSection::accountRow(const MailAccount &account, const 
 QWidget *ConnectedAccountsSection::driftBanner(const MailAccount &account, const ServerDriftVerdict &verdict)
 {
     const AppL10n t = viewTexts(this);
-    const ThemeRoles roles = ThemeRoles::of(palette());
     auto *outer = new QWidget(this);
     auto *outerLayout = new QVBoxLayout(outer);
     outerLayout->setContentsMargins(16, 0, 16, 8);
     auto *banner = new QFrame(outer);
     banner->setObjectName(QStringLiteral("settingsAccountDrift-") + account.id);
     // The roles carry no error container: the error colour, faded.
-    QColor fill = roles.error;
-    fill.setAlphaF(0.35f);
-    banner->setStyleSheet(QStringLiteral("#%1 { background: rgba(%2, %3, %4, %5); border-radius: 8px; }")
-                              .arg(banner->objectName())
-                              .arg(fill.red())
-                              .arg(fill.green())
-                              .arg(fill.blue())
-                              .arg(fill.alphaF()));
+    followTheme(banner, [banner](const ThemeRoles &roles) {
+        QColor fill = roles.error;
+        fill.setAlphaF(0.35f);
+        banner->setStyleSheet(QStringLiteral("#%1 { background: rgba(%2, %3, %4, %5); border-radius: 8px; }")
+                                  .arg(banner->objectName())
+                                  .arg(fill.red())
+                                  .arg(fill.green())
+                                  .arg(fill.blue())
+                                  .arg(fill.alphaF()));
+    });
     const ActionsUnderWhenNarrow::Lines lines = ActionsUnderWhenNarrow::linesOf(banner,
                                                                                 QMargins(10, 10, 10, 10), 10,
                                                                                 16 + 10);
     QHBoxLayout *layout = lines.beside;
     auto *icon = new QLabel(banner);
-    icon->setPixmap(kit::Icons::icon(QStringLiteral("swap_horiz"), roles.error, 16).pixmap(16, 16));
+    setThemedIcon(icon, QStringLiteral("swap_horiz"), 16, &ThemeRoles::error);
     icon->setFixedSize(16, 16);
     layout->addWidget(icon, 0, Qt::AlignTop);
     const QString provider = verdict.detectedProvider.value_or(t.accountOtherHost());
@@ -581,7 +572,6 @@ QWidget *ConnectedAccountsSection::driftBanner(const MailAccount &account, const
 QWidget *ConnectedAccountsSection::addAccountRow()
 {
     const AppL10n t = viewTexts(this);
-    const ThemeRoles roles = ThemeRoles::of(palette());
     auto *tile = new QPushButton(this);
     tile->setObjectName(QStringLiteral("settingsAddAccountTile"));
     tile->setProperty("variant", QStringLiteral("text"));
@@ -590,7 +580,7 @@ QWidget *ConnectedAccountsSection::addAccountRow()
     layout->setContentsMargins(16, 8, 16, 8);
     layout->setSpacing(16);
     auto *icon = new QLabel(tile);
-    icon->setPixmap(kit::Icons::icon(QStringLiteral("add_circle_outline"), roles.primary, 24).pixmap(24, 24));
+    setThemedIcon(icon, QStringLiteral("add_circle_outline"), 24, &ThemeRoles::primary);
     icon->setFixedSize(24, 24);
     layout->addWidget(icon);
     auto *texts = new QVBoxLayout;

@@ -6,6 +6,7 @@
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/snack_bar_sink.h"
+#include "core/widgets/theme_follower.h"
 #include "core/widgets/theme_roles.h"
 #include "core/widgets/wrap_anywhere_label.h"
 #include "features/account/data/account_repository.h"
@@ -60,10 +61,10 @@ QWidget *causeLabel(const QString &text, QWidget *parent)
     return label;
 }
 
-QLabel *iconLabel(const QString &name, const QColor &color, QWidget *parent)
+QLabel *iconLabel(const QString &name, QColor ThemeRoles::*role, QWidget *parent)
 {
     auto *label = new QLabel(parent);
-    label->setPixmap(kit::Icons::icon(name, color, 16).pixmap(16, 16));
+    setThemedIcon(label, name, 16, role);
     label->setFixedSize(16, 16);
     return label;
 }
@@ -188,7 +189,7 @@ void HistoryImportRow::showStartButton(const QString &label)
     button->setObjectName(QStringLiteral("historyImportStart-") + accountId_);
     button->setProperty("variant", QStringLiteral("text"));
     button->setProperty("density", QStringLiteral("compact"));
-    button->setIcon(kit::Icons::icon(QStringLiteral("history"), ThemeRoles::of(palette()).primary, 16));
+    setThemedIcon(button, QStringLiteral("history"), 16, &ThemeRoles::primary);
     QFont font = button->font();
     font.setPixelSize(kSmallText);
     button->setFont(font);
@@ -220,9 +221,8 @@ void HistoryImportRow::showActive(const HistoryImport &import)
 void HistoryImportRow::showDone(const HistoryImport &import)
 {
     const AppL10n texts = viewTexts(this);
-    const ThemeRoles roles = ThemeRoles::of(palette());
     row_->setContentsMargins(16, 0, 16, 8);
-    row_->addWidget(iconLabel(QStringLiteral("check_circle"), roles.tertiary, this));
+    row_->addWidget(iconLabel(QStringLiteral("check_circle"), &ThemeRoles::tertiary, this));
     row_->addSpacing(8);
     row_->addWidget(smallLabel(texts.historyImportDone(asInt(import.importedCount),
                                                        megabytes(import.importedBytes)),
@@ -233,11 +233,10 @@ void HistoryImportRow::showDone(const HistoryImport &import)
 void HistoryImportRow::showFailed(const HistoryImport &import)
 {
     const AppL10n texts = viewTexts(this);
-    const ThemeRoles roles = ThemeRoles::of(palette());
     row_->setContentsMargins(16, 0, 16, 8);
     auto *line = new QWidget(this);
     const ActionsUnderWhenNarrow::Lines lines = ActionsUnderWhenNarrow::linesOf(line, QMargins(), 8, 16 + 8);
-    lines.beside->addWidget(iconLabel(QStringLiteral("error_outline"), roles.error, line));
+    lines.beside->addWidget(iconLabel(QStringLiteral("error_outline"), &ThemeRoles::error, line));
     QWidget *cause = causeLabel(texts.historyImportFailed(import.lastError
                                                               ? import.lastError->left(kMaxErrorChars + 1)
                                                               : texts.historyImportUnknownCause()),

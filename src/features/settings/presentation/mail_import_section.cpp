@@ -6,6 +6,7 @@
 
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/progress_ring.h"
+#include "core/widgets/theme_follower.h"
 #include "core/widgets/theme_roles.h"
 #include "features/account/application/account_selection_store.h"
 #include "features/account/data/account_repository.h"
@@ -54,7 +55,7 @@ QPushButton *tonalButton(const QString &text, const QString &icon, const QString
     auto *button = new QPushButton(text, parent);
     button->setObjectName(key);
     button->setProperty("variant", QStringLiteral("tonal"));
-    button->setIcon(kit::Icons::icon(icon, ThemeRoles::of(parent->palette()).onSecondaryContainer, 18));
+    setThemedIcon(button, icon, 18, &ThemeRoles::onSecondaryContainer);
     return button;
 }
 
@@ -126,9 +127,7 @@ MailImportSection::MailImportSection(QWidget *parent, Services services)
 
     errorLabel_ = importLabel(QString(), this);
     errorLabel_->setObjectName(QStringLiteral("mailImportError"));
-    QPalette errorPalette = errorLabel_->palette();
-    errorPalette.setColor(QPalette::WindowText, ThemeRoles::of(palette()).error);
-    errorLabel_->setPalette(errorPalette);
+    setThemedTextColor(errorLabel_, &ThemeRoles::error);
     column->addWidget(errorLabel_);
 
     successLabel_ = importLabel(QString(), this);

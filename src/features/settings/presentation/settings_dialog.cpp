@@ -6,6 +6,7 @@
 #include "core/widgets/notice_host.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/provided.h"
+#include "core/widgets/theme_follower.h"
 #include "core/widgets/theme_roles.h"
 #include "features/account/presentation/add_account_dialog.h"
 #include "features/settings/application/mail_settings_cubit.h"
@@ -22,6 +23,7 @@
 #include "kit/start_detached.h"
 #include "l10n/l10n.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -67,18 +69,20 @@ SettingsTile *settingsDialogNavTile(const QString &key, const QString &icon, con
     tile->setProperty("elidesText", true);
     tile->setToolTip(label);
     tile->row()->setContentsMargins(0, 4, 8, 4);
-    const ThemeRoles roles = ThemeRoles::of(parent->palette());
     auto *bar = new QFrame(tile);
+    bar->setObjectName(key + QStringLiteral("-bar"));
     bar->setFixedSize(3, barHeight);
     bar->setAutoFillBackground(selected);
-    QPalette barPalette = bar->palette();
-    barPalette.setColor(QPalette::Window, roles.primary);
-    bar->setPalette(barPalette);
+    followTheme(bar, [bar](const ThemeRoles &roles) {
+        QPalette barPalette = bar->palette();
+        barPalette.setColor(QPalette::Window, roles.primary);
+        bar->setPalette(barPalette);
+    });
     tile->row()->addWidget(bar);
     if (!icon.isEmpty()) {
         auto *glyph = new QLabel(tile);
-        glyph->setPixmap(
-            kit::Icons::icon(icon, selected ? roles.primary : roles.onSurfaceVariant, 16).pixmap(16, 16));
+        glyph->setObjectName(key + QStringLiteral("-icon"));
+        setThemedIcon(glyph, icon, 16, selected ? &ThemeRoles::primary : &ThemeRoles::onSurfaceVariant);
         tile->row()->addWidget(glyph);
     }
     QLabel *text = settingsDialogText(QString(), tile);
@@ -212,7 +216,7 @@ SettingsDialog::SettingsDialog(std::optional<QString> sousEntree, SettingsDialog
     close->setObjectName(QStringLiteral("settingsDialogClose"));
     close->setAutoRaise(true);
     close->setCursor(Qt::PointingHandCursor);
-    close->setIcon(kit::Icons::icon(QStringLiteral("close"), ThemeRoles::of(palette()).onSurfaceVariant, 20));
+    setThemedIcon(close, QStringLiteral("close"), 20, &ThemeRoles::onSurfaceVariant);
     close->setIconSize(QSize(20, 20));
     close->setMinimumSize(36, 36);
     connect(close, &QToolButton::clicked, this, &SettingsDialog::closeRequested);
@@ -232,9 +236,10 @@ SettingsDialog::SettingsDialog(std::optional<QString> sousEntree, SettingsDialog
     search_ = new QLineEdit(left);
     search_->setObjectName(QStringLiteral("settingsDialogSearch"));
     search_->setClearButtonEnabled(true);
-    search_->addAction(kit::Icons::icon(QStringLiteral("search"), ThemeRoles::of(palette()).onSurfaceVariant,
-                                        18),
-                       QLineEdit::LeadingPosition);
+    QAction *lens = search_->addAction(QIcon(), QLineEdit::LeadingPosition);
+    followTheme(search_, [lens](const ThemeRoles &roles) {
+        lens->setIcon(kit::Icons::icon(QStringLiteral("search"), roles.onSurfaceVariant, 18));
+    });
     connect(search_, &QLineEdit::textChanged, this, [this](const QString &text) {
         recherche_ = text;
         rebuild();
@@ -533,7 +538,7 @@ QWidget *SettingsDialog::vosComptes(QWidget *parent)
     wrap->addWidget(heading, 1);
     QPushButton *add = appDialogButton(t.accountAddTitle(), QStringLiteral("filled"), line,
                                        QStringLiteral("settingsDialogAddAccount"));
-    add->setIcon(kit::Icons::icon(QStringLiteral("add"), ThemeRoles::of(palette()).onPrimary, 18));
+    setThemedIcon(add, QStringLiteral("add"), 18, &ThemeRoles::onPrimary);
     connect(add, &QPushButton::clicked, this, [this, add] {
         if (hooks_.addAccount)
             hooks_.addAccount(add);
@@ -572,8 +577,7 @@ QWidget *SettingsDialog::selonEtat(
         column->setSpacing(16);
         auto *line = new QHBoxLayout;
         auto *icon = new QLabel(panel);
-        const ThemeRoles roles = ThemeRoles::of(palette());
-        icon->setPixmap(kit::Icons::icon(QStringLiteral("error"), roles.error, 20).pixmap(20, 20));
+        setThemedIcon(icon, QStringLiteral("error"), 20, &ThemeRoles::error);
         line->addWidget(icon, 0, Qt::AlignTop);
         QLabel *message = settingsDialogText(error->message, panel);
         message->setObjectName(QStringLiteral("settingsDialogErrorMessage"));
@@ -583,7 +587,7 @@ QWidget *SettingsDialog::selonEtat(
         column->addLayout(line);
         QPushButton *retry = appDialogButton(t.settingsRetry(), QStringLiteral("outlined"), panel,
                                              QStringLiteral("settingsDialogRetry"));
-        retry->setIcon(kit::Icons::icon(QStringLiteral("refresh"), roles.primary, 18));
+        setThemedIcon(retry, QStringLiteral("refresh"), 18, &ThemeRoles::primary);
         std::weak_ptr<MailSettingsCubit> holder = mailSettings_;
         connect(retry, &QPushButton::clicked, this, [holder] {
             if (auto cubit = holder.lock())
@@ -608,8 +612,7 @@ QWidget *SettingsDialog::sessionPanel(QWidget *parent)
     auto *tile = new SettingsTile(QStringLiteral("settingsDialogLogoutTile"), parent);
     tile->row()->setSpacing(16);
     auto *icon = new QLabel(tile);
-    icon->setPixmap(kit::Icons::icon(QStringLiteral("logout"), ThemeRoles::of(palette()).onSurfaceVariant, 22)
-                        .pixmap(22, 22));
+    setThemedIcon(icon, QStringLiteral("logout"), 22, &ThemeRoles::onSurfaceVariant);
     tile->row()->addWidget(icon, 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);

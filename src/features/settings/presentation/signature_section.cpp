@@ -5,6 +5,7 @@
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/plain_label.h"
 #include "core/widgets/segmented_choice.h"
+#include "core/widgets/theme_follower.h"
 #include "core/widgets/theme_roles.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/settings/application/mail_settings_cubit.h"
@@ -97,7 +98,6 @@ SignatureSection::SignatureSection(QWidget *parent, MailSettingsCubit *cubit, co
 {
     setObjectName(QStringLiteral("signatureSection"));
     const AppL10n t = viewTexts(this);
-    const ThemeRoles roles = ThemeRoles::of(palette());
 
     const std::optional<SignatureModel> parsed = SignatureModel::parse(loaded.signatureHtml);
     rawMode_ = !parsed && !kit::trimmedBlank(loaded.signatureHtml.value_or(QString())).isEmpty();
@@ -176,9 +176,6 @@ SignatureSection::SignatureSection(QWidget *parent, MailSettingsCubit *cubit, co
     logoBox_->setObjectName(QStringLiteral("signatureLogoPick"));
     logoBox_->setFixedSize(88, 88);
     logoBox_->setAccessibleName(t.signatureLogo());
-    logoBox_->setStyleSheet(
-        QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 4px; font-size: 11px; }")
-            .arg(roles.outline.name()));
     logoColumn->addWidget(logoBox_);
     logoClear_ = new QPushButton(t.signatureRemoveLogo(), form_);
     logoClear_->setObjectName(QStringLiteral("signatureLogoClear"));
@@ -190,9 +187,7 @@ SignatureSection::SignatureSection(QWidget *parent, MailSettingsCubit *cubit, co
     logoErrorLabel_ = signatureSmall(QString(), form_, 10);
     logoErrorLabel_->setObjectName(QStringLiteral("signatureLogoError"));
     logoErrorLabel_->setFixedWidth(96);
-    QPalette errorPalette = logoErrorLabel_->palette();
-    errorPalette.setColor(QPalette::WindowText, roles.error);
-    logoErrorLabel_->setPalette(errorPalette);
+    setThemedTextColor(logoErrorLabel_, &ThemeRoles::error);
     logoColumn->addWidget(logoErrorLabel_);
     logoColumn->addStretch(1);
     top->addLayout(logoColumn);
@@ -267,12 +262,6 @@ SignatureSection::SignatureSection(QWidget *parent, MailSettingsCubit *cubit, co
     previewBox_->setObjectName(QStringLiteral("signaturePreviewBox"));
     previewBox_->setMinimumHeight(60);
     previewBox_->setAttribute(Qt::WA_StyledBackground, true);
-    // The signature's colours are fixed for mail, which readers show on white: the preview
-    // keeps a light paper in the dark theme too, so that it stays readable.
-    const bool darkTheme = roles.surface.lightness() < 128;
-    previewBox_->setStyleSheet(
-        QStringLiteral("#signaturePreviewBox { background: %1; border-radius: 4px; }")
-            .arg(darkTheme ? QStringLiteral("#F3F2F1") : roles.surfaceContainerHighest.name()));
     auto *previewLayout = new QVBoxLayout(previewBox_);
     previewLayout->setContentsMargins(12, 12, 12, 12);
     previewEmpty_ = signatureSmall(t.signaturePreviewEmpty(), previewBox_, 12);
@@ -322,6 +311,23 @@ SignatureSection::SignatureSection(QWidget *parent, MailSettingsCubit *cubit, co
         });
 
     syncFields();
+    // The theme's colours on the logo's box and the preview's paper; after a switch, the icons
+    // drawn by render() too.
+    bool first = true;
+    followTheme(this, [this, first](const ThemeRoles &roles) mutable {
+        logoBox_->setStyleSheet(
+            QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 4px; font-size: 11px; }")
+                .arg(roles.outline.name()));
+        // The signature's colours are fixed for mail, which readers show on white: the preview
+        // keeps a light paper in the dark theme too, so that it stays readable.
+        const bool darkTheme = roles.surface.lightness() < 128;
+        previewBox_->setStyleSheet(
+            QStringLiteral("#signaturePreviewBox { background: %1; border-radius: 4px; }")
+                .arg(darkTheme ? QStringLiteral("#F3F2F1") : roles.surfaceContainerHighest.name()));
+        if (!first)
+            render();
+        first = false;
+    });
     render();
     QTimer::singleShot(0, this, [this] { measureStoredLogo(); });
 }

@@ -5,6 +5,7 @@
 #include "core/widgets/plain_label.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/row_list_view.h"
+#include "core/widgets/theme_follower.h"
 #include "core/widgets/theme_roles.h"
 #include "features/account/data/account_repository.h"
 #include "kit/icons.h"
@@ -126,7 +127,6 @@ QCoro::Task<> TrustedSendersSection::remove(TrustedSender entry)
 void TrustedSendersSection::render()
 {
     const AppL10n t = viewTexts(this);
-    const ThemeRoles roles = ThemeRoles::of(palette());
     while (QLayoutItem *item = bodyLayout_->takeAt(0)) {
         if (QWidget *w = item->widget()) {
             // Hidden at once: a row whose button is being pressed is deleted only later.
@@ -143,9 +143,7 @@ void TrustedSendersSection::render()
         auto *row = new QHBoxLayout(line);
         row->setContentsMargins(0, 0, 0, 0);
         QLabel *text = trustedLabel(t.trustedSendersUnavailable(), line, 12);
-        QPalette errorPalette = text->palette();
-        errorPalette.setColor(QPalette::WindowText, roles.error);
-        text->setPalette(errorPalette);
+        setThemedTextColor(text, &ThemeRoles::error);
         row->addWidget(text);
         auto *retry = new QPushButton(t.actionRetry(), line);
         retry->setObjectName(QStringLiteral("trustedSendersRetry"));

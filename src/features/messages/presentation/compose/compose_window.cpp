@@ -405,7 +405,7 @@ void ComposeWindow::buildCommandRow(QVBoxLayout *column)
     send_ = new QPushButton(t.actionSend(), content);
     send_->setObjectName(QStringLiteral("composeSendButton"));
     send_->setProperty("variant", QStringLiteral("filled"));
-    send_->setIcon(kit::Icons::icon(QStringLiteral("send"), palette().color(QPalette::ButtonText), 16));
+    setThemedIcon(send_, QStringLiteral("send"), 16, QPalette::ButtonText);
     send_->setCursor(Qt::PointingHandCursor);
     connect(send_, &QPushButton::clicked, this, [this] { kit::startDetached(submit(), lcComposeWindow()); });
     row->addWidget(send_);

@@ -1,8 +1,10 @@
 #include "features/messages/presentation/reading/conversation_section.h"
 
 #include "core/realtime/mail_refresh_bus.h"
+#include "core/widgets/language_follower.h"
 #include "core/widgets/notice_host.h"
 #include "core/widgets/sender_avatar.h"
+#include "core/widgets/theme_follower.h"
 #include "features/messages/application/thread_cubit.h"
 #include "features/messages/presentation/reading/reading_format.h"
 #include "features/messages/presentation/reading/reading_texts.h"
@@ -143,6 +145,7 @@ ConversationSection::ConversationSection(ThreadCubit *thread, QString messageId,
     header_->setObjectName(QStringLiteral("conversationTileHeader"));
     header_->setProperty("variant", QStringLiteral("text"));
     header_->setIconSize(QSize(20, 20));
+    setThemedIcon(header_, QStringLiteral("forum"), 20, QPalette::WindowText);
     header_->setStyleSheet(QStringLiteral("text-align: left;"));
     connect(header_, &QPushButton::clicked, this, [this] { setExpanded(!expanded_); });
     column->addWidget(header_);
@@ -154,7 +157,8 @@ ConversationSection::ConversationSection(ThreadCubit *thread, QString messageId,
     outer->addWidget(card_);
     if (thread_)
         connect(thread_, &kit::CubitBase::changed, this, &ConversationSection::update);
-    update();
+    // The title and the rows read the catalogue: a change of language builds them again.
+    followLanguage(this, [this](const AppL10n &) { update(); });
 }
 
 void ConversationSection::setExpanded(bool expanded)
@@ -173,7 +177,6 @@ void ConversationSection::update()
     const AppL10n texts = readingTexts(this);
     header_->setText(texts.conversationTitle() + QStringLiteral("  ·  ")
                      + texts.conversationMessageCount(int(loaded->messages.size())));
-    header_->setIcon(kit::Icons::icon(QStringLiteral("forum"), palette().color(QPalette::WindowText), 20));
     rebuildRows();
     rows_->setVisible(expanded_);
 }
@@ -203,7 +206,7 @@ void ConversationSection::rebuildRows()
     auto *clean = new QPushButton(texts.conversationCleanButton(), rows_);
     clean->setObjectName(QStringLiteral("cleanConversationButton"));
     clean->setProperty("variant", QStringLiteral("text"));
-    clean->setIcon(kit::Icons::icon(QStringLiteral("cleaning_services"), palette().color(QPalette::Link), 16));
+    setThemedIcon(clean, QStringLiteral("cleaning_services"), 16, QPalette::Link);
     connect(clean, &QPushButton::clicked, this, [self] {
         if (self)
             kit::startDetached(self->cleanUp(), lcConversation());

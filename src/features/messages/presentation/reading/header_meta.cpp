@@ -2,6 +2,7 @@
 #include "kit/safe_html/untrusted_text.h"
 
 #include "core/widgets/sender_avatar.h"
+#include "core/widgets/theme_follower.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/messages/presentation/reading/reading_texts.h"
 #include "kit/icons.h"
@@ -186,8 +187,7 @@ void HeaderMeta::update()
     if (expand_) {
         const AppL10n texts = readingTexts(this);
         expand_->setText(expanded_ ? texts.actionReduce() : texts.readingShowAllRecipients());
-        expand_->setIcon(
-            kit::Icons::icon(expanded_ ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
-                             palette().color(QPalette::Link), 16));
+        setThemedIcon(expand_, expanded_ ? QStringLiteral("expand_less") : QStringLiteral("expand_more"), 16,
+                      QPalette::Link);
     }
 }

@@ -3,6 +3,7 @@
 #include "kit/safe_html/untrusted_text.h"
 
 #include "core/widgets/notice_host.h"
+#include "core/widgets/theme_follower.h"
 #include "features/account/data/account_repository.h"
 #include "features/messages/domain/message_links.h"
 #include "features/messages/presentation/reading/date_event_sheet.h"
@@ -136,8 +137,8 @@ QWidget *MessageBodyView::buildBanner()
     auto *row = new QHBoxLayout(banner);
     row->setContentsMargins(12, 6, 6, 6);
     auto *icon = new QLabel(banner);
-    icon->setPixmap(kit::Icons::icon(QStringLiteral("hide_image"), palette().color(QPalette::WindowText), 18)
-                        .pixmap(18, 18));
+    icon->setObjectName(QStringLiteral("blockedImagesIcon"));
+    setThemedIcon(icon, QStringLiteral("hide_image"), 18, QPalette::WindowText);
     row->addWidget(icon);
     auto *text = new QLabel(banner);
     text->setObjectName(QStringLiteral("blockedImagesText"));
@@ -156,7 +157,7 @@ QWidget *MessageBodyView::buildBanner()
     trust->setObjectName(QStringLiteral("trustSenderMenu"));
     trust->setAutoRaise(true);
     trust->setPopupMode(QToolButton::InstantPopup);
-    trust->setIcon(kit::Icons::icon(QStringLiteral("more_horiz"), palette().color(QPalette::WindowText), 18));
+    setThemedIcon(trust, QStringLiteral("more_horiz"), 18, QPalette::WindowText);
     auto *menu = new QMenu(trust);
     menu->setObjectName(QStringLiteral("trustSenderMenuList"));
     QPointer<MessageBodyView> self(this);

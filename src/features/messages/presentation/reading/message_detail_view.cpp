@@ -1,5 +1,7 @@
 #include "features/messages/presentation/reading/message_detail_view.h"
 
+#include "core/widgets/language_follower.h"
+#include "core/widgets/theme_follower.h"
 #include "features/messages/application/thread_cubit.h"
 #include "features/messages/presentation/reading/attachments_strip.h"
 #include "features/messages/presentation/reading/conversation_section.h"
@@ -34,6 +36,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 Q_LOGGING_CATEGORY(lcDetail, "RezadAzedReading")
@@ -84,7 +87,6 @@ MessageDetailView::MessageDetailView(const ReadMessageLoaded &state, MessageDeta
     auto settings = kit::diOrNull<UserSettingsCubit>();
     density_ = settings ? settings->state().density() : QStringLiteral("default");
     const double scale = settings ? settings->state().messageTextScale() : 1.0;
-    const AppL10n texts = readingTexts(this);
     setFocusPolicy(Qt::StrongFocus);
     ReadingActionInputs actionInputs;
     actionInputs.accountId = inputs_.accountId;
@@ -109,9 +111,11 @@ MessageDetailView::MessageDetailView(const ReadMessageLoaded &state, MessageDeta
     column->setSpacing(0);
     column->addWidget(buildTopBar());
 
-    subject_ = new QLabel(message_.subject.isEmpty() ? texts.noSubject()
-                                                     : kit::withoutBidiControls(message_.subject),
-                          this);
+    subject_ = new QLabel(this);
+    followLanguage(subject_, [this](const AppL10n &t) {
+        subject_->setText(message_.subject.isEmpty() ? t.noSubject()
+                                                     : kit::withoutBidiControls(message_.subject));
+    });
     subject_->setObjectName(QStringLiteral("readingSubject"));
     subject_->setTextFormat(Qt::PlainText);
     subject_->setWordWrap(true);
@@ -184,7 +188,19 @@ MessageDetailView::MessageDetailView(const ReadMessageLoaded &state, MessageDeta
         bottomBar_ = buildBottomBar();
         column->addWidget(bottomBar_);
     }
-    rebuildHeader();
+    // The header's lines, its actions, the strips and the attachments read the catalogue when
+    // built: a change of language builds them again. The conversation's rows, built again too,
+    // take the scale back.
+    bool built = false;
+    followLanguage(this, [this, built](const AppL10n &) mutable {
+        rebuildHeader(true, built);
+        if (built) {
+            const QList<AttachmentMeta> shown = std::exchange(shownAttachments_, {});
+            showAttachments(shown);
+            QTimer::singleShot(0, this, [this] { applyTextScale(textScale_); });
+        }
+        built = true;
+    });
     showAttachments(state.offline ? QList<AttachmentMeta>() : state.attachments);
     setDisabledActions(disabled_);
 }
@@ -219,32 +235,33 @@ void MessageDetailView::reserveScrollBar()
 
 QWidget *MessageDetailView::buildTopBar()
 {
-    const AppL10n texts = readingTexts(this);
     auto *bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("readingTopBar"));
     bar->setProperty("role", QStringLiteral("topBar"));
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(8, 4, 8, 4);
     row->setSpacing(4);
-    const QColor ink = palette().color(QPalette::ButtonText);
-    auto *close = new QPushButton(kit::Icons::icon(QStringLiteral("close"), ink, 18), texts.readingClose(),
-                                  bar);
+    auto *close = new QPushButton(bar);
     close->setObjectName(QStringLiteral("readingCloseButton"));
+    setThemedIcon(close, QStringLiteral("close"), 18, QPalette::ButtonText);
+    followLanguage(close, [close](const AppL10n &t) { close->setText(t.readingClose()); });
     close->setProperty("variant", QStringLiteral("text"));
     connect(close, &QPushButton::clicked, this, [this] {
         if (navigate)
             navigate(QStringLiteral("/mail/") + routeSegment(inputs_.folderToken));
     });
     row->addWidget(close);
-    previous_ = new QPushButton(kit::Icons::icon(QStringLiteral("arrow_upward"), ink, 18), QString(), bar);
+    previous_ = new QPushButton(bar);
     previous_->setObjectName(QStringLiteral("readingPreviousButton"));
-    previous_->setToolTip(texts.readingPreviousMessage());
+    setThemedIcon(previous_, QStringLiteral("arrow_upward"), 18, QPalette::ButtonText);
+    followLanguage(previous_, [this](const AppL10n &t) { previous_->setToolTip(t.readingPreviousMessage()); });
     previous_->setProperty("variant", QStringLiteral("text"));
     connect(previous_, &QPushButton::clicked, this, [this] { go(inputs_.siblings.previous); });
     row->addWidget(previous_);
-    next_ = new QPushButton(kit::Icons::icon(QStringLiteral("arrow_downward"), ink, 18), QString(), bar);
+    next_ = new QPushButton(bar);
     next_->setObjectName(QStringLiteral("readingNextButton"));
-    next_->setToolTip(texts.readingNextMessage());
+    setThemedIcon(next_, QStringLiteral("arrow_downward"), 18, QPalette::ButtonText);
+    followLanguage(next_, [this](const AppL10n &t) { next_->setToolTip(t.readingNextMessage()); });
     next_->setProperty("variant", QStringLiteral("text"));
     connect(next_, &QPushButton::clicked, this, [this] { go(inputs_.siblings.next); });
     row->addWidget(next_);
@@ -252,17 +269,14 @@ QWidget *MessageDetailView::buildTopBar()
     if (auto settings = kit::diOrNull<UserSettingsCubit>()) {
         auto *zoom = new QToolButton(bar);
         zoom->setObjectName(QStringLiteral("readingZoomButton"));
-        zoom->setToolTip(texts.readingTextSize());
-        zoom->setIcon(kit::Icons::icon(QStringLiteral("format_size"), ink, 18));
+        setThemedIcon(zoom, QStringLiteral("format_size"), 18, QPalette::ButtonText);
         zoom->setAutoRaise(true);
         zoom->setPopupMode(QToolButton::InstantPopup);
         auto *menu = new QMenu(zoom);
         const QString current = settings->state().messageZoom();
-        const std::pair<QString, QString> entries[] = {{QStringLiteral("normal"), texts.textSizeNormal()},
-                                                       {QStringLiteral("large"), texts.textSizeLarge()},
-                                                       {QStringLiteral("xlarge"), texts.settingsZoomXLarge()}};
-        for (const auto &[value, label] : entries) {
-            QAction *action = menu->addAction(label);
+        for (const QString &value :
+             {QStringLiteral("normal"), QStringLiteral("large"), QStringLiteral("xlarge")}) {
+            QAction *action = menu->addAction(QString());
             action->setObjectName(QStringLiteral("readingZoom_") + value);
             action->setCheckable(true);
             action->setChecked(value == current);
@@ -271,6 +285,13 @@ QWidget *MessageDetailView::buildTopBar()
             });
         }
         zoom->setMenu(menu);
+        followLanguage(zoom, [zoom, menu](const AppL10n &t) {
+            zoom->setToolTip(t.readingTextSize());
+            const QList<QAction *> sizes = menu->actions();
+            const QString labels[] = {t.textSizeNormal(), t.textSizeLarge(), t.settingsZoomXLarge()};
+            for (qsizetype i = 0; i < sizes.size() && i < 3; ++i)
+                sizes.at(i)->setText(labels[i]);
+        });
         row->addWidget(zoom);
     }
     setSiblings(inputs_.siblings);
@@ -332,29 +353,29 @@ void MessageDetailView::applyTextScale(double factor)
 
 QWidget *MessageDetailView::buildBottomBar()
 {
-    const AppL10n texts = readingTexts(this);
     auto *bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("readingBottomBar"));
     bar->setStyleSheet(QStringLiteral("#readingBottomBar { border-top: 1px solid palette(midlight); }"));
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(12, 8, 12, 8);
     row->addStretch(1);
-    const QColor ink = palette().color(QPalette::Link);
-    auto *reply = new QPushButton(kit::Icons::icon(QStringLiteral("reply"), ink, 18), texts.actionReply(),
-                                  bar);
+    auto *reply = new QPushButton(bar);
     reply->setObjectName(QStringLiteral("readingBottomReplyButton"));
+    setThemedIcon(reply, QStringLiteral("reply"), 18, QPalette::Link);
+    followLanguage(reply, [reply](const AppL10n &t) { reply->setText(t.actionReply()); });
     connect(reply, &QPushButton::clicked, this, &MessageDetailView::replyRequested);
     row->addWidget(reply);
-    auto *forward = new QPushButton(kit::Icons::icon(QStringLiteral("forward"), ink, 18),
-                                    texts.actionForward(), bar);
+    auto *forward = new QPushButton(bar);
     forward->setObjectName(QStringLiteral("readingBottomForwardButton"));
+    setThemedIcon(forward, QStringLiteral("forward"), 18, QPalette::Link);
+    followLanguage(forward, [forward](const AppL10n &t) { forward->setText(t.actionForward()); });
     connect(forward, &QPushButton::clicked, this, &MessageDetailView::forwardRequested);
     row->addWidget(forward);
     row->addStretch(1);
     return bar;
 }
 
-void MessageDetailView::rebuildHeader(bool strips)
+void MessageDetailView::rebuildHeader(bool strips, bool fresh)
 {
     const AppL10n texts = readingTexts(this);
     const HeaderLabels labels = headerLabels(message_, inputs_.ownAddress, texts.readingYou());
@@ -364,7 +385,7 @@ void MessageDetailView::rebuildHeader(bool strips)
     actions_->setMessage(message_);
     // The lines stay when they show the same: a flag or the read mark changes the actions
     // only, and a pointer resting on the sender's name keeps its tooltip.
-    const bool keepLines = header_ && header_->shows(labels, avatarText, date);
+    const bool keepLines = !fresh && header_ && header_->shows(labels, avatarText, date);
     if (header_)
         headerExpanded_ = header_->isExpanded();
     // Nothing leaves the column before what replaces it is in and shown: a widget shown

@@ -70,8 +70,9 @@ protected:
 private:
     QWidget *buildTopBar();
     QWidget *buildBottomBar();
-    // The header's lines and actions, and the strips under it too unless `strips` is false.
-    void rebuildHeader(bool strips = true);
+    // The header's lines and actions, and the strips under it too unless `strips` is false;
+    // `fresh` builds the lines again even when they would show the same values.
+    void rebuildHeader(bool strips = true, bool fresh = false);
     void go(const std::optional<QString> &messageId);
     void setDisabledActions(bool disabled);
     void showAttachments(const QList<AttachmentMeta> &attachments);
