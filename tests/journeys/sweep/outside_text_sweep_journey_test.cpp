@@ -48,8 +48,10 @@ using localsuite::Database;
 // A hostile value beginning with `tag`, which the screen's wait looks for.
 QString hostile(const QString &tag)
 {
-    return tag + QStringLiteral(" Invoices\u202Efdp.exe \u2066iso\u2069 \u2067rtl\u2069 \u2068first\u2069 "
-                                "\u202Aemb\u202C Zq<b>x</b><img src=file:///etc/passwd> a\tb\u0001c\r\nd\u001b[31m");
+    return tag
+           + QStringLiteral(
+               " Invoices\u202Efdp.exe \u2066iso\u2069 \u2067rtl\u2069 \u2068first\u2069 "
+               "\u202Aemb\u202C Zq<b>x</b><img src=file:///etc/passwd> a\tb\u0001c\r\nd\u001b[31m");
 }
 
 // The same, a million characters long.
@@ -122,8 +124,10 @@ QString firstId(Database &db, const QString &sql, const QVariantList &binds)
 
 void seedMessages(Seeding &s)
 {
-    const QString inbox = firstId(
-        s.db, QStringLiteral("SELECT id FROM folders WHERE account_id = 'acc-1' AND type = 'INBOX'"), {});
+    const QString inbox = firstId(s.db,
+                                  QStringLiteral(
+                                      "SELECT id FROM folders WHERE account_id = 'acc-1' AND type = 'INBOX'"),
+                                  {});
     s.db.exec(QStringLiteral("INSERT INTO folders (id, account_id, type, name, position, is_system) "
                              "VALUES ('f-sweep-1', 'acc-1', 'CUSTOM', ?, 50, 0), "
                              "('f-sweep-2', 'acc-1', 'CUSTOM', ?, 51, 0)"),
@@ -137,14 +141,17 @@ void seedMessages(Seeding &s)
     const QString chips = QString::fromUtf8(
         QJsonDocument(QJsonArray{hostile(QStringLiteral("Cg1"))}).toJson(QJsonDocument::Compact));
     // The newest two: one with a huge subject, one with a huge preview.
-    s.db.exec(update, {huge(QStringLiteral("Su1")), hostile(QStringLiteral("Fr1")), hostile(QStringLiteral("Pr1")),
-                       chips, s.nowMs, rows.at(0).value(QStringLiteral("id"))});
-    s.db.exec(update, {hostile(QStringLiteral("Su2")), hostile(QStringLiteral("Fr2")),
-                       huge(QStringLiteral("Pr2")), chips, s.nowMs - 60000, rows.at(1).value(QStringLiteral("id"))});
+    s.db.exec(update,
+              {huge(QStringLiteral("Su1")), hostile(QStringLiteral("Fr1")), hostile(QStringLiteral("Pr1")),
+               chips, s.nowMs, rows.at(0).value(QStringLiteral("id"))});
+    s.db.exec(update,
+              {hostile(QStringLiteral("Su2")), hostile(QStringLiteral("Fr2")), huge(QStringLiteral("Pr2")),
+               chips, s.nowMs - 60000, rows.at(1).value(QStringLiteral("id"))});
     // The organisation's people are the mailbox's frequent correspondents: its most frequent one.
-    s.db.exec(QStringLiteral("UPDATE messages SET from_name = ? WHERE account_id = 'acc-1' AND from_address = "
-                             "(SELECT from_address FROM messages WHERE account_id = 'acc-1' AND direction = "
-                             "'INBOUND' GROUP BY from_address ORDER BY count(*) DESC LIMIT 1)"),
+    s.db.exec(QStringLiteral(
+                  "UPDATE messages SET from_name = ? WHERE account_id = 'acc-1' AND from_address = "
+                  "(SELECT from_address FROM messages WHERE account_id = 'acc-1' AND direction = "
+                  "'INBOUND' GROUP BY from_address ORDER BY count(*) DESC LIMIT 1)"),
               {hostile(QStringLiteral("Fr3"))});
 }
 
@@ -171,17 +178,20 @@ void seedCalendar(Seeding &s)
               {hostile(QStringLiteral("Ca1")), s.userId});
     s.db.exec(QStringLiteral("UPDATE calendar_events SET title = ? || ' ' || id, location = ?"),
               {hostile(QStringLiteral("Ev1")), hostile(QStringLiteral("Lo1"))});
-    s.db.exec(QStringLiteral("UPDATE calendar_events SET title = ? WHERE id = (SELECT min(id) FROM calendar_events)"),
+    s.db.exec(QStringLiteral(
+                  "UPDATE calendar_events SET title = ? WHERE id = (SELECT min(id) FROM calendar_events)"),
               {huge(QStringLiteral("Ev2"))});
 }
 
 void seedDrive(Seeding &s)
 {
-    s.db.exec(QStringLiteral("UPDATE drive_items SET name = ? || ' ' || id || substr(name, instr(name, '.')) "
-                             "WHERE drive_id IN (SELECT id FROM drives WHERE user_id = ?) AND parent_id IS NOT NULL"),
+    s.db.exec(QStringLiteral(
+                  "UPDATE drive_items SET name = ? || ' ' || id || substr(name, instr(name, '.')) "
+                  "WHERE drive_id IN (SELECT id FROM drives WHERE user_id = ?) AND parent_id IS NOT NULL"),
               {hostile(QStringLiteral("Dr1")), s.userId});
-    s.db.exec(QStringLiteral("UPDATE drive_items SET name = ? WHERE id = (SELECT min(id) FROM drive_items WHERE "
-                             "parent_id IS NOT NULL AND drive_id IN (SELECT id FROM drives WHERE user_id = ?))"),
+    s.db.exec(QStringLiteral(
+                  "UPDATE drive_items SET name = ? WHERE id = (SELECT min(id) FROM drive_items WHERE "
+                  "parent_id IS NOT NULL AND drive_id IN (SELECT id FROM drives WHERE user_id = ?))"),
               {huge(QStringLiteral("Dr2")), s.userId});
 }
 
@@ -189,7 +199,8 @@ const QList<Screen> &screens()
 {
     static const QList<Screen> table{
         {"folders, message list, preview and categories", seedMessages,
-         [] { return fromRail(QStringLiteral("railMail")); }, QStringLiteral("mailShell"), QStringLiteral("Su2")},
+         [] { return fromRail(QStringLiteral("railMail")); }, QStringLiteral("mailShell"),
+         QStringLiteral("Su2")},
         {"organisation people", nullptr, [] { return fromRail(QStringLiteral("railOrganisation")); },
          QStringLiteral("orgExplorerScreen"), QStringLiteral("Fr")},
         {"contacts", seedContacts, [] { return fromRail(QStringLiteral("railContacts")); },
@@ -210,16 +221,19 @@ const QList<Screen> &screens()
          QStringLiteral("rulesScreen"), QStringLiteral("Ru1")},
         {"template picker",
          [](Seeding &s) {
-             s.db.exec(QStringLiteral("INSERT INTO mail_templates (id, user_id, name, subject, body, position) "
-                                      "VALUES ('tpl-sweep-1', ?, ?, ?, 'Body', 98), ('tpl-sweep-2', ?, ?, ?, 'Body', 99)"),
-                       {s.userId, hostile(QStringLiteral("Tp1")), hostile(QStringLiteral("Ts1")), s.userId,
-                        huge(QStringLiteral("Tp2")), huge(QStringLiteral("Ts2"))});
+             s.db.exec(
+                 QStringLiteral(
+                     "INSERT INTO mail_templates (id, user_id, name, subject, body, position) "
+                     "VALUES ('tpl-sweep-1', ?, ?, ?, 'Body', 98), ('tpl-sweep-2', ?, ?, ?, 'Body', 99)"),
+                 {s.userId, hostile(QStringLiteral("Tp1")), hostile(QStringLiteral("Ts1")), s.userId,
+                  huge(QStringLiteral("Tp2")), huge(QStringLiteral("Ts2"))});
          },
          [] {
              if (!fromRail(QStringLiteral("railMail")))
                  return false;
              QWidget *newButton = J::find(QStringLiteral("ribbonComposeButton"));
-             auto *chevron = newButton ? newButton->findChild<QAbstractButton *>(QStringLiteral("ribbonSplitChevron"))
+             auto *chevron = newButton ? newButton->findChild<QAbstractButton *>(
+                                 QStringLiteral("ribbonSplitChevron"))
                                        : nullptr;
              if (!chevron || !J::waitFor([chevron] { return chevron->isEnabled(); }) || !J::click(chevron)
                  || !J::waitFor([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()); }))
@@ -237,11 +251,13 @@ const QList<Screen> &screens()
              s.db.exec(QStringLiteral("UPDATE account_history_imports SET last_error = ?"),
                        {hostile(QStringLiteral("Im1"))});
          },
-         [] { return settingsEntry(-1, -1); }, QStringLiteral("connectedAccountsSection"), QStringLiteral("Im1")},
+         [] { return settingsEntry(-1, -1); }, QStringLiteral("connectedAccountsSection"),
+         QStringLiteral("Im1")},
         {"trusted senders",
          [](Seeding &s) {
-             s.db.exec(QStringLiteral("INSERT INTO trusted_senders (id, user_id, kind, value, position) "
-                                      "VALUES ('ts-sweep-1', ?, 'ADDRESS', ?, 98), ('ts-sweep-2', ?, 'DOMAIN', ?, 99)"),
+             s.db.exec(QStringLiteral(
+                           "INSERT INTO trusted_senders (id, user_id, kind, value, position) "
+                           "VALUES ('ts-sweep-1', ?, 'ADDRESS', ?, 98), ('ts-sweep-2', ?, 'DOMAIN', ?, 99)"),
                        {s.userId, hostile(QStringLiteral("Tr1")), s.userId, hostile(QStringLiteral("Tr2"))});
          },
          [] { return settingsEntry(1, 3); }, QStringLiteral("trustedSendersSection"), QStringLiteral("Tr1")},
@@ -249,8 +265,9 @@ const QList<Screen> &screens()
          QStringLiteral("Ru1")},
         {"mail domains",
          [](Seeding &s) {
-             s.db.exec(QStringLiteral("INSERT INTO mail_domains (id, user_id, domain, status, created_at, position) "
-                                      "VALUES ('md-sweep', ?, ?, 'PENDING', '2026-01-01T00:00:00Z', 99)"),
+             s.db.exec(QStringLiteral(
+                           "INSERT INTO mail_domains (id, user_id, domain, status, created_at, position) "
+                           "VALUES ('md-sweep', ?, ?, 'PENDING', '2026-01-01T00:00:00Z', 99)"),
                        {s.userId, hostile(QStringLiteral("Do1"))});
          },
          [] { return settingsEntry(2, 0); }, QStringLiteral("mailDomainsSection"), QStringLiteral("Do1")},
@@ -277,11 +294,16 @@ class OutsideTextSweepJourneyTest : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        journey = std::make_unique<JourneyHarness>();
+        // The server beside the window rather than between its frames: its own work on the huge
+        // values is not the window's stall.
+        JourneyHarness::Options options;
+        options.serverOnItsOwnThread = true;
+        journey = std::make_unique<JourneyHarness>(options);
         journey->server().onServer([](localsuite::LocalSuiteServer &server) {
             Seeding seeding{server.db(),
                             server.db()
-                                .scalar(QStringLiteral("SELECT id FROM users WHERE email = 'demo@example.test'"))
+                                .scalar(
+                                    QStringLiteral("SELECT id FROM users WHERE email = 'demo@example.test'"))
                                 .toString(),
                             server.now().toMSecsSinceEpoch()};
             for (const Screen &screen : screens())
@@ -328,7 +350,8 @@ private Q_SLOTS:
         for (const QString &finding : findings)
             qWarning("%s", qPrintable(finding));
         QVERIFY2(findings.isEmpty(), qPrintable(QStringLiteral("%1 findings, above").arg(findings.size())));
-        QVERIFY2(stalled < kLongestStallMs, qPrintable(QStringLiteral("the window stopped answering for %1 ms").arg(stalled)));
+        QVERIFY2(stalled < kLongestStallMs,
+                 qPrintable(QStringLiteral("the window stopped answering for %1 ms").arg(stalled)));
     }
 };
 
