@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/check-layers.sh
 scripts/check-coawait-temporaries.sh
+scripts/check-stylesheet-selectors.sh
 scripts/format.sh --check
 dir=${REZADAZED_TEST_BUILD:-build-test}
 # CI builds from scratch: compiling each target as one unit there saves most of the build. A
