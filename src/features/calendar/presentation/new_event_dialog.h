@@ -64,6 +64,7 @@ private:
     void setBusy(bool busy);
     void lockUnsentFields();
     void setError(const QString &text);
+    QString titleValue() const;
     std::pair<QDateTime, QDateTime> newEventTimes() const;
     std::pair<QDateTime, QDateTime> editedTimes() const;
 
