@@ -9,6 +9,7 @@ scripts/check-layers.sh
 scripts/check-coawait-temporaries.sh
 scripts/check-dialog-writes.sh
 scripts/check-empty-catch.sh
+scripts/check-stylesheet-selectors.sh
 scripts/format.sh --check
 dir=${REZADAZED_TEST_BUILD:-build-test}
 # CI builds from scratch: compiling each target as one unit there saves most of the build. A

@@ -2,13 +2,32 @@
 
 #include "kit/safe_html/untrusted_text.h"
 
+#include <algorithm>
+
+namespace {
+
+bool breaksLine(QChar c)
+{
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t');
+}
+
+} // namespace
+
 QString RowListModel::cleaned(const QString &text)
 {
-    QString kept = kit::withoutBidiControlsCapped(text, kMaxChars);
-    for (QChar &c : kept)
-        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t'))
-            c = QLatin1Char(' ');
-    return kept;
+    const QString kept = kit::withoutBidiControlsCapped(text, kMaxChars);
+    // Most texts hold no break: they are returned as they are, not copied.
+    if (std::none_of(kept.cbegin(), kept.cend(), breaksLine))
+        return kept;
+    QString line;
+    line.reserve(kept.size());
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        // A CR LF is one break, shown as one space.
+        if (kept.at(i) == QLatin1Char('\r') && i + 1 < kept.size() && kept.at(i + 1) == QLatin1Char('\n'))
+            continue;
+        line += breaksLine(kept.at(i)) ? QLatin1Char(' ') : kept.at(i);
+    }
+    return line;
 }
 
 void RowListModel::setRows(QList<RowEntry> rows)

@@ -1237,6 +1237,43 @@ private Q_SLOTS:
         QCOMPARE(body.value(QStringLiteral("title")).toString(), shown->title);
     }
 
+    // Titles holding a right-to-left override show without it in the dialog; Save with the
+    // title untouched stores it back as it came, override included.
+    void untouchedTitleIsStoredAsItCame()
+    {
+        journey = std::make_unique<JourneyHarness>();
+        const QString crafted = QStringLiteral("Review ") + QChar(0x202E) + QStringLiteral("fdp.exe ");
+        journey->server().server().db().exec(QStringLiteral("UPDATE calendar_events SET title = ? || id"),
+                                             {crafted});
+        QVERIFY(openCalendar());
+        QVERIFY(JourneyHarness::waitFor([] { return calendarEditableChip().has_value(); }));
+        const CalendarOccurrence shown = *calendarEditableChip();
+        QCOMPARE(shown.title, crafted + shown.eventId);
+        QVERIFY(JourneyHarness::click(calendarChip(shown.eventId)));
+        QVERIFY(JourneyHarness::waitFor(
+            [] { return JourneyHarness::find(QStringLiteral("calendarEventDialog")); }));
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarEventEdit")));
+        QVERIFY(
+            JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("newEventDialog")); }));
+        QCOMPARE(JourneyHarness::find<QLineEdit>(QStringLiteral("newEventTitle"))->text(),
+                 QStringLiteral("Review fdp.exe ") + shown.eventId);
+        journey->server().clearRequests();
+        QVERIFY(JourneyHarness::click(QStringLiteral("newEventSave")));
+        QVERIFY(
+            JourneyHarness::waitFor([] { return !JourneyHarness::find(QStringLiteral("newEventDialog")); }));
+        QVERIFY(JourneyHarness::waitFor([this] {
+            return !calendarRequests(*journey, QStringLiteral("PATCH"),
+                                     QStringLiteral("/api/v1/calendar/events/"))
+                        .isEmpty();
+        }));
+        const auto stored
+            = journey->server().server().db().one(QStringLiteral(
+                                                      "SELECT title FROM calendar_events WHERE id = ?"),
+                                                  {shown.eventId});
+        QVERIFY(stored);
+        QCOMPARE(stored->value(QStringLiteral("title")).toString(), crafted + shown.eventId);
+    }
+
     // "Next month" fails to load; Retry on the error view loads that month again, not the
     // current one.
     void retryLoadsTheMonthThatFailed()

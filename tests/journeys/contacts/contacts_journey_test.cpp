@@ -250,6 +250,68 @@ private Q_SLOTS:
         J::saveScreenshot(QStringLiteral("contacts-saved-after-failure"));
     }
 
+    // A card whose texts hold bidi controls: the editor shows them without, and Save with
+    // nothing changed stores every field back as it came, controls included.
+    void untouchedCardIsStoredAsItCame()
+    {
+        const QString rlo(QChar(0x202E));
+        const QString address = QStringLiteral("crafted@example.test");
+        QJsonObject card{{QStringLiteral("emailAddress"), address},
+                         {QStringLiteral("firstName"), QStringLiteral("Ann") + rlo + QStringLiteral("eiv")},
+                         {QStringLiteral("lastName"),
+                          QStringLiteral("Lee") + QChar(0x2067) + QStringLiteral("x")},
+                         {QStringLiteral("addressType"), QStringLiteral("Bureau")},
+                         {QStringLiteral("birthday"), QJsonValue::Null},
+                         {QStringLiteral("anniversary"), QJsonValue::Null},
+                         {QStringLiteral("favorite"), false}};
+        card.insert(QStringLiteral("displayName"), card.value(QStringLiteral("firstName")).toString()
+                                                       + QLatin1Char(' ')
+                                                       + card.value(QStringLiteral("lastName")).toString());
+        for (const char *key : {"phoneWork", "category", "company", "jobTitle", "department", "officeLocation",
+                                "companyPhonetic", "addressStreet", "addressCity", "addressRegion",
+                                "addressCountry", "addressPostcode", "partnerName", "website", "notes"})
+            card.insert(QLatin1String(key), QLatin1String(key) + rlo + QStringLiteral("fdp.exe"));
+        journey_->server()
+            .server()
+            .db()
+            .exec(QStringLiteral(
+                      "INSERT INTO contacts (id, account_id, email_lower, deleted, favorite, card, position) "
+                      "VALUES ('ct-crafted', 'acc-1', ?, 0, 0, ?, 99999)"),
+                  {address, QString::fromUtf8(QJsonDocument(card).toJson(QJsonDocument::Compact))});
+
+        QVERIFY(openContacts());
+        QVERIFY(J::waitFor([&] { return rowOfAddress(address) >= 0; }));
+        ContactsListView *list = contactsList();
+        const int row = rowOfAddress(address);
+        list->scrollTo(list->contactsModel()->index(row));
+        QVERIFY(J::click(list->viewport(), {}, list->rowRect(row).center() - QPoint(100, 0)));
+        QVERIFY(J::click(QStringLiteral("ribbonEditContact")));
+        QVERIFY(J::waitFor([] { return J::find(QStringLiteral("contactEditorDialog")); }));
+        QCOMPARE(J::find<QLineEdit>(QStringLiteral("contactFirstNameField"))->text(),
+                 QStringLiteral("Anneiv"));
+        // On a section not shown yet.
+        QCOMPARE(J::find(QStringLiteral("contactEditorDialog"))
+                     ->findChild<QLineEdit *>(QStringLiteral("contactCompanyField"))
+                     ->text(),
+                 QStringLiteral("companyfdp.exe"));
+        journey_->server().clearRequests();
+        QVERIFY(J::click(QStringLiteral("saveContactButton")));
+        QVERIFY(J::waitFor([] { return !J::find(QStringLiteral("contactEditorDialog")); }));
+        QVERIFY(J::waitFor([this] {
+            for (const auto &r : journey_->server().requests())
+                if (r.method == u"PUT" && r.status == 200)
+                    return true;
+            return false;
+        }));
+        const auto stored = journey_->server().server().db().one(
+            QStringLiteral("SELECT card FROM contacts WHERE id = 'ct-crafted'"));
+        QVERIFY(stored);
+        const QJsonObject saved = QJsonDocument::fromJson(stored->value(QStringLiteral("card")).toByteArray())
+                                      .object();
+        for (auto it = card.constBegin(); it != card.constEnd(); ++it)
+            QVERIFY2(saved.value(it.key()) == it.value(), qPrintable(it.key()));
+    }
+
     // The row's actions are buttons: the pointer shows them on its row with their names and
     // tooltips, and from the keyboard Tab walks from the list onto the current row's buttons.
     void rowActionsAreButtonsReachedByTab()

@@ -40,6 +40,9 @@ public:
     OutlinedBox(QWidget *child, const QString &name, bool lowestSurface) : lowestSurface_(lowestSurface)
     {
         setObjectName(name);
+        // Its sheet selects it by this property, so that the rule reaches none of the child's
+        // frames and no name is written into the sheet.
+        setProperty("outlinedBox", true);
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(2, 2, 2, 2);
         row->addWidget(child);
@@ -61,8 +64,9 @@ private:
         const QString background = lowestSurface_ ? QStringLiteral(" background: %1;")
                                                         .arg(colors.surfaceContainerLowest.name())
                                                   : QString();
-        const QString sheet = QStringLiteral("QFrame#%1 { border: 1px solid %2; border-radius: 6px;%3 }")
-                                  .arg(objectName(), colors.outlineVariant.name(), background);
+        const QString sheet = QStringLiteral("QFrame[outlinedBox=\"true\"] { border: 1px solid %1; "
+                                             "border-radius: 6px;%2 }")
+                                  .arg(colors.outlineVariant.name(), background);
         // Setting the same sheet again would restyle the box, and tell it again.
         if (sheet != styleSheet())
             setStyleSheet(sheet);

@@ -809,15 +809,18 @@ void AddAccountDialog::render()
     // OAuth and manual pages.
     if (s.provider) {
         const DiscoveredProvider &p = *s.provider;
+        // The provider's name and the address come from the server: cleaned once, for every
+        // text of the page that shows them.
         const QString name = p.provider == QLatin1String("Microsoft") ? QStringLiteral("Microsoft 365")
                              : p.provider == QLatin1String("Google")  ? QStringLiteral("Gmail")
-                                                                      : p.provider;
-        oauthTitle_->setText(t.addAccountOAuthTitle(kit::withoutBidiControls(name)));
-        oauthAddress_->setText(p.emailAddress);
+                                                                      : kit::withoutBidiControls(p.provider);
+        const QString address = kit::withoutBidiControls(p.emailAddress);
+        oauthTitle_->setText(t.addAccountOAuthTitle(name));
+        oauthAddress_->setText(address);
         oauthBody_->setText(p.oauthAvailable ? t.addAccountOAuthBody() : t.addAccountOAuthUnavailable(name));
         appPassword_->setVisible(p.imapHost.has_value());
         oauthContinue_->setVisible(p.oauthAvailable);
-        manualAddress_->setText(p.emailAddress);
+        manualAddress_->setText(address);
         nowhereBanner_->setVisible(p.manualConfigRequired && !p.imapHost && !p.smtpHost);
     } else {
         nowhereBanner_->setVisible(false);

@@ -682,10 +682,13 @@ void AddAccountScreen::render()
     setPrimary(continue_, t.addAccountContinue(), {}, busy);
 
     // OAuth section.
-    const QString name = state.provider ? state.provider->provider : QString();
-    const QString providerAddress = state.provider ? state.provider->emailAddress : QString();
+    // The provider's name and the address come from the server: cleaned once, for every text
+    // of the page that shows them.
+    const QString name = state.provider ? kit::withoutBidiControls(state.provider->provider) : QString();
+    const QString providerAddress = state.provider ? kit::withoutBidiControls(state.provider->emailAddress)
+                                                   : QString();
     oauthAddress_->setText(providerAddress);
-    oauthDetected_->setText(t.addAccountDetectedProvider(kit::withoutBidiControls(name)));
+    oauthDetected_->setText(t.addAccountDetectedProvider(name));
     const bool oauthAvailable = state.provider && state.provider->oauthAvailable;
     oauthBody_->setText(oauthAvailable ? t.addAccountScreenOAuthBody(name)
                                        : t.addAccountScreenOAuthUnavailable(name));
@@ -732,7 +735,8 @@ void AddAccountScreen::render()
         ->setText(t.addAccountScreenPasswordNote());
 
     // Consent section.
-    const QString addedAddress = state.added ? state.added->emailAddress : QString();
+    const QString addedAddress = state.added ? kit::withoutBidiControls(state.added->emailAddress)
+                                             : QString();
     consent_->findChild<QLabel *>(QStringLiteral("addAccountConsentTitle"))
         ->setText(t.addAccountScreenConsentTitle());
     consentBody_->setText(t.addAccountScreenConsentBody(addedAddress));

@@ -3,6 +3,7 @@
 
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/sideways_band.h"
+#include "core/widgets/stored_text_field.h"
 #include "core/widgets/theme_roles.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/account/presentation/contact_section_entry.h"
@@ -495,27 +496,39 @@ QWidget *ContactEditorDialog::buildActions()
 
 void ContactEditorDialog::fillFields()
 {
-    // A card typed before a failed save comes back as it was typed; otherwise the stored card,
-    // names split out of the display name when it has none.
-    const std::optional<Contact> &shown = typed_ ? typed_ : existing_;
-    QString first = shown ? shown->firstName.value_or(QString()) : QString();
-    QString last = shown ? shown->lastName.value_or(QString()) : QString();
-    if (!typed_ && (!existing_ || (!existing_->firstName && !existing_->lastName))) {
-        const auto split = splitDisplayName(existing_ ? existing_->displayName : std::nullopt);
-        first = split.first;
-        last = split.second;
-    }
-    // The card as the server holds it is outside text; what the person typed comes back as typed.
-    const auto entering = [this](const QString &text) {
-        return typed_ ? text : kit::withoutBidiControls(text);
+    // The stored card shows without its bidi controls, and a field left as it showed is saved
+    // back as stored. A card typed before a failed save comes back as it was typed, except where
+    // it still holds the stored value; names are split out of the display name when the card
+    // has none.
+    const auto names = [](const std::optional<Contact> &card, bool split) {
+        if (split)
+            return splitDisplayName(card ? card->displayName : std::nullopt);
+        return QPair<QString, QString>(card ? card->firstName.value_or(QString()) : QString(),
+                                       card ? card->lastName.value_or(QString()) : QString());
     };
-    const auto value = [&shown, &entering](const std::optional<QString> Contact::*member) {
-        return shown ? entering(((*shown).*member).value_or(QString())) : QString();
+    const bool splitStored = !existing_ || (!existing_->firstName && !existing_->lastName);
+    const QPair<QString, QString> stored = names(existing_, splitStored);
+    const std::optional<QPair<QString, QString>> typed = typed_ ? std::optional(names(typed_, false))
+                                                                : std::nullopt;
+    const auto put = [](QLineEdit *edit, const QString &storedValue,
+                        const std::optional<QString> &typedValue) {
+        if (typedValue && *typedValue != storedValue)
+            edit->setText(*typedValue);
+        else
+            showStoredText(edit, storedValue);
     };
-    fields_.value(QStringLiteral("firstName"))->setText(entering(first));
-    fields_.value(QStringLiteral("lastName"))->setText(entering(last));
-    fields_.value(QStringLiteral("email"))->setText(shown ? entering(shown->emailAddress) : QString());
-    const QPair<const char *, const std::optional<QString> Contact::*> others[] = {
+    const auto typedOf = [this](auto member) -> std::optional<QString> {
+        if (!typed_)
+            return std::nullopt;
+        return member(*typed_);
+    };
+    put(fields_.value(QStringLiteral("firstName")), stored.first,
+        typed ? std::optional(typed->first) : std::nullopt);
+    put(fields_.value(QStringLiteral("lastName")), stored.second,
+        typed ? std::optional(typed->second) : std::nullopt);
+    put(fields_.value(QStringLiteral("email")), existing_ ? existing_->emailAddress : QString(),
+        typedOf([](const Contact &c) { return c.emailAddress; }));
+    const QPair<const char *, std::optional<QString> Contact::*> others[] = {
         {"phoneWork", &Contact::phoneWork},
         {"category", &Contact::category},
         {"company", &Contact::company},
@@ -531,9 +544,20 @@ void ContactEditorDialog::fillFields()
         {"partnerName", &Contact::partnerName},
         {"website", &Contact::website},
     };
-    for (const auto &[key, member] : others)
-        fields_.value(QLatin1String(key))->setText(value(member));
-    notes_->setPlainText(value(&Contact::notes));
+    const auto storedOf = [this](std::optional<QString> Contact::*member) {
+        return existing_ ? ((*existing_).*member).value_or(QString()) : QString();
+    };
+    for (const auto &other : others) {
+        const auto member = other.second;
+        put(fields_.value(QLatin1String(other.first)), storedOf(member),
+            typedOf([member](const Contact &c) { return (c.*member).value_or(QString()); }));
+    }
+    const std::optional<QString> typedNotes = typedOf(
+        [](const Contact &c) { return c.notes.value_or(QString()); });
+    if (typedNotes && *typedNotes != storedOf(&Contact::notes))
+        notes_->setPlainText(*typedNotes);
+    else
+        showStoredText(notes_, storedOf(&Contact::notes));
 }
 
 void ContactEditorDialog::setSection(ContactSection section)
@@ -655,8 +679,11 @@ void ContactEditorDialog::layOutActions()
 
 std::optional<QString> ContactEditorDialog::valueOf(const QString &key) const
 {
-    const QString text = kit::trimmedBlank(key == u"notes" ? notes_->toPlainText()
-                                                           : fields_.value(key)->text());
+    const bool notes = key == u"notes";
+    const std::optional<QString> kept = notes ? unchangedStoredText(notes_)
+                                              : unchangedStoredText(fields_.value(key));
+    const QString text = kept ? *kept
+                              : kit::trimmedBlank(notes ? notes_->toPlainText() : fields_.value(key)->text());
     if (text.isEmpty())
         return std::nullopt;
     return text;

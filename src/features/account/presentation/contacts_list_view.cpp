@@ -1,6 +1,7 @@
 #include "features/account/presentation/contacts_list_view.h"
 
 #include "core/widgets/dialog_page.h"
+#include "core/widgets/row_list_model.h"
 #include "core/widgets/sender_avatar.h"
 #include "core/widgets/theme_roles.h"
 #include "kit/icons.h"
@@ -20,6 +21,11 @@ void ContactsListModel::setContacts(QList<Contact> contacts)
 {
     beginResetModel();
     contacts_ = std::move(contacts);
+    shown_.clear();
+    shown_.reserve(contacts_.size());
+    for (const Contact &c : std::as_const(contacts_))
+        shown_.append(
+            {RowListModel::cleaned(c.label()), RowListModel::cleaned(c.subtitle().value_or(QString()))});
     endResetModel();
 }
 
@@ -32,15 +38,14 @@ QVariant ContactsListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= contacts_.size())
         return {};
-    const Contact &c = contacts_.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        return c.label();
+        return shown_.at(index.row()).label;
     case SubtitleRole:
-        return c.subtitle().value_or(QString());
+        return shown_.at(index.row()).subtitle;
     case IdRole:
-        return c.id;
+        return contacts_.at(index.row()).id;
     default:
         return {};
     }
@@ -82,7 +87,7 @@ public:
             hover.setAlphaF(0.04);
             p->fillRect(r, hover);
         }
-        const QString label = kit::withoutBidiControls(index.data(Qt::DisplayRole).toString());
+        const QString label = index.data(Qt::DisplayRole).toString();
         const int avatar = 32;
         const QRect circle(r.left() + 16, r.center().y() - avatar / 2, avatar, avatar);
         QColor color(SenderAvatar::kPalette[qHash(label.toLower()) % 6]);

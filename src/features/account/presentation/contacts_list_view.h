@@ -24,7 +24,14 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
 
 private:
+    // A card's texts as its row shows them: one line each, without bidi controls.
+    struct Shown {
+        QString label;
+        QString subtitle;
+    };
+
     QList<Contact> contacts_;
+    QList<Shown> shown_; // card for card
 };
 
 class ContactsListView : public QListView {

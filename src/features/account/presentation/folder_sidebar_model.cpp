@@ -1,5 +1,6 @@
 #include "features/account/presentation/folder_sidebar_model.h"
 
+#include "core/widgets/row_list_model.h"
 #include "features/account/application/folder_list_cubit.h"
 #include "features/account/presentation/folder_label.h"
 
@@ -53,6 +54,7 @@ void FolderSidebarModel::setSelectedToken(const std::optional<QString> &token)
 void FolderSidebarModel::setTexts(const AppL10n &texts)
 {
     texts_ = texts;
+    takeLabels();
     if (!rows_.isEmpty())
         Q_EMIT dataChanged(index(0), index(int(rows_.size()) - 1));
 }
@@ -92,8 +94,17 @@ void FolderSidebarModel::rebuild()
 {
     beginResetModel();
     rows_ = folderPaneRows(folders_, favoritesExpanded_, foldersExpanded_, outboxWaiting_);
+    takeLabels();
     dropTarget_ = -1;
     endResetModel();
+}
+
+void FolderSidebarModel::takeLabels()
+{
+    labels_.clear();
+    labels_.reserve(rows_.size());
+    for (int row = 0; row < rows_.size(); ++row)
+        labels_ << labelOf(row);
 }
 
 int FolderSidebarModel::rowCount(const QModelIndex &parent) const
@@ -129,15 +140,21 @@ bool FolderSidebarModel::isSelected(int row) const
 
 QString FolderSidebarModel::label(int row) const
 {
+    return labels_.value(row);
+}
+
+// Folder names and the account's address come from the server: kept as rows show outside text.
+QString FolderSidebarModel::labelOf(int row) const
+{
     const FolderPaneRow &r = rows_.at(row);
     switch (r.kind) {
     case FolderPaneRow::FavoritesHeader:
         return texts_.folderFavorites();
     case FolderPaneRow::FoldersHeader:
-        return headerTitle_.value_or(texts_.folderSectionTitle());
+        return headerTitle_ ? RowListModel::cleaned(*headerTitle_) : texts_.folderSectionTitle();
     case FolderPaneRow::FavoriteTile:
     case FolderPaneRow::FolderTile:
-        return folderLabel(texts_, *r.folder, r.depth);
+        return RowListModel::cleaned(folderLabel(texts_, *r.folder, r.depth));
     case FolderPaneRow::PlaceholderTile:
         return placeholderLabel(texts_, r.placeholder);
     case FolderPaneRow::SnoozedLink:

@@ -62,10 +62,13 @@ public:
 
 private:
     void rebuild();
+    void takeLabels();
+    QString labelOf(int row) const;
     QString key(int row) const;
 
     QList<Folder> folders_;
     std::optional<QString> headerTitle_;
+    QStringList labels_;                   // row for row, as shown
     std::optional<QString> selectedToken_; // upper-cased
     AppL10n texts_ = AppL10nEn();
     bool favoritesExpanded_ = true;

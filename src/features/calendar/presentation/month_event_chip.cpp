@@ -47,7 +47,9 @@ void MonthEventChip::setOccurrence(const CalendarOccurrence &occurrence)
     occurrence_ = occurrence;
     setObjectName(QStringLiteral("calendarEvent-") + occurrence.eventId);
     // Not the button's text: an "&" in a title would make a keyboard shortcut of it.
-    setAccessibleName(timePrefix(occurrence) + kit::withoutBidiControls(occurrence.title));
+    // More characters than a chip shows at its widest.
+    shownTitle_ = kit::withoutBidiControlsCapped(occurrence.title, 1000);
+    setAccessibleName(timePrefix(occurrence) + shownTitle_);
     update();
 }
 
@@ -102,8 +104,7 @@ void MonthEventChip::paintEvent(QPaintEvent *)
     p.setPen(roles.onSurface);
     const int used = fm.horizontalAdvance(prefix);
     p.drawText(textArea.adjusted(used, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetrics(titleFont).elidedText(kit::withoutBidiControls(o.title), Qt::ElideRight,
-                                                  textArea.width() - used));
+               QFontMetrics(titleFont).elidedText(shownTitle_, Qt::ElideRight, textArea.width() - used));
     p.restore();
     if (tentative) {
         QColor dash = roles.primary;

@@ -29,4 +29,7 @@ protected:
 
 private:
     CalendarOccurrence occurrence_;
+    // The title as shown: cleaned and capped once, so that a huge one costs no more per paint
+    // than a long one.
+    QString shownTitle_;
 };

@@ -5,6 +5,7 @@
 #include "core/error/app_error_text.h"
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/progress_ring.h"
+#include "core/widgets/stored_text_field.h"
 #include "core/widgets/theme_roles.h"
 #include "core/widgets/unchangeable_field.h"
 #include "core/widgets/wrap_layout.h"
@@ -213,7 +214,7 @@ void NewEventDialog::buildFields()
     auto *column = static_cast<QVBoxLayout *>(layout());
     title_ = field(QStringLiteral("newEventTitle"), texts.calendarAjouterTitre(), this);
     if (existing_)
-        title_->setText(kit::withoutBidiControls(existing_->title));
+        showStoredText(title_, existing_->title);
     column->addWidget(title_);
     attendees_ = field(QStringLiteral("newEventAttendees"), texts.calendarInviterParticipants(), this);
     column->addWidget(attendees_);
@@ -238,7 +239,7 @@ void NewEventDialog::buildFields()
 
     location_ = field(QStringLiteral("newEventLocation"), texts.calendarAjouterLieu(), this);
     if (existing_ && existing_->location)
-        location_->setText(kit::withoutBidiControls(*existing_->location));
+        showStoredText(location_, *existing_->location);
     column->addWidget(location_);
     categories_ = field(QStringLiteral("newEventCategories"), texts.calendarCategories(), this);
     column->addWidget(categories_);
@@ -407,6 +408,15 @@ void NewEventDialog::pickTime(bool forStart)
     }(this, forStart);
 }
 
+// The stored title as it came while it shows untouched (its bidi controls kept), else as typed.
+QString NewEventDialog::titleValue() const
+{
+    if (const std::optional<QString> kept = unchangedStoredText(title_);
+        kept && !kit::trimmedBlank(*kept).isEmpty())
+        return *kept;
+    return kit::trimmedBlank(title_->text());
+}
+
 std::pair<QDateTime, QDateTime> NewEventDialog::newEventTimes() const
 {
     if (allDay_) {
@@ -449,7 +459,7 @@ void NewEventDialog::save()
     if (busy_)
         return;
     const AppL10n &texts = texts_;
-    const QString title = kit::trimmedBlank(title_->text());
+    const QString title = titleValue();
     if (title.isEmpty()) {
         setError(texts.calendarDonnezTitre());
         return;

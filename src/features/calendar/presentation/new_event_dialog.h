@@ -74,6 +74,7 @@ private:
     void refreshDateRow();
     void setBusy(bool busy);
     void lockUnsentFields();
+    QString titleValue() const;
     std::pair<QDateTime, QDateTime> newEventTimes() const;
     std::pair<QDateTime, QDateTime> editedTimes() const;
 

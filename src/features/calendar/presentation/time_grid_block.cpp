@@ -34,8 +34,9 @@ void TimeGridBlock::setOccurrence(const CalendarOccurrence &occurrence)
     occurrence_ = occurrence;
     setObjectName(QStringLiteral("timeGridEvent-") + occurrence.eventId);
     // Not the button's text: an "&" in a title would make a keyboard shortcut of it.
-    const QString title = kit::withoutBidiControls(occurrence.title);
-    setAccessibleName(occurrence.allDay ? title : title + QLatin1Char(' ') + timesOf(occurrence));
+    // More characters than a block shows at its largest.
+    shownTitle_ = kit::withoutBidiControlsCapped(occurrence.title, 1000);
+    setAccessibleName(occurrence.allDay ? shownTitle_ : shownTitle_ + QLatin1Char(' ') + timesOf(occurrence));
     update();
 }
 
@@ -75,7 +76,7 @@ void TimeGridBlock::paintEvent(QPaintEvent *)
     const QFontMetrics fm(titleFont);
     const int lines = dense_ ? 1 : 2;
     int y = content.top();
-    QString rest = kit::withoutBidiControls(o.title);
+    QString rest = shownTitle_;
     for (int i = 0; i < lines && !rest.isEmpty() && y + fm.height() <= content.bottom() + fm.height(); ++i) {
         QString line = rest;
         if (i == lines - 1 || fm.horizontalAdvance(rest) <= content.width()) {

@@ -23,4 +23,7 @@ protected:
 private:
     bool dense_;
     CalendarOccurrence occurrence_;
+    // The title as shown: cleaned and capped once, so that a huge one costs no more per paint
+    // (its lines are measured character by character) than a long one.
+    QString shownTitle_;
 };

@@ -58,8 +58,19 @@ FilesTableModel::FilesTableModel(QStringList headings, bool restoreColumn, QObje
 
 void FilesTableModel::setRows(QList<FilesTableRow> rows)
 {
+    // More characters than a cell shows at its widest.
+    constexpr int kShownChars = 1000;
+    QList<Shown> shown;
+    shown.reserve(rows.size());
+    for (FilesTableRow &row : rows) {
+        shown.append({kit::withoutBidiControlsCapped(row.item.name, kShownChars),
+                      kit::withoutBidiControlsCapped(row.item.path.value_or(QString()), kShownChars)});
+        for (QString &cell : row.cells)
+            cell = kit::withoutBidiControlsCapped(cell, kShownChars);
+    }
     beginResetModel();
     rows_ = std::move(rows);
+    shown_ = std::move(shown);
     endResetModel();
 }
 
@@ -81,7 +92,7 @@ QVariant FilesTableModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         if (index.column() == 0)
-            return row.item.name;
+            return shown_.at(index.row()).name;
         if (index.column() == restoreColumn())
             return FilesTableDelegate::restoreText();
         return row.cells.value(index.column() - 1);
@@ -127,7 +138,7 @@ void FilesTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         kit::Icons::icon(files_icons::forItem(row.item), roles.primary, kIconSize).paint(painter, iconRect);
         const QRect text = cell.adjusted(kIconSize + 12, kPadding, -8, -kPadding);
         const QFont nameFont = cellFont(option.font);
-        const QString path = row.item.path.value_or(QString());
+        const QString &path = model->shownPath(index.row());
         const bool withPath = !path.trimmed().isEmpty();
         const QFont pathFont = files_text::font(option.font, kPathFont);
         const int nameHeight = QFontMetrics(nameFont).height();
@@ -136,7 +147,8 @@ void FilesTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         painter->setFont(nameFont);
         painter->setPen(roles.onSurface);
         painter->drawText(QRect(text.left(), y, text.width(), nameHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                          kit::elidedRowText(QFontMetrics(nameFont), row.item.name, text.width()));
+                          kit::elidedRowText(QFontMetrics(nameFont), model->shownName(index.row()),
+                                             text.width()));
         if (withPath) {
             y += nameHeight;
             painter->setFont(pathFont);

@@ -28,6 +28,10 @@ public:
 
     void setRows(QList<FilesTableRow> rows);
     const QList<FilesTableRow> &rows() const { return rows_; }
+    // The row's name and path as shown: cleaned and capped once as the rows come, so that a
+    // huge one costs no more per paint than a long one. The rows keep them as they came.
+    const QString &shownName(int row) const { return shown_.at(row).name; }
+    const QString &shownPath(int row) const { return shown_.at(row).path; }
     bool hasRestoreColumn() const { return restoreColumn_; }
     int restoreColumn() const { return restoreColumn_ ? int(headings_.size()) - 1 : -1; }
 
@@ -40,6 +44,11 @@ private:
     QStringList headings_;
     bool restoreColumn_;
     QList<FilesTableRow> rows_;
+    struct Shown {
+        QString name;
+        QString path;
+    };
+    QList<Shown> shown_;
 };
 
 class FilesTableDelegate : public QStyledItemDelegate {

@@ -526,13 +526,16 @@ QWidget *ConnectedAccountsSection::driftBanner(const MailAccount &account, const
     auto *outerLayout = new QVBoxLayout(outer);
     outerLayout->setContentsMargins(16, 0, 16, 8);
     auto *banner = new QFrame(outer);
-    banner->setObjectName(QStringLiteral("settingsAccountDrift-") + account.id);
+    // A fixed name, the account on a property: the name goes into the style sheet below, which
+    // must hold nothing the server chose.
+    banner->setObjectName(QStringLiteral("settingsAccountDrift"));
+    banner->setProperty("accountId", account.id);
     // The roles carry no error container: the error colour, faded.
     followTheme(banner, [banner](const ThemeRoles &roles) {
         QColor fill = roles.error;
         fill.setAlphaF(0.35f);
-        banner->setStyleSheet(QStringLiteral("#%1 { background: rgba(%2, %3, %4, %5); border-radius: 8px; }")
-                                  .arg(banner->objectName())
+        banner->setStyleSheet(QStringLiteral("#settingsAccountDrift { background: rgba(%1, %2, %3, %4); "
+                                             "border-radius: 8px; }")
                                   .arg(fill.red())
                                   .arg(fill.green())
                                   .arg(fill.blue())

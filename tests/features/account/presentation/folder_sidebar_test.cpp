@@ -20,6 +20,7 @@
 #include "features/account/presentation/unsynced_account_notice.h"
 #include "l10n/app_l10n.h"
 #include "support/api_client_for.h"
+#include "support/outside_text_rows.h"
 #include "support/system_language.h"
 #include "support/test_group.h"
 
@@ -121,6 +122,8 @@ private Q_SLOTS:
     void rowsShowCountsAndSelection_data();
     void rowsShowCountsAndSelection();
     void collapsedSectionsKeepTheirHeaders();
+    void outsideNamesAreShownCleaned_data() { addOutsideTextRows(); }
+    void outsideNamesAreShownCleaned();
     void clicksLeadToTheirFolder_data();
     void clicksLeadToTheirFolder();
     void dropOnFolderRow();
@@ -202,6 +205,26 @@ void FolderSidebarTest::rowsShowCountsAndSelection()
     // The folders header carries the account's address.
     QCOMPARE(model.index(model.rowOfKey(QStringLiteral("foldersHeader"))).data().toString(),
              QStringLiteral("me@example.test"));
+}
+
+// A folder's name and the account's address, as the rows and the screen reader get them.
+void FolderSidebarTest::outsideNamesAreShownCleaned()
+{
+    QFETCH(QString, raw);
+    QFETCH(QString, shown);
+    FolderSidebarModel model;
+    model.setTexts(AppL10nEn());
+    model.setFolders({sidebarFolder("in", "INBOX", "Inbox", 0, 0, std::nullopt, true),
+                      sidebarFolder("c-1", "CUSTOM", raw, 0, 0, std::nullopt, true)},
+                     raw);
+    for (const char *key : {"folderDropTarget-c-1", "favoriteFolder-c-1", "foldersHeader"}) {
+        const QModelIndex index = model.index(model.rowOfKey(QLatin1String(key)));
+        QVERIFY2(index.isValid(), key);
+        QCOMPARE(index.data(Qt::DisplayRole).toString(), shown);
+    }
+    // The language changes the rows' texts; the names stay cleaned.
+    model.setTexts(AppL10nFr());
+    QCOMPARE(model.index(model.rowOfKey(QStringLiteral("folderDropTarget-c-1"))).data().toString(), shown);
 }
 
 void FolderSidebarTest::collapsedSectionsKeepTheirHeaders()

@@ -1,6 +1,8 @@
 #include "features/account/presentation/contact_actions.h"
 #include "features/account/presentation/contact_editor_dialog.h"
+#include "features/account/presentation/contacts_list_view.h"
 #include "support/english_catalogue.h"
+#include "support/outside_text_rows.h"
 #include "support/system_language.h"
 #include "support/test_group.h"
 
@@ -9,6 +11,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -211,6 +214,66 @@ private Q_SLOTS:
         QCOMPARE(favourite->text(), QStringLiteral("Favorite"));
         dialog.findChild<QLineEdit *>(QStringLiteral("contactEmailField"))->setText(QStringLiteral("a@x.test"));
         QVERIFY(!dialog.submit()->favorite);
+    }
+
+    // A stored card whose texts hold bidi controls: the fields show them without, and Save
+    // gives back, field for field, what the person did not change exactly as it was stored
+    // and what they changed as typed.
+    void untouchedFieldsGoBackAsStored()
+    {
+        const QString rlo(QChar(0x202E));
+        Contact stored;
+        stored.id = QStringLiteral("c1");
+        stored.emailAddress = QStringLiteral("ann") + rlo + QStringLiteral("@x.test");
+        stored.firstName = QStringLiteral("Ann") + rlo + QStringLiteral("eiv");
+        stored.lastName = QStringLiteral("Lee") + QChar(0x2066);
+        stored.displayName = *stored.firstName + QLatin1Char(' ') + *stored.lastName;
+        for (std::optional<QString> Contact::*member :
+             {&Contact::phoneWork, &Contact::category, &Contact::company, &Contact::jobTitle,
+              &Contact::department, &Contact::officeLocation, &Contact::companyPhonetic,
+              &Contact::addressStreet, &Contact::addressCity, &Contact::addressRegion,
+              &Contact::addressCountry, &Contact::addressPostcode, &Contact::partnerName, &Contact::website,
+              &Contact::notes})
+            stored.*member = QStringLiteral("v") + rlo + QStringLiteral("fdp.exe");
+        stored.addressType = QStringLiteral("Bureau");
+
+        ContactEditorDialog untouched(stored);
+        QCOMPARE(edit(&untouched, "contactFirstNameField")->text(), QStringLiteral("Anneiv"));
+        QCOMPARE(edit(&untouched, "contactCityField")->text(), QStringLiteral("vfdp.exe"));
+        QCOMPARE(untouched.findChild<QPlainTextEdit *>(QStringLiteral("contactNotesField"))->toPlainText(),
+                 QStringLiteral("vfdp.exe"));
+        QCOMPARE(*untouched.submit(), stored);
+
+        ContactEditorDialog edited(stored);
+        edit(&edited, "contactCityField")->setText(QStringLiteral(" Dakar "));
+        Contact expected = stored;
+        expected.addressCity = QStringLiteral("Dakar");
+        QCOMPARE(*edited.submit(), expected);
+
+        // Back after a failed save: the typed city as typed, the rest still as stored.
+        ContactEditorDialog again(stored, nullptr, expected);
+        QCOMPARE(edit(&again, "contactCityField")->text(), QStringLiteral("Dakar"));
+        QCOMPARE(edit(&again, "contactCompanyField")->text(), QStringLiteral("vfdp.exe"));
+        QCOMPARE(*again.submit(), expected);
+    }
+
+    // A card's row: one line each for its label and its job, without bidi controls.
+    void listRowsShowOneCleanLine_data() { addOutsideTextRows(); }
+    void listRowsShowOneCleanLine()
+    {
+        QFETCH(QString, raw);
+        QFETCH(QString, shown);
+        Contact c;
+        c.id = QStringLiteral("c1");
+        c.emailAddress = QStringLiteral("a@x.test");
+        c.displayName = raw;
+        c.jobTitle = raw;
+        ContactsListModel model;
+        model.setContacts({c});
+        QCOMPARE(model.index(0).data(Qt::DisplayRole).toString(), shown);
+        QCOMPARE(model.index(0).data(Qt::AccessibleTextRole).toString(), shown);
+        QCOMPARE(model.index(0).data(ContactsListModel::SubtitleRole).toString(), shown);
+        QCOMPARE(model.contacts().constFirst(), c);
     }
 
     // After a failed save the editor opens on the card as typed, not the stored one, and

@@ -1,7 +1,9 @@
 #include "features/messages/presentation/list/message_list_model.h"
 #include "features/messages/presentation/list/message_row_delegate.h"
+#include "features/messages/presentation/list/message_tile_texts.h"
 #include "l10n/app_l10n_lookup.h"
 #include "support/english_catalogue.h"
+#include "support/outside_text_rows.h"
 #include "support/test_group.h"
 
 #include <QSignalSpy>
@@ -134,6 +136,37 @@ private Q_SLOTS:
                  (QStringList{"D:Today", "n0", "n1", "D:Yesterday", "n2", "n3", "D:This month", "n4"}));
         QCOMPARE(model.messageAt(7)->id, QStringLiteral("m4"));
         QCOMPARE(model.messageAt(3), nullptr);
+    }
+
+    // The subject, preview and categories a server sends, as the rows paint them and the
+    // screen reader gets them; the message itself keeps them as sent (the categories dialog
+    // starts from them).
+    void outsideTextsAreShownCleaned_data() { addOutsideTextRows(); }
+    void outsideTextsAreShownCleaned()
+    {
+        QFETCH(QString, raw);
+        QFETCH(QString, shown);
+        MessageListLoaded state = loaded({0}, 1);
+        for (MessageSummary *m : {&state.messages[0], &state.pinned[0]}) {
+            m->subject = raw;
+            m->preview = raw;
+            m->categories = {raw, QStringLiteral("Work")};
+        }
+        MessageListModel model;
+        MessageListModel::Context context;
+        context.now = kNow;
+        context.labels = messageGroupLabelsOf(english());
+        model.update(state, context);
+        for (int row : {model.rowOfMessage(QStringLiteral("m0")), model.rowOfMessage(QStringLiteral("p0"))}) {
+            QVERIFY(row >= 0);
+            const MessageRowTexts &texts = model.textsAt(row);
+            QCOMPARE(texts.preview, shown);
+            QCOMPARE(texts.categories, (QStringList{shown, QStringLiteral("Work")}));
+            QCOMPARE(texts.categories.first(), messagetile::category(raw)); // as the reading pane shows it
+            QCOMPARE(model.index(row).data(Qt::AccessibleTextRole).toString(), shown);
+            QCOMPARE(model.messageAt(row)->categories.first(), raw);
+        }
+        QCOMPARE(model.textsAt(0).preview, QString()); // the pinned header
     }
 
     void foldingTogglesByLabel()

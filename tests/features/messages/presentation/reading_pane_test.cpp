@@ -5,6 +5,7 @@
 #include "features/calendar/data/calendar_repository.h"
 #include "features/messages/application/mailbox_fixture.h"
 #include "features/messages/application/read_message_cubit.h"
+#include "features/messages/presentation/list/message_tile_texts.h"
 #include "features/messages/presentation/reading/conversation_section.h"
 #include "features/messages/presentation/reading/date_event_sheet.h"
 #include "features/messages/presentation/reading/message_detail_view.h"
@@ -280,6 +281,8 @@ void ReadingPaneTest::bidiControlsLeaveNames()
     message.fromName = QStringLiteral("Anne") + QChar(0x2067) + QStringLiteral(" Bank") + QChar(0x2069);
     message.attachments = {{QStringLiteral("invoice(") + rlo + QStringLiteral("Ko 2) exe.pdf"),
                             QStringLiteral("application/pdf"), QByteArray("%PDF-1.4")}};
+    message.categories = {QStringLiteral("Client") + rlo + QStringLiteral("txet"),
+                          QStringLiteral("Two\r\nlines")};
     const QString id = mailbox_->insert(message);
     EnglishPaneWindow window;
     auto *pane = new ReadingPane(kAccount, id, mailbox_->repository, kInbox, QString(), &window);
@@ -289,6 +292,13 @@ void ReadingPaneTest::bidiControlsLeaveNames()
     MessageDetailView *view = pane->detailView();
     QCOMPARE(child<QLabel>(view, "readingSubject")->text(), QStringLiteral("invoicefdp.exe"));
     QTRY_VERIFY(child<QLabel>(view, "headerFrom")->text().startsWith(QStringLiteral("Anne Bank")));
+    // The chips show the categories as the list's rows do: one line, without the override.
+    QStringList chips;
+    for (QLabel *label : child<QWidget>(view, "readingCategoryChips")->findChildren<QLabel *>())
+        chips << label->text();
+    QCOMPARE(chips, (QStringList{QStringLiteral("Clienttxet"), QStringLiteral("Two lines")}));
+    for (const QString &category : message.categories)
+        QVERIFY(chips.contains(messagetile::category(category)));
     // The attachments are listed by a request of their own, after the message.
     QAbstractButton *chip = nullptr;
     QTRY_VERIFY(chip = [&]() -> QAbstractButton * {

@@ -73,6 +73,23 @@ class ConnectedAccountsSectionTest : public QObject {
 
     bool dialogOpen(const QString &key) const { return window_->shows(key); }
 
+    // The drift banner of the account: one fixed name for every account, the account on a
+    // property (no server value goes into the banner's style sheet).
+    QWidget *driftBanner(const QString &accountId) const
+    {
+        QCoreApplication::processEvents();
+        for (QWidget *banner :
+             window_->window()->findChildren<QWidget *>(QStringLiteral("settingsAccountDrift")))
+            if (banner->property("accountId").toString() == accountId)
+                return banner;
+        return nullptr;
+    }
+    bool showsDrift(const QString &accountId) const
+    {
+        QWidget *banner = driftBanner(accountId);
+        return banner && banner->isVisibleTo(window_->window());
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -100,37 +117,43 @@ private Q_SLOTS:
         QTest::addColumn<QString>("id");
         QTest::addColumn<QStringList>("shown");
         QTest::addColumn<QStringList>("absent");
+        QTest::addColumn<bool>("drift");
         QTest::newRow("default internal")
             << "acc-1" << QStringList{"settingsAccountRefresh-acc-1"}
             << QStringList{"settingsAccountTest-acc-1", "settingsAccountDisconnect-acc-1",
                            "settingsAccountReconnect-acc-1", "settingsHistoryImport-acc-1",
-                           "settingsAccountAddShared-acc-1"};
+                           "settingsAccountAddShared-acc-1"}
+            << false;
         QTest::newRow("oauth without authType, to reconnect")
             << "acc-2"
             << QStringList{"settingsAccountAddShared-acc-2", "settingsAccountTest-acc-2",
                            "settingsAccountReconnect-acc-2", "settingsAccountDisconnect-acc-2",
                            "settingsHistoryImport-acc-2"}
-            << QStringList{"settingsAccountRefresh-acc-2", "settingsAccountDrift-acc-2"};
+            << QStringList{"settingsAccountRefresh-acc-2"} << false;
         QTest::newRow("imap with drift")
             << "acc-3"
             << QStringList{"settingsAccountTest-acc-3", "settingsAccountDisconnect-acc-3",
-                           "settingsAccountDrift-acc-3", "settingsAccountAdopt-acc-3"}
-            << QStringList{"settingsAccountAddShared-acc-3", "settingsAccountReconnect-acc-3"};
+                           "settingsAccountAdopt-acc-3"}
+            << QStringList{"settingsAccountAddShared-acc-3", "settingsAccountReconnect-acc-3"} << true;
         QTest::newRow("shared mailbox")
             << "acc-4" << QStringList{"settingsAccountTest-acc-4", "settingsAccountDisconnect-acc-4"}
-            << QStringList{"settingsAccountAddShared-acc-4", "settingsAccountDrift-acc-4"};
+            << QStringList{"settingsAccountAddShared-acc-4"} << false;
     }
     void rowsByCase()
     {
         QFETCH(QString, id);
         QFETCH(QStringList, shown);
         QFETCH(QStringList, absent);
+        QFETCH(bool, drift);
         openPanel();
         QVERIFY(window_->shows(QStringLiteral("settingsAccountTile-") + id));
         for (const QString &key : shown)
             QVERIFY2(window_->shows(key), qPrintable(key));
         for (const QString &key : absent)
             QVERIFY2(!window_->shows(key), qPrintable(key));
+        QCOMPARE(showsDrift(id), drift);
+        if (drift)
+            QVERIFY2(!driftBanner(id)->styleSheet().contains(id), qPrintable(driftBanner(id)->styleSheet()));
         QVERIFY(window_->shows(QStringLiteral("settingsAddAccountTile")));
     }
 
@@ -242,7 +265,7 @@ private Q_SLOTS:
         fail.count = -1;
         suite_->addFault(fail);
         openPanel();
-        QVERIFY(!window_->shows(QStringLiteral("settingsAccountDrift-acc-3")));
+        QVERIFY(!showsDrift(QStringLiteral("acc-3")));
         QVERIFY(window_->notices().isEmpty());
         QCOMPARE(requestsTo(QStringLiteral("POST"),
                             QStringLiteral("/api/v1/accounts/acc-3/adopt-detected-server"))
@@ -290,7 +313,7 @@ private Q_SLOTS:
     void switchChainsTheReconnection()
     {
         openPanel();
-        QVERIFY(window_->shows(QStringLiteral("settingsAccountDrift-acc-3")));
+        QVERIFY(showsDrift(QStringLiteral("acc-3")));
         suite_->clearRequests();
         QVERIFY(window_->click(QStringLiteral("settingsAccountAdopt-acc-3")));
         QTRY_VERIFY(dialogOpen(QStringLiteral("accountReconnectDialog")));
@@ -298,7 +321,7 @@ private Q_SLOTS:
                                       QStringLiteral("/api/v1/accounts/acc-3/adopt-detected-server"));
         QCOMPARE(adopt.size(), 1);
         QCOMPARE(adopt.constFirst().query, QStringLiteral("apply=true"));
-        QVERIFY(!window_->shows(QStringLiteral("settingsAccountDrift-acc-3")));
+        QVERIFY(!showsDrift(QStringLiteral("acc-3")));
         QVERIFY(window_->noticed(QStringLiteral("Account switched to M365 — reconnect it.")));
         window_->shoot(QStringLiteral("accounts-reconnect-dialog"));
 
@@ -325,7 +348,7 @@ private Q_SLOTS:
                                   R"({"data":{"drift":false,"adopted":false}})"));
         QVERIFY(window_->click(QStringLiteral("settingsAccountAdopt-acc-3")));
         QTRY_VERIFY(window_->noticed(QStringLiteral("No switch needed.")));
-        QVERIFY(!window_->shows(QStringLiteral("settingsAccountDrift-acc-3")));
+        QVERIFY(!showsDrift(QStringLiteral("acc-3")));
         QVERIFY(!dialogOpen(QStringLiteral("accountReconnectDialog")));
     }
 

@@ -1,10 +1,38 @@
 #include "features/messages/presentation/list/message_list_model.h"
 
+#include "core/widgets/row_list_model.h"
+#include "features/messages/presentation/list/message_tile_texts.h"
+
+namespace {
+
+MessageRowTexts rowTextsOf(const MessageSummary &message)
+{
+    MessageRowTexts texts;
+    texts.subject = RowListModel::cleaned(message.subject);
+    texts.preview = RowListModel::cleaned(message.preview).simplified();
+    texts.categories.reserve(message.categories.size());
+    for (const QString &category : message.categories)
+        texts.categories << messagetile::category(category);
+    return texts;
+}
+
+QList<MessageRowTexts> rowTextsOf(const QList<MessageSummary> &messages)
+{
+    QList<MessageRowTexts> texts;
+    texts.reserve(messages.size());
+    for (const MessageSummary &message : messages)
+        texts << rowTextsOf(message);
+    return texts;
+}
+
+} // namespace
+
 MessageListModel::MessageListModel(QObject *parent) : QAbstractListModel(parent) {}
 
 void MessageListModel::setState(const MessageListLoaded &state)
 {
     state_ = state;
+    takeTexts();
     rebuild();
 }
 
@@ -17,8 +45,15 @@ void MessageListModel::setContext(Context context)
 void MessageListModel::update(const MessageListLoaded &state, Context context)
 {
     state_ = state;
+    takeTexts();
     context_ = std::move(context);
     rebuild();
+}
+
+void MessageListModel::takeTexts()
+{
+    pinnedTexts_ = rowTextsOf(state_.pinned);
+    messageTexts_ = rowTextsOf(state_.messages);
 }
 
 int MessageListModel::rowCount(const QModelIndex &parent) const
@@ -42,7 +77,7 @@ QVariant MessageListModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
         if (message)
-            return message->subject;
+            return textsAt(index.row()).subject;
         return row.label;
     default:
         return {};
@@ -59,6 +94,19 @@ const MessageSummary *MessageListModel::messageAt(int row) const
     if (r.kind == MessageListRowKind::normalTile && r.index < state_.messages.size())
         return &state_.messages.at(r.index);
     return nullptr;
+}
+
+const MessageRowTexts &MessageListModel::textsAt(int row) const
+{
+    static const MessageRowTexts none;
+    if (row < 0 || row >= rows_.size())
+        return none;
+    const MessageListRow &r = rows_.at(row);
+    if (r.kind == MessageListRowKind::pinnedTile && r.index < pinnedTexts_.size())
+        return pinnedTexts_.at(r.index);
+    if (r.kind == MessageListRowKind::normalTile && r.index < messageTexts_.size())
+        return messageTexts_.at(r.index);
+    return none;
 }
 
 int MessageListModel::rowOfMessage(const QString &id) const

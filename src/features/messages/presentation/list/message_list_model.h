@@ -11,6 +11,14 @@
 
 #include <optional>
 
+// A message's outside texts as its row shows them: one line each, without bidi controls, capped.
+// Made once as the messages come in, so that painting shows them as they are kept here.
+struct MessageRowTexts {
+    QString subject;
+    QString preview;
+    QStringList categories;
+};
+
 class MessageListModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -51,6 +59,8 @@ public:
     const QList<MessageListRow> &rows() const { return rows_; }
     // The message of a tile row; null for the other rows.
     const MessageSummary *messageAt(int row) const;
+    // The texts a tile row shows (empty ones for the other rows).
+    const MessageRowTexts &textsAt(int row) const;
     // The row of the message, -1 when it is not shown.
     int rowOfMessage(const QString &id) const;
     bool isTile(int row) const;
@@ -83,11 +93,15 @@ public:
 
 private:
     void rebuild();
+    void takeTexts();
     QString keyOf(const MessageListRow &row) const;
 
     MessageListLoaded state_;
     Context context_;
     QList<MessageListRow> rows_;
+    // Beside the holder's lists, index for index.
+    QList<MessageRowTexts> pinnedTexts_;
+    QList<MessageRowTexts> messageTexts_;
     QStringList keys_;
     QSet<QString> collapsed_;
     int hoveredRow_ = -1;

@@ -312,7 +312,8 @@ void MessageRowDelegate::paintMore(QPainter *p, const QRect &rect) const
     p->drawArc(ring, -spinnerPhase_ * 16, 270 * 16);
 }
 
-int MessageRowDelegate::paintMarks(QPainter *p, const MessageSummary &m, int right, int cy) const
+int MessageRowDelegate::paintMarks(QPainter *p, const MessageSummary &m, const QStringList &categories,
+                                   int right, int cy) const
 {
     // Right to left, so the last mark ends at the row's edge.
     struct Mark {
@@ -336,20 +337,20 @@ int MessageRowDelegate::paintMarks(QPainter *p, const MessageSummary &m, int rig
         paintGlyph(p, QRect(x, cy - 7, 14, 14), it->glyph, it->color, 14);
         x -= 4;
     }
-    if (!m.categories.isEmpty()) {
+    if (!categories.isEmpty()) {
         const QFont chipFont = sized(p->font(), 10, 500);
         const QFontMetrics fm(chipFont);
         p->setFont(chipFont);
-        if (m.categories.size() > 3) {
-            const QString more = QStringLiteral("+%1").arg(m.categories.size() - 3);
+        if (categories.size() > 3) {
+            const QString more = QStringLiteral("+%1").arg(categories.size() - 3);
             const int w = fm.horizontalAdvance(more);
             x -= w;
             p->setPen(colors_.onSurfaceVariant);
             p->drawText(QRect(x, cy - 8, w, 16), Qt::AlignCenter, more);
             x -= 4;
         }
-        for (int i = std::min<int>(3, int(m.categories.size())) - 1; i >= 0; --i) {
-            const QString name = fm.elidedText(m.categories.at(i), Qt::ElideRight, 80);
+        for (int i = std::min<int>(3, int(categories.size())) - 1; i >= 0; --i) {
+            const QString name = fm.elidedText(categories.at(i), Qt::ElideRight, 80);
             const int w = fm.horizontalAdvance(name) + 8;
             x -= w;
             QPainterPath chip;
@@ -368,6 +369,7 @@ void MessageRowDelegate::paintTile(QPainter *p, const QRect &rect, const Message
                                    int row) const
 {
     const MessageSummary &m = *model.messageAt(row);
+    const MessageRowTexts &texts = model.textsAt(row);
     const bool pinnedRow = model.isPinnedRow(row);
     const bool selectionMode = model.selectionMode() && !pinnedRow;
     const bool inSelection = model.inSelection(m.id);
@@ -489,13 +491,13 @@ void MessageRowDelegate::paintTile(QPainter *p, const QRect &rect, const Message
         const int top = firstTop + 2 * kLineHeight;
         int end = right;
         if (marks)
-            end = paintMarks(p, m, right, top + kPreviewLineHeight / 2);
+            end = paintMarks(p, m, texts.categories, right, top + kPreviewLineHeight / 2);
         if (display_.previewLines >= 1) {
             const QFont f = sized(base, 12, 400);
             p->setFont(f);
             p->setPen(colors_.onSurfaceVariant);
             const int w = std::max(0, end - x);
-            drawElidedLine(p, QRect(x, top, w, kPreviewLineHeight), m.preview.simplified());
+            drawElidedLine(p, QRect(x, top, w, kPreviewLineHeight), texts.preview);
         }
     }
 

@@ -78,7 +78,8 @@ private:
     void paintTile(QPainter *p, const QRect &rect, const MessageListModel &model, int row) const;
     void paintMore(QPainter *p, const QRect &rect) const;
     void paintGlyph(QPainter *p, const QRect &rect, const QString &name, const QColor &color, int size) const;
-    int paintMarks(QPainter *p, const MessageSummary &m, int right, int centerY) const;
+    int paintMarks(QPainter *p, const MessageSummary &m, const QStringList &categories, int right,
+                   int centerY) const;
     bool showsHoverCheckbox(const MessageListModel &model, int row) const;
 
     MessageRowDisplay display_;

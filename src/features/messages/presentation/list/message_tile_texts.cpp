@@ -1,5 +1,6 @@
 #include "features/messages/presentation/list/message_tile_texts.h"
 
+#include "core/widgets/row_list_model.h"
 #include "kit/local_time_batch.h"
 #include "kit/safe_html/untrusted_text.h"
 #include "l10n/app_l10n.h"
@@ -90,6 +91,11 @@ QString correspondentText(const MessageSummary &message, bool sentStyle, const A
 QString subject(const MessageSummary &message, const AppL10n &l10n)
 {
     return message.subject.isEmpty() ? l10n.messageNoSubject() : kit::withoutBidiControls(message.subject);
+}
+
+QString category(const QString &category)
+{
+    return RowListModel::cleaned(category);
 }
 
 QString dateText(const MessageSummary &message, bool mainSection, const QDateTime &now, const AppL10n &l10n)

@@ -14,6 +14,9 @@ namespace messagetile {
 // The sender, or the recipients in a sent-style list; drafts show their draft label first.
 QString correspondent(const MessageSummary &message, bool sentStyle, const AppL10n &l10n);
 QString subject(const MessageSummary &message, const AppL10n &l10n);
+// A category as the list's chips and the reading pane's show it: one line, without bidi
+// controls, capped.
+QString category(const QString &category);
 // Days are counted between local calendar dates, so a daylight-saving change never turns a
 // day's count into a time (or the reverse). A pinned row says "Yesterday" where a row of the
 // dated section shows the time, its group header already saying the day.

@@ -2,6 +2,7 @@
 
 #include "core/widgets/plain_label.h"
 #include "features/messages/domain/delivery_label.h"
+#include "features/messages/presentation/list/message_tile_texts.h"
 #include "features/messages/presentation/reading/reading_format.h"
 #include "kit/icons.h"
 #include "l10n/app_l10n.h"
@@ -54,7 +55,7 @@ QWidget *categoryChips(const QStringList &categories, QWidget *parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     for (const QString &category : categories) {
-        auto *chip = wrappedPlainLabel(category, wrap);
+        auto *chip = wrappedPlainLabel(messagetile::category(category), wrap);
         chip->setWordWrap(false);
         chip->setObjectName(QStringLiteral("readingCategoryChip_") + category);
         chip->setProperty("role", QStringLiteral("categoryChip"));

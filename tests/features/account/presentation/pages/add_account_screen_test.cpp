@@ -207,13 +207,20 @@ private Q_SLOTS:
         QTest::addColumn<bool>("available");
         QTest::addColumn<bool>("signIn");
         QTest::addColumn<QString>("advice");
+        QTest::addColumn<QString>("shown"); // the name in every text of the page
+        const QString microsoftAdvice = QStringLiteral(
+            "If your organisation still allows password authentication, you can connect this account via "
+            "IMAP. Many Microsoft tenants have disabled it.");
         QTest::newRow("Google") << "Google" << true << true
                                 << "Enable two-step verification on your Google account, generate an “app "
-                                   "password”, then enter it here instead of your usual password.";
+                                   "password”, then enter it here instead of your usual password."
+                                << "Google";
         QTest::newRow("Microsoft, not declared")
-            << "Microsoft" << false << false
-            << "If your organisation still allows password authentication, you can connect this account via "
-               "IMAP. Many Microsoft tenants have disabled it.";
+            << "Microsoft" << false << false << microsoftAdvice << "Microsoft";
+        QTest::newRow("name with an override")
+            << QStringLiteral("Acme\u202Eliam") << true << true << microsoftAdvice << "Acmeliam";
+        QTest::newRow("name with an override, not declared")
+            << QStringLiteral("Acme\u202Eliam") << false << false << microsoftAdvice << "Acmeliam";
     }
     void oauthTextsByProvider()
     {
@@ -221,6 +228,7 @@ private Q_SLOTS:
         QFETCH(bool, available);
         QFETCH(bool, signIn);
         QFETCH(QString, advice);
+        QFETCH(QString, shown);
         AddAccountScreen *screen = open();
         DiscoveredProvider p = provider(name);
         p.authType = QStringLiteral("OAUTH2");
@@ -231,7 +239,10 @@ private Q_SLOTS:
         QCOMPARE(control<QLabel>(screen, "addAccountAppPasswordAdvice")->text(), advice);
         const AppL10n t = root_->findChild<L10n *>()->current();
         QCOMPARE(control<QLabel>(screen, "addAccountOAuthBody")->text(),
-                 available ? t.addAccountScreenOAuthBody(name) : t.addAccountScreenOAuthUnavailable(name));
+                 available ? t.addAccountScreenOAuthBody(shown) : t.addAccountScreenOAuthUnavailable(shown));
+        if (signIn)
+            QCOMPARE(control<QPushButton>(screen, "addAccountOAuthButton")->text(),
+                     t.addAccountScreenOAuthConnect(shown));
         control<QPushButton>(screen, "addAccountAppPasswordButton")->click();
         QCOMPARE(screen->currentSectionKey(), QStringLiteral("addAccountServerStep"));
     }

@@ -1,0 +1,247 @@
+#!/usr/bin/env bash
+# check-stylesheet-selectors.sh [root]: fails when a style sheet in src/ takes a selector made at
+# run time. A style sheet is code: a value placed where a selector goes ("#%1 {", "#" + id,
+# name + " {") can close the rule and add its own, and an object name made from data
+# ("settingsAccountDrift-" + id) is such a value as soon as it is written into a sheet. So in
+# every setStyleSheet(...) argument, with the sheet variables it is built from followed within
+# the same file:
+#   - no run-time value ("%N" of arg(), or a concatenated expression) outside a rule's braces;
+#   - no "#" directly before a run-time value;
+#   - no objectName() at all.
+# Values inside the braces (colours from the palette or the theme, sizes) stay allowed.
+# Prints each finding as "file:line: ..." and exits 1 when there is one.
+set -euo pipefail
+root=${1:-"$(dirname "$0")/.."}
+cd "$root"
+python3 - <<'PY'
+import os, re, sys
+
+MARK = "\0"  # a value known only at run time
+WRAPPERS = {"QStringLiteral", "QLatin1String", "QLatin1StringView", "QString", "QLatin1Char", "QChar",
+            "fromLatin1", "fromUtf8", "QStringView", "u"}
+
+RAW = re.compile(r'(u8|u|U|L)?R"([^(\s]*)\(')
+PREFIXED = re.compile(r'(u8|u|U|L)["\']')
+IDENT = re.compile(r"[A-Za-z_]\w*")
+NUMBER = re.compile(r"[0-9][\w.']*")
+
+def lex(text):
+    """Tokens (kind, text, offset): 'str' for string and char literals (their content), 'id',
+    'num', 'op' for the rest; comments dropped."""
+    tokens, i, n = [], 0, len(text)
+    while i < n:
+        c = text[i]
+        if text.startswith("//", i):
+            j = text.find("\n", i)
+            i = n if j < 0 else j
+        elif text.startswith("/*", i):
+            j = text.find("*/", i + 2)
+            i = n if j < 0 else j + 2
+        elif c.isspace():
+            i += 1
+        elif RAW.match(text, i):
+            m = RAW.match(text, i)
+            end = text.find(")" + m.group(2) + '"', m.end())
+            end = n if end < 0 else end
+            tokens.append(("str", text[m.end():end], i))
+            i = end + len(m.group(2)) + 2
+        elif c in "\"'" or PREFIXED.match(text, i):
+            start = i
+            while text[i] not in "\"'":
+                i += 1
+            quote, i = text[i], i + 1
+            body = []
+            while i < n and text[i] != quote:
+                if text[i] == "\\" and i + 1 < n:
+                    body.append(text[i:i + 2])
+                    i += 2
+                else:
+                    body.append(text[i])
+                    i += 1
+            tokens.append(("str", "".join(body), start))
+            i += 1
+        elif c.isalpha() or c == "_":
+            m = IDENT.match(text, i)
+            tokens.append(("id", m.group(), i))
+            i = m.end()
+        elif c.isdigit():
+            m = NUMBER.match(text, i)
+            tokens.append(("num", m.group(), i))
+            i = m.end()
+        else:
+            two = text[i:i + 2]
+            op = two if two in ("->", "::", "==", "!=", "+=", "&&", "||", "<=", ">=") else c
+            tokens.append(("op", op, i))
+            i += len(op)
+    return tokens
+
+def closing(tokens, i):
+    """Index of the bracket closing the one at i."""
+    depth = 0
+    for j in range(i, len(tokens)):
+        if tokens[j][0] == "op" and tokens[j][1] in "([{":
+            depth += 1
+        elif tokens[j][0] == "op" and tokens[j][1] in ")]}":
+            depth -= 1
+            if depth == 0:
+                return j
+    return len(tokens) - 1
+
+def closing_open(tokens, j):
+    """Index of the bracket opening the one closing at j."""
+    depth = 0
+    for i in range(j, -1, -1):
+        if tokens[i][0] == "op" and tokens[i][1] in ")]}":
+            depth += 1
+        elif tokens[i][0] == "op" and tokens[i][1] in "([{":
+            depth -= 1
+            if depth == 0:
+                return i
+    return 0
+
+def statement_end(tokens, i):
+    depth = 0
+    for j in range(i, len(tokens)):
+        kind, t, _ = tokens[j]
+        if kind == "op" and t in "([{":
+            depth += 1
+        elif kind == "op" and t in ")]}":
+            depth -= 1
+            if depth < 0:
+                return j
+        elif kind == "op" and t in ";," and depth == 0:
+            return j
+    return len(tokens)
+
+class File:
+    def __init__(self, path):
+        self.path = path
+        self.text = open(path, encoding="utf-8").read()
+        self.tokens = lex(self.text)
+        self.findings = []
+        # name -> token ranges of what it is given ("name = ...", "name += ...", "name[] = ...")
+        self.assigned = {}
+        t = self.tokens
+        for k in range(len(t) - 1):
+            if t[k][0] != "id":
+                continue
+            j = k + 1
+            if j + 1 < len(t) and t[j][1] == "[" and t[j + 1][1] == "]":
+                j += 2
+            if j < len(t) and t[j][0] == "op" and t[j][1] in ("=", "+="):
+                if k > 0 and t[k - 1][1] in (".", "->"):
+                    continue
+                self.assigned.setdefault(t[k][1], []).append((j + 1, statement_end(t, j + 1)))
+
+    def line(self, offset):
+        return self.text.count("\n", 0, offset) + 1
+
+    def report(self, offset, why):
+        self.findings.append(f"{self.path}:{self.line(offset)}: {why}")
+
+    def template(self, start, end, seen):
+        """The sheet an expression makes, MARK for each run-time value; None when it is one
+        value only (a whole sheet made elsewhere, such as the theme's)."""
+        t, out, k = self.tokens, [], start
+        # "condition ? a : b" makes a or b: the condition is no part of the sheet.
+        depth = 0
+        for q in range(start, end):
+            if t[q][0] == "op" and t[q][1] in "([{":
+                depth += 1
+            elif t[q][0] == "op" and t[q][1] in ")]}":
+                depth -= 1
+            elif t[q][0] == "op" and t[q][1] == "?" and depth == 0:
+                k = q + 1
+                break
+        while k < end:
+            kind, text, offset = t[k]
+            if kind == "str":
+                out.append(re.sub(r"%\d+", MARK, text))
+                k += 1
+            elif kind == "id" and text in WRAPPERS:
+                k += 1  # its parenthesis follows
+            elif kind == "id":
+                # A value: a chain of members and calls, or a sheet variable of this file.
+                j, chain = k, [text]
+                while True:
+                    if j + 1 < end and t[j + 1][1] == "(":
+                        self.template(j + 2, closing(t, j + 1), seen)  # object names inside
+                        j = closing(t, j + 1)
+                        chain.append("()")
+                    elif j + 2 < end and t[j + 1][1] in (".", "->", "::") and t[j + 2][0] == "id":
+                        chain.append(t[j + 2][1])
+                        j += 2
+                    else:
+                        break
+                names = [c for c in chain if c != "()"]
+                if "objectName" in names:
+                    self.report(offset, "an object name in a style sheet")
+                if names[-1] in WRAPPERS and chain[-1] == "()":
+                    out.append(self.template(closing_open(t, j) + 1, j, seen) or "")
+                elif names[-1] == "styleSheet":
+                    pass  # the sheet already set: checked where it was set
+                elif chain == [text] and text in self.assigned and text not in seen:
+                    for a, b in self.assigned[text]:
+                        out.append(self.template(a, b, seen | {text}) or MARK)
+                elif names[-1] in ("arg", "replace") or (len(names) > 1 and names[-2] in WRAPPERS):
+                    out.append("")  # a method of a literal before it, or a wrapped literal
+                else:
+                    out.append(MARK)
+                k = j + 1
+            elif kind == "op" and text == "(":
+                out.append(self.template(k + 1, closing(t, k), seen) or "")
+                k = closing(t, k) + 1
+            elif kind == "op" and text == "." and k + 1 < end and t[k + 1][0] == "id":
+                # A method of the operand before it (arg, replace, ...): its arguments are the
+                # values of that operand's placeholders, looked at only for object names.
+                k += 2
+                if k < end and t[k][1] == "(":
+                    self.template(k + 1, closing(t, k), seen)
+                    k = closing(t, k) + 1
+            else:
+                k += 1
+        sheet = "".join(out)
+        return None if sheet and not sheet.strip(MARK) else sheet
+
+    def check_sheet(self, offset, sheet):
+        if sheet is None:
+            return
+        if re.search("#" + MARK, sheet):
+            self.report(offset, "a selector made at run time (\"#\" and a value)")
+            return
+        if "{" not in sheet:
+            return  # declarations of the widget itself: values only
+        depth = 0
+        for c in sheet:
+            if c == "{":
+                depth += 1
+            elif c == "}":
+                depth = max(0, depth - 1)
+            elif c == MARK and depth == 0:
+                self.report(offset, "a selector made at run time (a value outside a rule's braces)")
+                return
+
+    def run(self):
+        t = self.tokens
+        for k, (kind, text, offset) in enumerate(t):
+            if kind == "id" and text == "setStyleSheet" and k + 1 < len(t) and t[k + 1][1] == "(":
+                end = closing(t, k + 1)
+                self.check_sheet(offset, self.template(k + 2, end, frozenset()))
+        return self.findings
+
+found = []
+for folder, _, files in os.walk("src"):
+    for name in sorted(files):
+        path = os.path.join(folder, name)
+        # A sheet and the variables it is made of are in one file.
+        if name.endswith((".cpp", ".h")) and "setStyleSheet" in open(path, encoding="utf-8").read():
+            found += File(path).run()
+def place(finding):
+    path, line, _ = finding.split(":", 2)
+    return path, int(line)
+for f in sorted(set(found), key=place):
+    print(f)
+if not found:
+    print("check-stylesheet-selectors: no style sheet takes a selector made at run time")
+sys.exit(1 if found else 0)
+PY

@@ -1,0 +1,359 @@
+// Hostile values from the server on every screen that shows server data: each kind of record
+// (folders, messages with their preview and categories, the people they come from, contacts,
+// calendars and events, drive items, rules, trusted senders, mail domains,
+// accounts, import reports, templates) holds a right-to-left override, the four isolates,
+// markup naming a local file, control characters, and for a few a million characters. Each
+// screen is opened in the real window by a person's clicks, and what it hands to painting and
+// to accessibility is walked: no bidirectional control and nothing laid out right to left, no
+// markup rendered, no control character drawn, nothing long drawn whole, and the window never
+// stuck for a second while the screen opens.
+//
+// A new screen joins by a row of the table below: how to seed its records (before the one
+// sign-in), how to reach it, where it is and the tag its records start with.
+#include "support/journey_harness.h"
+#include "support/outside_text_walk.h"
+#include "support/test_group.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+using J = JourneyHarness;
+
+// The longest the window may stop answering while a screen opens. The sanitizers slow every
+// step several times over, the opening of a dialog included: there the bound is a freeze's,
+// and the figures are printed for a look.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 kLongestStallMs = 8000;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr qint64 kLongestStallMs = 8000;
+#else
+constexpr qint64 kLongestStallMs = 1000;
+#endif
+#else
+constexpr qint64 kLongestStallMs = 1000;
+#endif
+using localsuite::Database;
+
+// A hostile value beginning with `tag`, which the screen's wait looks for.
+QString hostile(const QString &tag)
+{
+    return tag
+           + QStringLiteral(
+               " Invoices\u202Efdp.exe \u2066iso\u2069 \u2067rtl\u2069 \u2068first\u2069 "
+               "\u202Aemb\u202C Zq<b>x</b><img src=file:///etc/passwd> a\tb\u0001c\r\nd\u001b[31m");
+}
+
+// The same, a million characters long.
+QString huge(const QString &tag)
+{
+    return hostile(tag) + QString(1000000, QLatin1Char('w'));
+}
+
+struct Seeding {
+    Database &db;
+    QString userId;
+    qint64 nowMs = 0;
+};
+
+struct Screen {
+    const char *name;
+    // Writes the screen's records into the server's database, before the sign-in.
+    std::function<void(Seeding &)> seed;
+    // A person's way to the screen from wherever the previous row left the window.
+    std::function<bool()> open;
+    // The part of the window the screen is, walked once the tag shows in it.
+    QString root;
+    QString tag;
+};
+
+QWidget *shown(const QString &objectName)
+{
+    return J::find<QWidget>(objectName);
+}
+
+bool closeDialogs()
+{
+    return J::waitFor(
+        [] {
+            QWidget *dialog = shown(QStringLiteral("settingsDialog"));
+            if (!dialog)
+                dialog = shown(QStringLiteral("templatePickerDialog"));
+            if (!dialog)
+                return true;
+            J::press(Qt::Key_Escape);
+            return false;
+        },
+        5000);
+}
+
+bool fromRail(const QString &railKey)
+{
+    return closeDialogs() && J::click(railKey);
+}
+
+bool settingsEntry(int category, int sub)
+{
+    if (!shown(QStringLiteral("settingsDialog"))
+        && !(closeDialogs() && J::click(QStringLiteral("headerSettingsButton"))
+             && J::waitFor([] { return shown(QStringLiteral("settingsDialog")) != nullptr; })))
+        return false;
+    if (category < 0)
+        return true;
+    const auto clickShown = [](const QString &key) {
+        return J::waitFor([&key] { return shown(key) != nullptr; }) && J::click(key);
+    };
+    return clickShown(QStringLiteral("settingsDialogCategory-%1").arg(category))
+           && clickShown(QStringLiteral("settingsDialogSub-%1").arg(sub));
+}
+
+QString firstId(Database &db, const QString &sql, const QVariantList &binds)
+{
+    return db.scalar(sql, binds).toString();
+}
+
+void seedMessages(Seeding &s)
+{
+    const QString inbox = firstId(s.db,
+                                  QStringLiteral(
+                                      "SELECT id FROM folders WHERE account_id = 'acc-1' AND type = 'INBOX'"),
+                                  {});
+    s.db.exec(QStringLiteral("INSERT INTO folders (id, account_id, type, name, position, is_system) "
+                             "VALUES ('f-sweep-1', 'acc-1', 'CUSTOM', ?, 50, 0), "
+                             "('f-sweep-2', 'acc-1', 'CUSTOM', ?, 51, 0)"),
+              {hostile(QStringLiteral("Fo1")), huge(QStringLiteral("Fo2"))});
+    const auto rows = s.db.all(QStringLiteral("SELECT id FROM messages WHERE folder_id = ? AND is_pinned = 0 "
+                                              "AND is_draft = 0 ORDER BY received_at DESC LIMIT 2"),
+                               {inbox});
+    // Each a conversation of its own, so that each has its row.
+    const QString update = QStringLiteral("UPDATE messages SET subject = ?, from_name = ?, preview = ?, "
+                                          "categories = ?, received_at = ?, thread_id = id WHERE id = ?");
+    const QString chips = QString::fromUtf8(
+        QJsonDocument(QJsonArray{hostile(QStringLiteral("Cg1"))}).toJson(QJsonDocument::Compact));
+    // The newest two: one with a huge subject, one with a huge preview.
+    s.db.exec(update,
+              {huge(QStringLiteral("Su1")), hostile(QStringLiteral("Fr1")), hostile(QStringLiteral("Pr1")),
+               chips, s.nowMs, rows.at(0).value(QStringLiteral("id"))});
+    s.db.exec(update,
+              {hostile(QStringLiteral("Su2")), hostile(QStringLiteral("Fr2")), huge(QStringLiteral("Pr2")),
+               chips, s.nowMs - 60000, rows.at(1).value(QStringLiteral("id"))});
+    // The organisation's people are the mailbox's frequent correspondents: its most frequent one.
+    s.db.exec(QStringLiteral(
+                  "UPDATE messages SET from_name = ? WHERE account_id = 'acc-1' AND from_address = "
+                  "(SELECT from_address FROM messages WHERE account_id = 'acc-1' AND direction = "
+                  "'INBOUND' GROUP BY from_address ORDER BY count(*) DESC LIMIT 1)"),
+              {hostile(QStringLiteral("Fr3"))});
+}
+
+void seedContacts(Seeding &s)
+{
+    const auto cards = s.db.all(QStringLiteral("SELECT id, card FROM contacts WHERE account_id = 'acc-1' AND "
+                                               "deleted = 0 ORDER BY position LIMIT 2"));
+    int n = 0;
+    for (const QVariantMap &row : cards) {
+        ++n;
+        QJsonObject card = QJsonDocument::fromJson(row.value(QStringLiteral("card")).toByteArray()).object();
+        const QString tag = QStringLiteral("Co%1").arg(n);
+        card.insert(QStringLiteral("displayName"), n == 1 ? huge(tag) : hostile(tag));
+        for (const char *key : {"firstName", "lastName", "company", "jobTitle", "department", "category"})
+            card.insert(QLatin1String(key), hostile(tag + QLatin1String(key)));
+        s.db.exec(QStringLiteral("UPDATE contacts SET card = ? WHERE id = ?"),
+                  {QJsonDocument(card).toJson(QJsonDocument::Compact), row.value(QStringLiteral("id"))});
+    }
+}
+
+void seedCalendar(Seeding &s)
+{
+    s.db.exec(QStringLiteral("UPDATE calendars SET name = ? || ' ' || id WHERE user_id = ?"),
+              {hostile(QStringLiteral("Ca1")), s.userId});
+    s.db.exec(QStringLiteral("UPDATE calendar_events SET title = ? || ' ' || id, location = ?"),
+              {hostile(QStringLiteral("Ev1")), hostile(QStringLiteral("Lo1"))});
+    s.db.exec(QStringLiteral(
+                  "UPDATE calendar_events SET title = ? WHERE id = (SELECT min(id) FROM calendar_events)"),
+              {huge(QStringLiteral("Ev2"))});
+}
+
+void seedDrive(Seeding &s)
+{
+    s.db.exec(QStringLiteral(
+                  "UPDATE drive_items SET name = ? || ' ' || id || substr(name, instr(name, '.')) "
+                  "WHERE drive_id IN (SELECT id FROM drives WHERE user_id = ?) AND parent_id IS NOT NULL"),
+              {hostile(QStringLiteral("Dr1")), s.userId});
+    s.db.exec(QStringLiteral(
+                  "UPDATE drive_items SET name = ? WHERE id = (SELECT min(id) FROM drive_items WHERE "
+                  "parent_id IS NOT NULL AND drive_id IN (SELECT id FROM drives WHERE user_id = ?))"),
+              {huge(QStringLiteral("Dr2")), s.userId});
+}
+
+const QList<Screen> &screens()
+{
+    static const QList<Screen> table{
+        {"folders, message list, preview and categories", seedMessages,
+         [] { return fromRail(QStringLiteral("railMail")); }, QStringLiteral("mailShell"),
+         QStringLiteral("Su2")},
+        {"organisation people", nullptr, [] { return fromRail(QStringLiteral("railOrganisation")); },
+         QStringLiteral("orgExplorerScreen"), QStringLiteral("Fr")},
+        {"contacts", seedContacts, [] { return fromRail(QStringLiteral("railContacts")); },
+         QStringLiteral("contactsScreen"), QStringLiteral("Co")},
+        {"calendars and events", seedCalendar, [] { return fromRail(QStringLiteral("railCalendar")); },
+         QStringLiteral("calendarScreen"), QStringLiteral("Ev")},
+        {"drive items", seedDrive, [] { return fromRail(QStringLiteral("railFiles")); },
+         QStringLiteral("filesScreen"), QStringLiteral("Dr")},
+        {"rules page",
+         [](Seeding &s) {
+             s.db.exec(QStringLiteral("UPDATE mail_rules SET name = ? || ' ' || id, condition_value = ?"),
+                       {hostile(QStringLiteral("Ru1")), hostile(QStringLiteral("Rc1"))});
+         },
+         [] {
+             return closeDialogs() && fromRail(QStringLiteral("railMail"))
+                    && J::openFromAppLauncher(QStringLiteral("navRulesItem"));
+         },
+         QStringLiteral("rulesScreen"), QStringLiteral("Ru1")},
+        {"template picker",
+         [](Seeding &s) {
+             s.db.exec(
+                 QStringLiteral(
+                     "INSERT INTO mail_templates (id, user_id, name, subject, body, position) "
+                     "VALUES ('tpl-sweep-1', ?, ?, ?, 'Body', 98), ('tpl-sweep-2', ?, ?, ?, 'Body', 99)"),
+                 {s.userId, hostile(QStringLiteral("Tp1")), hostile(QStringLiteral("Ts1")), s.userId,
+                  huge(QStringLiteral("Tp2")), huge(QStringLiteral("Ts2"))});
+         },
+         [] {
+             if (!fromRail(QStringLiteral("railMail")))
+                 return false;
+             QWidget *newButton = J::find(QStringLiteral("ribbonComposeButton"));
+             auto *chevron = newButton ? newButton->findChild<QAbstractButton *>(
+                                 QStringLiteral("ribbonSplitChevron"))
+                                       : nullptr;
+             if (!chevron || !J::waitFor([chevron] { return chevron->isEnabled(); }) || !J::click(chevron)
+                 || !J::waitFor([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()); }))
+                 return false;
+             auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+             QAction *entry = menu->findChild<QAction *>(QStringLiteral("nouveauMenu-modele"));
+             return entry && J::waitFor([entry] { return entry->data().isValid(); }, 2000)
+                    && J::click(menu, {}, menu->actionGeometry(entry).center());
+         },
+         QStringLiteral("templatePickerDialog"), QStringLiteral("Tp1")},
+        {"accounts and their imports",
+         [](Seeding &s) {
+             s.db.exec(QStringLiteral("UPDATE accounts SET display_name = ? || ' ' || id WHERE user_id = ?"),
+                       {hostile(QStringLiteral("Ac1")), s.userId});
+             s.db.exec(QStringLiteral("UPDATE account_history_imports SET last_error = ?"),
+                       {hostile(QStringLiteral("Im1"))});
+         },
+         [] { return settingsEntry(-1, -1); }, QStringLiteral("connectedAccountsSection"),
+         QStringLiteral("Im1")},
+        {"trusted senders",
+         [](Seeding &s) {
+             s.db.exec(QStringLiteral(
+                           "INSERT INTO trusted_senders (id, user_id, kind, value, position) "
+                           "VALUES ('ts-sweep-1', ?, 'ADDRESS', ?, 98), ('ts-sweep-2', ?, 'DOMAIN', ?, 99)"),
+                       {s.userId, hostile(QStringLiteral("Tr1")), s.userId, hostile(QStringLiteral("Tr2"))});
+         },
+         [] { return settingsEntry(1, 3); }, QStringLiteral("trustedSendersSection"), QStringLiteral("Tr1")},
+        {"rules section", nullptr, [] { return settingsEntry(1, 2); }, QStringLiteral("rulesSection"),
+         QStringLiteral("Ru1")},
+        {"mail domains",
+         [](Seeding &s) {
+             s.db.exec(QStringLiteral(
+                           "INSERT INTO mail_domains (id, user_id, domain, status, created_at, position) "
+                           "VALUES ('md-sweep', ?, ?, 'PENDING', '2026-01-01T00:00:00Z', 99)"),
+                       {s.userId, hostile(QStringLiteral("Do1"))});
+         },
+         [] { return settingsEntry(2, 0); }, QStringLiteral("mailDomainsSection"), QStringLiteral("Do1")},
+    };
+    return table;
+}
+
+// True once a run of text painted under `root` starts with `tag`.
+bool paintsTag(QWidget *root, const QString &tag)
+{
+    for (const outside_text::PaintedRun &run : outside_text::paintedRuns(root))
+        if (run.text.contains(tag))
+            return true;
+    return false;
+}
+
+} // namespace
+
+class OutsideTextSweepJourneyTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<JourneyHarness> journey;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // The server beside the window rather than between its frames: its own work on the huge
+        // values is not the window's stall.
+        JourneyHarness::Options options;
+        options.serverOnItsOwnThread = true;
+        journey = std::make_unique<JourneyHarness>(options);
+        journey->server().onServer([](localsuite::LocalSuiteServer &server) {
+            Seeding seeding{server.db(),
+                            server.db()
+                                .scalar(
+                                    QStringLiteral("SELECT id FROM users WHERE email = 'demo@example.test'"))
+                                .toString(),
+                            server.now().toMSecsSinceEpoch()};
+            for (const Screen &screen : screens())
+                if (screen.seed)
+                    screen.seed(seeding);
+        });
+        QVERIFY(journey->signIn());
+    }
+
+    void cleanup() { J::saveScreenshotIfFailed(); }
+
+    void cleanupTestCase() { journey.reset(); }
+
+    void screenShowsOutsideTextSafely_data()
+    {
+        QTest::addColumn<int>("row");
+        for (int i = 0; i < screens().size(); ++i)
+            QTest::newRow(screens().at(i).name) << i;
+    }
+
+    void screenShowsOutsideTextSafely()
+    {
+        QFETCH(int, row);
+        const Screen &screen = screens().at(row);
+        outside_text::LoopWatch watch;
+        QVERIFY(screen.open());
+        QWidget *root = nullptr;
+        // The wait's own look at the screen is left out of the window's stall.
+        QElapsedTimer waited;
+        waited.start();
+        bool showsTag = false;
+        while (!showsTag && waited.elapsed() < 20000) {
+            QTest::qWait(50);
+            watch.unwatched([&] {
+                root = shown(screen.root);
+                showsTag = root && paintsTag(root, screen.tag);
+            });
+        }
+        QVERIFY2(showsTag, qPrintable(QStringLiteral("%1 never showed %2").arg(screen.root, screen.tag)));
+        QTest::qWait(200); // the last layout pass and late answers
+        const qint64 stalled = watch.longestMs();
+        qInfo("%s: the window's longest wait %lld ms", QTest::currentDataTag(), stalled);
+        const QStringList findings = outside_text::walk(root);
+        for (const QString &finding : findings)
+            qWarning("%s", qPrintable(finding));
+        QVERIFY2(findings.isEmpty(), qPrintable(QStringLiteral("%1 findings, above").arg(findings.size())));
+        QVERIFY2(stalled < kLongestStallMs,
+                 qPrintable(QStringLiteral("the window stopped answering for %1 ms").arg(stalled)));
+    }
+};
+
+RZ_TEST_CLASS(OutsideTextSweepJourneyTest)
+#include "outside_text_sweep_journey_test.moc"
