@@ -168,8 +168,7 @@ bool listeningForMail(JourneyHarness &journey)
 {
     return J::waitFor(
         [&journey] {
-            return realtimeState() == MailStompConnectionState::connected
-                   && journey.mailQueueSubscribed();
+            return realtimeState() == MailStompConnectionState::connected && journey.mailQueueSubscribed();
         },
         20000);
 }
