@@ -15,6 +15,7 @@ void RowListModel::setRows(QList<RowEntry> rows)
 {
     for (RowEntry &row : rows) {
         row.title = cleaned(row.title);
+        row.avatar = cleaned(row.avatar);
         row.subtitle = cleaned(row.subtitle);
         row.trailing = cleaned(row.trailing);
         for (RowAction &action : row.actions)
@@ -22,6 +23,7 @@ void RowListModel::setRows(QList<RowEntry> rows)
     }
     beginResetModel();
     rows_ = std::move(rows);
+    ++generation_;
     endResetModel();
 }
 
