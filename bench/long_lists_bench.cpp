@@ -312,15 +312,13 @@ int main(int argc, char **argv)
                    [] { return visibleNamed(QStringLiteral("attachmentsStrip")) != nullptr; },
                    [] { return scrollingViewportOf(J::find(QStringLiteral("attachmentsStrip"))); }));
 
-    // The thread's messages come with the message; the conversation unfolds on a click.
-    if (!shelljourney::clickMessage(threadedId)
-        || !J::waitFor([] { return visibleNamed(QStringLiteral("conversationTileHeader")) != nullptr; },
-                       120000)) {
-        std::fprintf(stderr, "no conversation\n");
-        return 2;
-    }
-    settle(300);
-    report("conversation",
+    // The thread's messages come with the message (listed, folded); the conversation unfolds on
+    // a click.
+    report("conversation, message opened",
+           measure([threadedId] { return shelljourney::clickMessage(threadedId); },
+                   [] { return visibleNamed(QStringLiteral("conversationTileHeader")) != nullptr; },
+                   [] { return scrollingViewportOf(J::find(QStringLiteral("conversationTile"))); }));
+    report("conversation, unfolded",
            measure([] { return J::click(QStringLiteral("conversationTileHeader")); },
                    [] { return visibleNamed(QStringLiteral("cleanConversationButton")) != nullptr; },
                    [] { return scrollingViewportOf(J::find(QStringLiteral("conversationTile"))); }));

@@ -235,7 +235,7 @@ void RowListView::setRows(QList<RowEntry> rows)
 void RowListView::announceSwitchesChanged(const RowEntry &before)
 {
     const int row = currentIndex().row();
-    if (!QAccessible::isActive() || row < 0)
+    if (row < 0)
         return;
     const RowEntry &now = model_->entry(row);
     for (int i = 0; i < now.actions.size() && i < before.actions.size(); ++i) {
@@ -253,8 +253,10 @@ void RowListView::announceSwitchesChanged(const RowEntry &before)
 
 void RowListView::announceKeyboard()
 {
+    // Told whether or not a screen reader is known to listen (a bridge may start listening
+    // later, and the platform's own check decides): one event per move of the keyboard.
     const int row = currentIndex().row();
-    if (!QAccessible::isActive() || !hasFocus() || row < 0)
+    if (!hasFocus() || row < 0)
         return;
     if (QAccessibleInterface *item = row_list_accessibility::item(this, row, keyAction_)) {
         QAccessibleEvent event(item, QAccessible::Focus);
@@ -488,8 +490,10 @@ void RowListView::keyPressEvent(QKeyEvent *event)
 void RowListView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     QListView::currentChanged(current, previous);
-    if (current.row() != previous.row())
+    if (current.row() != previous.row()) {
         keyAction_ = -1;
+        announceKeyboard();
+    }
     if (scrolling_ != Scrolling::byPanel || !current.isValid() || !hasFocus())
         return;
     // The panel around the list scrolls: bring the row the keyboard moved to into its sight.

@@ -262,7 +262,11 @@ private Q_SLOTS:
         QAccessible::installUpdateHandler(noteAnnouncement);
         QAccessible::setActive(true);
         QSignalSpy actions(list_, &RowListView::actionTriggered);
+        // Focus is told only of the active window's focused widget.
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
         list_->setFocus(Qt::TabFocusReason);
+        QVERIFY(list_->hasFocus());
         QWindow *window = window_->windowHandle();
         const auto lastFocus = [] {
             for (qsizetype i = announced.size() - 1; i >= 0; --i)
