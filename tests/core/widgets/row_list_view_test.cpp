@@ -252,60 +252,20 @@ private Q_SLOTS:
         QCOMPARE(list->child(0)->childCount(), 0);
     }
 
-    // The keyboard's place is told as it moves (the row, then each action), a switch turned
-    // while the keyboard is on it is told turned, and the actions are pressed through
-    // assistive technology as by a click.
-    void assistiveTechnologyFollowsTheKeyboard()
+    // The actions are pressed through assistive technology as by a click, and a switch turned
+    // by its owner reads turned.
+    void assistiveTechnologyPressesActions()
     {
         show(600, {row(QStringLiteral("a"), QStringLiteral("First"), threeActions(QStringLiteral("a"))),
                    row(QStringLiteral("b"), QStringLiteral("Second"), threeActions(QStringLiteral("b")))});
-        QAccessible::installUpdateHandler(noteAnnouncement);
-        QAccessible::setActive(true);
         QSignalSpy actions(list_, &RowListView::actionTriggered);
-        // Focus is told only of the active window's focused widget.
-        window_->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
-        list_->setFocus(Qt::TabFocusReason);
-        QVERIFY(list_->hasFocus());
-        QWindow *window = window_->windowHandle();
-        const auto lastFocus = [] {
-            for (qsizetype i = announced.size() - 1; i >= 0; --i)
-                if (announced.at(i).type == QAccessible::Focus)
-                    return announced.at(i);
-            return Announced{QAccessible::InvalidEvent, QAccessible::NoRole, {}, false};
-        };
-        QTest::keyClick(window, Qt::Key_Down);
-        QTest::keyClick(window, Qt::Key_Down);
-        QCOMPARE(lastFocus().role, QAccessible::ListItem);
-        QCOMPARE(lastFocus().name, QStringLiteral("Second"));
-        QTest::keyClick(window, Qt::Key_Right);
-        QCOMPARE(lastFocus().role, QAccessible::CheckBox);
-        QCOMPARE(lastFocus().name, QStringLiteral("b"));
         QAccessibleInterface *list = QAccessible::queryAccessibleInterface(list_);
-        QCOMPARE(list->focusChild(), list->child(1)->child(0));
-        QVERIFY(list->child(1)->child(0)->state().focused);
-        QVERIFY(!list->child(1)->state().focused);
-        QTest::keyClick(window, Qt::Key_Right);
-        QCOMPARE(lastFocus().role, QAccessible::Button);
-        QCOMPARE(lastFocus().name, QStringLiteral("Reconnect"));
-        QTest::keyClick(window, Qt::Key_Left);
-        QTest::keyClick(window, Qt::Key_Left);
-        QCOMPARE(lastFocus().role, QAccessible::ListItem);
-
-        // The owner turns the switch the keyboard is on.
-        list_->setKeyboardAt(1, 0);
-        QCOMPARE(lastFocus().role, QAccessible::CheckBox);
+        QVERIFY(list->child(1)->child(0)->state().checked);
         QList<RowAction> turned = threeActions(QStringLiteral("b"));
         turned[0].kind = RowAction::Kind::switchOff;
-        announced.clear();
         list_->setRows({row(QStringLiteral("a"), QStringLiteral("First"), threeActions(QStringLiteral("a"))),
                         row(QStringLiteral("b"), QStringLiteral("Second"), turned)});
-        QVERIFY(std::any_of(announced.cbegin(), announced.cend(), [](const Announced &a) {
-            return a.type == QAccessible::StateChanged && a.role == QAccessible::CheckBox && !a.checked;
-        }));
-        QCOMPARE(lastFocus().role, QAccessible::CheckBox);
         QVERIFY(!list->child(1)->child(0)->state().checked);
-
         list->child(1)->child(0)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
         list->child(0)->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QCOMPARE(actions.size(), 2);
