@@ -33,24 +33,6 @@ QList<RowAction> threeActions(const QString &key)
                       .text = QStringLiteral("Remove")}};
 }
 
-// What assistive technology was told: each event's kind and the role and name of its item.
-struct Announced {
-    QAccessible::Event type;
-    QAccessible::Role role;
-    QString name;
-    bool checked;
-};
-QList<Announced> announced;
-
-void noteAnnouncement(QAccessibleEvent *event)
-{
-    QAccessibleInterface *item = event->accessibleInterface();
-    if (!item)
-        return;
-    announced.append(
-        {event->type(), item->role(), item->text(QAccessible::Name), bool(item->state().checked)});
-}
-
 } // namespace
 
 class RowListViewTest : public QObject {
@@ -75,13 +57,7 @@ class RowListViewTest : public QObject {
     }
 
 private Q_SLOTS:
-    void cleanup()
-    {
-        window_.reset();
-        QAccessible::installUpdateHandler(nullptr);
-        QAccessible::setActive(false);
-        announced.clear();
-    }
+    void cleanup() { window_.reset(); }
 
     // Whatever the title, at any width the actions stay inside the row, right-aligned in their
     // order, and the texts end before them; the title is kept one line, capped and without
