@@ -34,6 +34,7 @@ void RowListModel::setRows(QList<RowEntry> rows)
 {
     for (RowEntry &row : rows) {
         row.title = cleaned(row.title);
+        row.avatar = cleaned(row.avatar);
         row.subtitle = cleaned(row.subtitle);
         row.trailing = cleaned(row.trailing);
         for (RowAction &action : row.actions)
@@ -41,6 +42,7 @@ void RowListModel::setRows(QList<RowEntry> rows)
     }
     beginResetModel();
     rows_ = std::move(rows);
+    ++generation_;
     endResetModel();
 }
 

@@ -31,7 +31,11 @@ struct RowEntry {
     QString key;
     QString icon;
     RowTone iconTone = RowTone::muted;
+    // A name or an address drawn as its initials avatar in the icon's place (outside text).
+    QString avatar;
     QString title;
+    // The title in semi-bold (an unread message).
+    bool strongTitle = false;
     QString subtitle;
     RowTone subtitleTone = RowTone::muted;
     QString trailing;
@@ -40,6 +44,8 @@ struct RowEntry {
     // A click on the row outside its actions, or Enter on it, activates it.
     bool activates = false;
     bool enabled = true;
+    // The row stands out on a tinted background (the open message among its conversation).
+    bool marked = false;
 };
 
 class RowListModel : public QAbstractListModel {
@@ -55,6 +61,8 @@ public:
     const QList<RowEntry> &rows() const { return rows_; }
     const RowEntry &entry(int row) const { return rows_.at(row); }
     int rowOf(const QString &key) const;
+    // Goes up with every setRows: what was learnt of a row by its place may be stale since.
+    quint64 generation() const { return generation_; }
     // Outside text as a row keeps it: one line, without bidi controls, no longer than kMaxChars.
     static QString cleaned(const QString &text);
 
@@ -64,4 +72,5 @@ public:
 
 private:
     QList<RowEntry> rows_;
+    quint64 generation_ = 0;
 };

@@ -1,9 +1,12 @@
 #include "core/widgets/row_list_view.h"
 
+#include "core/widgets/row_list_accessible.h"
+#include "core/widgets/sender_avatar.h"
 #include "core/widgets/switch_box.h"
 #include "core/widgets/theme_roles.h"
 #include "kit/icons.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -12,6 +15,8 @@
 #include <QScrollArea>
 #include <QStyledItemDelegate>
 #include <QToolTip>
+
+#include <optional>
 
 namespace {
 
@@ -74,11 +79,19 @@ public:
         p->save();
         if (!entry.enabled)
             p->setOpacity(0.38);
+        if (entry.marked) {
+            p->setRenderHint(QPainter::Antialiasing);
+            p->setPen(Qt::NoPen);
+            p->setBrush(faded(roles.secondaryContainer, 0.4f));
+            p->drawRoundedRect(QRectF(option.rect), 4, 4);
+        }
         if (rowHovered && entry.enabled)
             p->fillRect(option.rect, faded(roles.onSurface, 0.05f));
-        if (!entry.icon.isEmpty())
+        if (!entry.avatar.isEmpty())
+            SenderAvatar::paint(p, QRectF(g.icon), entry.avatar, view_->font());
+        else if (!entry.icon.isEmpty())
             kit::Icons::icon(entry.icon, toneColour(entry.iconTone, roles), style.iconPixels).paint(p, g.icon);
-        paintText(p, view_->titleFont(), toneColour(RowTone::normal, roles), g.title, entry.title);
+        paintText(p, view_->titleFontOf(entry), toneColour(RowTone::normal, roles), g.title, entry.title);
         if (!entry.subtitle.isEmpty())
             paintText(p, view_->subtitleFont(), toneColour(entry.subtitleTone, roles), g.subtitle,
                       entry.subtitle);
@@ -167,6 +180,8 @@ private:
 RowListView::RowListView(RowListStyle style, Scrolling scrolling, QWidget *parent)
     : QListView(parent), style_(style), scrolling_(scrolling), model_(new RowListModel(this))
 {
+    // Before anything here can tell assistive technology of the view.
+    row_list_accessibility::install();
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(scrolling_ == Scrolling::byPanel ? Qt::ScrollBarAlwaysOff
@@ -195,7 +210,10 @@ RowListView::RowListView(RowListStyle style, Scrolling scrolling, QWidget *paren
 
 void RowListView::setRows(QList<RowEntry> rows)
 {
-    const QString currentKey = currentIndex().isValid() ? model_->entry(currentIndex().row()).key : QString();
+    const std::optional<RowEntry> current = currentIndex().isValid()
+                                                ? std::optional(model_->entry(currentIndex().row()))
+                                                : std::nullopt;
+    const QString currentKey = current ? current->key : QString();
     const int keyAction = keyAction_;
     model_->setRows(std::move(rows));
     hoverRow_ = hoverAction_ = -1;
@@ -205,14 +223,55 @@ void RowListView::setRows(QList<RowEntry> rows)
     if (row >= 0) {
         selectionModel()->setCurrentIndex(model_->index(row), QItemSelectionModel::NoUpdate);
         keyAction_ = std::min<int>(keyAction, int(model_->entry(row).actions.size()) - 1);
+        // Setting the row again announced the row; the keyboard may be on one of its actions.
+        if (keyAction_ >= 0)
+            announceKeyboard();
+        announceSwitchesChanged(*current);
     } else {
         keyAction_ = -1;
+    }
+}
+
+void RowListView::announceSwitchesChanged(const RowEntry &before)
+{
+    const int row = currentIndex().row();
+    if (row < 0)
+        return;
+    const RowEntry &now = model_->entry(row);
+    for (int i = 0; i < now.actions.size() && i < before.actions.size(); ++i) {
+        const RowAction &action = now.actions.at(i);
+        if (!action.isSwitch() || action.kind == before.actions.at(i).kind)
+            continue;
+        if (QAccessibleInterface *item = row_list_accessibility::item(this, row, i)) {
+            QAccessible::State changed;
+            changed.checked = true;
+            QAccessibleStateChangeEvent event(item, changed);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+}
+
+void RowListView::announceKeyboard()
+{
+    // Told whether or not a screen reader is known to listen (a bridge may start listening
+    // later, and the platform's own check decides): one event per move of the keyboard.
+    const int row = currentIndex().row();
+    if (!hasFocus() || row < 0)
+        return;
+    if (QAccessibleInterface *item = row_list_accessibility::item(this, row, keyAction_)) {
+        QAccessibleEvent event(item, QAccessible::Focus);
+        QAccessible::updateAccessibility(&event);
     }
 }
 
 QFont RowListView::titleFont() const
 {
     return sizedFont(font(), style_.titlePixels, style_.titleWeight);
+}
+
+QFont RowListView::titleFontOf(const RowEntry &entry) const
+{
+    return entry.strongTitle ? sizedFont(font(), style_.titlePixels, QFont::DemiBold) : titleFont();
 }
 
 QFont RowListView::subtitleFont() const
@@ -247,7 +306,7 @@ RowListView::Geometry RowListView::geometryOf(const QRect &row, const RowEntry &
         inner.setBottom(inner.bottom() - 1);
     const int middle = inner.top() + inner.height() / 2;
     int left = inner.left();
-    if (!entry.icon.isEmpty()) {
+    if (!entry.icon.isEmpty() || !entry.avatar.isEmpty()) {
         g.icon = QRect(left, middle - style_.iconPixels / 2, style_.iconPixels, style_.iconPixels);
         left = g.icon.right() + 1 + style_.gap;
     }
@@ -317,7 +376,7 @@ std::pair<int, int> RowListView::hitAt(const QPoint &point) const
     return {index.row(), -1};
 }
 
-void RowListView::trigger(int row, int action)
+void RowListView::press(int row, int action)
 {
     if (row < 0 || row >= model_->rowCount())
         return;
@@ -350,8 +409,21 @@ void RowListView::mousePressEvent(QMouseEvent *event)
     pressed_ = event->button() == Qt::LeftButton ? hitAt(event->position().toPoint()) : std::pair{-1, -1};
     QListView::mousePressEvent(event);
     // A press on an action puts the keyboard there too, as a press on a button focuses it.
-    if (pressed_.first >= 0 && currentIndex().row() == pressed_.first)
+    if (pressed_.first >= 0 && currentIndex().row() == pressed_.first && keyAction_ != pressed_.second) {
         keyAction_ = pressed_.second;
+        announceKeyboard();
+    }
+}
+
+void RowListView::setKeyboardAt(int row, int action)
+{
+    if (row < 0 || row >= model_->rowCount())
+        return;
+    setFocus(Qt::OtherFocusReason);
+    selectionModel()->setCurrentIndex(model_->index(row), QItemSelectionModel::NoUpdate);
+    keyAction_ = std::clamp(action, -1, int(model_->entry(row).actions.size()) - 1);
+    viewport()->update();
+    announceKeyboard();
 }
 
 void RowListView::mouseReleaseEvent(QMouseEvent *event)
@@ -362,7 +434,7 @@ void RowListView::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton || pressed.first < 0)
         return;
     if (hitAt(event->position().toPoint()) == pressed)
-        trigger(pressed.first, pressed.second);
+        press(pressed.first, pressed.second);
 }
 
 void RowListView::mouseMoveEvent(QMouseEvent *event)
@@ -387,6 +459,7 @@ void RowListView::keyPressEvent(QKeyEvent *event)
         if (row >= 0 && keyAction_ + 1 < actions) {
             ++keyAction_;
             viewport()->update();
+            announceKeyboard();
         }
         event->accept();
         return;
@@ -394,6 +467,7 @@ void RowListView::keyPressEvent(QKeyEvent *event)
         if (row >= 0 && keyAction_ >= 0) {
             --keyAction_;
             viewport()->update();
+            announceKeyboard();
         }
         event->accept();
         return;
@@ -402,7 +476,7 @@ void RowListView::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Space:
     case Qt::Key_Select:
         if (row >= 0 && event->modifiers() == Qt::NoModifier) {
-            trigger(row, keyAction_);
+            press(row, keyAction_);
             event->accept();
             return;
         }
@@ -416,8 +490,10 @@ void RowListView::keyPressEvent(QKeyEvent *event)
 void RowListView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     QListView::currentChanged(current, previous);
-    if (current.row() != previous.row())
+    if (current.row() != previous.row()) {
         keyAction_ = -1;
+        announceKeyboard();
+    }
     if (scrolling_ != Scrolling::byPanel || !current.isValid() || !hasFocus())
         return;
     // The panel around the list scrolls: bring the row the keyboard moved to into its sight.
@@ -430,6 +506,14 @@ void RowListView::currentChanged(const QModelIndex &current, const QModelIndex &
         area->ensureVisible(centre.x(), centre.y(), 0, rect.height());
         break;
     }
+}
+
+void RowListView::focusInEvent(QFocusEvent *event)
+{
+    QListView::focusInEvent(event);
+    // The view announces its row as it gains the keyboard; the keyboard may be on an action.
+    if (keyAction_ >= 0)
+        announceKeyboard();
 }
 
 bool RowListView::viewportEvent(QEvent *event)
@@ -448,7 +532,7 @@ bool RowListView::viewportEvent(QEvent *event)
             if (action >= 0)
                 tip = entry.actions.at(action).kind == RowAction::Kind::text ? QString()
                                                                              : entry.actions.at(action).text;
-            else if (QFontMetrics(titleFont()).horizontalAdvance(entry.title) > g.title.width())
+            else if (QFontMetrics(titleFontOf(entry)).horizontalAdvance(entry.title) > g.title.width())
                 tip = entry.title;
             else if (!entry.subtitle.isEmpty()
                      && QFontMetrics(subtitleFont()).horizontalAdvance(entry.subtitle) > g.subtitle.width())

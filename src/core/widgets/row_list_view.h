@@ -3,6 +3,8 @@
 // word, then the row's actions on the right) and hit-tests the actions under the pointer.
 // The keyboard reaches everything a mouse does: Up and Down move between rows, Left and Right
 // between the current row's actions, Enter or Space presses the action (or activates the row).
+// Assistive technology sees the rows and their actions as items of their own
+// (row_list_accessible.h) and follows the keyboard through them.
 // Embedded in a scrolling panel it is as tall as its rows and leaves the scrolling to the
 // panel; otherwise it scrolls by itself.
 #pragma once
@@ -57,6 +59,7 @@ public:
     };
     Geometry geometryOf(const QRect &row, const RowEntry &entry) const;
     QFont titleFont() const;
+    QFont titleFontOf(const RowEntry &entry) const;
     QFont subtitleFont() const;
     QFont trailingFont() const;
     QFont actionFont() const;
@@ -65,6 +68,10 @@ public:
     bool isHovered(int row) const { return row == hoverRow_; }
     int hoveredAction(int row) const { return row == hoverRow_ ? hoverAction_ : -1; }
     int keyboardAction(int row) const { return row == currentIndex().row() ? keyAction_ : -1; }
+    // What a click on the action (-1: on the row) does; a disabled row does nothing.
+    void press(int row, int action);
+    // Puts the keyboard on the row and its action (-1: the row itself), as the arrows would.
+    void setKeyboardAt(int row, int action);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -82,11 +89,15 @@ protected:
     bool viewportEvent(QEvent *event) override;
     void changeEvent(QEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     // The row and action at a viewport point (action -1: the row itself).
     std::pair<int, int> hitAt(const QPoint &point) const;
-    void trigger(int row, int action);
+    // Tells assistive technology where the keyboard is: the row, or the action it is on.
+    void announceKeyboard();
+    // The switches of the row the keyboard is on that `before` showed the other way.
+    void announceSwitchesChanged(const RowEntry &before);
     void setHover(int row, int action);
     void fitHeight();
 

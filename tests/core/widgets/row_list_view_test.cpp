@@ -2,6 +2,7 @@
 #include "support/row_list_input.h"
 #include "support/test_group.h"
 
+#include <QAccessible>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QVBoxLayout>
@@ -172,6 +173,80 @@ private Q_SLOTS:
              row(QStringLiteral("b"), QStringLiteral("Second"), threeActions(QStringLiteral("b")))});
         QCOMPARE(list_->currentIndex().row(), 1);
         QCOMPARE(list_->keyboardAction(1), 0);
+    }
+
+    // Assistive technology sees the list's rows, and each row's actions as its children, with
+    // the names, roles and states a widget of their kind has; a row read again is the same item,
+    // and a row no longer listed is no longer valid.
+    void assistiveTechnologySeesRowsAndActions()
+    {
+        RowEntry disabled = row(QStringLiteral("b"), QStringLiteral("Second"),
+                                threeActions(QStringLiteral("b")));
+        disabled.enabled = false;
+        disabled.trailing = QStringLiteral("Pending");
+        show(600, {row(QStringLiteral("a"), QStringLiteral("First\u202E"), threeActions(QStringLiteral("a"))),
+                   disabled});
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(list_);
+        QVERIFY(list);
+        QCOMPARE(list->role(), QAccessible::List);
+        QCOMPARE(list->childCount(), 2);
+        QAccessibleInterface *first = list->child(0);
+        QCOMPARE(first->role(), QAccessible::ListItem);
+        QCOMPARE(first->text(QAccessible::Name), QStringLiteral("First"));
+        QCOMPARE(first->text(QAccessible::Description), QStringLiteral("First"));
+        QCOMPARE(first->parent(), list);
+        QCOMPARE(list->indexOfChild(first), 0);
+        QCOMPARE(first->childCount(), 3);
+        QCOMPARE(first->child(0)->role(), QAccessible::CheckBox);
+        QCOMPARE(first->child(0)->text(QAccessible::Name), QStringLiteral("a"));
+        QVERIFY(first->child(0)->state().checkable);
+        QVERIFY(first->child(0)->state().checked);
+        QCOMPARE(first->child(1)->role(), QAccessible::Button);
+        QCOMPARE(first->child(1)->text(QAccessible::Name), QStringLiteral("Reconnect"));
+        QCOMPARE(first->child(2)->role(), QAccessible::Button);
+        QCOMPARE(first->child(2)->text(QAccessible::Name), QStringLiteral("Remove"));
+        QVERIFY(!first->child(2)->state().checkable);
+        QCOMPARE(first->child(2)->parent(), first);
+        QCOMPARE(first->indexOfChild(first->child(2)), 2);
+        // Where each is on the screen, as a pointer finds it.
+        const QRect remove = first->child(2)->rect();
+        QCOMPARE(remove.size(), list_->actionRect(QStringLiteral("a"), QStringLiteral("a-remove")).size());
+        QCOMPARE(list->childAt(remove.center().x(), remove.center().y()), first);
+        QCOMPARE(first->childAt(remove.center().x(), remove.center().y()), first->child(2));
+        // A disabled row and its actions say so; its trailing word is part of its description.
+        QAccessibleInterface *second = list->child(1);
+        QVERIFY(second->state().disabled);
+        QVERIFY(second->child(0)->state().disabled);
+        QCOMPARE(second->text(QAccessible::Description), QStringLiteral("Second, Pending"));
+        QVERIFY(second->actionInterface()->actionNames().isEmpty());
+
+        list_->setRows({row(QStringLiteral("z"), QStringLiteral("New"), {}),
+                        row(QStringLiteral("a"), QStringLiteral("First"), threeActions(QStringLiteral("a")))});
+        QVERIFY(!second->isValid());
+        QCOMPARE(list->child(1), first);
+        QCOMPARE(list->indexOfChild(first), 1);
+        QCOMPARE(list->child(0)->childCount(), 0);
+    }
+
+    // The actions are pressed through assistive technology as by a click, and a switch turned
+    // by its owner reads turned.
+    void assistiveTechnologyPressesActions()
+    {
+        show(600, {row(QStringLiteral("a"), QStringLiteral("First"), threeActions(QStringLiteral("a"))),
+                   row(QStringLiteral("b"), QStringLiteral("Second"), threeActions(QStringLiteral("b")))});
+        QSignalSpy actions(list_, &RowListView::actionTriggered);
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(list_);
+        QVERIFY(list->child(1)->child(0)->state().checked);
+        QList<RowAction> turned = threeActions(QStringLiteral("b"));
+        turned[0].kind = RowAction::Kind::switchOff;
+        list_->setRows({row(QStringLiteral("a"), QStringLiteral("First"), threeActions(QStringLiteral("a"))),
+                        row(QStringLiteral("b"), QStringLiteral("Second"), turned)});
+        QVERIFY(!list->child(1)->child(0)->state().checked);
+        list->child(1)->child(0)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        list->child(0)->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(actions.size(), 2);
+        QCOMPARE(actions.at(0).at(1).toString(), QStringLiteral("b-switch"));
+        QCOMPARE(actions.at(1).at(1).toString(), QStringLiteral("a-remove"));
     }
 };
 

@@ -21,6 +21,7 @@
 #include "kit/http/http_client.h"
 #include "kit/service_registry.h"
 #include "support/journey_harness.h"
+#include "support/row_list_input.h"
 #include "support/test_group.h"
 
 #include <QAbstractButton>
@@ -396,12 +397,8 @@ private Q_SLOTS:
         QVERIFY(J::waitFor([] { return !J::find(QStringLiteral("templateEditorDialog")); }));
         // Back in the picker, which lists the one template stored.
         QVERIFY(J::waitFor([] {
-            QWidget *list = J::find(QStringLiteral("templatesList"));
-            return list
-                   && list->findChildren<QAbstractButton *>(
-                              QRegularExpression(QStringLiteral("^templateTile-")))
-                              .size()
-                          == 1;
+            auto *list = J::find<RowListView>(QStringLiteral("templatesList"));
+            return list && list->rowModel()->rowCount() == 1;
         }));
         QCOMPARE(answered(QStringLiteral("POST"), QStringLiteral("/api/v1/mail-templates"), 201)
                      + answered(QStringLiteral("POST"), QStringLiteral("/api/v1/mail-templates"), 200),
@@ -568,18 +565,15 @@ private Q_SLOTS:
         QVERIFY(J::click(QStringLiteral("templateNameField")));
         J::type(QStringLiteral("Merci"));
         QVERIFY(J::click(QStringLiteral("templateSaveButton")));
-        QWidget *tile = nullptr;
+        QString tile;
         QVERIFY(J::waitFor([&tile] {
-            QWidget *list = J::find(QStringLiteral("templatesList"));
-            const auto tiles = list ? list->findChildren<QAbstractButton *>(
-                                   QRegularExpression(QStringLiteral("^templateTile-")))
-                                    : QList<QAbstractButton *>();
-            tile = tiles.isEmpty() ? nullptr : tiles.first();
-            return tile && tile->isVisible();
+            auto *list = J::find<RowListView>(QStringLiteral("templatesList"));
+            tile = list && list->rowModel()->rowCount() > 0 ? list->rowModel()->entry(0).key : QString();
+            return !tile.isEmpty();
         }));
-        const QString id = tile->objectName().mid(QStringLiteral("templateTile-").size());
+        const QString id = tile.mid(QStringLiteral("templateTile-").size());
 
-        QVERIFY(J::click(QStringLiteral("templateDelete-") + id));
+        QVERIFY(row_input::click(tile, QStringLiteral("templateDelete-") + id));
         QVERIFY(J::waitFor([] { return J::find(QStringLiteral("templateDeleteConfirm")); }));
         QWidget *confirm = J::find(QStringLiteral("templateDeleteConfirm"));
         QVERIFY(kit::AppDialogRoute::of(confirm));
@@ -591,7 +585,7 @@ private Q_SLOTS:
                      + answered(QStringLiteral("DELETE"), QStringLiteral("/api/v1/mail-templates/"), 204),
                  0);
 
-        QVERIFY(J::click(QStringLiteral("templateDelete-") + id));
+        QVERIFY(row_input::click(tile, QStringLiteral("templateDelete-") + id));
         QVERIFY(J::waitFor([] { return J::find(QStringLiteral("templateDeleteOk")); }));
         QVERIFY(J::click(QStringLiteral("templateDeleteOk")));
         QVERIFY(J::waitFor([] {

@@ -12,6 +12,7 @@
 #include "../shell/shell_journey_support.h"
 #include "localsuite/mailbox_store.h"
 
+#include <QAbstractItemView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -310,7 +311,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("where"); // the widget hovered: its object name, or its prefix
         QTest::addColumn<QString>("text");  // %1: a folder holding a picture
-        QTest::newRow("attachment name, local file") << "attachment-"
+        QTest::newRow("attachment name, local file") << "attachmentChips"
                                                      << "<img src=%1/canary.png>.pdf";
         QTest::newRow("title, local file") << "messageBodyBrowser"
                                            << "<img src=%1/canary.png>";
@@ -345,7 +346,7 @@ private Q_SLOTS:
         m.bodyHtml = where == u"messageBodyBrowser"
                          ? QStringLiteral("<p><span title=\"%1\">hover me</span></p>").arg(text.toHtmlEscaped())
                          : QStringLiteral("<p>plain</p>");
-        if (where == u"attachment-")
+        if (where == u"attachmentChips")
             m.attachments = {{text, QStringLiteral("application/pdf"), QByteArray("%PDF-1.4")}};
         m.receivedAt = QDateTime::currentDateTimeUtc();
         const QString id = store.insert(m);
@@ -371,6 +372,11 @@ private Q_SLOTS:
             cursor.setPosition(3);
             at = browser->cursorRect(cursor).center();
             target = browser->viewport();
+        } else if (auto *chips = qobject_cast<QAbstractItemView *>(target)) {
+            QVERIFY(JourneyHarness::waitFor(
+                [chips] { return chips->visualRect(chips->model()->index(0, 0)).isValid(); }));
+            at = chips->visualRect(chips->model()->index(0, 0)).center();
+            target = chips->viewport();
         }
         // The pointer comes to rest on it, as a person's does.
         QWindow *window = journey->window()->windowHandle();

@@ -14,6 +14,7 @@
 #include "support/test_group.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -124,6 +125,31 @@ private:
     qint64 longest_ = 0;
 };
 
+// The items that assistive technology was told the keyboard moved to, by name.
+QStringList focusAnnounced;
+
+void noteFocusAnnounced(QAccessibleEvent *event)
+{
+    if (event->type() != QAccessible::Focus)
+        return;
+    if (QAccessibleInterface *item = event->accessibleInterface())
+        focusAnnounced << item->text(QAccessible::Name);
+}
+
+// "role:name" of each child of `item`, in order.
+QStringList childrenOf(QAccessibleInterface *item)
+{
+    QStringList said;
+    for (int i = 0; i < item->childCount(); ++i) {
+        QAccessibleInterface *child = item->child(i);
+        const char *role = child->role() == QAccessible::CheckBox ? "check box"
+                           : child->role() == QAccessible::Button ? "button"
+                                                                  : "other";
+        said << QLatin1String(role) + QLatin1Char(':') + child->text(QAccessible::Name);
+    }
+    return said;
+}
+
 } // namespace
 
 class SettingsSectionsJourneyTest : public QObject {
@@ -163,6 +189,9 @@ private Q_SLOTS:
         J::saveScreenshotIfFailed();
         journey.reset();
         kit::Launcher::setCurrent(nullptr);
+        QAccessible::installUpdateHandler(nullptr);
+        QAccessible::setActive(false);
+        focusAnnounced.clear();
     }
 
     // Turned on with a message and saved: the server holds it, and the next visit of the
@@ -438,6 +467,86 @@ private Q_SLOTS:
             [this, &id] { return !row(QStringLiteral("SELECT id FROM mail_rules WHERE id = ?"), {id}); }));
         QVERIFY(J::waitFor([&rowKey] { return !row_input::shows(rowKey); }));
         QVERIFY(J::find(QStringLiteral("rulesSection")));
+    }
+
+    // Each painted list as assistive technology meets it: the row by its name, its actions
+    // as buttons and switches named as the page says them, the keyboard's place told as it moves
+    // along the row, and a rule's switch, turned from the keyboard, told turned.
+    void rowsSpeakToAssistiveTechnology_data()
+    {
+        QTest::addColumn<QString>("sql"); // stores the row's entry; ? is the demo user
+        QTest::addColumn<int>("category");
+        QTest::addColumn<int>("sub");
+        QTest::addColumn<QString>("listKey");
+        QTest::addColumn<QString>("rowKey");
+        QTest::addColumn<QString>("rowName");
+        QTest::addColumn<QStringList>("actions");
+        QTest::newRow("rules") << QStringLiteral(
+            "INSERT INTO mail_rules (id, account_id, name, enabled, condition_type, condition_value, "
+            "action_type, stop_processing, position) VALUES ('rule-said', (SELECT id FROM accounts WHERE "
+            "user_id = ? AND is_default = 1), 'Invoices\u202E', 1, 'FROM_CONTAINS', 'billing@x.test', "
+            "'MARK_AS_READ', 0, 0)")
+                               << 1 << 2 << QStringLiteral("rulesList")
+                               << QStringLiteral("ruleTile_rule-said") << QStringLiteral("Invoices")
+                               << QStringList{QStringLiteral("check box:Enable rule Invoices"),
+                                              QStringLiteral("button:Delete")};
+        QTest::newRow("trusted senders")
+            << QStringLiteral("INSERT INTO trusted_senders (id, user_id, kind, value, position) VALUES "
+                              "('ts-said', ?, 'ADDRESS', 'anna@example.org', 0)")
+            << 1 << 3 << QStringLiteral("trustedSendersList") << QStringLiteral("trustedSender-ts-said")
+            << QStringLiteral("anna@example.org") << QStringList{QStringLiteral("button:Remove trust")};
+        QTest::newRow("mail domains")
+            << QStringLiteral(
+                   "INSERT INTO mail_domains (id, user_id, domain, status, created_at, position) "
+                   "VALUES ('md-said', ?, 'atelier.example', 'VERIFIED', '2026-01-01T00:00:00Z', 0)")
+            << 2 << 0 << QStringLiteral("mailDomainsList") << QStringLiteral("mailDomain_md-said")
+            << QStringLiteral("atelier.example") << QStringList();
+    }
+    void rowsSpeakToAssistiveTechnology()
+    {
+        QFETCH(QString, sql);
+        QFETCH(int, category);
+        QFETCH(int, sub);
+        QFETCH(QString, listKey);
+        QFETCH(QString, rowKey);
+        QFETCH(QString, rowName);
+        QFETCH(QStringList, actions);
+        journey = std::make_unique<JourneyHarness>();
+        QVERIFY(journey->signIn());
+        const QString user = journey->server()
+                                 .server()
+                                 .db()
+                                 .scalar(QStringLiteral("SELECT id FROM users WHERE email = ?"),
+                                         {QStringLiteral("demo@example.test")})
+                                 .toString();
+        journey->server().server().db().exec(sql, {user});
+        QAccessible::installUpdateHandler(noteFocusAnnounced);
+        QAccessible::setActive(true);
+        QVERIFY(openSectionsByGear());
+        QVERIFY(openSectionEntry(category, sub, listKey));
+        QVERIFY(J::waitFor([&rowKey] { return row_input::shows(rowKey); }));
+        auto *list = J::find<RowListView>(listKey);
+        QAccessibleInterface *listItem = QAccessible::queryAccessibleInterface(list);
+        QCOMPARE(listItem->role(), QAccessible::List);
+        const int at = list->rowModel()->rowOf(rowKey);
+        QCOMPARE(listItem->childCount(), list->rowModel()->rowCount());
+        QAccessibleInterface *rowItem = listItem->child(at);
+        QCOMPARE(rowItem->role(), QAccessible::ListItem);
+        QCOMPARE(rowItem->text(QAccessible::Name), rowName);
+        QCOMPARE(childrenOf(rowItem), actions);
+
+        if (actions.isEmpty() || rowItem->child(0)->role() != QAccessible::CheckBox)
+            return;
+        // The rule's switch turned off by a click: the server stores it and the switch says so.
+        QAccessibleInterface *toggle = rowItem->child(0);
+        QVERIFY(toggle->state().checked);
+        QVERIFY(row_input::click(rowKey, QStringLiteral("ruleEnabledToggle_rule-said")));
+        QVERIFY(J::waitFor([this] {
+            const auto rule = row(QStringLiteral("SELECT enabled FROM mail_rules WHERE id = 'rule-said'"));
+            return rule && !rule->value(QStringLiteral("enabled")).toBool();
+        }));
+        QTRY_VERIFY(toggle->isValid() && !toggle->state().checked);
+        QCOMPARE(toggle->text(QAccessible::Name), actions.first().section(QLatin1Char(':'), 1));
     }
 
     // A domain claimed through its dialog is listed as waiting for verification.

@@ -12,6 +12,7 @@
 #include "support/test_group.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
@@ -37,6 +38,21 @@ QString currentNotice(QWidget *window)
 {
     NoticeHost *host = NoticeHost::ofWindow(window);
     return host ? host->currentText() : QString();
+}
+
+QModelIndex chipIndex(AttachmentsStrip *strip, const QString &key)
+{
+    const qsizetype row = strip->chipKeys().indexOf(key);
+    return row < 0 ? QModelIndex() : strip->chips()->model()->index(int(row), 0);
+}
+
+// A click on the chip, where it is painted, once the chips are laid out.
+bool clickChip(AttachmentsStrip *strip, const QString &key)
+{
+    if (!QTest::qWaitFor([&] { return !strip->chipRect(key).isEmpty(); }))
+        return false;
+    QTest::mouseClick(strip->chips()->viewport(), Qt::LeftButton, {}, strip->chipRect(key).center());
+    return true;
 }
 
 } // namespace
@@ -143,8 +159,8 @@ void ReadingDialogsTest::oneAttachmentHasNoDownloadAll()
     ReadingPane *pane = openWithAttachments(window, {file(QStringLiteral("seul.txt"), "x")});
     QVERIFY(pane);
     AttachmentsStrip *strip = pane->detailView()->attachmentsStrip();
-    QVERIFY(!strip->findChild<QWidget *>(QStringLiteral("downloadAllAttachments")));
-    QCOMPARE(strip->findChildren<QAbstractButton *>().size(), 1);
+    const auto loaded = std::get<ReadMessageLoaded>(pane->cubit()->state());
+    QCOMPARE(strip->chipKeys(), QStringList{QStringLiteral("attachment-") + loaded.attachments.first().id});
 }
 
 void ReadingDialogsTest::saveOneTwiceOverwrites()
@@ -162,12 +178,12 @@ void ReadingDialogsTest::saveOneTwiceOverwrites()
     AttachmentsStrip *strip = pane->detailView()->attachmentsStrip();
     const auto loaded = std::get<ReadMessageLoaded>(pane->cubit()->state());
     const AttachmentMeta note = loaded.attachments.first();
-    auto *chip = strip->findChild<QAbstractButton *>(QStringLiteral("attachment-") + note.id);
-    QVERIFY(chip);
+    const QString chip = QStringLiteral("attachment-") + note.id;
     // The file name reaches the tooltip as text, never as markup.
-    QCOMPARE(chip->toolTip(), QStringLiteral("Download note.txt"));
-    chip->click();
+    QCOMPARE(chipIndex(strip, chip).data(Qt::ToolTipRole).toString(), QStringLiteral("Download note.txt"));
+    QVERIFY(clickChip(strip, chip));
     QVERIFY(strip->isSaving(note.id));
+    QVERIFY(chipIndex(strip, chip).data(Qt::UserRole + 3).toBool()); // busy
     QTRY_VERIFY_WITH_TIMEOUT(!strip->isSaving(note.id), 5000);
     QCOMPARE(read(target), QByteArray("bonjour"));
     QCOMPARE(currentNotice(&window), QStringLiteral("Saved: ") + QDir::toNativeSeparators(target));
@@ -198,12 +214,12 @@ void ReadingDialogsTest::saveAllWithOneFailureKeepsExistingFile()
         old.write("the user's own file");
     }
     AttachmentsStrip *strip = pane->detailView()->attachmentsStrip();
-    auto *all = strip->findChild<QAbstractButton *>(QStringLiteral("downloadAllAttachments"));
-    QVERIFY(all);
-    all->click();
-    QVERIFY(!all->isEnabled());
+    const QString all = QStringLiteral("downloadAllAttachments");
+    QCOMPARE(strip->chipKeys().first(), all);
+    QVERIFY(clickChip(strip, all));
+    QVERIFY(!(chipIndex(strip, all).flags() & Qt::ItemIsEnabled));
     QTRY_VERIFY_WITH_TIMEOUT(!strip->isSavingAll(), 5000);
-    QVERIFY(all->isEnabled());
+    QVERIFY(chipIndex(strip, all).flags() & Qt::ItemIsEnabled);
     QCOMPARE(currentNotice(&window), QStringLiteral("2/3 attachments saved."));
     QCOMPARE(read(downloads_->filePath(QStringLiteral("un.txt"))), QByteArray("1"));
     QCOMPARE(read(downloads_->filePath(QStringLiteral("trois.txt"))), QByteArray("3"));

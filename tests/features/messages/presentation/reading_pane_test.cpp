@@ -2,6 +2,7 @@
 // body), the error view, the removal notice with its undo and the navigation that follows,
 // and the date-event sheet creating an event that points back at the message.
 #include "core/widgets/notice_host.h"
+#include "core/widgets/row_list_view.h"
 #include "features/calendar/data/calendar_repository.h"
 #include "features/messages/application/mailbox_fixture.h"
 #include "features/messages/application/read_message_cubit.h"
@@ -20,6 +21,7 @@
 #include "support/test_group.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -121,7 +123,10 @@ void ReadingPaneTest::opensMessage()
     auto *conversation = child<ConversationSection>(view, "conversationSection");
     QVERIFY(conversation);
     QTRY_VERIFY_WITH_TIMEOUT(conversation->isVisibleTo(view), 10000);
-    QVERIFY(child<QWidget>(view, QStringLiteral("conversationRow_") + id));
+    // Folded: the thread's rows are listed, not shown.
+    const RowListModel *threadRows = child<RowListView>(view, "conversationRows")->rowModel();
+    QVERIFY(threadRows->rowOf(QStringLiteral("conversationRow_") + id) >= 0);
+    QVERIFY(threadRows->entry(threadRows->rowOf(QStringLiteral("conversationRow_") + id)).marked);
     // Neither neighbour is known without a list: both buttons are off.
     QVERIFY(!child<QPushButton>(view, "readingPreviousButton")->isEnabled());
     child<QPushButton>(view, "readingCloseButton")->click();
@@ -210,7 +215,7 @@ void ReadingPaneTest::hoverShowsMessageTextLiterally_data()
                                                                   << "<img src=\"%1/canary.png\"> " + padding;
     QTest::newRow("sender name holding an image of /dev/zero") << "headerFrom"
                                                                << "<img src=/dev/zero> " + padding;
-    QTest::newRow("attachment name holding markup") << "attachment-"
+    QTest::newRow("attachment name holding markup") << "attachmentChips"
                                                     << "<img src=%1/canary.png>.pdf";
     QTest::newRow("title holding an image of a local file") << "messageBodyBrowser"
                                                             << "<img src=%1/canary.png>";
@@ -237,7 +242,7 @@ void ReadingPaneTest::hoverShowsMessageTextLiterally()
     message.bodyHtml = QStringLiteral("<p><span title=\"hello\">plain</span></p>");
     if (where == u"headerFrom")
         message.fromName = text;
-    else if (where == u"attachment-")
+    else if (where == u"attachmentChips")
         message.attachments = {{text, QStringLiteral("application/pdf"), QByteArray("%PDF-1.4")}};
     else
         message.bodyHtml = QStringLiteral("<p><span title=\"%1\">hover me</span></p>")
@@ -263,6 +268,10 @@ void ReadingPaneTest::hoverShowsMessageTextLiterally()
         cursor.setPosition(3);
         at = browser->cursorRect(cursor).center();
         target = browser->viewport();
+    } else if (auto *chips = qobject_cast<QAbstractItemView *>(target)) {
+        QTRY_VERIFY(chips->visualRect(chips->model()->index(0, 0)).isValid());
+        at = chips->visualRect(chips->model()->index(0, 0)).center();
+        target = chips->viewport();
     }
     QHelpEvent hover(QEvent::ToolTip, at, target->mapToGlobal(at));
     QApplication::sendEvent(target, &hover);
@@ -300,14 +309,11 @@ void ReadingPaneTest::bidiControlsLeaveNames()
     for (const QString &category : message.categories)
         QVERIFY(chips.contains(messagetile::category(category)));
     // The attachments are listed by a request of their own, after the message.
-    QAbstractButton *chip = nullptr;
-    QTRY_VERIFY(chip = [&]() -> QAbstractButton * {
-        for (QAbstractButton *b : view->findChildren<QAbstractButton *>())
-            if (b->objectName().startsWith(QStringLiteral("attachment-")))
-                return b;
-        return nullptr;
-    }());
-    QVERIFY(chip->text().startsWith(QStringLiteral("invoice(Ko 2) exe.pdf")));
+    QAbstractItemView *chips = nullptr;
+    QTRY_VERIFY((chips = view->findChild<QAbstractItemView *>(QStringLiteral("attachmentChips")))
+                && chips->model()->rowCount() == 1);
+    QVERIFY(
+        chips->model()->index(0, 0).data().toString().startsWith(QStringLiteral("invoice(Ko 2) exe.pdf")));
 }
 
 // The zoom menu writes the setting; the open message follows at once, text sized by the

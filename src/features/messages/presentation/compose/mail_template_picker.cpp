@@ -4,9 +4,9 @@
 #include "core/error/app_error.h"
 #include "core/error/app_error_text.h"
 #include "core/widgets/dialog_page.h"
-#include "core/widgets/elided_label.h"
 #include "core/widgets/notice_host.h"
 #include "core/widgets/provided.h"
+#include "core/widgets/row_list_view.h"
 #include "features/messages/data/mail_template_repository.h"
 #include "features/messages/domain/compose_prefill.h"
 #include "kit/dialogs/edit_until_saved.h"
@@ -23,9 +23,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -85,16 +83,20 @@ MailTemplatePicker::MailTemplatePicker(std::shared_ptr<MailTemplateRepository> r
     message_->setAlignment(Qt::AlignCenter);
     message_->setWordWrap(true);
     content_->addWidget(message_);
-    auto *scroll = new QScrollArea(content_);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    list_ = new QWidget;
+    RowListStyle look;
+    look.twoLines = true;
+    look.padding = QMargins(8, 4, 4, 4);
+    list_ = new RowListView(look, RowListView::Scrolling::itself, content_);
     list_->setObjectName(QStringLiteral("templatesList"));
-    listColumn_ = new QVBoxLayout(list_);
-    listColumn_->setContentsMargins(0, 0, 0, 0);
-    listColumn_->setSpacing(2);
-    scroll->setWidget(list_);
-    content_->addWidget(scroll);
+    connect(list_, &RowListView::activated, this, [this](const QString &key) {
+        if (const MailTemplate *m = templateOfKey(key))
+            choose(*m);
+    });
+    connect(list_, &RowListView::actionTriggered, this, [this](const QString &key, const QString &) {
+        if (const MailTemplate *m = templateOfKey(key))
+            kit::startDetached(this->remove(*m), lcTemplates());
+    });
+    content_->addWidget(list_);
     column->addWidget(content_);
 
     auto *actions = new QHBoxLayout;
@@ -146,49 +148,32 @@ void MailTemplatePicker::showMessage(const QString &text)
 
 void MailTemplatePicker::showList(const QList<MailTemplate> &templates)
 {
-    while (QLayoutItem *item = listColumn_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    templates_ = templates;
     const AppL10n t = textsOf(context());
+    QList<RowEntry> rows;
+    rows.reserve(templates.size());
     for (const MailTemplate &m : templates) {
-        auto *tile = new QPushButton(list_);
-        tile->setObjectName(QStringLiteral("templateTile-") + m.id);
-        tile->setFlat(true);
-        tile->setAutoDefault(false);
-        tile->setCursor(Qt::PointingHandCursor);
-        tile->setMinimumHeight(m.subject.isEmpty() ? 36 : 52);
-        auto *row = new QHBoxLayout(tile);
-        row->setContentsMargins(8, 4, 4, 4);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(0);
-        auto *name = new ElidedLabel(m.name, tile);
-        name->setMinimumWidth(40);
-        name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        name->setObjectName(QStringLiteral("templateName"));
-        texts->addWidget(name);
-        if (!m.subject.isEmpty()) {
-            auto *subject = new ElidedLabel(m.subject, tile);
-            subject->setMinimumWidth(40);
-            subject->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-            subject->setObjectName(QStringLiteral("templateSubject"));
-            subject->setForegroundRole(QPalette::PlaceholderText);
-            texts->addWidget(subject);
-        }
-        row->addLayout(texts, 1);
-        auto *remove = new QToolButton(tile);
-        remove->setObjectName(QStringLiteral("templateDelete-") + m.id);
-        remove->setAutoRaise(true);
-        remove->setToolTip(t.templatesDeleteTooltip());
-        remove->setIcon(kit::Icons::icon(QStringLiteral("delete"), palette().color(QPalette::WindowText), 16));
-        connect(remove, &QToolButton::clicked, this,
-                [this, m] { kit::startDetached(this->remove(m), lcTemplates()); });
-        row->addWidget(remove);
-        connect(tile, &QPushButton::clicked, this, [this, m] { choose(m); });
-        listColumn_->addWidget(tile);
+        RowEntry row;
+        row.key = QStringLiteral("templateTile-") + m.id;
+        row.title = m.name;
+        row.subtitle = m.subject;
+        row.actions = {RowAction{.key = QStringLiteral("templateDelete-") + m.id,
+                                 .icon = QStringLiteral("delete"),
+                                 .text = t.templatesDeleteTooltip(),
+                                 .tone = RowTone::normal}};
+        row.activates = true;
+        rows << std::move(row);
     }
-    listColumn_->addStretch(1);
-    content_->setCurrentIndex(2);
+    list_->setRows(std::move(rows));
+    content_->setCurrentWidget(list_);
+}
+
+const MailTemplate *MailTemplatePicker::templateOfKey(const QString &rowKey) const
+{
+    for (const MailTemplate &m : templates_)
+        if (QStringLiteral("templateTile-") + m.id == rowKey)
+            return &m;
+    return nullptr;
 }
 
 QWidget *MailTemplatePicker::context() const

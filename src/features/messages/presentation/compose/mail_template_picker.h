@@ -16,6 +16,7 @@ class MailTemplateRepository;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class RowListView;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -42,6 +43,7 @@ private:
     void showMessage(const QString &text);
     void notify(const QString &text);
     void choose(const MailTemplate &mailTemplate);
+    const MailTemplate *templateOfKey(const QString &rowKey) const;
     QWidget *context() const;
 
     std::shared_ptr<MailTemplateRepository> repository_;
@@ -49,8 +51,8 @@ private:
     std::optional<MailTemplate> chosen_;
     QStackedWidget *content_ = nullptr;
     QLabel *message_ = nullptr;
-    QWidget *list_ = nullptr;
-    QVBoxLayout *listColumn_ = nullptr;
+    RowListView *list_ = nullptr;
+    QList<MailTemplate> templates_;
     int generation_ = 0;
     bool loading_ = false;
 };

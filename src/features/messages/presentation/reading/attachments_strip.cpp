@@ -2,7 +2,6 @@
 
 #include "core/widgets/notice_host.h"
 #include "core/widgets/progress_ring.h"
-#include "core/widgets/wrap_layout.h"
 #include "features/messages/data/message_repository.h"
 #include "features/messages/presentation/reading/reading_texts.h"
 #include "kit/icons.h"
@@ -10,14 +9,18 @@
 #include "kit/safe_save.h"
 #include "kit/start_detached.h"
 
-#include <QAbstractButton>
+#include <QAbstractListModel>
 #include <QDir>
-#include <QLayout>
+#include <QKeyEvent>
+#include <QListView>
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QPointer>
-#include <QStyleOption>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QVBoxLayout>
 
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -27,6 +30,8 @@ constexpr int kGap = 8;
 constexpr int kIcon = 16;
 constexpr int kPadding = 10;
 constexpr int kHeight = 32;
+// Far more than a chip shows at any width.
+constexpr int kMaxNameChars = 1000;
 
 // Saves one attachment into `folder`; returns the path written. Takes everything by value:
 // the strip may be gone before it ends.
@@ -45,95 +50,251 @@ QCoro::Task<QString> saveAttachment(std::shared_ptr<MessageRepository> repositor
 
 } // namespace
 
-// One chip: an outlined rounded box with a 16 px icon (or a small progress ring while busy)
-// and a label.
-class AttachmentChip : public QAbstractButton {
+// The chips of the strip, "download all" first when there is one: what each shows and whether
+// it is busy. Names are cleaned and capped as they enter, so that measuring and painting a chip
+// costs the same whatever the mail says.
+class AttachmentChipsModel : public QAbstractListModel {
 public:
-    AttachmentChip(const QString &glyph, const QString &label, QWidget *parent)
-        : QAbstractButton(parent), glyph_(glyph), ring_(new ProgressRing(kIcon, 2, this))
-    {
-        setText(kit::withoutBidiControls(label));
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-        ring_->setGeometry(kPadding, (kHeight - kIcon) / 2, kIcon, kIcon);
-        ring_->hide();
-    }
-    void setBusy(bool busy)
-    {
-        busy_ = busy;
-        ring_->setVisible(busy);
-        update();
-    }
-    bool isBusy() const { return busy_; }
-    QSize sizeHint() const override
-    {
-        return {kPadding + kIcon + 8 + fontMetrics().horizontalAdvance(text()) + kPadding, kHeight};
-    }
+    enum Role { KeyRole = Qt::UserRole + 1, GlyphRole, BusyRole };
+    struct Chip {
+        QString key;
+        QString glyph;
+        QString label;
+        QString tooltip;
+        bool busy = false;
+        bool enabled = true;
+    };
 
-protected:
-    void paintEvent(QPaintEvent *) override
+    using QAbstractListModel::QAbstractListModel;
+
+    void setChips(QList<Chip> chips)
     {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QPalette pal = palette();
-        const QColor primary = pal.color(QPalette::Link);
-        QColor border = pal.color(QPalette::Mid);
-        if (underMouse() && isEnabled())
-            painter.setBrush(pal.color(QPalette::AlternateBase));
-        painter.setPen(QPen(hasFocus() ? primary : border, 1));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-        if (!busy_) {
-            const QIcon icon = kit::Icons::icon(glyph_, isEnabled() ? primary : border, kIcon);
-            icon.paint(&painter, QRect(kPadding, (height() - kIcon) / 2, kIcon, kIcon));
+        beginResetModel();
+        chips_ = std::move(chips);
+        endResetModel();
+    }
+    const QList<Chip> &chips() const { return chips_; }
+    void setState(int row, bool busy, bool enabled)
+    {
+        Chip &chip = chips_[row];
+        if (chip.busy == busy && chip.enabled == enabled)
+            return;
+        chip.busy = busy;
+        chip.enabled = enabled;
+        Q_EMIT dataChanged(index(row), index(row));
+    }
+    int phase = 0;
+
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(chips_.size());
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= chips_.size())
+            return {};
+        const Chip &chip = chips_.at(index.row());
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::AccessibleTextRole:
+            return chip.label;
+        case Qt::ToolTipRole:
+        case Qt::AccessibleDescriptionRole:
+            return chip.tooltip;
+        case KeyRole:
+            return chip.key;
+        case GlyphRole:
+            return chip.glyph;
+        case BusyRole:
+            return chip.busy;
+        default:
+            return {};
         }
-        painter.setPen(pal.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
-        painter.drawText(QRect(kPadding + kIcon + 8, 0, width() - kPadding * 2 - kIcon - 8, height()),
-                         Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text());
     }
-    void enterEvent(QEnterEvent *event) override
+    Qt::ItemFlags flags(const QModelIndex &index) const override
     {
-        QAbstractButton::enterEvent(event);
-        update();
-    }
-    void leaveEvent(QEvent *event) override
-    {
-        QAbstractButton::leaveEvent(event);
-        update();
+        if (!index.isValid())
+            return {};
+        return chips_.at(index.row()).enabled ? Qt::ItemIsEnabled : Qt::ItemFlags();
     }
 
 private:
-    QString glyph_;
-    ProgressRing *ring_;
-    bool busy_ = false;
+    QList<Chip> chips_;
+};
+
+namespace {
+
+// One chip: an outlined rounded box with a 16 px icon (or a small progress ring while busy)
+// and its label; each chip's place includes the gap after it and below it.
+class AttachmentChipDelegate : public QStyledItemDelegate {
+public:
+    explicit AttachmentChipDelegate(QAbstractItemView *view) : QStyledItemDelegate(view), view_(view) {}
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const int text = option.fontMetrics.horizontalAdvance(index.data(Qt::DisplayRole).toString());
+        const int widest = std::max(kPadding * 2 + kIcon + 8, view_->viewport()->width() - kGap);
+        return {std::min(kPadding + kIcon + 8 + text + kPadding, widest) + kGap, kHeight + kGap};
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QRect chip = option.rect.adjusted(0, 0, -kGap, -kGap);
+        const bool enabled = option.state & QStyle::State_Enabled;
+        const QPalette &pal = option.palette;
+        const QColor primary = pal.color(QPalette::Link);
+        const QColor border = pal.color(QPalette::Mid);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setBrush((option.state & QStyle::State_MouseOver) && enabled
+                              ? pal.color(QPalette::AlternateBase)
+                              : QColor(Qt::transparent));
+        painter->setPen(QPen((option.state & QStyle::State_HasFocus) ? primary : border, 1));
+        painter->drawRoundedRect(QRectF(chip).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        const QRect icon(chip.left() + kPadding, chip.top() + (chip.height() - kIcon) / 2, kIcon, kIcon);
+        if (index.data(AttachmentChipsModel::BusyRole).toBool()) {
+            const auto *model = static_cast<const AttachmentChipsModel *>(index.model());
+            ProgressRing::paintArc(*painter, QRectF(icon), pal.color(QPalette::Highlight), 2, model->phase);
+        } else {
+            kit::Icons::icon(index.data(AttachmentChipsModel::GlyphRole).toString(),
+                             enabled ? primary : border, kIcon)
+                .paint(painter, icon);
+        }
+        painter->setPen(pal.color(enabled ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+        const QRect text(icon.right() + 1 + 8, chip.top(),
+                         chip.right() + 1 - kPadding - (icon.right() + 1 + 8), chip.height());
+        painter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                          option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(),
+                                                        Qt::ElideRight, text.width()));
+        painter->restore();
+    }
+
+private:
+    QAbstractItemView *view_;
+};
+
+} // namespace
+
+// The chips in a wrapping flow that paints only those in sight. It is as tall as its lines and
+// leaves the scrolling to the reading pane around it. A click, Enter or Space presses a chip; the
+// arrows move between chips.
+class AttachmentChipsView : public QListView {
+public:
+    explicit AttachmentChipsView(QWidget *parent) : QListView(parent)
+    {
+        setObjectName(QStringLiteral("attachmentChips"));
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setFlow(QListView::LeftToRight);
+        setWrapping(true);
+        setResizeMode(QListView::Adjust);
+        setSpacing(0);
+        setSelectionMode(QAbstractItemView::NoSelection);
+        setEditTriggers(QAbstractItemView::NoEditTriggers);
+        setMouseTracking(true);
+        setFocusPolicy(Qt::StrongFocus);
+        viewport()->setAttribute(Qt::WA_Hover);
+        viewport()->setCursor(Qt::PointingHandCursor);
+        viewport()->setAutoFillBackground(false);
+        setAutoFillBackground(false);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setItemDelegate(new AttachmentChipDelegate(this));
+    }
+
+    std::function<void(int row)> pressed;
+
+protected:
+    void updateGeometries() override
+    {
+        QListView::updateGeometries();
+        // As tall as its lines, less the gap under the last one.
+        const int lines = model() && model()->rowCount() > 0 ? contentsSize().height() - kGap : 0;
+        if (lines != height())
+            setFixedHeight(std::max(0, lines));
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const bool press = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter
+                           || event->key() == Qt::Key_Space || event->key() == Qt::Key_Select;
+        if (press && event->modifiers() == Qt::NoModifier && currentIndex().isValid()) {
+            if (pressed)
+                pressed(currentIndex().row());
+            event->accept();
+            return;
+        }
+        QListView::keyPressEvent(event);
+    }
 };
 
 AttachmentsStrip::AttachmentsStrip(QList<AttachmentMeta> attachments, QString accountId, QString messageId,
                                    std::shared_ptr<MessageRepository> repository, QWidget *parent)
     : QWidget(parent), attachments_(std::move(attachments)), accountId_(std::move(accountId)),
-      messageId_(std::move(messageId)), repository_(std::move(repository))
+      messageId_(std::move(messageId)), repository_(std::move(repository)),
+      model_(new AttachmentChipsModel(this)), view_(new AttachmentChipsView(this)), spin_(new QTimer(this))
 {
     setObjectName(QStringLiteral("attachmentsStrip"));
     const AppL10n texts = readingTexts(parent ? parent : this);
-    auto *layout = new WrapLayout(this, kGap);
-    if (attachments_.size() > 1) {
-        allChip_ = new AttachmentChip(QStringLiteral("download"), texts.attachmentDownloadAll(), this);
-        allChip_->setObjectName(QStringLiteral("downloadAllAttachments"));
-        allChip_->setToolTip(texts.attachmentDownloadAllTooltip());
-        connect(allChip_, &QAbstractButton::clicked, this,
-                [this] { kit::startDetached(downloadAll(), lcAttachments()); });
-        layout->addWidget(allChip_);
-    }
+    QList<AttachmentChipsModel::Chip> chips;
+    chips.reserve(attachments_.size() + 1);
+    if (attachments_.size() > 1)
+        chips.append(AttachmentChipsModel::Chip{QStringLiteral("downloadAllAttachments"),
+                                                QStringLiteral("download"), texts.attachmentDownloadAll(),
+                                                texts.attachmentDownloadAllTooltip()});
     for (const AttachmentMeta &attachment : std::as_const(attachments_)) {
-        const QString name = kit::withoutBidiControls(attachment.filename);
-        auto *chip = new AttachmentChip(iconFor(attachment.contentType),
-                                        name + QStringLiteral(" (") + attachment.humanSize() + u')', this);
-        chip->setObjectName(QStringLiteral("attachment-") + attachment.id);
-        chip->setToolTip(texts.attachmentDownloadTooltip(name));
-        connect(chip, &QAbstractButton::clicked, this,
-                [this, attachment] { kit::startDetached(download(attachment), lcAttachments()); });
-        layout->addWidget(chip);
-        chips_.append(chip);
+        const QString name = kit::withoutBidiControlsCapped(attachment.filename, kMaxNameChars);
+        chips.append(AttachmentChipsModel::Chip{QStringLiteral("attachment-") + attachment.id,
+                                                iconFor(attachment.contentType),
+                                                name + QStringLiteral(" (") + attachment.humanSize() + u')',
+                                                texts.attachmentDownloadTooltip(name)});
     }
+    model_->setChips(std::move(chips));
+    view_->setModel(model_);
+    view_->pressed = [this](int row) { press(row); };
+    connect(view_, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+        if (index.isValid())
+            press(index.row());
+    });
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(view_);
+    spin_->setInterval(40);
+    connect(spin_, &QTimer::timeout, this, [this] {
+        model_->phase = (model_->phase + 12) % 360;
+        view_->viewport()->update();
+    });
+}
+
+QAbstractItemView *AttachmentsStrip::chips() const
+{
+    return view_;
+}
+
+QStringList AttachmentsStrip::chipKeys() const
+{
+    QStringList keys;
+    for (const AttachmentChipsModel::Chip &chip : model_->chips())
+        keys << chip.key;
+    return keys;
+}
+
+QRect AttachmentsStrip::chipRect(const QString &key) const
+{
+    const qsizetype row = chipKeys().indexOf(key);
+    return row < 0 ? QRect() : view_->visualRect(model_->index(int(row))).adjusted(0, 0, -kGap, -kGap);
+}
+
+void AttachmentsStrip::press(int row)
+{
+    const bool all = attachments_.size() > 1;
+    if (all && row == 0) {
+        if (!savingAll_)
+            kit::startDetached(downloadAll(), lcAttachments());
+        return;
+    }
+    const int at = row - (all ? 1 : 0);
+    if (at >= 0 && at < attachments_.size())
+        kit::startDetached(download(attachments_.at(at)), lcAttachments());
 }
 
 QString AttachmentsStrip::iconFor(const QString &contentType)
@@ -158,12 +319,16 @@ QString AttachmentsStrip::iconFor(const QString &contentType)
 
 void AttachmentsStrip::refreshChips()
 {
-    if (allChip_) {
-        allChip_->setBusy(savingAll_);
-        allChip_->setEnabled(!savingAll_);
-    }
-    for (int i = 0; i < chips_.size(); ++i)
-        chips_[i]->setBusy(saving_.contains(attachments_[i].id));
+    const bool all = attachments_.size() > 1;
+    if (all)
+        model_->setState(0, savingAll_, !savingAll_);
+    for (int i = 0; i < attachments_.size(); ++i)
+        model_->setState(i + (all ? 1 : 0), saving_.contains(attachments_.at(i).id), true);
+    const bool busy = savingAll_ || !saving_.isEmpty();
+    if (busy && !spin_->isActive() && !qEnvironmentVariableIsSet("REZADAZED_AUTOMATED_TEST"))
+        spin_->start();
+    else if (!busy)
+        spin_->stop();
 }
 
 QCoro::Task<> AttachmentsStrip::download(AttachmentMeta attachment)

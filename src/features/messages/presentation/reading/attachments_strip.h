@@ -12,8 +12,11 @@
 
 #include <memory>
 
-class AttachmentChip;
+class AttachmentChipsModel;
+class AttachmentChipsView;
 class MessageRepository;
+class QAbstractItemView;
+class QTimer;
 
 class AttachmentsStrip : public QWidget {
     Q_OBJECT
@@ -32,8 +35,16 @@ public:
     bool isSaving(const QString &attachmentId) const { return saving_.contains(attachmentId); }
     bool isSavingAll() const { return savingAll_; }
 
+    // The chips, painted by one view (a mail chooses how many there are): "downloadAllAttachments"
+    // first when there is more than one attachment, then "attachment-<id>" each.
+    QAbstractItemView *chips() const;
+    QStringList chipKeys() const;
+    // Where the chip is, in the chips view's viewport; empty when there is none.
+    QRect chipRect(const QString &key) const;
+
 private:
     void refreshChips();
+    void press(int row);
 
     QList<AttachmentMeta> attachments_;
     QString accountId_;
@@ -41,6 +52,7 @@ private:
     std::shared_ptr<MessageRepository> repository_;
     QSet<QString> saving_;
     bool savingAll_ = false;
-    AttachmentChip *allChip_ = nullptr;
-    QList<AttachmentChip *> chips_;
+    AttachmentChipsModel *model_;
+    AttachmentChipsView *view_;
+    QTimer *spin_;
 };

@@ -3,7 +3,7 @@
 #include "core/realtime/mail_refresh_bus.h"
 #include "core/widgets/language_follower.h"
 #include "core/widgets/notice_host.h"
-#include "core/widgets/sender_avatar.h"
+#include "core/widgets/row_list_view.h"
 #include "core/widgets/theme_follower.h"
 #include "features/messages/application/thread_cubit.h"
 #include "features/messages/presentation/reading/reading_format.h"
@@ -18,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLoggingCategory>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -34,57 +33,33 @@ QLabel *plainLabel(const QString &text, QWidget *parent)
     return label;
 }
 
-// One message of the conversation; the open one is marked and does nothing on a click.
-class ConversationRow : public QFrame {
-public:
-    ConversationRow(const MessageSummary &message, bool current, std::function<void()> open, QWidget *parent)
-        : QFrame(parent), open_(std::move(open))
-    {
-        setObjectName(QStringLiteral("conversationRow_") + message.id);
-        if (current) {
-            setProperty("tone", QStringLiteral("secondary"));
-            setProperty("current", true);
-        } else {
-            setCursor(Qt::PointingHandCursor);
-        }
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(8, 4, 8, 4);
-        row->setSpacing(10);
-        row->addWidget(new SenderAvatar(message.fromAddress, 28, this));
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(0);
-        auto *sender = plainLabel(kit::withoutBidiControls(message.fromAddress), this);
-        QFont senderFont = sender->font();
-        senderFont.setWeight(message.isRead ? QFont::Normal : QFont::DemiBold);
-        sender->setFont(senderFont);
-        sender->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        texts->addWidget(sender);
-        auto *preview = plainLabel(message.preview.simplified(), this);
-        preview->setForegroundRole(QPalette::PlaceholderText);
-        preview->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        texts->addWidget(preview);
-        row->addLayout(texts, 1);
-        auto *date = plainLabel(conversationDate(message.receivedAt ? message.receivedAt : message.sentAt,
-                                                 QDateTime::currentDateTime()),
-                                this);
-        date->setObjectName(QStringLiteral("conversationRowDate"));
-        QFont small = date->font();
-        small.setPixelSize(11);
-        date->setFont(small);
-        row->addWidget(date);
-    }
+// The row of one message of the conversation; the open one is marked and does nothing on a click.
+RowEntry conversationRow(const MessageSummary &message, bool current, const QDateTime &now)
+{
+    RowEntry row;
+    row.key = QStringLiteral("conversationRow_") + message.id;
+    row.avatar = message.fromAddress;
+    row.title = message.fromAddress;
+    row.strongTitle = !message.isRead;
+    row.subtitle = message.preview.simplified();
+    row.trailing = conversationDate(message.receivedAt ? message.receivedAt : message.sentAt, now);
+    row.marked = current;
+    row.activates = !current;
+    return row;
+}
 
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        QFrame::mouseReleaseEvent(event);
-        if (open_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            open_();
-    }
-
-private:
-    std::function<void()> open_;
-};
+RowListStyle conversationRowStyle()
+{
+    RowListStyle style;
+    style.iconPixels = 28;
+    style.twoLines = true;
+    style.subtitlePixels = 12;
+    style.trailingPixels = 11;
+    style.padding = QMargins(8, 4, 8, 4);
+    style.gap = 10;
+    style.lineGap = 0;
+    return style;
+}
 
 } // namespace
 
@@ -150,9 +125,19 @@ ConversationSection::ConversationSection(ThreadCubit *thread, QString messageId,
     connect(header_, &QPushButton::clicked, this, [this] { setExpanded(!expanded_); });
     column->addWidget(header_);
     rows_ = new QWidget(card_);
-    rowsLayout_ = new QVBoxLayout(rows_);
-    rowsLayout_->setContentsMargins(0, 0, 0, 0);
-    rowsLayout_->setSpacing(0);
+    auto *rowsColumn = new QVBoxLayout(rows_);
+    rowsColumn->setContentsMargins(0, 0, 0, 0);
+    rowsColumn->setSpacing(0);
+    // A thread's length is the server's to say: its rows are painted, only those in sight.
+    list_ = new RowListView(conversationRowStyle(), RowListView::Scrolling::byPanel, rows_);
+    list_->setObjectName(QStringLiteral("conversationRows"));
+    connect(list_, &RowListView::activated, this, &ConversationSection::open);
+    rowsColumn->addWidget(list_);
+    clean_ = new QPushButton(rows_);
+    clean_->setObjectName(QStringLiteral("cleanConversationButton"));
+    clean_->setProperty("variant", QStringLiteral("text"));
+    connect(clean_, &QPushButton::clicked, this, [this] { kit::startDetached(cleanUp(), lcConversation()); });
+    rowsColumn->addWidget(clean_, 0, Qt::AlignLeft);
     column->addWidget(rows_);
     outer->addWidget(card_);
     if (thread_)
@@ -183,35 +168,24 @@ void ConversationSection::update()
 
 void ConversationSection::rebuildRows()
 {
-    while (QLayoutItem *item = rowsLayout_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
     const auto &messages = std::get<ThreadLoaded>(thread_->state()).messages;
-    QPointer<ConversationSection> self(this);
-    for (const MessageSummary &message : messages) {
-        const bool current = message.id == messageId_;
-        std::function<void()> open;
-        if (!current) {
-            const QString location = QStringLiteral("/mail/") + routeSegment(folderToken_) + u'/'
-                                     + routeSegment(message.id);
-            open = [self, location] {
-                if (self && self->navigate)
-                    self->navigate(location);
-            };
-        }
-        rowsLayout_->addWidget(new ConversationRow(message, current, open, rows_));
-    }
+    const QDateTime now = QDateTime::currentDateTime();
+    QList<RowEntry> rows;
+    rows.reserve(messages.size());
+    for (const MessageSummary &message : messages)
+        rows << conversationRow(message, message.id == messageId_, now);
+    list_->setRows(std::move(rows));
     const AppL10n texts = readingTexts(this);
-    auto *clean = new QPushButton(texts.conversationCleanButton(), rows_);
-    clean->setObjectName(QStringLiteral("cleanConversationButton"));
-    clean->setProperty("variant", QStringLiteral("text"));
-    setThemedIcon(clean, QStringLiteral("cleaning_services"), 16, QPalette::Link);
-    connect(clean, &QPushButton::clicked, this, [self] {
-        if (self)
-            kit::startDetached(self->cleanUp(), lcConversation());
-    });
-    rowsLayout_->addWidget(clean, 0, Qt::AlignLeft);
+    clean_->setText(texts.conversationCleanButton());
+    setThemedIcon(clean_, QStringLiteral("cleaning_services"), 16, QPalette::Link);
+}
+
+void ConversationSection::open(const QString &rowKey)
+{
+    const QString id = rowKey.mid(QStringLiteral("conversationRow_").size());
+    if (id == messageId_ || !navigate)
+        return;
+    navigate(QStringLiteral("/mail/") + routeSegment(folderToken_) + u'/' + routeSegment(id));
 }
 
 QCoro::Task<> ConversationSection::cleanUp()

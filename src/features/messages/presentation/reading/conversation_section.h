@@ -9,7 +9,7 @@
 
 class QFrame;
 class QPushButton;
-class QVBoxLayout;
+class RowListView;
 class ThreadCubit;
 
 class ConversationSection : public QWidget {
@@ -31,6 +31,7 @@ public:
 private:
     void update();
     void rebuildRows();
+    void open(const QString &rowKey);
 
     ThreadCubit *thread_;
     QString messageId_;
@@ -39,7 +40,8 @@ private:
     QFrame *card_;
     QPushButton *header_;
     QWidget *rows_;
-    QVBoxLayout *rowsLayout_;
+    RowListView *list_;
+    QPushButton *clean_;
 };
 
 // The confirmation dialog of the clean-up: true when the user confirmed.

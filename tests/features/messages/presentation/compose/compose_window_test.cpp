@@ -3,6 +3,7 @@
 // confirmations, the autosave tick, the close question, the attachment limit and streamed
 // uploads, the schedule in the past, pasted HTML, emoji insertion, and the two hosts.
 #include "features/messages/application/mail_fixture.h"
+#include "support/row_list_input.h"
 #include "support/test_group.h"
 
 #include "app/shell/ribbon/compose_ribbon_tabs.h"
@@ -740,9 +741,10 @@ void ComposeWindowTest::templatesListedCreatedDeleted()
     editor->findChild<QPlainTextEdit *>(QStringLiteral("templateBodyField"))
         ->setPlainText(QStringLiteral("  Bonjour,\n"));
     QTest::mouseClick(editor->findChild<QPushButton *>(QStringLiteral("templateSaveButton")), Qt::LeftButton);
-    QPushButton *tile = nullptr;
-    QVERIFY(QTest::qWaitFor(
-        [&] { return (tile = picker->findChild<QPushButton *>(QStringLiteral("templateTile-tpl-1"))); }));
+    QVERIFY(QTest::qWaitFor([&] { return row_input::shows(QStringLiteral("templateTile-tpl-1"), &host); }));
+    QCOMPARE(row_input::entry(QStringLiteral("templateTile-tpl-1"), &host)->title, QStringLiteral("Relance"));
+    QCOMPARE(row_input::entry(QStringLiteral("templateTile-tpl-1"), &host)->subtitle,
+             QStringLiteral("Suivi"));
     const QList<MailTemplate> listed = QCoro::waitFor(repository->list());
     QCOMPARE(listed, (QList<MailTemplate>{{QStringLiteral("tpl-1"), QStringLiteral("Relance"),
                                            QStringLiteral("Suivi"), QStringLiteral("  Bonjour,\n")}}));
@@ -754,8 +756,8 @@ void ComposeWindowTest::templatesListedCreatedDeleted()
 
     // Delete: the confirmation first; cancelling makes no request.
     auto clickDelete = [&](bool confirm) {
-        QTest::mouseClick(picker->findChild<QToolButton *>(QStringLiteral("templateDelete-tpl-1")),
-                          Qt::LeftButton);
+        QVERIFY(row_input::click(QStringLiteral("templateTile-tpl-1"), QStringLiteral("templateDelete-tpl-1"),
+                                 &host));
         QWidget *ask = nullptr;
         QVERIFY(QTest::qWaitFor([&] {
             for (QWidget *shown : host.findChildren<QWidget *>(QStringLiteral("templateDeleteConfirm")))
