@@ -30,13 +30,14 @@ namespace {
 using J = JourneyHarness;
 
 // The longest the window may stop answering while a screen opens. The sanitizers slow every
-// step several times over, the opening of a dialog included: there the bound is a freeze's,
-// and the figures are printed for a look.
+// step several times over, the opening of a dialog included, and a CI machine runs several
+// programs per core: there the bound is a freeze's (a value handled whole, glyph by glyph, takes
+// far longer), the figures are printed for a look, and bench/ measures the speed.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr qint64 kLongestStallMs = 8000;
+constexpr qint64 kLongestStallMs = 15000;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr qint64 kLongestStallMs = 8000;
+constexpr qint64 kLongestStallMs = 15000;
 #else
 constexpr qint64 kLongestStallMs = 1000;
 #endif
