@@ -309,11 +309,11 @@ void ReadingPaneTest::bidiControlsLeaveNames()
     for (const QString &category : message.categories)
         QVERIFY(chips.contains(messagetile::category(category)));
     // The attachments are listed by a request of their own, after the message.
-    QAbstractItemView *chips = nullptr;
-    QTRY_VERIFY((chips = view->findChild<QAbstractItemView *>(QStringLiteral("attachmentChips")))
-                && chips->model()->rowCount() == 1);
-    QVERIFY(
-        chips->model()->index(0, 0).data().toString().startsWith(QStringLiteral("invoice(Ko 2) exe.pdf")));
+    QAbstractItemView *attachments = nullptr;
+    QTRY_VERIFY((attachments = view->findChild<QAbstractItemView *>(QStringLiteral("attachmentChips")))
+                && attachments->model()->rowCount() == 1);
+    QVERIFY(attachments->model()->index(0, 0).data().toString().startsWith(
+        QStringLiteral("invoice(Ko 2) exe.pdf")));
 }
 
 // The zoom menu writes the setting; the open message follows at once, text sized by the
