@@ -219,10 +219,13 @@ private Q_SLOTS:
         QVERIFY(second->child(0)->state().disabled);
         QCOMPARE(second->text(QAccessible::Description), QStringLiteral("Second, Pending"));
         QVERIFY(second->actionInterface()->actionNames().isEmpty());
+        const QAccessible::Id secondId = QAccessible::uniqueId(second);
 
         list_->setRows({row(QStringLiteral("z"), QStringLiteral("New"), {}),
                         row(QStringLiteral("a"), QStringLiteral("First"), threeActions(QStringLiteral("a")))});
-        QVERIFY(!second->isValid());
+        // The row that went is no item any more (an interface kept from before is not read).
+        QAccessibleInterface *gone = QAccessible::accessibleInterface(secondId);
+        QVERIFY(!gone || !gone->isValid());
         QCOMPARE(list->child(1), first);
         QCOMPARE(list->indexOfChild(first), 1);
         QCOMPARE(list->child(0)->childCount(), 0);

@@ -1117,11 +1117,11 @@ private Q_SLOTS:
         QVERIFY(calendarShowsView(CalendarView(view)));
     }
 
-    // Save pressed, the dialog dismissed by a click outside it while the request waits, the
-    // request failing afterwards: the failure finds the dialog gone and touches nothing of it
-    // (under the sanitizer, a read of the dialog's texts there is a use after free). While it
-    // waits, Save keeps its label beside a progress ring; the menus' items are 34 px high.
-    void newEventDismissedWhileItsSaveFails()
+    // Save pressed, a click outside the dialog while the request waits, the request failing
+    // afterwards: the dialog stays until the answer and then holds what was typed, Save free
+    // again. While it waits, Save keeps its label beside a progress ring; the menus' items are
+    // 34 px high.
+    void newEventStaysWhileItsSaveFails()
     {
         journey = std::make_unique<JourneyHarness>();
         QVERIFY(openCalendar());
@@ -1157,14 +1157,11 @@ private Q_SLOTS:
             JourneyHarness::find(QStringLiteral("newEventDialog")));
         QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QLatin1Char('\n'))));
 
-        // A click on the barrier, away from the dialog, dismisses it while the request waits.
+        // A click on the barrier, away from the dialog, while the request waits: nothing leaves.
         QWidget *route = JourneyHarness::find(QStringLiteral("appDialogRoute"));
         QVERIFY(route);
         QVERIFY(JourneyHarness::click(route, {}, QPoint(8, route->height() - 8)));
-        QVERIFY(JourneyHarness::waitFor([] {
-            return !JourneyHarness::find(QStringLiteral("newEventDialog"))
-                   && !JourneyHarness::find(QStringLiteral("appDialogRoute"));
-        }));
+        QVERIFY(JourneyHarness::find(QStringLiteral("newEventDialog")));
         QVERIFY(JourneyHarness::waitFor([this] {
             return !calendarRequests(*journey, QStringLiteral("POST"),
                                      QStringLiteral("/api/v1/calendar/events"))
@@ -1174,6 +1171,20 @@ private Q_SLOTS:
                      .first()
                      .status,
                  500);
+        // The answer came: the dialog holds the title typed, Save can be pressed again; Escape
+        // then leaves it.
+        QVERIFY(JourneyHarness::waitFor([] {
+            auto *again = JourneyHarness::find<QPushButton>(QStringLiteral("newEventSave"));
+            return again && again->isEnabled();
+        }));
+        auto *title = JourneyHarness::find<QLineEdit>(QStringLiteral("newEventTitle"));
+        QVERIFY(title);
+        QCOMPARE(title->text(), QStringLiteral("Doomed review"));
+        QTest::keyClick(journey->window()->windowHandle(), Qt::Key_Escape);
+        QVERIFY(JourneyHarness::waitFor([] {
+            return !JourneyHarness::find(QStringLiteral("newEventDialog"))
+                   && !JourneyHarness::find(QStringLiteral("appDialogRoute"));
+        }));
         // The window goes on: the next month, asked for after the failure came back, shows.
         const QDate month = calendarLoaded()->month.date();
         QVERIFY(JourneyHarness::click(QStringLiteral("calendarNextMonth")));

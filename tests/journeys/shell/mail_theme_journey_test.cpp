@@ -32,12 +32,13 @@ bool near(const QColor &a, const QColor &b, int tolerance = 10)
 }
 
 // Whether some pixel of `image` wears `ink`: an icon's glyph or a text's stroke has at least
-// its core drawn in the full colour.
+// its core drawn in nearly the full colour (a thin 16 px glyph may cover no pixel whole, so its
+// darkest pixel can stand a little off the ink; the two themes' inks stand far apart).
 bool wears(const QImage &image, const QColor &ink)
 {
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            if (near(image.pixelColor(x, y), ink))
+            if (near(image.pixelColor(x, y), ink, 24))
                 return true;
     return false;
 }
