@@ -744,7 +744,11 @@ bool JourneyHarness::click(QWidget *widget, Qt::KeyboardModifiers modifiers, QPo
                      qPrintable(describe(under)));
     }
     QTest::mousePress(window, button, modifiers, pos);
-    settle();
+    // What the press posted (a layout, a repaint) runs before the release, as it would between a
+    // person's press and release; timers do not: a press whose own work takes long on a loaded
+    // machine would otherwise let a long-press timer end before the release that a person's
+    // click brings a moment later.
+    QCoreApplication::sendPostedEvents();
     // A view that moves a widget from under the pointer between the press and the release (a
     // layout run meanwhile) takes the click away from a person too: say so, since the step
     // that follows will wait in vain.
