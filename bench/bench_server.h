@@ -3,6 +3,7 @@
 // user's bearer token for the client under test.
 #pragma once
 
+#include "bench_answers.h"
 #include "bench_measure.h"
 
 #include "core/api/mail_api_client.h"
@@ -37,14 +38,7 @@ struct AnsweringServer {
             if (!listening)
                 return;
             for (const auto &[path, body] : answers) {
-                localsuite::FaultRule answer;
-                answer.method = QStringLiteral("GET");
-                answer.path = path;
-                answer.status = 200;
-                answer.body = body;
-                answer.headers = {{"content-type", "application/json"}};
-                answer.count = -1;
-                server->addFault(answer);
+                server->addFault(answering(path, body));
             }
             const QString userId = server->db()
                                        .scalar(QStringLiteral("SELECT id FROM users WHERE email = ?"),

@@ -8,6 +8,7 @@
 // answering meanwhile (a 5 ms tick; the 300 ms of frames after it shows included), and the same
 // pause while the wheel turns over it. Exits 1 when a pause reaches 1 s.
 //   QT_QPA_PLATFORM=offscreen bench_long_lists [count]
+#include "bench_answers.h"
 #include "bench_measure.h"
 
 #include "features/messages/presentation/compose/mail_template_picker.h"
@@ -34,26 +35,11 @@
 namespace {
 
 using J = JourneyHarness;
+using bench::answering;
+using bench::enveloped;
 
 constexpr double kGoalMs = 1000;
 constexpr int kNotches = 40;
-
-QByteArray enveloped(const QJsonArray &list)
-{
-    return QJsonDocument(QJsonObject{{QStringLiteral("data"), list}}).toJson(QJsonDocument::Compact);
-}
-
-localsuite::FaultRule answering(const QString &path, const QByteArray &body)
-{
-    localsuite::FaultRule rule;
-    rule.method = QStringLiteral("GET");
-    rule.path = path;
-    rule.status = 200;
-    rule.body = body;
-    rule.headers = {{"content-type", "application/json"}};
-    rule.count = -1;
-    return rule;
-}
 
 // The server's own answer to a GET of `path`: the shape the long answers copy.
 QJsonArray listAt(const QUrl &origin, const QString &token, const QString &path)

@@ -8,6 +8,7 @@
 // shows, beside the bare HTTP round trip of the page's data with its JSON parse. Exits 1 when a
 // pause reaches 1 s.
 //   QT_QPA_PLATFORM=offscreen bench_settings_lists [count]
+#include "bench_answers.h"
 #include "bench_measure.h"
 
 #include "core/widgets/row_list_view.h"
@@ -28,14 +29,11 @@
 namespace {
 
 using J = JourneyHarness;
+using bench::answering;
+using bench::enveloped;
 
 constexpr double kGoalMs = 1000;
 constexpr int kHuge = 1000000;
-
-QByteArray enveloped(const QJsonArray &list)
-{
-    return QJsonDocument(QJsonObject{{QStringLiteral("data"), list}}).toJson(QJsonDocument::Compact);
-}
 
 QByteArray rules(int count)
 {
@@ -74,18 +72,6 @@ QByteArray mailDomains(int count)
                                  i % 2 ? QStringLiteral("VERIFIED") : QStringLiteral("PENDING")},
                                 {QStringLiteral("createdAt"), QStringLiteral("2026-01-01T00:00:00Z")}});
     return enveloped(list);
-}
-
-localsuite::FaultRule answering(const QString &path, const QByteArray &body)
-{
-    localsuite::FaultRule rule;
-    rule.method = QStringLiteral("GET");
-    rule.path = path;
-    rule.status = 200;
-    rule.body = body;
-    rule.headers = {{"content-type", "application/json"}};
-    rule.count = -1;
-    return rule;
 }
 
 // The median time of a GET of each path with its JSON parse, in the window's thread.
