@@ -149,7 +149,11 @@ function(rz_test name)
   set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
     PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   add_test(NAME ${name} COMMAND ${name})
-  set(env "QT_QPA_PLATFORM=offscreen;QTEST_DISABLE_STACK_DUMP=1;TZ=Europe/Paris;LC_ALL=C.UTF-8;REZADAZED_AUTOMATED_TEST=1")
+  # The program's TIMEOUT bounds a hang. QtTest's own watchdog (300 s a function, every row of a
+  # table counted together) would otherwise end a long table that is only slow on a loaded
+  # two-core machine under the sanitizers.
+  math(EXPR function_timeout_ms "${ARG_TIMEOUT} * 1000")
+  set(env "QT_QPA_PLATFORM=offscreen;QTEST_DISABLE_STACK_DUMP=1;QTEST_FUNCTION_TIMEOUT=${function_timeout_ms};TZ=Europe/Paris;LC_ALL=C.UTF-8;REZADAZED_AUTOMATED_TEST=1")
   if(ARG_KEYRING)
     set_tests_properties(${name} PROPERTIES LABELS keyring)
   else()
