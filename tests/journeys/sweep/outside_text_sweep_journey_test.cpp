@@ -222,19 +222,16 @@ bool openSeededMessage()
            }) && shelljourney::clickMessage(QStringLiteral("m-sweep-read"));
 }
 
-// The seeded message opened, its conversation unfolded.
+// The seeded message opened, its conversation unfolded. The pane may still grow above the
+// conversation's header (the attachments come by a request of their own) and move it from
+// under a click: clicked again then.
 bool openSeededConversation()
 {
-    QWidget *header = nullptr;
     return openSeededMessage()
-           && J::waitFor(
-               [&header] {
-                   header = J::findVisible(QStringLiteral("conversationTileHeader"));
-                   return header != nullptr;
-               },
-               20000)
-           && (J::findVisible(QStringLiteral("conversationRows")) || J::click(header))
-           && J::waitFor([] { return J::findVisible(QStringLiteral("conversationRows")) != nullptr; });
+           && J::waitFor([] { return J::findVisible(QStringLiteral("conversationTileHeader")) != nullptr; }, 20000)
+           && J::clickUntil(
+               QStringLiteral("conversationTileHeader"),
+               [] { return J::findVisible(QStringLiteral("conversationRows")) != nullptr; }, 5);
 }
 
 void seedContacts(Seeding &s)
