@@ -3,7 +3,10 @@
 #include "kit/safe_html/untrusted_text.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QResizeEvent>
+
+#include <cmath>
 
 ElidedLabel::ElidedLabel(const QString &text, QWidget *parent) : QLabel(parent)
 {
@@ -29,7 +32,9 @@ void ElidedLabel::setFullText(const QString &text)
 QSize ElidedLabel::sizeHint() const
 {
     const QMargins m = contentsMargins();
-    return QSize(fontMetrics().horizontalAdvance(full_) + m.left() + m.right() + 2 * margin(),
+    // Rounded up: the whole text given exactly its rounded width may still be elided.
+    const int text = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(full_)));
+    return QSize(text + m.left() + m.right() + 2 * margin(),
                  fontMetrics().height() + m.top() + m.bottom() + 2 * margin());
 }
 
@@ -48,8 +53,11 @@ void ElidedLabel::resizeEvent(QResizeEvent *event)
 void ElidedLabel::changeEvent(QEvent *event)
 {
     QLabel::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
+    // A style sheet may set the font (and the padding) after the layout read the width wanted.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        updateGeometry();
         elide();
+    }
 }
 
 void ElidedLabel::elide()

@@ -221,10 +221,13 @@ void RowListView::setRows(QList<RowEntry> rows)
     // The keyboard stays on the row it was on when that row is still listed.
     const int row = currentKey.isEmpty() ? -1 : model_->rowOf(currentKey);
     if (row >= 0) {
+        // The keyboard has not moved: a list read again (after a switch was turned, say) tells
+        // assistive technology only what changed, not the row and action once more.
+        rereading_ = true;
         selectionModel()->setCurrentIndex(model_->index(row), QItemSelectionModel::NoUpdate);
+        rereading_ = false;
         keyAction_ = std::min<int>(keyAction, int(model_->entry(row).actions.size()) - 1);
-        // Setting the row again announced the row; the keyboard may be on one of its actions.
-        if (keyAction_ >= 0)
+        if (keyAction_ != keyAction)
             announceKeyboard();
         announceSwitchesChanged(*current);
     } else {
@@ -235,7 +238,7 @@ void RowListView::setRows(QList<RowEntry> rows)
 void RowListView::announceSwitchesChanged(const RowEntry &before)
 {
     const int row = currentIndex().row();
-    if (row < 0)
+    if (row < 0 || !QAccessible::isActive())
         return;
     const RowEntry &now = model_->entry(row);
     for (int i = 0; i < now.actions.size() && i < before.actions.size(); ++i) {
@@ -253,10 +256,11 @@ void RowListView::announceSwitchesChanged(const RowEntry &before)
 
 void RowListView::announceKeyboard()
 {
-    // Told whether or not a screen reader is known to listen (a bridge may start listening
-    // later, and the platform's own check decides): one event per move of the keyboard.
+    // Only while a screen reader listens: Qt drops the event otherwise, and only after it has
+    // the item, which would be made for nothing. A bridge that starts listening later reads
+    // where the keyboard is from the list's focus child.
     const int row = currentIndex().row();
-    if (!hasFocus() || row < 0)
+    if (!hasFocus() || row < 0 || !QAccessible::isActive())
         return;
     if (QAccessibleInterface *item = row_list_accessibility::item(this, row, keyAction_)) {
         QAccessibleEvent event(item, QAccessible::Focus);
@@ -489,8 +493,10 @@ void RowListView::keyPressEvent(QKeyEvent *event)
 
 void RowListView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
-    QListView::currentChanged(current, previous);
-    if (current.row() != previous.row()) {
+    // Not QListView's: it would tell a listening screen reader of the row a second time, after
+    // or instead of the item announceKeyboard() names.
+    QAbstractItemView::currentChanged(current, previous);
+    if (current.row() != previous.row() && !rereading_) {
         keyAction_ = -1;
         announceKeyboard();
     }

@@ -107,5 +107,6 @@ private:
     int hoverRow_ = -1;
     int hoverAction_ = -1;
     int keyAction_ = -1;
+    bool rereading_ = false; // setRows() putting the keyboard back where it was
     std::pair<int, int> pressed_{-1, -1};
 };

@@ -1,4 +1,5 @@
 #include "core/widgets/row_list_view.h"
+#include "support/accessible_focus.h"
 #include "support/row_list_input.h"
 #include "support/test_group.h"
 
@@ -250,6 +251,51 @@ private Q_SLOTS:
         QCOMPARE(actions.size(), 2);
         QCOMPARE(actions.at(0).at(1).toString(), QStringLiteral("b-switch"));
         QCOMPARE(actions.at(1).at(1).toString(), QStringLiteral("a-remove"));
+    }
+
+    // Each move of the keyboard puts assistive technology's focus on the item it reached, a row
+    // or one of its actions, with its role, name and state; a switch turned from the keyboard
+    // reads turned, the focus staying on it as the list is read again.
+    void keyboardMovesAreFollowedByAssistiveTechnology()
+    {
+        show(600, {row(QStringLiteral("a"), QStringLiteral("First"), threeActions(QStringLiteral("a"))),
+                   row(QStringLiteral("b"), QStringLiteral("Second"), threeActions(QStringLiteral("b")))});
+        // The owner turns the switch as a server would answer: the rows are set again.
+        connect(list_, &RowListView::actionTriggered, list_, [this](const QString &key, const QString &action) {
+            QList<RowEntry> rows = list_->rowModel()->rows();
+            RowAction &turned = rows[list_->rowModel()->rowOf(key)].actions[0];
+            if (action == turned.key)
+                turned.kind = turned.kind == RowAction::Kind::switchOn ? RowAction::Kind::switchOff
+                                                                       : RowAction::Kind::switchOn;
+            list_->setRows(rows);
+        });
+        list_->setFocus(Qt::TabFocusReason);
+        QWindow *window = window_->windowHandle();
+        QTest::keyClick(window, Qt::Key_Home);
+        QCOMPARE(accessible_focus::of(list_), QStringLiteral("list item:First"));
+        const QList<std::pair<Qt::Key, QString>> steps{
+            {Qt::Key_Down, QStringLiteral("list item:Second")},
+            {Qt::Key_Right, QStringLiteral("check box:b (checked)")},
+            {Qt::Key_Space, QStringLiteral("check box:b (not checked)")},
+            {Qt::Key_Right, QStringLiteral("button:Reconnect")},
+            {Qt::Key_Right, QStringLiteral("button:Remove")},
+            {Qt::Key_Right, QStringLiteral("button:Remove")},
+            {Qt::Key_Left, QStringLiteral("button:Reconnect")},
+            {Qt::Key_Up, QStringLiteral("list item:First")},
+            {Qt::Key_Right, QStringLiteral("check box:a (checked)")},
+        };
+        for (const auto &[key, expected] : steps) {
+            QTest::keyClick(window, key);
+            QCOMPARE(accessible_focus::of(list_), expected);
+        }
+        // Only the item the keyboard is on reads focused.
+        QAccessibleInterface *second = QAccessible::queryAccessibleInterface(list_)->child(1);
+        for (int i = 0; i < second->childCount(); ++i)
+            QVERIFY(!second->child(i)->state().focused);
+        QVERIFY(!second->state().focused);
+        // The keyboard gone elsewhere, nothing in the list has it.
+        list_->clearFocus();
+        QCOMPARE(accessible_focus::of(list_), QStringLiteral("(none)"));
     }
 };
 

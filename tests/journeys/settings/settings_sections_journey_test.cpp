@@ -9,6 +9,7 @@
 #include "kit/launcher/launcher.h"
 #include "kit/richtext/editor/rich_text_edit.h"
 #include "support/file_dialog_input.h"
+#include "support/accessible_focus.h"
 #include "support/journey_harness.h"
 #include "support/row_list_input.h"
 #include "support/test_group.h"
@@ -125,17 +126,6 @@ private:
     qint64 longest_ = 0;
 };
 
-// The items that assistive technology was told the keyboard moved to, by name.
-QStringList focusAnnounced;
-
-void noteFocusAnnounced(QAccessibleEvent *event)
-{
-    if (event->type() != QAccessible::Focus)
-        return;
-    if (QAccessibleInterface *item = event->accessibleInterface())
-        focusAnnounced << item->text(QAccessible::Name);
-}
-
 // "role:name" of each child of `item`, in order.
 QStringList childrenOf(QAccessibleInterface *item)
 {
@@ -189,9 +179,6 @@ private Q_SLOTS:
         J::saveScreenshotIfFailed();
         journey.reset();
         kit::Launcher::setCurrent(nullptr);
-        QAccessible::installUpdateHandler(nullptr);
-        QAccessible::setActive(false);
-        focusAnnounced.clear();
     }
 
     // Turned on with a message and saved: the server holds it, and the next visit of the
@@ -520,8 +507,6 @@ private Q_SLOTS:
                                          {QStringLiteral("demo@example.test")})
                                  .toString();
         journey->server().server().db().exec(sql, {user});
-        QAccessible::installUpdateHandler(noteFocusAnnounced);
-        QAccessible::setActive(true);
         QVERIFY(openSectionsByGear());
         QVERIFY(openSectionEntry(category, sub, listKey));
         QVERIFY(J::waitFor([&rowKey] { return row_input::shows(rowKey); }));
@@ -535,18 +520,31 @@ private Q_SLOTS:
         QCOMPARE(rowItem->text(QAccessible::Name), rowName);
         QCOMPARE(childrenOf(rowItem), actions);
 
-        if (actions.isEmpty() || rowItem->child(0)->role() != QAccessible::CheckBox)
+        // The keyboard into the list and along it to the row, then along the row's actions:
+        // assistive technology finds it on each, with its role, name and state.
+        QVERIFY(J::pressUntil(Qt::Key_Tab, [list] { return list->hasFocus(); }));
+        QVERIFY(J::pressUntil(Qt::Key_Down, [&] { return accessible_focus::of(list).endsWith(QLatin1Char(':') + rowName); }));
+        QCOMPARE(accessible_focus::of(list), QStringLiteral("list item:") + rowName);
+        if (actions.isEmpty())
             return;
-        // The rule's switch turned off by a click: the server stores it and the switch says so.
-        QAccessibleInterface *toggle = rowItem->child(0);
-        QVERIFY(toggle->state().checked);
-        QVERIFY(row_input::click(rowKey, QStringLiteral("ruleEnabledToggle_rule-said")));
-        QVERIFY(J::waitFor([this] {
-            const auto rule = row(QStringLiteral("SELECT enabled FROM mail_rules WHERE id = 'rule-said'"));
-            return rule && !rule->value(QStringLiteral("enabled")).toBool();
-        }));
-        QTRY_VERIFY(toggle->isValid() && !toggle->state().checked);
-        QCOMPARE(toggle->text(QAccessible::Name), actions.first().section(QLatin1Char(':'), 1));
+        const bool isSwitch = actions.first().startsWith(QStringLiteral("check box:"));
+        J::press(Qt::Key_Right);
+        QCOMPARE(accessible_focus::of(list), actions.first() + (isSwitch ? QStringLiteral(" (checked)") : QString()));
+        if (isSwitch) {
+            // The rule's switch turned off from the keyboard: the server stores it, the switch
+            // reads turned and keeps the focus.
+            J::press(Qt::Key_Space);
+            QVERIFY(J::waitFor([this] {
+                const auto rule = row(QStringLiteral("SELECT enabled FROM mail_rules WHERE id = 'rule-said'"));
+                return rule && !rule->value(QStringLiteral("enabled")).toBool();
+            }));
+            QTRY_COMPARE(accessible_focus::of(list), actions.first() + QStringLiteral(" (not checked)"));
+            J::press(Qt::Key_Right);
+            QCOMPARE(accessible_focus::of(list), actions.last());
+        }
+        J::press(Qt::Key_Left);
+        QCOMPARE(accessible_focus::of(list),
+                 isSwitch ? actions.first() + QStringLiteral(" (not checked)") : QStringLiteral("list item:") + rowName);
     }
 
     // A domain claimed through its dialog is listed as waiting for verification.

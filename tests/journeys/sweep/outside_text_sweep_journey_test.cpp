@@ -1,7 +1,8 @@
 // Hostile values from the server on every screen that shows server data: each kind of record
-// (folders, messages with their preview and categories, the people they come from, contacts,
-// calendars and events, drive items, rules, trusted senders, mail domains,
-// accounts, import reports, templates) holds a right-to-left override, the four isolates,
+// (folders, messages with their preview and categories, an opened message with its recipients,
+// attachments and conversation, the people they come from, chat conversations, contacts,
+// calendars and events, drive items, rules, trusted senders, mail domains, accounts, import
+// reports, templates) holds a right-to-left override, the four isolates,
 // markup naming a local file, control characters, and for a few a million characters. Each
 // screen is opened in the real window by a person's clicks, and what it hands to painting and
 // to accessibility is walked: no bidirectional control and nothing laid out right to left, no
@@ -10,6 +11,7 @@
 //
 // A new screen joins by a row of the table below: how to seed its records (before the one
 // sign-in), how to reach it, where it is and the tag its records start with.
+#include "../shell/shell_journey_support.h"
 #include "support/journey_harness.h"
 #include "support/outside_text_walk.h"
 #include "support/test_group.h"
@@ -156,6 +158,82 @@ void seedMessages(Seeding &s)
               {hostile(QStringLiteral("Fr3"))});
 }
 
+// One opened message with every outside text the reading pane shows: its subject, its sender's
+// name and address, its recipients, categories and attachments, a follow-up, and a thread of
+// three whose other rows carry their own hostile senders and previews. The newest of the
+// inbox, so that its row is in sight.
+void seedReading(Seeding &s)
+{
+    const QString inbox = firstId(s.db,
+                                  QStringLiteral(
+                                      "SELECT id FROM folders WHERE account_id = 'acc-1' AND type = 'INBOX'"),
+                                  {});
+    const QString insert = QStringLiteral(
+        "INSERT INTO messages (id, account_id, folder_id, thread_id, subject, from_address, from_name, "
+        "preview, body_text, categories, received_at, follow_up_at, has_attachments, is_read, category) "
+        "VALUES (?, 'acc-1', ?, 't-sweep-read', ?, ?, ?, ?, 'Body', ?, ?, ?, ?, ?, 'DIRECT')");
+    const QString chips = QString::fromUtf8(
+        QJsonDocument(QJsonArray{hostile(QStringLiteral("Rg1")), huge(QStringLiteral("Rg2"))})
+            .toJson(QJsonDocument::Compact));
+    s.db.exec(insert, {QStringLiteral("m-sweep-read"), inbox, hostile(QStringLiteral("Rd1")),
+                       hostile(QStringLiteral("Ra1")) + QStringLiteral("@example.test"),
+                       huge(QStringLiteral("Rn1")), hostile(QStringLiteral("Rp0")), chips, s.nowMs + 120000,
+                       s.nowMs + 86400000, 1, 0});
+    // Its older messages, one read, one not, a huge address among them.
+    s.db.exec(insert, {QStringLiteral("m-sweep-read-2"), inbox, hostile(QStringLiteral("Rd2")),
+                       hostile(QStringLiteral("Rs2")), QVariant(), hostile(QStringLiteral("Rp2")),
+                       QStringLiteral("[]"), s.nowMs - 7200000, QVariant(), 0, 1});
+    s.db.exec(insert, {QStringLiteral("m-sweep-read-3"), inbox, hostile(QStringLiteral("Rd3")),
+                       huge(QStringLiteral("Rs3")), QVariant(), huge(QStringLiteral("Rp3")),
+                       QStringLiteral("[]"), s.nowMs - 86400000 * 3LL, QVariant(), 0, 0});
+    const QString recipient = QStringLiteral(
+        "INSERT INTO message_recipients (message_id, position, type, address, address_lc, display_name) "
+        "VALUES ('m-sweep-read', ?, ?, ?, lower(?), ?)");
+    const QList<std::tuple<const char *, QString, QVariant>> recipients{
+        {"TO", hostile(QStringLiteral("Rt1")), hostile(QStringLiteral("Rt1n"))},
+        {"TO", huge(QStringLiteral("Rt2")), QVariant()},
+        {"CC", hostile(QStringLiteral("Rc1")), huge(QStringLiteral("Rc1n"))},
+        {"CC", hostile(QStringLiteral("Rc2")), QVariant()},
+    };
+    int position = 0;
+    for (const auto &[type, address, name] : recipients)
+        s.db.exec(recipient, {position++, QLatin1String(type), address, address, name});
+    s.db.exec(QStringLiteral("INSERT INTO message_attachments (id, message_id, filename, content_type, "
+                             "size_bytes, bytes) VALUES ('att-sweep-1', 'm-sweep-read', ?, 'application/pdf', "
+                             "3, 'abc'), ('att-sweep-2', 'm-sweep-read', ?, 'text/plain', 3, 'abc')"),
+              {hostile(QStringLiteral("At1")) + QStringLiteral(".pdf"), huge(QStringLiteral("At2"))});
+}
+
+// Conversations of the chat service, as the share beside a message lists them.
+void seedChannels(Seeding &s)
+{
+    s.db.exec(QStringLiteral("UPDATE channels SET name = ? || ' ' || channel_id, topic = ? WHERE user_id = ?"),
+              {hostile(QStringLiteral("Ch1")), hostile(QStringLiteral("Ct1")), s.userId});
+    s.db.exec(QStringLiteral("UPDATE channels SET name = ?, topic = ? WHERE channel_id = 'ch-camille'"),
+              {huge(QStringLiteral("Ch2")), huge(QStringLiteral("Ct2"))});
+}
+
+// Opens the seeded message from the inbox's list.
+bool openSeededMessage()
+{
+    return fromRail(QStringLiteral("railMail")) && J::waitFor([] {
+               auto *rows = J::find<MessageRowsView>(QStringLiteral("messageRows"));
+               return rows && shelljourney::rowOf(rows, QStringLiteral("m-sweep-read")) >= 0;
+           }) && shelljourney::clickMessage(QStringLiteral("m-sweep-read"));
+}
+
+// The seeded message opened, its conversation unfolded. The pane may still grow above the
+// conversation's header (the attachments come by a request of their own) and move it from
+// under a click: clicked again then.
+bool openSeededConversation()
+{
+    return openSeededMessage()
+           && J::waitFor([] { return J::findVisible(QStringLiteral("conversationTileHeader")) != nullptr; }, 20000)
+           && J::clickUntil(
+               QStringLiteral("conversationTileHeader"),
+               [] { return J::findVisible(QStringLiteral("conversationRows")) != nullptr; }, 5);
+}
+
 void seedContacts(Seeding &s)
 {
     const auto cards = s.db.all(QStringLiteral("SELECT id, card FROM contacts WHERE account_id = 'acc-1' AND "
@@ -202,6 +280,20 @@ const QList<Screen> &screens()
         {"folders, message list, preview and categories", seedMessages,
          [] { return fromRail(QStringLiteral("railMail")); }, QStringLiteral("mailShell"),
          QStringLiteral("Su2")},
+        {"reading pane and conversation", seedReading, openSeededConversation,
+         QStringLiteral("readingPane"),
+         QStringLiteral("Rd1")},
+        {"chat channels", seedChannels,
+         [] {
+             if (!openSeededMessage())
+                 return false;
+             return J::waitFor([] {
+                        auto *share = J::find<QWidget>(QStringLiteral("ribbonShareChatButton"));
+                        return share && share->isEnabled();
+                    })
+                    && J::click(QStringLiteral("ribbonShareChatButton"));
+         },
+         QStringLiteral("appPane"), QStringLiteral("Ch1")},
         {"organisation people", nullptr, [] { return fromRail(QStringLiteral("railOrganisation")); },
          QStringLiteral("orgExplorerScreen"), QStringLiteral("Fr")},
         {"contacts", seedContacts, [] { return fromRail(QStringLiteral("railContacts")); },

@@ -6,6 +6,7 @@
 #include "core/widgets/notice_host.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/provided.h"
+#include "core/widgets/row_list_model.h"
 #include "core/widgets/theme_roles.h"
 #include "features/apps/data/talk_share_repository.h"
 #include "features/apps/presentation/app_view_parts.h"
@@ -311,8 +312,9 @@ void TalkShareApp::showHeader()
     }
     stack_->setCurrentIndex(1);
     const AppL10n t = viewTexts(this);
-    const QString subject = kit::trimmedBlank(message_->subject);
-    const QString text = subject.isEmpty() ? t.talkShareSansObjet() : message_->subject;
+    // Shown (not posted) as a row keeps outside text: one line, no bidi controls, capped.
+    const QString subject = kit::trimmedBlank(RowListModel::cleaned(message_->subject));
+    const QString text = subject.isEmpty() ? t.talkShareSansObjet() : subject;
     // At most two lines.
     const QFontMetrics metrics(subject_->font());
     const int width = std::max(80, this->width() > 0 ? this->width() - 24 : 236);
@@ -320,10 +322,11 @@ void TalkShareApp::showHeader()
     if (metrics.boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap, text).height()
         > 2 * metrics.lineSpacing())
         shown = metrics.elidedText(text, Qt::ElideRight, width * 2 - metrics.averageCharWidth() * 4);
-    subject_->setText(kit::withoutBidiControls(shown));
+    subject_->setText(shown);
     subject_->setToolTip(text);
-    const QString sender = message_->fromName && !kit::isBlank(*message_->fromName) ? *message_->fromName
-                                                                                    : message_->fromAddress;
+    const QString sender = RowListModel::cleaned(message_->fromName && !kit::isBlank(*message_->fromName)
+                                                     ? *message_->fromName
+                                                     : message_->fromAddress);
     sender_->setText(kit::elidedRowText(QFontMetrics(sender_->font()), sender, width));
     sender_->setToolTip(sender);
 }
@@ -351,6 +354,14 @@ QCoro::Task<> TalkShareApp::loadChannels()
     }
     if (!*alive || request != request_)
         co_return;
+    // The names and topics are the server's: cleaned once as they come, for the rows, the search
+    // and the share button alike (the id that is posted to stays as sent).
+    if (channels)
+        for (TalkChannel &c : *channels) {
+            c.name = RowListModel::cleaned(c.name);
+            if (c.topic)
+                c.topic = RowListModel::cleaned(*c.topic);
+        }
     channels_ = channels;
     listError_ = failure;
     refilter();

@@ -48,6 +48,7 @@ private Q_SLOTS:
     void siblings();
     void headerLabels_data();
     void headerLabels();
+    void headerLabelsTakeEachParticipantAsOneLine();
     void dates();
     void eventTitle_data();
     void eventTitle();
@@ -151,6 +152,23 @@ void ReadingFormatTest::headerLabels()
     QCOMPARE(labels.bcc, bcc);
     QCOMPARE(headerIsCollapsible(labels), collapsible);
     QVERIFY(!headerIsCollapsible({QStringLiteral("a"), QStringLiteral("b"), QString(), QString()}));
+}
+
+// A mail's names and addresses are its own: each participant is one line without bidi controls
+// and capped on its own, so that a huge or broken one neither breaks the header's line nor
+// pushes the others out of it.
+void ReadingFormatTest::headerLabelsTakeEachParticipantAsOneLine()
+{
+    MessageDetail message;
+    message.direction = QStringLiteral("INBOUND");
+    message.fromAddress = QStringLiteral("ann@x.example");
+    message.fromName = QStringLiteral("Ann\r\nBank\u202Efdp.exe");
+    message.recipients = {recipient("TO", QString(1000000, QLatin1Char('w')) + QStringLiteral("@x.example")),
+                          recipient("TO", QStringLiteral("bob@x.example"), QStringLiteral("Bob\u2066\n"))};
+    const HeaderLabels labels = ::headerLabels(message, std::nullopt, QStringLiteral("You"));
+    QCOMPARE(labels.from, QStringLiteral("Ann Bankfdp.exe <ann@x.example>"));
+    QVERIFY(labels.to.endsWith(QStringLiteral(", Bob <bob@x.example>")));
+    QVERIFY(labels.to.size() < 1100);
 }
 
 void ReadingFormatTest::dates()

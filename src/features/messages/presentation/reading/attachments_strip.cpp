@@ -2,6 +2,7 @@
 
 #include "core/widgets/notice_host.h"
 #include "core/widgets/progress_ring.h"
+#include "core/widgets/row_list_model.h"
 #include "features/messages/data/message_repository.h"
 #include "features/messages/presentation/reading/reading_texts.h"
 #include "kit/icons.h"
@@ -30,8 +31,6 @@ constexpr int kGap = 8;
 constexpr int kIcon = 16;
 constexpr int kPadding = 10;
 constexpr int kHeight = 32;
-// Far more than a chip shows at any width.
-constexpr int kMaxNameChars = 1000;
 
 // Saves one attachment into `folder`; returns the path written. Takes everything by value:
 // the strip may be gone before it ends.
@@ -242,7 +241,7 @@ AttachmentsStrip::AttachmentsStrip(QList<AttachmentMeta> attachments, QString ac
                                                 QStringLiteral("download"), texts.attachmentDownloadAll(),
                                                 texts.attachmentDownloadAllTooltip()});
     for (const AttachmentMeta &attachment : std::as_const(attachments_)) {
-        const QString name = kit::withoutBidiControlsCapped(attachment.filename, kMaxNameChars);
+        const QString name = RowListModel::cleaned(attachment.filename);
         chips.append(AttachmentChipsModel::Chip{QStringLiteral("attachment-") + attachment.id,
                                                 iconFor(attachment.contentType),
                                                 name + QStringLiteral(" (") + attachment.humanSize() + u')',

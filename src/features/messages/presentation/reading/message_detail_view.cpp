@@ -1,6 +1,7 @@
 #include "features/messages/presentation/reading/message_detail_view.h"
 
 #include "core/widgets/language_follower.h"
+#include "core/widgets/row_list_model.h"
 #include "core/widgets/theme_follower.h"
 #include "features/messages/application/thread_cubit.h"
 #include "features/messages/presentation/reading/attachments_strip.h"
@@ -113,8 +114,9 @@ MessageDetailView::MessageDetailView(const ReadMessageLoaded &state, MessageDeta
 
     subject_ = new QLabel(this);
     followLanguage(subject_, [this](const AppL10n &t) {
-        subject_->setText(message_.subject.isEmpty() ? t.noSubject()
-                                                     : kit::withoutBidiControls(message_.subject));
+        // One line of at most a thousand characters, wrapped: a subject's breaks and controls are
+        // the server's, not a layout.
+        subject_->setText(message_.subject.isEmpty() ? t.noSubject() : RowListModel::cleaned(message_.subject));
     });
     subject_->setObjectName(QStringLiteral("readingSubject"));
     subject_->setTextFormat(Qt::PlainText);
@@ -380,8 +382,9 @@ void MessageDetailView::rebuildHeader(bool strips, bool fresh)
     const AppL10n texts = readingTexts(this);
     const HeaderLabels labels = headerLabels(message_, inputs_.ownAddress, texts.readingYou());
     const std::optional<QDateTime> date = message_.receivedAt ? message_.receivedAt : message_.sentAt;
-    const QString name = message_.fromName.value_or(QString()).trimmed();
-    const QString avatarText = name.isEmpty() ? message_.fromAddress : name;
+    // The avatar's initials and its spoken name come from the sender as the mail gives it.
+    const QString name = RowListModel::cleaned(message_.fromName.value_or(QString())).trimmed();
+    const QString avatarText = name.isEmpty() ? RowListModel::cleaned(message_.fromAddress) : name;
     actions_->setMessage(message_);
     // The lines stay when they show the same: a flag or the read mark changes the actions
     // only, and a pointer resting on the sender's name keeps its tooltip.

@@ -1,7 +1,7 @@
 #include "features/messages/presentation/reading/reading_format.h"
 
+#include "core/widgets/row_list_model.h"
 #include "kit/local_time_batch.h"
-#include "kit/safe_html/untrusted_text.h"
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -11,13 +11,16 @@ QString labelParticipants(const QList<Participant> &participants, const std::opt
     const QString own = ownAddress ? ownAddress->trimmed().toLower() : QString();
     QStringList labels;
     for (const Participant &participant : participants) {
-        const QString name = participant.name.value_or(QString()).trimmed();
+        // Each name and address the mail gives is cleaned and capped on its own, so that one
+        // huge or multi-line value neither breaks the line nor pushes the others out.
+        const QString name = RowListModel::cleaned(participant.name.value_or(QString())).trimmed();
+        const QString address = RowListModel::cleaned(participant.address);
         if (ownAddress && participant.address.trimmed().toLower() == own)
             labels << you;
         else if (!name.isEmpty())
-            labels << name + QStringLiteral(" <") + participant.address + u'>';
+            labels << name + QStringLiteral(" <") + address + u'>';
         else
-            labels << participant.address;
+            labels << address;
     }
     return labels.join(QStringLiteral(", "));
 }
@@ -37,8 +40,6 @@ HeaderLabels headerLabels(const MessageDetail &message, const std::optional<QStr
     labels.cc = labelParticipants(of(QStringLiteral("CC")), ownAddress, you);
     if (message.direction.toUpper() == u"OUTBOUND")
         labels.bcc = labelParticipants(of(QStringLiteral("BCC")), std::nullopt, you);
-    for (QString *label : {&labels.from, &labels.to, &labels.cc, &labels.bcc})
-        *label = kit::withoutBidiControls(*label);
     return labels;
 }
 

@@ -1,5 +1,6 @@
 #include "features/messages/presentation/reading/reading_strips.h"
 
+#include "core/widgets/elided_label.h"
 #include "core/widgets/plain_label.h"
 #include "features/messages/domain/delivery_label.h"
 #include "features/messages/presentation/list/message_tile_texts.h"
@@ -54,9 +55,9 @@ QWidget *categoryChips(const QStringList &categories, QWidget *parent)
     auto *row = new QHBoxLayout(wrap);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
+    // A chip too long for the row gives up its end rather than widening the pane.
     for (const QString &category : categories) {
-        auto *chip = wrappedPlainLabel(messagetile::category(category), wrap);
-        chip->setWordWrap(false);
+        auto *chip = new ElidedLabel(messagetile::category(category), wrap);
         chip->setObjectName(QStringLiteral("readingCategoryChip_") + category);
         chip->setProperty("role", QStringLiteral("categoryChip"));
         row->addWidget(chip);
