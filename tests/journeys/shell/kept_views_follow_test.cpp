@@ -167,6 +167,10 @@ QStringList settledLooks(const QString &root)
     return last;
 }
 
+// How long a switch may take to show: it restyles the whole window, which a loaded two-core
+// machine under the sanitizers does in seconds. Only a view that does not follow waits it out.
+constexpr int kSwitchMs = 15000;
+
 // The setting written as the display panel writes it, and its effect waited for.
 bool applySetting(const QString &key, const QString &value)
 {
@@ -176,9 +180,9 @@ bool applySetting(const QString &key, const QString &value)
     kit::startDetached(settings->setValue(key, value), lcKeptViews());
     if (key == u"themeMode") {
         const auto worn = value == u"dark" ? MailTheme::Brightness::dark : MailTheme::Brightness::light;
-        return J::waitFor([worn] { return MailTheme::current().brightness() == worn; });
+        return J::waitFor([worn] { return MailTheme::current().brightness() == worn; }, kSwitchMs);
     }
-    return J::waitFor([&value] { return L10n::program().current().localeName() == value; });
+    return J::waitFor([&value] { return L10n::program().current().localeName() == value; }, kSwitchMs);
 }
 
 // A kept view: how a person gets there, and the widget that holds it.
@@ -224,9 +228,9 @@ bool closeSettings()
 }
 
 // The settings dialog on one panel: its category, then the entry within it.
-KeptView settingsPanel(int category, int entry)
+KeptView settingsPanel(const char *name, int category, int entry)
 {
-    return {QStringLiteral("settings panel %1.%2").arg(category).arg(entry), QStringLiteral("settingsDialog"),
+    return {QStringLiteral("settings, ") + QLatin1String(name), QStringLiteral("settingsDialog"),
             [category, entry] {
                 return openSettings()
                        && J::clickInSight(QStringLiteral("settingsDialogCategory-%1").arg(category))
@@ -234,12 +238,12 @@ KeptView settingsPanel(int category, int entry)
             }};
 }
 
-// Every kept view, in the order a session visits them: the pages, then the settings dialog
-// (which stays open over the last page) on each of its panels.
-QList<KeptView> keptViews()
+// Every kept view, in groups that one session visits in turn (the settings dialog stays open
+// over the page beneath it from one panel to the next).
+QList<KeptView> mailComposeAndCalendar()
 {
     return {
-        {QStringLiteral("mail with a message open"), QStringLiteral("messageDetailView"), openFirstMessage},
+        {QStringLiteral("mail with a message open"), QStringLiteral("mailShell"), openFirstMessage},
         {QStringLiteral("compose"), QStringLiteral("composePanels"),
          [] {
              return J::clickInSight(QStringLiteral("ribbonComposeButton")) && J::waitFor([] {
@@ -249,6 +253,12 @@ QList<KeptView> keptViews()
          }},
         {QStringLiteral("calendar"), QStringLiteral("calendarScreen"),
          [] { return openModule(QStringLiteral("railCalendar"), QStringLiteral("calendarMonthGrid")); }},
+    };
+}
+
+QList<KeptView> contactsFilesOrganisationAndRules()
+{
+    return {
         {QStringLiteral("contacts"), QStringLiteral("contactsScreen"),
          [] { return openModule(QStringLiteral("railContacts"), QStringLiteral("contactsScreen")); }},
         {QStringLiteral("files"), QStringLiteral("filesScreen"),
@@ -256,17 +266,20 @@ QList<KeptView> keptViews()
         {QStringLiteral("organisation"), QStringLiteral("orgExplorerScreen"),
          [] { return openModule(QStringLiteral("railOrganisation"), QStringLiteral("orgExplorerScreen")); }},
         {QStringLiteral("rules"), QStringLiteral("rulesScreen"), openRules},
-        settingsPanel(0, 0),
-        settingsPanel(0, 1),
-        settingsPanel(1, 0),
-        settingsPanel(1, 1),
-        settingsPanel(1, 2),
-        settingsPanel(1, 3),
-        settingsPanel(2, 0),
-        settingsPanel(3, 0),
-        settingsPanel(3, 1),
-        settingsPanel(3, 2),
     };
+}
+
+QList<KeptView> accountAndMailSettings()
+{
+    return {settingsPanel("your accounts", 0, 0), settingsPanel("mail import", 0, 1),
+            settingsPanel("signatures", 1, 0),    settingsPanel("automatic replies", 1, 1),
+            settingsPanel("rules", 1, 2),         settingsPanel("trusted senders", 1, 3)};
+}
+
+QList<KeptView> organisationAndGeneralSettings()
+{
+    return {settingsPanel("mail domains", 2, 0), settingsPanel("display", 3, 0),
+            settingsPanel("session", 3, 1), settingsPanel("about", 3, 2)};
 }
 
 // WCAG's relative luminance and the contrast of two colours.
@@ -329,31 +342,9 @@ class KeptViewsFollowTest : public QObject {
         return journey->signIn();
     }
 
-private Q_SLOTS:
-    void cleanup()
+    // Each switch alone, both ways, on each of the views, in one set of three sessions.
+    void compareWithViewsBuiltAfterEachSwitch(const QList<KeptView> &views)
     {
-        J::saveScreenshotIfFailed();
-        journey.reset();
-    }
-
-    // Each switch alone, both ways, on every kept view. A row is a group of views in one set of
-    // three sessions; a theme switch restyles the whole window, a second or more under the
-    // sanitizers, so the groups are kept small enough to end well within a test function's time
-    // on a loaded machine.
-    void keptViewsMatchViewsBuiltAfterTheSwitch_data()
-    {
-        QTest::addColumn<int>("first");
-        QTest::addColumn<int>("count");
-        QTest::newRow("mail, compose, calendar") << 0 << 3;
-        QTest::newRow("contacts, files, organisation, rules") << 3 << 4;
-        QTest::newRow("settings: accounts and mail") << 7 << 6;
-        QTest::newRow("settings: organisation and general") << 13 << 4;
-    }
-    void keptViewsMatchViewsBuiltAfterTheSwitch()
-    {
-        QFETCH(int, first);
-        QFETCH(int, count);
-        const QList<KeptView> views = keptViews().mid(first, count);
         const QString light = QStringLiteral("light");
         const QString dark = QStringLiteral("dark");
         const QString english = QStringLiteral("en");
@@ -403,13 +394,40 @@ private Q_SLOTS:
                     faults << where + QStringLiteral(": the switch did not happen");
                     break;
                 }
-                if (!J::waitFor([&] { return looksOf(view.root) == step.expected; }, 10000))
+                if (!J::waitFor([&] { return looksOf(view.root) == step.expected; }, kSwitchMs))
                     faults << where + QStringLiteral(":\n") + difference(looksOf(view.root), step.expected);
             }
         }
         for (const QString &fault : std::as_const(faults))
             qWarning("%s", qPrintable(fault));
         QVERIFY2(faults.isEmpty(), qPrintable(faults.value(0)));
+    }
+
+private Q_SLOTS:
+    void cleanup()
+    {
+        J::saveScreenshotIfFailed();
+        journey.reset();
+    }
+
+    // Every kept view, each switch alone, both ways. A theme switch restyles the whole window
+    // (a second or more under the sanitizers), so the views come in groups of their own, each
+    // ending well within a test function's time on a loaded machine.
+    void keptMailComposeAndCalendarFollowEachSwitch()
+    {
+        compareWithViewsBuiltAfterEachSwitch(mailComposeAndCalendar());
+    }
+    void keptContactsFilesOrganisationAndRulesFollowEachSwitch()
+    {
+        compareWithViewsBuiltAfterEachSwitch(contactsFilesOrganisationAndRules());
+    }
+    void keptAccountAndMailSettingsFollowEachSwitch()
+    {
+        compareWithViewsBuiltAfterEachSwitch(accountAndMailSettings());
+    }
+    void keptOrganisationAndGeneralSettingsFollowEachSwitch()
+    {
+        compareWithViewsBuiltAfterEachSwitch(organisationAndGeneralSettings());
     }
 
     // A message open in English and the light look; Dark and Français chosen in the settings by
