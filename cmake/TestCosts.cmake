@@ -8,6 +8,7 @@ set(RZ_TEST_DEFAULT_COST 10)
 set(RZ_TEST_DEFAULT_JOURNEY_COST 40)
 
 set(RZ_TEST_COST_shell_soak_short 200)
+set(RZ_TEST_COST_tst_journeys_shell_theme 170)
 set(RZ_TEST_COST_tst_account 104)
 set(RZ_TEST_COST_tst_core 90)
 set(RZ_TEST_COST_tst_journeys_settings 90)

@@ -5,6 +5,7 @@
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/provided.h"
 #include "core/widgets/snack_bar_sink.h"
+#include "core/widgets/theme_follower.h"
 #include "features/account/application/folder_list_cubit.h"
 #include "features/account/data/account_repository.h"
 #include "features/messages/application/compose_surface.h"
@@ -276,6 +277,11 @@ MessageListView::MessageListView(QString folderToken, std::optional<QString> ope
     connect(rows_, &MessageRowsView::keyOnRow, this, &MessageListView::onKey);
     connect(rows_, &MessageRowsView::contextMenuRequested, this, &MessageListView::onContextMenu);
     area_->setCurrentWidget(loading_);
+    // The bars set colours by hand (palettes, tinted icons). A theme switch also installs the
+    // application's style sheet, whose repolish gives a widget with a sheet of its own back the
+    // palette it had before: drawn again while the switch is under way, a bar could keep the
+    // old colours. The follower draws them once the switch is over.
+    new ThemeFollower(this, [this] { render(); });
 }
 
 MessageListView::~MessageListView() = default;
@@ -311,7 +317,7 @@ void MessageListView::focusInEvent(QFocusEvent *event)
 void MessageListView::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::PaletteChange)
+    if (event->type() == QEvent::LanguageChange)
         render();
 }
 
