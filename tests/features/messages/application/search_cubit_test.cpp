@@ -239,7 +239,9 @@ private Q_SLOTS:
                 return cubit.setRead(id, true);
             if (change == QLatin1String("setFlagged"))
                 return cubit.setFlagged(id, true);
-            return cubit.categorizeOne(id, {QStringLiteral("Rouge")});
+            return [](SearchCubit &c, QString row) -> QCoro::Task<> {
+                co_await c.categorizeOne(std::move(row), {QStringLiteral("Rouge")});
+            }(cubit, id);
         };
         const auto changed = [&](const MessageSummary &m) {
             if (change == QLatin1String("setRead"))
