@@ -240,7 +240,8 @@ private Q_SLOTS:
             if (change == QLatin1String("setFlagged"))
                 return cubit.setFlagged(id, true);
             return [](SearchCubit &c, QString row) -> QCoro::Task<> {
-                co_await c.categorizeOne(std::move(row), {QStringLiteral("Rouge")});
+                const QStringList categories{QStringLiteral("Rouge")};
+                co_await c.categorizeOne(std::move(row), categories);
             }(cubit, id);
         };
         const auto changed = [&](const MessageSummary &m) {

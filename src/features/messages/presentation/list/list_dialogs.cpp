@@ -180,14 +180,15 @@ QCoro::Task<std::optional<QStringList>> editCategories(QWidget *context, QString
         field->setFocus();
         return w;
     };
-    kit::EditorSave store;
-    if (save)
-        store = [save = std::move(save), l10n](QVariant value) -> QCoro::Task<std::optional<QString>> {
-            const std::optional<AppError> refused = co_await save(value.toStringList());
-            if (!refused)
-                co_return std::nullopt;
-            co_return appErrorText(*refused, l10n);
-        };
+    kit::EditorSave store = [save = std::move(save),
+                             l10n](QVariant value) -> QCoro::Task<std::optional<QString>> {
+        if (!save)
+            co_return std::nullopt;
+        const std::optional<AppError> refused = co_await save(value.toStringList());
+        if (!refused)
+            co_return std::nullopt;
+        co_return appErrorText(*refused, l10n);
+    };
     kit::SaveFailureSink said = [failure](const QString &text) { setAppDialogError(*failure, text); };
     const QVariant result = co_await kit::showEditorUntilSaved(context, std::move(buildDialog),
                                                                std::move(store), std::move(said));

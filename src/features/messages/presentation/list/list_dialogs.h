@@ -1,6 +1,6 @@
 // The dialogs the message list asks values with: a yes/no confirmation, the snooze moment
-// and a message's categories. Each returns what was chosen; the caller acts, except that the
-// categories' dialog, given their save, keeps what was typed until the server takes it.
+// and a message's categories. Each returns what was chosen and the caller acts, except that the
+// categories' dialog stores them itself, keeping what was typed until the server takes it.
 #pragma once
 
 #include "core/error/app_error.h"
@@ -29,10 +29,10 @@ QStringList parseCategories(const QString &text);
 QCoro::Task<std::optional<QDateTime>> showSnoozeDialog(QWidget *context);
 // Stores the chosen categories: nothing when stored, else why not.
 using CategoriesSave = std::function<QCoro::Task<std::optional<AppError>>(QStringList categories)>;
-// The new categories (possibly none), or nothing when cancelled. Given `save`, the dialog stays,
-// holding what was typed, until they are stored or it is given up; a refusal is said in it.
+// The new categories (possibly none) once `save` has stored them, or nothing when the dialog
+// was given up. It stays, holding what was typed, until then; a refusal is said in it.
 QCoro::Task<std::optional<QStringList>> editCategories(QWidget *context, QStringList categories,
-                                                       CategoriesSave save = {});
+                                                       CategoriesSave save);
 // True only for the confirming button.
 QCoro::Task<bool> confirmDialog(QWidget *context, QString title, QString body, QString confirmText,
                                 QString confirmKey, bool destructive);
