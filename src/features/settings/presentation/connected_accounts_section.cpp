@@ -715,10 +715,9 @@ QCoro::Task<> ConnectedAccountsSection::reconnect(MailAccount account)
             co_return std::nullopt;
         };
         kit::SaveFailureSink said = [failure](const QString &text) { setAppDialogError(*failure, text); };
-        const QVariant stored = co_await kit::showEditorUntilSaved(this,
-                                                                   passwordEditor(t, account.emailAddress,
-                                                                                  failure),
-                                                                   std::move(save), std::move(said));
+        kit::AppDialogBuilder editor = passwordEditor(t, account.emailAddress, failure);
+        const QVariant stored = co_await kit::showEditorUntilSaved(this, std::move(editor), std::move(save),
+                                                                   std::move(said));
         if (!stored.isValid())
             co_return;
         try {
