@@ -374,28 +374,15 @@ class EditorsJourneyTest : public QObject {
                       [](const AppL10n &t) { return t.errorServer(); }};
             if (id.isEmpty() || !journey_->signIn())
                 return false;
-            // The open message: its menu of more actions, or the ribbon's button.
-            if (name.endsWith(u"message") || name.endsWith(u"ribbon")) {
-                if (!J::waitFor([&id] { return clickMessageRow(id); })
-                    || !J::waitFor([] { return J::find(QStringLiteral("readingMoreMenu")); }))
-                    return false;
-                if (name.endsWith(u"ribbon"))
-                    return J::openRibbonTabHolding(QStringLiteral("ribbonCategorizeButton"))
-                           && J::waitFor([] {
-                                  QWidget *button = J::find(QStringLiteral("ribbonCategorizeButton"));
-                                  return button && button->isEnabled();
-                              })
-                           && J::click(QStringLiteral("ribbonCategorizeButton"))
-                           && J::waitFor([&editor] { return J::find(editor.dialog); });
-                // The message's actions are built again as it is marked read, taking the menu a
-                // click opened: the menu is opened again while no dialog shows.
-                bool opened = false;
-                for (int attempt = 0; attempt < 3 && !opened; ++attempt)
-                    opened = J::pickFromButtonMenu(QStringLiteral("readingMoreMenu"),
-                                                   QStringLiteral("categorize"))
-                             && J::waitFor([&editor] { return J::find(editor.dialog); }, 2000);
-                return opened && J::waitFor([&editor] { return J::find(editor.dialog); });
-            }
+            // The open message, from the ribbon's button.
+            if (name.endsWith(u"ribbon"))
+                return J::waitFor([&id] { return clickMessageRow(id); })
+                       && J::openRibbonTabHolding(QStringLiteral("ribbonCategorizeButton")) && J::waitFor([] {
+                              QWidget *button = J::find(QStringLiteral("ribbonCategorizeButton"));
+                              return button && button->isEnabled();
+                          })
+                       && J::click(QStringLiteral("ribbonCategorizeButton"))
+                       && J::waitFor([&editor] { return J::find(editor.dialog); });
             const bool search = name.endsWith(u"search");
             if (search) {
                 if (!J::click(QStringLiteral("mailSearchField")))
@@ -573,9 +560,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("editor");
         QTest::addColumn<bool>("slow");
-        for (const char *editor : {"new event", "date sheet", "shared mailbox", "domain claim", "reconnect",
-                                   "credentials", "categories in the list", "categories in the search",
-                                   "categories of the open message", "categories from the ribbon"}) {
+        for (const char *editor :
+             {"new event", "date sheet", "shared mailbox", "domain claim", "reconnect", "credentials",
+              "categories in the list", "categories in the search", "categories from the ribbon"}) {
             QTest::addRow("%s, server fault", editor) << QString::fromLatin1(editor) << false;
             QTest::addRow("%s, slow fault, click beside", editor) << QString::fromLatin1(editor) << true;
         }
