@@ -14,6 +14,8 @@
 #   allowed:       the body of a kit::EditorSave; and a flow whose builder takes the dismissal
 #                  over (AppDialogRoute::setDismissalCheck: add an account, compose), which
 #                  refuses it while its own step runs and keeps what was typed across steps.
+# Also the shape before it: a dialog with a text field shown by a plain show call, whose answer
+# (the variable it went into) is then given to a server write by its opener.
 # Prints each offending call as "file:line: ..." and exits 1 when there is one.
 set -euo pipefail
 root=${1:-"$(dirname "$0")/.."}
@@ -174,6 +176,45 @@ for path, start, end, owner in spans:
         line = text.count("\n", 0, start + m.start()) + 1
         found.add((path, line, f"{path}:{line}: a dialog page starts the server write {m.group(2)}() "
                                f"itself; store what it closes with through kit::showEditorUntilSaved"))
+# The old shape: a dialog where something is typed closes with it, and its opener writes it.
+# A failed write then finds the dialog gone and what was typed with it. An asker is a function
+# (or a builder's caller) showing a dialog with a text field through a plain show call; a
+# write fed with the variable its answer went into is an offence. A choice among fixed entries
+# (a snooze moment, a folder) types nothing and is left alone, as is a dialog only confirming.
+SHOWS = re.compile(r"\b(showAppDialog|showAppDialogAtTop|showBottomSheet)\s*\(")
+TYPED = re.compile(r"\bnew\s+(QLineEdit|QPlainTextEdit|QTextEdit)\b")
+askers, defs = set(), []
+for path, text in sources.items():
+    for owner, name, s, e in definitions(text):
+        body = text[s:e]
+        defs.append((path, s, e))
+        if SHOWS.search(body) and TYPED.search(body):
+            askers.add(name)
+answer = re.compile(r"\b(\w+)\s*=\s*co_await\s+(?:\w*(?:->|\.|::))*(\w+)\s*\(")
+for path, s, e in defs:
+    text = sources[path]
+    body = without_editor_saves(text[s:e])
+    for a in answer.finditer(body):
+        if a.group(2) not in askers and not (SHOWS.match(a.group(2) + "(") and TYPED.search(body)):
+            continue
+        # The answer and the copies made of it (const QString typed = *password;).
+        names = {a.group(1)}
+        while True:
+            copies = {c.group(1) for c in re.finditer(r"\b(\w+)\s*=\s*\*?\s*(\w+)\b\s*[;,)]", body[a.end():])
+                      if c.group(2) in names} - names
+            if not copies:
+                break
+            names |= copies
+        fed = re.compile(r"\b(" + "|".join(map(re.escape, names)) + r")\b")
+        for w in writes_in(body[a.end():], writers):
+            start = a.end() + w.end()
+            args = body[start:pairs(body).get(start - 1, start)]
+            if fed.search(args):
+                line = text.count("\n", 0, s + start) + 1
+                found.add((path, line, f"{path}:{line}: what the dialog {a.group(2)}() closed with goes to the "
+                                       f"server write {w.group(2)}() after the dialog is gone; store it "
+                                       f"through kit::showEditorUntilSaved"))
+
 for _, _, message in sorted(found):
     print(message)
 if found:

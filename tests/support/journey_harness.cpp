@@ -848,12 +848,19 @@ bool JourneyHarness::pickFromButtonMenu(const QString &buttonName, const QString
     QObject::connect(watch, &QTimer::timeout, watch, [watch, waited, picked, actionName] {
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
         QAction *action = menu && menu->isVisible() ? menu->findChild<QAction *>(actionName) : nullptr;
-        if (!action && waited->elapsed() < 10000)
+        // An entry drawn by a widget of its own (QWidgetAction) is named on the widget.
+        QWidget *entry = menu && menu->isVisible() && !action ? menu->findChild<QWidget *>(actionName)
+                                                              : nullptr;
+        if (entry && !entry->isVisible())
+            entry = nullptr;
+        if (!action && !entry && waited->elapsed() < 10000)
             return;
         watch->stop();
         watch->deleteLater();
         if (action)
             *picked = click(menu, {}, menu->actionGeometry(action).center());
+        else if (entry)
+            *picked = click(entry);
         else if (QWidget *popup = QApplication::activePopupWidget())
             popup->close();
     });

@@ -8,12 +8,15 @@
 #include "features/messages/presentation/reading_pane_placeholder.h"
 #include "features/messages/presentation/search_results_view.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -180,8 +183,29 @@ void MailBody::setComposing(bool composing)
 {
     if (composing_ == composing)
         return;
+    if (composing) {
+        QWidget *focus = QApplication::focusWidget();
+        const bool inPanels = focus && composePanels_ && composePanels_->isAncestorOf(focus);
+        focusBeforeComposing_ = focus && focus->window() == window() && !inPanels ? focus : nullptr;
+    }
     composing_ = composing;
     arrange();
+    if (!composing)
+        giveFocusBackAfterComposing();
+}
+
+void MailBody::giveFocusBackAfterComposing()
+{
+    // The panel held the focus: hidden, it leaves it to whatever follows in the chain, and the
+    // message shown again takes it, where nothing marks it. The person goes back to where they
+    // were when they opened it.
+    const QPointer<QWidget> before = std::exchange(focusBeforeComposing_, nullptr);
+    if (before && before->isVisible() && before->isEnabled() && before->focusPolicy() != Qt::NoFocus) {
+        before->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (listRegion_->isVisible())
+        listRegion_->focusRegion();
 }
 
 void MailBody::setInputs(const MailBodyInputs &inputs)

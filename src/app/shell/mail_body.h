@@ -77,6 +77,8 @@ public:
     // The compose panels: while one is shown they take the reading side's place, so that from
     // 1200 px the list stays beside them; in a one-pane arrangement they take the pane's place.
     void setComposePanels(QWidget *panels);
+    // The control that had the focus as a compose panel came is given it back when the panels
+    // go (sent, discarded, closed, minimised); when it is gone, the list takes it.
     void setComposing(bool composing);
     bool isComposing() const { return composing_; }
     QWidget *composePanels() const { return composePanels_; }
@@ -114,6 +116,7 @@ private:
     // Where the compose panels go in the arrangement chosen: inside the reading side, or as
     // the one pane shown.
     void placeCompose(bool overReading);
+    void giveFocusBackAfterComposing();
 
     QPointer<MailFocusRegions> regions_;
     Panes panes_;
@@ -133,6 +136,7 @@ private:
     QPointer<QWidget> appPane_;
     QPointer<QWidget> composePanels_;
     bool composing_ = false;
+    QPointer<QWidget> focusBeforeComposing_;
     QWidget *noFolder_;
     QWidget *stacked_;
     ResizableSidebarLayout *folderLayout_;

@@ -1,7 +1,8 @@
 // Editors whose save fails: the rule editor and the mail template editor stay on screen
 // holding what was typed, the notice names the cause, and the next Save stores exactly one. The
-// same for the event dialog, the date sheet of a message, the shared mailbox and the domain
-// claim, also when a click beside them comes while the server is slow to refuse.
+// same for the event dialog, the date sheet of a message, the shared mailbox, the domain claim,
+// the password prompts (reconnection, an unsynchronised account's credentials) and a message's
+// categories, also when a click beside them comes while the server is slow to refuse.
 // The template picker and its confirmation answer Escape and a click beside them as dialogs do.
 #include "core/api/mail_api_client.h"
 #include "core/error/app_error.h"
@@ -161,6 +162,31 @@ bool clickMessageRow(const QString &id)
     return J::click(view->viewport(), {}, QPoint(r.left() + 120, r.bottom() - 8));
 }
 
+// The row of the message in the list shown (a folder's or the search's): a right click on it,
+// then "Categorize" in the row's menu (of that name).
+bool categorizeFromRowMenu(const QString &id, const QString &menuName)
+{
+    MessageRowsView *view = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        for (auto *rows : top->findChildren<MessageRowsView *>())
+            if (rows->isVisible() && rows->listModel()->rowOfMessage(id) >= 0)
+                view = rows;
+    if (!view)
+        return false;
+    const int row = view->listModel()->rowOfMessage(id);
+    view->scrollTo(view->listModel()->index(row));
+    const QRect r = view->rowRect(row);
+    if (!J::click(view->viewport(), {}, QPoint(r.left() + 120, r.bottom() - 8), Qt::RightButton))
+        return false;
+    if (!J::waitFor([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()); }))
+        return false;
+    if (QApplication::activePopupWidget()->objectName() != menuName) {
+        QApplication::activePopupWidget()->close();
+        return false;
+    }
+    return J::clickMenuEntry(viewTexts(view).categorize());
+}
+
 } // namespace
 
 class EditorsJourneyTest : public QObject {
@@ -297,6 +323,79 @@ class EditorsJourneyTest : public QObject {
                     J::waitFor([&editor] { return J::find(editor.dialog); }, 2000);
             }
             return J::find(editor.dialog) != nullptr;
+        }
+        if (name == u"reconnect") {
+            editor = {QStringLiteral("accountReconnectDialog"),
+                      QStringLiteral("accountReconnectConfirm"),
+                      QStringLiteral("POST"),
+                      QStringLiteral("/api/v1/accounts/acc-3/credentials"),
+                      {{QStringLiteral("accountReconnectPasswordField"), QStringLiteral("pass word")}},
+                      QStringLiteral("accountReconnectError"),
+                      [](const AppL10n &t) { return t.accountReconnectFailedBecause(t.errorServer()); }};
+            // The switch to the detected server asks for the password again.
+            return journey_->signIn() && J::click(QStringLiteral("headerSettingsButton"))
+                   && J::waitFor([] { return J::find(QStringLiteral("settingsAccountAdopt-acc-3")); })
+                   && J::click(QStringLiteral("settingsAccountAdopt-acc-3"))
+                   && J::waitFor([&editor] { return J::find(editor.dialog); });
+        }
+        if (name == u"credentials") {
+            editor = {QStringLiteral("credentialsDialog"),
+                      QStringLiteral("credentialsSubmit"),
+                      QStringLiteral("POST"),
+                      QStringLiteral("/api/v1/accounts/acc-5/credentials"),
+                      {{QStringLiteral("credentialsPasswordField"), QStringLiteral("pass word")}},
+                      QStringLiteral("credentialsError"),
+                      [](const AppL10n &t) { return t.errorServer(); }};
+            // An account without credentials: its synchronisation is refused, and the notice
+            // offers to type them.
+            return journey_->signIn()
+                   && J::pickFromButtonMenu(QStringLiteral("accountSwitcher"),
+                                            QStringLiteral("accountEntry-acc-5"))
+                   && J::waitFor([] { return J::find(QStringLiteral("syncAccountButton")); })
+                   && J::click(QStringLiteral("syncAccountButton")) && J::waitFor([] {
+                          QWidget *button = J::find(QStringLiteral("enterCredentialsButton"));
+                          return button && button->isVisible() && button->isEnabled();
+                      })
+                   && J::click(QStringLiteral("enterCredentialsButton"))
+                   && J::waitFor([&editor] { return J::find(editor.dialog); });
+        }
+        if (name.startsWith(u"categories")) {
+            const QString id = journey_->deposit(
+                {{QStringLiteral("accountId"), QStringLiteral("acc-1")},
+                 {QStringLiteral("fromAddress"), QStringLiteral("gerance@immeuble.example")},
+                 {QStringLiteral("subject"), QStringLiteral("Quittance zorbatex")},
+                 {QStringLiteral("bodyText"), QStringLiteral("Ci-joint.")}});
+            editor = {QStringLiteral("categoriesDialog"),
+                      QStringLiteral("saveCategoriesButton"),
+                      QStringLiteral("PUT"),
+                      QStringLiteral("/api/v1/accounts/acc-1/messages/") + id + QStringLiteral("/categories"),
+                      {{QStringLiteral("categoriesField"), QStringLiteral("Logement, Factures")}},
+                      QStringLiteral("categoriesError"),
+                      [](const AppL10n &t) { return t.errorServer(); }};
+            if (id.isEmpty() || !journey_->signIn())
+                return false;
+            // The open message, from the ribbon's button.
+            if (name.endsWith(u"ribbon"))
+                return J::waitFor([&id] { return clickMessageRow(id); })
+                       && J::openRibbonTabHolding(QStringLiteral("ribbonCategorizeButton")) && J::waitFor([] {
+                              QWidget *button = J::find(QStringLiteral("ribbonCategorizeButton"));
+                              return button && button->isEnabled();
+                          })
+                       && J::click(QStringLiteral("ribbonCategorizeButton"))
+                       && J::waitFor([&editor] { return J::find(editor.dialog); });
+            const bool search = name.endsWith(u"search");
+            if (search) {
+                if (!J::click(QStringLiteral("mailSearchField")))
+                    return false;
+                J::type(QStringLiteral("zorbatex"));
+                J::press(Qt::Key_Return);
+                if (!J::waitFor([] { return J::find(QStringLiteral("searchResults")); }))
+                    return false;
+            }
+            const QString menu = search ? QStringLiteral("searchRowMenu")
+                                        : QStringLiteral("messageRowContextMenu");
+            return J::waitFor([&id, &menu] { return categorizeFromRowMenu(id, menu); })
+                   && J::waitFor([&editor] { return J::find(editor.dialog); });
         }
         editor = {QStringLiteral("domainClaimDialog"),
                   QStringLiteral("domainClaimSubmit"),
@@ -461,7 +560,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("editor");
         QTest::addColumn<bool>("slow");
-        for (const char *editor : {"new event", "date sheet", "shared mailbox", "domain claim"}) {
+        for (const char *editor :
+             {"new event", "date sheet", "shared mailbox", "domain claim", "reconnect", "credentials",
+              "categories in the list", "categories in the search", "categories from the ribbon"}) {
             QTest::addRow("%s, server fault", editor) << QString::fromLatin1(editor) << false;
             QTest::addRow("%s, slow fault, click beside", editor) << QString::fromLatin1(editor) << true;
         }

@@ -216,6 +216,66 @@ private Q_SLOTS:
         QVERIFY2(body.contains(phrase), qPrintable(body.left(400)));
     }
 
+    // However the reply under the open message ends (sent, discarded, closed untouched), the
+    // control that opened it has the focus again and shows: the list that took Ctrl+R, or the
+    // message's Reply button.
+    void focusComesBackWhenTheReplyCloses_data()
+    {
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("from the list, sent") << QStringLiteral("list") << QStringLiteral("sent");
+        QTest::newRow("from the list, discarded") << QStringLiteral("list") << QStringLiteral("discarded");
+        QTest::newRow("from Reply, closed untouched") << QStringLiteral("button") << QStringLiteral("closed");
+        QTest::newRow("from Reply, sent") << QStringLiteral("button") << QStringLiteral("sent");
+    }
+    void focusComesBackWhenTheReplyCloses()
+    {
+        QFETCH(QString, opener);
+        QFETCH(QString, ending);
+        journey = std::make_unique<JourneyHarness>();
+        QVERIFY(!openSecondByKeyboard().isEmpty());
+        if (opener == u"list") {
+            J::press(Qt::Key_R, Qt::ControlModifier);
+        } else {
+            QVERIFY(J::waitFor([] {
+                QWidget *reply = J::find(QStringLiteral("readingBottomReplyButton"));
+                return reply && reply->isVisible();
+            }));
+            QVERIFY(J::click(QStringLiteral("readingBottomReplyButton")));
+        }
+        const QString before = opener == u"list" ? QStringLiteral("messageRows")
+                                                 : QStringLiteral("readingBottomReplyButton");
+        QVERIFY(J::waitFor([] {
+            QWidget *focus = J::focusWidget();
+            return composeWindow() && composeWindow()->isReady() && focus
+                   && composeWindow()->isAncestorOf(focus);
+        }));
+        if (ending != u"closed")
+            J::type(QStringLiteral("a few words"));
+        if (ending == u"sent") {
+            J::press(Qt::Key_Return, Qt::ControlModifier);
+            QVERIFY(J::waitFor([this] { return !sends(journey->server().requests()).isEmpty(); }, 20000));
+        } else {
+            QVERIFY(J::click(QStringLiteral("composeCloseButton")));
+            if (ending == u"discarded") {
+                QVERIFY(J::waitFor([] { return J::find(QStringLiteral("discardComposeButton")); }));
+                QVERIFY(J::click(QStringLiteral("discardComposeButton")));
+            }
+        }
+        QVERIFY(J::waitFor([] { return !composeWindow(); }));
+        const auto backWhereItWas = [&before] {
+            QWidget *focus = J::focusWidget();
+            return focus && focus->objectName() == before && focus->isVisible();
+        };
+        QVERIFY2(J::waitFor(backWhereItWas),
+                 qPrintable(J::focusWidget() ? J::focusWidget()->objectName() : QStringLiteral("<none>")));
+        // The list and the message reload once the reply is gone: the focus stays through it.
+        const int requestsSeen = int(journey->server().requests().size());
+        J::waitFor([&] { return journey->server().requests().size() > requestsSeen + 1; }, 1500);
+        QVERIFY2(backWhereItWas(),
+                 qPrintable(J::focusWidget() ? J::focusWidget()->objectName() : QStringLiteral("<none>")));
+    }
+
     // The other chords of the open message answer from the list too; the list keeps its
     // focus for the moves.
     void chordsFromTheList_data()

@@ -132,10 +132,12 @@ RibbonHooks MailRibbon::defaultHooks(QWidget *context, std::function<void(const 
             co_return std::nullopt;
         co_return co_await showSnoozeDialog(where);
     };
-    hooks.editCategories = [where](QStringList current) -> QCoro::Task<std::optional<QStringList>> {
+    hooks.editCategories =
+        [where](QStringList current,
+                RibbonHooks::CategoriesStore save) -> QCoro::Task<std::optional<QStringList>> {
         if (!where)
             co_return std::nullopt;
-        co_return co_await ::editCategories(where, current);
+        co_return co_await ::editCategories(where, current, std::move(save));
     };
     hooks.notify = [where](QString text, bool replace) {
         if (!where)

@@ -245,11 +245,15 @@ QCoro::Task<> categorizeSingle(Shared s, RibbonContext context)
     if (!s->hooks.editCategories || !context.single)
         co_return;
     const MessageSummary message = *context.single;
-    const std::optional<QStringList> chosen = co_await s->hooks.editCategories(message.categories);
+    // The dialog stays until the server takes the categories: a refusal is said in it.
     QPointer<MessageListCubit> holder = s->holder;
-    if (!chosen || !s->alive() || !holder)
-        co_return;
-    co_await holder->categorizeOne(message.id, *chosen);
+    RibbonHooks::CategoriesStore save =
+        [s, holder, id = message.id](QStringList chosen) -> QCoro::Task<std::optional<AppError>> {
+        if (!s->alive() || !holder)
+            co_return std::nullopt;
+        co_return co_await holder->categorizeOne(id, chosen);
+    };
+    co_await s->hooks.editCategories(message.categories, std::move(save));
 }
 
 QCoro::Task<> chatWithSender(Shared s, RibbonContext context)

@@ -43,8 +43,11 @@ struct RibbonHooks {
     std::function<void(QString text, bool replace)> notify = {};
     // Asks until when to snooze: nothing when dismissed or abandoned.
     std::function<QCoro::Task<std::optional<QDateTime>>()> pickSnooze = {};
-    // Edits a message's categories: the new list (possibly empty), nothing when cancelled.
-    std::function<QCoro::Task<std::optional<QStringList>>(QStringList current)> editCategories = {};
+    // Edits a message's categories, kept on screen until `save` stores them: the new list
+    // (possibly empty), nothing when cancelled.
+    using CategoriesStore = std::function<QCoro::Task<std::optional<AppError>>(QStringList categories)>;
+    std::function<QCoro::Task<std::optional<QStringList>>(QStringList current, CategoriesStore save)>
+        editCategories = {};
 };
 
 // What a running command needs after it first waits: it outlives the RibbonActions that

@@ -2,6 +2,7 @@
 #include "kit/safe_html/untrusted_text.h"
 
 #include "core/widgets/dialog_page.h"
+#include "kit/dialogs/edit_until_saved.h"
 #include "kit/dialogs/show_app_dialog.h"
 #include "kit/icons.h"
 
@@ -13,6 +14,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
@@ -111,10 +114,11 @@ QCoro::Task<bool> confirmAccountDisconnect(QWidget *context, QString emailAddres
     co_return answer.isValid() && answer.toBool();
 }
 
-QCoro::Task<std::optional<QString>> askAccountCredentials(QWidget *context)
+QCoro::Task<bool> askAccountCredentials(QWidget *context, CredentialsSave save)
 {
     const AppL10n texts = viewTexts(context);
-    kit::AppDialogBuilder buildDialog = [&](kit::AppDialogRoute &route) {
+    auto failure = std::make_shared<QPointer<QLabel>>();
+    kit::AppDialogBuilder buildDialog = [texts, failure](kit::AppDialogRoute &route) {
         DialogPage d(QStringLiteral("credentialsDialog"), texts.accountCredentialsTitle());
         d.content->addWidget(textLabel(texts.accountCredentialsBody(), d.page, 12));
         d.content->addWidget(textLabel(texts.commonPassword(), d.page, 12, QFont::Medium));
@@ -137,22 +141,38 @@ QCoro::Task<std::optional<QString>> askAccountCredentials(QWidget *context)
         auto *helper = textLabel(texts.accountCredentialsHelper(), d.page, 11);
         helper->setForegroundRole(QPalette::PlaceholderText);
         d.content->addWidget(helper);
+        // Said under the field, above the buttons.
+        *failure = appDialogErrorLine(d.page, QStringLiteral("credentialsError"));
+        d.page->layout()->removeWidget(*failure);
+        d.content->addWidget(*failure);
         QObject::connect(d.button(texts.actionCancel(), QStringLiteral("text")), &QPushButton::clicked,
                          &route, [&route] { route.close(); });
         QPointer<QLineEdit> f(field);
-        auto submit = [&route, f] {
-            if (f)
-                route.close(f->text());
+        QPointer<QLabel> error(*failure);
+        auto submit = [&route, f, error] {
+            if (!f || route.isSubmitting())
+                return;
+            // Spaces count: a password is whatever was typed; nothing typed gives the dialog up.
+            if (f->text().isEmpty()) {
+                route.close();
+                return;
+            }
+            setAppDialogError(error, QString());
+            route.close(f->text());
         };
-        QObject::connect(d.button(texts.accountSaveAndSync(), QStringLiteral("filled"),
-                                  QStringLiteral("credentialsSubmit")),
-                         &QPushButton::clicked, &route, submit);
+        QPushButton *confirm = d.button(texts.accountSaveAndSync(), QStringLiteral("filled"),
+                                        QStringLiteral("credentialsSubmit"));
+        disableWhileSaving(route, confirm);
+        QObject::connect(confirm, &QPushButton::clicked, &route, submit);
         QObject::connect(field, &QLineEdit::returnPressed, &route, submit);
         QTimer::singleShot(0, field, [field] { field->setFocus(Qt::OtherFocusReason); });
         return d.page;
     };
-    const QVariant answer = co_await kit::showAppDialog(context, std::move(buildDialog));
-    if (!answer.isValid())
-        co_return std::nullopt;
-    co_return answer.toString();
+    kit::EditorSave store = [save = std::move(save)](QVariant value) -> QCoro::Task<std::optional<QString>> {
+        co_return co_await save(value.toString());
+    };
+    kit::SaveFailureSink said = [failure](const QString &text) { setAppDialogError(*failure, text); };
+    const QVariant stored = co_await kit::showEditorUntilSaved(context, std::move(buildDialog),
+                                                               std::move(store), std::move(said));
+    co_return stored.isValid();
 }

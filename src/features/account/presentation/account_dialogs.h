@@ -7,6 +7,9 @@
 #include <QCoroTask>
 #include <QList>
 
+#include <QString>
+
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -17,5 +20,8 @@ QCoro::Task<> showSharedMailboxesBlockDialog(QWidget *context, MailAccount accou
                                              QList<MailAccount> sharedMailboxes);
 // True only when the user confirmed.
 QCoro::Task<bool> confirmAccountDisconnect(QWidget *context, QString emailAddress);
-// The typed password, as typed; nothing when cancelled.
-QCoro::Task<std::optional<QString>> askAccountCredentials(QWidget *context);
+// Stores the typed password (as typed): nothing when stored, else the text that says why not.
+using CredentialsSave = std::function<QCoro::Task<std::optional<QString>>(QString password)>;
+// The credentials prompt: it stays, holding the password, until `save` stores it (true) or the
+// person gives it up (false); a refusal is said in it.
+QCoro::Task<bool> askAccountCredentials(QWidget *context, CredentialsSave save);

@@ -1,6 +1,7 @@
 #include "features/account/presentation/unsynced_account_notice.h"
 #include "kit/safe_html/untrusted_text.h"
 
+#include "core/error/app_error_text.h"
 #include "core/widgets/busy_icon.h"
 
 #include "core/widgets/dialog_page.h"
@@ -119,25 +120,35 @@ QCoro::Task<> UnsyncedAccountNotice::sync()
 QCoro::Task<> UnsyncedAccountNotice::askCredentials()
 {
     QPointer<UnsyncedAccountNotice> self(this);
-    const std::optional<QString> password = co_await askAccountCredentials(this);
-    // Spaces count: a password is whatever was typed.
-    if (!self || !password || password->isEmpty())
-        co_return;
     QPointer<FolderListCubit> cubit(cubit_);
-    const QString typed = *password;
-    std::function<QCoro::Task<std::optional<AppError>>()> call =
-        [cubit, typed]() -> QCoro::Task<std::optional<AppError>> {
-        if (!cubit)
+    // The prompt stays, holding the password, until it is stored and the account synchronised;
+    // a failure is said in it with its cause (and in the notice, as for a plain sync).
+    CredentialsSave save = [self, cubit](QString typed) -> QCoro::Task<std::optional<QString>> {
+        if (!self)
             co_return std::nullopt;
-        co_return co_await cubit->storeCredentialsAndSync(typed);
+        const AppL10n texts = viewTexts(self);
+        // A synchronisation already under way would take nothing of this password.
+        if (self->isBusy())
+            co_return texts.accountSyncing();
+        std::function<QCoro::Task<std::optional<AppError>>()> call =
+            [cubit, typed]() -> QCoro::Task<std::optional<AppError>> {
+            if (!cubit)
+                co_return std::nullopt;
+            co_return co_await cubit->storeCredentialsAndSync(typed);
+        };
+        const std::optional<AppError> failure = co_await self->run(std::move(call));
+        if (!failure)
+            co_return std::nullopt;
+        co_return appErrorText(*failure, texts);
     };
-    co_await self->run(std::move(call));
+    co_await askAccountCredentials(this, std::move(save));
 }
 
-QCoro::Task<> UnsyncedAccountNotice::run(std::function<QCoro::Task<std::optional<AppError>>()> call)
+QCoro::Task<std::optional<AppError>> UnsyncedAccountNotice::run(
+    std::function<QCoro::Task<std::optional<AppError>>()> call)
 {
     if (busy_)
-        co_return;
+        co_return std::nullopt;
     QPointer<UnsyncedAccountNotice> self(this);
     busy_ = true;
     error_.reset();
@@ -145,10 +156,11 @@ QCoro::Task<> UnsyncedAccountNotice::run(std::function<QCoro::Task<std::optional
     std::optional<AppError> failure = co_await call();
     // A notice no longer shown changes nothing.
     if (!self)
-        co_return;
+        co_return failure;
     self->busy_ = false;
-    self->error_ = std::move(failure);
+    self->error_ = failure;
     self->refresh();
+    co_return failure;
 }
 
 void UnsyncedAccountNotice::refresh()

@@ -34,7 +34,8 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    QCoro::Task<> run(std::function<QCoro::Task<std::optional<AppError>>()> call);
+    // Runs `call` with the notice busy, and shows and returns its failure.
+    QCoro::Task<std::optional<AppError>> run(std::function<QCoro::Task<std::optional<AppError>>()> call);
     void refresh();
 
     FolderListCubit *cubit_;

@@ -92,8 +92,9 @@ public:
     QCoro::Task<bool> pinOne(QString id);
     QCoro::Task<bool> unpinOne(QString id);
     QCoro::Task<bool> cancelScheduleOne(QString id);
-    // Shown at once; the old categories come back when the server refuses.
-    QCoro::Task<> categorizeOne(QString id, QStringList categories);
+    // Shown at once; the old categories come back when the server refuses, and the refusal is
+    // told, for the dialog they were typed in.
+    QCoro::Task<std::optional<AppError>> categorizeOne(QString id, QStringList categories);
 
     // Bulk actions on the selected rows (pinned rows aside); each returns how many changed.
     QCoro::Task<int> bulkSetRead(bool read);

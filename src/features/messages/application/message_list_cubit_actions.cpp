@@ -272,11 +272,11 @@ void MessageListCubit::placePinned(const MessageSummary &row, bool pinned)
     emitState(current->copyWith({.messages = std::move(messages), .pinned = std::move(pins)}));
 }
 
-QCoro::Task<> MessageListCubit::categorizeOne(QString id, QStringList categories)
+QCoro::Task<std::optional<AppError>> MessageListCubit::categorizeOne(QString id, QStringList categories)
 {
     const MessageListLoaded *current = loaded();
     if (!current || current->fromCache)
-        co_return;
+        co_return std::nullopt;
     std::optional<QStringList> old;
     for (const QList<MessageSummary> *rows : {&current->messages, &current->pinned}) {
         for (const MessageSummary &m : *rows) {
@@ -285,16 +285,19 @@ QCoro::Task<> MessageListCubit::categorizeOne(QString id, QStringList categories
         }
     }
     if (!old)
-        co_return;
+        co_return std::nullopt;
     applyCategories(id, categories);
     QPointer<MessageListCubit> self(this);
     auto repository = repository_;
     try {
         co_await repository->setCategories(accountId_, id, categories);
     } catch (...) {
+        const AppError failure = AppError::fromCurrent();
         if (self)
             applyCategories(id, *old);
+        co_return failure;
     }
+    co_return std::nullopt;
 }
 
 // ---- Bulk actions ---------------------------------------------------------------------------

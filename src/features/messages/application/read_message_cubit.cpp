@@ -131,7 +131,8 @@ const ReadMessageLoaded *ReadMessageCubit::actionable() const
     return loaded;
 }
 
-QCoro::Task<> ReadMessageCubit::updateMessage(DetailRequest request, AfterUpdate after)
+QCoro::Task<> ReadMessageCubit::updateMessage(DetailRequest request, AfterUpdate after,
+                                              std::shared_ptr<std::optional<AppError>> failure)
 {
     const auto *loaded = actionable();
     if (!loaded)
@@ -143,7 +144,10 @@ QCoro::Task<> ReadMessageCubit::updateMessage(DetailRequest request, AfterUpdate
     try {
         answer = co_await request(*repository, accountId_, messageId_);
     } catch (...) {
-        qCDebug(lcReading) << "action failed:" << AppError::fromCurrent().logSummary();
+        const AppError error = AppError::fromCurrent();
+        qCDebug(lcReading) << "action failed:" << error.logSummary();
+        if (failure)
+            *failure = error;
     }
     if (!self)
         co_return;
@@ -238,16 +242,18 @@ QCoro::Task<> ReadMessageCubit::markReadManually()
         });
 }
 
-QCoro::Task<> ReadMessageCubit::setCategories(QStringList categories)
+QCoro::Task<std::optional<AppError>> ReadMessageCubit::setCategories(QStringList categories)
 {
-    return updateMessage(
-        [categories](MessageRepository &repo, QString account, QString id) {
-            return repo.setCategories(std::move(account), std::move(id), categories);
-        },
-        [](const ReadMessageCallbacks &cb, const MessageDetail &answer) {
-            if (cb.onCategories)
-                cb.onCategories(answer.id, answer.categories);
-        });
+    DetailRequest request = [categories](MessageRepository &repo, QString account, QString id) {
+        return repo.setCategories(std::move(account), std::move(id), categories);
+    };
+    AfterUpdate after = [](const ReadMessageCallbacks &cb, const MessageDetail &answer) {
+        if (cb.onCategories)
+            cb.onCategories(answer.id, answer.categories);
+    };
+    auto failure = std::make_shared<std::optional<AppError>>();
+    co_await updateMessage(std::move(request), std::move(after), failure);
+    co_return *failure;
 }
 
 QCoro::Task<> ReadMessageCubit::setFollowUp(QDateTime date)

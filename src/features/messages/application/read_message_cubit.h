@@ -44,7 +44,8 @@ public:
     QCoro::Task<> toggleFlag();
     QCoro::Task<> markUnread();
     QCoro::Task<> markReadManually();
-    QCoro::Task<> setCategories(QStringList categories);
+    // Tells a refusal, for the dialog the categories were typed in.
+    QCoro::Task<std::optional<AppError>> setCategories(QStringList categories);
     QCoro::Task<> setFollowUp(QDateTime date);
     QCoro::Task<> clearFollowUp();
     QCoro::Task<> trash();
@@ -66,8 +67,10 @@ private:
     QCoro::Task<> loadAttachments(int generation);
     QCoro::Task<> markRead(int generation);
     QCoro::Task<> showCachedBody(int generation, AppError failure);
-    // A request that answers the changed message; failures are silent.
-    QCoro::Task<> updateMessage(DetailRequest request, AfterUpdate after);
+    // A request that answers the changed message; failures are silent, unless `failure` is
+    // given to hold one.
+    QCoro::Task<> updateMessage(DetailRequest request, AfterUpdate after,
+                                std::shared_ptr<std::optional<AppError>> failure = nullptr);
     // A request that takes the message out of the pane; a failure becomes the error state.
     QCoro::Task<> removeMessage(RemoveRequest request, ReadMessageRemoved removed);
 

@@ -88,11 +88,12 @@ QCoro::Task<> SearchCubit::loadMore()
     emitState(std::move(after));
 }
 
-QCoro::Task<> SearchCubit::updateOptimistically(QString id, RowChange change, RowRequest request)
+QCoro::Task<std::optional<AppError>> SearchCubit::updateOptimistically(QString id, RowChange change,
+                                                                       RowRequest request)
 {
     const auto *loaded = std::get_if<SearchLoaded>(&state());
     if (!loaded)
-        co_return;
+        co_return std::nullopt;
     const int generation = generation_;
     std::optional<MessageSummary> before;
     std::optional<MessageSummary> shown;
@@ -105,20 +106,20 @@ QCoro::Task<> SearchCubit::updateOptimistically(QString id, RowChange change, Ro
         }
     }
     if (!before)
-        co_return;
+        co_return std::nullopt;
     emitState(std::move(changed));
 
     QPointer<SearchCubit> self(this);
     const auto repository = repository_;
-    bool failed = false;
+    std::optional<AppError> failure;
     try {
         co_await request(*repository, accountId_, id);
     } catch (...) {
-        qCDebug(lcSearch) << "row change refused:" << AppError::fromCurrent().logSummary();
-        failed = true;
+        failure = AppError::fromCurrent();
+        qCDebug(lcSearch) << "row change refused:" << failure->logSummary();
     }
-    if (!failed || !self || generation != generation_)
-        co_return;
+    if (!failure || !self || generation != generation_)
+        co_return failure;
     // Only the row goes back, and only while it still shows this change: a page loaded
     // meanwhile stays, and a later change of the same row is not undone.
     if (const auto *current = std::get_if<SearchLoaded>(&state())) {
@@ -133,18 +134,21 @@ QCoro::Task<> SearchCubit::updateOptimistically(QString id, RowChange change, Ro
         if (touched)
             emitState(std::move(restored));
     }
+    co_return failure;
 }
 
 // Plain functions handing back the helper's task: their lambdas stay out of co_await
 // expressions, whose temporaries g++ 12 may destroy twice.
 
-QCoro::Task<> SearchCubit::categorizeOne(QString id, QStringList categories)
+QCoro::Task<std::optional<AppError>> SearchCubit::categorizeOne(QString id, QStringList categories)
 {
-    return updateOptimistically(
-        id, [categories](const MessageSummary &m) { return m.copyWith({.categories = categories}); },
-        [categories](MessageRepository &repo, QString account, QString messageId) {
-            return dropAnswer(repo.setCategories(std::move(account), std::move(messageId), categories));
-        });
+    RowChange change = [categories](const MessageSummary &m) {
+        return m.copyWith({.categories = categories});
+    };
+    RowRequest request = [categories](MessageRepository &repo, QString account, QString messageId) {
+        return dropAnswer(repo.setCategories(std::move(account), std::move(messageId), categories));
+    };
+    co_return co_await updateOptimistically(std::move(id), std::move(change), std::move(request));
 }
 
 QCoro::Task<> SearchCubit::setRead(QString id, bool read)
@@ -159,14 +163,13 @@ QCoro::Task<> SearchCubit::setFlagged(QString id, bool flagged)
 
 QCoro::Task<> SearchCubit::updateFlags(QString id, std::optional<bool> read, std::optional<bool> flagged)
 {
-    return updateOptimistically(
-        id,
-        [read, flagged](const MessageSummary &m) {
-            return m.copyWith({.isRead = read, .isFlagged = flagged});
-        },
-        [read, flagged](MessageRepository &repo, QString account, QString messageId) {
-            return dropAnswer(repo.updateFlags(std::move(account), std::move(messageId), read, flagged));
-        });
+    RowChange change = [read, flagged](const MessageSummary &m) {
+        return m.copyWith({.isRead = read, .isFlagged = flagged});
+    };
+    RowRequest request = [read, flagged](MessageRepository &repo, QString account, QString messageId) {
+        return dropAnswer(repo.updateFlags(std::move(account), std::move(messageId), read, flagged));
+    };
+    co_await updateOptimistically(std::move(id), std::move(change), std::move(request));
 }
 
 QCoro::Task<> SearchCubit::moveOne(QString id, QString folderId)

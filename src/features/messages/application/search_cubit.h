@@ -29,8 +29,9 @@ public:
     // held are not added twice.
     QCoro::Task<> loadMore();
 
-    // Shown at once, put back as they were when the server refuses.
-    QCoro::Task<> categorizeOne(QString id, QStringList categories);
+    // Shown at once, put back as they were when the server refuses. The categories' change
+    // tells its refusal, for the dialog it was typed in.
+    QCoro::Task<std::optional<AppError>> categorizeOne(QString id, QStringList categories);
     QCoro::Task<> setRead(QString id, bool read);
     QCoro::Task<> setFlagged(QString id, bool flagged);
     // The row leaves the results once the server has done it.
@@ -41,7 +42,8 @@ private:
     using RowChange = std::function<MessageSummary(const MessageSummary &)>;
     using RowRequest = std::function<QCoro::Task<>(MessageRepository &, QString account, QString id)>;
 
-    QCoro::Task<> updateOptimistically(QString id, RowChange change, RowRequest request);
+    QCoro::Task<std::optional<AppError>> updateOptimistically(QString id, RowChange change,
+                                                              RowRequest request);
     QCoro::Task<> updateFlags(QString id, std::optional<bool> read, std::optional<bool> flagged);
     QCoro::Task<> removeVia(QString id, RowRequest request);
 

@@ -95,9 +95,14 @@ QCoro::Task<> runRemoval(QPointer<MessageListView> view, QCoro::Task<bool> actio
 QCoro::Task<> categorize(QPointer<MessageListView> view, QPointer<MessageListCubit> cubit, QString id,
                          QStringList categories)
 {
-    const std::optional<QStringList> chosen = co_await editCategories(view, std::move(categories));
-    if (chosen && view && cubit)
-        co_await cubit->categorizeOne(id, *chosen);
+    // The dialog stays until the server takes the categories: a refusal is said in it, with
+    // what was typed still there.
+    CategoriesSave save = [cubit, id](QStringList chosen) -> QCoro::Task<std::optional<AppError>> {
+        if (!cubit)
+            co_return std::nullopt;
+        co_return co_await cubit->categorizeOne(id, chosen);
+    };
+    co_await editCategories(view, std::move(categories), std::move(save));
 }
 
 QCoro::Task<> snooze(QPointer<MessageListView> view, QPointer<MessageListCubit> cubit, QString id,

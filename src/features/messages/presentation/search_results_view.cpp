@@ -397,11 +397,16 @@ void SearchResultsView::runAction(const MessageSummary &message, MessageRowActio
 
 QCoro::Task<> SearchResultsView::categorize(MessageSummary message)
 {
-    QPointer<SearchResultsView> self(this);
-    const std::optional<QStringList> chosen = co_await editCategories(this, message.categories);
-    if (!self || !chosen)
-        co_return;
-    co_await cubit_->categorizeOne(message.id, *chosen);
+    // The dialog stays until the server takes the categories: a refusal is said in it, with
+    // what was typed still there.
+    QPointer<SearchCubit> cubit(cubit_);
+    CategoriesSave save = [cubit,
+                           id = message.id](QStringList chosen) -> QCoro::Task<std::optional<AppError>> {
+        if (!cubit)
+            co_return std::nullopt;
+        co_return co_await cubit->categorizeOne(id, chosen);
+    };
+    co_await editCategories(this, message.categories, std::move(save));
 }
 
 QCoro::Task<> SearchResultsView::composeFrom(ComposeAction action, MessageSummary message)

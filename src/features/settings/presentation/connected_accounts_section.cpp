@@ -96,11 +96,12 @@ QString parentAddress(const MailAccount &account, const QList<MailAccount> &acco
     return texts.accountOtherAccount();
 }
 
-// The password dialog: the text as typed (spaces kept), or nothing.
-QCoro::Task<std::optional<QString>> askPassword(QWidget *context, QString emailAddress)
+// The password dialog: it closes with the text as typed (spaces kept); confirmed empty, it is
+// given up. A refused password is said in it, with its cause, and stays typed.
+kit::AppDialogBuilder passwordEditor(AppL10n t, QString emailAddress,
+                                     std::shared_ptr<QPointer<QLabel>> failure)
 {
-    const AppL10n t = viewTexts(context);
-    kit::AppDialogBuilder buildDialog3 = [&](kit::AppDialogRoute &route) {
+    return [t, emailAddress, failure](kit::AppDialogRoute &route) {
         QWidget *page = appDialogPage(QStringLiteral("accountReconnectDialog"), 420);
         page->layout()->addWidget(appDialogTitle(t.accountReconnectTitle(), page));
         page->layout()->addWidget(plainLabel(t.accountReconnectBody(emailAddress), page, 13));
@@ -115,27 +116,32 @@ QCoro::Task<std::optional<QString>> askPassword(QWidget *context, QString emailA
                                           ThemeRoles::of(field->palette()).onSurfaceVariant, 18),
                          QLineEdit::LeadingPosition);
         page->layout()->addWidget(field);
+        *failure = appDialogErrorLine(page, QStringLiteral("accountReconnectError"));
         QHBoxLayout *actions = appDialogActions(page);
         auto *cancel = appDialogButton(t.actionCancel(), QStringLiteral("text"), page);
         auto *confirm = appDialogButton(t.actionReconnect(), QStringLiteral("filled"), page,
                                         QStringLiteral("accountReconnectConfirm"));
         actions->addWidget(cancel);
         actions->addWidget(confirm);
+        disableWhileSaving(route, confirm);
         QObject::connect(cancel, &QPushButton::clicked, &route, [&route] { route.close(); });
         QPointer<QLineEdit> f(field);
-        const auto submit = [&route, f] {
-            if (f)
-                route.close(f->text());
+        QPointer<QLabel> error(*failure);
+        const auto submit = [&route, f, error] {
+            if (!f || route.isSubmitting())
+                return;
+            if (f->text().isEmpty()) {
+                route.close();
+                return;
+            }
+            setAppDialogError(error, QString());
+            route.close(f->text());
         };
         QObject::connect(confirm, &QPushButton::clicked, &route, submit);
         QObject::connect(field, &QLineEdit::returnPressed, &route, submit);
         QTimer::singleShot(0, field, [field] { field->setFocus(Qt::OtherFocusReason); });
         return page;
     };
-    const QVariant answer = co_await kit::showAppDialog(context, buildDialog3);
-    if (!answer.isValid())
-        co_return std::nullopt;
-    co_return answer.toString();
 }
 
 // The shared-mailbox dialog: it closes with the address trimmed and the label as typed, and
@@ -696,10 +702,24 @@ QCoro::Task<> ConnectedAccountsSection::reconnect(MailAccount account)
                 notices.show(t.accountFinishAuth());
             co_return;
         }
-        const std::optional<QString> password = co_await askPassword(this, account.emailAddress);
-        if (!password || password->isEmpty())
+        // The dialog stays, holding the password, until the server takes it or the person
+        // gives it up; a refusal is said in it with its cause.
+        auto failure = std::make_shared<QPointer<QLabel>>();
+        kit::EditorSave save = [repo, accountId = account.id,
+                                t](QVariant value) -> QCoro::Task<std::optional<QString>> {
+            try {
+                co_await repo->storeImapCredentials(accountId, value.toString());
+            } catch (...) {
+                co_return t.accountReconnectFailedBecause(appErrorText(AppError::fromCurrent(), t));
+            }
+            co_return std::nullopt;
+        };
+        kit::SaveFailureSink said = [failure](const QString &text) { setAppDialogError(*failure, text); };
+        kit::AppDialogBuilder editor = passwordEditor(t, account.emailAddress, failure);
+        const QVariant stored = co_await kit::showEditorUntilSaved(this, std::move(editor), std::move(save),
+                                                                   std::move(said));
+        if (!stored.isValid())
             co_return;
-        co_await repo->storeImapCredentials(account.id, *password);
         try {
             co_await repo->syncFolders(account.id);
         } catch (...) {

@@ -293,9 +293,14 @@ void RibbonActionsTest::categorizeAsksThenActs()
     QFETCH(QStringList, sent);
     RibbonHooks hooks = actions_->hooks();
     std::optional<QStringList> offered;
-    hooks.editCategories = [&](QStringList current) -> QCoro::Task<std::optional<QStringList>> {
+    hooks.editCategories = [&](QStringList current,
+                               RibbonHooks::CategoriesStore save) -> QCoro::Task<std::optional<QStringList>> {
         offered = current;
-        co_return saved ? std::optional<QStringList>(chosen) : std::nullopt;
+        if (!saved)
+            co_return std::nullopt;
+        // As the dialog does: the categories are stored before it closes with them.
+        const std::optional<AppError> refused = co_await save(chosen);
+        co_return refused ? std::nullopt : std::optional<QStringList>(chosen);
     };
     RibbonActions actions(view_.get(), hooks, fx_->repository, accounts_);
     actions.setListHolder(list_.get());

@@ -751,10 +751,13 @@ void MessageListCubitTest::categorizeIsOptimistic()
     slowRefusal.delayMs = 100;
     fx_->suite.addFault(slowRefusal);
 
-    QCoro::Task<> task = list->categorizeOne(QStringLiteral("m1"), {QStringLiteral("New")});
+    QCoro::Task<std::optional<AppError>> task = list->categorizeOne(QStringLiteral("m1"),
+                                                                    {QStringLiteral("New")});
     QCOMPARE(std::get<MessageListLoaded>(list->state()).messages.first().categories,
              QStringList({QStringLiteral("New")}));
-    await(std::move(task));
+    // The refusal is told, for the dialog the categories were typed in.
+    const std::optional<AppError> refused = await(std::move(task));
+    QVERIFY(refused);
     QCOMPARE(std::get<MessageListLoaded>(list->state()).messages.first().categories,
              QStringList({QStringLiteral("Old")}));
 }

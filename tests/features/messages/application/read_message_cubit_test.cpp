@@ -101,7 +101,10 @@ QCoro::Task<> act(ReadMessageCubit &cubit, const QString &action)
     if (action == QLatin1String("markReadManually"))
         return cubit.markReadManually();
     if (action == QLatin1String("setCategories"))
-        return cubit.setCategories({QStringLiteral("Rouge"), QStringLiteral("Bleu")});
+        return [](ReadMessageCubit &c) -> QCoro::Task<> {
+            const QStringList categories{QStringLiteral("Rouge"), QStringLiteral("Bleu")};
+            co_await c.setCategories(categories);
+        }(cubit);
     if (action == QLatin1String("setFollowUp"))
         return cubit.setFollowUp(kFollowUp);
     if (action == QLatin1String("clearFollowUp"))

@@ -239,7 +239,10 @@ private Q_SLOTS:
                 return cubit.setRead(id, true);
             if (change == QLatin1String("setFlagged"))
                 return cubit.setFlagged(id, true);
-            return cubit.categorizeOne(id, {QStringLiteral("Rouge")});
+            return [](SearchCubit &c, QString row) -> QCoro::Task<> {
+                const QStringList categories{QStringLiteral("Rouge")};
+                co_await c.categorizeOne(std::move(row), categories);
+            }(cubit, id);
         };
         const auto changed = [&](const MessageSummary &m) {
             if (change == QLatin1String("setRead"))

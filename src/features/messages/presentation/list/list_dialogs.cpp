@@ -1,10 +1,12 @@
 #include "features/messages/presentation/list/list_dialogs.h"
 #include "kit/safe_html/untrusted_text.h"
 
+#include "core/error/app_error_text.h"
 #include "core/widgets/date_time_prompts.h"
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/theme_roles.h"
 #include "kit/clock.h"
+#include "kit/dialogs/edit_until_saved.h"
 #include "kit/dialogs/show_app_dialog.h"
 #include "kit/icons.h"
 
@@ -14,6 +16,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
@@ -136,10 +140,12 @@ QCoro::Task<std::optional<QDateTime>> showSnoozeDialog(QWidget *context)
     co_return customSnoozeMoment(*day, time, kit::Clock::current()->now());
 }
 
-QCoro::Task<std::optional<QStringList>> editCategories(QWidget *context, QStringList categories)
+QCoro::Task<std::optional<QStringList>> editCategories(QWidget *context, QStringList categories,
+                                                       CategoriesSave save)
 {
     const AppL10n l10n = viewTexts(context);
-    kit::AppDialogBuilder buildDialog = [l10n, categories](kit::AppDialogRoute &route) {
+    auto failure = std::make_shared<QPointer<QLabel>>();
+    kit::AppDialogBuilder buildDialog = [l10n, categories, failure](kit::AppDialogRoute &route) {
         QWidget *w = appDialogPage(QStringLiteral("categoriesDialog"), 360);
         w->layout()->addWidget(appDialogTitle(l10n.categorize(), w));
         auto *label = new QLabel(l10n.categoriesDialogTitle(), w);
@@ -156,20 +162,36 @@ QCoro::Task<std::optional<QStringList>> editCategories(QWidget *context, QString
         w->layout()->addWidget(label);
         w->layout()->addWidget(field);
         w->layout()->addWidget(helper);
+        *failure = appDialogErrorLine(w, QStringLiteral("categoriesError"));
         QHBoxLayout *row = appDialogActions(w);
         auto *cancel = appDialogButton(l10n.actionCancel(), QStringLiteral("text"), w);
         auto *save = appDialogButton(l10n.actionSave(), QStringLiteral("filled"), w);
         save->setObjectName(QStringLiteral("saveCategoriesButton"));
         row->addWidget(cancel);
         row->addWidget(save);
+        disableWhileSaving(route, save);
         QObject::connect(cancel, &QPushButton::clicked, &route, [&route] { route.close(); });
-        QObject::connect(save, &QPushButton::clicked, &route,
-                         [&route, field] { route.close(parseCategories(field->text())); });
+        QPointer<QLabel> error(*failure);
+        QObject::connect(save, &QPushButton::clicked, &route, [&route, field, error] {
+            setAppDialogError(error, QString());
+            route.close(parseCategories(field->text()));
+        });
         QObject::connect(field, &QLineEdit::returnPressed, save, &QPushButton::click);
         field->setFocus();
         return w;
     };
-    const QVariant result = co_await kit::showAppDialog(context, std::move(buildDialog));
+    kit::EditorSave store = [save = std::move(save),
+                             l10n](QVariant value) -> QCoro::Task<std::optional<QString>> {
+        if (!save)
+            co_return std::nullopt;
+        const std::optional<AppError> refused = co_await save(value.toStringList());
+        if (!refused)
+            co_return std::nullopt;
+        co_return appErrorText(*refused, l10n);
+    };
+    kit::SaveFailureSink said = [failure](const QString &text) { setAppDialogError(*failure, text); };
+    const QVariant result = co_await kit::showEditorUntilSaved(context, std::move(buildDialog),
+                                                               std::move(store), std::move(said));
     if (!result.isValid())
         co_return std::nullopt;
     co_return result.toStringList();

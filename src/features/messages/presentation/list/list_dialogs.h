@@ -1,11 +1,15 @@
 // The dialogs the message list asks values with: a yes/no confirmation, the snooze moment
-// and a message's categories. Each only returns what was chosen; the caller acts.
+// and a message's categories. Each returns what was chosen and the caller acts, except that the
+// categories' dialog stores them itself, keeping what was typed until the server takes it.
 #pragma once
+
+#include "core/error/app_error.h"
 
 #include <QCoroTask>
 #include <QDateTime>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -23,8 +27,12 @@ QStringList parseCategories(const QString &text);
 
 // Until when to snooze, or nothing when dismissed or abandoned.
 QCoro::Task<std::optional<QDateTime>> showSnoozeDialog(QWidget *context);
-// The new categories (possibly none), or nothing when cancelled.
-QCoro::Task<std::optional<QStringList>> editCategories(QWidget *context, QStringList categories);
+// Stores the chosen categories: nothing when stored, else why not.
+using CategoriesSave = std::function<QCoro::Task<std::optional<AppError>>(QStringList categories)>;
+// The new categories (possibly none) once `save` has stored them, or nothing when the dialog
+// was given up. It stays, holding what was typed, until then; a refusal is said in it.
+QCoro::Task<std::optional<QStringList>> editCategories(QWidget *context, QStringList categories,
+                                                       CategoriesSave save);
 // True only for the confirming button.
 QCoro::Task<bool> confirmDialog(QWidget *context, QString title, QString body, QString confirmText,
                                 QString confirmKey, bool destructive);

@@ -516,11 +516,15 @@ void ReadingActions::editCategories()
 {
     if (!host_)
         return;
+    // The dialog stays until the server takes the categories: a refusal is said in it.
     kit::startDetached(
         [](QPointer<QWidget> host, QPointer<ReadMessageCubit> cubit, QStringList current) -> QCoro::Task<> {
-            const std::optional<QStringList> categories = co_await ::editCategories(host, current);
-            if (categories && cubit)
-                co_await cubit->setCategories(*categories);
+            CategoriesSave save = [cubit](QStringList chosen) -> QCoro::Task<std::optional<AppError>> {
+                if (!cubit)
+                    co_return std::nullopt;
+                co_return co_await cubit->setCategories(chosen);
+            };
+            co_await ::editCategories(host, current, std::move(save));
         }(host_, inputs_.cubit, message_.categories),
         lcReadingActions());
 }
