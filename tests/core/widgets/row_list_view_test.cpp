@@ -261,14 +261,15 @@ private Q_SLOTS:
         show(600, {row(QStringLiteral("a"), QStringLiteral("First"), threeActions(QStringLiteral("a"))),
                    row(QStringLiteral("b"), QStringLiteral("Second"), threeActions(QStringLiteral("b")))});
         // The owner turns the switch as a server would answer: the rows are set again.
-        connect(list_, &RowListView::actionTriggered, list_, [this](const QString &key, const QString &action) {
-            QList<RowEntry> rows = list_->rowModel()->rows();
-            RowAction &turned = rows[list_->rowModel()->rowOf(key)].actions[0];
-            if (action == turned.key)
-                turned.kind = turned.kind == RowAction::Kind::switchOn ? RowAction::Kind::switchOff
-                                                                       : RowAction::Kind::switchOn;
-            list_->setRows(rows);
-        });
+        connect(list_, &RowListView::actionTriggered, list_,
+                [this](const QString &key, const QString &action) {
+                    QList<RowEntry> rows = list_->rowModel()->rows();
+                    RowAction &turned = rows[list_->rowModel()->rowOf(key)].actions[0];
+                    if (action == turned.key)
+                        turned.kind = turned.kind == RowAction::Kind::switchOn ? RowAction::Kind::switchOff
+                                                                               : RowAction::Kind::switchOn;
+                    list_->setRows(rows);
+                });
         list_->setFocus(Qt::TabFocusReason);
         QWindow *window = window_->windowHandle();
         QTest::keyClick(window, Qt::Key_Home);

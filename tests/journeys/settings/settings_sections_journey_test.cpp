@@ -8,8 +8,8 @@
 #include "kit/launcher/fake_launcher.h"
 #include "kit/launcher/launcher.h"
 #include "kit/richtext/editor/rich_text_edit.h"
-#include "support/file_dialog_input.h"
 #include "support/accessible_focus.h"
+#include "support/file_dialog_input.h"
 #include "support/journey_harness.h"
 #include "support/row_list_input.h"
 #include "support/test_group.h"
@@ -523,19 +523,23 @@ private Q_SLOTS:
         // The keyboard into the list and along it to the row, then along the row's actions:
         // assistive technology finds it on each, with its role, name and state.
         QVERIFY(J::pressUntil(Qt::Key_Tab, [list] { return list->hasFocus(); }));
-        QVERIFY(J::pressUntil(Qt::Key_Down, [&] { return accessible_focus::of(list).endsWith(QLatin1Char(':') + rowName); }));
+        QVERIFY(J::pressUntil(Qt::Key_Down, [&] {
+            return accessible_focus::of(list).endsWith(QLatin1Char(':') + rowName);
+        }));
         QCOMPARE(accessible_focus::of(list), QStringLiteral("list item:") + rowName);
         if (actions.isEmpty())
             return;
         const bool isSwitch = actions.first().startsWith(QStringLiteral("check box:"));
         J::press(Qt::Key_Right);
-        QCOMPARE(accessible_focus::of(list), actions.first() + (isSwitch ? QStringLiteral(" (checked)") : QString()));
+        QCOMPARE(accessible_focus::of(list),
+                 actions.first() + (isSwitch ? QStringLiteral(" (checked)") : QString()));
         if (isSwitch) {
             // The rule's switch turned off from the keyboard: the server stores it, the switch
             // reads turned and keeps the focus.
             J::press(Qt::Key_Space);
             QVERIFY(J::waitFor([this] {
-                const auto rule = row(QStringLiteral("SELECT enabled FROM mail_rules WHERE id = 'rule-said'"));
+                const auto rule = row(
+                    QStringLiteral("SELECT enabled FROM mail_rules WHERE id = 'rule-said'"));
                 return rule && !rule->value(QStringLiteral("enabled")).toBool();
             }));
             QTRY_COMPARE(accessible_focus::of(list), actions.first() + QStringLiteral(" (not checked)"));
@@ -543,8 +547,8 @@ private Q_SLOTS:
             QCOMPARE(accessible_focus::of(list), actions.last());
         }
         J::press(Qt::Key_Left);
-        QCOMPARE(accessible_focus::of(list),
-                 isSwitch ? actions.first() + QStringLiteral(" (not checked)") : QStringLiteral("list item:") + rowName);
+        QCOMPARE(accessible_focus::of(list), isSwitch ? actions.first() + QStringLiteral(" (not checked)")
+                                                      : QStringLiteral("list item:") + rowName);
     }
 
     // A domain claimed through its dialog is listed as waiting for verification.

@@ -175,10 +175,10 @@ void seedReading(Seeding &s)
     const QString chips = QString::fromUtf8(
         QJsonDocument(QJsonArray{hostile(QStringLiteral("Rg1")), huge(QStringLiteral("Rg2"))})
             .toJson(QJsonDocument::Compact));
-    s.db.exec(insert, {QStringLiteral("m-sweep-read"), inbox, hostile(QStringLiteral("Rd1")),
-                       hostile(QStringLiteral("Ra1")) + QStringLiteral("@example.test"),
-                       huge(QStringLiteral("Rn1")), hostile(QStringLiteral("Rp0")), chips, s.nowMs + 120000,
-                       s.nowMs + 86400000, 1, 0});
+    s.db.exec(insert,
+              {QStringLiteral("m-sweep-read"), inbox, hostile(QStringLiteral("Rd1")),
+               hostile(QStringLiteral("Ra1")) + QStringLiteral("@example.test"), huge(QStringLiteral("Rn1")),
+               hostile(QStringLiteral("Rp0")), chips, s.nowMs + 120000, s.nowMs + 86400000, 1, 0});
     // Its older messages, one read, one not, a huge address among them.
     s.db.exec(insert, {QStringLiteral("m-sweep-read-2"), inbox, hostile(QStringLiteral("Rd2")),
                        hostile(QStringLiteral("Rs2")), QVariant(), hostile(QStringLiteral("Rp2")),
@@ -198,16 +198,18 @@ void seedReading(Seeding &s)
     int position = 0;
     for (const auto &[type, address, name] : recipients)
         s.db.exec(recipient, {position++, QLatin1String(type), address, address, name});
-    s.db.exec(QStringLiteral("INSERT INTO message_attachments (id, message_id, filename, content_type, "
-                             "size_bytes, bytes) VALUES ('att-sweep-1', 'm-sweep-read', ?, 'application/pdf', "
-                             "3, 'abc'), ('att-sweep-2', 'm-sweep-read', ?, 'text/plain', 3, 'abc')"),
+    s.db.exec(QStringLiteral(
+                  "INSERT INTO message_attachments (id, message_id, filename, content_type, "
+                  "size_bytes, bytes) VALUES ('att-sweep-1', 'm-sweep-read', ?, 'application/pdf', "
+                  "3, 'abc'), ('att-sweep-2', 'm-sweep-read', ?, 'text/plain', 3, 'abc')"),
               {hostile(QStringLiteral("At1")) + QStringLiteral(".pdf"), huge(QStringLiteral("At2"))});
 }
 
 // Conversations of the chat service, as the share beside a message lists them.
 void seedChannels(Seeding &s)
 {
-    s.db.exec(QStringLiteral("UPDATE channels SET name = ? || ' ' || channel_id, topic = ? WHERE user_id = ?"),
+    s.db.exec(QStringLiteral(
+                  "UPDATE channels SET name = ? || ' ' || channel_id, topic = ? WHERE user_id = ?"),
               {hostile(QStringLiteral("Ch1")), hostile(QStringLiteral("Ct1")), s.userId});
     s.db.exec(QStringLiteral("UPDATE channels SET name = ?, topic = ? WHERE channel_id = 'ch-camille'"),
               {huge(QStringLiteral("Ch2")), huge(QStringLiteral("Ct2"))});
@@ -219,7 +221,8 @@ bool openSeededMessage()
     return fromRail(QStringLiteral("railMail")) && J::waitFor([] {
                auto *rows = J::find<MessageRowsView>(QStringLiteral("messageRows"));
                return rows && shelljourney::rowOf(rows, QStringLiteral("m-sweep-read")) >= 0;
-           }) && shelljourney::clickMessage(QStringLiteral("m-sweep-read"));
+           })
+           && shelljourney::clickMessage(QStringLiteral("m-sweep-read"));
 }
 
 // The seeded message opened, its conversation unfolded. The pane may still grow above the
@@ -228,7 +231,8 @@ bool openSeededMessage()
 bool openSeededConversation()
 {
     return openSeededMessage()
-           && J::waitFor([] { return J::findVisible(QStringLiteral("conversationTileHeader")) != nullptr; }, 20000)
+           && J::waitFor([] { return J::findVisible(QStringLiteral("conversationTileHeader")) != nullptr; },
+                         20000)
            && J::clickUntil(
                QStringLiteral("conversationTileHeader"),
                [] { return J::findVisible(QStringLiteral("conversationRows")) != nullptr; }, 5);
@@ -280,8 +284,7 @@ const QList<Screen> &screens()
         {"folders, message list, preview and categories", seedMessages,
          [] { return fromRail(QStringLiteral("railMail")); }, QStringLiteral("mailShell"),
          QStringLiteral("Su2")},
-        {"reading pane and conversation", seedReading, openSeededConversation,
-         QStringLiteral("readingPane"),
+        {"reading pane and conversation", seedReading, openSeededConversation, QStringLiteral("readingPane"),
          QStringLiteral("Rd1")},
         {"chat channels", seedChannels,
          [] {

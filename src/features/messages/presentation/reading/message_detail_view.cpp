@@ -116,7 +116,8 @@ MessageDetailView::MessageDetailView(const ReadMessageLoaded &state, MessageDeta
     followLanguage(subject_, [this](const AppL10n &t) {
         // One line of at most a thousand characters, wrapped: a subject's breaks and controls are
         // the server's, not a layout.
-        subject_->setText(message_.subject.isEmpty() ? t.noSubject() : RowListModel::cleaned(message_.subject));
+        subject_->setText(message_.subject.isEmpty() ? t.noSubject()
+                                                     : RowListModel::cleaned(message_.subject));
     });
     subject_->setObjectName(QStringLiteral("readingSubject"));
     subject_->setTextFormat(Qt::PlainText);
