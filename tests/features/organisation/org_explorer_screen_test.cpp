@@ -82,12 +82,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<bool>("drop");
-        QTest::addColumn<int>("delayMs"); // with a client that waits 400 ms for an answer
+        // With a delay, the client waits 2 s for an answer: its other requests (the mailbox
+        // looked up first) must stay well inside that on a loaded machine.
+        QTest::addColumn<int>("delayMs");
         QTest::addColumn<QString>("text");
         QTest::newRow("server error") << 500 << false << 0 << "Could not load the org chart.";
         QTest::newRow("no answer") << 0 << true << 0 << "Connection failed. Check your network.";
         // A time-out is not a network failure: the general text.
-        QTest::newRow("client time-out") << 0 << false << 2500 << "Could not load the org chart.";
+        QTest::newRow("client time-out") << 0 << false << 8000 << "Could not load the org chart.";
     }
     void errorTextByKind()
     {
@@ -103,8 +105,8 @@ private Q_SLOTS:
         fault.delayMs = delayMs;
         fault.count = -1;
         suite_->addFault(fault);
-        openScreen(delayMs > 0 ? std::chrono::milliseconds(400) : std::chrono::milliseconds(0));
-        QTRY_VERIFY(std::holds_alternative<OrgExplorerError>(cubit_->state()));
+        openScreen(delayMs > 0 ? std::chrono::milliseconds(2000) : std::chrono::milliseconds(0));
+        QTRY_VERIFY_WITH_TIMEOUT(std::holds_alternative<OrgExplorerError>(cubit_->state()), 15000);
         if (delayMs > 0)
             QCOMPARE(std::get<OrgExplorerError>(cubit_->state()).error.kind(), AppErrorKind::timeout);
         QTRY_COMPARE(window_->find<QLabel>(QStringLiteral("orgErrorText"))->text(), text);

@@ -14,8 +14,12 @@
 #include "localsuite/mailbox_store.h"
 
 #include <QAbstractScrollArea>
+#include <QMenu>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTextDocument>
+#include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -169,6 +173,83 @@ private Q_SLOTS:
         QTest::newRow("no program") << int(kit::FakeLauncher::Answer::notOpened);
         QTest::newRow("the launch fails") << int(kit::FakeLauncher::Answer::fails);
     }
+    // The message's menu of more actions, opened while the server is slow to mark the message
+    // read: the read mark arrives with the menu open under the pointer. The menu stays, its
+    // entry still opens its dialog, and the actions show the read mark once the menu is gone.
+    void aMenuOpenWhileTheMessageIsMarkedReadStays()
+    {
+        journey = std::make_unique<JourneyHarness>();
+        const QString id = journey->deposit(
+            {{QStringLiteral("accountId"), QStringLiteral("acc-1")},
+             {QStringLiteral("fromAddress"), QStringLiteral("gerance@immeuble.example")},
+             {QStringLiteral("subject"), QStringLiteral("Relevé de charges")},
+             {QStringLiteral("bodyText"), QStringLiteral("Ci-joint.")}});
+        QVERIFY(!id.isEmpty());
+        QVERIFY(journey->signIn());
+        const QString flags = QStringLiteral("/api/v1/accounts/acc-1/messages/%1/flags").arg(id);
+        localsuite::FaultRule slowRead;
+        slowRead.method = QStringLiteral("PATCH");
+        slowRead.path = flags;
+        slowRead.delayMs = 2500;
+        journey->server().addFault(slowRead);
+        const auto markedRead = [this, &flags] {
+            for (const localsuite::LoggedRequest &r : journey->server().requests())
+                if (r.method == u"PATCH" && r.path == flags && r.status / 100 == 2)
+                    return true;
+            return false;
+        };
+        QVERIFY(JourneyHarness::waitFor([&id] { return clickActionRow(id); }));
+        QVERIFY(JourneyHarness::waitFor([] { return reachable(QStringLiteral("readingMoreMenu")); }));
+        QVERIFY(!markedRead());
+
+        // Inside the menu's own loop: once it shows, wait for the server's answer and a little
+        // more for the window to take it, then pick Categorize.
+        QPointer<QMenu> opened;
+        bool stayed = false;
+        auto waited = std::make_shared<QElapsedTimer>();
+        waited->start();
+        QTimer watch;
+        watch.setInterval(50);
+        std::optional<qint64> answeredAt;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!opened && menu && menu->isVisible())
+                opened = menu;
+            if (!answeredAt && markedRead())
+                answeredAt = waited->elapsed();
+            if (waited->elapsed() > 15000 || (opened && !opened->isVisible())) {
+                watch.stop();
+                if (QWidget *popup = QApplication::activePopupWidget())
+                    popup->close();
+                return;
+            }
+            if (!opened || !answeredAt || waited->elapsed() < *answeredAt + 700)
+                return;
+            watch.stop();
+            stayed = menu == opened;
+            QAction *entry = opened->findChild<QAction *>(QStringLiteral("categorize"));
+            if (stayed && entry)
+                JourneyHarness::click(opened, {}, opened->actionGeometry(entry).center());
+            else if (QWidget *popup = QApplication::activePopupWidget())
+                popup->close();
+        });
+        watch.start();
+        QVERIFY(JourneyHarness::click(QStringLiteral("readingMoreMenu")));
+        QVERIFY(JourneyHarness::waitFor([&watch] { return !watch.isActive(); }, 20000));
+        QVERIFY2(answeredAt, "the server never marked the message read");
+        QVERIFY2(stayed, "the menu went away when the message was marked read");
+        QVERIFY(
+            JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("categoriesDialog")); }));
+        JourneyHarness::press(Qt::Key_Escape);
+        QVERIFY(JourneyHarness::waitFor(
+            [] { return !JourneyHarness::find(QStringLiteral("categoriesDialog")); }));
+        // The actions were built again after the menu: it now offers to mark the message unread.
+        QVERIFY(JourneyHarness::waitFor([] {
+            auto *more = JourneyHarness::find<QToolButton>(QStringLiteral("readingMoreMenu"));
+            return more && more->menu() && more->menu()->findChild<QAction *>(QStringLiteral("unread"));
+        }));
+    }
+
     void printWithNothingToShowItSaysSo()
     {
         QFETCH(int, answer);

@@ -441,9 +441,42 @@ void MessageDetailView::update(const ReadMessageLoaded &state)
     message_ = state.message;
     offline_ = state.offline;
     if (headerChanged)
-        rebuildHeader(stripsChanged);
+        rebuildHeaderOnceMenusClose(stripsChanged);
     showAttachments(state.offline ? QList<AttachmentMeta>() : state.attachments);
     setDisabledActions(state.busy || state.offline);
+}
+
+void MessageDetailView::rebuildHeaderOnceMenusClose(bool strips)
+{
+    // A menu of the header's actions open under the pointer is not pulled away by a change of
+    // the message (the read mark set as it opens, a flag from another device): the header is
+    // built again once the menu closes, after the entry picked in it has done its work.
+    QMenu *open = nullptr;
+    for (QWidget *w = QApplication::activePopupWidget(); w && header_; w = w->parentWidget()) {
+        if (auto *menu = qobject_cast<QMenu *>(w))
+            open = menu;
+        if (w == header_)
+            break;
+        if (!w->parentWidget())
+            open = nullptr;
+    }
+    headerStripsPending_ = headerStripsPending_ || strips;
+    if (!open) {
+        rebuildHeader(std::exchange(headerStripsPending_, false));
+        return;
+    }
+    if (headerRebuildPending_)
+        return;
+    headerRebuildPending_ = true;
+    connect(
+        open, &QMenu::aboutToHide, this,
+        [this] {
+            QTimer::singleShot(0, this, [this] {
+                headerRebuildPending_ = false;
+                rebuildHeaderOnceMenusClose(false);
+            });
+        },
+        Qt::SingleShotConnection);
 }
 
 void MessageDetailView::showAttachments(const QList<AttachmentMeta> &attachments)

@@ -73,6 +73,7 @@ private:
     // The header's lines and actions, and the strips under it too unless `strips` is false;
     // `fresh` builds the lines again even when they would show the same values.
     void rebuildHeader(bool strips = true, bool fresh = false);
+    void rebuildHeaderOnceMenusClose(bool strips);
     void go(const std::optional<QString> &messageId);
     void setDisabledActions(bool disabled);
     void showAttachments(const QList<AttachmentMeta> &attachments);
@@ -96,6 +97,8 @@ private:
     QVBoxLayout *headerLayout_ = nullptr;
     HeaderMeta *header_ = nullptr;
     bool headerExpanded_ = false;
+    bool headerRebuildPending_ = false;
+    bool headerStripsPending_ = false;
     ReadingActions *actions_ = nullptr;
     QVBoxLayout *attachmentsLayout_ = nullptr;
     AttachmentsStrip *attachments_ = nullptr;
