@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -221,6 +222,26 @@ void setAppDialogError(QLabel *line, const QString &text)
         return;
     line->setText(text);
     line->setVisible(!text.isEmpty());
+}
+
+void closeWithTypedSecret(kit::AppDialogRoute &route, QPushButton *confirm, QLineEdit *field, QLabel *error)
+{
+    QPointer<QLineEdit> typed(field);
+    QPointer<QLabel> line(error);
+    const auto submit = [&route, typed, line] {
+        if (!typed || route.isSubmitting())
+            return;
+        // A password is whatever was typed, spaces included.
+        if (typed->text().isEmpty()) {
+            route.close();
+            return;
+        }
+        setAppDialogError(line, QString());
+        route.close(typed->text());
+    };
+    QObject::connect(confirm, &QPushButton::clicked, &route, submit);
+    QObject::connect(field, &QLineEdit::returnPressed, &route, submit);
+    QTimer::singleShot(0, field, [field] { field->setFocus(Qt::OtherFocusReason); });
 }
 
 void disableWhileSaving(kit::AppDialogRoute &route, QPushButton *save)

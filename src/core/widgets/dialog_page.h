@@ -12,6 +12,7 @@
 class QHBoxLayout;
 class QVBoxLayout;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QWidget;
 namespace kit {
@@ -47,6 +48,10 @@ void setAppDialogError(QLabel *line, const QString &text);
 // While the route stores what the page closed with, `save` waits: a second press would send
 // nothing, and the person sees that the first one is under way.
 void disableWhileSaving(kit::AppDialogRoute &route, QPushButton *save);
+// A prompt for a password: `confirm` and Return in `field` close the route with what was typed
+// (spaces count), for the route to store, the error line cleared; nothing typed gives the dialog
+// up. The field takes the focus once the page shows.
+void closeWithTypedSecret(kit::AppDialogRoute &route, QPushButton *confirm, QLineEdit *field, QLabel *error);
 // Return or Enter in `page` presses `ok`, as in a desktop dialog, unless the control with the
 // focus takes the key itself (a focused button presses itself).
 void acceptOnReturn(QWidget *page, QPushButton *ok);

@@ -5,6 +5,7 @@
 #include "features/files/presentation/files_screen.h"
 #include "features/files/presentation/files_views.h"
 #include "journeys/files/files_journey.h"
+#include "support/colour_contrast.h"
 #include "support/journey_harness.h"
 #include "support/test_group.h"
 
@@ -19,21 +20,6 @@
 #include <map>
 
 namespace {
-
-double luminance(const QColor &c)
-{
-    const auto channel = [](double v) {
-        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-
-double contrast(const QColor &a, const QColor &b)
-{
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 
 // What the window shows of `widget`, backgrounds of its parents included.
 QImage shown(QWidget *widget)

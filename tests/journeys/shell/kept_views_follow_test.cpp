@@ -17,6 +17,7 @@
 #include "l10n/app_l10n_lookup.h"
 #include "l10n/l10n.h"
 #include "shell_journey_support.h"
+#include "support/colour_contrast.h"
 #include "support/test_group.h"
 
 #include <QAbstractButton>
@@ -280,23 +281,6 @@ QList<KeptView> organisationAndGeneralSettings()
 {
     return {settingsPanel("mail domains", 2, 0), settingsPanel("display", 3, 0),
             settingsPanel("session", 3, 1), settingsPanel("about", 3, 2)};
-}
-
-// WCAG's relative luminance and the contrast of two colours.
-double luminance(const QColor &c)
-{
-    const auto channel = [](double v) {
-        v /= 255.0;
-        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
-}
-
-double contrast(const QColor &a, const QColor &b)
-{
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 // The ink of an icon: its most opaque pixel.

@@ -87,4 +87,31 @@ inline bool clickMessage(const QString &messageId, Qt::KeyboardModifiers modifie
                                  QPoint(rect.left() + rect.width() / 3, rect.center().y()));
 }
 
+// Opens the message by a click on its row, as a person does. On a loaded machine the press's own
+// work can outlast the list's long press, which selects the row instead of opening it, or the
+// click can come while the list is still busy: the selection is then left by its close button
+// and the row clicked again, as a person would.
+inline bool openMessageByClick(const QString &messageId)
+{
+    const auto selecting = [] {
+        return JourneyHarness::findVisible(QStringLiteral("selectionBar")) != nullptr;
+    };
+    const auto opened = [] {
+        return JourneyHarness::findVisible(QStringLiteral("messageDetailView")) != nullptr;
+    };
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!JourneyHarness::waitFor([&messageId] { return clickMessage(messageId); }))
+            return false;
+        JourneyHarness::waitFor([&] { return selecting() || opened(); }, 15000);
+        if (opened() && !selecting())
+            return true;
+        qWarning("journey: the row's click opened nothing (attempt %d); clicked again", attempt + 1);
+        if (selecting()
+            && (!JourneyHarness::click(QStringLiteral("selectionCloseButton"))
+                || !JourneyHarness::waitFor([&selecting] { return !selecting(); })))
+            return false;
+    }
+    return false;
+}
+
 } // namespace shelljourney

@@ -222,7 +222,7 @@ bool openSeededMessage()
                auto *rows = J::find<MessageRowsView>(QStringLiteral("messageRows"));
                return rows && shelljourney::rowOf(rows, QStringLiteral("m-sweep-read")) >= 0;
            })
-           && shelljourney::clickMessage(QStringLiteral("m-sweep-read"));
+           && shelljourney::openMessageByClick(QStringLiteral("m-sweep-read"));
 }
 
 // The seeded message opened, its conversation unfolded. The pane may still grow above the

@@ -147,25 +147,10 @@ QCoro::Task<bool> askAccountCredentials(QWidget *context, CredentialsSave save)
         d.content->addWidget(*failure);
         QObject::connect(d.button(texts.actionCancel(), QStringLiteral("text")), &QPushButton::clicked,
                          &route, [&route] { route.close(); });
-        QPointer<QLineEdit> f(field);
-        QPointer<QLabel> error(*failure);
-        auto submit = [&route, f, error] {
-            if (!f || route.isSubmitting())
-                return;
-            // Spaces count: a password is whatever was typed; nothing typed gives the dialog up.
-            if (f->text().isEmpty()) {
-                route.close();
-                return;
-            }
-            setAppDialogError(error, QString());
-            route.close(f->text());
-        };
         QPushButton *confirm = d.button(texts.accountSaveAndSync(), QStringLiteral("filled"),
                                         QStringLiteral("credentialsSubmit"));
         disableWhileSaving(route, confirm);
-        QObject::connect(confirm, &QPushButton::clicked, &route, submit);
-        QObject::connect(field, &QLineEdit::returnPressed, &route, submit);
-        QTimer::singleShot(0, field, [field] { field->setFocus(Qt::OtherFocusReason); });
+        closeWithTypedSecret(route, confirm, field, *failure);
         return d.page;
     };
     kit::EditorSave store = [save = std::move(save)](QVariant value) -> QCoro::Task<std::optional<QString>> {

@@ -125,21 +125,7 @@ kit::AppDialogBuilder passwordEditor(AppL10n t, QString emailAddress,
         actions->addWidget(confirm);
         disableWhileSaving(route, confirm);
         QObject::connect(cancel, &QPushButton::clicked, &route, [&route] { route.close(); });
-        QPointer<QLineEdit> f(field);
-        QPointer<QLabel> error(*failure);
-        const auto submit = [&route, f, error] {
-            if (!f || route.isSubmitting())
-                return;
-            if (f->text().isEmpty()) {
-                route.close();
-                return;
-            }
-            setAppDialogError(error, QString());
-            route.close(f->text());
-        };
-        QObject::connect(confirm, &QPushButton::clicked, &route, submit);
-        QObject::connect(field, &QLineEdit::returnPressed, &route, submit);
-        QTimer::singleShot(0, field, [field] { field->setFocus(Qt::OtherFocusReason); });
+        closeWithTypedSecret(route, confirm, field, *failure);
         return page;
     };
 }
