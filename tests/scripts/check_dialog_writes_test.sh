@@ -7,6 +7,8 @@ check=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
+# shellcheck source=verdict.sh
+source "$(dirname "$0")/verdict.sh"
 
 # The store every tree shares: one server write.
 store='void Store::save(QString id, QString text) { api_->postJson(id, text); }'
@@ -30,15 +32,7 @@ case_() {
   printf '%s\n' "$store" >"$tree/src/features/a/data/store.cpp"
   printf '%s\n' "$asker" >"$tree/src/features/a/presentation/dialogs.cpp"
   printf 'QCoro::Task<> View::act() {\n%s\n}\n' "$opener" >"$tree/src/features/a/presentation/view.cpp"
-  local out verdict
-  out=$("$check" "$tree" 2>&1)
-  if [ $? -eq 0 ]; then verdict=pass; else verdict=fail; fi
-  if [ "$verdict" != "$expected" ]; then
-    printf 'FAIL %s: expected %s, got %s\n%s\n' "$name" "$expected" "$verdict" "$out"
-    failed=1
-  else
-    printf 'ok   %s (%s)\n' "$name" "$verdict"
-  fi
+  expect_verdict "$name" "$expected" "$tree"
 }
 
 case_ typed-answer-written fail '

@@ -6,6 +6,8 @@ check=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
+# shellcheck source=verdict.sh
+source "$(dirname "$0")/verdict.sh"
 
 # case <name> <expected: pass|fail> <file=target>...
 case_() {
@@ -20,15 +22,7 @@ case_() {
     mkdir -p "$tree/$(dirname "$file")"
     printf '#include "%s"\n' "$target" >>"$tree/$file"
   done
-  local out verdict
-  out=$("$check" "$tree" 2>&1)
-  if [ $? -eq 0 ]; then verdict=pass; else verdict=fail; fi
-  if [ "$verdict" != "$expected" ]; then
-    printf 'FAIL %s: expected %s, got %s\n%s\n' "$name" "$expected" "$verdict" "$out"
-    failed=1
-  else
-    printf 'ok   %s (%s)\n' "$name" "$verdict"
-  fi
+  expect_verdict "$name" "$expected" "$tree"
 }
 
 case_ one-way-between-features pass \
