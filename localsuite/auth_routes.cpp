@@ -99,11 +99,13 @@ void registerAuthRoutes(LocalSuiteServer &server)
                 auth.authenticate(request);
                 auth.revokeAccessToken(request.accessTokenId);
             } catch (const HttpError &) {
+                // Signing out with an access token already expired or revoked still ends the session.
             }
             try {
                 if (const auto token = request.json().optString(QStringLiteral("refresh_token")))
                     auth.revokeRefreshToken(*token);
             } catch (const HttpError &) {
+                // A refresh token unreadable or unknown to the server: signing out still succeeds.
             }
             return Response::noContent();
         },
