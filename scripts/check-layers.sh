@@ -11,12 +11,45 @@ set -euo pipefail
 root=${1:-"$(dirname "$0")/.."}
 cd "$root"
 
+# Each include as the compiler finds it, "file<TAB>line<TAB>target<TAB>as written": the target is
+# the path under src/ (or from localsuite/), whichever way the include spells it. A quoted name
+# is looked for beside the file first ("../../features/b/x.h" included), then, as every quoted or
+# angled name, in src/, which the build puts on the include path; a name found in neither (a Qt
+# or generated header) is passed on as written.
 includes() {
-  find src localsuite -type f \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z \
-    | xargs -0 grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]+"' || true
+  python3 - <<'PY'
+import os, re
+directive = re.compile(r'^[ \t]*#[ \t]*include[ \t]*([<"])([^>"]+)[>"]', re.M)
+layers = ("kit", "l10n", "platform_adapter", "auth_session", "core", "features", "app")
+for top in ("src", "localsuite"):
+    for folder, dirs, files in os.walk(top):
+        dirs.sort()
+        for name in sorted(files):
+            if not name.endswith((".cpp", ".h")):
+                continue
+            path = os.path.join(folder, name)
+            text = open(path, encoding="utf-8").read()
+            for m in directive.finditer(text):
+                quote, written = m.group(1), m.group(2).strip()
+                beside = os.path.normpath(os.path.join(folder, written))
+                if quote == '"' and (os.path.exists(beside) or written.startswith(".")):
+                    found = beside
+                else:
+                    found = os.path.normpath(os.path.join("src", written))
+                    if not os.path.exists(found) and written.split("/")[0] not in layers:
+                        found = None
+                if found is None:
+                    target = written
+                elif found.startswith("src" + os.sep):
+                    target = found[len("src" + os.sep):]
+                else:
+                    target = found  # localsuite/..., or outside both
+                line = text.count("\n", 0, m.start()) + 1
+                print(f"{path}\t{line}\t{target}\t{written}")
+PY
 }
 
-includes | awk '
+includes | awk -F '\t' '
     BEGIN {
       rank["kit"] = 0; rank["l10n"] = 0
       rank["platform_adapter"] = 1; rank["auth_session"] = 1
@@ -25,11 +58,7 @@ includes | awk '
       bad = 0
     }
     {
-      # grep gives "file:line:text"; the file names hold no colon.
-      file = $0; sub(/:.*/, "", file)
-      rest = substr($0, length(file) + 2)
-      line = rest; sub(/:.*/, "", line)
-      target = rest; sub(/^[^"]*"/, "", target); sub(/".*/, "", target)
+      file = $1; line = $2; target = $3
       split(file, f, "/"); split(target, t, "/")
       if (!(t[1] in rank) && t[1] != "localsuite")
         next  # a file of the same folder, a generated header or a Qt header
@@ -46,13 +75,13 @@ includes | awk '
         why = "in features/" f[3] ", " f[4] " may not use " t[3]
       }
       if (why != "") {
-        printf "%s:%s: #include \"%s\" (%s)\n", file, line, target, why
+        printf "%s:%s: #include \"%s\" (%s)\n", file, line, $4, why
         bad = 1
       }
       if (f[1] == "src" && f[2] == "features" && t[1] == "features" && f[3] != t[2] && t[2] != "") {
         edge = f[3] SUBSEP t[2]
         if (!(edge in via)) {
-          via[edge] = file ":" line ": #include \"" target "\""
+          via[edge] = file ":" line ": #include \"" $4 "\""
           uses[f[3]] = uses[f[3]] " " t[2]
         }
         feature[f[3]] = 1; feature[t[2]] = 1
