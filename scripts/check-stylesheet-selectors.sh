@@ -4,7 +4,9 @@
 # name + " {") can close the rule and add its own, and an object name made from data
 # ("settingsAccountDrift-" + id) is such a value as soon as it is written into a sheet. So in
 # every setStyleSheet(...) argument, with the sheet variables it is built from followed within
-# the same file:
+# the same file, what std::move and the like pass on, and the sheets the functions it calls
+# return (a function of src/ returning a string, followed by name into whichever file defines it,
+# its parameters taken as run-time values):
 #   - no run-time value ("%N" of arg(), or a concatenated expression) outside a rule's braces;
 #   - no "#" directly before a run-time value;
 #   - no objectName() at all.
@@ -19,6 +21,11 @@ import os, re, sys
 MARK = "\0"  # a value known only at run time
 WRAPPERS = {"QStringLiteral", "QLatin1String", "QLatin1StringView", "QString", "QLatin1Char", "QChar",
             "fromLatin1", "fromUtf8", "QStringView", "u"}
+# Calls that hand on their argument as it is.
+PASSING = {"move", "as_const", "qAsConst", "forward"}
+# A function definition returning a string: "QString name(" or "QString Class::name(".
+DEFINITION = re.compile(r"\b(?:QString|QLatin1String|QLatin1StringView|QStringView|QByteArray|auto)\s*[&*]?\s+"
+                        r"(?:\w+::)*(\w+)\s*\(")
 
 RAW = re.compile(r'(u8|u|U|L)?R"([^(\s]*)\(')
 PREFIXED = re.compile(r'(u8|u|U|L)["\']')
@@ -118,7 +125,6 @@ class File:
         self.path = path
         self.text = open(path, encoding="utf-8").read()
         self.tokens = lex(self.text)
-        self.findings = []
         # name -> token ranges of what it is given ("name = ...", "name += ...", "name[] = ...")
         self.assigned = {}
         t = self.tokens
@@ -137,7 +143,26 @@ class File:
         return self.text.count("\n", 0, offset) + 1
 
     def report(self, offset, why):
-        self.findings.append(f"{self.path}:{self.line(offset)}: {why}")
+        found.append(f"{self.path}:{self.line(offset)}: {why}")
+
+    def returns(self, name):
+        """Token ranges of what the definitions of function `name` in this file return."""
+        t, ranges = self.tokens, []
+        for k in range(len(t) - 1):
+            if t[k][0] != "id" or t[k][1] != name or t[k + 1][1] != "(":
+                continue
+            if k > 0 and t[k - 1][1] in (".", "->"):
+                continue  # a call, not the definition
+            j = closing(t, k + 1) + 1
+            while j < len(t) and (t[j][1] in ("const", "noexcept", "override", "final", "&")):
+                j += 1
+            if j >= len(t) or t[j][1] != "{":
+                continue
+            body_end = closing(t, j)
+            for r in range(j + 1, body_end):
+                if t[r][0] == "id" and t[r][1] in ("return", "co_return"):
+                    ranges.append((r + 1, statement_end(t, r + 1)))
+        return ranges
 
     def template(self, start, end, seen):
         """The sheet an expression makes, MARK for each run-time value; None when it is one
@@ -180,6 +205,13 @@ class File:
                     out.append(self.template(closing_open(t, j) + 1, j, seen) or "")
                 elif names[-1] == "styleSheet":
                     pass  # the sheet already set: checked where it was set
+                elif names[-1] in PASSING and chain[-1] == "()":
+                    out.append(self.template(closing_open(t, j) + 1, j, seen) or MARK)
+                elif chain[-1] == "()" and names[-1] in HELPERS and names[-1] + "()" not in seen \
+                        and names[-1] not in ("arg", "replace"):
+                    made = [source(path).template(a, b, seen | {names[-1] + "()"})
+                            for path in HELPERS[names[-1]] for a, b in source(path).returns(names[-1])]
+                    out.append("".join(m if m is not None else MARK for m in made) or MARK)
                 elif chain == [text] and text in self.assigned and text not in seen:
                     for a, b in self.assigned[text]:
                         out.append(self.template(a, b, seen | {text}) or MARK)
@@ -227,15 +259,27 @@ class File:
             if kind == "id" and text == "setStyleSheet" and k + 1 < len(t) and t[k + 1][1] == "(":
                 end = closing(t, k + 1)
                 self.check_sheet(offset, self.template(k + 2, end, frozenset()))
-        return self.findings
 
 found = []
-for folder, _, files in os.walk("src"):
-    for name in sorted(files):
-        path = os.path.join(folder, name)
-        # A sheet and the variables it is made of are in one file.
-        if name.endswith((".cpp", ".h")) and "setStyleSheet" in open(path, encoding="utf-8").read():
-            found += File(path).run()
+texts, files = {}, {}
+for folder, _, names in os.walk("src"):
+    for name in sorted(names):
+        if name.endswith((".cpp", ".h")):
+            path = os.path.join(folder, name)
+            texts[path] = open(path, encoding="utf-8").read()
+# Function name -> the files defining a function of that name that returns a string; a file is
+# read into tokens only when a sheet reaches one of its functions.
+HELPERS = {}
+for path, text in texts.items():
+    for m in DEFINITION.finditer(text):
+        HELPERS.setdefault(m.group(1), set()).add(path)
+def source(path):
+    if path not in files:
+        files[path] = File(path)
+    return files[path]
+for path, text in sorted(texts.items()):
+    if "setStyleSheet" in text:
+        source(path).run()
 def place(finding):
     path, line, _ = finding.split(":", 2)
     return path, int(line)
