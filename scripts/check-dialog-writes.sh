@@ -121,8 +121,9 @@ def writes_in(body, writers):
         if name in writers and (name not in GENERIC or SERVICE.search(m.group(1))):
             yield m
 
-# Server writes, followed from caller to caller (MailApiClient's own reads go through sendJson).
-bodies = [(name, without_editor_saves(sources[p][s:e])) for p in sources if not p.endswith("mail_api_client.cpp")
+# Server writes, followed from caller to caller. MailApiClient's reads call sendJson by name alone,
+# which is not followed: they stay reads.
+bodies = [(name, without_editor_saves(sources[p][s:e])) for p in sources
           for owner, name, s, e in definitions(sources[p]) if owner or p.split(os.sep)[1] != "features"
           or "presentation" not in p.split(os.sep)]
 bodies += [(name, without_editor_saves(sources[p][s:e])) for p in sources if "presentation" in p.split(os.sep)

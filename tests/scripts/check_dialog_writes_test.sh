@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # check_dialog_writes_test.sh <check-dialog-writes.sh>: runs the check on small trees, each a
-# store that writes to the server, a dialog and the code opening it, and compares its verdict
-# with the expected one.
+# store that writes to the server, a dialog and either the code opening it or a page of its own,
+# and compares its verdict with the expected one: a row for each rule the check enforces.
 set -uo pipefail
 check=$1
 work=$(mktemp -d)
@@ -10,8 +10,12 @@ failed=0
 # shellcheck source=verdict.sh
 source "$(dirname "$0")/verdict.sh"
 
-# The store every tree shares: one server write.
-store='void Store::save(QString id, QString text) { api_->postJson(id, text); }'
+# The store every tree shares: server writes, one under a name widgets have too; a holder writing
+# through the store; and the API client, whose reads go through the same sending function.
+store='void Store::save(QString id, QString text) { api_->postJson(id, text); }
+void Store::clear() { api_->deleteJson(QString()); }'
+holder='void Holder::commit() { store_->save(QString(), QString()); }'
+client='QCoro::Task<QJsonObject> MailApiClient::folders() { co_return co_await sendJson(QString()); }'
 # A dialog where something is typed, shown by the plain call; and a picker typing nothing.
 asker='QCoro::Task<std::optional<QString>> askName(QWidget *w) {
     kit::AppDialogBuilder b = [](kit::AppDialogRoute &route) { auto *f = new QLineEdit; return f; };
@@ -24,15 +28,32 @@ QCoro::Task<std::optional<int>> pickLevel(QWidget *w) {
     co_return answer.toInt();
 }'
 
+# tree <name>: the shared files, in a tree of that name.
+tree_() {
+  local tree="$work/$1"
+  mkdir -p "$tree/src/features/a/presentation" "$tree/src/features/a/data" "$tree/src/features/a/application"
+  printf '%s\n' "$store" >"$tree/src/features/a/data/store.cpp"
+  printf '%s\n' "$holder" >"$tree/src/features/a/application/holder.cpp"
+  mkdir -p "$tree/src/core/api"
+  printf '%s\n' "$client" >"$tree/src/core/api/mail_api_client.cpp"
+  printf '%s\n' "$asker" >"$tree/src/features/a/presentation/dialogs.cpp"
+}
+
 # case <name> <expected: pass|fail> <the opener's body>
 case_() {
   local name=$1 expected=$2 opener=$3
-  local tree="$work/$name"
-  mkdir -p "$tree/src/features/a/presentation" "$tree/src/features/a/data"
-  printf '%s\n' "$store" >"$tree/src/features/a/data/store.cpp"
-  printf '%s\n' "$asker" >"$tree/src/features/a/presentation/dialogs.cpp"
-  printf 'QCoro::Task<> View::act() {\n%s\n}\n' "$opener" >"$tree/src/features/a/presentation/view.cpp"
-  expect_verdict "$name" "$expected" "$tree"
+  tree_ "$name"
+  printf 'QCoro::Task<> View::act() {\n%s\n}\n' "$opener" >"$work/$name/src/features/a/presentation/view.cpp"
+  expect_verdict "$name" "$expected" "$work/$name"
+}
+
+# page <name> <expected: pass|fail> <code of a dialog's page> [its file under src/]
+page() {
+  local name=$1 expected=$2 code=$3 file=${4:-features/a/presentation/page.cpp}
+  tree_ "$name"
+  mkdir -p "$work/$name/src/$(dirname "$file")"
+  printf '%s\n' "$code" >"$work/$name/src/$file"
+  expect_verdict "$name" "$expected" "$work/$name"
 }
 
 case_ typed-answer-written fail '
@@ -55,4 +76,62 @@ case_ written-through-the-editor pass '
         co_return std::nullopt;
     };
     const QVariant name = co_await kit::showEditorUntilSaved(this, builder_, save, {});'
+
+# A dialog's page starting a server write itself: from its builder, from a class the builder makes,
+# from a class taking the route (defined apart or in place), through a helper that writes.
+page builder-writes fail '
+void openIt(QWidget *w) {
+    kit::AppDialogBuilder b = [api = api_](kit::AppDialogRoute &route) {
+        auto *f = new QLineEdit;
+        QObject::connect(f, &QLineEdit::returnPressed, [api, f] { api->postJson(QString(), f->text()); });
+        return f;
+    };
+    kit::showAppDialog(w, b);
+}'
+page built-class-writes fail '
+QWidget *buildIt(kit::AppDialogRoute &route) { return new NamePanel(nullptr); }
+void NamePanel::submit() { store_->save(id_, edit_->text()); }'
+page route-taking-class-writes fail '
+NamePanel::NamePanel(kit::AppDialogRoute &route, QWidget *parent) : QWidget(parent) {}
+void NamePanel::submit() { store_->save(id_, edit_->text()); }'
+page class-in-place-writes fail '
+class NamePanel : public QWidget {
+public:
+    NamePanel(kit::AppDialogRoute &route) {}
+    void submit() { store_->save(id_, edit_->text()); }
+};'
+page writes-through-a-holder fail '
+QWidget *buildIt(kit::AppDialogRoute &route) { return new NamePanel(nullptr); }
+void NamePanel::submit() { holder_->commit(); }'
+page widely-named-write-on-a-service fail '
+QWidget *buildIt(kit::AppDialogRoute &route) { return new NamePanel(nullptr); }
+void NamePanel::submit() { store_->clear(); }'
+# What a page may do: clear its own field, read through the client, write through the editor's
+# save, be a flow that holds its own dismissal; a write in a comment or in kit is no page's.
+page widely-named-call-on-a-widget pass '
+QWidget *buildIt(kit::AppDialogRoute &route) { return new NamePanel(nullptr); }
+void NamePanel::submit() { edit_->clear(); }'
+page reads-through-the-client pass '
+QWidget *buildIt(kit::AppDialogRoute &route) { return new NamePanel(nullptr); }
+void NamePanel::submit() { api_->folders(); }'
+page writes-in-the-editor-save pass '
+QWidget *buildIt(kit::AppDialogRoute &route) { return new NamePanel(nullptr); }
+void NamePanel::submit() {
+    kit::EditorSave save = [store = store_](QVariant value) -> QCoro::Task<std::optional<QString>> {
+        store->save(QString(), value.toString());
+        co_return std::nullopt;
+    };
+}'
+page flow-holding-its-dismissal pass '
+QWidget *buildIt(kit::AppDialogRoute &route) {
+    route.setDismissalCheck([] { return true; });
+    return new AddAccountFlow(nullptr);
+}
+void AddAccountFlow::finish() { store_->save(id_, edit_->text()); }'
+page write-in-a-comment pass '
+QWidget *buildIt(kit::AppDialogRoute &route) { return new NamePanel(nullptr); }
+void NamePanel::submit() { /* store_->save(id_, edit_->text()); */ label_->setText(QString()); }'
+page kit-itself pass '
+QWidget *kitPage(kit::AppDialogRoute &route) { api_->postJson(QString(), QString()); return nullptr; }' \
+  kit/dialogs/editor.cpp
 exit $failed
