@@ -13,14 +13,13 @@ cd "$root"
 
 # Each include as the compiler finds it, "file<TAB>line<TAB>target<TAB>as written": the target is
 # the path under src/ (or from localsuite/), whichever way the include spells it. A quoted name
-# is looked for beside the file first ("../../features/b/x.h" included), then, as every quoted or
-# angled name, in src/, which the build puts on the include path; a name found in neither (a Qt
-# or generated header) is passed on as written.
+# is looked for beside the file first ("../../features/b/x.h" included), then, as every angled
+# name, in src/, which the build puts on the include path (a Qt or generated header found in
+# neither keeps its name, which names no layer).
 includes() {
   python3 - <<'PY'
 import os, re
 directive = re.compile(r'^[ \t]*#[ \t]*include[ \t]*([<"])([^>"]+)[>"]', re.M)
-layers = ("kit", "l10n", "platform_adapter", "auth_session", "core", "features", "app")
 for top in ("src", "localsuite"):
     for folder, dirs, files in os.walk(top):
         dirs.sort()
@@ -36,11 +35,7 @@ for top in ("src", "localsuite"):
                     found = beside
                 else:
                     found = os.path.normpath(os.path.join("src", written))
-                    if not os.path.exists(found) and written.split("/")[0] not in layers:
-                        found = None
-                if found is None:
-                    target = written
-                elif found.startswith("src" + os.sep):
+                if found.startswith("src" + os.sep):
                     target = found[len("src" + os.sep):]
                 else:
                     target = found  # localsuite/..., or outside both
