@@ -33,31 +33,19 @@ GENERIC = {"move", "clear", "setValue", "update", "remove", "insert", "close", "
 SERVICE = re.compile(r"(cubit|repo|repository|holder|service|api|client|store|outbox|queue|gateway|bus"
                      r"|sender|manager|disconnector|controller)_?$", re.I)
 
+# Comments, raw strings, strings and characters (u',' included; a quote after another letter or a
+# digit is a digit separator), in the order the reader meets them.
+LITERAL = re.compile(r"""//[^\n]*|/\*.*?(?:\*/|\Z)|R"([^(\s]*)\(.*?\)\1"|"(?:\\.|[^"\\])*"|"""
+                     r"""(?:\b(?:u8|[uUL])|(?<![^\W_]))'(?:\\.|[^'\\\n])*'""", re.S)
+def blank(m):
+    t = m.group()
+    if not t.startswith(("//", "/*", 'R"')):
+        quote = t.index(t[-1])
+        return t[:quote + 1] + re.sub(r"[^\n]", " ", t[quote + 1:-1]) + t[-1]
+    return re.sub(r"[^\n]", " ", t)
 def strip(text):
     """Comments and string literals blanked, line breaks kept (for line numbers)."""
-    out, i, n = [], 0, len(text)
-    while i < n:
-        c = text[i]
-        if text.startswith("//", i):
-            j = text.find("\n", i)
-            j = n if j < 0 else j
-            out.append(" " * (j - i)); i = j
-        elif text.startswith("/*", i):
-            j = text.find("*/", i + 2)
-            j = n if j < 0 else j + 2
-            out.append(re.sub(r"[^\n]", " ", text[i:j])); i = j
-        elif text.startswith('R"', i) and re.match(r'R"([^(\s]*)\(', text[i:]):
-            m = re.match(r'R"([^(\s]*)\(', text[i:])
-            end = text.find(")" + m.group(1) + '"', i) + len(m.group(1)) + 2
-            out.append(re.sub(r"[^\n]", " ", text[i:end])); i = end
-        elif c == '"' or (c == "'" and not (i > 0 and text[i - 1].isalnum())):
-            j = i + 1
-            while j < n and text[j] != c:
-                j += 2 if text[j] == "\\" else 1
-            out.append(c + " " * (j - i - 1) + c); i = j + 1
-        else:
-            out.append(c); i += 1
-    return "".join(out)
+    return LITERAL.sub(blank, text)
 
 PAIRS = {}
 def pairs(text):
@@ -102,7 +90,12 @@ for folder, _, files in os.walk("src"):
             sources[path] = strip(open(path, encoding="utf-8").read())
 
 definition = re.compile(r"\b(\w+)(::~?\w+)?\s*\(")
+DEFINITIONS = {}
 def definitions(text):
+    if text not in DEFINITIONS:
+        DEFINITIONS[text] = list(find_definitions(text))
+    return DEFINITIONS[text]
+def find_definitions(text):
     """(owner, function, body start, body end) of each function definition: a member defined
     outside its class (owner = the class) or a free function (owner = None)."""
     for m in definition.finditer(text):
@@ -128,9 +121,13 @@ bodies = [(name, without_editor_saves(sources[p][s:e])) for p in sources
           or "presentation" not in p.split(os.sep)]
 bodies += [(name, without_editor_saves(sources[p][s:e])) for p in sources if "presentation" in p.split(os.sep)
            for owner, name, s, e in definitions(sources[p]) if not owner]
+# Each body's calls that would be writes if their name were a writer's.
+def callees(body):
+    return {m.group(2) for m in call.finditer(body) if m.group(2) not in GENERIC or SERVICE.search(m.group(1))}
+bodies = [(name, callees(body)) for name, body in bodies]
 writers = set(SEEDS)
 while True:
-    grown = {name for name, body in bodies if name not in writers and any(writes_in(body, writers))}
+    grown = {name for name, called in bodies if name not in writers and called & writers}
     if not grown:
         break
     writers |= grown

@@ -111,6 +111,10 @@ void NamePanel::submit() { store_->clear(); }'
 page widely-named-call-on-a-widget pass '
 QWidget *buildIt(kit::AppDialogRoute &route) { return new NamePanel(nullptr); }
 void NamePanel::submit() { edit_->clear(); }'
+page widget-call-makes-no-writer pass '
+void Form::wipe() { edit_->clear(); }
+QWidget *buildIt(kit::AppDialogRoute &route) { return new NamePanel(nullptr); }
+void NamePanel::submit() { form_->wipe(); }'
 page reads-through-the-client pass '
 QWidget *buildIt(kit::AppDialogRoute &route) { return new NamePanel(nullptr); }
 void NamePanel::submit() { api_->folders(); }'
