@@ -448,48 +448,74 @@ private Q_SLOTS:
         QVERIFY2(since.elapsed() < 5000, qPrintable(QString::number(since.elapsed())));
     }
 
-    // A notice of the session waiting for its action, then a sign-out, plain or after
-    // "Don't save" for a message being written: the sign-in page comes up with no notice of
-    // the session over it, even a moment later, and what is typed at once goes into its e-mail
-    // field.
-    void signOutLeavesNoNoticeAndGivesTheKeyboard_data()
+    // A notice of the session waiting for its action, then the session ends: a sign-out (from
+    // the account menu or the settings), plain or after "Don't save" for a message being
+    // written, or the server ending it. The sign-in page comes up with no notice of the session
+    // over it, even a moment later, and what is typed at once goes into its e-mail field. The
+    // word that the session expired is that page's: the page after the next session has none.
+    void sessionEndLeavesNoNoticeAndGivesTheKeyboard_data()
     {
-        QTest::addColumn<bool>("throughDontSave");
-        QTest::addColumn<bool>("fromTheSettings");
-        QTest::newRow("plain sign-out") << false << false;
-        QTest::newRow("through Don't save") << true << false;
-        QTest::newRow("plain sign-out from the settings") << false << true;
-        QTest::newRow("through Don't save from the settings") << true << true;
+        QTest::addColumn<QString>("way");
+        QTest::newRow("sign-out") << QStringLiteral("sign-out");
+        QTest::newRow("Don't save, then sign-out") << QStringLiteral("don't save");
+        QTest::newRow("sign-out from the settings") << QStringLiteral("settings");
+        QTest::newRow("Don't save, then sign-out from the settings")
+            << QStringLiteral("settings, don't save");
+        QTest::newRow("session ended by the server") << QStringLiteral("expiry");
     }
-    void signOutLeavesNoNoticeAndGivesTheKeyboard()
+    void sessionEndLeavesNoNoticeAndGivesTheKeyboard()
     {
-        QFETCH(bool, throughDontSave);
-        QFETCH(bool, fromTheSettings);
+        QFETCH(QString, way);
+        const bool expiry = way == QLatin1String("expiry");
+        const bool dontSave = way.endsWith(QLatin1String("don't save"));
         const QString id = depositMessageWithADate(*journey);
         QVERIFY(!id.isEmpty());
         QVERIFY(journey->signIn());
+        QVERIFY(listeningForMail(*journey));
         QVERIFY(createAnEventFromTheDate(id));
-        if (throughDontSave) {
+        if (dontSave) {
             QVERIFY(J::click(QStringLiteral("ribbonComposeButton")));
             QVERIFY(J::waitFor([] { return shownCompose() && shownCompose()->isReady(); }));
             QVERIFY(J::click(QStringLiteral("composeSubjectField")));
             J::type(QStringLiteral("Unsent thoughts"));
         }
 
-        QVERIFY(fromTheSettings ? signOutFromTheSettings() : signOutFromTheAccountMenu());
-        if (throughDontSave) {
+        if (expiry) {
+            QCOMPARE(journey->server().control("POST", QStringLiteral("/__test/auth/revoke"),
+                                               {{QStringLiteral("appTokens"), true},
+                                                {QStringLiteral("refreshTokens"), true}}),
+                     204);
+            QCOMPARE(journey->server().control("POST", QStringLiteral("/__test/auth/expire-access"),
+                                               {{QStringLiteral("closeRealtime"), true}}),
+                     204);
+        } else {
+            QVERIFY(way.startsWith(QLatin1String("settings")) ? signOutFromTheSettings()
+                                                              : signOutFromTheAccountMenu());
+        }
+        if (dontSave) {
             QVERIFY(J::waitFor([] { return J::find(QStringLiteral("discardComposeButton")); }));
             QVERIFY(J::click(QStringLiteral("discardComposeButton")));
         }
-        QVERIFY(J::waitFor([this] { return onSignInPage(*journey); }, 20000));
+        QVERIFY(J::waitFor([this] { return onSignInPage(*journey); }, 70000));
         QVERIFY(J::waitFor([this] { return routesOf(journey->window()).isEmpty(); }));
         QTest::qWait(300);
         QCOMPARE(noticeOnScreen(), QString());
         QVERIFY(!J::find(QStringLiteral("noticeAction")));
+        QCOMPARE(J::findByText(english().loginSessionExpired()) != nullptr, expiry);
 
         J::type(QStringLiteral("next@example.test"));
         QCOMPARE(J::find<QLineEdit>(QStringLiteral("loginEmailField"))->text(),
                  QStringLiteral("next@example.test"));
+
+        if (expiry) {
+            J::press(Qt::Key_A, Qt::ControlModifier);
+            J::press(Qt::Key_Delete);
+            QVERIFY(journey->signIn());
+            QVERIFY(signOutFromTheAccountMenu());
+            QVERIFY(J::waitFor([this] { return onSignInPage(*journey); }, 20000));
+            QTest::qWait(300);
+            QVERIFY(!J::findByText(english().loginSessionExpired()));
+        }
     }
 
     // Signed in, idle: the access token expires on the server and the realtime socket drops,
