@@ -29,6 +29,7 @@ RealtimeHub::RealtimeHub(LocalSuiteServer &server) : QObject(&server), server_(s
         refuseCount_ = 0;
         refuseUntil_ = QDeadlineTimer();
         silent_ = false;
+        resetRefusal();
         connectFrames_.clear();
     });
     connect(&beat_, &QTimer::timeout, this, &RealtimeHub::tick);
@@ -167,9 +168,8 @@ void RealtimeHub::onFrame(Connection *connection, const RealtimeStompFrame &fram
         } catch (const HttpError &e) {
             const QString code
                 = e.response().errorBody.value_or(QJsonObject()).value(QStringLiteral("error")).toString();
-            sendError(connection,
-                      code == QLatin1String("token_expired") ? code : QStringLiteral("invalid_token"),
-                      QStringLiteral("The bearer was refused"));
+            refuseBearer(connection,
+                         code == QLatin1String("token_expired") ? code : QStringLiteral("invalid_token"));
             return;
         }
         connection->connected = true;
@@ -211,14 +211,33 @@ void RealtimeHub::sendFrame(Connection *connection, const RealtimeStompFrame &fr
     connection->socket->sendTextMessage(QString::fromUtf8(writeStompFrame(frame)));
 }
 
-void RealtimeHub::sendError(Connection *connection, const QString &message, const QString &text)
+void RealtimeHub::sendError(Connection *connection, const std::optional<QString> &message, const QString &text)
 {
-    sendFrame(connection, RealtimeStompFrame{QStringLiteral("ERROR"),
-                                             {{QStringLiteral("message"), message},
-                                              {QStringLiteral("content-type"), QStringLiteral("text/plain")}},
-                                             text.toUtf8()});
+    RealtimeStompFrame error{QStringLiteral("ERROR"),
+                             {{QStringLiteral("content-type"), QStringLiteral("text/plain")}},
+                             text.toUtf8()};
+    if (message)
+        error.headers.prepend({QStringLiteral("message"), *message});
+    sendFrame(connection, error);
     if (connection->socket)
         connection->socket->close();
+}
+
+void RealtimeHub::refuseBearer(Connection *connection, const QString &ownCode)
+{
+    if (closeOnRefusal_) {
+        if (connection->socket)
+            connection->socket->close(QWebSocketProtocol::CloseCodePolicyViolated);
+        return;
+    }
+    sendError(connection, refusalMessage_.value_or(std::optional<QString>(ownCode)),
+              QStringLiteral("The bearer was refused"));
+}
+
+void RealtimeHub::resetRefusal()
+{
+    refusalMessage_.reset();
+    closeOnRefusal_ = false;
 }
 
 void RealtimeHub::drop(const QString &how, const QString &message)

@@ -1,7 +1,7 @@
 // The realtime endpoint "/ws/mail": STOMP over WebSocket on the server's own port.
 // CONNECT is checked like a REST bearer; the user's events go as MESSAGE frames to every
 // subscription of "/user/queue/mail". The test controls drop connections, refuse new ones,
-// silence the heart-beats and push raw frames.
+// word or close a bearer's refusal otherwise, silence the heart-beats and push raw frames.
 #pragma once
 
 #include "realtime_stomp.h"
@@ -13,6 +13,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+
+#include <optional>
 
 class QWebSocket;
 
@@ -59,6 +61,15 @@ public:
     // CONNECT with ERROR, "ignore" never answers CONNECT. With forMs, every attempt fails
     // until that much time has passed.
     void refuse(int count, const QString &how, int forMs = 0);
+    // How a CONNECT whose bearer is refused is answered, to play servers that word it
+    // otherwise: the ERROR frame's "message" header is `message` (no such header when absent),
+    // or, with closeOnRefusal, the socket is closed without a frame. The server's own answer
+    // is an ERROR "token_expired" or "invalid_token": useOwnRefusalMessage() gives its words
+    // back, resetRefusal() the whole answer.
+    void setRefusalMessage(std::optional<QString> message) { refusalMessage_ = std::move(message); }
+    void useOwnRefusalMessage() { refusalMessage_.reset(); }
+    void setCloseOnRefusal(bool on) { closeOnRefusal_ = on; }
+    void resetRefusal();
     // No server heart-beats (a silent peer).
     void setSilent(bool on) { silent_ = on; }
     // Heart-beat period offered in CONNECTED and used for sending; a connection silent for
@@ -77,7 +88,9 @@ private:
     void onBytes(Connection *connection, const QByteArray &bytes);
     void onFrame(Connection *connection, const RealtimeStompFrame &frame);
     void sendFrame(Connection *connection, const RealtimeStompFrame &frame);
-    void sendError(Connection *connection, const QString &message, const QString &text);
+    // An absent message sends the ERROR frame without a "message" header.
+    void sendError(Connection *connection, const std::optional<QString> &message, const QString &text);
+    void refuseBearer(Connection *connection, const QString &ownCode);
     void closeAll();
     void forget(Connection *connection);
     void tick();
@@ -90,6 +103,9 @@ private:
     QTimer beat_;
     int heartBeatMs_ = 15000;
     bool silent_ = false;
+    // Set: the refusal's "message" header replaced by this one (itself absent: none at all).
+    std::optional<std::optional<QString>> refusalMessage_;
+    bool closeOnRefusal_ = false;
     int refuseCount_ = 0;
     QString refuseHow_;
     QDeadlineTimer refuseUntil_;

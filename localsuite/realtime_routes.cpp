@@ -41,6 +41,28 @@ void registerRealtimeRoutes(LocalSuiteServer &server)
             return Response::noContent();
         },
         control);
+    // {"message":"Access refused"} or {"message":null} (no header); {} gives back the
+    // server's own words.
+    server.route(
+        QStringLiteral("POST"), QStringLiteral("/__test/realtime/refusal-message"),
+        [hub](Request &request) {
+            const JsonBody body = request.json();
+            if (!body.object().contains(QStringLiteral("message")))
+                hub->useOwnRefusalMessage();
+            else if (!body.has(QStringLiteral("message")))
+                hub->setRefusalMessage(std::nullopt);
+            else
+                hub->setRefusalMessage(body.string(QStringLiteral("message")));
+            return Response::noContent();
+        },
+        control);
+    server.route(
+        QStringLiteral("POST"), QStringLiteral("/__test/realtime/close-on-refusal"),
+        [hub](Request &request) {
+            hub->setCloseOnRefusal(request.json().boolean(QStringLiteral("on")));
+            return Response::noContent();
+        },
+        control);
     server.route(
         QStringLiteral("POST"), QStringLiteral("/__test/realtime/silence"),
         [hub](Request &request) {

@@ -107,8 +107,15 @@ RezadazedApp::RezadazedApp(QWidget *parent) : QWidget(parent)
     // one begins, so the user who signs in gets their own theme and language at once.
     connect(session_.get(), &SessionCubit::sessionBegan, this,
             [settings = userSettings_] { kit::startDetached(settings->load(), lcRezadazedApp()); });
-    if (auto events = kit::diOrNull<AuthEvents>())
+    if (auto events = kit::diOrNull<AuthEvents>()) {
         connect(events.get(), &AuthEvents::policyDenied, session_.get(), &SessionCubit::renewalPolicyDenied);
+        // The word that the session expired explains the sign-in page it brought; a late caller
+        // of the ended session telling it again must not reach the next person's sign-in page.
+        connect(session_.get(), &SessionCubit::sessionBegan, this, [weak = std::weak_ptr<AuthEvents>(events)] {
+            if (auto alive = weak.lock())
+                alive->takeExpiredFlag();
+        });
+    }
     // The folder list is asked for as the session begins, beside the welcome check: the mail
     // window then finds it, and asks for its first page, before its widgets are built.
     connect(session_.get(), &SessionCubit::sessionBegan, this, &preloadFolderList);
@@ -167,6 +174,8 @@ void RezadazedApp::followPage(QWidget *page)
     // read, a report being typed). Whoever could be asked was asked before a sign-out.
     kit::AppDialogRoute::closeAll(window());
     WindowPage::closeAll(window());
+    // Nor any of its notices, whether on screen or still to come from a task that outlived them.
+    NoticeHost::retireAllIn(window());
 }
 
 bool RezadazedApp::sessionPagesLinger() const

@@ -106,6 +106,9 @@ QCoro::Task<> MailStompClient::close()
     ++reconnectPlan_;
     reconnectTimer_.stop();
     dropConnection();
+    // The next open() starts a session of its own: its first refusal is renewed again.
+    refusedToken_.reset();
+    renewedSinceConnected_ = false;
     emitState(MailStompConnectionState::offline);
     co_return;
 }
@@ -117,6 +120,7 @@ void MailStompClient::onConnect(quint64 generation)
     emitState(MailStompConnectionState::connected);
     attempt_ = 0;
     refusedToken_.reset();
+    renewedSinceConnected_ = false;
     serverSubscriptions_.clear();
     for (auto it = streams_.cbegin(); it != streams_.cend(); ++it)
         subscribeBackend(it.key());
@@ -127,6 +131,10 @@ void MailStompClient::onEnded(quint64 generation, kit::StompClient::End reason, 
 {
     if (generation != generation_)
         return;
+    // An end between our CONNECT and the server's answer is the server turning that CONNECT's
+    // token down, whatever it says (or when it says nothing and just closes).
+    const bool connectUnanswered = connection_->hasSentConnect()
+                                   && state_ != MailStompConnectionState::connected;
     // The session is over: forget it before anything else can touch it.
     connection_->deleteLater();
     connection_ = nullptr;
@@ -139,7 +147,7 @@ void MailStompClient::onEnded(quint64 generation, kit::StompClient::End reason, 
             << QStringLiteral("Frame ERROR STOMP (")
                    + frame.header(QStringLiteral("message")).value_or(QStringLiteral("sans motif"))
                    + QStringLiteral(") \u2014 reconnexion");
-        if (refusesToken(frame))
+        if (connectUnanswered || refusesToken(frame))
             refusedToken_ = token_;
         break;
     case kit::StompClient::End::socketClosed:
@@ -148,8 +156,15 @@ void MailStompClient::onEnded(quint64 generation, kit::StompClient::End reason, 
         qCWarning(lcMailStompClient).noquote() << QStringLiteral("Socket fermee (etat=")
                                                       + connectionStateName(state_)
                                                       + QStringLiteral(") \u2014 reconnexion");
+        if (connectUnanswered)
+            refusedToken_ = token_;
         break;
     case kit::StompClient::End::socketError:
+        // A server that drops the TCP connection without a WebSocket close ends here.
+        qCWarning(lcMailStompClient).noquote() << QStringLiteral("WebSocket/STOMP erreur : ") + detail;
+        if (connectUnanswered)
+            refusedToken_ = token_;
+        break;
     case kit::StompClient::End::connectTimeout:
     case kit::StompClient::End::silentPeer:
     case kit::StompClient::End::protocolError:
@@ -218,14 +233,22 @@ QCoro::Task<> MailStompClient::reconnect(quint64 plan)
     try {
         if (tokenProvider_) {
             TokenProvider provider = tokenProvider_;
-            const std::optional<QString> fresh = co_await provider(refusedToken_);
+            // One renewal per refusal: a token the server refuses right after a renewal is not
+            // renewed again before a CONNECTED (a server that refuses every CONNECT would
+            // otherwise cost a renewal at each step of the backoff).
+            const std::optional<QString> refused = renewedSinceConnected_ ? std::nullopt : refusedToken_;
+            const std::optional<QString> fresh = co_await provider(refused);
             if (!self || stopped_ || plan != reconnectPlan_)
                 co_return;
             if (fresh && !fresh->isEmpty())
                 token_ = *fresh;
+            if (refused && token_ != *refused)
+                renewedSinceConnected_ = true;
         }
-        // The server would only refuse it again, and a refused token must not keep knocking.
-        if (refusedToken_ && token_ == *refusedToken_)
+        // Nothing replaced the refused token: the server would only refuse it again, and a
+        // dead token must not keep knocking. A renewed token the server refused keeps
+        // knocking along the backoff, since its refusal may not have been about it.
+        if (refusedToken_ && token_ == *refusedToken_ && !renewedSinceConnected_)
             throw std::runtime_error("jeton refuse par le serveur, aucun jeton renouvele");
         if (!url_.isEmpty() && !token_.isEmpty())
             co_await open(token_, url_, WhenOpen::replace);

@@ -25,10 +25,12 @@ class MailStompClient : public QObject {
     Q_OBJECT
 public:
     // Gives the access token to connect with, or nothing. `refused` is the token the server
-    // has just turned down (an ERROR frame saying it expired or is invalid), if any.
+    // has just turned down, if any, and not yet renewed since the last CONNECTED.
     using TokenProvider = std::function<QCoro::Task<std::optional<QString>>(std::optional<QString> refused)>;
 
-    // ERROR "message" values by which the server says it no longer takes the token.
+    // ERROR "message" values by which the server says, on a connection it had let in, that it
+    // no longer takes the token. Before CONNECTED, any ERROR or close is a refusal of the
+    // token, whatever its words (servers word it in many ways, or not at all).
     static bool refusesToken(const kit::StompFrame &error);
 
     static constexpr std::chrono::milliseconds kHeartBeat{15000};
@@ -94,7 +96,12 @@ private:
     QTimer reconnectTimer_;
     QString url_;
     QString token_;
-    // The token the server refused on the last connection: never sent again.
+    // The token the server refused on the last connection: never sent again unless the
+    // renewal it led to was refused as well.
     std::optional<QString> refusedToken_;
+    // A refusal has already been answered with another token since the last CONNECTED: a
+    // server that turns that one down too gets it again along the backoff, and no renewal
+    // more, until it lets a connection in.
+    bool renewedSinceConnected_ = false;
     TokenProvider tokenProvider_;
 };

@@ -55,8 +55,9 @@ NoticeHost::NoticeHost(QWidget *target) : QWidget(target), name_(kHostName)
 NoticeHost *NoticeHost::nearest(const QWidget *widget)
 {
     for (const QObject *o = widget; o; o = o->parent())
-        if (auto *host = o->findChild<NoticeHost *>(QString(), Qt::FindDirectChildrenOnly))
-            return host;
+        for (auto *host : o->findChildren<NoticeHost *>(QString(), Qt::FindDirectChildrenOnly))
+            if (!host->retired_)
+                return host;
     return nullptr;
 }
 
@@ -75,11 +76,20 @@ NoticeHost *NoticeHost::ofWindow(QWidget *widget)
     return host;
 }
 
-void NoticeHost::showNotice(Notice notice)
+void NoticeHost::retireAllIn(QWidget *window)
 {
-    queue_.push_back(std::move(notice));
-    if (!current_)
-        showNext();
+    if (!window)
+        return;
+    for (NoticeHost *host : window->findChildren<NoticeHost *>()) {
+        if (host->retired_)
+            continue;
+        host->hideCurrent();
+        host->retired_ = true;
+        // No longer found by ofWindow() or nearest() while it waits to be deleted.
+        host->name_ = QStringLiteral("retiredNoticeHost");
+        host->setObjectName(host->name_);
+        host->deleteLater();
+    }
 }
 
 void NoticeHost::hideCurrent()
@@ -88,21 +98,19 @@ void NoticeHost::hideCurrent()
     current_.reset();
     hide();
     setObjectName(name_);
-    showNext();
 }
 
 void NoticeHost::clear()
 {
-    queue_.clear();
     hideCurrent();
 }
 
-void NoticeHost::showNext()
+void NoticeHost::showNotice(Notice notice)
 {
-    if (queue_.empty())
+    if (retired_)
         return;
-    current_ = std::move(queue_.front());
-    queue_.pop_front();
+    timer_->stop();
+    current_ = std::move(notice);
     setObjectName(current_->key.isEmpty() ? name_ : current_->key);
     // Notices name files, folders and people, and carry the server's own error texts.
     text_->setText(kit::withoutBidiControls(current_->text));

@@ -1,6 +1,8 @@
 // Shows notices (floating snack bars) at the bottom of the widget it is installed over,
-// one at a time, the others waiting their turn. A window gets its own host on first use;
-// a view that wants notices of its own (a dialog page) installs one over itself.
+// one at a time: a notice shows when it is made, and the one on screen gives way to it, even
+// one that waits for its action (nothing ever waits behind another notice). A window gets its
+// own host on first use; a view that wants notices of its own (a dialog page) installs one
+// over itself.
 #pragma once
 
 #include "core/widgets/notice.h"
@@ -8,7 +10,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <deque>
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -30,16 +32,23 @@ public:
     // The host of `widget`'s window, installed there on first use.
     static NoticeHost *ofWindow(QWidget *widget);
 
-    // Shows `notice` now, or after those already waiting.
+    // Ends every notice of `window` and of the views in it for good: their hosts hide and go,
+    // and a notice sent later to one of them (by a task that outlived its view) is dropped.
+    // Notices made afterwards show on hosts made afresh. Used when what the notices were
+    // about has ended (the session).
+    static void retireAllIn(QWidget *window);
+
+    // Shows `notice` now, in place of the one on screen.
     void showNotice(Notice notice);
-    // Hides the notice on screen; the next waiting one follows.
+    // Hides the notice on screen.
     void hideCurrent();
-    // Hides the notice on screen and drops those waiting.
+    // Hides the notice on screen.
     void clear();
 
     bool isShowingNotice() const { return current_.has_value(); }
     QString currentText() const { return current_ ? current_->text : QString(); }
-    int waitingCount() const { return int(queue_.size()); }
+    // Notices never wait: always 0.
+    int waitingCount() const { return 0; }
 
 Q_SIGNALS:
     void noticeShown(const QString &text);
@@ -49,11 +58,10 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void showNext();
     void place();
 
     QString name_; // the object name while no keyed notice shows
-    std::deque<Notice> queue_;
+    bool retired_ = false;
     std::optional<Notice> current_;
     QLabel *text_;
     QPushButton *action_;

@@ -89,6 +89,7 @@ void StompClient::onOpen()
     for (const auto &[name, value] : config_.connectHeaders)
         connect.addHeader(name, value);
     send(connect);
+    connectSent_ = true;
 }
 
 void StompClient::onBytes(const QByteArray &bytes)

@@ -46,6 +46,8 @@ public:
     // follows.
     void deactivate();
     bool isConnected() const { return connected_; }
+    // CONNECT has gone out on the socket (whether or not CONNECTED came back).
+    bool hasSentConnect() const { return connectSent_; }
 
     // Subscribes and returns the subscription id; needs a connected session.
     QString subscribe(const QString &destination);
@@ -73,6 +75,7 @@ private:
     QTimer sendBeat_;
     QTimer watchBeat_;
     bool connected_ = false;
+    bool connectSent_ = false;
     bool finished_ = false;
     int nextSubscription_ = 0;
 };

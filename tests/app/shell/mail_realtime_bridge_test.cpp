@@ -109,8 +109,9 @@ void MailRealtimeBridgeTest::oneNoticeAndOneRefreshPerBurst()
     // The next burst has a notice of its own.
     f.send(deposited(QStringLiteral("acc-1"), QStringLiteral("later@example.test")));
     QVERIFY(f.waitRefresh());
-    QCOMPARE(f.notices.size(), 1); // the first is still on screen: the host queues the second
-    QCOMPARE(f.host->waitingCount(), 1);
+    // Shown at once, in place of the first still on screen.
+    QCOMPARE(f.notices.size(), 2);
+    QCOMPARE(f.host->currentText(), QStringLiteral("Nouveau message de later@example.test — Hello"));
     QCOMPARE(bus.count(), 2);
 }
 

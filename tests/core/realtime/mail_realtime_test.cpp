@@ -90,6 +90,9 @@ private Q_SLOTS:
     void refusedTokenIsRenewedBeforeTheNextConnect_data();
     void refusedTokenIsRenewedBeforeTheNextConnect();
     void startWithATokenPastItsExpiry();
+    void refusalShapes_data();
+    void refusalShapes();
+    void renewedTokenRefusedAgainIsNotRenewedAgain();
 
 private:
     void build(MailStompClient::TokenProvider provider = {});
@@ -97,6 +100,7 @@ private:
     // A stored access token and the refresh token that renews it.
     QString writeSession();
     int renewalRequests() const;
+    QStringList bearers() const;
     RealtimeHub *hub() { return RealtimeHub::of(server_->server()); }
     bool waitState(MailStompConnectionState state, int timeoutMs = 5000)
     {
@@ -182,6 +186,14 @@ int MailRealtimeTest::renewalRequests() const
     for (const auto &r : server_->requests())
         n += r.method == "POST" && r.path == QLatin1String(RefreshCoordinator::kRefreshPath);
     return n;
+}
+
+QStringList MailRealtimeTest::bearers() const
+{
+    QStringList out;
+    for (const auto &frame : RealtimeHub::of(server_->server())->connectFrames())
+        out << header(frame, QStringLiteral("Authorization")).remove(QStringLiteral("Bearer "));
+    return out;
 }
 
 void MailRealtimeTest::cleanup()
@@ -693,6 +705,121 @@ void MailRealtimeTest::startWithATokenPastItsExpiry()
     const QString sent = header(hub()->connectFrames().first(), QStringLiteral("Authorization"));
     QVERIFY(sent != QStringLiteral("Bearer ") + stale);
     QCOMPARE(sent, QStringLiteral("Bearer ") + awaitResult(tokens_->readAccessToken()).value_or(QString()));
+}
+
+// However the server turns a token down before CONNECTED (its words, none, or a close), the
+// next attempt renews that token once and connects with the renewal; the backoff goes on.
+// After CONNECTED an ERROR renews only when its words say the token is dead.
+void MailRealtimeTest::refusalShapes_data()
+{
+    QTest::addColumn<QString>("shape"); // "error", "bare error" (no message header), "close",
+                                        // or "error after connected"
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("renewals");
+
+    for (const char *words : {"unauthorized: bad or expired bearer token", "Access refused", "401",
+                              "Bad CONNECT", "token_expired"})
+        QTest::newRow(words) << "error" << QString::fromUtf8(words) << 1;
+    QTest::newRow("no message header") << "bare error" << QString() << 1;
+    QTest::newRow("closed after CONNECT") << "close" << QString() << 1;
+    QTest::newRow("ERROR after CONNECTED, going away") << "error after connected"
+                                                       << "going_away" << 0;
+    QTest::newRow("ERROR after CONNECTED, Access refused") << "error after connected"
+                                                           << "Access refused" << 0;
+    QTest::newRow("ERROR after CONNECTED, token expired") << "error after connected"
+                                                          << "token_expired" << 1;
+}
+
+void MailRealtimeTest::refusalShapes()
+{
+    QFETCH(QString, shape);
+    QFETCH(QString, message);
+    QFETCH(int, renewals);
+
+    const QString first = writeSession();
+    build();
+    QCoro::waitFor(service_->start());
+    QVERIFY(waitState(MailStompConnectionState::connected));
+
+    if (shape == QLatin1String("error after connected")) {
+        // The token still holds on the server: only the frame's words can say otherwise.
+        hub()->drop(QStringLiteral("error"), message);
+    } else {
+        if (shape == QLatin1String("close"))
+            hub()->setCloseOnRefusal(true);
+        else if (shape == QLatin1String("bare error"))
+            hub()->setRefusalMessage(std::nullopt);
+        else if (message != QLatin1String("token_expired"))
+            hub()->setRefusalMessage(message);
+        server_->server().auth().expireAccessTokens();
+        hub()->drop(QStringLiteral("close"));
+    }
+
+    const bool afterConnected = shape == QLatin1String("error after connected");
+    // The first CONNECT, then the refused one unless the server had let the first in, then one
+    // that the server lets in.
+    const qsizetype connects = afterConnected ? 2 : 3;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return hub()->connectFrames().size() >= connects
+                   && client_->state() == MailStompConnectionState::connected;
+        },
+        10000));
+    QTest::qWait(100);
+    QCOMPARE(renewalRequests(), renewals);
+    const std::optional<QString> now = awaitResult(tokens_->readAccessToken());
+    QVERIFY(now);
+    QStringList expected{first, first};
+    if (afterConnected)
+        expected = QStringList{first, *now};
+    else
+        expected << *now;
+    QCOMPARE(bearers(), expected);
+    QCOMPARE(*now != first, renewals == 1);
+    // The refusal counted as a failure of the backoff: the drop waited 1 s, the refusal 2 s.
+    const QList<std::chrono::milliseconds> delays = afterConnected ? QList<std::chrono::milliseconds>{1s}
+                                                                   : QList<std::chrono::milliseconds>{1s, 2s};
+    QCOMPARE(probe_->delays, delays);
+}
+
+// A server that turns the renewed token down as well (for reasons of its own) is not asked for
+// another renewal: the renewed token waits its turn along the backoff until it is let in. The
+// CONNECTED that follows makes the next refusal renew again.
+void MailRealtimeTest::renewedTokenRefusedAgainIsNotRenewedAgain()
+{
+    const QString first = writeSession();
+    build();
+    QCoro::waitFor(service_->start());
+    QVERIFY(waitState(MailStompConnectionState::connected));
+
+    hub()->setRefusalMessage(QStringLiteral("Access refused"));
+    hub()->refuse(3, QStringLiteral("error"));
+    hub()->drop(QStringLiteral("close"));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return hub()->connectFrames().size() == 5
+                   && client_->state() == MailStompConnectionState::connected;
+        },
+        10000));
+    const QString second = awaitResult(tokens_->readAccessToken()).value_or(QString());
+    QVERIFY(!second.isEmpty() && second != first);
+    QCOMPARE(renewalRequests(), 1);
+    QCOMPARE(bearers(), (QStringList{first, first, second, second, second}));
+    QCOMPARE(probe_->delays, (QList<std::chrono::milliseconds>{1s, 2s, 4s, 8s}));
+
+    server_->server().auth().expireAccessTokens();
+    hub()->drop(QStringLiteral("close"));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return hub()->connectFrames().size() == 7
+                   && client_->state() == MailStompConnectionState::connected;
+        },
+        10000));
+    const QString third = awaitResult(tokens_->readAccessToken()).value_or(QString());
+    QCOMPARE(renewalRequests(), 2);
+    QCOMPARE(bearers().mid(5), (QStringList{second, third}));
+    QVERIFY(third != second);
+    QCOMPARE(probe_->delays.mid(4), (QList<std::chrono::milliseconds>{1s, 2s}));
 }
 
 RZ_TEST_CLASS(MailRealtimeTest)

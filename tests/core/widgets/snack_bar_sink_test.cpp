@@ -54,10 +54,10 @@ private Q_SLOTS:
         plain.text = QStringLiteral("Enregistré");
         plain.persistent = true;
         host->showNotice(keyed);
-        host->showNotice(plain);
         QCOMPARE(window_->findChild<NoticeHost *>(QStringLiteral("newMailSnackBar")), host);
         QCOMPARE(NoticeHost::ofWindow(content_), host);
-        QTRY_COMPARE(host->currentText(), QStringLiteral("Enregistré"));
+        host->showNotice(plain);
+        QCOMPARE(host->currentText(), QStringLiteral("Enregistré"));
         QVERIFY(!window_->findChild<NoticeHost *>(QStringLiteral("newMailSnackBar")));
         QCOMPARE(NoticeHost::ofWindow(content_), host);
         QCOMPARE(window_->findChildren<NoticeHost *>().size(), 1);
@@ -106,36 +106,82 @@ private Q_SLOTS:
         }
     }
 
-    // One notice at a time: the next waits its turn, a timed notice leaves by itself, an
-    // action runs and hides its notice.
-    void noticesTakeTurns()
+    // A notice shows when it is made: the one on screen gives way, even one waiting for its
+    // action, and nothing comes back once the newest has gone. An action runs and hides its
+    // notice.
+    void newestNoticeShowsAtOnce()
     {
         NoticeHost host(content_);
         QSignalSpy shown(&host, &NoticeHost::noticeShown);
-        Notice first;
-        first.text = QStringLiteral("Premier");
-        first.durationMs = 60;
-        Notice second;
-        second.text = QStringLiteral("Second");
-        second.persistent = true;
-        bool undone = false;
-        second.actionLabel = QStringLiteral("Annuler");
-        second.action = [&undone] { undone = true; };
-        host.showNotice(first);
-        host.showNotice(second);
-        QCOMPARE(host.currentText(), QStringLiteral("Premier"));
-        QCOMPARE(host.waitingCount(), 1);
-        QTRY_COMPARE(host.currentText(), QStringLiteral("Second"));
-        QCOMPARE(shown.size(), 2);
+        Notice timed;
+        timed.text = QStringLiteral("Premier");
+        Notice waiting;
+        waiting.text = QStringLiteral("Événement créé");
+        waiting.persistent = true;
+        bool viewed = false;
+        waiting.actionLabel = QStringLiteral("Voir");
+        waiting.action = [&viewed] { viewed = true; };
+        Notice later;
+        later.text = QStringLiteral("Ajouté aux favoris");
+        later.durationMs = 60;
+
+        host.showNotice(timed);
+        host.showNotice(waiting);
+        QCOMPARE(host.currentText(), QStringLiteral("Événement créé"));
         auto *action = host.findChild<QPushButton *>(QStringLiteral("noticeAction"));
         QVERIFY(action->isVisible());
-        QCOMPARE(action->text(), QStringLiteral("Annuler"));
-        QTest::qWait(120); // persistent: still there
-        QCOMPARE(host.currentText(), QStringLiteral("Second"));
-        action->click();
-        QVERIFY(undone);
+        QCOMPARE(action->text(), QStringLiteral("Voir"));
+        QTest::qWait(Notice::kDefaultDurationMs / 40); // persistent: still there
+        QCOMPARE(host.currentText(), QStringLiteral("Événement créé"));
+
+        host.showNotice(later);
+        QCOMPARE(host.currentText(), QStringLiteral("Ajouté aux favoris"));
+        QVERIFY(action->isHidden());
+        QCOMPARE(shown.size(), 3);
+        QTRY_VERIFY(!host.isShowingNotice());
+        QTest::qWait(100);
         QVERIFY(!host.isShowingNotice());
         QVERIFY(host.isHidden());
+        QCOMPARE(shown.size(), 3);
+        QVERIFY(!viewed);
+
+        host.showNotice(waiting);
+        action->click();
+        QVERIFY(viewed);
+        QVERIFY(!host.isShowingNotice());
+        QVERIFY(host.isHidden());
+    }
+
+    // Retired with what they were about, the window's hosts (its own and a view's) hide and
+    // go; a sink or a task that kept one delivers nothing, and a notice made afterwards shows
+    // on a host made afresh.
+    void retiredHostsDropLaterNotices()
+    {
+        auto *view = new QWidget(content_);
+        view->setGeometry(content_->rect());
+        view->show();
+        QPointer<NoticeHost> own = new NoticeHost(view);
+        QPointer<NoticeHost> window = NoticeHost::ofWindow(view);
+        Notice waiting;
+        waiting.text = QStringLiteral("Événement créé");
+        waiting.persistent = true;
+        window->showNotice(waiting);
+        own->showNotice(waiting);
+        const SnackBarSink sink = SnackBarSink::of(view);
+
+        NoticeHost::retireAllIn(window_.get());
+        QVERIFY(window && window->isHidden() && own && own->isHidden());
+        sink.show(QStringLiteral("En retard"));
+        window->showNotice(waiting);
+        QVERIFY(!window->isShowingNotice() && !own->isShowingNotice());
+        QVERIFY(NoticeHost::nearest(view) != own);
+        NoticeHost *fresh = NoticeHost::ofWindow(view);
+        QVERIFY(fresh != window);
+        QTRY_VERIFY(!window && !own);
+        QCOMPARE(NoticeHost::nearest(view), fresh);
+        QVERIFY(!fresh->isShowingNotice());
+        fresh->showNotice(waiting);
+        QCOMPARE(fresh->currentText(), QStringLiteral("Événement créé"));
     }
 
     void noticeSitsAtTheBottomOfItsTarget()

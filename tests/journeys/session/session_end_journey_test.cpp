@@ -1,9 +1,12 @@
 // What a session leaves on screen when it ends: nothing. A renewal the server refuses while an
 // editor or a page over the whole window is open brings the sign-in page with no dialog or page
 // of the former session over it; a sign-out with a message being written asks the question
-// closing that message asks, and a Cancel keeps the session and the message. And how an idle
-// window outlives its access token: the realtime connection renews it by itself, or, when the
-// server refuses, ends the session as any other refusal does.
+// closing that message asks, and a Cancel keeps the session and the message; whichever way the
+// session ends, none of its notices stays and the sign-in page's e-mail field has the keyboard.
+// A notice waiting for its action holds no later notice back. And how an idle window outlives
+// its access token: the realtime connection renews it by itself, whatever words the server
+// refuses the old one with, or, when the server refuses the renewal, ends the session as any
+// other refusal does.
 #include "../shell/shell_journey_support.h"
 #include "app/rezadazed_app.h"
 #include "core/auth/secure_token_storage.h"
@@ -19,6 +22,7 @@
 #include "support/journey_harness.h"
 #include "support/test_group.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -26,6 +30,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBrowser>
 #include <QtTest>
 
 namespace {
@@ -202,6 +207,61 @@ bool deposit(JourneyHarness &journey, const QString &subject)
     return !journey.deposit(body).isEmpty();
 }
 
+// A message naming a date, put in the inbox before the window opens (no notice of its own).
+QString depositMessageWithADate(JourneyHarness &journey)
+{
+    return journey.deposit(
+        {{QStringLiteral("accountId"), QStringLiteral("acc-1")},
+         {QStringLiteral("fromAddress"), QStringLiteral("chef@chantier.example")},
+         {QStringLiteral("subject"), QStringLiteral("Visite")},
+         {QStringLiteral("bodyText"), QStringLiteral("Rendez-vous le 12 mars 2030 à 14h30 sur place.")}});
+}
+
+bool clickMessageRow(const QString &id)
+{
+    auto *view = J::find<MessageRowsView>(QStringLiteral("messageRows"));
+    const int row = view ? view->listModel()->rowOfMessage(id) : -1;
+    if (row < 0)
+        return false;
+    view->scrollTo(view->listModel()->index(row));
+    const QRect r = view->rowRect(row);
+    return J::click(view->viewport(), {}, QPoint(r.left() + 120, r.bottom() - 8));
+}
+
+bool clickDateIn(const QString &text)
+{
+    QWidget *body = J::find(QStringLiteral("messageBody"));
+    auto *browser = body ? body->findChild<QTextBrowser *>() : nullptr;
+    if (!browser || !browser->isVisible())
+        return false;
+    const QTextCursor found = browser->document()->find(text);
+    if (found.isNull())
+        return false;
+    QTextCursor inside(browser->document());
+    inside.setPosition(found.selectionStart() + 2);
+    return J::click(browser->viewport(), {}, browser->cursorRect(inside).center());
+}
+
+// The notice shown at the bottom of the window, if any.
+QString noticeOnScreen()
+{
+    auto *text = J::find<QLabel>(QStringLiteral("noticeText"));
+    return text ? text->text() : QString();
+}
+
+// The message's date, its sheet, Create: the notice "Event created: … View" comes up and waits
+// for its action.
+bool createAnEventFromTheDate(const QString &messageId)
+{
+    return J::waitFor([&messageId] { return clickMessageRow(messageId); })
+           && J::waitFor([] { return clickDateIn(QStringLiteral("12 mars 2030")); })
+           && J::waitFor([] { return J::find(QStringLiteral("dateEventSheetCreate")); })
+           && J::click(QStringLiteral("dateEventSheetCreate")) && J::waitFor([] {
+                  return noticeOnScreen().startsWith(QLatin1String("Event created"))
+                         && J::find(QStringLiteral("noticeAction"));
+              });
+}
+
 } // namespace
 
 class SessionEndJourneyTest : public QObject {
@@ -369,6 +429,95 @@ private Q_SLOTS:
         QVERIFY(J::waitFor([this] { return routesOf(journey->window()).isEmpty(); }));
     }
 
+    // An event made from a message's date leaves its notice waiting for "View"; mail that
+    // arrives meanwhile has its notice on screen at once, in place of the waiting one.
+    void laterNoticeShowsWhileAnActionNoticeWaits()
+    {
+        const QString id = depositMessageWithADate(*journey);
+        QVERIFY(!id.isEmpty());
+        QVERIFY(journey->signIn());
+        QVERIFY(listeningForMail(*journey));
+        QVERIFY(createAnEventFromTheDate(id));
+
+        QElapsedTimer since;
+        since.start();
+        QVERIFY(deposit(*journey, QStringLiteral("Arrived after the event")));
+        QVERIFY(J::waitFor([] { return J::find(QStringLiteral("newMailSnackBar")); }, 5000));
+        QVERIFY(noticeOnScreen().endsWith(QLatin1String("Arrived after the event")));
+        QVERIFY(!J::find(QStringLiteral("noticeAction")));
+        QVERIFY2(since.elapsed() < 5000, qPrintable(QString::number(since.elapsed())));
+    }
+
+    // A notice of the session waiting for its action, then the session ends: a sign-out (from
+    // the account menu or the settings), plain or after "Don't save" for a message being
+    // written, or the server ending it. The sign-in page comes up with no notice of the session
+    // over it, even a moment later, and what is typed at once goes into its e-mail field. The
+    // word that the session expired is that page's: the page after the next session has none.
+    void sessionEndLeavesNoNoticeAndGivesTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("sign-out") << QStringLiteral("sign-out");
+        QTest::newRow("Don't save, then sign-out") << QStringLiteral("don't save");
+        QTest::newRow("sign-out from the settings") << QStringLiteral("settings");
+        QTest::newRow("Don't save, then sign-out from the settings")
+            << QStringLiteral("settings, don't save");
+        QTest::newRow("session ended by the server") << QStringLiteral("expiry");
+    }
+    void sessionEndLeavesNoNoticeAndGivesTheKeyboard()
+    {
+        QFETCH(QString, way);
+        const bool expiry = way == QLatin1String("expiry");
+        const bool dontSave = way.endsWith(QLatin1String("don't save"));
+        const QString id = depositMessageWithADate(*journey);
+        QVERIFY(!id.isEmpty());
+        QVERIFY(journey->signIn());
+        QVERIFY(listeningForMail(*journey));
+        QVERIFY(createAnEventFromTheDate(id));
+        if (dontSave) {
+            QVERIFY(J::click(QStringLiteral("ribbonComposeButton")));
+            QVERIFY(J::waitFor([] { return shownCompose() && shownCompose()->isReady(); }));
+            QVERIFY(J::click(QStringLiteral("composeSubjectField")));
+            J::type(QStringLiteral("Unsent thoughts"));
+        }
+
+        if (expiry) {
+            QCOMPARE(journey->server().control("POST", QStringLiteral("/__test/auth/revoke"),
+                                               {{QStringLiteral("appTokens"), true},
+                                                {QStringLiteral("refreshTokens"), true}}),
+                     204);
+            QCOMPARE(journey->server().control("POST", QStringLiteral("/__test/auth/expire-access"),
+                                               {{QStringLiteral("closeRealtime"), true}}),
+                     204);
+        } else {
+            QVERIFY(way.startsWith(QLatin1String("settings")) ? signOutFromTheSettings()
+                                                              : signOutFromTheAccountMenu());
+        }
+        if (dontSave) {
+            QVERIFY(J::waitFor([] { return J::find(QStringLiteral("discardComposeButton")); }));
+            QVERIFY(J::click(QStringLiteral("discardComposeButton")));
+        }
+        QVERIFY(J::waitFor([this] { return onSignInPage(*journey); }, 70000));
+        QVERIFY(J::waitFor([this] { return routesOf(journey->window()).isEmpty(); }));
+        QTest::qWait(300);
+        QCOMPARE(noticeOnScreen(), QString());
+        QVERIFY(!J::find(QStringLiteral("noticeAction")));
+        QCOMPARE(J::findByText(english().loginSessionExpired()) != nullptr, expiry);
+
+        J::type(QStringLiteral("next@example.test"));
+        QCOMPARE(J::find<QLineEdit>(QStringLiteral("loginEmailField"))->text(),
+                 QStringLiteral("next@example.test"));
+
+        if (expiry) {
+            J::press(Qt::Key_A, Qt::ControlModifier);
+            J::press(Qt::Key_Delete);
+            QVERIFY(journey->signIn());
+            QVERIFY(signOutFromTheAccountMenu());
+            QVERIFY(J::waitFor([this] { return onSignInPage(*journey); }, 20000));
+            QTest::qWait(300);
+            QVERIFY(!J::findByText(english().loginSessionExpired()));
+        }
+    }
+
     // Signed in, idle: the access token expires on the server and the realtime socket drops,
     // then a message arrives while the window is not listening. Without a click the banner goes,
     // the message is in the list, and the server saw one renewal and at most one CONNECT with
@@ -407,6 +556,50 @@ private Q_SLOTS:
         QCOMPARE(journey->location(), QStringLiteral("/mail/INBOX"));
     }
 
+    // The same against a server that words its refusal otherwise, says nothing, or just closes
+    // the socket: the refused token is renewed once all the same, and the message arrives.
+    void idleWindowRenewsATokenRefusedInOtherWords_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QJsonObject>("body");
+        QTest::newRow("other words") << QStringLiteral("/__test/realtime/refusal-message")
+                                     << QJsonObject{
+                                            {QStringLiteral("message"),
+                                             QStringLiteral("unauthorized: bad or expired bearer token")}};
+        QTest::newRow("no words") << QStringLiteral("/__test/realtime/refusal-message")
+                                  << QJsonObject{{QStringLiteral("message"), QJsonValue::Null}};
+        QTest::newRow("closed after CONNECT") << QStringLiteral("/__test/realtime/close-on-refusal")
+                                              << QJsonObject{{QStringLiteral("on"), true}};
+    }
+    void idleWindowRenewsATokenRefusedInOtherWords()
+    {
+        QFETCH(QString, control);
+        QFETCH(QJsonObject, body);
+        QVERIFY(journey->signIn());
+        QVERIFY(listeningForMail(*journey));
+        const qsizetype connectsBefore = connectBearers(*journey).size();
+        QCOMPARE(journey->server().control("POST", control, body), 204);
+        journey->server().clearRequests();
+
+        QCOMPARE(journey->server().control("POST", QStringLiteral("/__test/auth/expire-access"),
+                                           {{QStringLiteral("closeRealtime"), true}}),
+                 204);
+        const QString subject = QStringLiteral("Arrived through another server's refusal");
+        QVERIFY(deposit(*journey, subject));
+
+        QVERIFY(J::waitFor(
+            [&] {
+                return J::messageListShows(subject) && realtimeState() == MailStompConnectionState::connected;
+            },
+            70000));
+        QCOMPARE(renewals(*journey), 1);
+        const QStringList after = connectBearers(*journey).mid(connectsBefore);
+        QCOMPARE(after.last(),
+                 QStringLiteral("Bearer ")
+                     + journey->secrets().value(SecureTokenStorage::kAccessTokenKey).value_or(QString()));
+        QCOMPARE(journey->location(), QStringLiteral("/mail/INBOX"));
+    }
+
     // The same with every renewal credential revoked as well, the settings open: the realtime
     // connection's renewal is refused, the sign-in page comes up with nothing of the session
     // over it, and the dead token knocks no more.
@@ -432,6 +625,11 @@ private Q_SLOTS:
         QCOMPARE(realtimeState(), MailStompConnectionState::offline);
         QCOMPARE(renewals(*journey), 1);
         QVERIFY(!journey->secrets().contains(SecureTokenStorage::kAccessTokenKey));
+        // The page says why, and has the keyboard: what is typed at once goes into its field.
+        QVERIFY(J::findByText(english().loginSessionExpired()));
+        J::type(QStringLiteral("next@example.test"));
+        QCOMPARE(J::find<QLineEdit>(QStringLiteral("loginEmailField"))->text(),
+                 QStringLiteral("next@example.test"));
     }
 };
 
