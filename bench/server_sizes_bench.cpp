@@ -27,6 +27,7 @@
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 
 #include <cstdio>
@@ -53,38 +54,32 @@ struct Figures {
     double pauseMs = 0;
 };
 
-// Notes the first paint of a widget once it is given one to watch.
-class FirstPaint : public QObject {
+// Notes every widget that paints while it lives, whenever that widget is first looked for: a
+// view may well paint in the same turn of the event loop that makes it.
+class Paints : public QObject {
 public:
-    void watch(QWidget *widget)
-    {
-        if (watched_ == widget)
-            return;
-        watched_ = widget;
-        painted_ = false;
-        widget->installEventFilter(this);
-    }
-    bool painted() const { return painted_; }
+    Paints() { qApp->installEventFilter(this); }
+    ~Paints() override { qApp->removeEventFilter(this); }
+    bool painted(const QWidget *widget) const { return painted_.contains(widget); }
 
 protected:
     bool eventFilter(QObject *object, QEvent *event) override
     {
-        if (object == watched_ && event->type() == QEvent::Paint)
-            painted_ = true;
+        if (event->type() == QEvent::Paint)
+            painted_.insert(object);
         return false;
     }
 
 private:
-    QPointer<QWidget> watched_;
-    bool painted_ = false;
+    QSet<const QObject *> painted_;
 };
 
 // Gives the input (`act`), then waits until `shown` names a widget and that widget has painted
-// (or, `painted` false, until it names one).
+// since the input (or, `painted` false, until it names one).
 Figures measure(const std::function<bool()> &act, const std::function<QWidget *()> &shown, bool painted = true)
 {
     Figures figures;
-    FirstPaint paint;
+    Paints paints;
     bench::PauseWatch pauses;
     pauses.start();
     QElapsedTimer clock;
@@ -93,9 +88,7 @@ Figures measure(const std::function<bool()> &act, const std::function<QWidget *(
                     && J::waitFor(
                         [&] {
                             QWidget *widget = shown();
-                            if (widget)
-                                paint.watch(widget);
-                            return widget && (!painted || paint.painted());
+                            return widget && (!painted || paints.painted(widget));
                         },
                         stepTimeoutMs);
     if (ok)
@@ -216,16 +209,13 @@ bool accounts(int count)
 
     // The switcher opens its menu from the press and holds the click there until the menu
     // closes: a watch closes it once drawn.
-    FirstPaint menuPaint;
+    Paints menuPaints;
     auto menuDrawn = std::make_shared<bool>(false);
     QTimer closer;
     closer.setInterval(5);
-    QObject::connect(&closer, &QTimer::timeout, [&menuPaint, menuDrawn, &closer] {
+    QObject::connect(&closer, &QTimer::timeout, [&menuPaints, menuDrawn, &closer] {
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu || !menu->isVisible())
-            return;
-        menuPaint.watch(menu);
-        if (!menuPaint.painted())
+        if (!menu || !menu->isVisible() || !menuPaints.painted(menu))
             return;
         *menuDrawn = true;
         closer.stop();
@@ -236,12 +226,7 @@ bool accounts(int count)
             closer.start();
             return J::click(QStringLiteral("accountSwitcher"));
         },
-        [&]() -> QWidget * {
-            if (!*menuDrawn)
-                return nullptr;
-            return journey.window();
-        },
-        false);
+        [&]() -> QWidget * { return *menuDrawn ? journey.window() : nullptr; }, false);
     report("accounts: click on the account switcher to its menu drawn", opened);
     closer.stop();
     settle(500);
