@@ -154,11 +154,25 @@ QString defaultAccountOf(JourneyHarness &journey)
     });
 }
 
+// RZ_BENCH_THEME ("light", "dark") and RZ_BENCH_WIDTH (px) change the window's look and width;
+// with RZ_BENCH_SHOTS naming a folder, the windows are saved there after each step, to be looked
+// at.
 JourneyHarness::Options options()
 {
     JourneyHarness::Options o;
     o.serverOnItsOwnThread = true;
+    if (qEnvironmentVariableIsSet("RZ_BENCH_THEME"))
+        o.theme = qEnvironmentVariable("RZ_BENCH_THEME");
+    if (const int width = qEnvironmentVariableIntValue("RZ_BENCH_WIDTH"); width > 0)
+        o.size.setWidth(width);
     return o;
+}
+
+void shoot(const char *step)
+{
+    if (qEnvironmentVariableIsSet("RZ_BENCH_SHOTS"))
+        J::saveScreenshot(QStringLiteral("bench-server-sizes-%1").arg(QLatin1String(step)),
+                          qEnvironmentVariable("RZ_BENCH_SHOTS"));
 }
 
 // The sign-in page's steps up to the password typed; the Enter is the measured input.
@@ -219,6 +233,7 @@ bool accounts(int count)
             return;
         *menuDrawn = true;
         closer.stop();
+        shoot("account-menu");
         menu->close();
     });
     const Figures opened = measure(
@@ -248,6 +263,7 @@ bool accounts(int count)
                                   : nullptr;
                    }),
            widthCheck("folder pane", J::find(QStringLiteral("accountSwitcher")), windowWidth));
+    shoot("accounts");
     return true;
 }
 
@@ -293,6 +309,7 @@ bool categories(int count)
     const int windowWidth = journey.window()->width();
     const Figures f = measure([&id] { return shelljourney::clickMessage(id); },
                               [] { return visible(QStringLiteral("readingCategoryChips")); });
+    shoot("categories");
     report("categories: click on the message to its chips drawn", f,
            widthCheck("chip row", visible(QStringLiteral("readingCategoryChips")), windowWidth)
                + QStringLiteral("; ")
@@ -320,10 +337,12 @@ bool address()
                                                                   return true;
                                                               },
                                                               inboxRows));
+    shoot("address-signed-in");
     settle(500);
 
     const Figures org = measure([] { return J::click(QStringLiteral("railOrganisation")); },
                                 [] { return visible(QStringLiteral("orgChartUnavailableBanner")); });
+    shoot("organisation");
     report("address: Organisation page, click to banner drawn", org,
            widthCheck("banner", visible(QStringLiteral("orgChartUnavailableBanner")), windowWidth));
     settle(300);
@@ -344,6 +363,7 @@ bool address()
                    && J::click(QStringLiteral("settingsDialogSub-0"));
         },
         [&addressKey] { return visible(addressKey); });
+    shoot("settings-accounts");
     QWidget *dialog = visible(QStringLiteral("settingsDialog"));
     report("address: Settings > Accounts, click to the address drawn", settings,
            widthCheck("address", visible(addressKey), windowWidth) + QStringLiteral("; ")
