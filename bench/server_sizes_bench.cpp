@@ -25,7 +25,11 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QJsonDocument>
 #include <QMenu>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
@@ -175,6 +179,24 @@ void shoot(const char *step)
                           qEnvironmentVariable("RZ_BENCH_SHOTS"));
 }
 
+// The median time of a GET of the account list with its JSON parse, in the window's thread.
+double accountListMs(JourneyHarness &journey)
+{
+    QNetworkAccessManager nam;
+    const QString token = journey.server().accessTokenFor();
+    return bench::medianMs(3, [&] {
+        QNetworkRequest request(journey.server().origin().resolved(QUrl(QStringLiteral("/api/v1/accounts"))));
+        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+        QNetworkReply *reply = nam.get(request);
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        if (QJsonDocument::fromJson(reply->readAll()).isNull())
+            std::fprintf(stderr, "accounts: no JSON\n");
+        reply->deleteLater();
+    });
+}
+
 // The sign-in page's steps up to the password typed; the Enter is the measured input.
 bool upToThePassword(JourneyHarness &journey)
 {
@@ -220,6 +242,15 @@ bool accounts(int count)
                                                                },
                                                                inboxRows));
     settle(500);
+    // The server's own share of that wait: its answer to the account list, beside how often the
+    // window asked for it.
+    int asked = 0;
+    for (const localsuite::LoggedRequest &request : journey.server().requests())
+        asked += request.method == u"GET" && request.path == u"/api/v1/accounts";
+    std::printf(
+        "accounts: the server answers GET /api/v1/accounts (with its parse) in %.0f ms; asked %d times "
+        "while signing in\n",
+        accountListMs(journey), asked);
 
     // The switcher opens its menu from the press and holds the click there until the menu
     // closes: a watch closes it once drawn.
