@@ -407,7 +407,14 @@ void FolderSidebarTest::switcherAndRemoveButtons()
     QCOMPARE(switcher->accountList(), list);
     QCOMPARE(rows->entry(rows->rowOf(AccountSwitcher::entryKey(QStringLiteral("acc-3")))).icon,
              QStringLiteral("radio_button_checked"));
-    menu->close();
+    // The keyboard starts on the shown account: the next one is a Down and an Enter away.
+    QTRY_VERIFY(list->hasFocus());
+    const int shown = rows->rowOf(AccountSwitcher::entryKey(QStringLiteral("acc-3")));
+    QCOMPARE(list->currentIndex().row(), shown);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    QTRY_VERIFY(!menu->isVisible());
+    QTRY_COMPARE(f.cubit->loaded()->accountId.value_or(QString()), accounts.at(shown + 1).id);
 }
 
 void FolderSidebarTest::externalAccountWithoutFolders()
