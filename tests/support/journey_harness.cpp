@@ -1,4 +1,5 @@
 #include "support/journey_harness.h"
+#include "support/row_list_input.h"
 #include "support/wheel_input.h"
 
 #include "app/di/configure_dependencies.h"
@@ -853,7 +854,11 @@ bool JourneyHarness::pickFromButtonMenu(const QString &buttonName, const QString
                                                               : nullptr;
         if (entry && !entry->isVisible())
             entry = nullptr;
-        if (!action && !entry && waited->elapsed() < 10000)
+        // An entry of a painted list inside the menu is its row of that key.
+        RowListView *rows = menu && menu->isVisible() && !action && !entry
+                                ? row_input::listOf(actionName, menu)
+                                : nullptr;
+        if (!action && !entry && !rows && waited->elapsed() < 10000)
             return;
         watch->stop();
         watch->deleteLater();
@@ -861,6 +866,8 @@ bool JourneyHarness::pickFromButtonMenu(const QString &buttonName, const QString
             *picked = click(menu, {}, menu->actionGeometry(action).center());
         else if (entry)
             *picked = click(entry);
+        else if (rows)
+            *picked = row_input::click(actionName, {}, menu);
         else if (QWidget *popup = QApplication::activePopupWidget())
             popup->close();
     });

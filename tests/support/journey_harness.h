@@ -107,9 +107,9 @@ public:
     // most `limit` times; false when it never held or a click could not be given.
     static bool clickUntil(const QString &objectName, const std::function<bool()> &done, int limit = 20);
     // Clicks a button whose menu opens from the press (and runs its own loop there), then the
-    // menu's action (or a widget action's widget) named `actionName` once the menu shows; a
-    // menu that never offers it is closed after a while so that the test cannot hang. True once
-    // the entry was clicked and the menu is gone.
+    // menu's action (or a widget action's widget, or a painted list's row keyed so) named
+    // `actionName` once the menu shows; a menu that never offers it is closed after a while so
+    // that the test cannot hang. True once the entry was clicked and the menu is gone.
     static bool pickFromButtonMenu(const QString &buttonName, const QString &actionName);
 
     // Keys go to the window that has the keyboard focus (a dialog, a popup, the main window).

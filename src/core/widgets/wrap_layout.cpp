@@ -2,6 +2,20 @@
 
 #include <QWidget>
 
+namespace {
+
+// An item wider than a whole line gets the line (down to its own minimum): it shortens, or
+// elides, rather than running past the edge.
+int widthIn(const QLayoutItem *item, int lineWidth)
+{
+    const int wanted = item->sizeHint().width();
+    if (lineWidth <= 0 || wanted <= lineWidth)
+        return wanted;
+    return qMax(item->minimumSize().width(), lineWidth);
+}
+
+} // namespace
+
 WrapLayout::WrapLayout(QWidget *parent, int gap, Qt::Alignment packing)
     : QLayout(parent), gap_(gap), packing_(packing)
 {
@@ -90,7 +104,7 @@ int WrapLayout::place(const QRect &rect, bool apply) const
     for (QLayoutItem *item : items_) {
         if (item->isEmpty())
             continue;
-        const int w = item->sizeHint().width();
+        const int w = widthIn(item, rect.width());
         int &used = widths.last();
         if (used > 0 && used + gap_ + w > rect.width()) {
             lines.append(QList<QLayoutItem *>());
@@ -106,7 +120,7 @@ int WrapLayout::place(const QRect &rect, bool apply) const
         int lineHeight = 0;
         int x = packing_.testFlag(Qt::AlignRight) ? rect.right() + 1 - widths[i] : rect.x();
         for (QLayoutItem *item : lines[i]) {
-            const QSize hint = item->sizeHint();
+            const QSize hint(widthIn(item, rect.width()), item->sizeHint().height());
             if (apply)
                 item->setGeometry(QRect(QPoint(x, y), hint));
             x += hint.width() + gap_;

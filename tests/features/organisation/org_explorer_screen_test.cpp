@@ -1,6 +1,7 @@
 // The organisation explorer's own views against the local server: the error text by kind with
 // Retry loading again (a dropped connection, a server error, the client giving up waiting), the
 // suggestions merged one card per address, and a user without any mailbox.
+#include "core/widgets/wrap_anywhere_label.h"
 #include "features/account/data/account_repository.h"
 #include "features/messages/data/message_repository.h"
 #include "features/organisation/presentation/org_explorer_screen.h"
@@ -48,6 +49,12 @@ class OrgExplorerScreenTest : public QObject {
         fault.status = 200;
         fault.body = body;
         suite_->addFault(fault);
+    }
+
+    QString bannerText() const
+    {
+        auto *text = window_->find<WrapAnywhereLabel>(QStringLiteral("orgBannerText"));
+        return text ? text->text() : QString();
     }
 
     OrgExplorerScreen *openScreen(std::chrono::milliseconds receiveTimeout = {})
@@ -136,9 +143,7 @@ private Q_SLOTS:
         QCOMPARE(people.at(1).label(), QStringLiteral("Bob B"));
         QTRY_VERIFY(showsCard(QStringLiteral("ana@x.test")));
         QVERIFY(showsCard(QStringLiteral("bob@x.test")));
-        QVERIFY(window_->textsOf(QStringLiteral("orgChartUnavailableBanner"))
-                    .join(u' ')
-                    .contains(*cubit_->accountEmail()));
+        QTRY_VERIFY(bannerText().contains(*cubit_->accountEmail()));
     }
 
     // The server's own seed writes the same two people several ways (other capitals, a quoted
@@ -172,6 +177,40 @@ private Q_SLOTS:
         QCOMPARE(screen_->peopleRow()->peopleModel()->rowCount(), people.size());
     }
 
+    // The banner names the default mailbox's address on one line, bidi-free, and cuts a value
+    // far longer than any address; the sentence around it stays whole, and the banner stays
+    // inside a narrow window.
+    void bannerShowsTheAddressWithinTheWindow_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("an address") << QStringLiteral("demo@example.test")
+                                    << QStringLiteral("demo@example.test");
+        QTest::newRow("bidi controls and a line break")
+            << QStringLiteral("Inv\u202Efdp.exe\u202C \u2067ab\u2069\r\nL2@example.test")
+            << QStringLiteral("Invfdp.exe ab L2@example.test");
+        QTest::newRow("a million characters")
+            << QString(1000000, QLatin1Char('w')) << QString(320, QLatin1Char('w')) + QChar(0x2026);
+    }
+    void bannerShowsTheAddressWithinTheWindow()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, shown);
+        suite_->server().db().exec(QStringLiteral("UPDATE accounts SET email_address = ? WHERE id = 'acc-1'"),
+                                   {address});
+        window_->window()->resize(480, 600);
+        openScreen();
+        QTRY_VERIFY(std::holds_alternative<OrgExplorerLoaded>(cubit_->state()));
+        QTRY_VERIFY(bannerText().endsWith(u"human resources department."));
+        QVERIFY2(bannerText().contains(QStringLiteral("org chart for ") + shown + QStringLiteral(". ")),
+                 qPrintable(bannerText().left(400)));
+        QWidget *banner = window_->find(QStringLiteral("orgChartUnavailableBanner"));
+        QTRY_VERIFY(banner && banner->isVisible());
+        QVERIFY(banner->mapTo(window_->window(), QPoint(banner->width(), 0)).x()
+                <= window_->window()->width());
+        QCOMPARE(window_->window()->width(), 480);
+    }
+
     // Without any mailbox: no suggestions asked, no cards, and the banner names "this account".
     void noMailboxShowsNoOne()
     {
@@ -188,9 +227,7 @@ private Q_SLOTS:
         QVERIFY(!cubit_->accountId());
         QVERIFY(!cubit_->accountEmail());
         QTRY_VERIFY(window_->shows(QStringLiteral("orgNoPeople")));
-        QVERIFY(window_->textsOf(QStringLiteral("orgChartUnavailableBanner"))
-                    .join(u' ')
-                    .contains(u"for this account."));
+        QVERIFY(bannerText().contains(u"for this account."));
         QVERIFY(!screen_->peopleRow());
         for (const auto &r : suite_->requests())
             QVERIFY2(!r.path.endsWith(QLatin1String("/recipients/suggest")), qPrintable(r.path));

@@ -1,98 +1,53 @@
 #include "features/account/presentation/account_switcher.h"
-#include "kit/safe_html/untrusted_text.h"
 
 #include "core/widgets/dialog_page.h"
+#include "core/widgets/row_list_view.h"
 #include "features/account/presentation/folder_label.h"
 #include "kit/icons.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QPainter>
-#include <QStyleOptionToolButton>
-#include <QStylePainter>
-#include <QVBoxLayout>
+#include <QScreen>
+#include <QTimer>
 #include <QWidgetAction>
 
+#include <algorithm>
+
 namespace {
+
+constexpr int kEntryHeight = 48;
+constexpr int kListWidth = 300;
+constexpr int kAddressPixels = 13;
+constexpr int kExternalPixels = 11;
 
 bool isExternal(const MailAccount &account)
 {
     return account.transportType.toUpper() != QLatin1String("INTERNAL");
 }
 
-QLabel *plain(const QString &text, QWidget *parent, int pixelSize)
+// The entry's look: the mark, the address over "external account", the remove button; the
+// padding brings the row to the entry's height whatever the font's own line heights.
+RowListStyle entryStyle(const QFont &font)
 {
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    label->setFont(font);
-    label->setText(kit::withoutBidiControls(text));
-    return label;
+    RowListStyle style;
+    style.iconPixels = 16;
+    style.titlePixels = kAddressPixels;
+    style.subtitlePixels = kExternalPixels;
+    style.twoLines = true;
+    style.gap = 10;
+    style.lineGap = 0;
+    style.actionIcon = 16;
+    style.actionButton = 28;
+    QFont address = font;
+    address.setPixelSize(kAddressPixels);
+    QFont external = font;
+    external.setPixelSize(kExternalPixels);
+    const int texts = QFontMetrics(address).height() + QFontMetrics(external).height();
+    const int room = std::max(0, kEntryHeight - std::max({texts, style.iconPixels, style.actionButton}));
+    style.padding = QMargins(12, room / 2, 8, room - room / 2);
+    return style;
 }
-
-// One entry of the menu: the mark, the address (and "external account"), the remove button.
-class AccountEntry : public QWidget {
-public:
-    AccountEntry(const MailAccount &account, bool shown, bool removable, const AppL10n &texts, QWidget *parent)
-        : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("accountEntry-") + account.id);
-        setMinimumHeight(48);
-        setMinimumWidth(260);
-        setAttribute(Qt::WA_Hover);
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(12, 4, 8, 4);
-        row->setSpacing(10);
-        const QPalette pal = palette();
-        auto *mark = new QLabel(this);
-        mark->setPixmap(kit::Icons::icon(shown ? QStringLiteral("radio_button_checked")
-                                               : QStringLiteral("radio_button_unchecked"),
-                                         pal.color(shown ? QPalette::Highlight : QPalette::Mid), 16)
-                            .pixmap(16, 16));
-        row->addWidget(mark);
-        auto *text = new QVBoxLayout;
-        text->setSpacing(0);
-        auto *address = plain(QString(), this, 13);
-        address->setText(kit::elidedRowText(address->fontMetrics(), account.emailAddress, 240));
-        text->addWidget(address);
-        if (isExternal(account)) {
-            auto *external = plain(texts.accountExternal(), this, 11);
-            external->setForegroundRole(QPalette::PlaceholderText);
-            text->addWidget(external);
-        }
-        row->addLayout(text, 1);
-        if (removable) {
-            remove = new QToolButton(this);
-            remove->setObjectName(QStringLiteral("accountRemove-") + account.id);
-            remove->setAutoRaise(true);
-            remove->setIcon(kit::Icons::icon(iconeDeDossier(QStringLiteral("TRASH")),
-                                             pal.color(QPalette::PlaceholderText), 16));
-            remove->setIconSize(QSize(16, 16));
-            remove->setToolTip(texts.accountDisconnectTooltip());
-            row->addWidget(remove);
-        }
-    }
-
-    QToolButton *remove = nullptr;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        if (!underMouse())
-            return;
-        QPainter p(this);
-        QColor hover = palette().color(QPalette::Text);
-        hover.setAlphaF(0.06f);
-        p.fillRect(rect(), hover);
-    }
-    void mouseReleaseEvent(QMouseEvent *) override
-    {
-        if (auto *action = property("entryAction").value<QAction *>())
-            action->trigger();
-    }
-};
 
 } // namespace
 
@@ -110,7 +65,18 @@ AccountSwitcher::AccountSwitcher(QList<MailAccount> accounts, QString shownAccou
     // A tool button is fixed to its hint, which knows nothing of the address painted below: take the
     // sidebar's width instead, or the row shrinks to its icons.
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(menu_, &QMenu::aboutToShow, this, &AccountSwitcher::prepareMenu);
     setAccounts(std::move(accounts), std::move(shownAccountId));
+}
+
+QString AccountSwitcher::entryKey(const QString &accountId)
+{
+    return QStringLiteral("accountEntry-") + accountId;
+}
+
+QString AccountSwitcher::removeKey()
+{
+    return QStringLiteral("accountRemove");
 }
 
 bool AccountSwitcher::canRemove(const MailAccount &account)
@@ -122,8 +88,17 @@ void AccountSwitcher::setAccounts(QList<MailAccount> accounts, QString shownAcco
 {
     accounts_ = std::move(accounts);
     shownId_ = std::move(shownAccountId);
+    QString shown;
+    for (const MailAccount &a : std::as_const(accounts_))
+        if (a.id == shownId_)
+            shown = a.emailAddress;
+    if (shown.isEmpty() && !accounts_.isEmpty())
+        shown = accounts_.first().emailAddress;
+    shownLine_ = RowListModel::cleaned(shown);
     setToolTip(viewTexts(this).accountSwitchTooltip());
-    rebuildMenu();
+    rowsStale_ = true;
+    if (menu_->isVisible())
+        fillRows();
     updateGeometry();
     update();
 }
@@ -133,44 +108,102 @@ void AccountSwitcher::changeEvent(QEvent *event)
     QToolButton::changeEvent(event);
     if (event->type() == QEvent::LanguageChange) {
         setToolTip(viewTexts(this).accountSwitchTooltip());
-        rebuildMenu();
+        rowsStale_ = true;
+        if (menu_->isVisible())
+            fillRows();
     }
 }
 
-QString AccountSwitcher::shownAddress() const
+void AccountSwitcher::prepareMenu()
 {
-    for (const MailAccount &a : accounts_)
-        if (a.id == shownId_)
-            return a.emailAddress;
-    return accounts_.isEmpty() ? QString() : accounts_.first().emailAddress;
-}
-
-void AccountSwitcher::rebuildMenu()
-{
-    menu_->clear();
-    const AppL10n texts = viewTexts(this);
-    for (const MailAccount &account : accounts_) {
-        auto *action = new QWidgetAction(menu_);
-        auto *entry = new AccountEntry(account, account.id == shownId_, canRemove(account), texts, menu_);
-        entry->setProperty("entryAction", QVariant::fromValue(static_cast<QAction *>(action)));
-        action->setDefaultWidget(entry);
-        action->setData(account.id);
-        const QString id = account.id;
-        connect(action, &QAction::triggered, this, [this, id] {
-            menu_->close();
-            if (onSelect_)
-                onSelect_(id);
+    if (!list_) {
+        list_ = new RowListView(entryStyle(menu_->font()), RowListView::Scrolling::itself, menu_);
+        list_->setObjectName(QStringLiteral("accountSwitcherList"));
+        connect(list_, &RowListView::activated, this, &AccountSwitcher::choose);
+        connect(list_, &RowListView::actionTriggered, this, [this](const QString &key, const QString &action) {
+            if (action == removeKey())
+                remove(key);
         });
-        if (entry->remove) {
-            const MailAccount removed = account;
-            connect(entry->remove, &QToolButton::clicked, this, [this, removed] {
-                menu_->close();
-                if (onRemove_)
-                    onRemove_(removed);
-            });
-        }
-        menu_->addAction(action);
+        auto *entries = new QWidgetAction(menu_);
+        entries->setDefaultWidget(list_);
+        menu_->addAction(entries);
     }
+    fillRows();
+    // The keyboard starts on the shown account, in sight.
+    const int shown = list_->rowModel()->rowOf(entryKey(shownId_));
+    if (shown >= 0) {
+        list_->setKeyboardAt(shown, -1);
+        list_->scrollTo(list_->rowModel()->index(shown), QAbstractItemView::PositionAtCenter);
+    }
+    QTimer::singleShot(0, list_, [list = list_] { list->setFocus(Qt::PopupFocusReason); });
+}
+
+void AccountSwitcher::fillRows()
+{
+    if (!list_ || !rowsStale_)
+        return;
+    rowsStale_ = false;
+    const AppL10n texts = viewTexts(this);
+    const QString trash = iconeDeDossier(QStringLiteral("TRASH"));
+    QList<RowEntry> rows;
+    rows.reserve(accounts_.size());
+    for (const MailAccount &account : std::as_const(accounts_)) {
+        const bool shown = account.id == shownId_;
+        RowEntry row;
+        row.key = entryKey(account.id);
+        row.icon = shown ? QStringLiteral("radio_button_checked") : QStringLiteral("radio_button_unchecked");
+        row.iconTone = shown ? RowTone::primary : RowTone::outline;
+        row.title = account.emailAddress;
+        if (isExternal(account))
+            row.subtitle = texts.accountExternal();
+        row.activates = true;
+        if (canRemove(account))
+            row.actions = {RowAction{removeKey(), RowAction::Kind::icon, trash,
+                                     texts.accountDisconnectTooltip(), RowTone::muted}};
+        rows << std::move(row);
+    }
+    list_->setRows(std::move(rows));
+    fitList();
+}
+
+// As many entries as the screen holds, the rest a scroll away.
+void AccountSwitcher::fitList()
+{
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const int room = screen ? screen->availableGeometry().height() * 3 / 4 : 600;
+    const int rowHeight = list_->rowHeight();
+    const int rows = std::clamp<int>(int(list_->rowModel()->rowCount()), 1, std::max(1, room / rowHeight));
+    list_->setFixedSize(kListWidth, rows * rowHeight + 2 * list_->frameWidth());
+}
+
+const MailAccount *AccountSwitcher::accountOf(const QString &key) const
+{
+    for (const MailAccount &account : accounts_)
+        if (entryKey(account.id) == key)
+            return &account;
+    return nullptr;
+}
+
+void AccountSwitcher::choose(const QString &key)
+{
+    const MailAccount *account = accountOf(key);
+    if (!account)
+        return;
+    const QString id = account->id;
+    menu_->close();
+    if (onSelect_)
+        onSelect_(id);
+}
+
+void AccountSwitcher::remove(const QString &key)
+{
+    const MailAccount *account = accountOf(key);
+    if (!account)
+        return;
+    const MailAccount removed = *account;
+    menu_->close();
+    if (onRemove_)
+        onRemove_(removed);
 }
 
 QSize AccountSwitcher::sizeHint() const
@@ -197,9 +230,9 @@ void AccountSwitcher::paintEvent(QPaintEvent *)
     p.setPen(muted);
     const int chevron = 12;
     const QRect textRect(x, 0, width() - x - chevron - 16, height());
-    p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
-               p.fontMetrics().elidedText(shownAddress(), Qt::ElideRight, textRect.width()));
-    const int textWidth = qMin(textRect.width(), p.fontMetrics().horizontalAdvance(shownAddress()));
+    const QString shown = p.fontMetrics().elidedText(shownLine_, Qt::ElideRight, textRect.width());
+    p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);
+    const int textWidth = qMin(textRect.width(), p.fontMetrics().horizontalAdvance(shown));
     kit::Icons::icon(QStringLiteral("expand_more"), muted, chevron)
         .paint(&p, QRect(x + textWidth + 4, height() / 2 - chevron / 2, chevron, chevron));
 }

@@ -2,9 +2,11 @@
 
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/plain_label.h"
+#include "core/widgets/row_list_model.h"
 #include "core/widgets/state_page.h"
 #include "core/widgets/theme_follower.h"
 #include "core/widgets/theme_roles.h"
+#include "core/widgets/wrap_anywhere_label.h"
 #include "features/organisation/presentation/org_people_row.h"
 #include "kit/icons.h"
 #include "kit/start_detached.h"
@@ -61,6 +63,16 @@ void orgMutedIcon(QLabel *label, const QString &glyph, int size)
     followTheme(label, [label, glyph, size](const ThemeRoles &roles) {
         label->setPixmap(kit::Icons::icon(glyph, roles.onSurfaceVariant, size).pixmap(size, size));
     });
+}
+
+// No address is longer than a few hundred characters: past that the server's value is cut, and
+// the cut shown.
+constexpr int kBannerAddressChars = 320;
+
+QString bannerAddress(const QString &address)
+{
+    const QString line = RowListModel::cleaned(address);
+    return line.size() > kBannerAddressChars ? line.left(kBannerAddressChars) + QChar(0x2026) : line;
 }
 
 } // namespace
@@ -219,11 +231,16 @@ void OrgExplorerScreen::showPeople(const QList<Correspondent> &people)
     auto *bannerIcon = new QLabel(banner);
     orgMutedIcon(bannerIcon, QStringLiteral("info"), 16);
     bannerRow->addWidget(bannerIcon, 0, Qt::AlignTop);
-    QLabel *bannerText = orgLabel(t.orgExplorerBanniere(
-                                      cubit_->accountEmail().value_or(t.orgExplorerCeCompte())),
-                                  banner, 14);
+    // The address wraps inside itself too: a long one neither widens the page nor hides the
+    // sentence around it.
+    auto *bannerText = new WrapAnywhereLabel(t.orgExplorerBanniere(cubit_->accountEmail()
+                                                                       ? bannerAddress(*cubit_->accountEmail())
+                                                                       : t.orgExplorerCeCompte()),
+                                             banner);
+    QFont bannerFont = bannerText->font();
+    bannerFont.setPixelSize(14);
+    bannerText->setFont(bannerFont);
     bannerText->setObjectName(QStringLiteral("orgBannerText"));
-    bannerText->setWordWrap(true);
     bannerRow->addWidget(bannerText, 1);
     listColumn_->addWidget(banner);
     listColumn_->addSpacing(28);

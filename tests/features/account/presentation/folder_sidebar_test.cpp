@@ -7,6 +7,7 @@
 #include "core/widgets/busy_icon.h"
 #include "core/widgets/message_drag_data.h"
 #include "core/widgets/notice_host.h"
+#include "core/widgets/row_list_view.h"
 #include "features/account/application/account_disconnect_service.h"
 #include "features/account/application/account_selection_store.h"
 #include "features/account/application/folder_list_cubit.h"
@@ -374,32 +375,46 @@ void FolderSidebarTest::switcherAndRemoveButtons()
     QVERIFY(f.load(QStringLiteral("acc-1")));
     auto *switcher = f.sidebar->findChild<AccountSwitcher *>(QStringLiteral("accountSwitcher"));
     QVERIFY(switcher);
+    // The menu's list is made when it first opens.
+    QVERIFY(!switcher->accountList());
     QMenu *menu = switcher->accountMenu();
-    QStringList entries, removable;
-    for (QAction *a : menu->actions())
-        entries << a->data().toString();
-    for (auto *b : menu->findChildren<QToolButton *>())
-        removable << b->objectName();
-    removable.sort();
+    menu->popup(switcher->mapToGlobal(QPoint(0, switcher->height())));
+    QTRY_VERIFY(switcher->accountList() && switcher->accountList()->isVisible());
+    const RowListModel *rows = switcher->accountList()->rowModel();
     const QList<MailAccount> accounts = f.cubit->loaded()->accounts;
-    QCOMPARE(entries.size(), accounts.size());
-    QStringList expected;
-    for (const MailAccount &a : accounts)
-        if (!a.isDefault && a.transportType.toUpper() != QLatin1String("INTERNAL"))
-            expected << QStringLiteral("accountRemove-") + a.id;
-    expected.sort();
-    QCOMPARE(removable, expected);
-    QVERIFY(!removable.contains(QStringLiteral("accountRemove-acc-1")));
-
-    // Choosing an entry shows that account. The switcher rebuilds its menu on the change, so
-    // the other actions are gone once one is triggered.
-    for (QAction *a : menu->actions()) {
-        if (a->data().toString() == QLatin1String("acc-3")) {
-            a->trigger();
-            break;
-        }
+    QCOMPARE(rows->rowCount(), accounts.size());
+    for (int i = 0; i < accounts.size(); ++i) {
+        const MailAccount &a = accounts.at(i);
+        const RowEntry &entry = rows->entry(i);
+        QCOMPARE(entry.key, AccountSwitcher::entryKey(a.id));
+        QCOMPARE(entry.icon, a.id == QLatin1String("acc-1") ? QStringLiteral("radio_button_checked")
+                                                            : QStringLiteral("radio_button_unchecked"));
+        const bool external = a.transportType.toUpper() != QLatin1String("INTERNAL");
+        QCOMPARE(entry.subtitle.isEmpty(), !external);
+        QCOMPARE(entry.actions.size(), !a.isDefault && external ? 1 : 0);
+        QCOMPARE(switcher->accountList()->rowRect(entry.key).height(), 48);
     }
+    QVERIFY(rows->entry(rows->rowOf(AccountSwitcher::entryKey(QStringLiteral("acc-1")))).actions.isEmpty());
+
+    // Choosing an entry closes the menu and shows that account.
+    switcher->accountList()->press(rows->rowOf(AccountSwitcher::entryKey(QStringLiteral("acc-3"))), -1);
+    QTRY_VERIFY(!menu->isVisible());
     QTRY_COMPARE(f.cubit->loaded()->accountId.value_or(QString()), QStringLiteral("acc-3"));
+    // The update marks the entries again when the menu next opens, in the same list.
+    RowListView *list = switcher->accountList();
+    menu->popup(switcher->mapToGlobal(QPoint(0, switcher->height())));
+    QTRY_VERIFY(list->isVisible());
+    QCOMPARE(switcher->accountList(), list);
+    QCOMPARE(rows->entry(rows->rowOf(AccountSwitcher::entryKey(QStringLiteral("acc-3")))).icon,
+             QStringLiteral("radio_button_checked"));
+    // The keyboard starts on the shown account: the next one is a Down and an Enter away.
+    QTRY_VERIFY(list->hasFocus());
+    const int shown = rows->rowOf(AccountSwitcher::entryKey(QStringLiteral("acc-3")));
+    QCOMPARE(list->currentIndex().row(), shown);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    QTRY_VERIFY(!menu->isVisible());
+    QTRY_COMPARE(f.cubit->loaded()->accountId.value_or(QString()), accounts.at(shown + 1).id);
 }
 
 void FolderSidebarTest::externalAccountWithoutFolders()

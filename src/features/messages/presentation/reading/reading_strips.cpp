@@ -2,6 +2,7 @@
 
 #include "core/widgets/elided_label.h"
 #include "core/widgets/plain_label.h"
+#include "core/widgets/wrap_layout.h"
 #include "features/messages/domain/delivery_label.h"
 #include "features/messages/presentation/list/message_tile_texts.h"
 #include "features/messages/presentation/reading/reading_format.h"
@@ -12,6 +13,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -48,21 +51,35 @@ QVBoxLayout *textColumn(QFrame *frame)
     return static_cast<QVBoxLayout *>(static_cast<QHBoxLayout *>(frame->layout())->itemAt(1)->layout());
 }
 
+// More chips than a message is ever sorted into by hand: the server may list thousands, of which
+// only these are made, the others counted.
+constexpr int kShownCategories = 12;
+
 QWidget *categoryChips(const QStringList &categories, QWidget *parent)
 {
     auto *wrap = new QWidget(parent);
     wrap->setObjectName(QStringLiteral("readingCategoryChips"));
-    auto *row = new QHBoxLayout(wrap);
+    // The chips wrap onto new lines; a chip too long for a line gives up its end rather than
+    // widening the pane.
+    auto *row = new WrapLayout(wrap, 6);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
-    // A chip too long for the row gives up its end rather than widening the pane.
-    for (const QString &category : categories) {
+    const qsizetype shown = std::min<qsizetype>(categories.size(), kShownCategories);
+    for (qsizetype i = 0; i < shown; ++i) {
+        const QString &category = categories.at(i);
         auto *chip = new ElidedLabel(messagetile::category(category), wrap);
         chip->setObjectName(QStringLiteral("readingCategoryChip_") + category);
         chip->setProperty("role", QStringLiteral("categoryChip"));
         row->addWidget(chip);
     }
-    row->addStretch(1);
+    if (categories.size() > shown) {
+        auto *more = sizedPlainLabel(QStringLiteral("+%1").arg(categories.size() - shown), wrap, 11,
+                                     QFont::Medium, PlainLabelWrap::none);
+        more->setObjectName(QStringLiteral("readingCategoryChipOverflow"));
+        more->setForegroundRole(QPalette::PlaceholderText);
+        // The chips' own padding above and below: the count's text on their text's line.
+        more->setContentsMargins(0, 2, 0, 2);
+        row->addWidget(more);
+    }
     return wrap;
 }
 
