@@ -65,10 +65,9 @@ ServerWrites::Write ServerWrites::begin(const QByteArray &method)
 }
 
 ServerWrites::Write::Write(Write &&other) noexcept
-    : holder_(std::move(other.holder_)), window_(std::move(other.window_)), held_(std::exchange(other.held_, false)),
-      failed_(other.failed_)
-{
-}
+    : holder_(std::move(other.holder_)), window_(std::move(other.window_)),
+      held_(std::exchange(other.held_, false)), failed_(other.failed_)
+{}
 
 void ServerWrites::Write::fail(std::exception_ptr error)
 {

@@ -91,8 +91,9 @@ private Q_SLOTS:
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
         sunk_.clear();
-        kit::ServerWrites::setFailureSink(
-            [this](QObject *holder, QWidget *window, std::exception_ptr) { sunk_ << qMakePair(holder, window); });
+        kit::ServerWrites::setFailureSink([this](QObject *holder, QWidget *window, std::exception_ptr) {
+            sunk_ << qMakePair(holder, window);
+        });
     }
     void cleanup()
     {
@@ -106,8 +107,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("writerRow");
         QTest::addColumn<int>("status");
-        for (auto [name, writer] : {std::pair{"at once", Writer::atOnce}, std::pair{"after an await", Writer::afterAwait},
-                                    std::pair{"page closes itself", Writer::closesItself}}) {
+        for (auto [name, writer] :
+             {std::pair{"at once", Writer::atOnce}, std::pair{"after an await", Writer::afterAwait},
+              std::pair{"page closes itself", Writer::closesItself}}) {
             QTest::addRow("%s, 500", name) << int(writer) << 500;
             QTest::addRow("%s, stored", name) << int(writer) << 200;
         }
@@ -196,8 +198,8 @@ private Q_SLOTS:
         auto *route = window_->findChild<kit::AppDialogRoute *>();
         QCOMPARE(route != nullptr, dialog);
         const int before = kit::ServerWrites::heldCount();
-        QCoro::Task<> background =
-            kit::startInBackground([&fixture] { return write(fixture.http, &fixture, false); });
+        QCoro::Task<> background = kit::startInBackground(
+            [&fixture] { return write(fixture.http, &fixture, false); });
         QVERIFY(!kit::ServerWrites::inBackground());
         if (route) {
             QVERIFY(!route->isBusy());
