@@ -693,6 +693,25 @@ private Q_SLOTS:
             categories->value(QStringLiteral("categories")).toString().contains(QLatin1String("Logement")));
     }
 
+    // Categorize from the ribbon on the open message: its chips show the new categories at
+    // once, as its list row does, without opening it again.
+    void categorizedOpenMessageShowsItsChips()
+    {
+        SavingEditor e;
+        QVERIFY(openSavingEditor(QStringLiteral("categories from the ribbon"), e));
+        for (const auto &[field, text] : std::as_const(e.typed)) {
+            QVERIFY(J::click(field));
+            J::type(text);
+        }
+        QVERIFY(J::click(e.saveButton));
+        QVERIFY(J::waitFor([&e] { return !J::find(e.dialog); }));
+        QVERIFY(J::waitFor([] {
+            QWidget *logement = J::find(QStringLiteral("readingCategoryChip_Logement"));
+            QWidget *factures = J::find(QStringLiteral("readingCategoryChip_Factures"));
+            return logement && logement->isVisible() && factures && factures->isVisible();
+        }));
+    }
+
     // A compose opened as a dialog asks its page before a click beside it drops anything: the
     // close question comes, Cancel keeps the message, Discard closes it.
     void composeDialogAsksBeforeADismissal()
