@@ -12,6 +12,7 @@
 #include "core/storage/mail_desired_state_store.h"
 #include "core/storage/mail_outbox_store.h"
 #include "core/widgets/dialog_page.h"
+#include "core/widgets/held_write_failures.h"
 #include "core/widgets/notice_host.h"
 #include "core/widgets/shared_palette_style.h"
 #include "core/widgets/window_page.h"
@@ -95,6 +96,8 @@ RezadazedApp::RezadazedApp(QWidget *parent) : QWidget(parent)
     // Server names reach labels and tooltips everywhere: the rules for them hold program-wide.
     kit::UntrustedTextFilter::install();
     kit::LineEditStart::install();
+    // A write a dialog held and nobody answered for is said all the same.
+    HeldWriteFailures::install();
     // Pages built anew must not each add their own copies of the style's cached pictures.
     SharedPaletteStyle::install();
     l10n_ = new L10n(this);

@@ -1,5 +1,7 @@
 #include "core/widgets/dialog_page.h"
 
+#include "core/widgets/held_write_failures.h"
+
 #include "core/widgets/provided.h"
 #include "core/widgets/theme_roles.h"
 #include "kit/dialogs/app_dialog_route.h"
@@ -222,6 +224,8 @@ void setAppDialogError(QLabel *line, const QString &text)
         return;
     line->setText(text);
     line->setVisible(!text.isEmpty());
+    if (!text.isEmpty())
+        HeldWriteFailures::countErrorLineSaid();
 }
 
 void closeWithTypedSecret(kit::AppDialogRoute &route, QPushButton *confirm, QLineEdit *field, QLabel *error)

@@ -2,17 +2,21 @@
 
 #include "core/widgets/dialog_page.h"
 #include "kit/dialogs/show_app_dialog.h"
+#include "kit/start_detached.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QPushButton>
 
 #include <algorithm>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcWindowPage, "RezadAzedWindowPage")
 
 // The window's pages, the top one first (raising a page moves it to the end of its siblings).
 QList<QPointer<WindowPage>> pagesOf(const QWidget *window)
@@ -102,10 +106,33 @@ bool WindowPage::eventFilter(QObject *watched, QEvent *event)
 void WindowPage::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape) {
-        exit();
+        leave();
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void WindowPage::leave()
+{
+    if (left_ || asking_)
+        return;
+    if (!holdsTypedText()) {
+        exit();
+        return;
+    }
+    kit::startDetached(leaveWhenAllowed(), lcWindowPage());
+}
+
+QCoro::Task<> WindowPage::leaveWhenAllowed()
+{
+    const QPointer<WindowPage> self(this);
+    asking_ = true;
+    const bool mayGo = co_await mayLeave();
+    if (!self)
+        co_return;
+    asking_ = false;
+    if (mayGo)
+        exit();
 }
 
 void WindowPage::exit()

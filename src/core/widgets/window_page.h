@@ -23,6 +23,9 @@ public:
 
     // Hides the page, says so through `closed`, and deletes it at the next turn of the loop.
     void exit();
+    // The person leaves the page (Escape, its back button): one holding what they typed asks
+    // first, as before a sign-out, and stays when they keep it.
+    void leave();
 
 Q_SIGNALS:
     void closed();
@@ -36,6 +39,8 @@ protected:
 
 private:
     QCoro::Task<bool> mayLeave();
+    QCoro::Task<> leaveWhenAllowed();
 
     bool left_ = false;
+    bool asking_ = false;
 };

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QProgressBar>
 #include <QTimer>
 #include <QTransform>
 #include <QVarLengthArray>
@@ -57,6 +58,25 @@ void uncoverBelow(AppDialogRoute *route)
             below->update();
         }
 }
+
+QSet<QString> &writingPages()
+{
+    static QSet<QString> pages;
+    return pages;
+}
+
+// The dialog a write starting now belongs to: the top one of the window the person works in
+// (another window's dialog has nothing to do with a write of, say, a message being written);
+// with no window active, the one of any window showing one.
+QObject *standingDialog()
+{
+    if (QWidget *working = QApplication::activeWindow())
+        return AppDialogRoute::active(working);
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (AppDialogRoute *route = AppDialogRoute::active(window))
+            return route;
+    return nullptr;
+}
 } // namespace
 
 AppDialogRoute::AppDialogRoute(QWidget *window, Placement placement) : QWidget(window), placement_(placement)
@@ -65,6 +85,11 @@ AppDialogRoute::AppDialogRoute(QWidget *window, Placement placement) : QWidget(w
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(QCoreApplication::translate("kit::AppDialogRoute", "Dismiss"));
+    static const bool finding = [] {
+        ServerWrites::setHolderFinder(standingDialog);
+        return true;
+    }();
+    Q_UNUSED(finding);
     if (window) {
         setGeometry(window->rect());
         window->installEventFilter(this);
@@ -146,9 +171,90 @@ AppDialogRoute *AppDialogRoute::active(const QWidget *window)
     return top;
 }
 
+QSet<QString> AppDialogRoute::pagesThatWrote()
+{
+    return writingPages();
+}
+
+void AppDialogRoute::holdWrite()
+{
+    if (heldWrites_++ == 0)
+        heldWriteFailed_ = false;
+    if (page_)
+        writingPages().insert(page_->objectName().isEmpty()
+                                  ? QString::fromLatin1(page_->metaObject()->className())
+                                  : page_->objectName());
+    updateBusy();
+}
+
+void AppDialogRoute::releaseWrite(bool failed)
+{
+    if (heldWrites_ == 0)
+        return;
+    heldWriteFailed_ = heldWriteFailed_ || failed;
+    if (--heldWrites_ > 0)
+        return;
+    // The writer hears the answer first (the release comes as its write ends): the dialog
+    // turns idle and closes, if asked to meanwhile, once that code has run.
+    const QPointer<AppDialogRoute> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self || self->heldWrites_ > 0)
+            return;
+        self->updateBusy();
+        const std::optional<QVariant> asked = std::exchange(self->pendingClose_, std::nullopt);
+        if (asked && !self->heldWriteFailed_)
+            self->close(*asked);
+    });
+}
+
+void AppDialogRoute::updateBusy()
+{
+    const bool busy = isBusy();
+    if (busy == shownBusy_)
+        return;
+    shownBusy_ = busy;
+    // The pointer and a bar along the page's top edge say the work is under way; the page
+    // stays as it is otherwise.
+    if (page_) {
+        if (busy) {
+            pageOwnCursor_ = page_->testAttribute(Qt::WA_SetCursor);
+            pageCursor_ = page_->cursor();
+            page_->setCursor(Qt::BusyCursor);
+        } else if (pageOwnCursor_) {
+            page_->setCursor(pageCursor_);
+        } else {
+            page_->unsetCursor();
+        }
+    }
+    if (busy && !busyBar_) {
+        busyBar_ = new QProgressBar(this);
+        busyBar_->setObjectName(QStringLiteral("appDialogBusy"));
+        busyBar_->setRange(0, 0);
+        busyBar_->setTextVisible(false);
+        busyBar_->setFixedHeight(4);
+        busyBar_->setFocusPolicy(Qt::NoFocus);
+        busyBar_->setAccessibleName(QCoreApplication::translate("kit::AppDialogRoute", "Saving"));
+    }
+    if (busyBar_) {
+        placeBusyBar();
+        busyBar_->setVisible(busy);
+        if (busy)
+            busyBar_->raise();
+    }
+    Q_EMIT submittingChanged(busy);
+}
+
+void AppDialogRoute::placeBusyBar()
+{
+    if (!busyBar_ || !page_)
+        return;
+    const QRect r = page_->geometry();
+    busyBar_->setGeometry(r.left() + kCornerRadius, r.top(), qMax(0, r.width() - 2 * kCornerRadius), 4);
+}
+
 void AppDialogRoute::dismiss()
 {
-    if (closing_ || submitting_)
+    if (closing_ || isBusy())
         return;
     // The check may close the route itself, or delete it with its page.
     const QPointer<AppDialogRoute> self(this);
@@ -163,6 +269,10 @@ void AppDialogRoute::close(const QVariant &result)
 {
     if (closing_)
         return;
+    if (heldWrites_ > 0) {
+        pendingClose_ = result;
+        return;
+    }
     if (submitCheck_ && result.isValid()) {
         if (!submitting_)
             startDetached(submit(result), lcDialogRoute());
@@ -176,13 +286,7 @@ QCoro::Task<> AppDialogRoute::submit(QVariant value)
     const QPointer<AppDialogRoute> self(this);
     const SubmitCheck check = submitCheck_;
     submitting_ = true;
-    // The pointer says the Save is under way; the page stays as it is otherwise.
-    const QPointer<QWidget> page = page_;
-    const bool ownCursor = page && page->testAttribute(Qt::WA_SetCursor);
-    const QCursor pageCursor = page ? page->cursor() : QCursor();
-    if (page)
-        page->setCursor(Qt::BusyCursor);
-    Q_EMIT submittingChanged(true);
+    updateBusy();
     bool accepted = false;
     try {
         accepted = co_await check(value);
@@ -192,11 +296,7 @@ QCoro::Task<> AppDialogRoute::submit(QVariant value)
     if (!self)
         co_return;
     submitting_ = false;
-    if (page && ownCursor)
-        page->setCursor(pageCursor);
-    else if (page)
-        page->unsetCursor();
-    Q_EMIT submittingChanged(false);
+    updateBusy();
     if (accepted)
         closeWith(value);
 }
@@ -207,6 +307,9 @@ void AppDialogRoute::closeWith(const QVariant &result)
         return;
     closing_ = true;
     result_ = result;
+    pendingClose_.reset();
+    if (busyBar_)
+        busyBar_->hide();
     // The exit is only a picture fading: the window below takes input again at once. A click
     // given right after Escape or the close button used to land on the fading barrier and was
     // lost, and keys went nowhere.
@@ -416,6 +519,7 @@ void AppDialogRoute::layoutPage()
 {
     if (page_)
         page_->setGeometry(pageRect());
+    placeBusyBar();
 }
 
 bool AppDialogRoute::eventFilter(QObject *watched, QEvent *event)
@@ -453,6 +557,11 @@ bool AppDialogRoute::eventFilter(QObject *watched, QEvent *event)
     }
     if (watched == page_ && event->type() == QEvent::LayoutRequest)
         layoutPage();
+    // The window stays while a write it holds waits for its answer.
+    if (watched == parentWidget() && event->type() == QEvent::Close && heldWrites_ > 0 && !closing_) {
+        event->ignore();
+        return true;
+    }
     return false;
 }
 
@@ -584,9 +693,10 @@ void AppDialogRoute::closeAll(const QWidget *window)
         return;
     const QList<AppDialogRoute *> routes = window->findChildren<AppDialogRoute *>(Qt::FindDirectChildrenOnly);
     QList<QPointer<AppDialogRoute>> open(routes.crbegin(), routes.crend());
+    // The session has ended: its dialogs go, whatever they wait for.
     for (const QPointer<AppDialogRoute> &route : std::as_const(open))
         if (route)
-            route->close();
+            route->closeWith(QVariant());
 }
 
 } // namespace kit

@@ -4,22 +4,28 @@
 // showAppDialog() or showBottomSheet(); a page closes it with AppDialogRoute::of(this)->close(value).
 #pragma once
 
+#include "kit/server_writes.h"
+
 #include <QCoroTask>
+#include <QCursor>
 #include <QImage>
 #include <QPixmap>
 #include <QPointer>
+#include <QSet>
 #include <QVariant>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QPainter;
 class QPainterPath;
+class QProgressBar;
 class QVariantAnimation;
 
 namespace kit {
 
-class AppDialogRoute : public QWidget {
+class AppDialogRoute : public QWidget, public WriteHolder {
     Q_OBJECT
 public:
     static constexpr int kTransitionMs = 200;
@@ -53,6 +59,18 @@ public:
     // them has ended.
     static void closeAll(const QWidget *window);
 
+    // A server write started while this dialog stands on top of its window holds it (see
+    // kit::ServerWrites): no dismissal, no closing of the window, the page shown busy until the
+    // answer. A close asked meanwhile (the page closing itself as it saves) waits for the answer
+    // and is dropped when a write failed, so the page stays with what was typed.
+    void holdWrite() override;
+    void releaseWrite(bool failed) override;
+    int heldWrites() const { return heldWrites_; }
+    // Submitting a value or holding a write.
+    bool isBusy() const { return submitting_ || heldWrites_ > 0; }
+    // The object names of the pages of every dialog that has held a write so far.
+    static QSet<QString> pagesThatWrote();
+
     // Asked when the person dismisses the dialog (Escape, a click on the barrier): true lets
     // it close with nothing; false keeps it, the page having taken the dismissal over (a
     // question before dropping what was written, a step that must end first).
@@ -84,7 +102,7 @@ Q_SIGNALS:
     void decided(const QVariant &result);
     // Once, when the exit ends (or when the route goes away without one).
     void finished(const QVariant &result);
-    // While a value is being submitted (the page may show itself busy).
+    // While a value is being submitted or a write is held (the page may show itself busy).
     void submittingChanged(bool submitting);
 
 protected:
@@ -96,6 +114,9 @@ protected:
 
 private:
     void closeWith(const QVariant &result);
+    // Shows the busy state when it changed: the pointer, the bar at the page's top edge.
+    void updateBusy();
+    void placeBusyBar();
     QCoro::Task<> submit(QVariant value);
     void layoutPage();
     QRect pageRect() const;
@@ -137,6 +158,13 @@ private:
     DismissalCheck dismissalCheck_;
     SubmitCheck submitCheck_;
     bool submitting_ = false;
+    int heldWrites_ = 0;
+    bool heldWriteFailed_ = false;
+    bool shownBusy_ = false;
+    std::optional<QVariant> pendingClose_;
+    QProgressBar *busyBar_ = nullptr;
+    QCursor pageCursor_;
+    bool pageOwnCursor_ = false;
 };
 
 } // namespace kit

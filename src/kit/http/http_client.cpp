@@ -1,5 +1,7 @@
 #include "kit/http/http_client.h"
 
+#include "kit/server_writes.h"
+
 #include "kit/http/cancel_token.h"
 
 #include <QCoreApplication>
@@ -584,6 +586,18 @@ QCoro::Task<HttpResponse> HttpClient::request(QByteArray method, QString path,
 }
 
 QCoro::Task<HttpResponse> HttpClient::fetch(HttpRequest request)
+{
+    // The dialog standing when a write starts holds it until the answer.
+    ServerWrites::Write write = ServerWrites::begin(request.method);
+    try {
+        co_return co_await fetchUnheld(std::move(request));
+    } catch (...) {
+        write.fail(std::current_exception());
+        throw;
+    }
+}
+
+QCoro::Task<HttpResponse> HttpClient::fetchUnheld(HttpRequest request)
 {
     if (request.url.isEmpty()) {
         request.baseUrl = baseUrl_;

@@ -65,6 +65,7 @@ public:
     static QByteArray encodeQuery(const QueryParams &query);
 
 private:
+    QCoro::Task<HttpResponse> fetchUnheld(HttpRequest request);
     QCoro::Task<HttpResponse> send(HttpRequest request);
     QNetworkAccessManager &manager();
 

@@ -236,18 +236,44 @@ private Q_SLOTS:
         QCOMPARE(std::get<ContactsLoaded>(cubit_->state()).contacts, expected);
     }
 
-    void listFailureIsAnErrorAndChangesAreRefused()
+    // A list that failed to load is an error; a new card saved afterwards asks for the list
+    // again first: stored once the server answers, refused with the list's cause while it
+    // still fails (and then nothing is sent).
+    void listFailureIsAnErrorAndChangesWaitForTheList_data()
     {
+        QTest::addColumn<int>("failures");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("server back") << 1 << true;
+        QTest::newRow("still failing") << 2 << false;
+    }
+    void listFailureIsAnErrorAndChangesWaitForTheList()
+    {
+        QFETCH(int, failures);
+        QFETCH(bool, stored);
         localsuite::FaultRule fail;
         fail.method = QStringLiteral("GET");
         fail.path = QStringLiteral("/api/v1/accounts/acc-1/contacts");
         fail.status = 500;
         fail.body = R"({"error":"boom"})";
+        fail.count = failures;
         suite_->addFault(fail);
         QCoro::waitFor(cubit_->load());
         QVERIFY(std::holds_alternative<ContactsError>(cubit_->state()));
         QCOMPARE(std::get<ContactsError>(cubit_->state()).error.kind(), AppErrorKind::server);
-        QVERIFY(!QCoro::waitFor(cubit_->add(QStringLiteral("a@x.test"), card(QStringLiteral("a@x.test")))));
+        suite_->clearRequests();
+        const ContactsChange change = QCoro::waitFor(
+            cubit_->add(QStringLiteral("a@x.test"), card(QStringLiteral("a@x.test"))));
+        QCOMPARE(change.ok(), stored);
+        int posts = 0;
+        for (const auto &r : suite_->requests())
+            posts += r.method == u"POST";
+        QCOMPARE(posts, stored ? 1 : 0);
+        if (!stored) {
+            QVERIFY(change.error);
+            QCOMPARE(change.error->kind(), AppErrorKind::server);
+        } else {
+            QVERIFY(std::holds_alternative<ContactsLoaded>(cubit_->state()));
+        }
     }
 };
 

@@ -454,6 +454,67 @@ private Q_SLOTS:
         QCOMPARE(posts, 1);
     }
 
+    // A click beside the event's detail and Escape while a slow server refuses the delete: the
+    // detail stays, shown busy; the refusal is then said in it with its cause, the event stays
+    // in the grid, and the next Delete removes it with one request.
+    void eventDeleteHoldsTheDetailUntilTheAnswer()
+    {
+        journey = std::make_unique<JourneyHarness>();
+        QVERIFY(openCalendar());
+        QVERIFY(JourneyHarness::waitFor([] { return calendarChipShown().has_value(); }));
+        const CalendarOccurrence shown = *calendarChipShown();
+        QVERIFY(JourneyHarness::click(calendarChip(shown.eventId)));
+        QVERIFY(JourneyHarness::waitFor(
+            [] { return JourneyHarness::find(QStringLiteral("calendarEventDialog")); }));
+        localsuite::FaultRule slow;
+        slow.method = QStringLiteral("DELETE");
+        slow.path = QStringLiteral("/api/v1/calendar/events/*");
+        slow.status = 500;
+        slow.delayMs = 1500;
+        journey->server().addFault(slow);
+        journey->server().clearRequests();
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarEventDelete")));
+        QVERIFY(JourneyHarness::waitFor(
+            [] { return JourneyHarness::find(QStringLiteral("calendarDeleteConfirm")); }));
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarDeleteConfirmButton")));
+        QVERIFY(JourneyHarness::waitFor([] {
+            QWidget *detail = JourneyHarness::find(QStringLiteral("calendarEventDialog"));
+            return detail && kit::AppDialogRoute::of(detail)->isBusy();
+        }));
+        QWidget *detail = JourneyHarness::find(QStringLiteral("calendarEventDialog"));
+        QWidget *window = detail->window();
+        QVERIFY(JourneyHarness::click(window, {}, QPoint(4, window->height() / 2)));
+        JourneyHarness::press(Qt::Key_Escape);
+        QVERIFY(JourneyHarness::find(QStringLiteral("calendarEventDialog")));
+        QVERIFY(JourneyHarness::find(QStringLiteral("appDialogBusy"))->isVisible());
+
+        const AppL10n t = viewTexts(window);
+        const QString said = t.calendarSuppressionEchouee() + QLatin1Char(' ') + t.errorServer();
+        QVERIFY(JourneyHarness::waitFor(
+            [window, &said] {
+                for (NoticeHost *host : window->findChildren<NoticeHost *>())
+                    if (host->isShowingNotice() && host->currentText() == said)
+                        return true;
+                return false;
+            },
+            6000));
+        QVERIFY(JourneyHarness::find(QStringLiteral("calendarEventDialog")));
+        QVERIFY(
+            !kit::AppDialogRoute::of(JourneyHarness::find(QStringLiteral("calendarEventDialog")))->isBusy());
+        QVERIFY(calendarChipShown().has_value());
+
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarEventDelete")));
+        QVERIFY(JourneyHarness::waitFor(
+            [] { return JourneyHarness::find(QStringLiteral("calendarDeleteConfirm")); }));
+        QVERIFY(JourneyHarness::click(QStringLiteral("calendarDeleteConfirmButton")));
+        QVERIFY(JourneyHarness::waitFor(
+            [] { return !JourneyHarness::find(QStringLiteral("calendarEventDialog")); }));
+        int deletes = 0;
+        for (const auto &request : journey->server().requests())
+            deletes += request.method == u"DELETE" && request.status < 300;
+        QCOMPARE(deletes, 1);
+    }
+
     void eventDetailDeletes()
     {
         journey = std::make_unique<JourneyHarness>();

@@ -96,6 +96,34 @@ private Q_SLOTS:
         journey_.reset();
     }
 
+    // The list failed to load (Retry shown); the server answers again: a new card typed and
+    // saved is stored at once, with one request, and the list shows it.
+    void newContactAfterAFailedListLoad()
+    {
+        QVERIFY(journey_->signIn());
+        failNext(QStringLiteral("GET"), QStringLiteral("/api/v1/accounts/acc-1/contacts"), 500);
+        QVERIFY(J::click(QStringLiteral("railContacts")));
+        QVERIFY(J::waitFor([] {
+            QWidget *retry = J::find(QStringLiteral("contactsRetryButton"));
+            return retry && retry->isVisible();
+        }));
+        QVERIFY(J::click(QStringLiteral("addContactButton")));
+        QVERIFY(J::waitFor([] { return J::find(QStringLiteral("contactEditorDialog")); }));
+        QVERIFY(J::click(QStringLiteral("contactFirstNameField")));
+        J::type(QStringLiteral("Awa"));
+        QVERIFY(J::click(QStringLiteral("contactEmailField")));
+        J::type(QStringLiteral("awa.ndiaye@x.test"));
+        journey_->server().clearRequests();
+        QVERIFY(J::click(QStringLiteral("saveContactButton")));
+        QVERIFY(J::waitFor([] { return !J::find(QStringLiteral("contactEditorDialog")); }));
+        QVERIFY(J::waitFor(
+            [] { return contactsList() && rowOfAddress(QStringLiteral("awa.ndiaye@x.test")) >= 0; }));
+        int posts = 0;
+        for (const auto &r : journey_->server().requests())
+            posts += r.method == u"POST" && r.path.endsWith(u"/contacts");
+        QCOMPARE(posts, 1);
+    }
+
     // A category the server does not store: the prompt stays holding the name typed, the notice
     // names the cause, and the next Save files the card under it.
     void failedCategorySaveKeepsTheTypedName_data()

@@ -21,6 +21,7 @@
 #include "kit/dialogs/app_dialog_route.h"
 #include "kit/http/http_client.h"
 #include "kit/service_registry.h"
+#include "localsuite/database.h"
 #include "support/journey_harness.h"
 #include "support/row_list_input.h"
 #include "support/test_group.h"
@@ -32,6 +33,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QSet>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QtTest>
@@ -133,7 +135,16 @@ struct SavingEditor {
     // The line in it that says why a save failed, and what it says of a server fault.
     QString failureLine;
     std::function<QString(const AppL10n &)> serverFault;
+    // A panel of a dialog that stays once saved (the settings) rather than an editor that closes.
+    bool closesOnSave = true;
 };
+
+// The pages of the dialogs the sweep below has driven through a slow refusal.
+QSet<QString> &sweptDialogs()
+{
+    static QSet<QString> swept;
+    return swept;
+}
 
 // The date of the message in a message body: a click on it, where the browser draws it.
 bool clickDateIn(const QString &text)
@@ -359,6 +370,23 @@ class EditorsJourneyTest : public QObject {
                    && J::click(QStringLiteral("enterCredentialsButton"))
                    && J::waitFor([&editor] { return J::find(editor.dialog); });
         }
+        if (name == u"signature panel") {
+            editor = {QStringLiteral("settingsDialog"),
+                      QStringLiteral("signatureSaveButton"),
+                      QStringLiteral("PUT"),
+                      QStringLiteral("/api/v1/accounts/acc-1/signature"),
+                      {{QStringLiteral("signatureName"), QStringLiteral("Anna Berg")},
+                       {QStringLiteral("signatureJob"), QStringLiteral("Buyer")}},
+                      QStringLiteral("noticeText"),
+                      [](const AppL10n &) { return mailErrorMessage(AppError(AppErrorKind::server)); },
+                      false};
+            return journey_->signIn() && J::click(QStringLiteral("headerSettingsButton"))
+                   && J::waitFor([] { return J::find(QStringLiteral("settingsDialogCategory-1")); })
+                   && J::click(QStringLiteral("settingsDialogCategory-1"))
+                   && J::waitFor([] { return J::find(QStringLiteral("settingsDialogSub-0")); })
+                   && J::click(QStringLiteral("settingsDialogSub-0"))
+                   && J::waitFor([] { return J::find<QLineEdit>(QStringLiteral("signatureName")); });
+        }
         if (name.startsWith(u"categories")) {
             const QString id = journey_->deposit(
                 {{QStringLiteral("accountId"), QStringLiteral("acc-1")},
@@ -426,7 +454,8 @@ private Q_SLOTS:
     void cleanup()
     {
         J::saveScreenshotIfFailed();
-        kit::di<MailApiClient>()->http()->setReceiveTimeout(kit::HttpClient::kDefaultReceiveTimeout);
+        if (auto api = kit::diOrNull<MailApiClient>())
+            api->http()->setReceiveTimeout(kit::HttpClient::kDefaultReceiveTimeout);
         journey_.reset();
     }
 
@@ -560,9 +589,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("editor");
         QTest::addColumn<bool>("slow");
-        for (const char *editor :
-             {"new event", "date sheet", "shared mailbox", "domain claim", "reconnect", "credentials",
-              "categories in the list", "categories in the search", "categories from the ribbon"}) {
+        for (const char *editor : {"new event", "date sheet", "shared mailbox", "domain claim", "reconnect",
+                                   "credentials", "categories in the list", "categories in the search",
+                                   "categories from the ribbon", "signature panel"}) {
             QTest::addRow("%s, server fault", editor) << QString::fromLatin1(editor) << false;
             QTest::addRow("%s, slow fault, click beside", editor) << QString::fromLatin1(editor) << true;
         }
@@ -588,18 +617,22 @@ private Q_SLOTS:
         fault.delayMs = slow ? 1500 : 0;
         journey_->server().addFault(fault);
 
-        QVERIFY(J::click(e.saveButton));
+        sweptDialogs().insert(kit::AppDialogRoute::of(J::find(e.dialog))->page()->objectName());
+        QVERIFY(J::clickInSight(e.saveButton));
         QWidget *window = J::find(e.dialog)->window();
         if (slow) {
             QVERIFY(J::waitFor([&e] {
                 QWidget *page = J::find(e.dialog);
-                return page && kit::AppDialogRoute::of(page)->isSubmitting();
+                return page && kit::AppDialogRoute::of(page)->isBusy();
             }));
             const QPoint beside(4, window->height() / 2);
             QVERIFY(!J::find(e.dialog)->rect().contains(J::find(e.dialog)->mapFrom(window, beside)));
             QVERIFY(J::click(window, {}, beside));
             QVERIFY(J::find(e.dialog));
-            QVERIFY(kit::AppDialogRoute::of(J::find(e.dialog))->isSubmitting());
+            J::press(Qt::Key_Escape);
+            QVERIFY(J::find(e.dialog));
+            QVERIFY(kit::AppDialogRoute::of(J::find(e.dialog))->isBusy());
+            QVERIFY(J::find(QStringLiteral("appDialogBusy"))->isVisible());
         }
         const QString said = e.serverFault(viewTexts(window));
         QVERIFY2(J::waitFor([&e, &said] {
@@ -614,10 +647,69 @@ private Q_SLOTS:
         QCOMPARE(stored(e), 0);
         QVERIFY(J::waitFor([&e] { return J::find<QAbstractButton>(e.saveButton)->isEnabled(); }));
 
+        QVERIFY(J::clickInSight(e.saveButton));
+        if (e.closesOnSave)
+            QVERIFY(J::waitFor([&e] { return !J::find(e.dialog); }));
+        QVERIFY(J::waitFor([this, &e] { return stored(e) == 1; }));
+        QCOMPARE(stored(e), 1);
+    }
+
+    // Categorize from the list, and meanwhile the message is moved away on another device and
+    // the list reloads without it: the Save still stores the categories on the server (one
+    // request), instead of closing as if done with nothing sent.
+    void categorizeAfterTheMessageMovedAway()
+    {
+        SavingEditor e;
+        QVERIFY(openSavingEditor(QStringLiteral("categories in the list"), e));
+        const QString id = e.path.section(QLatin1Char('/'), -2, -2);
+        journey_->server().onServer([&id](localsuite::LocalSuiteServer &server) {
+            server.db().exec(QStringLiteral(
+                                 "UPDATE messages SET folder_id = (SELECT f.id FROM folders f WHERE "
+                                 "f.account_id = 'acc-1' AND f.id <> messages.folder_id LIMIT 1) "
+                                 "WHERE id = ?"),
+                             {id});
+        });
+        // New mail reloads the list, which no longer holds the message.
+        QVERIFY(!journey_
+                     ->deposit({{QStringLiteral("accountId"), QStringLiteral("acc-1")},
+                                {QStringLiteral("fromAddress"), QStringLiteral("autre@example.test")},
+                                {QStringLiteral("subject"), QStringLiteral("Nouvelles")}})
+                     .isEmpty());
+        QVERIFY(J::waitFor([&id] {
+            auto *view = J::find<MessageRowsView>(QStringLiteral("messageRows"));
+            return view && view->listModel()->rowOfMessage(id) < 0;
+        }));
+        QVERIFY(J::find(e.dialog));
+        QVERIFY(J::click(QStringLiteral("categoriesField")));
+        J::type(QStringLiteral("Logement"));
         QVERIFY(J::click(e.saveButton));
         QVERIFY(J::waitFor([&e] { return !J::find(e.dialog); }));
         QVERIFY(J::waitFor([this, &e] { return stored(e) == 1; }));
-        QCOMPARE(stored(e), 1);
+        const auto categories = journey_->server().onServer([&id](localsuite::LocalSuiteServer &server) {
+            return server.db().one(QStringLiteral("SELECT categories FROM messages WHERE id = ?"), {id});
+        });
+        QVERIFY(categories);
+        QVERIFY(
+            categories->value(QStringLiteral("categories")).toString().contains(QLatin1String("Logement")));
+    }
+
+    // Categorize from the ribbon on the open message: its chips show the new categories at
+    // once, as its list row does, without opening it again.
+    void categorizedOpenMessageShowsItsChips()
+    {
+        SavingEditor e;
+        QVERIFY(openSavingEditor(QStringLiteral("categories from the ribbon"), e));
+        for (const auto &[field, text] : std::as_const(e.typed)) {
+            QVERIFY(J::click(field));
+            J::type(text);
+        }
+        QVERIFY(J::click(e.saveButton));
+        QVERIFY(J::waitFor([&e] { return !J::find(e.dialog); }));
+        QVERIFY(J::waitFor([] {
+            QWidget *logement = J::find(QStringLiteral("readingCategoryChip_Logement"));
+            QWidget *factures = J::find(QStringLiteral("readingCategoryChip_Factures"));
+            return logement && logement->isVisible() && factures && factures->isVisible();
+        }));
     }
 
     // A compose opened as a dialog asks its page before a click beside it drops anything: the
@@ -654,6 +746,46 @@ private Q_SLOTS:
         QVERIFY(J::waitFor([] { return J::find(QStringLiteral("discardComposeButton")); }));
         QVERIFY(J::click(QStringLiteral("discardComposeButton")));
         QVERIFY(J::waitFor([] { return !J::find(QStringLiteral("composeDialog")); }));
+    }
+
+    // A delete the server refuses: the question stays, and the refusal with its cause shows
+    // above it, where it can be read, not behind its barrier.
+    void templateDeleteFailureIsSaidOverTheQuestion()
+    {
+        QVERIFY(openTemplates());
+        QVERIFY(J::click(QStringLiteral("templateNewButton")));
+        QVERIFY(J::waitFor([] { return J::find(QStringLiteral("templateNameField")); }));
+        QVERIFY(J::click(QStringLiteral("templateNameField")));
+        J::type(QStringLiteral("Merci"));
+        QVERIFY(J::click(QStringLiteral("templateSaveButton")));
+        QString tile;
+        QVERIFY(J::waitFor([&tile] {
+            auto *list = J::find<RowListView>(QStringLiteral("templatesList"));
+            tile = list && list->rowModel()->rowCount() > 0 ? list->rowModel()->entry(0).key : QString();
+            return !tile.isEmpty();
+        }));
+        const QString id = tile.mid(QStringLiteral("templateTile-").size());
+        failNext(QStringLiteral("DELETE"), QStringLiteral("/api/v1/mail-templates/") + id, false);
+        QVERIFY(row_input::click(tile, QStringLiteral("templateDelete-") + id));
+        QVERIFY(J::waitFor([] { return J::find(QStringLiteral("templateDeleteOk")); }));
+        QVERIFY(J::click(QStringLiteral("templateDeleteOk")));
+        QWidget *question = J::find(QStringLiteral("templateDeleteConfirm"));
+        QVERIFY(question);
+        kit::AppDialogRoute *route = kit::AppDialogRoute::of(question);
+        QWidget *window = question->window();
+        const AppL10n t = viewTexts(window);
+        NoticeHost *shown = nullptr;
+        QVERIFY(J::waitFor([&] {
+            for (NoticeHost *host : window->findChildren<NoticeHost *>())
+                if (host->isShowingNotice() && host->currentText().contains(t.errorServer()))
+                    shown = host;
+            return shown != nullptr;
+        }));
+        QVERIFY(J::find(QStringLiteral("templateDeleteConfirm")));
+        // Above the question: laid later over the window than its route, or inside its page.
+        const QObjectList &layers = window->children();
+        QVERIFY(question->isAncestorOf(shown)
+                || (shown->parentWidget() == window && layers.indexOf(shown) > layers.indexOf(route)));
     }
 
     // The picker and its confirmation are dialogs of the window: a click beside the
@@ -697,6 +829,21 @@ private Q_SLOTS:
         J::press(Qt::Key_Escape);
         QVERIFY(J::waitFor([] { return !J::find(QStringLiteral("templatePickerDialog")); }));
         QVERIFY(J::waitFor([] { return !J::find(QStringLiteral("appDialogRoute")); }));
+    }
+
+    // Last: every dialog that held a server write in this program's journeys has been driven
+    // through a slow refusal, by the sweep above or by a journey of its own named here; a
+    // dialog that starts writing without one fails here.
+    void everyDialogThatWroteWasSwept()
+    {
+        QSet<QString> covered = sweptDialogs();
+        // Each refused by a journey of its own above: the template question and picker, the rule,
+        // template, folder and calendar editors (failed...KeepsThe...).
+        covered << QStringLiteral("templatePickerDialog") << QStringLiteral("templateDeleteConfirm")
+                << QStringLiteral("ruleDialog") << QStringLiteral("templateEditorDialog")
+                << QStringLiteral("newFolderDialog") << QStringLiteral("addCalendarDialog");
+        const QSet<QString> unswept = kit::AppDialogRoute::pagesThatWrote() - covered;
+        QVERIFY2(unswept.isEmpty(), qPrintable(QStringList(unswept.cbegin(), unswept.cend()).join(u", ")));
     }
 };
 

@@ -374,6 +374,30 @@ private Q_SLOTS:
                  QStringLiteral("next@example.test"));
     }
 
+    // Escape on a report being typed asks first, as the sign-out does: Cancel keeps the page
+    // with what was typed, Escape again and Discard leave it.
+    void escapeOnATypedBugReportAsksFirst()
+    {
+        QVERIFY(journey->signIn());
+        QVERIFY(!typeABugReport().isEmpty());
+        QPointer<QWidget> page = J::find(QStringLiteral("bugReportPage"));
+        QVERIFY(page);
+        J::press(Qt::Key_Escape);
+        QVERIFY(J::waitFor([] { return J::find(QStringLiteral("leavePageDialog")); }));
+        QVERIFY(page && page->isVisible());
+        QVERIFY(J::click(QStringLiteral("leavePageCancelButton")));
+        QVERIFY(J::waitFor([] { return !J::find(QStringLiteral("leavePageDialog")); }));
+        QVERIFY(page && page->isVisible());
+        QCOMPARE(J::find<QPlainTextEdit>(QStringLiteral("bugDescription"))->toPlainText(),
+                 QStringLiteral("Details only I should see"));
+
+        QVERIFY(J::click(QStringLiteral("bugDescription")));
+        J::press(Qt::Key_Escape);
+        QVERIFY(J::waitFor([] { return J::find(QStringLiteral("leavePageDialog")); }));
+        QVERIFY(J::click(QStringLiteral("leavePageDiscardButton")));
+        QVERIFY(J::waitFor([&page] { return page.isNull(); }));
+    }
+
     // A message being written, Sign out: the question closing that message asks comes first.
     // Cancel keeps the session and the message; Sign out again and Save keeps the message as a
     // draft on the server, then the sign-in page comes up.

@@ -3,7 +3,11 @@
 // new message, a trusted sender removed, the accounts panel's test, reconnection and
 // disconnection, a message and an archive imported, rules written and switched, and a mail
 // domain claimed. Every step goes through the mouse or the keyboard.
+#include "core/error/app_error.h"
+#include "core/widgets/dialog_page.h"
+#include "core/widgets/notice_host.h"
 #include "features/messages/presentation/compose/compose_window.h"
+#include "kit/dialogs/app_dialog_route.h"
 #include "kit/http/http_client.h"
 #include "kit/launcher/fake_launcher.h"
 #include "kit/launcher/launcher.h"
@@ -219,6 +223,64 @@ private Q_SLOTS:
             return again && again->isChecked() && field
                    && field->toPlainText() == QLatin1String("Away until Monday");
         }));
+    }
+
+    // A click beside the settings while a slow server refuses the signature: the settings stay,
+    // shown busy, the refusal is said with its cause, the typed name and title stay, and the
+    // next Save stores exactly one signature.
+    void signatureSaveHoldsTheSettingsUntilTheAnswer()
+    {
+        QVERIFY(signInAndOpen());
+        QVERIFY(openSectionEntry(1, 0, QStringLiteral("signatureSection")));
+        QVERIFY(J::waitFor([] { return J::find<QLineEdit>(QStringLiteral("signatureName")); }));
+        QVERIFY(J::click(QStringLiteral("signatureName")));
+        J::press(Qt::Key_A, Qt::ControlModifier);
+        J::type(QStringLiteral("Anna Berg"));
+        QVERIFY(J::click(QStringLiteral("signatureJob")));
+        J::press(Qt::Key_A, Qt::ControlModifier);
+        J::type(QStringLiteral("Buyer"));
+        localsuite::FaultRule slow;
+        slow.method = QStringLiteral("PUT");
+        slow.path = QStringLiteral("/api/v1/accounts/acc-1/signature");
+        slow.status = 500;
+        slow.delayMs = 1500;
+        journey->server().addFault(slow);
+        QVERIFY(J::clickInSight(QStringLiteral("signatureSaveButton")));
+        auto *route = kit::AppDialogRoute::of(sectionsJourneyDialog());
+        QVERIFY(route);
+        QVERIFY(J::waitFor([route] { return route->isBusy(); }));
+        QWidget *window = sectionsJourneyDialog()->window();
+        QVERIFY(J::click(window, {}, QPoint(4, window->height() / 2)));
+        J::press(Qt::Key_Escape);
+        QVERIFY(sectionsJourneyDialog());
+        QVERIFY(route->isBusy());
+        QVERIFY(J::find<QWidget>(QStringLiteral("appDialogBusy"))->isVisible());
+
+        const AppL10n t = viewTexts(window);
+        QVERIFY(J::waitFor([route] { return !route->isBusy(); }, 6000));
+        // The cause, in the catalogue's words or the fixed table's.
+        const QString fixed = mailErrorMessage(AppError(AppErrorKind::server));
+        QVERIFY(J::waitFor([&t, &fixed, route] {
+            for (NoticeHost *host : route->window()->findChildren<NoticeHost *>())
+                if (host->isShowingNotice()
+                    && (host->currentText().contains(t.errorServer()) || host->currentText().contains(fixed)))
+                    return true;
+            return false;
+        }));
+        QVERIFY(sectionsJourneyDialog());
+        QCOMPARE(J::find<QLineEdit>(QStringLiteral("signatureName"))->text(), QStringLiteral("Anna Berg"));
+        QCOMPARE(J::find<QLineEdit>(QStringLiteral("signatureJob"))->text(), QStringLiteral("Buyer"));
+
+        QVERIFY(
+            J::waitFor([] { return J::find<QWidget>(QStringLiteral("signatureSaveButton"))->isEnabled(); }));
+        QVERIFY(J::clickInSight(QStringLiteral("signatureSaveButton")));
+        QVERIFY(J::waitFor([this] {
+            const auto puts = requestsTo(QStringLiteral("PUT"),
+                                         QStringLiteral("/api/v1/accounts/acc-1/signature"));
+            return puts.size() == 2 && puts.last().status == 200;
+        }));
+        QCOMPARE(requestsTo(QStringLiteral("PUT"), QStringLiteral("/api/v1/accounts/acc-1/signature")).size(),
+                 2);
     }
 
     // A signature typed in the form and saved is the one a new message then carries.

@@ -249,8 +249,9 @@ QCoro::Task<> categorizeSingle(Shared s, RibbonContext context)
     QPointer<MessageListCubit> holder = s->holder;
     RibbonHooks::CategoriesStore save =
         [s, holder, id = message.id](QStringList chosen) -> QCoro::Task<std::optional<AppError>> {
+        // The list that holds the message is gone: nothing was stored, and the dialog says so.
         if (!s->alive() || !holder)
-            co_return std::nullopt;
+            co_return AppError(AppErrorKind::notFound);
         co_return co_await holder->categorizeOne(id, chosen);
     };
     co_await s->hooks.editCategories(message.categories, std::move(save));

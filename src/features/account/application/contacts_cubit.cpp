@@ -76,6 +76,16 @@ std::optional<ContactsLoaded> ContactsCubit::beginChange()
 QCoro::Task<ContactsChange> ContactsCubit::changeThenReload(
     std::function<QCoro::Task<>(AccountRepository &, QString)> change)
 {
+    // A list that failed to load does not stop a change once the server answers again: the
+    // list is asked for first, and its failure, if it fails again, is the change's.
+    if (std::holds_alternative<ContactsError>(state())) {
+        QPointer<ContactsCubit> self(this);
+        co_await load();
+        if (!self)
+            co_return ContactsChange::refused();
+        if (const auto *failed = std::get_if<ContactsError>(&state()))
+            co_return ContactsChange::failed(failed->error);
+    }
     const std::optional<ContactsLoaded> before = beginChange();
     if (!before)
         co_return ContactsChange::refused();

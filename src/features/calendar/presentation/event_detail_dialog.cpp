@@ -1,7 +1,9 @@
 #include "features/calendar/presentation/event_detail_dialog.h"
 #include "kit/safe_html/untrusted_text.h"
 
+#include "core/error/app_error_text.h"
 #include "core/widgets/dialog_page.h"
+#include "core/widgets/held_write_failures.h"
 #include "core/widgets/snack_bar_sink.h"
 #include "core/widgets/theme_roles.h"
 #include "features/calendar/application/calendar_cubit.h"
@@ -79,18 +81,24 @@ QCoro::Task<> deleteOccurrence(QPointer<QWidget> page, QPointer<kit::AppDialogRo
     if (!yes || !page || !route || !cubit)
         co_return;
     const SnackBarSink notices = SnackBarSink::of(page);
-    bool ok = true;
+    std::optional<AppError> failure;
     try {
         co_await cubit->deleteEvent(eventId);
     } catch (...) {
-        ok = false;
+        failure = AppError::fromCurrent();
     }
-    if (!page || !route)
+    if (!failure) {
+        if (page && route)
+            route->close(true);
         co_return;
-    if (ok)
-        route->close(true);
+    }
+    // Said with its cause in the dialog, which stayed while the delete ran; on the window's
+    // notices when it has gone after all.
+    const QString text = appFailureText(texts.calendarSuppressionEchouee(), *failure, texts);
+    if (page && route)
+        HeldWriteFailures::sayWhereSeen(page, text);
     else
-        notices.show(texts.calendarSuppressionEchouee());
+        notices.show(text);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "core/storage/mail_desired_state_store.h"
 #include "features/messages/application/is_transient_offline.h"
 #include "features/messages/data/message_repository.h"
+#include "kit/server_writes.h"
 #include "kit/start_detached.h"
 
 #include <QLoggingCategory>
@@ -98,7 +99,9 @@ QCoro::Task<> MailDesiredStateService::drain()
                 co_await store->incrementAttempts(change.messageId, change.kind);
                 std::optional<AppError> failure;
                 try {
-                    co_await apply(messages, change);
+                    // Changes made offline go on their own, under whatever dialog stands.
+                    auto applying = kit::startInBackground([&] { return apply(messages, change); });
+                    co_await std::move(applying);
                 } catch (...) {
                     failure = AppError::fromCurrent();
                 }

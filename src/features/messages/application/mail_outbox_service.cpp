@@ -6,6 +6,7 @@
 #include "core/storage/mail_outbox_store.h"
 #include "features/messages/application/is_transient_offline.h"
 #include "features/messages/data/message_repository.h"
+#include "kit/server_writes.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -102,7 +103,10 @@ QCoro::Task<> MailOutboxService::drain()
                     ownSends->record(m.accountId, m.subject.value_or(QString()));
                 std::optional<AppError> failure;
                 try {
-                    co_await messages->send(m.accountId, outgoingOf(m), m.idempotencyKey);
+                    // The drain belongs to no dialog that may stand meanwhile.
+                    auto sending = kit::startInBackground(
+                        [&] { return messages->send(m.accountId, outgoingOf(m), m.idempotencyKey); });
+                    co_await std::move(sending);
                 } catch (...) {
                     failure = AppError::fromCurrent();
                 }

@@ -274,26 +274,27 @@ void MessageListCubit::placePinned(const MessageSummary &row, bool pinned)
 
 QCoro::Task<std::optional<AppError>> MessageListCubit::categorizeOne(QString id, QStringList categories)
 {
+    // The row changes at once when the list shows it live; the server is asked in any case (a
+    // message moved away or a list from the cache still has its categories stored), and its
+    // refusal is the answer.
     const MessageListLoaded *current = loaded();
-    if (!current || current->fromCache)
-        co_return std::nullopt;
     std::optional<QStringList> old;
-    for (const QList<MessageSummary> *rows : {&current->messages, &current->pinned}) {
-        for (const MessageSummary &m : *rows) {
-            if (!old && m.id == id)
-                old = m.categories;
+    if (current && !current->fromCache)
+        for (const QList<MessageSummary> *rows : {&current->messages, &current->pinned}) {
+            for (const MessageSummary &m : *rows) {
+                if (!old && m.id == id)
+                    old = m.categories;
+            }
         }
-    }
-    if (!old)
-        co_return std::nullopt;
-    applyCategories(id, categories);
+    if (old)
+        applyCategories(id, categories);
     QPointer<MessageListCubit> self(this);
     auto repository = repository_;
     try {
         co_await repository->setCategories(accountId_, id, categories);
     } catch (...) {
         const AppError failure = AppError::fromCurrent();
-        if (self)
+        if (self && old)
             applyCategories(id, *old);
         co_return failure;
     }

@@ -256,6 +256,16 @@ QCoro::Task<std::optional<AppError>> ReadMessageCubit::setCategories(QStringList
     co_return *failure;
 }
 
+void ReadMessageCubit::showCategories(const QStringList &categories)
+{
+    const auto *loaded = std::get_if<ReadMessageLoaded>(&state());
+    if (!loaded || loaded->message.categories == categories)
+        return;
+    MessageDetail message = loaded->message;
+    message.categories = categories;
+    emitState(loaded->copyWith({.message = std::move(message)}));
+}
+
 QCoro::Task<> ReadMessageCubit::setFollowUp(QDateTime date)
 {
     return updateMessage([date](MessageRepository &repo, QString account,

@@ -46,6 +46,9 @@ public:
     QCoro::Task<> markReadManually();
     // Tells a refusal, for the dialog the categories were typed in.
     QCoro::Task<std::optional<AppError>> setCategories(QStringList categories);
+    // The categories given to the message elsewhere (the list, the ribbon, the search): shown
+    // at once, nothing asked of the server.
+    void showCategories(const QStringList &categories);
     QCoro::Task<> setFollowUp(QDateTime date);
     QCoro::Task<> clearFollowUp();
     QCoro::Task<> trash();

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 Q_LOGGING_CATEGORY(lcSearch, "RezadAzedSearch")
 
@@ -148,6 +150,21 @@ QCoro::Task<std::optional<AppError>> SearchCubit::categorizeOne(QString id, QStr
     RowRequest request = [categories](MessageRepository &repo, QString account, QString messageId) {
         return dropAnswer(repo.setCategories(std::move(account), std::move(messageId), categories));
     };
+    // A row the results no longer show (a search run again meanwhile) still has its categories
+    // stored: the server is asked all the same, and its refusal is the answer.
+    const auto *loaded = std::get_if<SearchLoaded>(&state());
+    const bool shown = loaded
+                       && std::any_of(loaded->results.cbegin(), loaded->results.cend(),
+                                      [&id](const MessageSummary &m) { return m.id == id; });
+    if (!shown) {
+        const auto repository = repository_;
+        try {
+            co_await request(*repository, accountId_, id);
+        } catch (...) {
+            co_return AppError::fromCurrent();
+        }
+        co_return std::nullopt;
+    }
     co_return co_await updateOptimistically(std::move(id), std::move(change), std::move(request));
 }
 

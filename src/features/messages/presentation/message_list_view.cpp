@@ -98,8 +98,9 @@ QCoro::Task<> categorize(QPointer<MessageListView> view, QPointer<MessageListCub
     // The dialog stays until the server takes the categories: a refusal is said in it, with
     // what was typed still there.
     CategoriesSave save = [cubit, id](QStringList chosen) -> QCoro::Task<std::optional<AppError>> {
+        // The list that holds the message is gone: nothing was stored, and the dialog says so.
         if (!cubit)
-            co_return std::nullopt;
+            co_return AppError(AppErrorKind::notFound);
         co_return co_await cubit->categorizeOne(id, chosen);
     };
     co_await editCategories(view, std::move(categories), std::move(save));

@@ -129,9 +129,31 @@ void ReadingPane::watchList()
     listConnection_ = connect(list, &kit::CubitBase::changed, this, [this] {
         if (detail_ && watchedList_)
             detail_->setSiblings(siblingIds(&watchedList_->state(), messageId_));
+        followRowCategories();
     });
     if (detail_)
         detail_->setSiblings(siblingIds(&list->state(), messageId_));
+    rowCategories_.reset();
+    followRowCategories();
+}
+
+void ReadingPane::followRowCategories()
+{
+    const auto *loaded = watchedList_ ? std::get_if<MessageListLoaded>(&watchedList_->state()) : nullptr;
+    if (!loaded)
+        return;
+    std::optional<QStringList> shown;
+    for (const QList<MessageSummary> *rows : {&loaded->messages, &loaded->pinned})
+        for (const MessageSummary &m : *rows)
+            if (!shown && m.id == messageId_)
+                shown = m.categories;
+    if (!shown)
+        return;
+    // Only a change of the row counts: the row first seen may be older than the message read.
+    const bool changed = rowCategories_ && *rowCategories_ != *shown;
+    rowCategories_ = shown;
+    if (changed)
+        cubit_->showCategories(*shown);
 }
 
 FolderListCubit *ReadingPane::folderList() const

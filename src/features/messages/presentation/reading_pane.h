@@ -52,6 +52,7 @@ private:
     MessageListCubit *listCubit() const;
     // Follows the list's changes for Previous and Next.
     void watchList();
+    void followRowCategories();
     FolderListCubit *folderList() const;
     std::optional<QString> ownAddress() const;
     void render();
@@ -76,6 +77,9 @@ private:
     MessageDetailView *detail_ = nullptr;
     QPointer<MessageListCubit> watchedList_;
     QMetaObject::Connection listConnection_;
+    // The open message's categories as its list row last showed them: a change there (a
+    // Categorize from the list, the ribbon) is shown on the open message too.
+    std::optional<QStringList> rowCategories_;
     QStackedLayout *stack_ = nullptr;
     bool loadStarted_ = false;
 };

@@ -402,8 +402,9 @@ QCoro::Task<> SearchResultsView::categorize(MessageSummary message)
     QPointer<SearchCubit> cubit(cubit_);
     CategoriesSave save = [cubit,
                            id = message.id](QStringList chosen) -> QCoro::Task<std::optional<AppError>> {
+        // The list that holds the message is gone: nothing was stored, and the dialog says so.
         if (!cubit)
-            co_return std::nullopt;
+            co_return AppError(AppErrorKind::notFound);
         co_return co_await cubit->categorizeOne(id, chosen);
     };
     co_await editCategories(this, message.categories, std::move(save));

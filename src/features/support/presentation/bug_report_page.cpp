@@ -111,7 +111,7 @@ BugReportPage::BugReportPage(BugReportKind kind, QWidget *parent, Services servi
     back->setIcon(kit::Icons::icon(QStringLiteral("arrow_back"), palette().color(QPalette::WindowText), 20));
     back->setIconSize(QSize(20, 20));
     back->setMinimumSize(36, 36);
-    connect(back, &QToolButton::clicked, this, &BugReportPage::exit);
+    connect(back, &QToolButton::clicked, this, &BugReportPage::leave);
     row->addWidget(back);
     title_ = new QLabel(feedback ? t.bugReportTitreCommentaire() : t.bugReportTitreProbleme(), bar);
     title_->setObjectName(QStringLiteral("bugReportTitle"));

@@ -18,6 +18,7 @@
 #include "kit/richtext/html_to_delta.h"
 #include "kit/richtext/inline_image.h"
 #include "kit/richtext/mail_html.h"
+#include "kit/server_writes.h"
 #include "kit/start_detached.h"
 #include "l10n/l10n.h"
 
@@ -812,7 +813,8 @@ void ComposeWindow::autosaveTick()
     const QString now = currentFingerprint();
     if (now == savedFingerprint_ || now == pendingFingerprint_)
         return;
-    kit::startDetached(saveDraft(true), lcComposeWindow());
+    // An autosave is nobody's dialog work.
+    kit::startDetached(kit::startInBackground([this] { return saveDraft(true); }), lcComposeWindow());
 }
 
 QCoro::Task<> ComposeWindow::closeWindow()

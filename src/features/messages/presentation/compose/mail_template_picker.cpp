@@ -4,6 +4,7 @@
 #include "core/error/app_error.h"
 #include "core/error/app_error_text.h"
 #include "core/widgets/dialog_page.h"
+#include "core/widgets/held_write_failures.h"
 #include "core/widgets/notice_host.h"
 #include "core/widgets/provided.h"
 #include "core/widgets/row_list_view.h"
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -234,8 +236,11 @@ QCoro::Task<> MailTemplatePicker::remove(MailTemplate mailTemplate)
 {
     QPointer<MailTemplatePicker> self(this);
     const AppL10n t = textsOf(context());
-    kit::AppDialogBuilder buildConfirm = [t, mailTemplate](kit::AppDialogRoute &route) {
+    // The question, for its failure to be said over it rather than behind it.
+    auto asked = std::make_shared<QPointer<QWidget>>();
+    kit::AppDialogBuilder buildConfirm = [t, mailTemplate, asked](kit::AppDialogRoute &route) {
         auto *confirm = new QWidget;
+        *asked = confirm;
         confirm->setObjectName(QStringLiteral("templateDeleteConfirm"));
         QVBoxLayout *column = appDialogColumn(confirm);
         auto *text = new QLabel(t.templatesDeleteConfirm(kit::withoutBidiControls(mailTemplate.name)),
@@ -266,8 +271,10 @@ QCoro::Task<> MailTemplatePicker::remove(MailTemplate mailTemplate)
         }
         co_return std::nullopt;
     };
-    kit::SaveFailureSink said = [self](const QString &text) {
-        if (self)
+    kit::SaveFailureSink said = [self, asked](const QString &text) {
+        if (*asked)
+            HeldWriteFailures::sayWhereSeen(*asked, text);
+        else if (self)
             self->notify(text);
     };
     const QVariant deleted = co_await kit::showEditorUntilSaved(this, std::move(buildConfirm),
