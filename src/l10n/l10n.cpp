@@ -49,6 +49,22 @@ void L10n::makeProgramCatalogue()
 {
     programCatalogue() = this;
     followWithQtTexts();
+    followWithQtLocale();
+}
+
+void L10n::followWithQtLocale()
+{
+    const QLocale chosen(locale_.languageCode());
+    if (QLocale() == chosen)
+        return;
+    // Qt's own widgets (calendars, date and time edits, spin boxes) write months, days and
+    // numbers in their locale: the process's default. The application hands the change down
+    // to every window that has not been given a locale of its own.
+    QLocale::setDefault(chosen);
+    if (QCoreApplication *app = QCoreApplication::instance()) {
+        QEvent localeChange(QEvent::LocaleChange);
+        QCoreApplication::sendEvent(app, &localeChange);
+    }
 }
 
 void L10n::followWithQtTexts()
@@ -130,8 +146,10 @@ void L10n::update()
         return;
     locale_ = next;
     current_ = lookupAppL10n(locale_);
-    if (programCatalogue() == this)
+    if (programCatalogue() == this) {
         followWithQtTexts();
+        followWithQtLocale();
+    }
     Q_EMIT changed();
     // Widgets that read their texts once follow through their changeEvent, as they would
     // for a new translator: the application hands the event down to every window.

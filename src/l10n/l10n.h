@@ -66,6 +66,7 @@ private:
     // Loads Qt's translations for the current language in place of the previous ones (none for
     // English, Qt's own language); the application tells every widget of the change.
     void followWithQtTexts();
+    void followWithQtLocale();
 
     SystemLanguages systemLanguages_;
     QStringList systemLanguageList_;

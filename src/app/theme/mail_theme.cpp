@@ -324,6 +324,8 @@ void MailTheme::provideThemeRoles()
         roles.surfaceContainerLow = c.surfaceContainerLow;
         roles.surfaceContainer = c.surfaceContainer;
         roles.surfaceContainerHighest = c.surfaceContainerHighest;
+        static const QColor paperLink = MailColorScheme::light().primary;
+        roles.linkOnPaper = paperLink;
         return roles;
     });
 }

@@ -39,7 +39,6 @@ QCoro::Task<std::optional<QDate>> promptDate(QWidget *context, DatePrompt prompt
         auto *calendar = new QCalendarWidget(w);
         if (!prompt.calendarKey.isEmpty())
             calendar->setObjectName(prompt.calendarKey);
-        calendar->setLocale(QLocale());
         if (prompt.firstDayOfWeek)
             calendar->setFirstDayOfWeek(*prompt.firstDayOfWeek);
         calendar->setDateRange(prompt.first, prompt.last);

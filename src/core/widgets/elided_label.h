@@ -27,6 +27,7 @@ protected:
 
 private:
     void elide();
+    int textIndent() const;
 
     QString full_;
 };

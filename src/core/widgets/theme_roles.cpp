@@ -54,6 +54,9 @@ ThemeRoles ThemeRoles::derived(const QPalette &palette)
     roles.surfaceContainerLow = palette.color(QPalette::AlternateBase);
     roles.surfaceContainer = mix(roles.surface, roles.onSurface, 0.06);
     roles.surfaceContainerHighest = palette.color(QPalette::AlternateBase);
+    // A light palette's own link reads on white; a dark one's is too pale for it.
+    roles.linkOnPaper = palette.color(QPalette::Base).lightness() >= 128 ? palette.color(QPalette::Link)
+                                                                         : QColor(0x25, 0x64, 0xCB);
     roles.warning = kWarning;
     return roles;
 }

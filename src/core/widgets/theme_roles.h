@@ -29,6 +29,9 @@ struct ThemeRoles {
     QColor surfaceContainerLow;
     QColor surfaceContainer;
     QColor surfaceContainerHighest;
+    // Links on a white canvas (a mail body kept on paper in the dark look): the light look's
+    // link colour, whatever the look.
+    QColor linkOnPaper;
     // The "nearly full" level of gauges: the same orange in both looks.
     QColor warning;
 

@@ -4,6 +4,7 @@
 
 #include <QAuthenticator>
 #include <QBuffer>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
@@ -12,6 +13,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPainter>
+#include <QPalette>
 #include <QPointer>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -97,9 +99,51 @@ void SafeTextDocument::setUntrustedHtml(const QString &html)
     HtmlCleaner::Limits cleaning;
     cleaning.maxDeclaredSize = limits_.maxDrawnSide;
     setHtml(HtmlCleaner::clean(html, cleaning));
+    // Without a colour of ours, Qt gives links the application's link colour of this moment.
+    shownLinkColour_ = linkColour_.isValid() ? linkColour_ : QGuiApplication::palette().color(QPalette::Link);
     // The cleaner brings the sizes it can read down; what the text engine made of the styles
     // is checked here, on the formats it will lay out.
     capDrawnSizes();
+}
+
+void SafeTextDocument::setLinkColour(const QColor &colour)
+{
+    if (colour == linkColour_)
+        return;
+    linkColour_ = colour;
+    // The mail's own style for its links comes after this one and wins.
+    setDefaultStyleSheet(colour.isValid() ? QStringLiteral("a { color: %1; }").arg(colour.name()) : QString());
+    if (colour.isValid() && shownLinkColour_.isValid() && shownLinkColour_ != colour) {
+        recolourLinks(shownLinkColour_, colour);
+        shownLinkColour_ = colour;
+    }
+}
+
+void SafeTextDocument::recolourLinks(const QColor &from, const QColor &to)
+{
+    // Only links still wearing the colour they were given; one the mail coloured keeps its own.
+    QList<std::pair<int, int>> ranges;
+    for (QTextBlock block = begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            if (format.isAnchor() && format.foreground().style() == Qt::SolidPattern
+                && format.foreground().color() == from)
+                ranges.append({fragment.position(), fragment.position() + fragment.length()});
+        }
+    }
+    if (ranges.isEmpty())
+        return;
+    QTextCharFormat colour;
+    colour.setForeground(to);
+    QTextCursor cursor(this);
+    cursor.beginEditBlock();
+    for (const auto &[start, end] : std::as_const(ranges)) {
+        cursor.setPosition(start);
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(colour);
+    }
+    cursor.endEditBlock();
 }
 
 void SafeTextDocument::setRemoteImagesAllowed(bool allowed)

@@ -4,6 +4,7 @@
 // manager of its own that sends no cookies and no credentials, with a byte cap and a time-out.
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QSet>
 #include <QTextDocument>
@@ -38,6 +39,10 @@ public:
     // Cleans the HTML (see HtmlCleaner) and shows it; the only way in for mail.
     void setUntrustedHtml(const QString &html);
 
+    // The colour of the links the mail does not colour itself, in the content set from now on
+    // and, at once, in the content shown (a theme switch does not parse the mail again).
+    void setLinkColour(const QColor &colour);
+
     // The user's consent to fetch this document's remote images; given, the images of the
     // current content are fetched as the layout asks for them.
     void setRemoteImagesAllowed(bool allowed);
@@ -67,6 +72,7 @@ protected:
 
 private:
     void fetch(const QUrl &url);
+    void recolourLinks(const QColor &from, const QColor &to);
     void finish(QNetworkReply *reply, const QByteArray &bytes);
     QNetworkAccessManager *network();
     // Gives the images of these names the given size, whatever the markup declared.
@@ -79,6 +85,9 @@ private:
     static constexpr int kSmallSide = 256;
 
     Limits limits_;
+    QColor linkColour_;
+    // The colour the links of the content shown were given (by us or by Qt's default).
+    QColor shownLinkColour_;
     bool remoteAllowed_ = false;
     QNetworkAccessManager *network_ = nullptr;
     QList<QUrl> requested_;

@@ -18,6 +18,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableView>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -93,6 +95,39 @@ private Q_SLOTS:
         QVERIFY(J::waitFor([&] { return J::findByText(en.addAccountStep1Title()); }));
         for (const QString &french : {fr.addAccountStep1Title(), fr.addAccountSuggested()})
             QVERIFY2(!J::findByText(french), qPrintable(french));
+    }
+
+    // In the French program the new-event dialog's day picker names its month and its days in
+    // French, as the rest of the dialog does.
+    void datePickerSpeaksFrench()
+    {
+        JourneyHarness::Options options;
+        options.language = QStringLiteral("fr");
+        journey = std::make_unique<JourneyHarness>(options);
+        QVERIFY(openCalendar());
+        QVERIFY(openNewEvent());
+        QVERIFY(J::click(QStringLiteral("newEventDay")));
+        QVERIFY(J::waitFor([] { return J::find(QStringLiteral("calendarDayPickerCalendar")); }));
+        auto *calendar = J::find<QCalendarWidget>(QStringLiteral("calendarDayPickerCalendar"));
+        const QLocale french(QLocale::French);
+        auto *month = calendar->findChild<QToolButton *>(QStringLiteral("qt_calendar_monthbutton"));
+        QVERIFY(month);
+        QCOMPARE(month->text(), french.standaloneMonthName(calendar->monthShown()));
+        // The row of day names above the days, as the calendar draws it.
+        auto *days = calendar->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
+        QVERIFY(days && days->model());
+        // The column before the days holds the week numbers when they show.
+        const int first = calendar->verticalHeaderFormat() == QCalendarWidget::NoVerticalHeader ? 0 : 1;
+        QStringList shown;
+        QStringList expected;
+        for (int column = 0; column < 7; ++column) {
+            shown << days->model()->data(days->model()->index(0, first + column)).toString();
+            const int weekday = (int(calendar->firstDayOfWeek()) - 1 + column) % 7 + 1;
+            expected << french.dayName(weekday, QLocale::ShortFormat);
+        }
+        QCOMPARE(shown, expected);
+        J::press(Qt::Key_Escape);
+        QVERIFY(J::waitFor([] { return !J::find(QStringLiteral("calendarDayPicker")); }));
     }
 
     // The French program's file dialog (Insert > Attach in a new message) speaks French: its

@@ -322,7 +322,7 @@ class EditorsJourneyTest : public QObject {
                       {{QStringLiteral("sharedMailboxAddress"), QStringLiteral("accueil@gmail.test")},
                        {QStringLiteral("sharedMailboxLabel"), QStringLiteral("Accueil")}},
                       QStringLiteral("sharedMailboxError"),
-                      [](const AppL10n &t) { return t.sharedMailboxAddRefused(t.errorServer()); }};
+                      [](const AppL10n &t) { return t.sharedMailboxAddRefused(t.accountServerRefused()); }};
             if (!journey_->signIn() || !J::click(QStringLiteral("headerSettingsButton")))
                 return false;
             // The accounts list may be built again as its checks come back, taking the row a

@@ -6,6 +6,7 @@
 #include "features/messages/presentation/reading_pane.h"
 #include "features/messages/presentation/search_results_view.h"
 #include "kit/safe_html/safe_text_browser.h"
+#include "support/drawn_text.h"
 #include "support/journey_harness.h"
 #include "support/test_group.h"
 
@@ -387,6 +388,66 @@ private Q_SLOTS:
         QLabel *tip = JourneyHarness::shownToolTip();
         QVERIFY(tip && tip->textFormat() == Qt::PlainText);
         QToolTip::hideText();
+    }
+
+    // A message filed under "Travail" and "Walk": the reading pane's chips show both words
+    // whole, last letter included, in both themes.
+    void categoryChipsReadWhole_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::newRow("light") << QStringLiteral("light");
+        QTest::newRow("dark") << QStringLiteral("dark");
+    }
+    void categoryChipsReadWhole()
+    {
+        QFETCH(QString, theme);
+        JourneyHarness::Options options;
+        options.theme = theme;
+        journey = std::make_unique<JourneyHarness>(options);
+        QVERIFY(journey->signIn());
+        const FolderListLoaded *loaded = shelljourney::folders();
+        QVERIFY(loaded && loaded->accountId);
+        const std::optional<Folder> archive = loaded->folderByType(QStringLiteral("ARCHIVE"));
+        QVERIFY(archive);
+        localsuite::MailboxStore store(journey->server().server());
+        localsuite::NewMessage m;
+        m.accountId = *loaded->accountId;
+        m.folderId = archive->id;
+        m.subject = QStringLiteral("Filed");
+        m.fromAddress = QStringLiteral("filed@example.test");
+        m.bodyText = QStringLiteral("Two categories.");
+        m.categories = {QStringLiteral("Travail"), QStringLiteral("Walk")};
+        m.receivedAt = QDateTime::currentDateTimeUtc();
+        const QString id = store.insert(m);
+        store.refreshCounts(*loaded->accountId);
+        QVERIFY(shelljourney::clickFolder(archive->id));
+        QVERIFY(JourneyHarness::waitFor([&] { return rows() && tileIds(rows()).contains(id); }));
+        QVERIFY(clickRow(rows(), id));
+        for (const QString &category : m.categories) {
+            const QString key = QStringLiteral("readingCategoryChip_") + category;
+            QVERIFY2(JourneyHarness::waitFor([&key] {
+                         auto *chip = JourneyHarness::find<QLabel>(key);
+                         return chip && !chip->size().isEmpty();
+                     }),
+                     qPrintable(key));
+            auto *chip = JourneyHarness::find<QLabel>(key);
+            QCOMPARE(chip->text(), category);
+            // The word as drawn, in the chip's own font, inside the room the chip keeps for its
+            // text (its padding left out), and the chip wholly on screen.
+            const int drawn = QFontMetrics(chip->font()).horizontalAdvance(category);
+            QVERIFY2(drawn <= chip->contentsRect().width(),
+                     qPrintable(QStringLiteral("%1: %2 px in %3")
+                                    .arg(category)
+                                    .arg(drawn)
+                                    .arg(chip->contentsRect().width())));
+            QCOMPARE(chip->visibleRegion().boundingRect(), chip->rect());
+            // Read from the pixels: every letter of the word is drawn, the last one included.
+            const int ink = inkSpan(chip->grab(chip->contentsRect()).toImage()).width();
+            const int whole = wholeInkWidth(category, chip->font());
+            QVERIFY2(ink >= whole - 1,
+                     qPrintable(
+                         QStringLiteral("%1: %2 px of ink, %3 whole").arg(category).arg(ink).arg(whole)));
+        }
     }
 
     void noTextCutOnTheListPaneAndResults_data()

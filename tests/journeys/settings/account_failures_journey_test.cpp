@@ -4,6 +4,8 @@
 #include "support/test_group.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QWheelEvent>
 #include <QtTest>
@@ -75,6 +77,46 @@ private Q_SLOTS:
         QVERIFY2(J::waitFor([&] { return J::findByText(said); }), qPrintable(said));
         if (method == u"DELETE")
             QVERIFY(J::find(QStringLiteral("settingsAccountTile-acc-4")));
+    }
+    // A shared mailbox the server refuses: the dialog stays with what was typed and says the
+    // server's own reason.
+    void sharedMailboxRefusalSaysTheServersReason()
+    {
+        QVERIFY(journey_->signIn());
+        QVERIFY(J::click(QStringLiteral("headerSettingsButton")));
+        const QString add = QStringLiteral("settingsAccountAddShared-acc-2");
+        // The accounts list may be built again as its checks come back, taking the row a click
+        // went to: the click is given again while no dialog shows.
+        for (int attempt = 0; attempt < 5 && !J::find(QStringLiteral("sharedMailboxDialog")); ++attempt) {
+            QVERIFY(J::waitFor([&add] { return J::find(add); }));
+            if (J::clickInSight(add))
+                J::waitFor([] { return J::find(QStringLiteral("sharedMailboxDialog")); }, 2000);
+        }
+        QVERIFY(J::find(QStringLiteral("sharedMailboxDialog")));
+
+        localsuite::FaultRule fault;
+        fault.method = QStringLiteral("POST");
+        fault.path = QStringLiteral("/api/v1/accounts/acc-2/shared-mailboxes");
+        fault.status = 404;
+        fault.body = R"({"errors":[{"message":"Mailbox not found"}]})";
+        journey_->server().addFault(fault);
+        QVERIFY(J::click(QStringLiteral("sharedMailboxAddress")));
+        J::type(QStringLiteral("accueil@gmail.test"));
+        QVERIFY(J::click(QStringLiteral("sharedMailboxSubmit")));
+
+        const QString said = QStringLiteral("Add refused: Mailbox not found");
+        QVERIFY2(J::waitFor([&said] {
+                     auto *line = J::find<QLabel>(QStringLiteral("sharedMailboxError"));
+                     return line && line->text() == said;
+                 }),
+                 qPrintable(J::find<QLabel>(QStringLiteral("sharedMailboxError"))
+                                ? J::find<QLabel>(QStringLiteral("sharedMailboxError"))->text()
+                                : QStringLiteral("no error line")));
+        QWidget *dialog = J::find(QStringLiteral("sharedMailboxDialog"));
+        QVERIFY(dialog);
+        QVERIFY(dialog->isAncestorOf(J::find(QStringLiteral("sharedMailboxError"))));
+        QCOMPARE(J::find<QLineEdit>(QStringLiteral("sharedMailboxAddress"))->text(),
+                 QStringLiteral("accueil@gmail.test"));
     }
 };
 

@@ -4,7 +4,11 @@
 // by the pixels drawn; so do the rules and organisation pages.
 #include "app/theme/mail_theme.h"
 #include "core/widgets/theme_roles.h"
+#include "features/messages/presentation/reading/message_body_view.h"
+#include "kit/safe_html/safe_text_browser.h"
+#include "localsuite/mailbox_store.h"
 #include "shell_journey_support.h"
+#include "support/colour_contrast.h"
 #include "support/test_group.h"
 
 #include <QAbstractButton>
@@ -12,6 +16,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QTextBlock>
 #include <QtTest>
 
 namespace {
@@ -174,6 +179,26 @@ QString faultsNow(Check (*look)() = lookOfTheWindow)
         .arg(check.seen.join(QLatin1Char(',')), check.faults.join(QStringLiteral("; ")));
 }
 
+// The colour the open body gives its link, read from the laid-out text; invalid without one.
+QColor bodyLinkColour()
+{
+    auto *browser = J::find<kit::SafeTextBrowser>(QStringLiteral("messageBodyBrowser"));
+    if (!browser)
+        return {};
+    for (QTextBlock block = browser->document()->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isAnchor())
+                return it.fragment().charFormat().foreground().color();
+    return {};
+}
+
+// What the body's browser draws now.
+QImage bodyShown()
+{
+    auto *browser = J::find<kit::SafeTextBrowser>(QStringLiteral("messageBodyBrowser"));
+    return browser ? shown(browser->viewport()) : QImage();
+}
+
 } // namespace
 
 class MailThemeJourneyTest : public QObject {
@@ -252,6 +277,65 @@ private Q_SLOTS:
         QVERIFY(shell);
         QVERIFY2(J::waitFor([&] { return inTheme(tab); }, 3000),
                  qPrintable(to + QStringLiteral(": ") + faultsNow()));
+    }
+
+    // A message with a link open in the dark look, on the light body canvas: the link takes the
+    // light look's link colour, readable on the white paper. A switch to the light look by the
+    // settings: the open body's link follows, as a body opened then would show it.
+    void bodyLinksFollowTheThemeAndReadOnThePaper()
+    {
+        JourneyHarness::Options options;
+        options.theme = QStringLiteral("dark");
+        journey = std::make_unique<JourneyHarness>(options);
+        QVERIFY(journey->signIn());
+        const FolderListLoaded *loaded = shelljourney::folders();
+        QVERIFY(loaded && loaded->accountId);
+        const std::optional<Folder> archive = loaded->folderByType(QStringLiteral("ARCHIVE"));
+        QVERIFY(archive);
+        localsuite::MailboxStore store(journey->server().server());
+        localsuite::NewMessage m;
+        m.accountId = *loaded->accountId;
+        m.folderId = archive->id;
+        m.subject = QStringLiteral("Plan d acces");
+        m.fromAddress = QStringLiteral("plan@example.test");
+        m.bodyHtml = QStringLiteral(
+            "<p>Le plan est <a href=\"https://example.org/plan\">ici, sur le site</a>.</p>");
+        m.receivedAt = QDateTime::currentDateTimeUtc();
+        const QString id = store.insert(m);
+        store.refreshCounts(*loaded->accountId);
+        QVERIFY(shelljourney::clickFolder(archive->id));
+        QVERIFY(J::waitFor([&id] {
+            const MessageListLoaded *list = shelljourney::shownList();
+            return list
+                   && std::any_of(list->messages.cbegin(), list->messages.cend(),
+                                  [&id](const MessageSummary &s) { return s.id == id; });
+        }));
+        QVERIFY(shelljourney::openMessageByClick(id));
+        QVERIFY(J::waitFor([] { return bodyLinkColour().isValid(); }));
+        QVERIFY(J::find<MessageBodyView>(QStringLiteral("messageBody"))->onLightCanvas());
+
+        const QColor paperLink = MailTheme::light().palette().color(QPalette::Link);
+        QVERIFY2(J::waitFor([&] { return bodyLinkColour() == paperLink; }),
+                 qPrintable(bodyLinkColour().name()));
+        QVERIFY2(contrast(paperLink, Qt::white) >= 4.5,
+                 qPrintable(QString::number(contrast(paperLink, Qt::white))));
+        QVERIFY(J::waitFor([&] { return wears(bodyShown(), paperLink); }));
+        const QColor darkLink = MailTheme::dark().palette().color(QPalette::Link);
+
+        QVERIFY(switchTheme(QStringLiteral("light")));
+        QVERIFY(J::waitFor(
+            [] { return !J::find<MessageBodyView>(QStringLiteral("messageBody"))->onLightCanvas(); }));
+        const QColor lightLink = MailTheme::light().palette().color(QPalette::Link);
+        QVERIFY2(J::waitFor([&] { return bodyLinkColour() == lightLink; }),
+                 qPrintable(bodyLinkColour().name()));
+        QVERIFY(J::waitFor([&] { return wears(bodyShown(), lightLink); }));
+
+        // And back to the dark look, where the body is off the paper once the person says so.
+        QVERIFY(switchTheme(QStringLiteral("dark")));
+        QVERIFY(J::waitFor([] { return J::findVisible(QStringLiteral("bodyThemeToggle")) != nullptr; }));
+        QVERIFY(J::click(QStringLiteral("bodyThemeToggle")));
+        QVERIFY(J::waitFor([&] { return bodyLinkColour() == darkLink; }));
+        QVERIFY(J::waitFor([&] { return wears(bodyShown(), darkLink); }));
     }
 
     // The rules and organisation pages, reached from the window's launcher and

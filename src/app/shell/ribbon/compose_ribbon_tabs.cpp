@@ -6,6 +6,7 @@
 #include "features/apps/presentation/message_extension_popover.h"
 
 #include "app/shell/ribbon/apps_list_menu.h"
+#include "app/shell/ribbon/fitting_actions.h"
 #include "app/shell/ribbon/ribbon_controls.h"
 #include "app/shell/ribbon/ribbon_texts.h"
 #include "app/theme/mail_theme.h"
@@ -106,72 +107,6 @@ QLabel *hint(const QString &text, QWidget *parent)
 }
 
 } // namespace
-
-// The Insert tab's app buttons in the list's order, as many as the band has room for; the
-// others go behind a last button that opens the menu of the rest. Buttons are made only as far
-// as they may show, so a catalogue of thousands costs a handful.
-class FittingActions : public QWidget {
-public:
-    using MakeAction = std::function<QWidget *(int index, QWidget *parent)>;
-
-    FittingActions(int count, MakeAction make, QWidget *more, QWidget *parent)
-        : QWidget(parent), count_(count), make_(std::move(make)), more_(more)
-    {
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(kSpacing);
-        more_->setParent(this);
-        row->addWidget(more_);
-        more_->hide();
-    }
-
-    int shown() const { return shown_; }
-
-    // Shows what fits in `room` pixels: every action when all of them do, else the first ones
-    // and the more button (alone when not even one fits beside it).
-    void fit(int room)
-    {
-        const int moreWidth = more_->sizeHint().width();
-        int used = 0;
-        int k = 0;
-        for (; k < count_; ++k) {
-            const int width = action(k)->sizeHint().width() + (k > 0 ? kSpacing : 0);
-            const bool last = k == count_ - 1;
-            // The more button must still find room after this one unless it is the last.
-            if (used + width + (last ? 0 : kSpacing + moreWidth) > room)
-                break;
-            used += width;
-        }
-        if (k == shown_ && more_->isHidden() == (k == count_))
-            return;
-        shown_ = k;
-        for (int i = 0; i < actions_.size(); ++i)
-            actions_.at(i)->setVisible(i < k);
-        more_->setVisible(k < count_);
-        layout()->invalidate();
-        updateGeometry();
-    }
-
-private:
-    static constexpr int kSpacing = 2;
-
-    QWidget *action(int index)
-    {
-        while (actions_.size() <= index) {
-            QWidget *made = make_(int(actions_.size()), this);
-            made->hide();
-            static_cast<QHBoxLayout *>(layout())->insertWidget(int(actions_.size()), made);
-            actions_ << made;
-        }
-        return actions_.at(index);
-    }
-
-    int count_;
-    MakeAction make_;
-    QWidget *more_;
-    QList<QWidget *> actions_;
-    int shown_ = -1;
-};
 
 ComposeRibbonTab::ComposeRibbonTab(Kind kind, std::shared_ptr<ComposeSessionController> controller,
                                    QWidget *parent)

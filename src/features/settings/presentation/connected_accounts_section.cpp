@@ -22,6 +22,7 @@
 #include "features/account/presentation/add_account_dialog.h"
 #include "features/settings/presentation/history_import_row.h"
 #include "kit/dialogs/edit_until_saved.h"
+#include "kit/http/http_error.h"
 #include "kit/icons.h"
 #include "kit/launcher/launcher.h"
 #include "kit/safe_html/untrusted_text.h"
@@ -34,6 +35,8 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
@@ -48,6 +51,8 @@ Q_LOGGING_CATEGORY(lcAccountsPanel, "ConnectedAccountsSection")
 
 // An example on a neutral domain: no real organisation's address.
 const QString kSharedMailboxHint = QStringLiteral("support@example.org");
+// A server's reason is a sentence; more is cut rather than filling the dialog.
+constexpr int kMaxReasonChars = 300;
 
 bool needsReconnection(const MailAccount &account)
 {
@@ -749,6 +754,26 @@ QCoro::Task<> ConnectedAccountsSection::switchServer(MailAccount account)
     }
 }
 
+QString ConnectedAccountsSection::friendlyError(const AppL10n &l10n, const AppError &error)
+{
+    const std::shared_ptr<const kit::HttpError> transport = error.httpCause();
+    if (transport && transport->response()) {
+        const QJsonValue body = transport->response()->data;
+        const QJsonValue errors = body.isObject() ? body.toObject().value(QStringLiteral("errors"))
+                                                  : QJsonValue();
+        const QJsonArray entries = errors.toArray();
+        if (errors.isArray() && !entries.isEmpty() && entries.first().isObject()) {
+            const QJsonObject first = entries.first().toObject();
+            QJsonValue reason = first.value(QStringLiteral("message"));
+            if (reason.isUndefined() || reason.isNull())
+                reason = first.value(QStringLiteral("clientMessage"));
+            if (reason.isString() && !reason.toString().isEmpty())
+                return reason.toString();
+        }
+    }
+    return l10n.accountServerRefused();
+}
+
 QCoro::Task<> ConnectedAccountsSection::addSharedMailbox(MailAccount parent)
 {
     const SnackBarSink notices = SnackBarSink::of(this);
@@ -767,7 +792,8 @@ QCoro::Task<> ConnectedAccountsSection::addSharedMailbox(MailAccount parent)
                                                 label.isEmpty() ? std::nullopt
                                                                 : std::optional<QString>(label));
         } catch (...) {
-            co_return t.sharedMailboxAddRefused(appErrorText(AppError::fromCurrent(), t));
+            co_return t.sharedMailboxAddRefused(
+                kit::withoutBidiControlsCapped(friendlyError(t, AppError::fromCurrent()), kMaxReasonChars));
         }
         co_return std::nullopt;
     };

@@ -19,6 +19,7 @@
 
 class AccountDisconnectService;
 class AccountRepository;
+class AppError;
 class AppL10n;
 class HistoryImportRow;
 class MailRefreshBus;
@@ -52,6 +53,10 @@ public:
     // True while the drift check of the first load runs.
     bool isCheckingDrift() const { return checkingDrift_; }
     void reload();
+
+    // Why the server refused a request, in its own words: the "message" of the first entry of
+    // the answer's "errors", else that entry's "clientMessage", else a sentence of our own.
+    static QString friendlyError(const AppL10n &l10n, const AppError &error);
 
 Q_SIGNALS:
     // After every list answer has been shown, and after the drift check.

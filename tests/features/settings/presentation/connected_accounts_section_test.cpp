@@ -445,10 +445,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("said");
-        QTest::newRow("conflict") << 409 << QByteArray(R"({"errors":[{"message":"X"}]})")
-                                  << "Add refused: Cette action entre en conflit avec l etat actuel.";
-        QTest::newRow("server fault")
-            << 500 << QByteArray("{}") << "Add refused: Server error. Try again later.";
+        QTest::newRow("the server's reason")
+            << 409 << QByteArray(R"({"errors":[{"message":"X"}]})") << "Add refused: X";
+        QTest::newRow("no reason given")
+            << 500 << QByteArray("{}") << "Add refused: the server refused the request.";
     }
     void sharedMailboxRefusals()
     {

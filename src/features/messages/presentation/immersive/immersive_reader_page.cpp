@@ -2,6 +2,7 @@
 
 #include "core/desktop/window_buttons_room.h"
 #include "core/widgets/dialog_page.h"
+#include "core/widgets/elided_label.h"
 #include "features/messages/presentation/reading/message_body_view.h"
 #include "kit/icons.h"
 #include "kit/safe_html/untrusted_text.h"
@@ -52,8 +53,9 @@ ImmersiveReaderPage::ImmersiveReaderPage(MessageDetail message, QWidget *parent)
     // The text size controls sit at the right end, where the window draws its own buttons.
     buttonsRoom_ = new WindowButtonsRoom(this, barRow, 8);
     close_ = barButton(QStringLiteral("immersiveReaderClose"), QStringLiteral("close"), 20, bar);
-    title_ = new QLabel(bar);
-    title_->setTextFormat(Qt::PlainText);
+    // At a narrow width the title gives up its end before the size controls lose room.
+    title_ = new ElidedLabel(QString(), bar);
+    title_->setObjectName(QStringLiteral("immersiveReaderTitle"));
     QFont titleFont = title_->font();
     titleFont.setPixelSize(18);
     titleFont.setWeight(QFont::DemiBold);
@@ -189,7 +191,7 @@ void ImmersiveReaderPage::retranslate()
 {
     const AppL10n l10n = viewTexts(this);
     close_->setToolTip(l10n.readerExitTooltip());
-    title_->setText(l10n.immersiveReaderTitle());
+    title_->setFullText(l10n.immersiveReaderTitle());
     smaller_->setToolTip(l10n.readerSmallerTooltip());
     larger_->setToolTip(l10n.readerLargerTooltip());
     subject_->setText(message_.subject.trimmed().isEmpty() ? l10n.noSubject()

@@ -8,6 +8,7 @@
 
 #include <array>
 
+class ElidedLabel;
 class MessageBodyView;
 class QLabel;
 class QToolButton;
@@ -45,7 +46,7 @@ private:
     int index_ = kStartIndex;
     double ambientScale_ = 1.0;
     QToolButton *close_ = nullptr;
-    QLabel *title_ = nullptr;
+    ElidedLabel *title_ = nullptr;
     QToolButton *smaller_ = nullptr;
     QLabel *scaleLabel_ = nullptr;
     QToolButton *larger_ = nullptr;

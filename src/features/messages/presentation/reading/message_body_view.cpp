@@ -4,6 +4,7 @@
 
 #include "core/widgets/notice_host.h"
 #include "core/widgets/theme_follower.h"
+#include "core/widgets/theme_roles.h"
 #include "features/account/data/account_repository.h"
 #include "features/messages/domain/message_links.h"
 #include "features/messages/presentation/reading/date_event_sheet.h"
@@ -264,6 +265,9 @@ void MessageBodyView::render()
             canvas_->layout()->setContentsMargins(0, 0, 0, 0);
         }
         browser_->setPalette(bodyPalette);
+        // The mail's links in the look's link colour; on the paper, in the one that reads on white.
+        browser_->safeDocument()->setLinkColour(light ? ThemeRoles::of(palette()).linkOnPaper
+                                                      : palette().color(QPalette::Link));
         // The body draws on the canvas (or the window) behind it, without the text-field look;
         // on the canvas the default text is the paper's ink, whatever the theme's.
         browser_->setStyleSheet(
@@ -277,16 +281,20 @@ void MessageBodyView::render()
             scaleSizedText();
         }
         banner_->setVisible(hasRemoteImages() && !show);
-    } else if (browser_->property("rzHtml").toString().isEmpty()) {
-        const QString html = dateAwarePlainTextHtml(message_.bodyText.value_or(QString()),
-                                                    QDateTime::currentDateTime(), texts.dateSpanCreateEvent(),
-                                                    texts.dateSpanPastEvent());
-        browser_->setProperty("rzHtml", html);
-        browser_->setStyleSheet(
-            QStringLiteral("QTextBrowser { border: none; padding: 0px; background: transparent; }"));
-        browser_->safeDocument()->setUntrustedHtml(html);
-        scaleSizedText();
-        dashDateLinks(browser_->document(), palette().color(QPalette::Link));
+    } else {
+        browser_->safeDocument()->setLinkColour(palette().color(QPalette::Link));
+        if (browser_->property("rzHtml").toString().isEmpty()) {
+            const QString html = dateAwarePlainTextHtml(message_.bodyText.value_or(QString()),
+                                                        QDateTime::currentDateTime(),
+                                                        texts.dateSpanCreateEvent(),
+                                                        texts.dateSpanPastEvent());
+            browser_->setProperty("rzHtml", html);
+            browser_->setStyleSheet(
+                QStringLiteral("QTextBrowser { border: none; padding: 0px; background: transparent; }"));
+            browser_->safeDocument()->setUntrustedHtml(html);
+            scaleSizedText();
+            dashDateLinks(browser_->document(), palette().color(QPalette::Link));
+        }
     }
     rendering_ = false;
 }

@@ -65,7 +65,6 @@ QCoro::Task<std::optional<QDate>> pickDateInDialog(QWidget *context, std::option
         column->setContentsMargins(16, 16, 16, 12);
         auto *calendar = new QCalendarWidget(w);
         calendar->setObjectName(QStringLiteral("advSearchCalendar"));
-        calendar->setLocale(QLocale());
         calendar->setMinimumDate(QDate(today.year() - 20, 1, 1));
         calendar->setMaximumDate(QDate(today.year() + 1, 1, 1));
         calendar->setSelectedDate(initial.value_or(today));

@@ -144,6 +144,42 @@ private Q_SLOTS:
         QCOMPARE(page->findChild<QLabel *>(QStringLiteral("immersiveReaderSender"))->text(), sender);
     }
 
+    // The title gives up its end to the bar's room: whole when it fits, else cut with an
+    // ellipsis, and never under the size controls.
+    void titleAtWidths_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("shown"); // "whole", "elided", or "either" (as the room allows)
+        QTest::newRow("1000 px") << 1000 << QStringLiteral("whole");
+        QTest::newRow("420 px") << 420 << QStringLiteral("either");
+        QTest::newRow("300 px") << 300 << QStringLiteral("elided");
+    }
+    void titleAtWidths()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, shown);
+        ImmersiveReaderPage *page = ImmersiveReaderPage::open(host_.get(), message());
+        auto *title = page->findChild<QLabel *>(QStringLiteral("immersiveReaderTitle"));
+        QVERIFY(title);
+        auto *bar = page->findChild<QWidget *>(QStringLiteral("immersiveReaderBar"));
+        bar->setFixedWidth(width);
+        QTRY_COMPARE(bar->width(), width);
+        const QString full = QStringLiteral("Immersive reader");
+        const QFontMetrics metrics(title->font());
+        QTRY_VERIFY(metrics.horizontalAdvance(title->text()) <= title->contentsRect().width());
+        const bool fits = metrics.horizontalAdvance(full) <= title->contentsRect().width();
+        if (shown != u"either")
+            QCOMPARE(fits, shown == u"whole");
+        if (fits) {
+            QCOMPARE(title->text(), full);
+        } else {
+            QVERIFY2(title->text().endsWith(QChar(0x2026)), qPrintable(title->text()));
+            QVERIFY(title->text().size() > 1);
+        }
+        QVERIFY(title->geometry().right() < button(page, "immersiveReaderSmaller")->geometry().left());
+        QVERIFY(button(page, "immersiveReaderLarger")->geometry().right() < bar->width());
+    }
+
     void closeLeavesTheWindow()
     {
         QPointer<ImmersiveReaderPage> page = ImmersiveReaderPage::open(host_.get(), message());
