@@ -132,6 +132,8 @@ private Q_SLOTS:
     void serversOfOneProcessStartFromTheSameRows();
     void stopRefusesConnections();
     void webSocketUpgrade();
+    void bearerRefusalAnswers_data();
+    void bearerRefusalAnswers();
     void depositAnnouncesTheNewMessage();
 };
 
@@ -887,6 +889,65 @@ void LocalSuiteServerTest::webSocketUpgrade()
     QVERIFY(refusedDone.wait(5000));
     QCOMPARE(suite.requests().last().status, 503);
     client.close();
+}
+
+// How a CONNECT with a dead bearer is answered, as the test controls set it: the server's own
+// ERROR, one in other words or without words, or a close without a frame; a reset, or the
+// words control without "message", gives the server's own answer back.
+void LocalSuiteServerTest::bearerRefusalAnswers_data()
+{
+    QTest::addColumn<QStringList>("controls"); // path, then its JSON body, for each call
+    QTest::addColumn<QString>("answer");       // the ERROR's message header, "(none)", or "(closed)"
+
+    const QString words = QStringLiteral("/__test/realtime/refusal-message");
+    const QString close = QStringLiteral("/__test/realtime/close-on-refusal");
+    QTest::newRow("own words") << QStringList() << "invalid_token";
+    QTest::newRow("other words") << QStringList{words, R"({"message":"Access refused"})"} << "Access refused";
+    QTest::newRow("no words") << QStringList{words, R"({"message":null})"} << "(none)";
+    QTest::newRow("own words again") << QStringList{words, R"({"message":"401"})", words, "{}"}
+                                     << "invalid_token";
+    QTest::newRow("closed") << QStringList{close, R"({"on":true})"} << "(closed)";
+    QTest::newRow("reset") << QStringList{words,
+                                          R"({"message":null})",
+                                          close,
+                                          R"({"on":true})",
+                                          QStringLiteral("/__test/reset"),
+                                          "{}"}
+                           << "invalid_token";
+}
+
+void LocalSuiteServerTest::bearerRefusalAnswers()
+{
+    QFETCH(QStringList, controls);
+    QFETCH(QString, answer);
+    LocalSuiteFixture suite;
+    for (qsizetype i = 0; i + 1 < controls.size(); i += 2)
+        QCOMPARE(call(suite, "POST", controls[i], controls[i + 1].toUtf8()).status, 204);
+
+    QString wsOrigin = suite.origin().toString();
+    wsOrigin.replace(QLatin1String("http:"), QLatin1String("ws:"));
+    QWebSocket client;
+    QStringList received;
+    connect(&client, &QWebSocket::textMessageReceived, this,
+            [&received](const QString &text) { received << text; });
+    QSignalSpy closed(&client, &QWebSocket::disconnected);
+    connect(&client, &QWebSocket::connected, this, [&client] {
+        client.sendTextMessage(
+            QStringLiteral("CONNECT\naccept-version:1.2\nAuthorization:Bearer not.a.token\n\n") + QChar(0));
+    });
+    client.open(QUrl(wsOrigin + QStringLiteral("/ws/mail")));
+    QVERIFY(closed.wait(5000));
+
+    if (answer == QLatin1String("(closed)")) {
+        QVERIFY(received.isEmpty());
+        return;
+    }
+    QCOMPARE(received.size(), 1);
+    const QStringList lines = received.first().split(QLatin1Char('\n'));
+    QCOMPARE(lines.first(), QStringLiteral("ERROR"));
+    const QStringList messages = lines.filter(QRegularExpression(QStringLiteral("^message:")));
+    QCOMPARE(messages, answer == QLatin1String("(none)") ? QStringList()
+                                                         : QStringList{QStringLiteral("message:") + answer});
 }
 
 RZ_TEST_CLASS(LocalSuiteServerTest)
