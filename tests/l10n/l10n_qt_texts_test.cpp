@@ -5,6 +5,7 @@
 #include "support/test_group.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <QtTest>
 
 namespace {
@@ -18,6 +19,21 @@ L10n::SystemLanguages speaking(const QString &language)
 {
     return [language] { return QStringList{language}; };
 }
+
+// Counts the locale changes announced to the application (which hands them to every window).
+class LocaleChanges : public QObject {
+public:
+    LocaleChanges() { QCoreApplication::instance()->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == QCoreApplication::instance() && event->type() == QEvent::LocaleChange)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 } // namespace
 
@@ -39,6 +55,26 @@ private Q_SLOTS:
         program.setDisplayLanguage(QStringLiteral("fr"));
         program.setDisplayLanguage(QStringLiteral("system"));
         QCOMPARE(qtLookIn(), QStringLiteral("Look in:"));
+    }
+
+    // Qt's own widgets write dates and numbers in the default locale: it follows the program's
+    // language at once, and the change is announced; a view's own catalogue leaves it alone.
+    void defaultLocaleFollowsTheProgramLanguage()
+    {
+        L10n program(speaking(QStringLiteral("en")));
+        program.makeProgramCatalogue();
+        QCOMPARE(QLocale().language(), QLocale::English);
+        LocaleChanges told;
+        program.setDisplayLanguage(QStringLiteral("fr"));
+        QCOMPARE(QLocale().language(), QLocale::French);
+        QCOMPARE(QLocale().standaloneMonthName(12), QStringLiteral("d\u00E9cembre"));
+        QCOMPARE(told.count, 1);
+        L10n own(speaking(QStringLiteral("en")));
+        own.setDisplayLanguage(QStringLiteral("en"));
+        QCOMPARE(QLocale().language(), QLocale::French);
+        program.setDisplayLanguage(QStringLiteral("en"));
+        QCOMPARE(QLocale().language(), QLocale::English);
+        QCOMPARE(told.count, 2);
     }
 
     void startFromAFrenchSystemAndEndWithTheCatalogue()

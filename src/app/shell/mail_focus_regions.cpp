@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QScopeGuard>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -245,10 +246,18 @@ void MailFocusRegionCycler::alsoCover(QWidget *part)
 void MailFocusRegionCycler::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (focusedOnce_)
+    // A window shown again by the system keeps the control it had.
+    if (event->spontaneous())
         return;
-    focusedOnce_ = true;
     const QWidget *focus = QApplication::focusWidget();
-    if (!focus || !isAncestorOf(focus))
+    if (!focusedOnce_) {
+        focusedOnce_ = true;
+        if (!focus || !isAncestorOf(focus))
+            setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // Back from another module, the focus waits on no control or on the view around the pages:
+    // it comes here, so that the keys work again before any region holds it.
+    if (!focus || focus->isAncestorOf(this))
         setFocus(Qt::OtherFocusReason);
 }

@@ -77,7 +77,8 @@ private:
 };
 
 // Binds F6, Ctrl+F6 (next region) and Shift+F6 (previous region) over its content, and
-// takes the focus when it first shows so the keys work before any region holds it.
+// takes the focus when it shows (first, and again when no control holds it) so the keys work
+// before any region holds it.
 class MailFocusRegionCycler : public QWidget {
     Q_OBJECT
 public:

@@ -176,7 +176,7 @@ void MailRealtimeBridge::refresh()
     } catch (...) {
         // The lists stay as they were until the next event or the person's own refresh.
         qCWarning(lcRealtimeBridge).noquote()
-            << "Refresh after an event failed:" << kit::currentExceptionText();
+            << "Actualisation apres un evenement en echec :" << kit::currentExceptionText();
     }
     Q_EMIT refreshed();
 }

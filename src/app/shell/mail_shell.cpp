@@ -204,6 +204,8 @@ QWidget *MailShell::buildPage(QWidget *parent)
 
     auto *cycler = new MailFocusRegionCycler(regions_, page);
     cycler_ = cycler;
+    // A click on the rail may leave the focus on one of its buttons: the keys go on from there.
+    cycler->alsoCover(rail_);
     auto *content = new QWidget(cycler);
     QPointer<MailShell> self(this);
     // The ribbon over the body panes; it finds the open folder's list holder by itself.

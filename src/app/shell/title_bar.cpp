@@ -136,7 +136,7 @@ MailTitleBar::MailTitleBar(std::shared_ptr<MessageRepository> repository, QPoint
                 } catch (...) {
                     // The search works without it: no history is offered or kept.
                     qCWarning(lcTitleBar).noquote()
-                        << "Search history unavailable:" << kit::currentExceptionText();
+                        << "Historique de recherche indisponible :" << kit::currentExceptionText();
                 }
             },
             Qt::QueuedConnection);

@@ -36,7 +36,8 @@ QCoro::Task<bool> DesktopHandOff::attempt(QCoro::Task<bool> launch)
         co_return co_await std::move(launch);
     } catch (...) {
         // Counted as a launch that nothing took (the caller says so); the log keeps why.
-        qCWarning(lcHandOff).noquote() << "Hand-off failed:" << kit::currentExceptionText();
+        qCWarning(lcHandOff).noquote()
+            << "Remise a une autre application en echec :" << kit::currentExceptionText();
         co_return false;
     }
 }

@@ -57,7 +57,7 @@ QCoro::Task<SidebarLayout> FileSidebarLayoutStore::load()
         store->setText(key_, SidebarLayout{}.toJsonText());
     } catch (...) {
         // The pane opens at its default width: a remembered width is a comfort, not data.
-        qCInfo(lcSidebarLayout).noquote() << "Pane layout not read:" << kit::currentExceptionText();
+        qCInfo(lcSidebarLayout).noquote() << "Disposition du volet non lue :" << kit::currentExceptionText();
     }
     co_return SidebarLayout{};
 }
@@ -69,7 +69,8 @@ QCoro::Task<> FileSidebarLayoutStore::save(SidebarLayout layout)
             store->setText(key_, layout.toJsonText());
     } catch (...) {
         // The next start opens the pane at its last remembered width.
-        qCInfo(lcSidebarLayout).noquote() << "Pane layout not saved:" << kit::currentExceptionText();
+        qCInfo(lcSidebarLayout).noquote()
+            << "Disposition du volet non enregistree :" << kit::currentExceptionText();
     }
     co_return;
 }

@@ -33,7 +33,8 @@ void ElidedLabelStylesTest::wholeWhenItFitsCutWhenNot_data()
         {"border", QStringLiteral("QLabel { border: 3px solid red; }")},
         {"border and padding", QStringLiteral("QLabel { border: 2px solid red; padding: 4px 10px; }")},
         {"small font", QStringLiteral("QLabel { font-size: 9px; padding: 1px 6px; }")},
-        {"large bold font", QStringLiteral("QLabel { font-size: 20px; font-weight: 700; padding: 0px 5px; }")},
+        {"large bold font",
+         QStringLiteral("QLabel { font-size: 20px; font-weight: 700; padding: 0px 5px; }")},
     };
     for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
         for (const QString &text : texts) {
@@ -78,7 +79,8 @@ void ElidedLabelStylesTest::wholeWhenItFitsCutWhenNot()
     // Every letter drawn: as much ink as the text leaves drawn whole, inside the padding.
     const InkSpan ink = inkSpan(label->grab(label->contentsRect()).toImage());
     const int whole = wholeInkWidth(text, label->font());
-    QVERIFY2(ink.width() >= whole - 1, qPrintable(QStringLiteral("%1 px of ink, %2 whole").arg(ink.width()).arg(whole)));
+    QVERIFY2(ink.width() >= whole - 1,
+             qPrintable(QStringLiteral("%1 px of ink, %2 whole").arg(ink.width()).arg(whole)));
     // The style's padding and border stay around the text.
     const QMargins around = label->contentsMargins();
     QCOMPARE(label->sizeHint().width() - around.left() - around.right(), label->contentsRect().width());

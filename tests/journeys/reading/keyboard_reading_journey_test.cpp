@@ -62,6 +62,16 @@ QList<localsuite::LoggedRequest> sends(const QList<localsuite::LoggedRequest> &a
     return out;
 }
 
+// Where the keyboard focus is: the focus widget and its parents, by name or class.
+QString focusPath()
+{
+    QStringList path;
+    for (QWidget *w = J::focusWidget(); w; w = w->parentWidget())
+        path << (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                           : w->objectName());
+    return path.isEmpty() ? QStringLiteral("no focus") : path.join(QStringLiteral(" < "));
+}
+
 // The region's picture as the window paints it now.
 QImage regionShot(const QString &region)
 {
@@ -332,6 +342,36 @@ private Q_SLOTS:
         QVERIFY(!composeWindow());
         J::press(Qt::Key_R);
         QVERIFY(J::waitFor([] { return composeWindow() && composeWindow()->isReady(); }));
+    }
+
+    // Back from the calendar by a click on the rail's Mail icon, the region keys still move the
+    // focus: from the rail into the body's first pane, or its last going backward.
+    void regionKeysAfterARailClick_data()
+    {
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("region");
+        QTest::newRow("F6") << int(Qt::NoModifier) << MailFocusRegions::nameOf(MailFocusRegions::folders);
+        QTest::newRow("Ctrl+F6") << int(Qt::ControlModifier)
+                                 << MailFocusRegions::nameOf(MailFocusRegions::folders);
+        QTest::newRow("Shift+F6") << int(Qt::ShiftModifier)
+                                  << MailFocusRegions::nameOf(MailFocusRegions::reading);
+    }
+    void regionKeysAfterARailClick()
+    {
+        QFETCH(int, modifiers);
+        QFETCH(QString, region);
+        journey = std::make_unique<JourneyHarness>();
+        QVERIFY(journey->signIn());
+        QVERIFY(J::click(QStringLiteral("railCalendar")));
+        QVERIFY(J::waitFor([this] { return journey->location() == u"/calendar"; }));
+        QVERIFY(J::click(QStringLiteral("railMail")));
+        QVERIFY(J::waitFor([this] { return journey->location().startsWith(u"/mail/"); }));
+        auto *node = J::find<MailFocusRegion>(region);
+        QVERIFY(node);
+        QVERIFY(J::waitFor([] { return J::find(QStringLiteral("mailShellPage")); }));
+        J::press(Qt::Key_F6, Qt::KeyboardModifiers(modifiers));
+        QVERIFY2(J::waitFor([node] { return node->holdsFocus(); }, 3000), qPrintable(focusPath()));
+        QVERIFY(node->showsFocusFrame());
     }
 
     // Each press of F6 moves the keys to the next region, and that region shows a frame the

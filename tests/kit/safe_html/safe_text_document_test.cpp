@@ -146,6 +146,7 @@ private Q_SLOTS:
     void dimensionBombsLeaveTheTextShown_data();
     void dimensionBombsLeaveTheTextShown();
     void ordinaryPicturesKeepTheirSizes();
+    void linksTakeTheColourGivenAndFollowAChange();
 };
 
 void SafeTextDocumentTest::classifies_data()
@@ -515,6 +516,39 @@ void SafeTextDocumentTest::ordinaryPicturesKeepTheirSizes()
                 sizes.append(
                     {format.width(), format.hasProperty(QTextFormat::ImageHeight) ? format.height() : -1});
     QCOMPARE(sizes, (QList<QSizeF>{{200, 1}, {600, 450}, {150, -1}}));
+}
+
+// The colours the document's links wear, in order.
+static QList<QColor> linkColours(const QTextDocument &document)
+{
+    QList<QColor> colours;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isAnchor())
+                colours << it.fragment().charFormat().foreground().color();
+    return colours;
+}
+
+// Links the mail leaves uncoloured wear the colour given, before and after the content is set,
+// and a change reaches the content shown; a link the mail coloured keeps its own colour.
+void SafeTextDocumentTest::linksTakeTheColourGivenAndFollowAChange()
+{
+    const QColor first(0x25, 0x64, 0xCB);
+    const QColor second(0x87, 0xB4, 0xF5);
+    const QColor own(0x11, 0x88, 0x22);
+    SafeTextDocument document;
+    document.setLinkColour(first);
+    document.setUntrustedHtml(
+        QStringLiteral("<p><a href=\"https://a.example/\">plain</a> and "
+                       "<a href=\"https://b.example/\" style=\"color:#118822\">own</a>, "
+                       "<table><tr><td><a href=\"https://c.example/\">in a cell</a></td></tr>"
+                       "</table></p>"));
+    QCOMPARE(linkColours(document), (QList<QColor>{first, own, first}));
+    document.setLinkColour(second);
+    QCOMPARE(linkColours(document), (QList<QColor>{second, own, second}));
+    // Content set after the change wears the new colour from the start.
+    document.setUntrustedHtml(QStringLiteral("<a href=\"https://a.example/\">again</a>"));
+    QCOMPARE(linkColours(document), QList<QColor>{second});
 }
 
 RZ_TEST_CLASS(SafeTextDocumentTest)

@@ -59,7 +59,7 @@ QCoro::Task<> safeDelete(std::shared_ptr<AccountRepository> repository, QString 
         co_await repository->deleteAccount(accountId);
     } catch (...) {
         qCInfo(lcAddAccount).noquote()
-            << "Half-added account not deleted:" << AppError::fromCurrent().logSummary();
+            << "Compte ajoute a moitie non supprime :" << AppError::fromCurrent().logSummary();
     }
 }
 

@@ -275,7 +275,8 @@ QCoro::Task<> FolderListCubit::refreshFolders()
             emitFolders(std::move(folders));
     } catch (...) {
         // A background refresh: the folders stay as last shown until the next event or reload.
-        qCInfo(lcFolderList).noquote() << "Folder refresh failed:" << AppError::fromCurrent().logSummary();
+        qCInfo(lcFolderList).noquote()
+            << "Actualisation des dossiers en echec :" << AppError::fromCurrent().logSummary();
     }
 }
 
@@ -293,7 +294,8 @@ QCoro::Task<> FolderListCubit::refreshFolder(QString folderId)
                 emitFolders(mapFolders(view->folders, folderId, [&](const Folder &) { return folder; }));
     } catch (...) {
         // As for the whole list: the folder keeps its last counts.
-        qCInfo(lcFolderList).noquote() << "Folder refresh failed:" << AppError::fromCurrent().logSummary();
+        qCInfo(lcFolderList).noquote()
+            << "Actualisation des dossiers en echec :" << AppError::fromCurrent().logSummary();
     }
 }
 

@@ -54,6 +54,6 @@ QCoro::Task<> OnboardingGate::markSeen()
     } catch (...) {
         // The welcome screen is already passed for this run; the next start may show it again.
         qCInfo(lcOnboarding).noquote()
-            << "Welcome screen not marked seen:" << AppError::fromCurrent().logSummary();
+            << "Ecran d accueil non marque comme vu :" << AppError::fromCurrent().logSummary();
     }
 }

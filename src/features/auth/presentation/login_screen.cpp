@@ -323,7 +323,7 @@ void LoginScreen::ensureDependencies()
     } catch (...) {
         // Only the word on why the session ended is missing: the sign-in itself is unaffected.
         qCWarning(lcLoginScreen).noquote()
-            << "Session end notifier unavailable:" << kit::currentExceptionText();
+            << "Avis de fin de session indisponible :" << kit::currentExceptionText();
     }
     retranslate();
     emailField_->setFocus();

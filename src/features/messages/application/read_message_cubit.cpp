@@ -145,7 +145,7 @@ QCoro::Task<> ReadMessageCubit::updateMessage(DetailRequest request, AfterUpdate
         answer = co_await request(*repository, accountId_, messageId_);
     } catch (...) {
         const AppError error = AppError::fromCurrent();
-        qCDebug(lcReading) << "action failed:" << error.logSummary();
+        qCDebug(lcReading) << "Action en echec :" << error.logSummary();
         if (failure)
             *failure = error;
     }

@@ -118,7 +118,7 @@ QCoro::Task<std::optional<AppError>> SearchCubit::updateOptimistically(QString i
         co_await request(*repository, accountId_, id);
     } catch (...) {
         failure = AppError::fromCurrent();
-        qCDebug(lcSearch) << "row change refused:" << failure->logSummary();
+        qCDebug(lcSearch) << "Modification de ligne refusee :" << failure->logSummary();
     }
     if (!failure || !self || generation != generation_)
         co_return failure;

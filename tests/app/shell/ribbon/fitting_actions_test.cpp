@@ -51,11 +51,9 @@ void FittingActionsTest::fit_data()
     QTest::newRow("one app too wide") << QList<int>{70} << 69 << 0 << true;
     const QList<int> four{40, 40, 40, 40};
     QTest::newRow("four apps, all fit") << four << 4 * 40 + 3 * s << 4 << false;
-    QTest::newRow("four apps, the last makes room for the button")
-        << four << 4 * 40 + 3 * s - 1 << 2 << true;
+    QTest::newRow("four apps, the last makes room for the button") << four << 4 * 40 + 3 * s - 1 << 2 << true;
     const QList<int> wideLast{40, 40, 40, 60};
-    QTest::newRow("a wide last app gives way to the button")
-        << wideLast << 3 * 40 + 3 * s + 50 << 3 << true;
+    QTest::newRow("a wide last app gives way to the button") << wideLast << 3 * 40 + 3 * s + 50 << 3 << true;
 }
 
 void FittingActionsTest::fit()

@@ -24,7 +24,7 @@ AppError refusal(int status, const QByteArray &body)
     response.statusCode = status;
     response.body = body;
     const QJsonDocument json = QJsonDocument::fromJson(body);
-    response.data = json.isObject() ? QJsonValue(json.object())
+    response.data = json.isObject()  ? QJsonValue(json.object())
                     : json.isArray() ? QJsonValue(json.array())
                                      : QJsonValue(QString::fromUtf8(body));
     if (body.isEmpty())
@@ -55,15 +55,17 @@ void FriendlyErrorTest::friendlyError_data()
         << QStringLiteral("Already shared");
     QTest::newRow("only the first entry")
         << 400 << QByteArray(R"({"errors":[{"code":"x"},{"message":"Second"}]})") << ours;
-    QTest::newRow("clientMessage") << 400 << QByteArray(R"({"errors":[{"clientMessage":"Adresse inconnue"}]})")
+    QTest::newRow("clientMessage") << 400
+                                   << QByteArray(R"({"errors":[{"clientMessage":"Adresse inconnue"}]})")
                                    << QStringLiteral("Adresse inconnue");
     QTest::newRow("null message") << 400
                                   << QByteArray(R"({"errors":[{"message":null,"clientMessage":"Refusee"}]})")
                                   << QStringLiteral("Refusee");
-    QTest::newRow("null message, no clientMessage") << 400 << QByteArray(R"({"errors":[{"message":null}]})")
-                                                    << ours;
+    QTest::newRow("null message, no clientMessage")
+        << 400 << QByteArray(R"({"errors":[{"message":null}]})") << ours;
     QTest::newRow("empty message") << 400
-                                   << QByteArray(R"({"errors":[{"message":"","clientMessage":"Refusee"}]})") << ours;
+                                   << QByteArray(R"({"errors":[{"message":"","clientMessage":"Refusee"}]})")
+                                   << ours;
     QTest::newRow("message not a text") << 400 << QByteArray(R"({"errors":[{"message":42}]})") << ours;
     QTest::newRow("empty array") << 400 << QByteArray(R"({"errors":[]})") << ours;
     QTest::newRow("errors not an array") << 400 << QByteArray(R"({"errors":{"message":"Nope"}})") << ours;

@@ -2,7 +2,6 @@
 #include "kit/safe_html/untrusted_text.h"
 
 #include "core/error/app_error.h"
-#include "core/error/app_error_text.h"
 #include "core/realtime/mail_refresh_bus.h"
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/notice_host.h"
@@ -217,7 +216,7 @@ QCoro::Task<> showSweepDialog(QWidget *context, SweepRequest request)
             if (!ids.isEmpty())
                 *swept = int((co_await request.repository->bulkTrash(request.accountId, ids)).size());
         } catch (...) {
-            qCWarning(lcSweep) << "sweep failed:" << appErrorText(AppError::fromCurrent(), texts);
+            qCWarning(lcSweep).noquote() << "Balayage en echec :" << AppError::fromCurrent().logSummary();
             co_return texts.sweepFailed();
         }
         co_return std::nullopt;
