@@ -24,7 +24,7 @@ WRAPPERS = {"QStringLiteral", "QLatin1String", "QLatin1StringView", "QString", "
 # Calls that hand on their argument as it is.
 PASSING = {"move", "as_const", "qAsConst", "forward"}
 # A function definition returning a string: "QString name(" or "QString Class::name(".
-DEFINITION = re.compile(r"\b(?:QString|QLatin1String|QLatin1StringView|QStringView|QByteArray|auto)\s*[&*]?\s+"
+DEFINITION = re.compile(r"\b(?:QString|QLatin1String|QLatin1StringView|QStringView|QByteArray|auto)\b\s*[&*]?\s*"
                         r"(?:\w+::)*(\w+)\s*\(")
 
 RAW = re.compile(r'(u8|u|U|L)?R"([^(\s]*)\(')
