@@ -10,7 +10,10 @@
 #   - no run-time value ("%N" of arg(), or a concatenated expression) outside a rule's braces;
 #   - no "#" directly before a run-time value;
 #   - no objectName() at all.
-# Values inside the braces (colours from the palette or the theme, sizes) stay allowed.
+# Values inside the braces (colours from the palette or the theme, sizes) stay allowed. Read as
+# text: a compiler matcher sees calls, not where a value lands in the sheet (inside a rule's braces
+# or before one), and parsing a file with its headers costs it seconds where this reads the tree
+# in about one.
 # Prints each finding as "file:line: ..." and exits 1 when there is one.
 set -euo pipefail
 root=${1:-"$(dirname "$0")/.."}
@@ -24,7 +27,7 @@ WRAPPERS = {"QStringLiteral", "QLatin1String", "QLatin1StringView", "QString", "
 # Calls that hand on their argument as it is.
 PASSING = {"move", "as_const", "qAsConst", "forward"}
 # A function definition returning a string: "QString name(" or "QString Class::name(".
-DEFINITION = re.compile(r"\b(?:QString|QLatin1String|QLatin1StringView|QStringView|QByteArray|auto)\s*[&*]?\s+"
+DEFINITION = re.compile(r"\b(?:QString|QLatin1String|QLatin1StringView|QStringView|QByteArray|auto)\b\s*[&*]?\s*"
                         r"(?:\w+::)*(\w+)\s*\(")
 
 RAW = re.compile(r'(u8|u|U|L)?R"([^(\s]*)\(')

@@ -38,7 +38,7 @@ QString sheetFor(const QString &name)
 {
     return QStringLiteral("QLabel#%1 { color: red; }").arg(name);'
 case_ helper-in-another-file fail '    w->setStyleSheet(kit::sheets().rowSheet(id));' \
-  'QString Sheets::rowSheet(const QString &row) const
+  'const QString &Sheets::rowSheet(const QString &row) const
 {
     const QString selector = QStringLiteral("#") + row;
     return selector + QStringLiteral(" { color: red; }");

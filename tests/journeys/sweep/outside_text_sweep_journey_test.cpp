@@ -31,15 +31,16 @@ namespace {
 
 using J = JourneyHarness;
 
-// The longest the window may stop answering while a screen opens. The sanitizers slow every
-// step several times over, the opening of a dialog included, and a CI machine runs several
-// programs per core: there the bound is a freeze's (a value handled whole, glyph by glyph, takes
-// far longer), the figures are printed for a look, and bench/ measures the speed.
+// The longest the window may stop answering while a screen opens: 1 s, as a person sees it, in a
+// build without sanitizers (this program built in Release holds it: 454 ms at worst over the
+// screens, three runs on a loaded machine). With the sanitizers, the same 1 s times the slowdown
+// measured between the two builds, screen by screen: up to 7x on two quiet cores, up to 13x with
+// two busy loops sharing those cores, as CI's three programs per core do.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr qint64 kLongestStallMs = 15000;
+constexpr qint64 kLongestStallMs = 13000;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr qint64 kLongestStallMs = 15000;
+constexpr qint64 kLongestStallMs = 13000;
 #else
 constexpr qint64 kLongestStallMs = 1000;
 #endif
