@@ -387,6 +387,26 @@ class EditorsJourneyTest : public QObject {
                    && J::click(QStringLiteral("settingsDialogSub-0"))
                    && J::waitFor([] { return J::find<QLineEdit>(QStringLiteral("signatureName")); });
         }
+        if (name == u"automatic replies") {
+            editor = {QStringLiteral("settingsDialog"),
+                      QStringLiteral("autoReplySaveButton"),
+                      QStringLiteral("PUT"),
+                      QStringLiteral("/api/v1/accounts/acc-1/auto-reply"),
+                      {{QStringLiteral("autoReplyMessageField"), QStringLiteral("Away until Monday")}},
+                      QStringLiteral("noticeText"),
+                      [](const AppL10n &) { return mailErrorMessage(AppError(AppErrorKind::server)); },
+                      false};
+            return journey_->signIn() && J::click(QStringLiteral("headerSettingsButton"))
+                   && J::waitFor([] { return J::find(QStringLiteral("settingsDialogCategory-1")); })
+                   && J::click(QStringLiteral("settingsDialogCategory-1"))
+                   && J::waitFor([] { return J::find(QStringLiteral("settingsDialogSub-1")); })
+                   && J::click(QStringLiteral("settingsDialogSub-1"))
+                   && J::waitFor([] { return J::find(QStringLiteral("autoReplyToggle")); })
+                   && J::click(QStringLiteral("autoReplyToggle")) && J::waitFor([] {
+                          auto *field = J::find<QPlainTextEdit>(QStringLiteral("autoReplyMessageField"));
+                          return field && field->isEnabled();
+                      });
+        }
         if (name.startsWith(u"categories")) {
             const QString id = journey_->deposit(
                 {{QStringLiteral("accountId"), QStringLiteral("acc-1")},
@@ -591,7 +611,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("slow");
         for (const char *editor : {"new event", "date sheet", "shared mailbox", "domain claim", "reconnect",
                                    "credentials", "categories in the list", "categories in the search",
-                                   "categories from the ribbon", "signature panel"}) {
+                                   "categories from the ribbon", "signature panel", "automatic replies"}) {
             QTest::addRow("%s, server fault", editor) << QString::fromLatin1(editor) << false;
             QTest::addRow("%s, slow fault, click beside", editor) << QString::fromLatin1(editor) << true;
         }
