@@ -255,6 +255,7 @@ private Q_SLOTS:
         QVERIFY(sectionsJourneyDialog());
         QVERIFY(route->isBusy());
         QVERIFY(J::find<QWidget>(QStringLiteral("appDialogBusy"))->isVisible());
+        J::saveScreenshot(QStringLiteral("signature-save-busy"));
 
         const AppL10n t = viewTexts(window);
         QVERIFY(J::waitFor([route] { return !route->isBusy(); }, 6000));

@@ -7,6 +7,7 @@
 #include "core/api/api_path.h"
 #include "core/api/mail_api_client.h"
 #include "kit/json/json_type_error.h"
+#include "kit/server_writes.h"
 #include "kit/start_detached.h"
 
 #include <QJsonArray>
@@ -258,10 +259,13 @@ QCoro::Task<MailAccount> AccountRepository::connectSharedMailbox(QString parentI
 QCoro::Task<ServerDriftVerdict> AccountRepository::adoptDetectedServer(QString accountId, bool apply)
 {
     auto api = api_;
-    co_return ServerDriftVerdict::fromJson(
-        dataMap(co_await api->postJson(accountPath(accountId, QStringLiteral("/adopt-detected-server?apply=")
-                                                                  + trueOrFalse(apply)),
-                                       kit::OrderedJson::object())));
+    const QString path = accountPath(accountId,
+                                     QStringLiteral("/adopt-detected-server?apply=") + trueOrFalse(apply));
+    // Without apply it only asks what the server would do: nothing is written, and the dialog
+    // that shows the answer is not held by it.
+    const auto post = [&api, &path] { return api->postJson(path, kit::OrderedJson::object()); };
+    QCoro::Task<QJsonObject> answer = apply ? post() : kit::startInBackground(post);
+    co_return ServerDriftVerdict::fromJson(dataMap(co_await std::move(answer)));
 }
 
 QCoro::Task<HistoryImport> AccountRepository::startHistoryImport(QString accountId)

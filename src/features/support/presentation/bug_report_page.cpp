@@ -78,6 +78,7 @@ BugReportPage::BugReportPage(BugReportKind kind, QWidget *parent, Services servi
     : WindowPage(parent), kind_(kind), services_(std::move(services)),
       includeDiagnostics_(kind == BugReportKind::problem)
 {
+    connect(this, &BugReportPage::settled, this, [this] { handedOver_ = typedText(); });
     if (!services_.launcher)
         services_.launcher = kit::Launcher::current();
     if (!services_.clipboard)
@@ -284,8 +285,17 @@ void BugReportPage::refreshPreview()
 
 bool BugReportPage::holdsTypedText() const
 {
-    return !subject_->text().trimmed().isEmpty() || !description_->toPlainText().trimmed().isEmpty()
-           || (steps_ && !steps_->toPlainText().trimmed().isEmpty());
+    const bool typed = !subject_->text().trimmed().isEmpty()
+                       || !description_->toPlainText().trimmed().isEmpty()
+                       || (steps_ && !steps_->toPlainText().trimmed().isEmpty());
+    // Sent by mail or copied as it stands: leaving loses nothing.
+    return typed && typedText() != handedOver_;
+}
+
+QString BugReportPage::typedText() const
+{
+    return subject_->text() + QChar(0) + description_->toPlainText() + QChar(0)
+           + (steps_ ? steps_->toPlainText() : QString());
 }
 
 QString BugReportPage::shownDiagnostic() const

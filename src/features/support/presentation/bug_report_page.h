@@ -66,6 +66,9 @@ protected:
     bool holdsTypedText() const override;
 
 private:
+    // What the fields hold, as one text: the report sent or copied is no longer only here.
+    QString typedText() const;
+    QString handedOver_;
     // The page was just placed over the window: its title row keeps clear of the window's
     // buttons from the start.
     void leaveWindowButtons();
