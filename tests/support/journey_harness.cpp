@@ -637,14 +637,14 @@ bool JourneyHarness::signIn()
         return fail("a click in the password field");
     type(options_.password);
     press(Qt::Key_Return);
-    if (!waitFor([this] { return location().startsWith(QLatin1String("/mail")); }, 20000))
+    if (!waitFor([this] { return location().startsWith(QLatin1String("/mail")); }, options_.signInWaitMs))
         return fail("the mail page");
     const bool rows = waitFor(
         [] {
             auto *list = find<QAbstractItemView>(QStringLiteral("messageRows"));
             return list && list->model() && list->model()->rowCount() > 0;
         },
-        20000);
+        options_.signInWaitMs);
     if (!rows)
         return fail("the Inbox rows");
     return true;

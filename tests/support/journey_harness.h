@@ -40,6 +40,9 @@ public:
         // The server on a thread of its own (see LocalSuiteFixture), for measuring the window's
         // own time; the journeys keep it on theirs.
         bool serverOnItsOwnThread = false;
+        // How long sign-in may take to reach the mail page and its first rows: a server seeded
+        // with very large lists answers slowly on a loaded machine with the sanitizers on.
+        int signInWaitMs = 20000;
     };
 
     JourneyHarness();

@@ -202,8 +202,13 @@ void AppDialogRoute::releaseWrite(bool failed)
             return;
         self->updateBusy();
         const std::optional<QVariant> asked = std::exchange(self->pendingClose_, std::nullopt);
-        if (asked && !self->heldWriteFailed_)
+        const bool dismissAsked = std::exchange(self->pendingDismiss_, false);
+        if (self->heldWriteFailed_)
+            return;
+        if (asked)
             self->close(*asked);
+        else if (dismissAsked)
+            self->dismiss();
     });
 }
 
@@ -254,7 +259,13 @@ void AppDialogRoute::placeBusyBar()
 
 void AppDialogRoute::dismiss()
 {
-    if (closing_ || isBusy())
+    if (closing_)
+        return;
+    if (heldWrites_ > 0) {
+        pendingDismiss_ = true;
+        return;
+    }
+    if (isBusy())
         return;
     // The check may close the route itself, or delete it with its page.
     const QPointer<AppDialogRoute> self(this);

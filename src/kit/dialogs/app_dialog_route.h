@@ -162,6 +162,9 @@ private:
     bool heldWriteFailed_ = false;
     bool shownBusy_ = false;
     std::optional<QVariant> pendingClose_;
+    // Escape or a click beside came while a write was held: the dialog goes once the write
+    // succeeds (through the dismissal check, as ever), and stays when it fails.
+    bool pendingDismiss_ = false;
     QProgressBar *busyBar_ = nullptr;
     QCursor pageCursor_;
     bool pageOwnCursor_ = false;

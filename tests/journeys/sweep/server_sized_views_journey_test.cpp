@@ -299,6 +299,7 @@ private Q_SLOTS:
         const Case &c = cases().at(row);
         JourneyHarness::Options options;
         options.size = QSize(kWidth, 700);
+        options.signInWaitMs = 120000;
         journey = std::make_unique<JourneyHarness>(options);
         if (c.seed)
             journey->server().onServer([&c](localsuite::LocalSuiteServer &server) { c.seed(server); });

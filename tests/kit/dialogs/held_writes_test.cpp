@@ -142,7 +142,8 @@ private Q_SLOTS:
         auto *bar = route->findChild<QProgressBar *>(QStringLiteral("appDialogBusy"));
         QVERIFY(bar && bar->isVisible());
 
-        // Escape, a click beside the page and closing the window all leave it in place.
+        // Escape, a click beside the page and closing the window all leave it in place while the
+        // write stands.
         QTest::keyClick(field, Qt::Key_Escape);
         QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(5, route->height() - 5));
         QVERIFY(!window_->close());
@@ -165,8 +166,8 @@ private Q_SLOTS:
             QCOMPARE(QCoro::waitFor(task), QVariant(QStringLiteral("typed")));
         } else {
             QVERIFY(sunk_.isEmpty());
-            QVERIFY(alive && !route->isClosing());
-            route->close();
+            // The Escape given while the write stood is carried out once it is stored.
+            QTRY_VERIFY(!alive || route->isClosing());
         }
         QCoro::waitFor(task);
         QVERIFY(kit::AppDialogRoute::pagesThatWrote().contains(QStringLiteral("heldWritePage")));
