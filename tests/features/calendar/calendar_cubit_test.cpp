@@ -134,8 +134,8 @@ private Q_SLOTS:
         QVERIFY(loaded);
         QStringList names;
         for (const CalendarRef &calendar : loaded->calendars)
-            names << calendar.name;
-        QCOMPARE(names, (QStringList{before.at(1).name, QStringLiteral("New")}));
+            names << calendar.name.rawForWire();
+        QCOMPARE(names, (QStringList{before.at(1).name.rawForWire(), QStringLiteral("New")}));
         QCOMPARE(loaded->visibleCalendarIds, QStringList{before.at(1).id});
         QVERIFY(titlesOn(*loaded, QDate(2025, 3, 18)).isEmpty()); // the dentist went with its calendar
         QCOMPARE(titlesOn(*loaded, QDate(2025, 3, 20)),

@@ -47,7 +47,7 @@ private Q_SLOTS:
             return;
         }
         const CalendarRef calendar = CalendarRef::fromJson(object);
-        QCOMPARE(calendar.name, name);
+        QCOMPARE(calendar.name.rawForWire(), name);
         QCOMPARE(calendar.isDefault, isDefault);
     }
 

@@ -156,7 +156,7 @@ private Q_SLOTS:
         QCOMPARE(calendars.at(1).isDefault, true);
         const CalendarRef created = wait(
             repository_->createCalendar(QStringLiteral("Team"), QStringLiteral("#0F6CBD")));
-        QCOMPARE(created.name, QStringLiteral("Team"));
+        QCOMPARE(created.name.rawForWire(), QStringLiteral("Team"));
         QCOMPARE(loggedCalendarRequests(*suite_, QStringLiteral("POST")).first().body,
                  QByteArray(R"({"name":"Team","color":"#0F6CBD"})"));
         QCOMPARE(wait(repository_->loadCalendars()).size(), 3);

@@ -1356,7 +1356,7 @@ private Q_SLOTS:
             if (!loaded)
                 return false;
             for (const CalendarRef &calendar : loaded->calendars)
-                if (calendar.name == u"Garden")
+                if (calendar.name.rawForWire() == u"Garden")
                     return loaded->visibleCalendarIds.contains(calendar.id);
             return false;
         }));

@@ -53,7 +53,7 @@ int rulesNamed(const QString &name)
         return -1;
     int count = 0;
     for (const MailRule &rule : loaded->rules)
-        count += rule.name == name ? 1 : 0;
+        count += rule.name.rawForWire() == name ? 1 : 0;
     return count;
 }
 
@@ -84,7 +84,7 @@ int calendarsNamed(const QString &name)
         return -1;
     int count = 0;
     for (const CalendarRef &calendar : loaded->calendars)
-        count += calendar.name == name ? 1 : 0;
+        count += calendar.name.rawForWire() == name ? 1 : 0;
     return count;
 }
 

@@ -37,7 +37,7 @@ CalendarRef CalendarRef::fromJson(const QJsonObject &json)
     const JsonReader reader(json, "CalendarRef");
     CalendarRef calendar;
     calendar.id = reader.requiredText(QStringLiteral("id"));
-    calendar.name = reader.text(QStringLiteral("name"), QStringLiteral("Calendrier"));
+    calendar.name = kit::OutsideText(reader.text(QStringLiteral("name"), QStringLiteral("Calendrier")));
     if (reader.has(QStringLiteral("isDefault")))
         calendar.isDefault = reader.boolean(QStringLiteral("isDefault"));
     else

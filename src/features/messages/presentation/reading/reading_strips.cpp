@@ -58,7 +58,9 @@ QWidget *categoryChips(const QStringList &categories, QWidget *parent)
     // A chip too long for the row gives up its end rather than widening the pane.
     for (const QString &category : categories) {
         auto *chip = new ElidedLabel(messagetile::category(category), wrap);
-        chip->setObjectName(QStringLiteral("readingCategoryChip_") + category);
+        // A fixed name: no server value is part of an object name; the property says which.
+        chip->setObjectName(QStringLiteral("readingCategoryChip"));
+        chip->setProperty("category", category);
         chip->setProperty("role", QStringLiteral("categoryChip"));
         row->addWidget(chip);
     }
