@@ -56,7 +56,8 @@ QString OutsideText::lines(int maxChars) const
     QString kept = withoutBidiControlsCapped(raw_, maxChars);
     // A CR LF is one break; a lone CR would draw its line over the one before.
     if (kept.contains(QLatin1Char('\r')))
-        kept.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        kept.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+            .replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return kept;
 }
 

@@ -1,6 +1,5 @@
 #include "kit/safe_html/outside_text_field.h"
 
-
 #include <QLineEdit>
 #include <QPlainTextEdit>
 

@@ -16,7 +16,7 @@ CalendarOccurrence at(const QString &id, const QDateTime &start, bool allDay = f
 {
     CalendarOccurrence o;
     o.eventId = id;
-    o.title = id;
+    o.title = kit::OutsideText(id);
     o.startAt = start;
     o.endAt = start.addSecs(1800);
     o.allDay = allDay;
@@ -36,7 +36,7 @@ QStringList titlesOn(const CalendarLoaded &loaded, const QDate &day)
 {
     QStringList out;
     for (const CalendarOccurrence &o : loaded.forDay(day))
-        out << o.title;
+        out << o.title.rawForWire();
     return out;
 }
 

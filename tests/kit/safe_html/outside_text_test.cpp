@@ -43,16 +43,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("oneLine");
         QTest::addColumn<QString>("lines");
         // The right-to-left mark U+200F is no control of order: it stays.
-        QTest::newRow("spoofed name on two lines")
-            << kSpoofed << QStringLiteral("Invfdp.exe ab cd\u200F L2") << QStringLiteral("Invfdp.exe ab cd\u200F\nL2");
-        QTest::newRow("plain") << QStringLiteral("Report") << QStringLiteral("Report") << QStringLiteral("Report");
-        QTest::newRow("lone CR, LF and tab") << QStringLiteral("a\rb\nc\td") << QStringLiteral("a b c d")
-                                             << QStringLiteral("a\nb\nc\td");
+        QTest::newRow("spoofed name on two lines") << kSpoofed << QStringLiteral("Invfdp.exe ab cd\u200F L2")
+                                                   << QStringLiteral("Invfdp.exe ab cd\u200F\nL2");
+        QTest::newRow("plain") << QStringLiteral("Report") << QStringLiteral("Report")
+                               << QStringLiteral("Report");
+        QTest::newRow("lone CR, LF and tab")
+            << QStringLiteral("a\rb\nc\td") << QStringLiteral("a b c d") << QStringLiteral("a\nb\nc\td");
         QTest::newRow("every embedding, override and isolate")
             << QStringLiteral("\u202Aa\u202Bb\u202Cc\u202Dd\u202Ee\u2066f\u2067g\u2068h\u2069")
             << QStringLiteral("abcdefgh") << QStringLiteral("abcdefgh");
         QTest::newRow("line and paragraph separators")
-            << QStringLiteral("a\u2028b\u2029c") << QStringLiteral("a b c") << QStringLiteral("a\u2028b\u2029c");
+            << QStringLiteral("a\u2028b\u2029c") << QStringLiteral("a b c")
+            << QStringLiteral("a\u2028b\u2029c");
         QTest::newRow("empty") << QString() << QString() << QString();
     }
 
@@ -90,7 +92,8 @@ private Q_SLOTS:
         QCOMPARE(entry->iconText(), QStringLiteral("R&D team L2"));
         QVERIFY(entry->toolTip().isEmpty() || !holdsBidiControl(entry->toolTip()));
         QMenu longMenu;
-        QAction *cut = kit::addOutsideEntry(&longMenu, OutsideText(QString(500, u'n') + QStringLiteral("\u202E")));
+        QAction *cut = kit::addOutsideEntry(&longMenu,
+                                            OutsideText(QString(500, u'n') + QStringLiteral("\u202E")));
         QVERIFY(cut->text().contains(QChar(0x2026)));
         QVERIFY(!cut->toolTip().isEmpty() && !holdsBidiControl(cut->toolTip()));
     }
@@ -100,7 +103,8 @@ private Q_SLOTS:
         QCOMPARE(OutsideText(QStringLiteral("a\u202Eb")), OutsideText(QStringLiteral("a\u202Eb")));
         // Two values shown alike are still two values.
         QVERIFY(OutsideText(QStringLiteral("a\u202Eb")) != OutsideText(QStringLiteral("ab")));
-        QVERIFY(OutsideText(QStringLiteral("alpha")).localeAwareCompare(OutsideText(QStringLiteral("beta"))) < 0);
+        QVERIFY(OutsideText(QStringLiteral("alpha")).localeAwareCompare(OutsideText(QStringLiteral("beta")))
+                < 0);
         QVERIFY(OutsideText(QStringLiteral("Quarterly Report")).contains(QStringLiteral("report")));
         QVERIFY(OutsideText().isEmpty());
     }

@@ -138,7 +138,7 @@ QComboBox *RuleDialog::typePicker(const QString &key, const QStringList &known,
                      value);
     // A stored value outside the lists stays as it is, shown by its raw text.
     if (current && !known.contains(*current))
-        box->addItem(kit::withoutBidiControls(*current), *current);
+        box->addItem(kit::OutsideText(*current).oneLine(), *current);
     const int at = current ? box->findData(*current) : (withNone ? 0 : -1);
     box->setCurrentIndex(at);
     return box;
@@ -199,10 +199,10 @@ void RuleDialog::build()
     folder_ = new QComboBox(this);
     folder_->setObjectName(QStringLiteral("ruleFolderSelect"));
     for (const Folder &f : folders_)
-        folder_->addItem(kit::withoutBidiControls(f.name), f.id);
+        folder_->addItem(kit::OutsideText(f.name).oneLine(), f.id);
     const std::optional<QString> folderId = initialFolderId(existing_, folders_);
     if (folderId && folder_->findData(*folderId) < 0)
-        folder_->addItem(kit::withoutBidiControls(*folderId), *folderId);
+        folder_->addItem(kit::OutsideText(*folderId).oneLine(), *folderId);
     folder_->setCurrentIndex(folderId ? folder_->findData(*folderId) : -1);
     actionValue_ = textField(QStringLiteral("ruleActionValue"),
                              kit::OutsideText(e ? e->actionValue.value_or(QString()) : QString()));

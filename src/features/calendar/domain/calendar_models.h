@@ -28,10 +28,10 @@ struct CalendarRef {
 // One occurrence of an event, already expanded by the server; times are local.
 struct CalendarOccurrence {
     QString eventId;
-    QString title;
+    kit::OutsideText title;
     QDateTime startAt;
     QDateTime endAt;
-    std::optional<QString> location;
+    std::optional<kit::OutsideText> location;
     bool allDay = false;
     std::optional<QString> status;
 

@@ -214,7 +214,7 @@ void NewEventDialog::buildFields()
     auto *column = static_cast<QVBoxLayout *>(layout());
     title_ = field(QStringLiteral("newEventTitle"), texts.calendarAjouterTitre(), this);
     if (existing_)
-        kit::showStoredText(title_, kit::OutsideText(existing_->title));
+        kit::showStoredText(title_, existing_->title);
     column->addWidget(title_);
     attendees_ = field(QStringLiteral("newEventAttendees"), texts.calendarInviterParticipants(), this);
     column->addWidget(attendees_);
@@ -239,7 +239,7 @@ void NewEventDialog::buildFields()
 
     location_ = field(QStringLiteral("newEventLocation"), texts.calendarAjouterLieu(), this);
     if (existing_ && existing_->location)
-        kit::showStoredText(location_, kit::OutsideText(*existing_->location));
+        kit::showStoredText(location_, *existing_->location);
     column->addWidget(location_);
     categories_ = field(QStringLiteral("newEventCategories"), texts.calendarCategories(), this);
     column->addWidget(categories_);

@@ -34,7 +34,7 @@ CalendarOccurrence timed(const QString &id, const QDate &day, QTime start, QTime
 {
     CalendarOccurrence o;
     o.eventId = id;
-    o.title = id;
+    o.title = kit::OutsideText(id);
     o.startAt = QDateTime(day, start);
     o.endAt = QDateTime(day, end);
     return o;
