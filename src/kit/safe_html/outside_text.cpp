@@ -3,7 +3,6 @@
 #include "kit/safe_html/untrusted_text.h"
 
 #include <QFontMetrics>
-#include <QHashFunctions>
 
 #include <algorithm>
 
@@ -23,16 +22,6 @@ QString escapedAmpersands(QString text)
 }
 
 } // namespace
-
-int OutsideText::localeAwareCompare(const OutsideText &other) const
-{
-    return QString::localeAwareCompare(raw_, other.raw_);
-}
-
-bool OutsideText::contains(const QString &needle, Qt::CaseSensitivity cs) const
-{
-    return raw_.contains(needle, cs);
-}
 
 QString OutsideText::oneLine(int maxChars) const
 {
@@ -71,11 +60,6 @@ QString OutsideText::menuEntry(const QFontMetrics &metrics, int maxWidth, Qt::Te
 QString OutsideText::rowText(const QFontMetrics &metrics, int width, Qt::TextElideMode mode) const
 {
     return metrics.elidedText(oneLine(), mode, width);
-}
-
-size_t qHash(const OutsideText &text, size_t seed)
-{
-    return qHash(text.rawForWire(), seed);
 }
 
 } // namespace kit

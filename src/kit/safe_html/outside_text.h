@@ -41,9 +41,6 @@ public:
     // Empty or white space only.
     bool isBlank() const { return raw_.trimmed().isEmpty(); }
     friend bool operator==(const OutsideText &, const OutsideText &) = default;
-    // For sorting and filtering, which show nothing.
-    int localeAwareCompare(const OutsideText &other) const;
-    bool contains(const QString &needle, Qt::CaseSensitivity cs = Qt::CaseInsensitive) const;
 
     // One line: without bidi controls, each line break (a CR LF as one) and tab as a space,
     // no longer than `maxChars`.
@@ -62,8 +59,6 @@ public:
 private:
     QString raw_;
 };
-
-size_t qHash(const OutsideText &text, size_t seed = 0);
 
 // For the optional members of the models: marked as they are read, raw as they are written.
 inline std::optional<OutsideText> outsideText(const std::optional<QString> &raw)

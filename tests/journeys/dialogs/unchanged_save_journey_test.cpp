@@ -6,9 +6,9 @@
 //
 // Mail templates and calendars have no editor that opens on a stored one (they are created
 // and deleted only), so they have no row; an event's calendar goes back as its id.
-#include "stored_editors_journey.h"
 #include "features/settings/domain/signature_model.h"
 #include "kit/safe_html/untrusted_text.h"
+#include "stored_editors_journey.h"
 #include "support/row_list_input.h"
 #include "support/test_group.h"
 
@@ -73,8 +73,8 @@ QJsonObject contactCard()
 {
     QJsonObject card = contactTexts();
     card.insert(QStringLiteral("emailAddress"), kContactAddress);
-    card.insert(QStringLiteral("displayName"), crafted(QStringLiteral("Cf")) + QLatin1Char(' ')
-                                                   + crafted(QStringLiteral("Cl")));
+    card.insert(QStringLiteral("displayName"),
+                crafted(QStringLiteral("Cf")) + QLatin1Char(' ') + crafted(QStringLiteral("Cl")));
     card.insert(QStringLiteral("favorite"), false);
     return card;
 }
@@ -96,33 +96,37 @@ const QList<Editor> &editors()
     static const QList<Editor> table{
         {"automatic replies",
          [](localsuite::Database &db) {
-             db.exec(QStringLiteral("INSERT OR REPLACE INTO account_auto_replies (account_id, enabled, message) "
-                                    "VALUES ('acc-1', 1, ?)"),
+             db.exec(QStringLiteral(
+                         "INSERT OR REPLACE INTO account_auto_replies (account_id, enabled, message) "
+                         "VALUES ('acc-1', 1, ?)"),
                      {crafted(QStringLiteral("Ar"))});
          },
          [] { return settingsSection(1, 1, QStringLiteral("autoReplySection")); },
-         QStringLiteral("autoReplyMessageField"), QStringLiteral("autoReplySaveButton"), QStringLiteral("PUT"),
-         QStringLiteral("/api/v1/accounts/acc-1/auto-reply"),
-         QJsonObject{{QStringLiteral("enabled"), true}, {QStringLiteral("message"), crafted(QStringLiteral("Ar"))}}},
+         QStringLiteral("autoReplyMessageField"), QStringLiteral("autoReplySaveButton"),
+         QStringLiteral("PUT"), QStringLiteral("/api/v1/accounts/acc-1/auto-reply"),
+         QJsonObject{{QStringLiteral("enabled"), true},
+                     {QStringLiteral("message"), crafted(QStringLiteral("Ar"))}}},
         {"signature",
          [](localsuite::Database &db) {
              db.exec(QStringLiteral("INSERT OR REPLACE INTO account_signatures (account_id, signature_html) "
                                     "VALUES ('acc-1', ?)"),
                      {signatureHtml()});
          },
-         [] { return settingsSection(1, 0, QStringLiteral("signatureSection")); }, QStringLiteral("signatureName"),
-         QStringLiteral("signatureSaveButton"), QStringLiteral("PUT"),
+         [] { return settingsSection(1, 0, QStringLiteral("signatureSection")); },
+         QStringLiteral("signatureName"), QStringLiteral("signatureSaveButton"), QStringLiteral("PUT"),
          QStringLiteral("/api/v1/accounts/acc-1/signature"),
          QJsonObject{{QStringLiteral("signatureHtml"), signatureHtml()}}},
         {"rule",
          [](localsuite::Database &db) {
              db.exec(QStringLiteral(
-                         "INSERT INTO mail_rules (id, account_id, name, enabled, condition_type, condition_value, "
+                         "INSERT INTO mail_rules (id, account_id, name, enabled, condition_type, "
+                         "condition_value, "
                          "condition2_type, condition2_value, action_type, action_value, exception_type, "
                          "exception_value, position) VALUES ('rule-rt', 'acc-1', ?, 1, 'FROM_CONTAINS', ?, "
                          "'SUBJECT_CONTAINS', ?, 'APPLY_CATEGORY', ?, 'TO_CONTAINS', ?, 99)"),
-                     {crafted(QStringLiteral("Rn")), crafted(QStringLiteral("Rv")), crafted(QStringLiteral("Rw")),
-                      crafted(QStringLiteral("Ra")), crafted(QStringLiteral("Rx"))});
+                     {crafted(QStringLiteral("Rn")), crafted(QStringLiteral("Rv")),
+                      crafted(QStringLiteral("Rw")), crafted(QStringLiteral("Ra")),
+                      crafted(QStringLiteral("Rx"))});
          },
          [] {
              return closeDialogs() && J::click(QStringLiteral("railMail"))
@@ -139,10 +143,12 @@ const QList<Editor> &editors()
                      {QStringLiteral("exceptionValue"), crafted(QStringLiteral("Rx"))}}},
         {"contact",
          [](localsuite::Database &db) {
-             db.exec(QStringLiteral(
-                         "INSERT INTO contacts (id, account_id, email_lower, deleted, favorite, card, position) "
-                         "VALUES ('ct-rt', 'acc-1', ?, 0, 0, ?, 0)"),
-                     {kContactAddress, QString::fromUtf8(QJsonDocument(contactCard()).toJson(QJsonDocument::Compact))});
+             db.exec(
+                 QStringLiteral(
+                     "INSERT INTO contacts (id, account_id, email_lower, deleted, favorite, card, position) "
+                     "VALUES ('ct-rt', 'acc-1', ?, 0, 0, ?, 0)"),
+                 {kContactAddress,
+                  QString::fromUtf8(QJsonDocument(contactCard()).toJson(QJsonDocument::Compact))});
          },
          [] {
              return closeDialogs() && J::click(QStringLiteral("railContacts"))
@@ -156,8 +162,8 @@ const QList<Editor> &editors()
                      {crafted(QStringLiteral("Et")), crafted(QStringLiteral("El"))});
          },
          [] {
-             return closeDialogs() && J::click(QStringLiteral("railCalendar")) && J::waitFor([] { return eventChip(); })
-                    && J::click(eventChip())
+             return closeDialogs() && J::click(QStringLiteral("railCalendar"))
+                    && J::waitFor([] { return eventChip(); }) && J::click(eventChip())
                     && J::waitFor([] { return J::find(QStringLiteral("calendarEventDialog")); })
                     && J::click(QStringLiteral("calendarEventEdit"));
          },
@@ -177,22 +183,23 @@ const QList<Editor> &editors()
                     && J::waitFor([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()); })
                     && J::clickMenuEntry(viewTexts(J::find(QStringLiteral("folderSidebar"))).actionRename());
          },
-         QStringLiteral("renameFolderNameField"), QStringLiteral("renameFolderButton"), QStringLiteral("PATCH"),
-         QStringLiteral("/api/v1/accounts/acc-1/folders/f-rt"),
+         QStringLiteral("renameFolderNameField"), QStringLiteral("renameFolderButton"),
+         QStringLiteral("PATCH"), QStringLiteral("/api/v1/accounts/acc-1/folders/f-rt"),
          QJsonObject{{QStringLiteral("name"), crafted(QStringLiteral("Fo"))}}, false},
         {"message categories",
          [](localsuite::Database &db) {
-             categorizedId = db.scalar(QStringLiteral(
-                                           "SELECT id FROM messages WHERE account_id = 'acc-1' AND folder_id = "
-                                           "(SELECT id FROM folders WHERE account_id = 'acc-1' AND type = 'INBOX') "
-                                           "AND is_pinned = 0 AND is_draft = 0 AND category = 'DIRECT' "
-                                           "ORDER BY received_at DESC LIMIT 1"))
+             categorizedId = db
+                                 .scalar(QStringLiteral(
+                                     "SELECT id FROM messages WHERE account_id = 'acc-1' AND folder_id = "
+                                     "(SELECT id FROM folders WHERE account_id = 'acc-1' AND type = 'INBOX') "
+                                     "AND is_pinned = 0 AND is_draft = 0 AND category = 'DIRECT' "
+                                     "ORDER BY received_at DESC LIMIT 1"))
                                  .toString();
              // A conversation of its own, so that it has its row.
              db.exec(QStringLiteral("UPDATE messages SET categories = ?, thread_id = id WHERE id = ?"),
-                     {QString::fromUtf8(QJsonDocument(QJsonArray{crafted(QStringLiteral("Cg")),
-                                                                 QStringLiteral("Plain")})
-                                            .toJson(QJsonDocument::Compact)),
+                     {QString::fromUtf8(
+                          QJsonDocument(QJsonArray{crafted(QStringLiteral("Cg")), QStringLiteral("Plain")})
+                              .toJson(QJsonDocument::Compact)),
                       categorizedId});
          },
          [] {
@@ -201,7 +208,8 @@ const QList<Editor> &editors()
          },
          QStringLiteral("categoriesField"), QStringLiteral("saveCategoriesButton"), QStringLiteral("PUT"),
          QStringLiteral("/categories"),
-         QJsonObject{{QStringLiteral("categories"), QJsonArray{crafted(QStringLiteral("Cg")), QStringLiteral("Plain")}}}},
+         QJsonObject{{QStringLiteral("categories"),
+                      QJsonArray{crafted(QStringLiteral("Cg")), QStringLiteral("Plain")}}}},
     };
     return table;
 }

@@ -98,15 +98,13 @@ private Q_SLOTS:
         QVERIFY(!cut->toolTip().isEmpty() && !holdsBidiControl(cut->toolTip()));
     }
 
-    void equalityAndOrder()
+    void equality()
     {
         QCOMPARE(OutsideText(QStringLiteral("a\u202Eb")), OutsideText(QStringLiteral("a\u202Eb")));
         // Two values shown alike are still two values.
         QVERIFY(OutsideText(QStringLiteral("a\u202Eb")) != OutsideText(QStringLiteral("ab")));
-        QVERIFY(OutsideText(QStringLiteral("alpha")).localeAwareCompare(OutsideText(QStringLiteral("beta")))
-                < 0);
-        QVERIFY(OutsideText(QStringLiteral("Quarterly Report")).contains(QStringLiteral("report")));
         QVERIFY(OutsideText().isEmpty());
+        QVERIFY(OutsideText(QStringLiteral(" \r\n")).isBlank());
     }
 
     // Each editable field, left as shown, gives back the stored value; changed, what it holds.
