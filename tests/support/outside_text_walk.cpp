@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QScreen>
@@ -138,6 +140,20 @@ bool rendersMarkup(const QString &run, const QString &marker)
     return false;
 }
 
+// True when a menu entry's text holds a single "&": Qt then draws the next character as a
+// shortcut mark and drops the "&" itself.
+bool holdsShortcutMark(const QString &text)
+{
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text.at(i) != QLatin1Char('&'))
+            continue;
+        if (text.at(i + 1) != QLatin1Char('&'))
+            return true;
+        ++i;
+    }
+    return false;
+}
+
 class Walker {
 public:
     explicit Walker(const Probe &probe) : probe_(probe) {}
@@ -179,6 +195,15 @@ private:
             add(QStringLiteral("whole long value in %1 of %2: %3").arg(what, whereOf(where), sample(value)));
     }
 
+    // A CR in a text shown on one line: the line after it is drawn clipped, or over the one
+    // before (a text of several lines is shown with line feeds only).
+    void oneLine(const QString &what, const QObject *where, const QString &value, bool lineFeedsToo = false)
+    {
+        if (value.contains(QLatin1Char('\r')) || (lineFeedsToo && value.contains(QLatin1Char('\n'))))
+            add(QStringLiteral("line break in the one-line %1 of %2: %3")
+                    .arg(what, whereOf(where), sample(value)));
+    }
+
     void widget(QWidget *w)
     {
         if (w->isWindow())
@@ -198,9 +223,24 @@ private:
                 text(QStringLiteral("tab text"), w, tabs->tabText(i), true);
                 text(QStringLiteral("tab tooltip"), w, tabs->tabToolTip(i), false);
             }
+        } else if (auto *edit = qobject_cast<QLineEdit *>(w)) {
+            text(QStringLiteral("line edit text"), w, edit->text(), false);
+            oneLine(QStringLiteral("line edit text"), w, edit->text(), true);
+        } else if (auto *menu = qobject_cast<QMenu *>(w)) {
+            for (QAction *entry : menu->actions()) {
+                if (!entry->isVisible() || entry->isSeparator())
+                    continue;
+                text(QStringLiteral("menu entry"), w, entry->text(), false);
+                oneLine(QStringLiteral("menu entry"), w, entry->text());
+                if (holdsShortcutMark(entry->text()))
+                    add(QStringLiteral("a shortcut mark in the menu entry of %1: %2")
+                            .arg(whereOf(w), sample(entry->text())));
+            }
         } else if (auto *combo = qobject_cast<QComboBox *>(w)) {
-            for (int i = 0; i < qMin(combo->count(), 300); ++i)
+            for (int i = 0; i < qMin(combo->count(), 300); ++i) {
                 text(QStringLiteral("combo box entry"), w, combo->itemText(i), false);
+                oneLine(QStringLiteral("combo box entry"), w, combo->itemText(i), true);
+            }
         } else if (auto *view = qobject_cast<QAbstractItemView *>(w)) {
             if (view->model())
                 model(view, QModelIndex(), 0);
@@ -217,9 +257,12 @@ private:
                 const QModelIndex index = m->index(r, c, parent);
                 const auto role = [&](int role, const char *name) {
                     const QVariant value = index.data(role);
-                    if (value.canConvert<QString>())
-                        text(QStringLiteral("%1 of row %2").arg(QLatin1String(name)).arg(r), view,
-                             value.toString(), false);
+                    if (!value.canConvert<QString>())
+                        return;
+                    const QString what = QStringLiteral("%1 of row %2").arg(QLatin1String(name)).arg(r);
+                    text(what, view, value.toString(), false);
+                    if (role == Qt::DisplayRole)
+                        oneLine(what, view, value.toString());
                 };
                 role(Qt::DisplayRole, "DisplayRole");
                 role(Qt::ToolTipRole, "ToolTipRole");
@@ -248,6 +291,8 @@ private:
                 add(QStringLiteral("markup rendered by %1: %2").arg(run.painter, sample(run.text)));
             if (run.text.size() > probe_.longestShownChars)
                 add(QStringLiteral("long value painted whole by %1: %2").arg(run.painter, sample(run.text)));
+            if (run.text.contains(QLatin1Char('\r')))
+                add(QStringLiteral("line break painted by %1: %2").arg(run.painter, sample(run.text)));
         }
     }
 

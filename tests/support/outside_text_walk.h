@@ -4,9 +4,10 @@
 // is long. Any test that fills a screen with hostile values can walk it.
 //
 // Walked under `root`: the texts its widgets paint (the widget drawn into a recording device,
-// so a delegate's row text counts as much as a label's), labels' texts and text formats,
-// visible item views' DisplayRole, ToolTipRole and AccessibleTextRole data, tooltips, window
-// titles and the accessibility tree's names and descriptions.
+// so a delegate's row text counts as much as a label's), labels' texts and text formats, line
+// edits' texts, menu entries (a lone "&" there makes a shortcut mark), visible item views'
+// DisplayRole, ToolTipRole and AccessibleTextRole data, tooltips, window titles and the
+// accessibility tree's names and descriptions. A CR in a text shown on one line is a finding too.
 #pragma once
 
 #include <QElapsedTimer>

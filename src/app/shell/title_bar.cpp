@@ -652,10 +652,11 @@ QCoro::Task<> MailTitleBar::openNotifications()
     }
     const QFontMetrics fm(menu->font());
     for (const MessageSummary &m : messages) {
-        const QString sender = m.fromName && !m.fromName->isEmpty() ? *m.fromName : m.fromAddress;
+        const kit::OutsideText sender(m.fromName && !m.fromName->isEmpty() ? *m.fromName : m.fromAddress);
+        // The sender over the subject: each one line of its own, its "&" shown as itself.
         QAction *row = menu->addAction(kit::Icons::icon(QStringLiteral("mail"), iconColor),
-                                       fm.elidedText(sender, Qt::ElideRight, 260) + QLatin1Char('\n')
-                                           + fm.elidedText(m.subject, Qt::ElideRight, 260));
+                                       sender.menuEntry(fm, 260, Qt::ElideRight) + QLatin1Char('\n')
+                                           + kit::OutsideText(m.subject).menuEntry(fm, 260, Qt::ElideRight));
         row->setData(m.id);
         row->setObjectName(QStringLiteral("notification-") + m.id);
     }

@@ -1,6 +1,6 @@
 #include "core/widgets/elided_label.h"
 
-#include "kit/safe_html/untrusted_text.h"
+#include "kit/safe_html/outside_text.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -23,10 +23,8 @@ ElidedLabel::ElidedLabel(const QString &text, QWidget *parent) : QLabel(parent)
 
 void ElidedLabel::setFullText(const QString &text)
 {
-    QString kept = kit::withoutBidiControlsCapped(text, kMaxChars);
     // One line: a line break in a value would show as a second, hidden line.
-    kept.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
-    full_ = kept;
+    full_ = kit::OutsideText(text).oneLine(kMaxChars);
     setAccessibleName(full_);
     updateGeometry();
     elide();

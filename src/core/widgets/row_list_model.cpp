@@ -2,32 +2,9 @@
 
 #include "kit/safe_html/untrusted_text.h"
 
-#include <algorithm>
-
-namespace {
-
-bool breaksLine(QChar c)
-{
-    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t');
-}
-
-} // namespace
-
 QString RowListModel::cleaned(const QString &text)
 {
-    const QString kept = kit::withoutBidiControlsCapped(text, kMaxChars);
-    // Most texts hold no break: they are returned as they are, not copied.
-    if (std::none_of(kept.cbegin(), kept.cend(), breaksLine))
-        return kept;
-    QString line;
-    line.reserve(kept.size());
-    for (qsizetype i = 0; i < kept.size(); ++i) {
-        // A CR LF is one break, shown as one space.
-        if (kept.at(i) == QLatin1Char('\r') && i + 1 < kept.size() && kept.at(i + 1) == QLatin1Char('\n'))
-            continue;
-        line += breaksLine(kept.at(i)) ? QLatin1Char(' ') : kept.at(i);
-    }
-    return line;
+    return kit::OutsideText(text).oneLine(kMaxChars);
 }
 
 void RowListModel::setRows(QList<RowEntry> rows)

@@ -21,7 +21,7 @@ void WrapAnywhereLabel::setRuns(const QList<Run> &runs)
     QString text;
     QList<QTextLayout::FormatRange> formats;
     for (const Run &run : runs) {
-        const QString piece = kit::withoutBidiControlsCapped(run.text, kMaxChars);
+        const QString piece = kit::OutsideText(run.text).oneLine(kMaxChars);
         const int room = kMaxChars - int(text.size());
         if (room <= 0)
             break;
@@ -43,7 +43,8 @@ void WrapAnywhereLabel::setRuns(const QList<Run> &runs)
 void WrapAnywhereLabel::setText(const QString &text)
 {
     formats_.clear();
-    text_ = kit::withoutBidiControlsCapped(text, kMaxChars);
+    // One paragraph: its line breaks are spaces, like the wrapping points it adds.
+    text_ = kit::OutsideText(text).oneLine(kMaxChars);
     setAccessibleName(text_);
     updateGeometry();
     update();

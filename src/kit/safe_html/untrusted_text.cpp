@@ -7,13 +7,6 @@
 
 namespace kit {
 
-namespace {
-
-// More characters than any entry shows at its widest.
-constexpr int kMenuEntryMaxChars = 400;
-
-} // namespace
-
 bool isBidiControl(QChar c)
 {
     const char16_t u = c.unicode();
@@ -43,40 +36,35 @@ QString withoutBidiControlsCapped(const QString &text, int maxChars)
 
 QString elidedRowText(const QFontMetrics &metrics, const QString &text, int width, Qt::TextElideMode mode)
 {
-    return metrics.elidedText(withoutBidiControls(text), mode, width);
+    return OutsideText(text).rowText(metrics, width, mode);
 }
-
-namespace {
-
-QString elidedEntry(const QFontMetrics &metrics, const QString &clean)
-{
-    return metrics.elidedText(clean, Qt::ElideMiddle, kMenuEntryMaxWidth);
-}
-
-QString escapedAmpersands(QString text)
-{
-    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
-
-} // namespace
 
 QString outsideEntryText(const QFontMetrics &metrics, const QString &text)
 {
-    return escapedAmpersands(elidedEntry(metrics, withoutBidiControlsCapped(text, kMenuEntryMaxChars)));
+    return OutsideText(text).menuEntry(metrics);
 }
 
 QAction *addOutsideEntry(QMenu *menu, const QString &text)
 {
-    return addOutsideEntry(menu, QIcon(), text);
+    return addOutsideEntry(menu, QIcon(), OutsideText(text));
 }
 
 QAction *addOutsideEntry(QMenu *menu, const QIcon &icon, const QString &text)
 {
-    const QString clean = withoutBidiControlsCapped(text, kMenuEntryMaxChars);
-    const QString elided = elidedEntry(menu->fontMetrics(), clean);
-    QAction *entry = menu->addAction(icon, escapedAmpersands(elided));
-    if (elided != clean) {
-        entry->setToolTip(withoutBidiControlsCapped(text, 2000));
+    return addOutsideEntry(menu, icon, OutsideText(text));
+}
+
+QAction *addOutsideEntry(QMenu *menu, const OutsideText &text)
+{
+    return addOutsideEntry(menu, QIcon(), text);
+}
+
+QAction *addOutsideEntry(QMenu *menu, const QIcon &icon, const OutsideText &text)
+{
+    const QString shown = text.menuEntry(menu->fontMetrics());
+    QAction *entry = menu->addAction(icon, shown);
+    if (shown != text.menuEntry(menu->fontMetrics(), QWIDGETSIZE_MAX)) {
+        entry->setToolTip(text.lines(2000));
         menu->setToolTipsVisible(true);
     }
     return entry;

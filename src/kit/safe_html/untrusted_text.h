@@ -8,6 +8,8 @@
 #include <QString>
 #include <Qt>
 
+#include "kit/safe_html/outside_text.h"
+
 class QAction;
 class QFontMetrics;
 class QIcon;
@@ -25,16 +27,19 @@ bool isBidiControl(QChar c);
 // value filters only a little more than it keeps, so a huge value costs no more than a long one.
 QString withoutBidiControlsCapped(const QString &text, int maxChars);
 
-// Outside text as a delegate paints it in a row: without bidirectional controls, elided to
-// `width`.
+// Outside text as a delegate paints it in a row (OutsideText::rowText): one line, without
+// bidirectional controls, elided to `width`.
 QString elidedRowText(const QFontMetrics &metrics, const QString &text, int width,
                       Qt::TextElideMode mode = Qt::ElideRight);
 
-// A menu entry naming something from outside (a folder, an account, an address): without
-// bidirectional controls, its "&" shown as itself rather than as a shortcut mark, and cut in
-// its middle to at most kMenuEntryMaxWidth pixels, so that no name makes the menu wider than
-// the screen. A cut entry carries the whole name as its tooltip.
-inline constexpr int kMenuEntryMaxWidth = 420;
+// A menu entry naming something from outside (a folder, an account, an address): its
+// OutsideText::menuEntry form (one line, without bidirectional controls, its "&" shown as
+// itself rather than as a shortcut mark, cut in its middle to at most kMenuEntryMaxWidth
+// pixels, so that no name makes the menu wider than the screen). A cut entry carries the whole
+// name as its tooltip.
+inline constexpr int kMenuEntryMaxWidth = OutsideText::kMenuEntryMaxWidth;
+QAction *addOutsideEntry(QMenu *menu, const OutsideText &text);
+QAction *addOutsideEntry(QMenu *menu, const QIcon &icon, const OutsideText &text);
 QAction *addOutsideEntry(QMenu *menu, const QString &text);
 QAction *addOutsideEntry(QMenu *menu, const QIcon &icon, const QString &text);
 // The entry's text for `text`, as addOutsideEntry sets it (for an action made elsewhere).

@@ -84,7 +84,7 @@ void AppCatalogueTest::readsAnEntry()
     }
     const MailApp app = MailApp::fromJson(object);
     QCOMPARE(app.id, QStringLiteral("a"));
-    QCOMPARE(app.name, QString());
+    QCOMPARE(app.name.rawForWire(), QString());
     QCOMPARE(app.offersReading(), reading);
     QCOMPARE(app.offersCompose(), compose);
 }
@@ -175,7 +175,8 @@ void AppCatalogueTest::paneHeaderElidesALongName()
     AppPaneController controller(accounts_);
     MailApp app;
     app.id = QStringLiteral("board");
-    app.name = QStringLiteral("Tableau de bord des demandes de la direction régionale et de ses services");
+    app.name = kit::OutsideText(
+        QStringLiteral("Tableau de bord des demandes de la direction régionale et de ses services"));
     controller.openApp(app);
     QWidget host;
     host.resize(260, 400);
@@ -187,8 +188,8 @@ void AppCatalogueTest::paneHeaderElidesALongName()
     auto *pin = pane->findChild<QToolButton *>(QStringLiteral("appPanePin"));
     QVERIFY(title && pin);
     QTRY_VERIFY(title->text().endsWith(QStringLiteral("…")));
-    QVERIFY(app.name.startsWith(title->text().chopped(1)));
-    QCOMPARE(title->toolTip(), app.name);
+    QVERIFY(app.name.rawForWire().startsWith(title->text().chopped(1)));
+    QCOMPARE(title->toolTip(), app.name.rawForWire());
     QVERIFY(title->geometry().right() < pin->geometry().left());
     QVERIFY(title->fontMetrics().horizontalAdvance(title->text()) <= title->contentsRect().width());
 

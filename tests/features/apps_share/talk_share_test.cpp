@@ -152,7 +152,7 @@ void TalkShareTest::listsFavouritesFirstAndSkipsEntriesWithoutId()
     const QList<TalkChannel> channels = QCoro::waitFor(repository_->listChannels());
     QStringList names;
     for (const TalkChannel &c : channels)
-        names << c.name;
+        names << c.name.rawForWire();
     QCOMPARE(names, (QStringList{QStringLiteral("beta"), QStringLiteral("gamma"), QStringLiteral("Alpha")}));
     QVERIFY(channels.at(2).isDirect());
     QCOMPARE(suite_->requests().first().path, QStringLiteral("/api/v1/channels"));

@@ -16,7 +16,7 @@ CalendarOccurrence at(const QString &id, const QDateTime &start, bool allDay = f
 {
     CalendarOccurrence o;
     o.eventId = id;
-    o.title = id;
+    o.title = kit::OutsideText(id);
     o.startAt = start;
     o.endAt = start.addSecs(1800);
     o.allDay = allDay;
@@ -36,7 +36,7 @@ QStringList titlesOn(const CalendarLoaded &loaded, const QDate &day)
 {
     QStringList out;
     for (const CalendarOccurrence &o : loaded.forDay(day))
-        out << o.title;
+        out << o.title.rawForWire();
     return out;
 }
 
@@ -134,8 +134,8 @@ private Q_SLOTS:
         QVERIFY(loaded);
         QStringList names;
         for (const CalendarRef &calendar : loaded->calendars)
-            names << calendar.name;
-        QCOMPARE(names, (QStringList{before.at(1).name, QStringLiteral("New")}));
+            names << calendar.name.rawForWire();
+        QCOMPARE(names, (QStringList{before.at(1).name.rawForWire(), QStringLiteral("New")}));
         QCOMPARE(loaded->visibleCalendarIds, QStringList{before.at(1).id});
         QVERIFY(titlesOn(*loaded, QDate(2025, 3, 18)).isEmpty()); // the dentist went with its calendar
         QCOMPARE(titlesOn(*loaded, QDate(2025, 3, 20)),

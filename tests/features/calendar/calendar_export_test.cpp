@@ -114,7 +114,7 @@ private Q_SLOTS:
         QSet<QString> uids;
         for (int i = 0; i < read.size(); ++i) {
             uids.insert(read.at(i).uid);
-            QCOMPARE(read.at(i).summary, kept.at(i).title);
+            QCOMPARE(read.at(i).summary, kept.at(i).title.rawForWire());
         }
         QCOMPARE(uids, eventIds);
         const auto offsite = std::find_if(read.begin(), read.end(), [](const ReadEvent &e) {
@@ -138,8 +138,8 @@ private Q_SLOTS:
         QFETCH(int, padding);
         CalendarOccurrence o;
         o.eventId = QStringLiteral("evt-x");
-        o.title = QString(padding, QLatin1Char('x')) + QStringLiteral("a;b,c\nd\re\U0001F600f")
-                  + QString(80, QLatin1Char('y'));
+        o.title = kit::OutsideText(QString(padding, QLatin1Char('x'))
+                                   + QStringLiteral("a;b,c\nd\re\U0001F600f") + QString(80, QLatin1Char('y')));
         o.startAt = kNow;
         o.endAt = kNow.addSecs(3600);
         const QString file = Ics::encode({o}, kNow);
@@ -147,7 +147,7 @@ private Q_SLOTS:
             QVERIFY(line.toUtf8().size() <= 75);
         const QList<ReadEvent> read = readWithLibical(file);
         QCOMPARE(read.size(), 1);
-        QString expected = o.title;
+        QString expected = o.title.rawForWire();
         expected.replace(QLatin1Char('\r'), QLatin1Char('\n'));
         QCOMPARE(read.first().summary, expected);
     }

@@ -47,7 +47,7 @@ private Q_SLOTS:
             return;
         }
         const CalendarRef calendar = CalendarRef::fromJson(object);
-        QCOMPARE(calendar.name, name);
+        QCOMPARE(calendar.name.rawForWire(), name);
         QCOMPARE(calendar.isDefault, isDefault);
     }
 
@@ -99,7 +99,7 @@ private Q_SLOTS:
             return;
         }
         const CalendarOccurrence occurrence = CalendarOccurrence::fromJson(object);
-        QCOMPARE(occurrence.title, title);
+        QCOMPARE(occurrence.title.rawForWire(), title);
         QCOMPARE(occurrence.startAt, start);
         // Read on the local clock: the local date and time, at the offset local time had then.
         QCOMPARE(occurrence.startAt.date(), start.date());

@@ -156,7 +156,7 @@ private Q_SLOTS:
         QCOMPARE(calendars.at(1).isDefault, true);
         const CalendarRef created = wait(
             repository_->createCalendar(QStringLiteral("Team"), QStringLiteral("#0F6CBD")));
-        QCOMPARE(created.name, QStringLiteral("Team"));
+        QCOMPARE(created.name.rawForWire(), QStringLiteral("Team"));
         QCOMPARE(loggedCalendarRequests(*suite_, QStringLiteral("POST")).first().body,
                  QByteArray(R"({"name":"Team","color":"#0F6CBD"})"));
         QCOMPARE(wait(repository_->loadCalendars()).size(), 3);
@@ -206,7 +206,7 @@ private Q_SLOTS:
                      "calendarId=cal-2&from=2025-02-23T23%3A00%3A00.000Z&to=2025-04-06T22%3A00%3A00.000Z"));
         QList<CalendarOccurrence> weekly;
         for (const CalendarOccurrence &o : all) {
-            if (o.title == QLatin1String("Team meeting"))
+            if (o.title.rawForWire() == QLatin1String("Team meeting"))
                 weekly.append(o);
         }
         // Mondays from 3 March to 31 March, always 10:00 in Paris (the clock changes on the 30th).

@@ -11,7 +11,7 @@ CalendarOccurrence occurrence(const QDateTime &start, const QDateTime &end, bool
 {
     CalendarOccurrence o;
     o.eventId = QStringLiteral("evt-1");
-    o.title = QStringLiteral("Standup");
+    o.title = kit::OutsideText(QStringLiteral("Standup"));
     o.startAt = start;
     o.endAt = end;
     o.allDay = allDay;
@@ -97,8 +97,8 @@ private Q_SLOTS:
                            "END:VEVENT"};
 
         CalendarOccurrence full = occurrence(local(2025, 3, 10, 9), local(2025, 3, 10, 10));
-        full.title = QStringLiteral("a\\b;c,d\ne\r\nf\rg");
-        full.location = QStringLiteral(" Room 4 ");
+        full.title = kit::OutsideText(QStringLiteral("a\\b;c,d\ne\r\nf\rg"));
+        full.location = kit::OutsideText(QStringLiteral(" Room 4 "));
         full.status = QStringLiteral("tentative");
         QTest::newRow("escapes, location and status") << full
                                                       << QStringList{"BEGIN:VEVENT",
@@ -113,7 +113,7 @@ private Q_SLOTS:
 
         CalendarOccurrence hostile = occurrence(local(2025, 3, 10, 9), local(2025, 3, 10, 10));
         hostile.eventId = QStringLiteral("evt\r\nX-INJECTED:1");
-        hostile.location = QStringLiteral("   ");
+        hostile.location = kit::OutsideText(QStringLiteral("   "));
         hostile.status = QStringLiteral("CONFIRMED\r\nX-INJECTED:2");
         QTest::newRow("control characters and unknown status dropped")
             << hostile
@@ -128,11 +128,11 @@ private Q_SLOTS:
         // The tab stays; NUL, a bell, an escape, a vertical tab and DEL go, in the title and
         // in the location alike.
         CalendarOccurrence controls = occurrence(local(2025, 3, 10, 9), local(2025, 3, 10, 10));
-        controls.title = QStringLiteral("Plan\tA") + QChar(0)
-                         + QStringLiteral("\x07"
-                                          "B\x1B[31mC\vD")
-                         + QChar(0x7F);
-        controls.location = QStringLiteral("Room\x01 4\x1F");
+        controls.title = kit::OutsideText(QStringLiteral("Plan\tA") + QChar(0)
+                                          + QStringLiteral("\x07"
+                                                           "B\x1B[31mC\vD")
+                                          + QChar(0x7F));
+        controls.location = kit::OutsideText(QStringLiteral("Room\x01 4\x1F"));
         QTest::newRow("control characters removed from text values")
             << controls
             << QStringList{"BEGIN:VEVENT",

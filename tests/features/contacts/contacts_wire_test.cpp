@@ -130,7 +130,7 @@ private Q_SLOTS:
         body.actionValue = QStringLiteral("acc-1-archive");
         suite_->clearRequests();
         const MailRule created = QCoro::waitFor(repository_->createRule(kAccount, body.toJson()));
-        QCOMPARE(created.condition2Value, body.condition2Value);
+        QCOMPARE(kit::rawForWire(created.condition2Value), body.condition2Value);
         const auto posts = requestsTo(QStringLiteral("POST"), QStringLiteral("/api/v1/accounts/acc-1/rules"));
         QCOMPARE(posts.size(), 1);
         QCOMPARE(posts[0].body, body.toJson().toJson());

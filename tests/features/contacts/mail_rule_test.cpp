@@ -21,10 +21,10 @@ private Q_SLOTS:
     void idAloneReadsDefaults()
     {
         const MailRule r = read(R"({"id":"r1"})");
-        QCOMPARE(r.name, QString());
+        QCOMPARE(r.name.rawForWire(), QString());
         QVERIFY(r.enabled);
         QCOMPARE(r.conditionType, QStringLiteral("FROM_CONTAINS"));
-        QCOMPARE(r.conditionValue, QString());
+        QCOMPARE(r.conditionValue.rawForWire(), QString());
         QCOMPARE(r.actionType, QStringLiteral("MARK_AS_READ"));
         QVERIFY(!r.actionValue && !r.condition2Type && !r.condition2Value && !r.exceptionType
                 && !r.exceptionValue);

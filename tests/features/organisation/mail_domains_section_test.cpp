@@ -92,7 +92,7 @@ private Q_SLOTS:
         QCOMPARE(claims().size(), 1);
         QCOMPARE(claims().first().body, QByteArray(R"({"domain":"Exemple-Claim.TEST"})"));
         const MailDomain domain = section->domains().first();
-        QCOMPARE(domain.domain, QStringLiteral("exemple-claim.test"));
+        QCOMPARE(domain.domain.rawForWire(), QStringLiteral("exemple-claim.test"));
         QCOMPARE(domain.status, QStringLiteral("PENDING"));
         QTRY_VERIFY(row_input::shows(QStringLiteral("mailDomain_") + domain.id, window_->window()));
         QCOMPARE(row_input::entry(QStringLiteral("mailDomain_") + domain.id)->title,

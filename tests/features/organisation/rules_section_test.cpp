@@ -45,7 +45,8 @@ private Q_SLOTS:
             const QRect row = list->rowRect(ruleKey);
             const RowListView::Geometry parts = list->geometryOf(row, *row_input::entry(ruleKey));
             QVERIFY(!row_input::entry(ruleKey)->subtitle.isEmpty());
-            QVERIFY2(row.contains(parts.title) && row.contains(parts.subtitle), qPrintable(rule.name));
+            QVERIFY2(row.contains(parts.title) && row.contains(parts.subtitle),
+                     qPrintable(rule.name.rawForWire()));
             QVERIFY(parts.subtitle.height() >= QFontMetrics(list->subtitleFont()).height());
             QVERIFY(parts.subtitle.top() >= parts.title.bottom());
         }

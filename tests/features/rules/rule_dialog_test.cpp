@@ -32,8 +32,8 @@ MailRule ruleDialogMoving(const QString &folderId)
 {
     MailRule r;
     r.id = QStringLiteral("r1");
-    r.name = QStringLiteral("News");
-    r.conditionValue = QStringLiteral("news");
+    r.name = kit::OutsideText(QStringLiteral("News"));
+    r.conditionValue = kit::OutsideText(QStringLiteral("news"));
     r.actionType = QStringLiteral("MOVE_TO_FOLDER");
     r.actionValue = folderId;
     return r;
@@ -199,7 +199,7 @@ private Q_SLOTS:
     {
         MailRule rule = ruleDialogMoving(QStringLiteral("f-promo"));
         rule.condition2Type = QStringLiteral("CC_CONTAINS");
-        rule.condition2Value = QStringLiteral("x");
+        rule.condition2Value = kit::OutsideText(QStringLiteral("x"));
         RuleDialog dialog(rule, ruleDialogFolders(), std::nullopt);
         auto *second = ruleDialogPart<QComboBox>(dialog, "ruleCondition2Type");
         QCOMPARE(second->count(), 5);

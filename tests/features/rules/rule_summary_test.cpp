@@ -13,9 +13,9 @@ class RuleSummaryTest : public QObject {
         MailRule r;
         r.id = QStringLiteral("r");
         r.conditionType = QStringLiteral("FROM_CONTAINS");
-        r.conditionValue = QStringLiteral("news");
+        r.conditionValue = kit::OutsideText(QStringLiteral("news"));
         r.condition2Type = QStringLiteral("SUBJECT_CONTAINS");
-        r.condition2Value = QStringLiteral("sale");
+        r.condition2Value = kit::OutsideText(QStringLiteral("sale"));
         r.actionType = action;
         r.actionValue = value;
         return r;

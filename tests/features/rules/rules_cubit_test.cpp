@@ -101,7 +101,8 @@ private Q_SLOTS:
         QVERIFY(std::get<RulesLoaded>(cubit_->state()).busy);
         QVERIFY(!QCoro::waitFor(cubit_->add(markReadBody(QStringLiteral("two")))));
         QVERIFY(QCoro::waitFor(std::move(first)));
-        QCOMPARE(std::get<RulesLoaded>(cubit_->state()).rules.last().name, QStringLiteral("one"));
+        QCOMPARE(std::get<RulesLoaded>(cubit_->state()).rules.last().name.rawForWire(),
+                 QStringLiteral("one"));
     }
 
     void removeKeepsFoldersAndOrder()

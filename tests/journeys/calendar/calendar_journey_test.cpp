@@ -622,7 +622,7 @@ private Q_SLOTS:
         const qint64 length = shown.startAt.secsTo(shown.endAt);
         QVERIFY(JourneyHarness::waitFor([&] {
             const std::optional<CalendarOccurrence> now = calendarLoadedOccurrence(shown.eventId);
-            return now && now->title == u"Renamed review" && calendarChip(shown.eventId);
+            return now && now->title.rawForWire() == u"Renamed review" && calendarChip(shown.eventId);
         }));
         const CalendarOccurrence edited = *calendarLoadedOccurrence(shown.eventId);
         QCOMPARE(edited.startAt.toLocalTime(), start);
@@ -670,7 +670,7 @@ private Q_SLOTS:
             [] { return JourneyHarness::find(QStringLiteral("calendarEventDialog")); }));
         auto *title = JourneyHarness::find<QLabel>(QStringLiteral("calendarEventTitle"));
         QVERIFY(title);
-        QCOMPARE(title->text(), target.title);
+        QCOMPARE(title->text(), target.title.oneLine());
         QVERIFY(JourneyHarness::click(QStringLiteral("calendarEventDialogClose")));
         QVERIFY(JourneyHarness::waitFor(
             [] { return !JourneyHarness::find(QStringLiteral("calendarEventDialog")); }));
@@ -1274,7 +1274,7 @@ private Q_SLOTS:
             JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("newEventDialog")); }));
         auto *location = JourneyHarness::find<QLineEdit>(QStringLiteral("newEventLocation"));
         QVERIFY(location);
-        const QString place = shown->location.value_or(QString());
+        const QString place = kit::rawForWire(shown->location).value_or(QString());
         QCOMPARE(location->text(), place);
         for (const char *key : {"newEventLocation", "newEventAttendees", "newEventCategories"})
             QVERIFY2(JourneyHarness::find<QLineEdit>(QString::fromLatin1(key))->isReadOnly(), key);
@@ -1306,7 +1306,7 @@ private Q_SLOTS:
                                          .body)
                                      .object();
         QVERIFY(!body.contains(QStringLiteral("location")));
-        QCOMPARE(body.value(QStringLiteral("title")).toString(), shown->title);
+        QCOMPARE(body.value(QStringLiteral("title")).toString(), shown->title.rawForWire());
     }
 
     // Titles holding a right-to-left override show without it in the dialog; Save with the
@@ -1320,7 +1320,7 @@ private Q_SLOTS:
         QVERIFY(openCalendar());
         QVERIFY(JourneyHarness::waitFor([] { return calendarEditableChip().has_value(); }));
         const CalendarOccurrence shown = *calendarEditableChip();
-        QCOMPARE(shown.title, crafted + shown.eventId);
+        QCOMPARE(shown.title.rawForWire(), crafted + shown.eventId);
         QVERIFY(JourneyHarness::click(calendarChip(shown.eventId)));
         QVERIFY(JourneyHarness::waitFor(
             [] { return JourneyHarness::find(QStringLiteral("calendarEventDialog")); }));
@@ -1417,7 +1417,7 @@ private Q_SLOTS:
             if (!loaded)
                 return false;
             for (const CalendarRef &calendar : loaded->calendars)
-                if (calendar.name == u"Garden")
+                if (calendar.name.rawForWire() == u"Garden")
                     return loaded->visibleCalendarIds.contains(calendar.id);
             return false;
         }));
@@ -1586,8 +1586,9 @@ private Q_SLOTS:
                 auto *view = qobject_cast<QAbstractItemView *>(w);
                 for (int row = 0; view && view->model() && row < view->model()->rowCount(); ++row) {
                     const QModelIndex index = view->model()->index(row, 0);
-                    if (index.data(Qt::ToolTipRole).toString() == name
-                        || index.data(Qt::DisplayRole).toString() == name) {
+                    // A row gives its name already shown (without the override).
+                    if (index.data(Qt::ToolTipRole).toString() == shown
+                        || index.data(Qt::DisplayRole).toString() == shown) {
                         target = view->viewport();
                         at = view->visualRect(index).center();
                     }

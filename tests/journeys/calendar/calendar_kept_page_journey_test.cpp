@@ -26,7 +26,7 @@ std::optional<CalendarRef> loadedCalendarNamed(const QString &name)
 {
     if (const CalendarLoaded *loaded = calendarLoaded())
         for (const CalendarRef &calendar : loaded->calendars)
-            if (calendar.name == name)
+            if (calendar.name.rawForWire() == name)
                 return calendar;
     return std::nullopt;
 }

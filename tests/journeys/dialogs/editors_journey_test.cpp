@@ -55,7 +55,7 @@ int rulesNamed(const QString &name)
         return -1;
     int count = 0;
     for (const MailRule &rule : loaded->rules)
-        count += rule.name == name ? 1 : 0;
+        count += rule.name.rawForWire() == name ? 1 : 0;
     return count;
 }
 
@@ -86,7 +86,7 @@ int calendarsNamed(const QString &name)
         return -1;
     int count = 0;
     for (const CalendarRef &calendar : loaded->calendars)
-        count += calendar.name == name ? 1 : 0;
+        count += calendar.name.rawForWire() == name ? 1 : 0;
     return count;
 }
 

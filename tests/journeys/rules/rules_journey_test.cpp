@@ -42,7 +42,7 @@ QList<MailRule> shownRules()
 std::optional<MailRule> shownRule(const QString &name)
 {
     for (const MailRule &rule : shownRules())
-        if (rule.name == name)
+        if (rule.name.rawForWire() == name)
             return rule;
     return std::nullopt;
 }
@@ -191,19 +191,19 @@ private Q_SLOTS:
         fault.path = QStringLiteral("*");
         fault.status = 500;
         journey_->server().addFault(fault);
-        QVERIFY(clickRuleAction(rule.name, QStringLiteral("ruleEnabledToggle_")));
+        QVERIFY(clickRuleAction(rule.name.rawForWire(), QStringLiteral("ruleEnabledToggle_")));
         QVERIFY(J::waitFor([this] { return ruleRequests(QStringLiteral("PUT")).size() == 1; }));
-        QVERIFY(J::waitFor([&rule] { return ruleSwitchOn(rule.name) == true; }));
-        QVERIFY(clickRuleAction(rule.name, QStringLiteral("ruleEnabledToggle_")));
+        QVERIFY(J::waitFor([&rule] { return ruleSwitchOn(rule.name.rawForWire()) == true; }));
+        QVERIFY(clickRuleAction(rule.name.rawForWire(), QStringLiteral("ruleEnabledToggle_")));
         QVERIFY(J::waitFor([this] { return ruleRequests(QStringLiteral("PUT")).size() == 2; }));
         QCOMPARE(ruleRequests(QStringLiteral("PUT")).last().body, rule.toBody(false).toJson());
         QVERIFY(J::waitFor([&rule] {
-            const std::optional<MailRule> now = shownRule(rule.name);
+            const std::optional<MailRule> now = shownRule(rule.name.rawForWire());
             return now && !now->enabled;
         }));
-        QVERIFY(J::waitFor([&rule] { return ruleSwitchOn(rule.name) == false; }));
-        QVERIFY(clickRuleAction(rule.name, QStringLiteral("deleteRule_")));
-        QVERIFY(J::waitFor([&rule] { return !shownRule(rule.name); }));
+        QVERIFY(J::waitFor([&rule] { return ruleSwitchOn(rule.name.rawForWire()) == false; }));
+        QVERIFY(clickRuleAction(rule.name.rawForWire(), QStringLiteral("deleteRule_")));
+        QVERIFY(J::waitFor([&rule] { return !shownRule(rule.name.rawForWire()); }));
         QCOMPARE(ruleRequests(QStringLiteral("DELETE")).size(), 1);
         QVERIFY(!J::find(QStringLiteral("ruleDialog")));
     }
@@ -229,11 +229,11 @@ private Q_SLOTS:
         J::press(Qt::Key_Space);
         QVERIFY(J::waitFor([this] { return ruleRequests(QStringLiteral("PUT")).size() == 1; }));
         QCOMPARE(ruleRequests(QStringLiteral("PUT")).first().body, rule.toBody(false).toJson());
-        QVERIFY(J::waitFor([&rule] { return ruleSwitchOn(rule.name) == false; }));
+        QVERIFY(J::waitFor([&rule] { return ruleSwitchOn(rule.name.rawForWire()) == false; }));
         J::press(Qt::Key_Left);
         J::press(Qt::Key_Return);
         QVERIFY(J::waitFor([] { return J::find(QStringLiteral("ruleDialog")); }));
-        QCOMPARE(J::find<QLineEdit>(QStringLiteral("ruleNameField"))->text(), rule.name);
+        QCOMPARE(J::find<QLineEdit>(QStringLiteral("ruleNameField"))->text(), rule.name.oneLine());
         J::press(Qt::Key_Escape);
         QVERIFY(J::waitFor([] { return !J::find(QStringLiteral("ruleDialog")); }));
         QVERIFY(ruleRequests(QStringLiteral("DELETE")).isEmpty());

@@ -14,6 +14,16 @@ namespace {
 
 using J = JourneyHarness;
 
+// The visible tile of an account on Settings › Accounts (a fixed name, the id as a property).
+QWidget *accountTile(const QString &id)
+{
+    for (QWidget *top : QApplication::topLevelWidgets())
+        for (QWidget *tile : top->findChildren<QWidget *>(QStringLiteral("settingsAccountTile")))
+            if (tile->isVisible() && tile->property("accountId").toString() == id)
+                return tile;
+    return nullptr;
+}
+
 } // namespace
 
 class AccountFailuresJourneyTest : public QObject {
@@ -76,7 +86,7 @@ private Q_SLOTS:
         }
         QVERIFY2(J::waitFor([&] { return J::findByText(said); }), qPrintable(said));
         if (method == u"DELETE")
-            QVERIFY(J::find(QStringLiteral("settingsAccountTile-acc-4")));
+            QVERIFY(accountTile(QStringLiteral("acc-4")));
     }
     // A shared mailbox the server refuses: the dialog stays with what was typed and says the
     // server's own reason.

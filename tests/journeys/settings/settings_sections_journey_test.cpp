@@ -41,6 +41,16 @@ namespace {
 
 using J = JourneyHarness;
 
+// The visible tile of an account on Settings › Accounts (a fixed name, the id as a property).
+QWidget *accountTile(const QString &id)
+{
+    for (QWidget *top : QApplication::topLevelWidgets())
+        for (QWidget *tile : top->findChildren<QWidget *>(QStringLiteral("settingsAccountTile")))
+            if (tile->isVisible() && tile->property("accountId").toString() == id)
+                return tile;
+    return nullptr;
+}
+
 QWidget *sectionsJourneyDialog()
 {
     return J::find<QWidget>(QStringLiteral("settingsDialog"));
@@ -401,8 +411,8 @@ private Q_SLOTS:
                                             QStringLiteral("/api/v1/accounts/acc-4"));
             return deletes.size() == 1 && deletes.first().status / 100 == 2;
         }));
-        QVERIFY(J::waitFor([] { return !J::find(QStringLiteral("settingsAccountTile-acc-4")); }));
-        QVERIFY(J::waitFor([] { return J::find(QStringLiteral("settingsAccountTile-acc-3")); }));
+        QVERIFY(J::waitFor([] { return !accountTile(QStringLiteral("acc-4")); }));
+        QVERIFY(J::waitFor([] { return accountTile(QStringLiteral("acc-3")); }));
         QVERIFY(!row(QStringLiteral("SELECT id FROM accounts WHERE id = 'acc-4'")));
     }
 

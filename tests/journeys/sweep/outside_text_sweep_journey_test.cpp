@@ -2,18 +2,23 @@
 // (folders, messages with their preview and categories, an opened message with its recipients,
 // attachments and conversation, the people they come from, chat conversations, contacts,
 // calendars and events, drive items, rules, trusted senders, mail domains, accounts, import
-// reports, templates) holds a right-to-left override, the four isolates,
+// reports, templates, apps, the notifications, a second account's address, the stored
+// automatic reply and signature) holds a right-to-left override, the four isolates,
 // markup naming a local file, control characters, and for a few a million characters. Each
 // screen is opened in the real window by a person's clicks, and what it hands to painting and
 // to accessibility is walked: no bidirectional control and nothing laid out right to left, no
 // markup rendered, no control character drawn, nothing long drawn whole, and the window never
-// stuck for a second while the screen opens.
+// stuck for a second while the screen opens. The menus show an "&" as itself and a line break
+// nowhere on one line; the editors that open on stored values show them the same way.
 //
 // A new screen joins by a row of the table below: how to seed its records (before the one
 // sign-in), how to reach it, where it is and the tag its records start with.
+#include "../dialogs/stored_editors_journey.h"
 #include "../shell/shell_journey_support.h"
+#include "features/settings/domain/signature_model.h"
 #include "support/journey_harness.h"
 #include "support/outside_text_walk.h"
+#include "support/row_list_input.h"
 #include "support/test_group.h"
 
 #include <QAbstractButton>
@@ -68,6 +73,8 @@ struct Seeding {
     Database &db;
     QString userId;
     qint64 nowMs = 0;
+    // Answers of the server replaced before the sign-in.
+    QList<localsuite::FaultRule> faults = {};
 };
 
 struct Screen {
@@ -79,6 +86,8 @@ struct Screen {
     // The part of the window the screen is, walked once the tag shows in it.
     QString root;
     QString tag;
+    // Set for a view another change makes safe: why this branch still shows it raw.
+    const char *knownFault = nullptr;
 };
 
 QWidget *shown(const QString &objectName)
@@ -90,9 +99,13 @@ bool closeDialogs()
 {
     return J::waitFor(
         [] {
-            QWidget *dialog = shown(QStringLiteral("settingsDialog"));
-            if (!dialog)
-                dialog = shown(QStringLiteral("templatePickerDialog"));
+            // The dialogs and menus a row leaves open.
+            QWidget *dialog = QApplication::activePopupWidget();
+            for (const char *name :
+                 {"settingsDialog", "templatePickerDialog", "categoriesDialog", "ruleDialog",
+                  "renameFolderDialog", "contactEditorDialog", "newEventDialog", "calendarEventDialog"})
+                if (!dialog)
+                    dialog = shown(QLatin1String(name));
             if (!dialog)
                 return true;
             J::press(Qt::Key_Escape);
@@ -239,6 +252,9 @@ bool openSeededConversation()
                [] { return J::findVisible(QStringLiteral("conversationRows")) != nullptr; }, 5);
 }
 
+// The card the contact editor opens on.
+QString sweepContactAddress;
+
 void seedContacts(Seeding &s)
 {
     const auto cards = s.db.all(QStringLiteral("SELECT id, card FROM contacts WHERE account_id = 'acc-1' AND "
@@ -249,6 +265,7 @@ void seedContacts(Seeding &s)
         QJsonObject card = QJsonDocument::fromJson(row.value(QStringLiteral("card")).toByteArray()).object();
         const QString tag = QStringLiteral("Co%1").arg(n);
         card.insert(QStringLiteral("displayName"), n == 1 ? huge(tag) : hostile(tag));
+        sweepContactAddress = card.value(QStringLiteral("emailAddress")).toString();
         for (const char *key : {"firstName", "lastName", "company", "jobTitle", "department", "category"})
             card.insert(QLatin1String(key), hostile(tag + QLatin1String(key)));
         s.db.exec(QStringLiteral("UPDATE contacts SET card = ? WHERE id = ?"),
@@ -277,6 +294,73 @@ void seedDrive(Seeding &s)
                   "UPDATE drive_items SET name = ? WHERE id = (SELECT min(id) FROM drive_items WHERE "
                   "parent_id IS NOT NULL AND drive_id IN (SELECT id FROM drives WHERE user_id = ?))"),
               {huge(QStringLiteral("Dr2")), s.userId});
+}
+
+// A hostile value with an "&", which a menu would take as a shortcut mark.
+QString hostileMenu(const QString &tag)
+{
+    return hostile(tag) + QStringLiteral(" R&D");
+}
+
+// The address of a second account: the switcher shows it once it is chosen, and a new message
+// is then sent from it.
+void seedAccountAddresses(Seeding &s)
+{
+    s.db.exec(QStringLiteral("UPDATE accounts SET email_address = ? || ' ' || id || '@example.test' "
+                             "WHERE id = 'acc-2'"),
+              {hostileMenu(QStringLiteral("As1"))});
+}
+
+// The newest unread message, as the title bar's notifications list it.
+void seedNotification(Seeding &s)
+{
+    const QString inbox = firstId(s.db,
+                                  QStringLiteral(
+                                      "SELECT id FROM folders WHERE account_id = 'acc-1' AND type = 'INBOX'"),
+                                  {});
+    s.db.exec(
+        QStringLiteral(
+            "INSERT INTO messages (id, account_id, folder_id, thread_id, subject, from_address, from_name, "
+            "preview, body_text, categories, received_at, has_attachments, is_read, category) "
+            "VALUES ('m-sweep-note', 'acc-1', ?, 'm-sweep-note', ?, 'note@example.test', ?, 'p', 'Body', "
+            "'[]', ?, 0, 0, 'DIRECT')"),
+        {inbox, hostileMenu(QStringLiteral("Ns1")), hostileMenu(QStringLiteral("No1")), s.nowMs + 180000});
+}
+
+// The rule the rule editor opens on (the rules are made hostile by the rules page's row).
+QString sweepRuleId;
+
+void seedRuleToEdit(Seeding &s)
+{
+    sweepRuleId = firstId(s.db,
+                          QStringLiteral("SELECT id FROM mail_rules WHERE account_id = 'acc-1' "
+                                         "ORDER BY position, id LIMIT 1"),
+                          {});
+}
+
+void seedStoredSettings(Seeding &s)
+{
+    s.db.exec(QStringLiteral("INSERT OR REPLACE INTO account_auto_replies (account_id, enabled, message) "
+                             "VALUES ('acc-1', 1, ?)"),
+              {hostile(QStringLiteral("Ar1"))});
+    // A signature made in the form: its preview draws the HTML the form makes, the names in it
+    // as text.
+    SignatureModel signature;
+    signature.fullName = hostile(QStringLiteral("Sg1"));
+    signature.company = hostile(QStringLiteral("Sg2"));
+    s.db.exec(QStringLiteral("INSERT OR REPLACE INTO account_signatures (account_id, signature_html) "
+                             "VALUES ('acc-1', ?)"),
+              {signature.toHtml()});
+}
+
+QWidget *activePopup()
+{
+    return QApplication::activePopupWidget();
+}
+
+bool openSettingsSection(int category, int sub, const QString &panel)
+{
+    return closeDialogs() && settingsEntry(category, sub) && J::waitFor([&panel] { return shown(panel); });
 }
 
 const QList<Screen> &screens()
@@ -368,6 +452,98 @@ const QList<Screen> &screens()
                        {s.userId, hostile(QStringLiteral("Do1"))});
          },
          [] { return settingsEntry(2, 0); }, QStringLiteral("mailDomainsSection"), QStringLiteral("Do1")},
+        {"notifications menu", seedNotification,
+         [] {
+             return fromRail(QStringLiteral("railMail"))
+                    && J::click(QStringLiteral("headerNotificationsButton"));
+         },
+         QStringLiteral("notificationsMenu"), QStringLiteral("No1")},
+        {"applications menu",
+         [](Seeding &s) {
+             // The catalogue is the server's own: its answer is replaced, as a server may send it.
+             const QJsonObject app{{QStringLiteral("id"), QStringLiteral("talk-share")},
+                                   {QStringLiteral("name"), hostileMenu(QStringLiteral("Ap1"))},
+                                   {QStringLiteral("description"), hostile(QStringLiteral("Ad1"))},
+                                   {QStringLiteral("iconKey"), QStringLiteral("talk")},
+                                   {QStringLiteral("surfaces"), QJsonArray{QStringLiteral("READING")}}};
+             localsuite::FaultRule catalogue;
+             catalogue.method = QStringLiteral("GET");
+             catalogue.path = QStringLiteral("/api/v1/accounts/acc-1/apps");
+             catalogue.status = 200;
+             catalogue.body = QJsonDocument(QJsonObject{{QStringLiteral("data"), QJsonArray{app}}})
+                                  .toJson(QJsonDocument::Compact);
+             catalogue.count = -1;
+             s.faults.append(catalogue);
+         },
+         [] {
+             return openSeededMessage() && J::openRibbonTabHolding(QStringLiteral("ribbonAppsButton"))
+                    && J::waitFor([] {
+                           QWidget *apps = J::find(QStringLiteral("ribbonAppsButton"));
+                           return apps && apps->isEnabled();
+                       })
+                    && J::click(QStringLiteral("ribbonAppsButton"));
+         },
+         QStringLiteral("ribbonAppsMenu"), QStringLiteral("Ap1")},
+        {"calendar sidebar", nullptr, [] { return fromRail(QStringLiteral("railCalendar")); },
+         QStringLiteral("calendarSidebar"), QStringLiteral("Ca1")},
+        {"categorize dialog", nullptr,
+         [] {
+             return fromRail(QStringLiteral("railMail")) && J::waitFor([] {
+                        return stored_editors::categorizeFromRow(QStringLiteral("m-sweep-read"));
+                    });
+         },
+         QStringLiteral("categoriesDialog"), QStringLiteral("Rg1")},
+        {"rule editor", seedRuleToEdit,
+         [] {
+             const QString key = QStringLiteral("ruleTile_") + sweepRuleId;
+             return closeDialogs() && fromRail(QStringLiteral("railMail"))
+                    && J::openFromAppLauncher(QStringLiteral("navRulesItem"))
+                    && J::waitFor([&key] { return row_input::shows(key); }) && row_input::click(key);
+         },
+         QStringLiteral("ruleDialog"), QStringLiteral("Ru1")},
+        {"folder name dialog", nullptr,
+         [] {
+             return fromRail(QStringLiteral("railMail"))
+                    && J::waitFor([] { return stored_editors::openFolderMenu(QStringLiteral("f-sweep-1")); })
+                    && J::waitFor([] { return qobject_cast<QMenu *>(activePopup()); })
+                    && J::clickMenuEntry(viewTexts(J::find(QStringLiteral("folderSidebar"))).actionRename());
+         },
+         QStringLiteral("renameFolderDialog"), QStringLiteral("Fo1")},
+        {"contact editor", nullptr,
+         [] {
+             return fromRail(QStringLiteral("railContacts"))
+                    && J::waitFor([] { return stored_editors::editContact(sweepContactAddress); });
+         },
+         QStringLiteral("contactEditorDialog"), QStringLiteral("Co2")},
+        {"event editor", nullptr,
+         [] {
+             return fromRail(QStringLiteral("railCalendar"))
+                    && J::waitFor([] { return stored_editors::eventChip(); })
+                    && J::click(stored_editors::eventChip())
+                    && J::waitFor([] { return J::find(QStringLiteral("calendarEventDialog")); })
+                    && J::click(QStringLiteral("calendarEventEdit"));
+         },
+         QStringLiteral("newEventDialog"), QStringLiteral("Ev1")},
+        {"automatic replies", seedStoredSettings,
+         [] { return openSettingsSection(1, 1, QStringLiteral("autoReplySection")); },
+         QStringLiteral("autoReplySection"), QStringLiteral("Ar1")},
+        {"signature", nullptr, [] { return openSettingsSection(1, 0, QStringLiteral("signatureSection")); },
+         QStringLiteral("signatureSection"), QStringLiteral("Sg1")},
+        // Last, with the compose row: it leaves the second account shown. (The switcher's menu
+        // opens from its button in a loop of its own, which this walk cannot wait beside.)
+        {"account switcher", seedAccountAddresses,
+         [] {
+             return fromRail(QStringLiteral("railMail"))
+                    && J::pickFromButtonMenu(QStringLiteral("accountSwitcher"),
+                                             QStringLiteral("accountEntry-acc-2"));
+         },
+         QStringLiteral("accountSwitcher"), QStringLiteral("As1"),
+         "the switcher's own address is drawn clean by the change to the account switcher"},
+        {"compose From field", nullptr,
+         [] {
+             return fromRail(QStringLiteral("railMail")) && J::click(QStringLiteral("ribbonComposeButton"));
+         },
+         QStringLiteral("composeFromRow"), QStringLiteral("As1")},
     };
     return table;
 }
@@ -396,7 +572,8 @@ private Q_SLOTS:
         JourneyHarness::Options options;
         options.serverOnItsOwnThread = true;
         journey = std::make_unique<JourneyHarness>(options);
-        journey->server().onServer([](localsuite::LocalSuiteServer &server) {
+        QList<localsuite::FaultRule> faults;
+        journey->server().onServer([&faults](localsuite::LocalSuiteServer &server) {
             Seeding seeding{server.db(),
                             server.db()
                                 .scalar(
@@ -406,7 +583,10 @@ private Q_SLOTS:
             for (const Screen &screen : screens())
                 if (screen.seed)
                     screen.seed(seeding);
+            faults = seeding.faults;
         });
+        for (const localsuite::FaultRule &fault : std::as_const(faults))
+            journey->server().addFault(fault);
         QVERIFY(journey->signIn());
     }
 
@@ -439,13 +619,15 @@ private Q_SLOTS:
                 showsTag = root && paintsTag(root, screen.tag);
             });
         }
-        QVERIFY2(showsTag, qPrintable(QStringLiteral("%1 never showed %2").arg(screen.root, screen.tag)));
+        QVERIFY2(showsTag, qPrintable(QStringLiteral("%1 never showed %2").arg(screen.name, screen.tag)));
         QTest::qWait(200); // the last layout pass and late answers
         const qint64 stalled = watch.longestMs();
         qInfo("%s: the window's longest wait %lld ms", QTest::currentDataTag(), stalled);
         const QStringList findings = outside_text::walk(root);
         for (const QString &finding : findings)
             qWarning("%s", qPrintable(finding));
+        if (screen.knownFault)
+            QEXPECT_FAIL("", screen.knownFault, Continue);
         QVERIFY2(findings.isEmpty(), qPrintable(QStringLiteral("%1 findings, above").arg(findings.size())));
         QVERIFY2(stalled < kLongestStallMs,
                  qPrintable(QStringLiteral("the window stopped answering for %1 ms").arg(stalled)));

@@ -37,7 +37,7 @@ public:
         switch (role) {
         case Qt::DisplayRole:
         case Qt::AccessibleTextRole:
-            return kit::withoutBidiControls(app.name);
+            return app.name.oneLine();
         case kKeyRole:
             return keyPrefix_ + app.id;
         default:
@@ -88,15 +88,11 @@ public:
         painter->setFont(title);
         painter->setPen(theme.colors().onSurface);
         painter->drawText(QRect(textLeft, top, textWidth, titleMetrics.height()),
-                          Qt::AlignLeft | Qt::AlignVCenter,
-                          titleMetrics.elidedText(kit::withoutBidiControls(app.name), Qt::ElideRight,
-                                                  textWidth));
+                          Qt::AlignLeft | Qt::AlignVCenter, app.name.rowText(titleMetrics, textWidth));
         painter->setFont(small);
         painter->setPen(option.palette.color(QPalette::PlaceholderText));
         painter->drawText(QRect(textLeft, top + titleMetrics.height(), textWidth, smallMetrics.height()),
-                          Qt::AlignLeft | Qt::AlignVCenter,
-                          smallMetrics.elidedText(kit::withoutBidiControls(app.description), Qt::ElideRight,
-                                                  textWidth));
+                          Qt::AlignLeft | Qt::AlignVCenter, app.description.rowText(smallMetrics, textWidth));
         painter->restore();
     }
 

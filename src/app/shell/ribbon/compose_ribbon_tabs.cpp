@@ -548,8 +548,8 @@ QWidget *ComposeRibbonTab::buildApps()
     const auto make = [apps, open](int index, QWidget *parent) -> QWidget * {
         const MailApp &app = apps.at(index);
         QWidget *action = tallAction(
-            AppPane::iconFor(app.iconKey), kit::withoutBidiControls(app.name),
-            QStringLiteral("insertApp-") + app.id, [open, app] { open(app); }, std::nullopt);
+            AppPane::iconFor(app.iconKey), app.name.oneLine(), QStringLiteral("insertApp-") + app.id,
+            [open, app] { open(app); }, std::nullopt);
         action->setParent(parent);
         return action;
     };

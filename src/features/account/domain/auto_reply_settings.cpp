@@ -8,7 +8,7 @@ AutoReplySettings AutoReplySettings::fromJson(const QJsonObject &json)
     const JsonReader r(json, "AutoReplySettings");
     AutoReplySettings s;
     s.enabled = r.boolean(QStringLiteral("enabled"));
-    s.message = r.optionalText(QStringLiteral("message"));
+    s.message = kit::outsideText(r.optionalText(QStringLiteral("message")));
     s.start = r.lenientDate(QStringLiteral("start"));
     s.end = r.lenientDate(QStringLiteral("end"));
     return s;
@@ -19,7 +19,7 @@ kit::OrderedJson AutoReplySettings::toJson() const
     kit::OrderedJson json = kit::OrderedJson::object();
     json.insert(QStringLiteral("enabled"), enabled);
     if (message)
-        json.insert(QStringLiteral("message"), *message);
+        json.insert(QStringLiteral("message"), message->rawForWire());
     if (start)
         json.insert(QStringLiteral("start"), IsoDateTime::write(*start));
     if (end)

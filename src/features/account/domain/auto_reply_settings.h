@@ -2,6 +2,7 @@
 #pragma once
 
 #include "kit/ordered_json.h"
+#include "kit/safe_html/outside_text.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -11,7 +12,8 @@
 
 struct AutoReplySettings {
     bool enabled = false;
-    std::optional<QString> message;
+    // As the server gave it, or as the person typed it for a save.
+    std::optional<kit::OutsideText> message;
     std::optional<QDateTime> start;
     std::optional<QDateTime> end;
 

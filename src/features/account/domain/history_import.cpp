@@ -12,7 +12,7 @@ HistoryImport HistoryImport::fromJson(const QJsonObject &json)
     h.usedBytesToday = r.integer(QStringLiteral("usedBytesToday"));
     h.dailyBudgetBytes = r.integer(QStringLiteral("dailyBudgetBytes"));
     h.foldersRemaining = r.integer(QStringLiteral("foldersRemaining"));
-    h.lastError = r.optionalText(QStringLiteral("lastError"));
+    h.lastError = kit::outsideText(r.optionalText(QStringLiteral("lastError")));
     return h;
 }
 

@@ -1,6 +1,8 @@
 // Progress of the server-side import of an external mailbox's past mail.
 #pragma once
 
+#include "kit/safe_html/outside_text.h"
+
 #include <QJsonObject>
 #include <QString>
 
@@ -14,7 +16,7 @@ struct HistoryImport {
     qint64 usedBytesToday = 0;
     qint64 dailyBudgetBytes = 0;
     qint64 foldersRemaining = 0;
-    std::optional<QString> lastError;
+    std::optional<kit::OutsideText> lastError;
 
     static HistoryImport fromJson(const QJsonObject &json);
 

@@ -44,16 +44,16 @@ MailRule MailRule::fromJson(const QJsonObject &json)
     const JsonReader r(json, "MailRule");
     MailRule rule;
     rule.id = r.requiredText(QStringLiteral("id"));
-    rule.name = r.text(QStringLiteral("name"));
+    rule.name = kit::OutsideText(r.text(QStringLiteral("name")));
     rule.enabled = r.has(QStringLiteral("enabled")) ? r.boolean(QStringLiteral("enabled")) : true;
     rule.conditionType = r.text(QStringLiteral("conditionType"), rule.conditionType);
-    rule.conditionValue = r.text(QStringLiteral("conditionValue"));
+    rule.conditionValue = kit::OutsideText(r.text(QStringLiteral("conditionValue")));
     rule.actionType = r.text(QStringLiteral("actionType"), rule.actionType);
     rule.actionValue = r.optionalText(QStringLiteral("actionValue"));
     rule.condition2Type = r.optionalText(QStringLiteral("condition2Type"));
-    rule.condition2Value = r.optionalText(QStringLiteral("condition2Value"));
+    rule.condition2Value = kit::outsideText(r.optionalText(QStringLiteral("condition2Value")));
     rule.exceptionType = r.optionalText(QStringLiteral("exceptionType"));
-    rule.exceptionValue = r.optionalText(QStringLiteral("exceptionValue"));
+    rule.exceptionValue = kit::outsideText(r.optionalText(QStringLiteral("exceptionValue")));
     rule.stopProcessing = r.boolean(QStringLiteral("stopProcessing"));
     r.requireNumberIfPresent(QStringLiteral("position"));
     return rule;
@@ -61,9 +61,12 @@ MailRule MailRule::fromJson(const QJsonObject &json)
 
 MailRuleBody MailRule::body() const
 {
-    return MailRuleBody{name,           enabled,         conditionType, conditionValue,
-                        condition2Type, condition2Value, actionType,    actionValue,
-                        exceptionType,  exceptionValue,  stopProcessing};
+    return MailRuleBody{name.rawForWire(), enabled,
+                        conditionType,     conditionValue.rawForWire(),
+                        condition2Type,    kit::rawForWire(condition2Value),
+                        actionType,        actionValue,
+                        exceptionType,     kit::rawForWire(exceptionValue),
+                        stopProcessing};
 }
 
 kit::OrderedJson MailRule::toBody(bool enabledValue) const

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "kit/ordered_json.h"
+#include "kit/safe_html/outside_text.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -27,18 +28,20 @@ struct MailRuleBody {
     kit::OrderedJson toJson() const;
 };
 
+// The name and the values a rule matches are outside text; the types are the wire's names. The
+// action's value stays a QString: a folder id for a move, shown only for a category.
 struct MailRule {
     QString id;
-    QString name;
+    kit::OutsideText name;
     bool enabled = true;
     QString conditionType = QStringLiteral("FROM_CONTAINS");
-    QString conditionValue;
+    kit::OutsideText conditionValue;
     QString actionType = QStringLiteral("MARK_AS_READ");
     std::optional<QString> actionValue;
     std::optional<QString> condition2Type;
-    std::optional<QString> condition2Value;
+    std::optional<kit::OutsideText> condition2Value;
     std::optional<QString> exceptionType;
-    std::optional<QString> exceptionValue;
+    std::optional<kit::OutsideText> exceptionValue;
     bool stopProcessing = false;
 
     // The wire values in the order the client lists them.

@@ -3,13 +3,13 @@
 
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/sideways_band.h"
-#include "core/widgets/stored_text_field.h"
 #include "core/widgets/theme_roles.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/account/presentation/contact_section_entry.h"
 #include "kit/blank_text.h"
 #include "kit/dialogs/show_app_dialog.h"
 #include "kit/icons.h"
+#include "kit/safe_html/outside_text_field.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -515,7 +515,7 @@ void ContactEditorDialog::fillFields()
         if (typedValue && *typedValue != storedValue)
             edit->setText(*typedValue);
         else
-            showStoredText(edit, storedValue);
+            kit::showStoredText(edit, kit::OutsideText(storedValue));
     };
     const auto typedOf = [this](auto member) -> std::optional<QString> {
         if (!typed_)
@@ -557,7 +557,7 @@ void ContactEditorDialog::fillFields()
     if (typedNotes && *typedNotes != storedOf(&Contact::notes))
         notes_->setPlainText(*typedNotes);
     else
-        showStoredText(notes_, storedOf(&Contact::notes));
+        kit::showStoredText(notes_, kit::OutsideText(storedOf(&Contact::notes)));
 }
 
 void ContactEditorDialog::setSection(ContactSection section)
@@ -680,8 +680,8 @@ void ContactEditorDialog::layOutActions()
 std::optional<QString> ContactEditorDialog::valueOf(const QString &key) const
 {
     const bool notes = key == u"notes";
-    const std::optional<QString> kept = notes ? unchangedStoredText(notes_)
-                                              : unchangedStoredText(fields_.value(key));
+    const std::optional<QString> kept = notes ? kit::unchangedStoredText(notes_)
+                                              : kit::unchangedStoredText(fields_.value(key));
     const QString text = kept ? *kept
                               : kit::trimmedBlank(notes ? notes_->toPlainText() : fields_.value(key)->text());
     if (text.isEmpty())

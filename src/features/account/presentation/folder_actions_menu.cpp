@@ -4,6 +4,7 @@
 #include "core/widgets/plain_label.h"
 #include "kit/dialogs/edit_until_saved.h"
 #include "kit/icons.h"
+#include "kit/safe_html/outside_text_field.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -80,15 +81,18 @@ kit::AppDialogBuilder nameDialogBuilder(const AppL10n &t, const NameDialog &d)
         QVBoxLayout *body = nullptr;
         QWidget *page = dialogPage(d.dialogKey, d.title, body);
         body->addWidget(wrappedPlainLabel(t.folderNameLabel(), page));
-        auto *name = new QLineEdit(d.initialName, page);
+        auto *name = new QLineEdit(page);
         name->setObjectName(d.fieldKey);
+        if (!d.initialName.isEmpty())
+            kit::showStoredText(name, d.initialName);
         name->setPlaceholderText(QStringLiteral("Projets"));
         body->addWidget(name);
         auto *cancel = action(t.actionCancel(), "text", page);
         auto *submit = action(d.submitLabel, "filled", page, d.submitKey);
         QObject::connect(cancel, &QPushButton::clicked, &route, [&route] { route.close(); });
-        // As typed, even empty: the caller decides what an empty name means.
-        const auto send = [&route, name] { route.close(QVariant(name->text())); };
+        // As typed, even empty: the caller decides what an empty name means. Left as shown,
+        // the stored name as it came.
+        const auto send = [&route, name] { route.close(QVariant(kit::textToSave(name))); };
         QObject::connect(submit, &QPushButton::clicked, &route, send);
         QObject::connect(name, &QLineEdit::returnPressed, &route, send);
         auto *row = new QHBoxLayout;
@@ -139,7 +143,7 @@ QCoro::Task<> newFolder(QWidget *context, FolderActions *actions, std::optional<
     const AppL10n t = viewTexts(context);
     NameDialog d{parent ? t.folderNewSubfolderTitle(parent->name) : t.folderNew(),
                  t.folderCreate(),
-                 QString(),
+                 kit::OutsideText(),
                  QStringLiteral("newFolderNameField"),
                  QStringLiteral("createFolderButton"),
                  QStringLiteral("newFolderDialog")};
@@ -154,7 +158,7 @@ QCoro::Task<> renameFolder(QWidget *context, FolderActions *actions, Folder fold
     const AppL10n t = viewTexts(context);
     NameDialog d{t.folderRenameTitle(),
                  t.actionRename(),
-                 folder.name,
+                 kit::OutsideText(folder.name),
                  QStringLiteral("renameFolderNameField"),
                  QStringLiteral("renameFolderButton"),
                  QStringLiteral("renameFolderDialog")};

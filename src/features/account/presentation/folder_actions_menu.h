@@ -3,6 +3,7 @@
 #pragma once
 
 #include "features/account/application/folder_actions.h"
+#include "kit/safe_html/outside_text.h"
 
 #include <QCoroTask>
 #include <QFlags>
@@ -35,7 +36,7 @@ QCoro::Task<> showGroupsNote(QWidget *context);
 struct NameDialog {
     QString title;
     QString submitLabel;
-    QString initialName;
+    kit::OutsideText initialName;
     QString fieldKey;
     QString submitKey;
     QString dialogKey;

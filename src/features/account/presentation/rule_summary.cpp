@@ -36,16 +36,18 @@ QString actionSummary(const MailRule &rule, const QList<Folder> &folders, const 
                 return t.rulesMoveTo(f.name);
     }
     if (rule.actionType == u"APPLY_CATEGORY" && rule.actionValue && !rule.actionValue->isEmpty())
-        return t.rulesApplyCategory(*rule.actionValue);
+        return t.rulesApplyCategory(kit::OutsideText(*rule.actionValue).oneLine());
     return actionLabel(rule.actionType, t);
 }
 
 QString summary(const MailRule &rule, const QList<Folder> &folders, const AppL10n &t)
 {
-    QString out = t.rulesConditionSummary(conditionLabel(rule.conditionType, t), rule.conditionValue);
+    QString out = t.rulesConditionSummary(conditionLabel(rule.conditionType, t),
+                                          rule.conditionValue.oneLine());
     if (rule.condition2Type && rule.condition2Value)
         out += QLatin1Char(' ') + t.rulesConditionAnd() + QLatin1Char(' ')
-               + t.rulesConditionSummary(conditionLabel(*rule.condition2Type, t), *rule.condition2Value);
+               + t.rulesConditionSummary(conditionLabel(*rule.condition2Type, t),
+                                         rule.condition2Value->oneLine());
     return out + QStringLiteral(" -> ") + actionSummary(rule, folders, t);
 }
 

@@ -1,4 +1,5 @@
 #include "features/account/presentation/rules_screen.h"
+#include "kit/safe_html/outside_text_field.h"
 #include "kit/safe_html/untrusted_text.h"
 
 #include "core/error/app_error.h"
@@ -60,8 +61,12 @@ void rulesTextColor(QWidget *widget, QColor ThemeRoles::*role)
     });
 }
 
+// What a field sends: the stored value, as it came, while it shows untouched; else what was
+// typed, trimmed.
 std::optional<QString> rulesTrimmed(const QLineEdit *field)
 {
+    if (std::optional<QString> kept = kit::unchangedStoredText(field); kept && !kept->trimmed().isEmpty())
+        return kept;
     const QString text = field->text().trimmed();
     if (text.isEmpty())
         return std::nullopt;
@@ -133,16 +138,18 @@ QComboBox *RuleDialog::typePicker(const QString &key, const QStringList &known,
                      value);
     // A stored value outside the lists stays as it is, shown by its raw text.
     if (current && !known.contains(*current))
-        box->addItem(kit::withoutBidiControls(*current), *current);
+        box->addItem(kit::OutsideText(*current).oneLine(), *current);
     const int at = current ? box->findData(*current) : (withNone ? 0 : -1);
     box->setCurrentIndex(at);
     return box;
 }
 
-QLineEdit *RuleDialog::textField(const QString &key, const QString &text)
+QLineEdit *RuleDialog::textField(const QString &key, const kit::OutsideText &stored)
 {
-    auto *field = new QLineEdit(text, this);
+    auto *field = new QLineEdit(this);
     field->setObjectName(key);
+    if (!stored.isEmpty())
+        kit::showStoredText(field, stored);
     return field;
 }
 
@@ -178,31 +185,31 @@ void RuleDialog::build()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
 
-    name_ = textField(QStringLiteral("ruleNameField"), e ? e->name : QString());
+    name_ = textField(QStringLiteral("ruleNameField"), e ? e->name : kit::OutsideText());
     conditionType_ = typePicker(QStringLiteral("ruleConditionType"), MailRule::conditionTypes(),
                                 e ? e->conditionType : QStringLiteral("FROM_CONTAINS"), false, true);
     conditionValue_ = textField(QStringLiteral("ruleConditionValue"),
-                                e ? e->conditionValue : seed_.value_or(QString()));
+                                e ? e->conditionValue : kit::OutsideText(seed_.value_or(QString())));
     condition2Type_ = typePicker(QStringLiteral("ruleCondition2Type"), MailRule::conditionTypes(),
                                  e ? e->condition2Type : std::nullopt, true, true);
     condition2Value_ = textField(QStringLiteral("ruleCondition2Value"),
-                                 e ? e->condition2Value.value_or(QString()) : QString());
+                                 e ? e->condition2Value.value_or(kit::OutsideText()) : kit::OutsideText());
     actionType_ = typePicker(QStringLiteral("ruleActionType"), MailRule::actionTypes(),
                              e ? e->actionType : QStringLiteral("MARK_AS_READ"), false, false);
     folder_ = new QComboBox(this);
     folder_->setObjectName(QStringLiteral("ruleFolderSelect"));
     for (const Folder &f : folders_)
-        folder_->addItem(kit::withoutBidiControls(f.name), f.id);
+        folder_->addItem(kit::OutsideText(f.name).oneLine(), f.id);
     const std::optional<QString> folderId = initialFolderId(existing_, folders_);
     if (folderId && folder_->findData(*folderId) < 0)
-        folder_->addItem(kit::withoutBidiControls(*folderId), *folderId);
+        folder_->addItem(kit::OutsideText(*folderId).oneLine(), *folderId);
     folder_->setCurrentIndex(folderId ? folder_->findData(*folderId) : -1);
     actionValue_ = textField(QStringLiteral("ruleActionValue"),
-                             e ? e->actionValue.value_or(QString()) : QString());
+                             kit::OutsideText(e ? e->actionValue.value_or(QString()) : QString()));
     exceptionType_ = typePicker(QStringLiteral("ruleExceptionType"), MailRule::conditionTypes(),
                                 e ? e->exceptionType : std::nullopt, true, true);
     exceptionValue_ = textField(QStringLiteral("ruleExceptionValue"),
-                                e ? e->exceptionValue.value_or(QString()) : QString());
+                                e ? e->exceptionValue.value_or(kit::OutsideText()) : kit::OutsideText());
 
     const auto addCaptioned = [&](const QString &caption, QWidget *control) {
         auto *row = new QWidget(content);
@@ -496,12 +503,12 @@ void RulesBody::showRules(const RulesLoaded &loaded)
         row.key = QStringLiteral("ruleTile_") + rule.id;
         row.icon = rule.enabled ? QStringLiteral("rule") : QStringLiteral("rule_folder");
         row.iconTone = rule.enabled ? RowTone::primary : RowTone::outline;
-        row.title = rule.name;
+        row.title = rule.name.oneLine();
         row.subtitle = rule_summary::summary(rule, loaded.folders, t);
         row.actions = {
             RowAction{.key = QStringLiteral("ruleEnabledToggle_") + rule.id,
                       .kind = rule.enabled ? RowAction::Kind::switchOn : RowAction::Kind::switchOff,
-                      .text = t.rulesActivate(rule.name.left(RowListModel::kMaxChars))},
+                      .text = t.rulesActivate(rule.name.oneLine())},
             RowAction{.key = QStringLiteral("deleteRule_") + rule.id,
                       .icon = QStringLiteral("delete"),
                       .text = t.actionDelete()},

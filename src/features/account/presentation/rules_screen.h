@@ -55,7 +55,7 @@ private:
     void build();
     QComboBox *typePicker(const QString &key, const QStringList &known, const std::optional<QString> &current,
                           bool withNone, bool conditions);
-    QLineEdit *textField(const QString &key, const QString &text);
+    QLineEdit *textField(const QString &key, const kit::OutsideText &stored);
     void refreshVisibility();
     static std::optional<QString> pickedValue(const QComboBox *box);
 

@@ -35,7 +35,7 @@ void TalkShareRepository::sortChannels(QList<TalkChannel> &channels)
     std::stable_sort(channels.begin(), channels.end(), [](const TalkChannel &a, const TalkChannel &b) {
         if (a.favorite != b.favorite)
             return a.favorite;
-        return a.name.toLower() < b.name.toLower();
+        return a.name.rawForWire().toLower() < b.name.rawForWire().toLower();
     });
 }
 

@@ -25,8 +25,8 @@ MailApp MailApp::fromJson(const QJsonObject &json)
         throw std::runtime_error("app catalogue: an entry has no text id");
     MailApp app;
     app.id = id.toString();
-    app.name = optionalText(json, QStringLiteral("name"));
-    app.description = optionalText(json, QStringLiteral("description"));
+    app.name = kit::OutsideText(optionalText(json, QStringLiteral("name")));
+    app.description = kit::OutsideText(optionalText(json, QStringLiteral("description")));
     app.iconKey = optionalText(json, QStringLiteral("iconKey"));
     const QJsonValue surfaces = json.value(QStringLiteral("surfaces"));
     if (!surfaces.isUndefined()) {

@@ -1,14 +1,16 @@
 // One entry of an account's catalogue of suite apps, and the surfaces it offers itself on.
 #pragma once
 
+#include "kit/safe_html/outside_text.h"
+
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
 struct MailApp {
     QString id;
-    QString name;
-    QString description;
+    kit::OutsideText name;
+    kit::OutsideText description;
     QString iconKey; // "talk", "calendar", "files" or another value
     QStringList surfaces;
 

@@ -19,9 +19,9 @@ TalkChannel TalkChannel::fromJson(const QJsonObject &json)
         channel.id = QString::fromUtf8(QJsonDocument(id.toObject()).toJson(QJsonDocument::Compact));
     else if (id.isArray())
         channel.id = QString::fromUtf8(QJsonDocument(id.toArray()).toJson(QJsonDocument::Compact));
-    channel.name = r.text(QStringLiteral("name"));
+    channel.name = kit::OutsideText(r.text(QStringLiteral("name")));
     channel.type = r.optionalText(QStringLiteral("type"));
-    channel.topic = r.optionalText(QStringLiteral("topic"));
+    channel.topic = kit::outsideText(r.optionalText(QStringLiteral("topic")));
     channel.favorite = r.boolean(QStringLiteral("favorite"));
     return channel;
 }

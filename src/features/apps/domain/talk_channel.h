@@ -1,6 +1,8 @@
 // One conversation of the suite's chat service, as listed for sharing a message.
 #pragma once
 
+#include "kit/safe_html/outside_text.h"
+
 #include <QJsonObject>
 #include <QString>
 
@@ -8,9 +10,9 @@
 
 struct TalkChannel {
     QString id;
-    QString name;
+    kit::OutsideText name;
     std::optional<QString> type;
-    std::optional<QString> topic;
+    std::optional<kit::OutsideText> topic;
     bool favorite = false;
 
     // A present "name", "type" or "topic" that is not a text, or a "favorite" that is not a

@@ -33,7 +33,7 @@ ElidedLabel *appTitle(const MailApp &app, const QString &key, QWidget *parent)
     QFont bold = title->font();
     bold.setWeight(QFont::DemiBold);
     title->setFont(bold);
-    title->setFullText(app.name);
+    title->setFullText(app.name.oneLine());
     title->setToolTip(title->fullText());
     // The header gives the title what its buttons leave; a long name is elided, not widened.
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);

@@ -79,7 +79,8 @@ public:
         }
         const int left = r.left() + 12 + 16 + 12;
         app_parts::paintNameAndDetail(p, option.font, QRect(left, r.top(), right - left, r.height()),
-                                      channel.name, kit::trimmedBlank(channel.topic.value_or(QString())),
+                                      channel.name.oneLine(),
+                                      kit::trimmedBlank(channel.topic.value_or(kit::OutsideText()).oneLine()),
                                       text, roles.onSurfaceVariant);
         p->restore();
     }
@@ -129,7 +130,7 @@ QVariant TalkChannelModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        return c.name;
+        return c.name.oneLine();
     case ChannelRole:
         return QVariant::fromValue(c);
     case KeyRole:
@@ -354,14 +355,6 @@ QCoro::Task<> TalkShareApp::loadChannels()
     }
     if (!*alive || request != request_)
         co_return;
-    // The names and topics are the server's: cleaned once as they come, for the rows, the search
-    // and the share button alike (the id that is posted to stays as sent).
-    if (channels)
-        for (TalkChannel &c : *channels) {
-            c.name = RowListModel::cleaned(c.name);
-            if (c.topic)
-                c.topic = RowListModel::cleaned(*c.topic);
-        }
     channels_ = channels;
     listError_ = failure;
     refilter();
@@ -379,7 +372,8 @@ void TalkShareApp::refilter()
         const QString query = kit::trimmedBlank(search_->text()).toLower();
         QList<TalkChannel> kept;
         for (const TalkChannel &c : std::as_const(*channels_))
-            if (query.isEmpty() || c.name.toLower().contains(query))
+            // Searched as shown.
+            if (query.isEmpty() || c.name.oneLine().toLower().contains(query))
                 kept << c;
         model_->setChannels(kept);
         model_->setSelectedId(selectedId_);
@@ -411,7 +405,7 @@ void TalkShareApp::updateShareButton()
                 selected = c;
                 break;
             }
-    const QString label = selected ? t.talkSharePartagerDans(selected->name)
+    const QString label = selected ? t.talkSharePartagerDans(selected->name.oneLine())
                                    : t.talkShareChoisissezConversation();
     // While posting, the ring turns where the icon stands (a blank icon keeps its room).
     QPixmap blank(kBusyRing, kBusyRing);
@@ -477,7 +471,7 @@ QCoro::Task<> TalkShareApp::post(TalkChannel channel, MessageSummary message)
     error_ = failure;
     updateShareButton();
     if (!failure) {
-        const Notice done{.text = viewTexts(this).talkSharePartageDans(channel.name),
+        const Notice done{.text = viewTexts(this).talkSharePartageDans(channel.name.oneLine()),
                           .key = QStringLiteral("talkShareDone")};
         if (NoticeHost *host = NoticeHost::nearest(this))
             host->showNotice(done);

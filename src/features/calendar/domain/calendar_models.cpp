@@ -37,7 +37,7 @@ CalendarRef CalendarRef::fromJson(const QJsonObject &json)
     const JsonReader reader(json, "CalendarRef");
     CalendarRef calendar;
     calendar.id = reader.requiredText(QStringLiteral("id"));
-    calendar.name = reader.text(QStringLiteral("name"), QStringLiteral("Calendrier"));
+    calendar.name = kit::OutsideText(reader.text(QStringLiteral("name"), QStringLiteral("Calendrier")));
     if (reader.has(QStringLiteral("isDefault")))
         calendar.isDefault = reader.boolean(QStringLiteral("isDefault"));
     else
@@ -52,10 +52,11 @@ CalendarOccurrence CalendarOccurrence::fromJson(const QJsonObject &json)
     CalendarOccurrence occurrence;
     occurrence.eventId = reader.requiredText(QStringLiteral("eventId"));
     const std::optional<QString> title = reader.optionalText(QStringLiteral("title"));
-    occurrence.title = title && !kit::isBlank(*title) ? *title : QStringLiteral("(sans titre)");
+    occurrence.title = kit::OutsideText(title && !kit::isBlank(*title) ? *title
+                                                                       : QStringLiteral("(sans titre)"));
     occurrence.startAt = requiredLocalTime(reader, QStringLiteral("startAt"));
     occurrence.endAt = requiredLocalTime(reader, QStringLiteral("endAt"));
-    occurrence.location = reader.optionalText(QStringLiteral("location"));
+    occurrence.location = kit::outsideText(reader.optionalText(QStringLiteral("location")));
     occurrence.allDay = reader.boolean(QStringLiteral("allDay"));
     occurrence.status = reader.optionalText(QStringLiteral("status"));
     return occurrence;

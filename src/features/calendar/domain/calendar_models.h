@@ -2,6 +2,8 @@
 // that every calendar view shares.
 #pragma once
 
+#include "kit/safe_html/outside_text.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QJsonObject>
@@ -13,7 +15,7 @@
 
 struct CalendarRef {
     QString id;
-    QString name;
+    kit::OutsideText name;
     bool isDefault = false;
 
     // "isDefault", else "default" (older servers); a "color" must be text or null and is
@@ -26,10 +28,10 @@ struct CalendarRef {
 // One occurrence of an event, already expanded by the server; times are local.
 struct CalendarOccurrence {
     QString eventId;
-    QString title;
+    kit::OutsideText title;
     QDateTime startAt;
     QDateTime endAt;
-    std::optional<QString> location;
+    std::optional<kit::OutsideText> location;
     bool allDay = false;
     std::optional<QString> status;
 

@@ -81,9 +81,9 @@ void appendEvent(QStringList &lines, const CalendarOccurrence &occurrence, const
         lines << QStringLiteral("DTSTART:") + utcForm(occurrence.startAt);
         lines << QStringLiteral("DTEND:") + utcForm(occurrence.endAt);
     }
-    lines << QStringLiteral("SUMMARY:") + textValue(occurrence.title);
-    if (occurrence.location && !kit::isBlank(*occurrence.location))
-        lines << QStringLiteral("LOCATION:") + textValue(*occurrence.location);
+    lines << QStringLiteral("SUMMARY:") + textValue(occurrence.title.rawForWire());
+    if (occurrence.location && !kit::isBlank(occurrence.location->rawForWire()))
+        lines << QStringLiteral("LOCATION:") + textValue(occurrence.location->rawForWire());
     if (const std::optional<QString> status = statusWord(occurrence.status))
         lines << QStringLiteral("STATUS:") + *status;
     lines << QStringLiteral("END:VEVENT");

@@ -1,6 +1,6 @@
 #include "features/calendar/presentation/calendar_list_model.h"
 
-#include "kit/safe_html/untrusted_text.h"
+#include "kit/safe_html/outside_text.h"
 
 CalendarListModel::CalendarListModel(QObject *parent) : QAbstractListModel(parent) {}
 
@@ -16,7 +16,7 @@ void CalendarListModel::setCalendars(const QList<CalendarRef> &calendars, const 
         names_.clear();
         names_.reserve(calendars.size());
         for (const CalendarRef &calendar : calendars)
-            names_.append(kit::withoutBidiControls(calendar.name));
+            names_.append(calendar.name.oneLine());
         visible_ = visible;
         endResetModel();
         return;
@@ -56,8 +56,8 @@ QVariant CalendarListModel::data(const QModelIndex &index, int role) const
     case Qt::AccessibleTextRole:
         return names_.at(index.row());
     case Qt::ToolTipRole:
-        // The server's text as it is: the application's tooltip filter shows it as plain text.
-        return calendar.name;
+        // Plain text for the application's tooltip filter; whole, where the row elides it.
+        return calendar.name.lines(2000);
     case Qt::CheckStateRole:
         return visible_.contains(calendar.id) ? Qt::Checked : Qt::Unchecked;
     case KeyRole:

@@ -122,7 +122,7 @@ QCoro::Task<> showEventDetailDialog(QWidget *context, CalendarCubit *cubitArgume
     kit::AppDialogBuilder buildDialog = [texts, cubit, occurrence](kit::AppDialogRoute &route) {
         QWidget *page = appDialogPage(QStringLiteral("calendarEventDialog"), 400, 10);
         auto *column = static_cast<QVBoxLayout *>(page->layout());
-        QLabel *title = appDialogTitle(occurrence.title, page);
+        QLabel *title = appDialogTitle(occurrence.title.oneLine(), page);
         title->setObjectName(QStringLiteral("calendarEventTitle"));
         if (occurrence.isCancelled()) {
             QFont struck = title->font();
@@ -133,7 +133,7 @@ QCoro::Task<> showEventDetailDialog(QWidget *context, CalendarCubit *cubitArgume
         column->addLayout(iconRow(QStringLiteral("schedule"),
                                   eventDetailWhen(occurrence, texts.calendarJourneeEntiere()), page));
         if (occurrence.location && !occurrence.location->isEmpty())
-            column->addLayout(iconRow(QStringLiteral("place"), *occurrence.location, page));
+            column->addLayout(iconRow(QStringLiteral("place"), occurrence.location->oneLine(), page));
         const ThemeRoles roles = ThemeRoles::of(page->palette());
         if (occurrence.isCancelled()) {
             QLabel *cancelled = plainLabel(texts.calendarOccurrenceAnnulee(), page);

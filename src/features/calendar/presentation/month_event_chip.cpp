@@ -48,7 +48,7 @@ void MonthEventChip::setOccurrence(const CalendarOccurrence &occurrence)
     setObjectName(QStringLiteral("calendarEvent-") + occurrence.eventId);
     // Not the button's text: an "&" in a title would make a keyboard shortcut of it.
     // More characters than a chip shows at its widest.
-    shownTitle_ = kit::withoutBidiControlsCapped(occurrence.title, 1000);
+    shownTitle_ = occurrence.title.oneLine();
     setAccessibleName(timePrefix(occurrence) + shownTitle_);
     update();
 }

@@ -5,7 +5,6 @@
 #include "core/error/app_error_text.h"
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/progress_ring.h"
-#include "core/widgets/stored_text_field.h"
 #include "core/widgets/theme_roles.h"
 #include "core/widgets/unchangeable_field.h"
 #include "core/widgets/wrap_layout.h"
@@ -16,6 +15,7 @@
 #include "kit/clock.h"
 #include "kit/dialogs/edit_until_saved.h"
 #include "kit/icons.h"
+#include "kit/safe_html/outside_text_field.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -214,7 +214,7 @@ void NewEventDialog::buildFields()
     auto *column = static_cast<QVBoxLayout *>(layout());
     title_ = field(QStringLiteral("newEventTitle"), texts.calendarAjouterTitre(), this);
     if (existing_)
-        showStoredText(title_, existing_->title);
+        kit::showStoredText(title_, existing_->title);
     column->addWidget(title_);
     attendees_ = field(QStringLiteral("newEventAttendees"), texts.calendarInviterParticipants(), this);
     column->addWidget(attendees_);
@@ -239,7 +239,7 @@ void NewEventDialog::buildFields()
 
     location_ = field(QStringLiteral("newEventLocation"), texts.calendarAjouterLieu(), this);
     if (existing_ && existing_->location)
-        showStoredText(location_, *existing_->location);
+        kit::showStoredText(location_, *existing_->location);
     column->addWidget(location_);
     categories_ = field(QStringLiteral("newEventCategories"), texts.calendarCategories(), this);
     column->addWidget(categories_);
@@ -411,7 +411,7 @@ void NewEventDialog::pickTime(bool forStart)
 // The stored title as it came while it shows untouched (its bidi controls kept), else as typed.
 QString NewEventDialog::titleValue() const
 {
-    if (const std::optional<QString> kept = unchangedStoredText(title_);
+    if (const std::optional<QString> kept = kit::unchangedStoredText(title_);
         kept && !kit::trimmedBlank(*kept).isEmpty())
         return *kept;
     return kit::trimmedBlank(title_->text());

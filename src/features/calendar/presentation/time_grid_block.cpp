@@ -35,7 +35,7 @@ void TimeGridBlock::setOccurrence(const CalendarOccurrence &occurrence)
     setObjectName(QStringLiteral("timeGridEvent-") + occurrence.eventId);
     // Not the button's text: an "&" in a title would make a keyboard shortcut of it.
     // More characters than a block shows at its largest.
-    shownTitle_ = kit::withoutBidiControlsCapped(occurrence.title, 1000);
+    shownTitle_ = occurrence.title.oneLine();
     setAccessibleName(occurrence.allDay ? shownTitle_ : shownTitle_ + QLatin1Char(' ') + timesOf(occurrence));
     update();
 }

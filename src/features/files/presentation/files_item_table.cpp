@@ -63,10 +63,10 @@ void FilesTableModel::setRows(QList<FilesTableRow> rows)
     QList<Shown> shown;
     shown.reserve(rows.size());
     for (FilesTableRow &row : rows) {
-        shown.append({kit::withoutBidiControlsCapped(row.item.name, kShownChars),
-                      kit::withoutBidiControlsCapped(row.item.path.value_or(QString()), kShownChars)});
+        shown.append({kit::OutsideText(row.item.name).oneLine(kShownChars),
+                      kit::OutsideText(row.item.path.value_or(QString())).oneLine(kShownChars)});
         for (QString &cell : row.cells)
-            cell = kit::withoutBidiControlsCapped(cell, kShownChars);
+            cell = kit::OutsideText(cell).oneLine(kShownChars);
     }
     beginResetModel();
     rows_ = std::move(rows);

@@ -7,7 +7,7 @@ MailDomain MailDomain::fromJson(const QJsonObject &json)
     const JsonReader r(json, "MailDomain");
     MailDomain d;
     d.id = r.requiredText(QStringLiteral("id"));
-    d.domain = r.requiredText(QStringLiteral("domain"));
+    d.domain = kit::OutsideText(r.requiredText(QStringLiteral("domain")));
     d.status = r.text(QStringLiteral("status"), QStringLiteral("PENDING"));
     d.createdAt = r.lenientDate(QStringLiteral("createdAt"));
     return d;

@@ -1,7 +1,9 @@
 // One mail domain the user claimed, as the server lists it.
 #pragma once
 
+#include "kit/safe_html/outside_text.h"
 #include <QDateTime>
+
 #include <QJsonObject>
 #include <QString>
 
@@ -9,7 +11,7 @@
 
 struct MailDomain {
     QString id;
-    QString domain;
+    kit::OutsideText domain;
     QString status; // PENDING until the server has verified it, then VERIFIED
     std::optional<QDateTime> createdAt;
 

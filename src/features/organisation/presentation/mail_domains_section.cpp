@@ -241,7 +241,7 @@ void MailDomainsSection::render()
     for (const MailDomain &domain : domains_) {
         RowEntry row;
         row.key = QStringLiteral("mailDomain_") + domain.id;
-        row.title = domain.domain;
+        row.title = domain.domain.oneLine();
         row.trailing = statusText(domain.status, t);
         row.trailingTone = domain.status == u"VERIFIED" ? RowTone::primary : RowTone::muted;
         rows << std::move(row);

@@ -30,10 +30,10 @@ QVariant OrgPeopleModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        // Names are chosen by other people: shown as written, never reordered.
-        return kit::withoutBidiControls(person.label());
+        // Names are chosen by other people: shown as written, never reordered, on one line.
+        return kit::OutsideText(person.label()).oneLine();
     case Qt::ToolTipRole:
-        return kit::withoutBidiControls(person.label());
+        return kit::OutsideText(person.label()).lines(2000);
     case AddressRole:
         return person.address;
     case KeyRole:

@@ -29,7 +29,7 @@ MailSettingsCubit::MailSettingsCubit(std::shared_ptr<AccountRepository> accountR
 
 std::optional<QString> MailSettingsCubit::validateAutoReply(const AutoReplySettings &settings)
 {
-    if (settings.enabled && (!settings.message || settings.message->trimmed().isEmpty()))
+    if (settings.enabled && (!settings.message || settings.message->isBlank()))
         return kMessageRequired;
     if (settings.start && settings.end && !(*settings.end > *settings.start))
         return kEndAfterStart;

@@ -10,6 +10,7 @@
 #include "features/settings/application/mail_settings_cubit.h"
 #include "kit/clock.h"
 #include "kit/icons.h"
+#include "kit/safe_html/outside_text_field.h"
 #include "kit/safe_html/untrusted_text.h"
 #include "kit/start_detached.h"
 
@@ -86,7 +87,7 @@ AutoReplySection::AutoReplySection(QWidget *parent, MailSettingsCubit *cubit, co
     messageCut_->setObjectName(QStringLiteral("autoReplyMessageCut"));
     messageCut_->setProperty("tone", QStringLiteral("error"));
     column->addWidget(messageCut_);
-    showMessage(kit::withoutBidiControls(loaded.autoReply.message.value_or(QString())));
+    showMessage(loaded.autoReply.message.value_or(kit::OutsideText()));
     column->addSpacing(12);
 
     auto *dates = new QHBoxLayout;
@@ -152,17 +153,20 @@ void AutoReplySection::setLoaded(const MailSettingsLoaded &loaded)
         enabled_ = loaded.autoReply.enabled;
         start_ = loaded.autoReply.start;
         end_ = loaded.autoReply.end;
-        const QString text = kit::withoutBidiControls(loaded.autoReply.message.value_or(QString()));
-        if (message_->toPlainText() != text)
-            showMessage(text);
+        showMessage(loaded.autoReply.message.value_or(kit::OutsideText()));
     }
     render();
     outcome_.follow(this, loaded_);
 }
 
-void AutoReplySection::showMessage(const QString &text)
+// The stored message, cut to the field's cap; saved untouched, it goes back whole, as it came.
+void AutoReplySection::showMessage(const kit::OutsideText &stored)
 {
-    messageCut_->setVisible(message_->setCappedText(text));
+    const QString text = stored.lines(kMessageMaxChars + 1);
+    // A field already showing it keeps its cursor.
+    messageCut_->setVisible(message_->toPlainText() != text ? message_->setCappedText(text)
+                                                            : message_->wasCut());
+    kit::markStoredText(message_, stored);
 }
 
 QString AutoReplySection::formatDateTime(const QDateTime &value)
@@ -212,7 +216,7 @@ void AutoReplySection::save()
         return;
     AutoReplySettings settings;
     settings.enabled = enabled_;
-    settings.message = message_->toPlainText();
+    settings.message = kit::OutsideText(kit::textToSave(message_));
     settings.start = start_;
     settings.end = end_;
     outcome_.expect();

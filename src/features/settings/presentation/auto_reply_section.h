@@ -5,6 +5,7 @@
 
 #include "features/settings/application/mail_settings_state.h"
 #include "features/settings/presentation/mail_settings_outcome.h"
+#include "kit/safe_html/outside_text.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -42,7 +43,7 @@ public:
     std::optional<QDateTime> endCopy() const { return end_; }
 
 private:
-    void showMessage(const QString &text);
+    void showMessage(const kit::OutsideText &stored);
     QCoro::Task<> pick(bool start);
     void save();
     void render();

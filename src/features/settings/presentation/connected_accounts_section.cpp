@@ -398,7 +398,9 @@ QWidget *ConnectedAccountsSection::accountRow(const MailAccount &account, const 
 {
     const AppL10n t = viewTexts(this);
     auto *row = new QFrame(this);
-    row->setObjectName(QStringLiteral("settingsAccountTile-") + account.id);
+    // A fixed name: no server value is part of an object name; the property says which.
+    row->setObjectName(QStringLiteral("settingsAccountTile"));
+    row->setProperty("accountId", account.id);
     // Icon, texts and actions on one line; the actions go under the texts when the line
     // cannot hold them beside texts of a readable width.
     auto *column = new QVBoxLayout(row);

@@ -238,7 +238,7 @@ void HistoryImportRow::showFailed(const HistoryImport &import)
     const ActionsUnderWhenNarrow::Lines lines = ActionsUnderWhenNarrow::linesOf(line, QMargins(), 8, 16 + 8);
     lines.beside->addWidget(iconLabel(QStringLiteral("error_outline"), &ThemeRoles::error, line));
     QWidget *cause = causeLabel(texts.historyImportFailed(import.lastError
-                                                              ? import.lastError->left(kMaxErrorChars + 1)
+                                                              ? import.lastError->lines(kMaxErrorChars + 1)
                                                               : texts.historyImportUnknownCause()),
                                 line);
     cause->setObjectName(QStringLiteral("historyImportError-") + accountId_);

@@ -14,6 +14,7 @@
 #include "kit/dialogs/file_content.h"
 #include "kit/dialogs/file_picker.h"
 #include "kit/icons.h"
+#include "kit/safe_html/outside_text_field.h"
 #include "kit/safe_html/safe_text_browser.h"
 #include "kit/start_detached.h"
 
@@ -102,6 +103,7 @@ SignatureSection::SignatureSection(QWidget *parent, MailSettingsCubit *cubit, co
     const std::optional<SignatureModel> parsed = SignatureModel::parse(loaded.signatureHtml);
     rawMode_ = !parsed && !kit::trimmedBlank(loaded.signatureHtml.value_or(QString())).isEmpty();
     model_ = parsed.value_or(SignatureModel{});
+    storedModel_ = parsed;
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
@@ -144,7 +146,7 @@ SignatureSection::SignatureSection(QWidget *parent, MailSettingsCubit *cubit, co
     rawCut_->setObjectName(QStringLiteral("signatureFieldCut"));
     rawCut_->setProperty("tone", QStringLiteral("error"));
     column->addWidget(rawCut_);
-    showRaw(loaded.signatureHtml.value_or(QString()));
+    showRaw(kit::OutsideText(loaded.signatureHtml.value_or(QString())));
 
     form_ = new QWidget(this);
     auto *formColumn = new QVBoxLayout(form_);
@@ -334,6 +336,8 @@ SignatureSection::SignatureSection(QWidget *parent, MailSettingsCubit *cubit, co
 
 void SignatureSection::setLoaded(const MailSettingsLoaded &loaded)
 {
+    if (loaded.signatureHtml != loaded_.signatureHtml)
+        storedModel_ = SignatureModel::parse(loaded.signatureHtml);
     loaded_ = loaded;
     render();
     outcome_.follow(this, loaded_);
@@ -349,6 +353,9 @@ void SignatureSection::measureStoredLogo()
     SignatureModel::Changes c;
     c.logoWidth = image.width();
     c.logoHeight = image.height();
+    // Measured, the logo is no change of the person's: the stored text still stands for it.
+    if (storedModel_ == model_)
+        storedModel_ = model_.copyWith(c);
     setModel(model_.copyWith(c));
 }
 
@@ -428,19 +435,23 @@ void SignatureSection::setModel(const SignatureModel &model)
 void SignatureSection::syncFields()
 {
     for (int i = 0; i < 6; ++i)
-        if (fields_[i]->text() != signatureFieldOf(model_, i))
-            fields_[i]->setText(signatureFieldOf(model_, i));
+        // A field the person typed in already holds its value, as typed.
+        if (kit::textToSave(fields_[i]) != signatureFieldOf(model_, i))
+            kit::showStoredText(fields_[i], kit::OutsideText(signatureFieldOf(model_, i)));
 }
 
-void SignatureSection::showRaw(const QString &text)
+// The HTML source, shown without bidi controls; left as shown, it is saved as it came.
+void SignatureSection::showRaw(const kit::OutsideText &stored)
 {
-    rawCut_->setProperty("cut", raw_->setCappedText(text));
+    rawCut_->setProperty("cut", raw_->setCappedText(stored.lines(kRawMaxChars + 1)));
+    kit::markStoredText(raw_, stored);
 }
 
 void SignatureSection::toggleRaw()
 {
     if (!rawMode_)
-        showRaw(model_.toHtml());
+        showRaw(kit::OutsideText(storedModel_ == model_ ? loaded_.signatureHtml.value_or(QString())
+                                                        : model_.toHtml()));
     rawMode_ = !rawMode_;
     render();
 }
@@ -449,7 +460,11 @@ void SignatureSection::save()
 {
     if (!cubit_ || loaded_.saving)
         return;
-    QString text = rawMode_ ? raw_->toPlainText() : (model_.isEmpty() ? QString() : model_.toHtml());
+    // Nothing changed in the form: the stored text goes back as it came, not made again.
+    const QString form = storedModel_ == model_ ? loaded_.signatureHtml.value_or(QString())
+                         : model_.isEmpty()     ? QString()
+                                                : model_.toHtml();
+    QString text = rawMode_ ? kit::textToSave(raw_) : form;
     std::optional<QString> html;
     if (!kit::trimmedBlank(text).isEmpty())
         html = text;
@@ -462,7 +477,7 @@ void SignatureSection::clear()
     if (!cubit_ || loaded_.saving)
         return;
     model_ = SignatureModel{};
-    showRaw(QString());
+    showRaw(kit::OutsideText());
     syncFields();
     render();
     outcome_.expect();

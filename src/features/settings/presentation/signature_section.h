@@ -7,6 +7,7 @@
 #include "features/settings/domain/signature_model.h"
 #include "features/settings/presentation/mail_settings_outcome.h"
 #include "features/settings/presentation/signature_logo.h"
+#include "kit/safe_html/outside_text.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -58,7 +59,7 @@ private:
     void measureStoredLogo();
     void setModel(const SignatureModel &model);
     void syncFields();
-    void showRaw(const QString &text);
+    void showRaw(const kit::OutsideText &stored);
     void toggleRaw();
     void save();
     void clear();
@@ -70,6 +71,9 @@ private:
     MailSettingsLoaded loaded_;
     MailSettingsOutcome outcome_;
     SignatureModel model_;
+    // The form of the signature as stored, when it has one: while model_ is the same, a save
+    // sends the stored text as it came.
+    std::optional<SignatureModel> storedModel_;
     bool rawMode_ = false;
     bool picking_ = false;
     std::optional<QString> logoError_;

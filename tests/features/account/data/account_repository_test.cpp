@@ -490,7 +490,7 @@ const QList<WireRow> &wireRows()
          [](AccountRepository &r) -> QCoro::Task<> {
              AutoReplySettings s;
              s.enabled = true;
-             s.message = QStringLiteral("Away");
+             s.message = kit::OutsideText(QStringLiteral("Away"));
              s.end = QDateTime(QDate(2030, 1, 2), QTime(3, 4), Qt::UTC);
              co_await r.updateAutoReply(QStringLiteral("acc-1"), s);
          },

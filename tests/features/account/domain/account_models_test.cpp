@@ -284,7 +284,7 @@ private Q_SLOTS:
         QCOMPARE(AutoReplySettings{}.toJson().toJson(), QByteArray(R"({"enabled":false})"));
         AutoReplySettings s;
         s.enabled = true;
-        s.message = QStringLiteral("Away");
+        s.message = kit::OutsideText(QStringLiteral("Away"));
         s.start = QDateTime(QDate(2025, 3, 1), QTime(12, 0), Qt::OffsetFromUTC, 3600);
         s.end = QDateTime(QDate(2025, 3, 2), QTime(8, 30, 0, 250), Qt::UTC);
         QCOMPARE(
@@ -322,7 +322,7 @@ private Q_SLOTS:
             obj(R"({"status":"FAILED","importedCount":12.9,"dailyBudgetBytes":1e9,"lastError":"quota"})"));
         QCOMPARE(h.importedCount, 12);
         QCOMPARE(h.dailyBudgetBytes, 1000000000);
-        QCOMPARE(h.lastError, std::optional<QString>(QStringLiteral("quota")));
+        QCOMPARE(kit::rawForWire(h.lastError), std::optional<QString>(QStringLiteral("quota")));
         QVERIFY_THROWS_EXCEPTION(JsonTypeError, HistoryImport::fromJson(obj(R"({"importedBytes":"5"})")));
 
         const ServerDriftVerdict v = ServerDriftVerdict::fromJson(

@@ -79,7 +79,7 @@ void pickTime(const QString &button, const QTime &time)
 CalendarOccurrence findOccurrence(const CalendarLoaded &loaded, const QString &title, const QDate &day)
 {
     for (const CalendarOccurrence &o : loaded.forDay(day)) {
-        if (o.title == title)
+        if (o.title.rawForWire() == title)
             return o;
     }
     return {};

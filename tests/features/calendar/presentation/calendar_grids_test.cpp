@@ -34,7 +34,7 @@ CalendarOccurrence timed(const QString &id, const QDate &day, QTime start, QTime
 {
     CalendarOccurrence o;
     o.eventId = id;
-    o.title = id;
+    o.title = kit::OutsideText(id);
     o.startAt = QDateTime(day, start);
     o.endAt = QDateTime(day, end);
     return o;
@@ -518,8 +518,8 @@ private Q_SLOTS:
         CalendarListModel model;
         QList<CalendarRef> calendars;
         for (int i = 0; i < 10000; ++i)
-            calendars.append(
-                {.id = QStringLiteral("c%1").arg(i), .name = QStringLiteral("Calendar %1").arg(i)});
+            calendars.append({.id = QStringLiteral("c%1").arg(i),
+                              .name = kit::OutsideText(QStringLiteral("Calendar %1").arg(i))});
         // In a scroll area, as the side pane holds it.
         QScrollArea top;
         top.setWidgetResizable(true);
@@ -543,7 +543,7 @@ private Q_SLOTS:
         QCOMPARE(asked.size(), 1);
         QCOMPARE(asked.first().first().toString(), QStringLiteral("c0"));
         // A name's bidi controls are not shown.
-        calendars[0].name = QStringLiteral("gnp\u202E.exe");
+        calendars[0].name = kit::OutsideText(QStringLiteral("gnp\u202E.exe"));
         model.setCalendars(calendars, {});
         QCOMPARE(model.index(0).data().toString(), QStringLiteral("gnp.exe"));
     }

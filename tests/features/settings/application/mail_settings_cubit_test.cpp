@@ -36,7 +36,7 @@ AutoReplySettings reply(bool enabled, std::optional<QString> message,
                         std::optional<QDateTime> start = std::nullopt,
                         std::optional<QDateTime> end = std::nullopt)
 {
-    return AutoReplySettings{enabled, std::move(message), std::move(start), std::move(end)};
+    return AutoReplySettings{enabled, kit::outsideText(message), std::move(start), std::move(end)};
 }
 
 } // namespace

@@ -250,7 +250,8 @@ private Q_SLOTS:
 
     void autoReplyRefusedSaveIsANotice()
     {
-        AutoReplySection *section = openAutoReply(AutoReplySettings{true, QStringLiteral("   "), {}, {}});
+        AutoReplySection *section = openAutoReply(
+            AutoReplySettings{true, kit::OutsideText(QStringLiteral("   ")), {}, {}});
         suite_->clearRequests();
         press(QStringLiteral("autoReplySaveButton"));
         QTRY_VERIFY(!window_->notices().isEmpty());
@@ -266,7 +267,8 @@ private Q_SLOTS:
 
     void autoReplyKeepsEditsUntilANewReply()
     {
-        AutoReplySection *section = openAutoReply(AutoReplySettings{false, QStringLiteral("Stored"), {}, {}});
+        AutoReplySection *section = openAutoReply(
+            AutoReplySettings{false, kit::OutsideText(QStringLiteral("Stored")), {}, {}});
         press(QStringLiteral("autoReplyToggle"));
         QTRY_VERIFY(section->enabledCopy());
         const MailSettingsLoaded state = loaded();
@@ -278,7 +280,8 @@ private Q_SLOTS:
             QVERIFY2(!window_->find(QString::fromLatin1(key))->isEnabled(), key);
         // A new reply (another revision) resets it, the server's values winning.
         section->setLoaded(state.copyWith(
-            {.autoReply = AutoReplySettings{false, QStringLiteral("From server"), {}, {}}, .saving = false}));
+            {.autoReply = AutoReplySettings{false, kit::OutsideText(QStringLiteral("From server")), {}, {}},
+             .saving = false}));
         QVERIFY(!section->enabledCopy());
         QCOMPARE(window_->find<QPlainTextEdit>(QStringLiteral("autoReplyMessageField"))->toPlainText(),
                  QStringLiteral("From server"));
@@ -287,7 +290,8 @@ private Q_SLOTS:
     void autoReplyEarlyStartOpensOnFirstDay()
     {
         const QDateTime stored(QDate(2025, 1, 1), QTime(8, 0));
-        AutoReplySection *section = openAutoReply(AutoReplySettings{true, QStringLiteral("x"), stored, {}});
+        AutoReplySection *section = openAutoReply(
+            AutoReplySettings{true, kit::OutsideText(QStringLiteral("x")), stored, {}});
         QCOMPARE(window_->find<QPushButton>(QStringLiteral("autoReplyStartButton"))->text(),
                  QStringLiteral("01/01/2025 08:00"));
         press(QStringLiteral("autoReplyStartButton"));
@@ -306,7 +310,7 @@ private Q_SLOTS:
     void autoReplyFitsAndShoots()
     {
         openAutoReply(AutoReplySettings{true,
-                                        QStringLiteral("Back on Monday."),
+                                        kit::OutsideText(QStringLiteral("Back on Monday.")),
                                         QDateTime(QDate(2026, 3, 6), QTime(9, 0)),
                                         {}});
         checkNoCutText(QStringLiteral("auto-reply"));

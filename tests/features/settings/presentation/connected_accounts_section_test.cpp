@@ -146,7 +146,7 @@ private Q_SLOTS:
         QFETCH(QStringList, absent);
         QFETCH(bool, drift);
         openPanel();
-        QVERIFY(window_->shows(QStringLiteral("settingsAccountTile-") + id));
+        QVERIFY(window_->showsAccountTile(id));
         for (const QString &key : shown)
             QVERIFY2(window_->shows(key), qPrintable(key));
         for (const QString &key : absent)
@@ -254,7 +254,7 @@ private Q_SLOTS:
         QVERIFY(window_->textsOf(QStringLiteral("settingsAccountsFailedRow"))
                     .contains(QStringLiteral("Accounts unavailable")));
         QVERIFY(window_->click(QStringLiteral("settingsAccountsRetryButton")));
-        QTRY_VERIFY(window_->shows(QStringLiteral("settingsAccountTile-acc-1")));
+        QTRY_VERIFY(window_->showsAccountTile(QStringLiteral("acc-1")));
     }
 
     // Every drift check failing leaves no banner and says nothing.
@@ -518,7 +518,7 @@ private Q_SLOTS:
         QVERIFY(window_->click(QStringLiteral("accountRemoveConfirm")));
         QTRY_VERIFY(window_->noticed(QStringLiteral("Account team@gmail.test disconnected.")));
         QCOMPARE(requestsTo(QStringLiteral("DELETE"), QStringLiteral("/api/v1/accounts/acc-4")).size(), 1);
-        QTRY_VERIFY(!window_->shows(QStringLiteral("settingsAccountTile-acc-4")));
+        QTRY_VERIFY(!window_->showsAccountTile(QStringLiteral("acc-4")));
         QTRY_VERIFY(!window_->shows(QStringLiteral("settingsHistoryImport-acc-4")));
     }
 

@@ -65,6 +65,21 @@ public:
         return window_->findChild<W *>(key);
     }
 
+    // The tile of an account (a fixed name, the id as a property).
+    QWidget *accountTile(const QString &id) const
+    {
+        for (QWidget *tile : window_->findChildren<QWidget *>(QStringLiteral("settingsAccountTile")))
+            if (tile->property("accountId").toString() == id)
+                return tile;
+        return nullptr;
+    }
+    bool showsAccountTile(const QString &id) const
+    {
+        QCoreApplication::processEvents();
+        QWidget *w = accountTile(id);
+        return w && w->isVisibleTo(window_.get());
+    }
+
     // Whether the control is there and visible on screen (children added to a shown
     // parent are shown by a queued call: let it run first).
     bool shows(const QString &key) const

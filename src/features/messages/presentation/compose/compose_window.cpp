@@ -589,8 +589,8 @@ void ComposeWindow::rebuildFromRow()
     const AppL10n t = texts();
     from_->clear();
     for (const MailAccount &a : std::as_const(accounts_)) {
-        const QString label = a.delegatedParentId ? t.composeSharedMailbox(a.emailAddress) : a.emailAddress;
-        from_->addItem(kit::withoutBidiControls(label), a.id);
+        const QString address = kit::OutsideText(a.emailAddress).oneLine();
+        from_->addItem(a.delegatedParentId ? t.composeSharedMailbox(address) : address, a.id);
     }
     from_->setCurrentIndex(from_->findData(senderId_));
     fromRow_->setVisible(accounts_.size() > 1);

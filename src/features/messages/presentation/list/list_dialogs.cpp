@@ -9,6 +9,7 @@
 #include "kit/dialogs/edit_until_saved.h"
 #include "kit/dialogs/show_app_dialog.h"
 #include "kit/icons.h"
+#include "kit/safe_html/outside_text_field.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -150,7 +151,9 @@ QCoro::Task<std::optional<QStringList>> editCategories(QWidget *context, QString
         w->layout()->addWidget(appDialogTitle(l10n.categorize(), w));
         auto *label = new QLabel(l10n.categoriesDialogTitle(), w);
         label->setTextFormat(Qt::PlainText);
-        auto *field = new QLineEdit(categories.join(QStringLiteral(", ")), w);
+        // The server's categories as one shown line; left as shown, they go back as they came.
+        auto *field = new QLineEdit(w);
+        kit::showStoredText(field, kit::OutsideText(categories.join(QStringLiteral(", "))));
         field->setObjectName(QStringLiteral("categoriesField"));
         field->setPlaceholderText(l10n.categoriesFieldHint());
         auto *helper = new QLabel(l10n.categoriesFieldHelper(), w);
@@ -172,9 +175,9 @@ QCoro::Task<std::optional<QStringList>> editCategories(QWidget *context, QString
         disableWhileSaving(route, save);
         QObject::connect(cancel, &QPushButton::clicked, &route, [&route] { route.close(); });
         QPointer<QLabel> error(*failure);
-        QObject::connect(save, &QPushButton::clicked, &route, [&route, field, error] {
+        QObject::connect(save, &QPushButton::clicked, &route, [&route, field, error, categories] {
             setAppDialogError(error, QString());
-            route.close(parseCategories(field->text()));
+            route.close(kit::unchangedStoredText(field) ? categories : parseCategories(field->text()));
         });
         QObject::connect(field, &QLineEdit::returnPressed, save, &QPushButton::click);
         field->setFocus();

@@ -67,7 +67,9 @@ QWidget *categoryChips(const QStringList &categories, QWidget *parent)
     for (qsizetype i = 0; i < shown; ++i) {
         const QString &category = categories.at(i);
         auto *chip = new ElidedLabel(messagetile::category(category), wrap);
-        chip->setObjectName(QStringLiteral("readingCategoryChip_") + category);
+        // A fixed name: no server value is part of an object name; the property says which.
+        chip->setObjectName(QStringLiteral("readingCategoryChip"));
+        chip->setProperty("category", category);
         chip->setProperty("role", QStringLiteral("categoryChip"));
         row->addWidget(chip);
     }
