@@ -86,8 +86,6 @@ struct Screen {
     // The part of the window the screen is, walked once the tag shows in it.
     QString root;
     QString tag;
-    // Set for a view another change makes safe: why this branch still shows it raw.
-    const char *knownFault = nullptr;
 };
 
 QWidget *shown(const QString &objectName)
@@ -537,8 +535,7 @@ const QList<Screen> &screens()
                     && J::pickFromButtonMenu(QStringLiteral("accountSwitcher"),
                                              QStringLiteral("accountEntry-acc-2"));
          },
-         QStringLiteral("accountSwitcher"), QStringLiteral("As1"),
-         "the switcher's own address is drawn clean by the change to the account switcher"},
+         QStringLiteral("accountSwitcher"), QStringLiteral("As1")},
         {"compose From field", nullptr,
          [] {
              return fromRail(QStringLiteral("railMail")) && J::click(QStringLiteral("ribbonComposeButton"));
@@ -626,8 +623,6 @@ private Q_SLOTS:
         const QStringList findings = outside_text::walk(root);
         for (const QString &finding : findings)
             qWarning("%s", qPrintable(finding));
-        if (screen.knownFault)
-            QEXPECT_FAIL("", screen.knownFault, Continue);
         QVERIFY2(findings.isEmpty(), qPrintable(QStringLiteral("%1 findings, above").arg(findings.size())));
         QVERIFY2(stalled < kLongestStallMs,
                  qPrintable(QStringLiteral("the window stopped answering for %1 ms").arg(stalled)));
