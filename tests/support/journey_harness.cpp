@@ -703,6 +703,17 @@ QWidget *JourneyHarness::findByText(const QString &text)
     return nullptr;
 }
 
+QWidget *JourneyHarness::findKeyed(const QString &objectName, const char *property, const QString &value)
+{
+    for (QWidget *top : visibleWindows()) {
+        for (QWidget *w : top->findChildren<QWidget *>(objectName)) {
+            if (shownInWindow(w) && w->property(property).toString() == value)
+                return w;
+        }
+    }
+    return nullptr;
+}
+
 bool JourneyHarness::click(QWidget *widget, Qt::KeyboardModifiers modifiers, QPoint at, Qt::MouseButton button)
 {
     if (!shownInWindow(widget)) {

@@ -86,6 +86,9 @@ public:
                                 const QMetaObject *type = &QWidget::staticMetaObject);
     // The visible label, button, line edit or menu entry showing `text` (mnemonic '&' ignored).
     static QWidget *findByText(const QString &text);
+    // The visible widget with that fixed object name whose `property` holds `value`: widgets
+    // made for data (a category's chip) keep the data in a property, never in their name.
+    static QWidget *findKeyed(const QString &objectName, const char *property, const QString &value);
 
     // A left click (or `button`) at the widget's centre, or at `at` in its coordinates: move,
     // press, let queued calls and deferred deletes run as the event loop would, release.

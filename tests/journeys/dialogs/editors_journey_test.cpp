@@ -726,8 +726,10 @@ private Q_SLOTS:
         QVERIFY(J::click(e.saveButton));
         QVERIFY(J::waitFor([&e] { return !J::find(e.dialog); }));
         QVERIFY(J::waitFor([] {
-            QWidget *logement = J::find(QStringLiteral("readingCategoryChip_Logement"));
-            QWidget *factures = J::find(QStringLiteral("readingCategoryChip_Factures"));
+            QWidget *logement = J::findKeyed(QStringLiteral("readingCategoryChip"), "category",
+                                             QStringLiteral("Logement"));
+            QWidget *factures = J::findKeyed(QStringLiteral("readingCategoryChip"), "category",
+                                             QStringLiteral("Factures"));
             return logement && logement->isVisible() && factures && factures->isVisible();
         }));
     }

@@ -424,23 +424,28 @@ private Q_SLOTS:
         QVERIFY(JourneyHarness::waitFor([&] { return rows() && tileIds(rows()).contains(id); }));
         QVERIFY(clickRow(rows(), id));
         for (const QString &category : m.categories) {
-            const QString key = QStringLiteral("readingCategoryChip_") + category;
-            QVERIFY2(JourneyHarness::waitFor([&key] {
-                         auto *chip = JourneyHarness::find<QLabel>(key);
-                         return chip && !chip->size().isEmpty();
+            const auto chipOf = [&category] {
+                return qobject_cast<QLabel *>(
+                    JourneyHarness::findKeyed(QStringLiteral("readingCategoryChip"), "category", category));
+            };
+            // The pane lays its header out again as the message is marked read: wait for the
+            // chip as it stays, wholly on screen.
+            QVERIFY2(JourneyHarness::waitFor([&chipOf] {
+                         QLabel *chip = chipOf();
+                         return chip && !chip->size().isEmpty()
+                                && chip->visibleRegion().boundingRect() == chip->rect();
                      }),
-                     qPrintable(key));
-            auto *chip = JourneyHarness::find<QLabel>(key);
+                     qPrintable(category));
+            QLabel *chip = chipOf();
             QCOMPARE(chip->text(), category);
             // The word as drawn, in the chip's own font, inside the room the chip keeps for its
-            // text (its padding left out), and the chip wholly on screen.
+            // text (its padding left out).
             const int drawn = QFontMetrics(chip->font()).horizontalAdvance(category);
             QVERIFY2(drawn <= chip->contentsRect().width(),
                      qPrintable(QStringLiteral("%1: %2 px in %3")
                                     .arg(category)
                                     .arg(drawn)
                                     .arg(chip->contentsRect().width())));
-            QCOMPARE(chip->visibleRegion().boundingRect(), chip->rect());
             // Read from the pixels: every letter of the word is drawn, the last one included.
             const int ink = inkSpan(chip->grab(chip->contentsRect()).toImage()).width();
             const int whole = wholeInkWidth(category, chip->font());

@@ -406,7 +406,8 @@ void ComposeWindowTest::autosaveTick()
         QTest::qWaitFor([&] { return count(QStringLiteral("PUT"), kDrafts + QStringLiteral("/.*")) == 1; }));
     QTest::qWait(50);
     QCOMPARE(count(QStringLiteral("PUT"), kDrafts + QStringLiteral("/.*")), 1);
-    QCOMPARE(savedAt->text(), compose::savedAtText(L10n().current(), clock_->now()));
+    // The server logs the PUT as it takes it; the label follows once its answer is read.
+    QTRY_COMPARE(savedAt->text(), compose::savedAtText(L10n().current(), clock_->now()));
 }
 
 void ComposeWindowTest::closeQuestion_data()
