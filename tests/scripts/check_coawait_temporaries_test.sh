@@ -2,12 +2,8 @@
 # check_coawait_temporaries_test.sh <check-coawait-temporaries.sh>: runs the check on small trees,
 # each one coroutine with one co_await, and compares its verdict with the expected one.
 set -uo pipefail
-check=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failed=0
 # shellcheck source=verdict.sh
-source "$(dirname "$0")/verdict.sh"
+source "$(dirname "$0")/verdict.sh" "$1"
 
 # case <name> <expected: pass|fail> <the coroutine's body> [file under the tree]
 case_() {

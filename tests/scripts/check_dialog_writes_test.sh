@@ -3,12 +3,8 @@
 # store that writes to the server, a dialog and either the code opening it or a page of its own,
 # and compares its verdict with the expected one: a row for each rule the check enforces.
 set -uo pipefail
-check=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failed=0
 # shellcheck source=verdict.sh
-source "$(dirname "$0")/verdict.sh"
+source "$(dirname "$0")/verdict.sh" "$1"
 
 # The store every tree shares: server writes, one under a name widgets have too; a holder writing
 # through the store; and the API client, whose reads go through the same sending function.

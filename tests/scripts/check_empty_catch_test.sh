@@ -2,12 +2,8 @@
 # check_empty_catch_test.sh <check-empty-catch.sh>: runs the check on small trees, each one source
 # file holding one catch, and compares its verdict with the expected one.
 set -uo pipefail
-check=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failed=0
 # shellcheck source=verdict.sh
-source "$(dirname "$0")/verdict.sh"
+source "$(dirname "$0")/verdict.sh" "$1"
 
 # case <name> <expected: pass|fail> <the code after "try { work(); }"> [file under the tree]
 case_() {

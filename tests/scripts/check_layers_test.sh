@@ -4,12 +4,8 @@
 # <...> is included so; a quoted one is looked for beside its file first, then in src/, as the
 # build's include path does.
 set -uo pipefail
-check=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failed=0
 # shellcheck source=verdict.sh
-source "$(dirname "$0")/verdict.sh"
+source "$(dirname "$0")/verdict.sh" "$1"
 
 # case <name> <expected: pass|fail> <file=target>...
 case_() {

@@ -4,12 +4,8 @@
 # verdict with the expected one. Each rule of the check has a row that changes verdict when the
 # rule is switched off.
 set -uo pipefail
-check=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failed=0
 # shellcheck source=verdict.sh
-source "$(dirname "$0")/verdict.sh"
+source "$(dirname "$0")/verdict.sh" "$1"
 
 # case <name> <expected: pass|fail> <path under the tree> <the file's body> [allow-list]
 case_() {

@@ -3,11 +3,8 @@
 # run issued and the files around it, and compares its verdict with the expected one.
 set -uo pipefail
 secrets=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failed=0
 # shellcheck source=verdict.sh
-source "$(dirname "$0")/verdict.sh"
+source "$(dirname "$0")/verdict.sh" "$1"
 check=$work/run-check
 # The check's own arguments: the tokens, the run's start and the folders searched.
 printf '#!/usr/bin/env bash\ncd "$1" && exec bash %q "$(cat tokens-at)" started logs tmp\n' "$secrets" >"$check"

@@ -3,12 +3,8 @@
 # each a view setting one style sheet (and, for some, a helper in another file), and compares its
 # verdict with the expected one.
 set -uo pipefail
-check=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failed=0
 # shellcheck source=verdict.sh
-source "$(dirname "$0")/verdict.sh"
+source "$(dirname "$0")/verdict.sh" "$1"
 
 # case <name> <expected: pass|fail> <the view function's body> [another file's code]
 case_() {

@@ -1,5 +1,11 @@
-# Sourced by the check tests: `expect_verdict <name> <expected: pass|fail> <tree>` runs $check on
-# the tree, compares its verdict with the expected one and sets failed=1 on a difference.
+# Sourced by the check tests as `source verdict.sh <the check>`: sets $check, a scratch folder
+# $work removed at exit, and failed=0. `expect_verdict <name> <expected: pass|fail> <tree>` runs
+# $check on the tree, compares its verdict with the expected one and sets failed=1 on a difference.
+check=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+
 expect_verdict() {
   local name=$1 expected=$2 tree=$3
   local out verdict
