@@ -158,7 +158,7 @@ Database::Guard::~Guard()
         try {
             fn();
         } catch (const std::exception &e) {
-            qWarning("localsuite: after commit: %s", e.what());
+            qWarning("localsuite: apres validation : %s", e.what());
         }
     }
 }

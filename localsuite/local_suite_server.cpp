@@ -137,7 +137,7 @@ public:
             db.loadCopy(path);
             return true;
         } catch (const std::exception &e) {
-            qWarning("localsuite: seed copy not loaded: %s", e.what());
+            qWarning("localsuite: copie de depart non chargee : %s", e.what());
             db.clearAll();
             return false;
         }
@@ -152,7 +152,7 @@ public:
         try {
             db.saveCopy(path);
         } catch (const std::exception &e) {
-            qWarning("localsuite: seed copy not kept: %s", e.what());
+            qWarning("localsuite: copie de depart non conservee : %s", e.what());
             return;
         }
         Copy &copy = copies_[seed];

@@ -312,9 +312,10 @@ QCoro::Task<> Router::run(Navigation navigation, quint64 generation)
         }
         if (failed) {
             // The location itself stays out of the log: it may carry addresses or ids.
-            qCWarning(lcRouter) << (redirects > kRedirectLimit ? "redirect loop" : "redirect failed")
-                                << "at route"
-                                << (match.isUnknown() ? QStringLiteral("(none)") : match.pattern);
+            qCWarning(lcRouter) << (redirects > kRedirectLimit ? "Boucle de redirection"
+                                                               : "Redirection en echec")
+                                << "sur la route"
+                                << (match.isUnknown() ? QStringLiteral("(aucune)") : match.pattern);
             match.pattern.clear();
             match.name.clear();
             match.pathParams.clear();

@@ -24,7 +24,7 @@ QCoro::Task<std::optional<QString>> PlatformSecureStore::read(QString key)
     case KeychainAccess::Status::NotFound:
         co_return std::nullopt;
     case KeychainAccess::Status::TimedOut:
-        qInfo().noquote() << QStringLiteral(">>>>> [SECSTORE] read NOT ANSWERED key=%1 error=%2")
+        qInfo().noquote() << QStringLiteral(">>>>> [SECSTORE] lecture SANS REPONSE key=%1 error=%2")
                                  .arg(key, result.error);
         throw SecureStoreUnavailable(
             QStringLiteral("read of %1 not answered: %2").arg(key, result.error).toStdString());

@@ -302,7 +302,7 @@ QCoro::Task<> AppDialogRoute::submit(QVariant value)
     try {
         accepted = co_await check(value);
     } catch (...) {
-        qCWarning(lcDialogRoute) << "a dialog's submit check failed";
+        qCWarning(lcDialogRoute) << "Verification avant validation d un dialogue en echec";
     }
     if (!self)
         co_return;

@@ -72,7 +72,8 @@ QCoro::Task<> runDetached(QCoro::Task<> task)
     try {
         co_await std::move(task);
     } catch (...) {
-        qCDebug(lcCompose) << "background compose work failed:" << AppError::fromCurrent().logSummary();
+        qCDebug(lcCompose) << "Travail de redaction en arriere-plan en echec :"
+                           << AppError::fromCurrent().logSummary();
     }
 }
 
@@ -81,7 +82,8 @@ QCoro::Task<> trashQuietly(std::shared_ptr<MessageRepository> repository, QStrin
     try {
         co_await repository->trash(accountId, draftId);
     } catch (...) {
-        qCDebug(lcCompose) << "old draft not trashed:" << AppError::fromCurrent().logSummary();
+        qCDebug(lcCompose) << "Ancien brouillon non mis a la corbeille :"
+                           << AppError::fromCurrent().logSummary();
     }
 }
 
@@ -240,7 +242,8 @@ QCoro::Task<> ComposeCubit::dispatch(ComposeFields fields, QStringList to, QStri
             // closed meanwhile.
             co_await outbox->enqueue(outboxEntryOf(account, key, message, clock_->now()));
         } catch (...) {
-            qCWarning(lcCompose) << "message not queued:" << AppError::fromCurrent().logSummary();
+            qCWarning(lcCompose) << "Message non mis en file d envoi :"
+                                 << AppError::fromCurrent().logSummary();
             queued = false;
         }
         if (!self)
@@ -440,7 +443,8 @@ QCoro::Task<> ComposeCubit::loadExistingAttachments()
         if (self)
             attachments_ = std::move(listed);
     } catch (...) {
-        qCDebug(lcCompose) << "draft attachments not listed:" << AppError::fromCurrent().logSummary();
+        qCDebug(lcCompose) << "Pieces jointes du brouillon non listees :"
+                           << AppError::fromCurrent().logSummary();
     }
 }
 

@@ -51,7 +51,7 @@ QCoro::Task<> openComposeSurface(ComposeRequest request, ComposeDialogHost host)
         co_return;
     }
     if (!host.showDialog) {
-        qCWarning(lcSurface) << "no compose tab and no compose dialog to open";
+        qCWarning(lcSurface) << "Ni onglet ni fenetre de redaction a ouvrir";
         co_return;
     }
     const auto showNotice = host.showNotice;

@@ -91,7 +91,7 @@ QCoro::Task<> ReadMessageCubit::loadAttachments(int generation)
     try {
         attachments = co_await repository->listAttachments(accountId_, messageId_);
     } catch (...) {
-        qCDebug(lcReading) << "attachments not listed:" << AppError::fromCurrent().logSummary();
+        qCDebug(lcReading) << "Pieces jointes non listees :" << AppError::fromCurrent().logSummary();
         co_return;
     }
     if (!self || !isCurrent(generation) || attachments.isEmpty())
@@ -109,7 +109,7 @@ QCoro::Task<> ReadMessageCubit::markRead(int generation)
     try {
         answer = co_await repository->updateFlags(accountId_, id, true, std::nullopt);
     } catch (...) {
-        qCDebug(lcReading) << "not marked read:" << AppError::fromCurrent().logSummary();
+        qCDebug(lcReading) << "Non marque comme lu :" << AppError::fromCurrent().logSummary();
         co_return;
     }
     if (!self)

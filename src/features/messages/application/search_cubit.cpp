@@ -63,7 +63,7 @@ QCoro::Task<> SearchCubit::loadMore()
     try {
         page = co_await repository->search(accountId_, query, folderId_, pageSize, offset);
     } catch (...) {
-        qCDebug(lcSearch) << "next page not loaded:" << AppError::fromCurrent().logSummary();
+        qCDebug(lcSearch) << "Page suivante non chargee :" << AppError::fromCurrent().logSummary();
     }
     if (!self || generation != generation_)
         co_return;
@@ -212,7 +212,7 @@ QCoro::Task<> SearchCubit::removeVia(QString id, RowRequest request)
     try {
         co_await request(*repository, accountId_, id);
     } catch (...) {
-        qCDebug(lcSearch) << "row not removed:" << AppError::fromCurrent().logSummary();
+        qCDebug(lcSearch) << "Ligne non retiree :" << AppError::fromCurrent().logSummary();
         co_return;
     }
     if (!self)

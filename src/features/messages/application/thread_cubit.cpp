@@ -24,7 +24,7 @@ QCoro::Task<> ThreadCubit::load()
     try {
         messages = co_await repository->listThreadMessages(accountId_, threadId_);
     } catch (...) {
-        qCDebug(lcThread) << "conversation not loaded:" << AppError::fromCurrent().logSummary();
+        qCDebug(lcThread) << "Conversation non chargee :" << AppError::fromCurrent().logSummary();
     }
     if (!self)
         co_return;
@@ -53,7 +53,7 @@ QCoro::Task<int> ThreadCubit::trashAll()
     try {
         trashed = co_await repository->bulkTrash(accountId_, ids);
     } catch (...) {
-        qCDebug(lcThread) << "conversation not trashed:" << AppError::fromCurrent().logSummary();
+        qCDebug(lcThread) << "Conversation non mise a la corbeille :" << AppError::fromCurrent().logSummary();
         co_return 0;
     }
     if (self) {

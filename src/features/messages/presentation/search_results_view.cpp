@@ -423,7 +423,7 @@ QCoro::Task<> SearchResultsView::composeFrom(ComposeAction action, MessageSummar
     try {
         full = co_await repository->getMessage(accountId, message.id);
     } catch (...) {
-        qCDebug(lcSearchResults) << "message not fetched for composing:"
+        qCDebug(lcSearchResults) << "Message non recupere pour la redaction :"
                                  << AppError::fromCurrent().logSummary();
         co_return;
     }

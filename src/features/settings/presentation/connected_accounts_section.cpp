@@ -253,7 +253,7 @@ QCoro::Task<> ConnectedAccountsSection::loadList()
     try {
         accounts = co_await repo->loadAccounts();
     } catch (...) {
-        qCInfo(lcAccountsPanel) << "account list unavailable";
+        qCInfo(lcAccountsPanel) << "Liste des comptes indisponible";
     }
     if (!self || generation != generation_)
         co_return;

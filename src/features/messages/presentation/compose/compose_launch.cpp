@@ -79,7 +79,7 @@ QCoro::Task<> launchResponse(QWidget *view, QString accountId, QString messageId
     try {
         message = co_await repository->getMessage(accountId, messageId);
     } catch (...) {
-        qCWarning(lcComposeLaunch) << "message not loaded for a response:"
+        qCWarning(lcComposeLaunch) << "Message non charge pour une reponse :"
                                    << AppError::fromCurrent().logSummary();
     }
     if (!message) {

@@ -564,7 +564,7 @@ QCoro::Task<> ComposeWindow::loadAccounts()
         rebuildFromRow();
         refresh();
     } catch (...) {
-        qCDebug(lcComposeWindow) << "accounts not loaded:" << AppError::fromCurrent().logSummary();
+        qCDebug(lcComposeWindow) << "Comptes non charges :" << AppError::fromCurrent().logSummary();
     }
 }
 
@@ -607,7 +607,7 @@ QCoro::Task<std::optional<compose::PreparedSignature>> ComposeWindow::loadSignat
             co_return std::nullopt;
         co_return compose::prepareSignature(*html);
     } catch (...) {
-        qCDebug(lcComposeWindow) << "signature not loaded:" << AppError::fromCurrent().logSummary();
+        qCDebug(lcComposeWindow) << "Signature non chargee :" << AppError::fromCurrent().logSummary();
         co_return std::nullopt;
     }
 }
@@ -914,7 +914,7 @@ QCoro::Task<> ComposeWindow::attachFiles(QStringList paths)
         } catch (...) {
             const AppError error = AppError::fromCurrent();
             qCWarning(lcComposeWindow)
-                << "attachment not uploaded:" << error.logSummary() << kit::currentExceptionText();
+                << "Piece jointe non televersee :" << error.logSummary() << kit::currentExceptionText();
             if (!self || finished_)
                 co_return;
             notify(error.kind() == AppErrorKind::payloadTooLarge ? t.composeAttachmentTooLargeGeneric(name)

@@ -127,7 +127,7 @@ QCoro::Task<> MailTemplatePicker::reload()
         templates = co_await repository->list();
     } catch (...) {
         failure = AppError::fromCurrent();
-        qCDebug(lcTemplates) << "templates not listed:" << failure->logSummary();
+        qCDebug(lcTemplates) << "Modeles non listes :" << failure->logSummary();
     }
     if (!self || generation != generation_)
         co_return;

@@ -382,7 +382,7 @@ QCoro::Task<> AttachmentsStrip::downloadAll()
                 co_await saveAttachment(repository, accountId, messageId, *folder, attachment);
                 ++saved;
             } catch (...) {
-                qCInfo(lcAttachments) << "one attachment could not be saved";
+                qCInfo(lcAttachments) << "Une piece jointe n a pas pu etre enregistree";
             }
         }
         const int total = int(attachments.size());
