@@ -96,6 +96,8 @@ inline bool categorizeFromRow(const QString &id)
 // The contact's row in the contacts list, selected, then the ribbon's Edit.
 inline bool editContact(const QString &address)
 {
+    if (J::find(QStringLiteral("contactEditorDialog")))
+        return true; // a slow machine showed it after an earlier try's wait
     auto *list = J::find<ContactsListView>(QStringLiteral("contactsList"));
     if (!list)
         return false;
@@ -107,8 +109,14 @@ inline bool editContact(const QString &address)
     if (row < 0)
         return false;
     list->scrollTo(list->contactsModel()->index(row));
-    return J::click(list->viewport(), {}, list->rowRect(row).center() - QPoint(100, 0))
-           && J::click(QStringLiteral("ribbonEditContact"));
+    // The ribbon's Edit turns on once the selection has reached it; a click before that is
+    // lost, so the caller's wait tries again until the editor shows.
+    return J::click(list->viewport(), {}, list->rowRect(row).center() - QPoint(100, 0)) && J::waitFor([] {
+               QWidget *edit = J::find(QStringLiteral("ribbonEditContact"));
+               return edit && edit->isEnabled();
+           })
+           && J::click(QStringLiteral("ribbonEditContact"))
+           && J::waitFor([] { return J::find(QStringLiteral("contactEditorDialog")) != nullptr; }, 3000);
 }
 
 // The chip of a one-off timed event in the month shown.
