@@ -37,10 +37,7 @@ std::optional<QString> ShellFolderList::addressOfAccount(const QString &accountI
     const FolderListLoaded *loaded = cubit_ ? cubit_->loaded() : nullptr;
     if (!loaded)
         return std::nullopt;
-    for (const MailAccount &account : loaded->accounts)
-        if (account.id == accountId)
-            return account.emailAddress;
-    return std::nullopt;
+    return addressToMatch(loaded->accounts, accountId);
 }
 
 std::optional<ResolvedFolder> ShellFolderList::resolve(const QString &token) const

@@ -496,9 +496,9 @@ void MailTitleBar::followFolders()
     updateScopeButton();
 }
 
-QString MailTitleBar::accountInitials(const std::optional<QString> &emailAddress)
+QString MailTitleBar::accountInitials(const std::optional<kit::OutsideText> &emailAddress)
 {
-    QString local = emailAddress ? emailAddress->section(QLatin1Char('@'), 0, 0) : QString();
+    QString local = emailAddress ? emailAddress->oneLine().section(QLatin1Char('@'), 0, 0) : QString();
     local = local.trimmed();
     if (local.isEmpty())
         return QStringLiteral("?");

@@ -85,7 +85,7 @@ public:
     QCoro::Task<QList<ContactSuggestion>> loadContactSuggestions();
     // At most five unread INBOX messages; none on any failure.
     QCoro::Task<QList<MessageSummary>> unreadForNotifications();
-    static QString accountInitials(const std::optional<QString> &emailAddress);
+    static QString accountInitials(const std::optional<kit::OutsideText> &emailAddress);
 
     // The account menu's rows, by value; the caller owns the menu.
     class QMenu *buildAccountMenu(QWidget *parent);

@@ -92,7 +92,7 @@ void TitleBarTest::initials()
 {
     QFETCH(std::optional<QString>, address);
     QFETCH(QString, initials);
-    QCOMPARE(MailTitleBar::accountInitials(address), initials);
+    QCOMPARE(MailTitleBar::accountInitials(kit::outsideText(address)), initials);
 }
 
 void TitleBarTest::submitKeepsScopeAndRecords()

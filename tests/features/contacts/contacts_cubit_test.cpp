@@ -88,7 +88,8 @@ private Q_SLOTS:
         db.exec(QStringLiteral("UPDATE accounts SET is_default = 1 WHERE id = 'acc-2'"));
         QCoro::waitFor(cubit_->load());
         QCOMPARE(cubit_->accountId(), std::optional(QStringLiteral("acc-2")));
-        QCOMPARE(cubit_->accountEmail(), std::optional(QStringLiteral("demo.user@gmail.test")));
+        QCOMPARE(cubit_->accountEmail(),
+                 std::optional(kit::OutsideText(QStringLiteral("demo.user@gmail.test"))));
         QCOMPARE(emailsOf(cubit_->state()), QStringList{QStringLiteral("g@x.test")});
     }
 

@@ -143,7 +143,7 @@ private Q_SLOTS:
         QCOMPARE(people.at(1).label(), QStringLiteral("Bob B"));
         QTRY_VERIFY(showsCard(QStringLiteral("ana@x.test")));
         QVERIFY(showsCard(QStringLiteral("bob@x.test")));
-        QTRY_VERIFY(bannerText().contains(*cubit_->accountEmail()));
+        QTRY_VERIFY(bannerText().contains(cubit_->accountEmail()->oneLine()));
     }
 
     // The server's own seed writes the same two people several ways (other capitals, a quoted

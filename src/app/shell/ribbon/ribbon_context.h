@@ -6,8 +6,10 @@
 #include "features/account/domain/folder.h"
 #include "features/messages/domain/message_summary.h"
 
+#include "kit/safe_html/outside_text.h"
 #include <QList>
 #include <QSet>
+
 #include <QString>
 #include <QStringList>
 
@@ -43,7 +45,7 @@ struct ListHolderView {
 
 struct RibbonContext {
     std::optional<QString> accountId;
-    std::optional<QString> ownAddress;
+    std::optional<kit::OutsideText> ownAddress;
     QList<Folder> folders;
     std::optional<QString> archiveFolderId;
     std::optional<QString> junkFolderId;

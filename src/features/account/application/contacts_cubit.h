@@ -5,6 +5,7 @@
 
 #include "features/account/application/contacts_state.h"
 #include "kit/cubit.h"
+#include "kit/safe_html/outside_text.h"
 
 #include <QCoroTask>
 
@@ -19,7 +20,7 @@ public:
     explicit ContactsCubit(std::shared_ptr<AccountRepository> accountRepository);
 
     const std::optional<QString> &accountId() const { return accountId_; }
-    const std::optional<QString> &accountEmail() const { return accountEmail_; }
+    const std::optional<kit::OutsideText> &accountEmail() const { return accountEmail_; }
     const std::optional<QString> &scope() const { return scope_; }
 
     QCoro::Task<> load();
@@ -43,7 +44,7 @@ private:
 
     std::shared_ptr<AccountRepository> accounts_;
     std::optional<QString> accountId_;
-    std::optional<QString> accountEmail_;
+    std::optional<kit::OutsideText> accountEmail_;
     std::optional<QString> scope_;
     // Only the newest load may emit: a scope change during a load must not leave the old
     // scope's cards under the new scope.

@@ -34,7 +34,7 @@ struct FolderListLoaded {
     std::optional<QString> accountId; // absent only when the user has no account
     qint64 quotaBytes = 0;            // 0: no quota
     qint64 usedBytes = 0;
-    std::optional<QString> emailAddress;
+    std::optional<kit::OutsideText> emailAddress;
     std::optional<TransportCapabilities> capabilities;
     // The accounts and folders come from the local cache: the service could not be reached.
     bool fromCache = false;

@@ -13,8 +13,8 @@ MailAccount MailAccount::fromJson(const QJsonObject &json)
     a.transportType = r.requiredText(QStringLiteral("transportType"));
     a.authType = r.optionalText(QStringLiteral("authType"));
     a.delegatedParentId = r.optionalText(QStringLiteral("delegatedParentId"));
-    a.emailAddress = r.requiredText(QStringLiteral("emailAddress"));
-    a.displayName = r.optionalText(QStringLiteral("displayName"));
+    a.emailAddress = kit::OutsideText(r.requiredText(QStringLiteral("emailAddress")));
+    a.displayName = kit::outsideText(r.optionalText(QStringLiteral("displayName")));
     a.isDefault = r.boolean(QStringLiteral("isDefault"));
     a.quotaBytes = r.strictInteger(QStringLiteral("quotaBytes"));
     a.usedBytes = r.strictInteger(QStringLiteral("usedBytes"));
@@ -48,4 +48,22 @@ MailAccount MailAccount::copyWith(QList<Folder> newFolders) const
     MailAccount copy = *this;
     copy.folders = std::move(newFolders);
     return copy;
+}
+
+bool MailAccount::hasAddress(const QString &address) const
+{
+    return isOwnAddress(emailAddress, address);
+}
+
+bool isOwnAddress(const std::optional<kit::OutsideText> &own, const QString &address)
+{
+    return own && own->rawForWire().trimmed().compare(address.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+std::optional<QString> addressToMatch(const QList<MailAccount> &accounts, const QString &accountId)
+{
+    for (const MailAccount &account : accounts)
+        if (account.id == accountId)
+            return account.emailAddress.rawForWire();
+    return std::nullopt;
 }

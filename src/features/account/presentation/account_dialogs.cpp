@@ -83,11 +83,11 @@ QCoro::Task<> showSharedMailboxesBlockDialog(QWidget *context, MailAccount accou
     const AppL10n texts = viewTexts(context);
     QStringList addresses;
     for (const MailAccount &a : sharedMailboxes)
-        addresses << a.emailAddress;
+        addresses << a.emailAddress.oneLine();
     kit::AppDialogBuilder buildDialog = [&](kit::AppDialogRoute &route) {
         DialogPage d(QStringLiteral("accountRemoveBlockedDialog"), texts.accountDisconnectBlockedTitle());
         d.content->addWidget(
-            textLabel(texts.accountDisconnectBlockedBody(account.emailAddress, int(addresses.size()),
+            textLabel(texts.accountDisconnectBlockedBody(account.emailAddress.oneLine(), int(addresses.size()),
                                                          addresses.join(QStringLiteral(", "))),
                       d.page, 13));
         QObject::connect(d.button(texts.actionUnderstood(), QStringLiteral("text")), &QPushButton::clicked,

@@ -91,9 +91,9 @@ void AccountSwitcher::setAccounts(QList<MailAccount> accounts, QString shownAcco
     QString shown;
     for (const MailAccount &a : std::as_const(accounts_))
         if (a.id == shownId_)
-            shown = a.emailAddress;
+            shown = a.emailAddress.oneLine();
     if (shown.isEmpty() && !accounts_.isEmpty())
-        shown = accounts_.first().emailAddress;
+        shown = accounts_.first().emailAddress.oneLine();
     shownLine_ = RowListModel::cleaned(shown);
     setToolTip(viewTexts(this).accountSwitchTooltip());
     rowsStale_ = true;
@@ -153,7 +153,7 @@ void AccountSwitcher::fillRows()
         row.key = entryKey(account.id);
         row.icon = shown ? QStringLiteral("radio_button_checked") : QStringLiteral("radio_button_unchecked");
         row.iconTone = shown ? RowTone::primary : RowTone::outline;
-        row.title = account.emailAddress;
+        row.title = account.emailAddress.oneLine();
         if (isExternal(account))
             row.subtitle = texts.accountExternal();
         row.activates = true;

@@ -650,7 +650,7 @@ void AddAccountDialog::finishWith(const std::optional<MailAccount> &account)
 {
     const AppL10n t = viewTexts(this);
     Notice notice;
-    notice.text = t.addAccountConnected(account ? account->emailAddress : QString());
+    notice.text = t.addAccountConnected(account ? account->emailAddress.oneLine() : QString());
     if (account && account->transportType.toUpper() != QLatin1String("INTERNAL")) {
         notice.actionLabel = t.addAccountFetchHistory();
         notice.durationMs = 8000;
@@ -744,7 +744,7 @@ QCoro::Task<> AddAccountDialog::loadSuggestions()
     QStringList addresses;
     try {
         for (const MailAccount &a : co_await repository->loadAccounts()) {
-            const QString address = a.emailAddress.trimmed();
+            const QString address = a.emailAddress.oneLine().trimmed();
             if (!address.isEmpty() && !addresses.contains(address))
                 addresses << address;
         }

@@ -735,8 +735,7 @@ void AddAccountScreen::render()
         ->setText(t.addAccountScreenPasswordNote());
 
     // Consent section.
-    const QString addedAddress = state.added ? kit::withoutBidiControls(state.added->emailAddress)
-                                             : QString();
+    const QString addedAddress = state.added ? state.added->emailAddress.oneLine() : QString();
     consent_->findChild<QLabel *>(QStringLiteral("addAccountConsentTitle"))
         ->setText(t.addAccountScreenConsentTitle());
     consentBody_->setText(t.addAccountScreenConsentBody(addedAddress));

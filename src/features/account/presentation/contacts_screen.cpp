@@ -520,7 +520,8 @@ void ContactsScreen::followState()
     }
     if (!std::holds_alternative<ContactsLoading>(state))
         refreshing_ = false;
-    sidebar_->setTitle(cubit_->accountEmail());
+    sidebar_->setTitle(cubit_->accountEmail() ? std::optional(cubit_->accountEmail()->oneLine())
+                                              : std::nullopt);
     refreshRibbon();
 }
 

@@ -151,7 +151,8 @@ void FolderSidebar::onState()
         return;
     }
     const FolderListLoaded &loaded = std::get<FolderListLoaded>(*state);
-    model_->setFolders(loaded.folders, loaded.emailAddress);
+    model_->setFolders(loaded.folders,
+                       loaded.emailAddress ? std::optional(loaded.emailAddress->oneLine()) : std::nullopt);
     view_->setVisible(!loaded.folders.isEmpty());
     empty_->setVisible(loaded.folders.isEmpty());
     updateAccountArea(loaded);
@@ -204,8 +205,7 @@ void FolderSidebar::updateAccountArea(const FolderListLoaded &loaded)
             kit::Icons::icon(QStringLiteral("info"), palette().color(QPalette::PlaceholderText), 16)
                 .pixmap(16, 16));
         row->addWidget(icon, 0, Qt::AlignTop);
-        auto *text = new QLabel(texts.accountFellBack(kit::withoutBidiControls(*loaded.emailAddress)),
-                                fellBack_);
+        auto *text = new QLabel(texts.accountFellBack(loaded.emailAddress->oneLine()), fellBack_);
         text->setTextFormat(Qt::PlainText);
         text->setWordWrap(true);
         text->setForegroundRole(QPalette::PlaceholderText);
@@ -246,7 +246,7 @@ QCoro::Task<> FolderSidebar::removeAccount(MailAccount account)
         co_await showSharedMailboxesBlockDialog(this, account, shared);
         co_return;
     }
-    const bool confirmed = co_await confirmAccountDisconnect(this, account.emailAddress);
+    const bool confirmed = co_await confirmAccountDisconnect(this, account.emailAddress.oneLine());
     if (!confirmed || !self || !self->cubit_)
         co_return;
     const std::optional<AppError> failure = co_await self->cubit_->disconnectAccount(account.id);
@@ -258,7 +258,7 @@ QCoro::Task<> FolderSidebar::removeAccount(MailAccount account)
                                         ? *self->folderToken_
                                         : QStringLiteral("INBOX")));
     self->showNotice(failure ? texts.accountDisconnectFailedBecause(appErrorText(*failure, texts))
-                             : texts.accountDisconnected(account.emailAddress));
+                             : texts.accountDisconnected(account.emailAddress.oneLine()));
 }
 
 void FolderSidebar::retranslate()

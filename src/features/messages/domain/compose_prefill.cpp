@@ -142,9 +142,10 @@ ComposePrefill ComposePrefill::reply(const MessageDetail &message)
     return p;
 }
 
-ComposePrefill ComposePrefill::replyAll(const MessageDetail &message, const std::optional<QString> &ownAddress)
+ComposePrefill ComposePrefill::replyAll(const MessageDetail &message,
+                                        const std::optional<kit::OutsideText> &ownAddress)
 {
-    const QString own = ownAddress ? ownAddress->trimmed().toLower() : QString();
+    const QString own = ownAddress ? ownAddress->rawForWire().trimmed().toLower() : QString();
     QStringList offered{message.fromAddress};
     for (const MessageRecipient &r : message.recipients) {
         const QString type = r.type.toUpper();
@@ -169,7 +170,7 @@ ComposePrefill ComposePrefill::replyAll(const MessageDetail &message, const std:
 }
 
 ComposePrefill ComposePrefill::answering(Answer kind, const MessageDetail &message,
-                                         const std::optional<QString> &ownAddress)
+                                         const std::optional<kit::OutsideText> &ownAddress)
 {
     switch (kind) {
     case Answer::reply:

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "features/messages/domain/message_detail.h"
+#include "kit/safe_html/outside_text.h"
 
 #include <QString>
 
@@ -23,12 +24,12 @@ struct ComposePrefill {
     // Everyone the message went to, the sender first, once each and without `ownAddress`
     // (the answering mailbox); everyone lands in To.
     static ComposePrefill replyAll(const MessageDetail &message,
-                                   const std::optional<QString> &ownAddress = std::nullopt);
+                                   const std::optional<kit::OutsideText> &ownAddress = std::nullopt);
     static ComposePrefill forward(const MessageDetail &message);
     // One of the three answers above, as the list's and the results' row commands ask for it.
     enum class Answer { reply, replyAll, forward };
     static ComposePrefill answering(Answer kind, const MessageDetail &message,
-                                    const std::optional<QString> &ownAddress = std::nullopt);
+                                    const std::optional<kit::OutsideText> &ownAddress = std::nullopt);
     // The content of a draft being reopened, as it is stored.
     static ComposePrefill draft(const MessageDetail &message);
 

@@ -138,8 +138,8 @@ QCoro::Task<> cancelSchedule(QPointer<MessageListCubit> cubit, QString id, Snack
 using ComposeAction = ComposePrefill::Answer;
 
 QCoro::Task<> replyOrForward(QPointer<MessageListView> view, QString accountId, QString id,
-                             ComposeAction action, std::optional<QString> ownAddress, SnackBarSink sink,
-                             AppL10n texts)
+                             ComposeAction action, std::optional<kit::OutsideText> ownAddress,
+                             SnackBarSink sink, AppL10n texts)
 {
     const std::shared_ptr<MessageRepository> repository = kit::diIfBuildable<MessageRepository>();
     std::optional<MessageDetail> message;
@@ -568,7 +568,7 @@ void MessageListView::onAction(int row, MessageRowAction action)
     QPointer<MessageListCubit> cubit(cubit_);
     const AppL10n l10n = texts();
     auto answer = [&](ComposeAction kind) {
-        std::optional<QString> own;
+        std::optional<kit::OutsideText> own;
         if (folders_)
             if (const auto *f = std::get_if<FolderListLoaded>(&folders_->state()))
                 own = f->emailAddress;

@@ -161,7 +161,7 @@ FolderListCubit *ReadingPane::folderList() const
     return provided<FolderListCubit>(this);
 }
 
-std::optional<QString> ReadingPane::ownAddress() const
+std::optional<kit::OutsideText> ReadingPane::ownAddress() const
 {
     const FolderListCubit *folders = folderList();
     const FolderListLoaded *loaded = folders ? folders->loaded() : nullptr;

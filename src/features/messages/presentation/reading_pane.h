@@ -5,6 +5,7 @@
 #pragma once
 
 #include "features/messages/application/read_message_cubit.h"
+#include "kit/safe_html/outside_text.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -54,7 +55,7 @@ private:
     void watchList();
     void followRowCategories();
     FolderListCubit *folderList() const;
-    std::optional<QString> ownAddress() const;
+    std::optional<kit::OutsideText> ownAddress() const;
     void render();
     void showRemoved(const ReadMessageRemoved &removed);
     void navigateAfterRemoval();

@@ -413,7 +413,7 @@ QCoro::Task<> SearchResultsView::categorize(MessageSummary message)
 QCoro::Task<> SearchResultsView::composeFrom(ComposeAction action, MessageSummary message)
 {
     QPointer<SearchResultsView> self(this);
-    std::optional<QString> ownAddress;
+    std::optional<kit::OutsideText> ownAddress;
     if (folders_)
         if (const auto *loaded = std::get_if<FolderListLoaded>(&folders_->state()))
             ownAddress = loaded->emailAddress;

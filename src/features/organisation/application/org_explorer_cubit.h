@@ -6,6 +6,7 @@
 #include "core/error/app_error.h"
 #include "features/organisation/domain/correspondent.h"
 #include "kit/cubit.h"
+#include "kit/safe_html/outside_text.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -36,7 +37,7 @@ public:
     OrgExplorerCubit(std::shared_ptr<AccountRepository> accountRepository,
                      std::shared_ptr<MessageRepository> messageRepository);
 
-    const std::optional<QString> &accountEmail() const { return accountEmail_; }
+    const std::optional<kit::OutsideText> &accountEmail() const { return accountEmail_; }
     const std::optional<QString> &accountId() const { return accountId_; }
 
     QCoro::Task<> load();
@@ -44,6 +45,6 @@ public:
 private:
     std::shared_ptr<AccountRepository> accountRepository_;
     std::shared_ptr<MessageRepository> messageRepository_;
-    std::optional<QString> accountEmail_;
+    std::optional<kit::OutsideText> accountEmail_;
     std::optional<QString> accountId_;
 };

@@ -69,9 +69,9 @@ void orgMutedIcon(QLabel *label, const QString &glyph, int size)
 // the cut shown.
 constexpr int kBannerAddressChars = 320;
 
-QString bannerAddress(const QString &address)
+QString bannerAddress(const kit::OutsideText &address)
 {
-    const QString line = RowListModel::cleaned(address);
+    const QString line = RowListModel::cleaned(address.oneLine());
     return line.size() > kBannerAddressChars ? line.left(kBannerAddressChars) + QChar(0x2026) : line;
 }
 

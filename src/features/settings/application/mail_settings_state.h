@@ -15,7 +15,7 @@ struct MailSettingsLoading {
 
 struct MailSettingsLoaded {
     QString accountId;
-    QString accountEmail;
+    kit::OutsideText accountEmail;
     std::optional<QString> signatureHtml;
     AutoReplySettings autoReply;
     bool saving = false;

@@ -97,7 +97,7 @@ QString parentAddress(const MailAccount &account, const QList<MailAccount> &acco
 {
     for (const MailAccount &a : accounts)
         if (account.delegatedParentId && a.id == *account.delegatedParentId)
-            return a.emailAddress;
+            return a.emailAddress.oneLine();
     return texts.accountOtherAccount();
 }
 
@@ -441,7 +441,7 @@ QWidget *ConnectedAccountsSection::accountRow(const MailAccount &account, const 
     texts->setSpacing(2);
     // The address on one line that elides: a long one neither widens the panel nor hides
     // the row's buttons.
-    auto *address = new ElidedLabel(account.emailAddress, row);
+    auto *address = new ElidedLabel(account.emailAddress.oneLine(), row);
     address->setObjectName(QStringLiteral("settingsAccountAddress-") + account.id);
     QFont addressFont = address->font();
     addressFont.setPixelSize(14);
@@ -624,7 +624,7 @@ QCoro::Task<> ConnectedAccountsSection::refreshDefault(MailAccount account)
         co_await repo->loadFolders(account.id);
         if (bus)
             bus->notifyListeners();
-        notices.show(t.accountRefreshed(account.emailAddress));
+        notices.show(t.accountRefreshed(account.emailAddress.oneLine()));
         if (self)
             self->reload();
     } catch (...) {
@@ -666,7 +666,7 @@ QCoro::Task<> ConnectedAccountsSection::testConnection(MailAccount account)
     };
     const QVariant choice = co_await kit::showAppDialog(this, buildDialog);
     if (self && choice.isValid() && choice.toBool())
-        kit::startDetached(self->addAccount(account.emailAddress, false), lcAccountsPanel());
+        kit::startDetached(self->addAccount(account.emailAddress.oneLine(), false), lcAccountsPanel());
 }
 
 QCoro::Task<> ConnectedAccountsSection::reconnect(MailAccount account)
@@ -708,7 +708,7 @@ QCoro::Task<> ConnectedAccountsSection::reconnect(MailAccount account)
             co_return std::nullopt;
         };
         kit::SaveFailureSink said = [failure](const QString &text) { setAppDialogError(*failure, text); };
-        kit::AppDialogBuilder editor = passwordEditor(t, account.emailAddress, failure);
+        kit::AppDialogBuilder editor = passwordEditor(t, account.emailAddress.oneLine(), failure);
         const QVariant stored = co_await kit::showEditorUntilSaved(this, std::move(editor), std::move(save),
                                                                    std::move(said));
         if (!stored.isValid())
@@ -718,7 +718,7 @@ QCoro::Task<> ConnectedAccountsSection::reconnect(MailAccount account)
         } catch (...) {
             // The credentials are stored; the next synchronisation will bring the folders.
         }
-        notices.show(t.accountReconnected(account.emailAddress));
+        notices.show(t.accountReconnected(account.emailAddress.oneLine()));
         if (self)
             self->reload();
     } catch (...) {
@@ -800,7 +800,7 @@ QCoro::Task<> ConnectedAccountsSection::addSharedMailbox(MailAccount parent)
         co_return std::nullopt;
     };
     kit::SaveFailureSink said = [failure](const QString &text) { setAppDialogError(*failure, text); };
-    kit::AppDialogBuilder editor = sharedMailboxEditor(t, parent.emailAddress, failure);
+    kit::AppDialogBuilder editor = sharedMailboxEditor(t, parent.emailAddress.oneLine(), failure);
     const QVariant added = co_await kit::showEditorUntilSaved(this, std::move(editor), std::move(save),
                                                               std::move(said));
     if (!added.isValid())
@@ -823,14 +823,14 @@ QCoro::Task<> ConnectedAccountsSection::disconnect(MailAccount account, QList<Ma
     // Taken before the question: the panel may be gone by the answer, the confirmed
     // disconnection is still carried out.
     auto service = disconnector();
-    if (!co_await confirmAccountDisconnect(this, account.emailAddress))
+    if (!co_await confirmAccountDisconnect(this, account.emailAddress.oneLine()))
         co_return;
     const std::optional<AppError> failure = co_await service->disconnect(account.id);
     if (failure) {
         notices.show(t.accountDisconnectFailedBecause(appErrorText(*failure, t)));
         co_return;
     }
-    notices.show(t.accountDisconnected(account.emailAddress));
+    notices.show(t.accountDisconnected(account.emailAddress.oneLine()));
     if (self)
         self->reload();
 }

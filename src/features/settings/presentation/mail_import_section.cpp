@@ -176,7 +176,7 @@ QCoro::Task<> MailImportSection::loadAccounts()
         target_ = accounts_.constFirst().id;
     targetCombo_->clear();
     for (const MailAccount &a : accounts_)
-        targetCombo_->addItem(kit::withoutBidiControls(a.emailAddress), a.id);
+        targetCombo_->addItem(a.emailAddress.oneLine(), a.id);
     accountsLoaded_ = true;
     render();
     Q_EMIT settled();
@@ -237,8 +237,7 @@ void MailImportSection::render()
     const bool one = accounts_.size() == 1;
     targetLabel_->setVisible(one);
     if (one)
-        targetLabel_->setText(
-            t.mailImportTarget(kit::withoutBidiControls(accounts_.constFirst().emailAddress)));
+        targetLabel_->setText(t.mailImportTarget(accounts_.constFirst().emailAddress.oneLine()));
     targetChoice_->setVisible(accounts_.size() >= 2);
     for (int i = 0; i < accounts_.size(); ++i)
         if (target_ && accounts_.at(i).id == *target_)

@@ -49,7 +49,7 @@ RibbonContext contextOf(const Situation &s)
 {
     FolderListLoaded folders;
     folders.accountId = QStringLiteral("acc-1");
-    folders.emailAddress = QStringLiteral("demo@example.test");
+    folders.emailAddress = kit::OutsideText(QStringLiteral("demo@example.test"));
     folders.folders = {folder(QStringLiteral("inbox"), QStringLiteral("INBOX"))};
     if (!s.noArchive)
         folders.folders << folder(QStringLiteral("arch"), QStringLiteral("ARCHIVE"));

@@ -47,7 +47,7 @@ class AddAccountCubitTest : public QObject {
     {
         QStringList out;
         for (const MailAccount &a : awaitResult(repository_->loadAccounts()))
-            out << a.emailAddress;
+            out << a.emailAddress.rawForWire();
         return out;
     }
 
@@ -399,7 +399,7 @@ private Q_SLOTS:
         QVERIFY(open(consent.query()).contains("Access granted"));
         QVERIFY(QTest::qWaitFor([&] { return cubit->state().step == AddAccountStep::done; }, 5000));
         QCOMPARE(seen.size(), 2);
-        QCOMPARE(cubit->state().added->emailAddress, QStringLiteral("jo@gmail.test"));
+        QCOMPARE(cubit->state().added->emailAddress.rawForWire(), QStringLiteral("jo@gmail.test"));
         QVERIFY(!awaitResult(repository_->syncFolders(cubit->state().added->id)).isEmpty());
         awaitResult(realtime.stop());
     }

@@ -132,6 +132,43 @@ private Q_SLOTS:
         QCOMPARE(a.isExternal(), external);
     }
 
+    // The account's address is compared as the server wrote it: a bidi control a shown form
+    // drops must not make another address pass for the person's own.
+    void ownAddressComparesRawValues_data()
+    {
+        QTest::addColumn<QString>("own"); // "-" = unknown
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("same") << "a@b.test"
+                              << "a@b.test" << true;
+        QTest::newRow("case and blanks aside") << " A@B.test "
+                                               << "a@b.TEST\t" << true;
+        QTest::newRow("bidi control kept") << QStringLiteral("a\u202E@b.test") << "a@b.test" << false;
+        QTest::newRow("other address") << "a@b.test"
+                                       << "c@b.test" << false;
+        QTest::newRow("own unknown") << "-"
+                                     << "a@b.test" << false;
+    }
+    void ownAddressComparesRawValues()
+    {
+        QFETCH(QString, own);
+        QFETCH(QString, address);
+        QFETCH(bool, same);
+        if (own == QLatin1String("-")) {
+            QCOMPARE(isOwnAddress(std::nullopt, address), same);
+            QCOMPARE(addressToMatch({}, QStringLiteral("acc-1")), std::nullopt);
+            return;
+        }
+        QJsonObject o = obj(minimalAccount);
+        o.insert(QStringLiteral("emailAddress"), own);
+        const MailAccount a = MailAccount::fromJson(o);
+        QCOMPARE(a.emailAddress.rawForWire(), own);
+        QCOMPARE(a.hasAddress(address), same);
+        QCOMPARE(isOwnAddress(a.emailAddress, address), same);
+        QCOMPARE(addressToMatch({a}, a.id), std::optional(own));
+        QCOMPARE(addressToMatch({a}, QStringLiteral("other")), std::nullopt);
+    }
+
     void accountCopyWithReplacesOnlyFolders()
     {
         const MailAccount a = MailAccount::fromJson(

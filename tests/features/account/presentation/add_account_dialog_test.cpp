@@ -123,7 +123,7 @@ class AddAccountDialogTest : public QObject {
     {
         QStringList out;
         for (const MailAccount &a : awaitResult(repository_->loadAccounts()))
-            out << a.emailAddress;
+            out << a.emailAddress.rawForWire();
         return out;
     }
 
@@ -206,7 +206,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return adding.isReady(); }, 10000));
         QVERIFY(!dialog());
         const FolderListLoaded *shown = folders.loaded();
-        QCOMPARE(shown->emailAddress, std::optional<QString>(QStringLiteral("jo@corp.test")));
+        QCOMPARE(shown->emailAddress, std::optional(kit::OutsideText(QStringLiteral("jo@corp.test"))));
         QVERIFY(QTest::qWaitFor([&] { return !folders.loaded()->folders.isEmpty(); }, 5000));
         QVERIFY(QTest::qWaitFor([&] {
             auto *host = window_->findChild<NoticeHost *>();
@@ -231,7 +231,7 @@ private Q_SLOTS:
         QVERIFY(id);
         for (const MailAccount &a : awaitResult(repository_->loadAccounts()))
             if (a.id == *id)
-                QCOMPARE(a.emailAddress, QStringLiteral("jo@gmail.test"));
+                QCOMPARE(a.emailAddress.rawForWire(), QStringLiteral("jo@gmail.test"));
     }
 
     void escapeAtConsentDeletesTheHalfAddedAccount()

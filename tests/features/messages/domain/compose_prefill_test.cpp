@@ -202,7 +202,7 @@ void ComposePrefillTest::replyAllListsEachAddressOnceWithoutOwn()
     QFETCH(QString, expected);
     MessageDetail m = message();
     m.recipients = recipients;
-    const ComposePrefill p = ComposePrefill::replyAll(m, own);
+    const ComposePrefill p = ComposePrefill::replyAll(m, kit::outsideText(own));
     QCOMPARE(p.to, expected);
     QCOMPARE(p.cc, QString());
     QCOMPARE(p.bcc, QString());

@@ -145,7 +145,7 @@ void ReadingFormatTest::headerLabels()
     message.recipients = {recipient("to", "me@example.com"), recipient("CC", "bob@x.example", "Bob"),
                           recipient("cc", "ME@example.com", "  "), recipient("BCC", "me@example.com", "Me"),
                           recipient("Bcc", "hidden@x.example", " ")};
-    const HeaderLabels labels = ::headerLabels(message, own, QStringLiteral("You"));
+    const HeaderLabels labels = ::headerLabels(message, kit::outsideText(own), QStringLiteral("You"));
     QCOMPARE(labels.from, from);
     QCOMPARE(labels.to, to);
     QCOMPARE(labels.cc, cc);

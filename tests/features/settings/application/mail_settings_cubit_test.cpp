@@ -114,7 +114,7 @@ private Q_SLOTS:
                                   200, R"({"data":{"signatureHtml":"<p>B</p>"}})"));
         loadDemo();
         QCOMPARE(loaded().accountId, QStringLiteral("acc-2"));
-        QCOMPARE(loaded().accountEmail, QStringLiteral("b@x.test"));
+        QCOMPARE(loaded().accountEmail, kit::OutsideText(QStringLiteral("b@x.test")));
         QCOMPARE(loaded().signatureHtml, std::optional<QString>(QStringLiteral("<p>B</p>")));
         QVERIFY(!loaded().saving);
         QCOMPARE(requestsTo(QStringLiteral("GET"), QStringLiteral("/acc-2/auto-reply")).size(), 1);

@@ -65,7 +65,7 @@ void launchCompose(QWidget *view, ComposeRequest request)
 }
 
 QCoro::Task<> launchResponse(QWidget *view, QString accountId, QString messageId, ComposeResponse response,
-                             std::optional<QString> ownAddress)
+                             std::optional<kit::OutsideText> ownAddress)
 {
     QPointer<QWidget> context(view);
     const auto repository = kit::diIfBuildable<MessageRepository>();

@@ -23,7 +23,7 @@ void launchCompose(QWidget *view, ComposeRequest request);
 // answering mailbox) is left out of a reply to all. A failure to load starts nothing and says so
 // in the window's notice area.
 QCoro::Task<> launchResponse(QWidget *view, QString accountId, QString messageId, ComposeResponse response,
-                             std::optional<QString> ownAddress = std::nullopt);
+                             std::optional<kit::OutsideText> ownAddress = std::nullopt);
 
 // Opens the template picker and starts a message from the chosen template.
 QCoro::Task<> launchFromTemplate(QWidget *view, QString accountId);

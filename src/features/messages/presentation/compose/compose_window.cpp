@@ -589,7 +589,7 @@ void ComposeWindow::rebuildFromRow()
     const AppL10n t = texts();
     from_->clear();
     for (const MailAccount &a : std::as_const(accounts_)) {
-        const QString address = kit::OutsideText(a.emailAddress).oneLine();
+        const QString address = a.emailAddress.oneLine();
         from_->addItem(a.delegatedParentId ? t.composeSharedMailbox(address) : address, a.id);
     }
     from_->setCurrentIndex(from_->findData(senderId_));

@@ -31,7 +31,7 @@ struct MessageDetailInputs {
     std::shared_ptr<MessageRepository> repository;
     QString folderId;
     QString folderToken; // "INBOX" when the route has none
-    std::optional<QString> ownAddress;
+    std::optional<kit::OutsideText> ownAddress;
     SiblingIds siblings;
     QPointer<ReadMessageCubit> cubit;  // the actions go through it; none: no action works
     QPointer<FolderListCubit> folders; // archive, junk and move targets

@@ -29,7 +29,7 @@ struct ReadingActionInputs {
     std::shared_ptr<MessageRepository> repository;
     QString folderId;
     QString folderToken; // as routed; "INBOX" when the route has none
-    std::optional<QString> ownAddress;
+    std::optional<kit::OutsideText> ownAddress;
     QPointer<ReadMessageCubit> cubit;
     QPointer<FolderListCubit> folders;
     std::function<void(const QString &location)> navigate;

@@ -1,21 +1,21 @@
 #include "features/messages/presentation/reading/reading_format.h"
 
 #include "core/widgets/row_list_model.h"
+#include "features/account/domain/mail_account.h"
 #include "kit/local_time_batch.h"
 #include <QRegularExpression>
 #include <QUrl>
 
-QString labelParticipants(const QList<Participant> &participants, const std::optional<QString> &ownAddress,
-                          const QString &you)
+QString labelParticipants(const QList<Participant> &participants,
+                          const std::optional<kit::OutsideText> &ownAddress, const QString &you)
 {
-    const QString own = ownAddress ? ownAddress->trimmed().toLower() : QString();
     QStringList labels;
     for (const Participant &participant : participants) {
         // Each name and address the mail gives is cleaned and capped on its own, so that one
         // huge or multi-line value neither breaks the line nor pushes the others out.
         const QString name = RowListModel::cleaned(participant.name.value_or(QString())).trimmed();
         const QString address = RowListModel::cleaned(participant.address);
-        if (ownAddress && participant.address.trimmed().toLower() == own)
+        if (isOwnAddress(ownAddress, participant.address))
             labels << you;
         else if (!name.isEmpty())
             labels << name + QStringLiteral(" <") + address + u'>';
@@ -25,7 +25,7 @@ QString labelParticipants(const QList<Participant> &participants, const std::opt
     return labels.join(QStringLiteral(", "));
 }
 
-HeaderLabels headerLabels(const MessageDetail &message, const std::optional<QString> &ownAddress,
+HeaderLabels headerLabels(const MessageDetail &message, const std::optional<kit::OutsideText> &ownAddress,
                           const QString &you)
 {
     const auto of = [&](const QString &type) {

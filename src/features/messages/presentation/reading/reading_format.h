@@ -6,7 +6,9 @@
 #include "features/messages/domain/detected_date.h"
 #include "features/messages/domain/message_detail.h"
 
+#include "kit/safe_html/outside_text.h"
 #include <QDateTime>
+
 #include <QString>
 #include <QStringList>
 
@@ -22,8 +24,8 @@ struct Participant {
 
 // "You" for the own address (trimmed, case ignored), else "Name <address>" or the address;
 // joined with ", ".
-QString labelParticipants(const QList<Participant> &participants, const std::optional<QString> &ownAddress,
-                          const QString &you);
+QString labelParticipants(const QList<Participant> &participants,
+                          const std::optional<kit::OutsideText> &ownAddress, const QString &you);
 
 struct HeaderLabels {
     QString from;
@@ -32,7 +34,7 @@ struct HeaderLabels {
     QString bcc; // outgoing mail only, never "You"
     bool operator==(const HeaderLabels &) const = default;
 };
-HeaderLabels headerLabels(const MessageDetail &message, const std::optional<QString> &ownAddress,
+HeaderLabels headerLabels(const MessageDetail &message, const std::optional<kit::OutsideText> &ownAddress,
                           const QString &you);
 // Long enough to fold: several To or Cc, or any Cc or Bcc.
 bool headerIsCollapsible(const HeaderLabels &labels);
