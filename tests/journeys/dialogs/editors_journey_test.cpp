@@ -1,11 +1,13 @@
 // Editors whose save fails: the rule editor and the mail template editor stay on screen
 // holding what was typed, the notice names the cause, and the next Save stores exactly one. The
 // same for the event dialog, the date sheet of a message, the shared mailbox, the domain claim,
-// the password prompts (reconnection, an unsynchronised account's credentials) and a message's
-// categories, also when a click beside them comes while the server is slow to refuse.
+// the password prompts (reconnection, an unsynchronised account's credentials), a message's
+// categories, a new contact and an event's Delete, also when a click beside them comes while the
+// server is slow to refuse.
 // The template picker and its confirmation answer Escape and a click beside them as dialogs do.
 #include "core/api/mail_api_client.h"
 #include "core/error/app_error.h"
+#include "core/error/app_error_text.h"
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/notice_host.h"
 #include "features/account/application/folder_list_cubit.h"
@@ -16,8 +18,10 @@
 #include "features/account/presentation/rules_screen.h"
 #include "features/calendar/application/calendar_cubit.h"
 #include "features/calendar/presentation/calendar_screen.h"
+#include "features/calendar/presentation/month_grid_view.h"
 #include "features/messages/presentation/list/message_list_model.h"
 #include "features/messages/presentation/list/message_rows_view.h"
+#include "journeys/contacts/contacts_journey.h"
 #include "kit/dialogs/app_dialog_route.h"
 #include "kit/http/http_client.h"
 #include "kit/service_registry.h"
@@ -137,6 +141,8 @@ struct SavingEditor {
     std::function<QString(const AppL10n &)> serverFault;
     // A panel of a dialog that stays once saved (the settings) rather than an editor that closes.
     bool closesOnSave = true;
+    // The button of the question asked before the write (a delete's), or "" when none is asked.
+    QString confirmButton{};
 };
 
 // The pages of the dialogs the sweep below has driven through a slow refusal.
@@ -159,6 +165,22 @@ bool clickDateIn(const QString &text)
     QTextCursor inside(browser->document());
     inside.setPosition(found.selectionStart() + 2);
     return J::click(browser->viewport(), {}, browser->cursorRect(inside).center());
+}
+
+// The month grid's first chip in sight, of an event of the loaded month.
+QWidget *shownEventChip()
+{
+    auto *screen = J::find<CalendarScreen>(QStringLiteral("calendarScreen"));
+    const CalendarLoaded *loaded = screen ? screen->cubit()->loaded() : nullptr;
+    if (!loaded)
+        return nullptr;
+    for (const QDate &day : loaded->byDay.days())
+        for (const CalendarOccurrence &o : loaded->byDay.at(day))
+            for (QWidget *chip :
+                 screen->monthGrid()->findChildren<QWidget *>(QStringLiteral("calendarEvent-") + o.eventId))
+                if (chip->isVisible() && chip->height() > 0)
+                    return chip;
+    return nullptr;
 }
 
 // A click on the message's row in the list.
@@ -407,6 +429,41 @@ class EditorsJourneyTest : public QObject {
                           return field && field->isEnabled();
                       });
         }
+        if (name == u"new contact") {
+            editor = {QStringLiteral("contactEditorDialog"),
+                      QStringLiteral("saveContactButton"),
+                      QStringLiteral("POST"),
+                      QStringLiteral("/api/v1/accounts/acc-1/contacts"),
+                      {{QStringLiteral("contactFirstNameField"), QStringLiteral("Awa")},
+                       {QStringLiteral("contactEmailField"), QStringLiteral("awa.ndiaye@x.test")}},
+                      QStringLiteral("noticeText"),
+                      [](const AppL10n &t) {
+                          return t.contactsSaveFailedBecause(appErrorText(AppError(AppErrorKind::server), t));
+                      }};
+            return journey_->signIn() && J::click(QStringLiteral("railContacts")) && J::waitFor([] {
+                       ContactsListView *list = contacts_journey::contactsList();
+                       return list && !list->contactsModel()->contacts().isEmpty();
+                   })
+                   && J::click(QStringLiteral("addContactButton"))
+                   && J::waitFor([&editor] { return J::find(editor.dialog); });
+        }
+        if (name == u"event delete") {
+            if (!journey_->signIn() || !J::click(QStringLiteral("railCalendar"))
+                || !J::waitFor([] { return shownEventChip() != nullptr; }))
+                return false;
+            QWidget *chip = shownEventChip();
+            const QString id = chip->objectName().mid(QStringLiteral("calendarEvent-").size());
+            editor = {QStringLiteral("calendarEventDialog"),
+                      QStringLiteral("calendarEventDelete"),
+                      QStringLiteral("DELETE"),
+                      QStringLiteral("/api/v1/calendar/events/") + id,
+                      {},
+                      QStringLiteral("noticeText"),
+                      [](const AppL10n &t) { return t.calendarSuppressionEchouee() + u' ' + t.errorServer(); },
+                      true,
+                      QStringLiteral("calendarDeleteConfirmButton")};
+            return J::click(chip) && J::waitFor([&editor] { return J::find(editor.dialog); });
+        }
         if (name.startsWith(u"categories")) {
             const QString id = journey_->deposit(
                 {{QStringLiteral("accountId"), QStringLiteral("acc-1")},
@@ -459,6 +516,15 @@ class EditorsJourneyTest : public QObject {
                && J::click(QStringLiteral("settingsDialogSub-0"))
                && J::waitFor([] { return J::find(QStringLiteral("domainClaimButton")); })
                && J::click(QStringLiteral("domainClaimButton"));
+    }
+
+    // The question asked before the write, answered yes.
+    static bool confirmIfAsked(const SavingEditor &editor)
+    {
+        if (editor.confirmButton.isEmpty())
+            return true;
+        return J::waitFor([&editor] { return J::find(editor.confirmButton); })
+               && J::click(editor.confirmButton);
     }
 
     int stored(const SavingEditor &editor) const
@@ -609,9 +675,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("editor");
         QTest::addColumn<bool>("slow");
-        for (const char *editor : {"new event", "date sheet", "shared mailbox", "domain claim", "reconnect",
-                                   "credentials", "categories in the list", "categories in the search",
-                                   "categories from the ribbon", "signature panel", "automatic replies"}) {
+        for (const char *editor :
+             {"new event", "date sheet", "shared mailbox", "domain claim", "reconnect", "credentials",
+              "categories in the list", "categories in the search", "categories from the ribbon",
+              "signature panel", "automatic replies", "new contact", "event delete"}) {
             QTest::addRow("%s, server fault", editor) << QString::fromLatin1(editor) << false;
             QTest::addRow("%s, slow fault, click beside", editor) << QString::fromLatin1(editor) << true;
         }
@@ -639,6 +706,7 @@ private Q_SLOTS:
 
         sweptDialogs().insert(kit::AppDialogRoute::of(J::find(e.dialog))->page()->objectName());
         QVERIFY(J::clickInSight(e.saveButton));
+        QVERIFY(confirmIfAsked(e));
         QWidget *window = J::find(e.dialog)->window();
         if (slow) {
             QVERIFY(J::waitFor([&e] {
@@ -668,6 +736,7 @@ private Q_SLOTS:
         QVERIFY(J::waitFor([&e] { return J::find<QAbstractButton>(e.saveButton)->isEnabled(); }));
 
         QVERIFY(J::clickInSight(e.saveButton));
+        QVERIFY(confirmIfAsked(e));
         if (e.closesOnSave)
             QVERIFY(J::waitFor([&e] { return !J::find(e.dialog); }));
         QVERIFY(J::waitFor([this, &e] { return stored(e) == 1; }));
