@@ -160,7 +160,8 @@ private Q_SLOTS:
             // The page stays with what was typed, also when it had asked to close.
             QVERIFY(alive && !route->isClosing());
             QCOMPARE(field->text(), QStringLiteral("typed"));
-            QVERIFY(!bar->isVisible());
+            // The bar goes in the turn after the answer, once the writer has heard it.
+            QTRY_VERIFY(!bar->isVisible());
             route->close();
         } else if (writer == Writer::closesItself) {
             QCOMPARE(QCoro::waitFor(task), QVariant(QStringLiteral("typed")));
