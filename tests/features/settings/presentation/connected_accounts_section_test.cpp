@@ -11,6 +11,7 @@
 #include "l10n/app_l10n_lookup.h"
 #include "panel_window.h"
 #include "support/api_client_for.h"
+#include "support/english_catalogue.h"
 #include "support/local_suite_fixture.h"
 #include "support/test_group.h"
 
@@ -26,11 +27,6 @@ localsuite::FaultRule answerOn(const QString &method, const QString &path, int s
     rule.status = status;
     rule.body = body;
     return rule;
-}
-
-AppL10n english()
-{
-    return lookupAppL10n(L10nLocale(QStringLiteral("en")));
 }
 
 } // namespace
