@@ -307,26 +307,18 @@ private Q_SLOTS:
     {
         journey = std::make_unique<JourneyHarness>();
         QVERIFY(journey->signIn());
-        const FolderListLoaded *loaded = shelljourney::folders();
-        QVERIFY(loaded && loaded->accountId);
-        const std::optional<Folder> archive = loaded->folderByType(QStringLiteral("ARCHIVE"));
-        QVERIFY(archive);
         const QUrl missing = journey->server().origin().resolved(
             QUrl(QStringLiteral("/no/such/picture.png")));
-        localsuite::MailboxStore store(journey->server().server());
-        localsuite::NewMessage m;
-        m.accountId = *loaded->accountId;
-        m.folderId = archive->id;
-        m.subject = QStringLiteral("Pictures");
-        m.fromAddress = QStringLiteral("pictures@example.test");
-        m.fromName = QStringLiteral("Pictures");
-        m.bodyHtml = QStringLiteral("<p>Before the picture.</p><img src=\"%1\" width=\"1800\" height=\"900\">"
-                                    "<p>After the picture.</p>")
-                         .arg(missing.toString());
-        m.receivedAt = QDateTime::currentDateTimeUtc();
-        const QString id = store.insert(m);
-        store.refreshCounts(*loaded->accountId);
-        QVERIFY(shelljourney::clickFolder(archive->id));
+        const QString id = shelljourney::putInArchiveAndShowIt(*journey, [&](localsuite::NewMessage &m) {
+            m.subject = QStringLiteral("Pictures");
+            m.fromAddress = QStringLiteral("pictures@example.test");
+            m.fromName = QStringLiteral("Pictures");
+            m.bodyHtml = QStringLiteral(
+                             "<p>Before the picture.</p><img src=\"%1\" width=\"1800\" height=\"900\">"
+                             "<p>After the picture.</p>")
+                             .arg(missing.toString());
+        });
+        QVERIFY(!id.isEmpty());
         QVERIFY(JourneyHarness::waitFor([&] {
             for (const auto &[shown, from] : shownSenders())
                 if (shown == id)

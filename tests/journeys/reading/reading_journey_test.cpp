@@ -333,26 +333,18 @@ private Q_SLOTS:
             QImage(2, 2, QImage::Format_ARGB32).save(folder.filePath(QStringLiteral("canary.png")), "PNG"));
         text = text.arg(folder.path());
         QVERIFY(journey->signIn());
-        const FolderListLoaded *loaded = shelljourney::folders();
-        QVERIFY(loaded && loaded->accountId);
-        const std::optional<Folder> archive = loaded->folderByType(QStringLiteral("ARCHIVE"));
-        QVERIFY(archive);
-        localsuite::MailboxStore store(journey->server().server());
-        localsuite::NewMessage m;
-        m.accountId = *loaded->accountId;
-        m.folderId = archive->id;
-        m.subject = QStringLiteral("Hover");
-        m.fromAddress = QStringLiteral("hover@example.test");
-        m.fromName = where == u"headerFrom" ? text : QStringLiteral("Hover");
-        m.bodyHtml = where == u"messageBodyBrowser"
-                         ? QStringLiteral("<p><span title=\"%1\">hover me</span></p>").arg(text.toHtmlEscaped())
-                         : QStringLiteral("<p>plain</p>");
-        if (where == u"attachmentChips")
-            m.attachments = {{text, QStringLiteral("application/pdf"), QByteArray("%PDF-1.4")}};
-        m.receivedAt = QDateTime::currentDateTimeUtc();
-        const QString id = store.insert(m);
-        store.refreshCounts(*loaded->accountId);
-        QVERIFY(shelljourney::clickFolder(archive->id));
+        const QString id = shelljourney::putInArchiveAndShowIt(*journey, [&](localsuite::NewMessage &m) {
+            m.subject = QStringLiteral("Hover");
+            m.fromAddress = QStringLiteral("hover@example.test");
+            m.fromName = where == u"headerFrom" ? text : QStringLiteral("Hover");
+            m.bodyHtml = where == u"messageBodyBrowser"
+                             ? QStringLiteral("<p><span title=\"%1\">hover me</span></p>")
+                                   .arg(text.toHtmlEscaped())
+                             : QStringLiteral("<p>plain</p>");
+            if (where == u"attachmentChips")
+                m.attachments = {{text, QStringLiteral("application/pdf"), QByteArray("%PDF-1.4")}};
+        });
+        QVERIFY(!id.isEmpty());
         QVERIFY(JourneyHarness::waitFor([&] { return rows() && tileIds(rows()).contains(id); }));
         QVERIFY(clickRow(rows(), id));
         QWidget *target = nullptr;
@@ -405,25 +397,17 @@ private Q_SLOTS:
         options.theme = theme;
         journey = std::make_unique<JourneyHarness>(options);
         QVERIFY(journey->signIn());
-        const FolderListLoaded *loaded = shelljourney::folders();
-        QVERIFY(loaded && loaded->accountId);
-        const std::optional<Folder> archive = loaded->folderByType(QStringLiteral("ARCHIVE"));
-        QVERIFY(archive);
-        localsuite::MailboxStore store(journey->server().server());
-        localsuite::NewMessage m;
-        m.accountId = *loaded->accountId;
-        m.folderId = archive->id;
-        m.subject = QStringLiteral("Filed");
-        m.fromAddress = QStringLiteral("filed@example.test");
-        m.bodyText = QStringLiteral("Two categories.");
-        m.categories = {QStringLiteral("Travail"), QStringLiteral("Walk")};
-        m.receivedAt = QDateTime::currentDateTimeUtc();
-        const QString id = store.insert(m);
-        store.refreshCounts(*loaded->accountId);
-        QVERIFY(shelljourney::clickFolder(archive->id));
+        const QStringList categories = {QStringLiteral("Travail"), QStringLiteral("Walk")};
+        const QString id = shelljourney::putInArchiveAndShowIt(*journey, [&](localsuite::NewMessage &m) {
+            m.subject = QStringLiteral("Filed");
+            m.fromAddress = QStringLiteral("filed@example.test");
+            m.bodyText = QStringLiteral("Two categories.");
+            m.categories = categories;
+        });
+        QVERIFY(!id.isEmpty());
         QVERIFY(JourneyHarness::waitFor([&] { return rows() && tileIds(rows()).contains(id); }));
         QVERIFY(clickRow(rows(), id));
-        for (const QString &category : m.categories) {
+        for (const QString &category : categories) {
             const auto chipOf = [&category] {
                 return qobject_cast<QLabel *>(
                     JourneyHarness::findKeyed(QStringLiteral("readingCategoryChip"), "category", category));

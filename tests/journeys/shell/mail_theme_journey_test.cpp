@@ -288,28 +288,13 @@ private Q_SLOTS:
         options.theme = QStringLiteral("dark");
         journey = std::make_unique<JourneyHarness>(options);
         QVERIFY(journey->signIn());
-        const FolderListLoaded *loaded = shelljourney::folders();
-        QVERIFY(loaded && loaded->accountId);
-        const std::optional<Folder> archive = loaded->folderByType(QStringLiteral("ARCHIVE"));
-        QVERIFY(archive);
-        localsuite::MailboxStore store(journey->server().server());
-        localsuite::NewMessage m;
-        m.accountId = *loaded->accountId;
-        m.folderId = archive->id;
-        m.subject = QStringLiteral("Plan d acces");
-        m.fromAddress = QStringLiteral("plan@example.test");
-        m.bodyHtml = QStringLiteral(
-            "<p>Le plan est <a href=\"https://example.org/plan\">ici, sur le site</a>.</p>");
-        m.receivedAt = QDateTime::currentDateTimeUtc();
-        const QString id = store.insert(m);
-        store.refreshCounts(*loaded->accountId);
-        QVERIFY(shelljourney::clickFolder(archive->id));
-        QVERIFY(J::waitFor([&id] {
-            const MessageListLoaded *list = shelljourney::shownList();
-            return list
-                   && std::any_of(list->messages.cbegin(), list->messages.cend(),
-                                  [&id](const MessageSummary &s) { return s.id == id; });
-        }));
+        const QString id = shelljourney::putInArchiveAndShowIt(*journey, [](localsuite::NewMessage &m) {
+            m.subject = QStringLiteral("Plan d acces");
+            m.fromAddress = QStringLiteral("plan@example.test");
+            m.bodyHtml = QStringLiteral(
+                "<p>Le plan est <a href=\"https://example.org/plan\">ici, sur le site</a>.</p>");
+        });
+        QVERIFY(!id.isEmpty());
         QVERIFY(shelljourney::openMessageByClick(id));
         QVERIFY(J::waitFor([] { return bodyLinkColour().isValid(); }));
         QVERIFY(J::find<MessageBodyView>(QStringLiteral("messageBody"))->onLightCanvas());

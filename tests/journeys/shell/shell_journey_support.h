@@ -11,10 +11,14 @@
 #include "features/messages/application/message_list_cubit.h"
 #include "features/messages/presentation/list/message_list_model.h"
 #include "features/messages/presentation/list/message_rows_view.h"
+#include "localsuite/mailbox_store.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QListView>
+
+#include <algorithm>
+#include <functional>
 
 namespace shelljourney {
 
@@ -112,6 +116,37 @@ inline bool openMessageByClick(const QString &messageId)
             return false;
     }
     return false;
+}
+
+// One message put straight into the signed-in account's Archive on the server, with the look
+// `fill` gives it, and the Archive opened by a click on its folder row until the list shows it.
+// The message's id, or an empty string when the account has no Archive or the row never came.
+inline QString putInArchiveAndShowIt(JourneyHarness &journey,
+                                     const std::function<void(localsuite::NewMessage &)> &fill)
+{
+    const FolderListLoaded *loaded = folders();
+    if (!loaded || !loaded->accountId)
+        return {};
+    const std::optional<Folder> archive = loaded->folderByType(QStringLiteral("ARCHIVE"));
+    if (!archive)
+        return {};
+    localsuite::MailboxStore store(journey.server().server());
+    localsuite::NewMessage m;
+    m.accountId = *loaded->accountId;
+    m.folderId = archive->id;
+    m.receivedAt = QDateTime::currentDateTimeUtc();
+    fill(m);
+    const QString id = store.insert(m);
+    store.refreshCounts(m.accountId);
+    if (!clickFolder(archive->id))
+        return {};
+    const bool shown = JourneyHarness::waitFor([&id] {
+        const MessageListLoaded *list = shownList();
+        return list
+               && std::any_of(list->messages.cbegin(), list->messages.cend(),
+                              [&id](const MessageSummary &s) { return s.id == id; });
+    });
+    return shown ? id : QString();
 }
 
 } // namespace shelljourney
