@@ -228,6 +228,23 @@ qint64 residentBytes()
     return statm.readAll().split(' ').value(1).toLongLong() * 4096;
 }
 
+// A click on the event's chip, until its detail shows.
+bool openEventDetail(const CalendarOccurrence &shown)
+{
+    return JourneyHarness::click(calendarChip(shown.eventId)) && JourneyHarness::waitFor([] {
+               return JourneyHarness::find(QStringLiteral("calendarEventDialog"));
+           });
+}
+
+// Delete in the shown event's detail, then Delete in the question that follows.
+bool deleteFromTheDetail()
+{
+    return JourneyHarness::click(QStringLiteral("calendarEventDelete")) && JourneyHarness::waitFor([] {
+               return JourneyHarness::find(QStringLiteral("calendarDeleteConfirm"));
+           })
+           && JourneyHarness::click(QStringLiteral("calendarDeleteConfirmButton"));
+}
+
 } // namespace
 
 class CalendarJourneyTest : public QObject {
@@ -463,9 +480,7 @@ private Q_SLOTS:
         QVERIFY(openCalendar());
         QVERIFY(JourneyHarness::waitFor([] { return calendarChipShown().has_value(); }));
         const CalendarOccurrence shown = *calendarChipShown();
-        QVERIFY(JourneyHarness::click(calendarChip(shown.eventId)));
-        QVERIFY(JourneyHarness::waitFor(
-            [] { return JourneyHarness::find(QStringLiteral("calendarEventDialog")); }));
+        QVERIFY(openEventDetail(shown));
         localsuite::FaultRule slow;
         slow.method = QStringLiteral("DELETE");
         slow.path = QStringLiteral("/api/v1/calendar/events/*");
@@ -473,10 +488,7 @@ private Q_SLOTS:
         slow.delayMs = 1500;
         journey->server().addFault(slow);
         journey->server().clearRequests();
-        QVERIFY(JourneyHarness::click(QStringLiteral("calendarEventDelete")));
-        QVERIFY(JourneyHarness::waitFor(
-            [] { return JourneyHarness::find(QStringLiteral("calendarDeleteConfirm")); }));
-        QVERIFY(JourneyHarness::click(QStringLiteral("calendarDeleteConfirmButton")));
+        QVERIFY(deleteFromTheDetail());
         QVERIFY(JourneyHarness::waitFor([] {
             QWidget *detail = JourneyHarness::find(QStringLiteral("calendarEventDialog"));
             return detail && kit::AppDialogRoute::of(detail)->isBusy();
@@ -503,10 +515,7 @@ private Q_SLOTS:
             !kit::AppDialogRoute::of(JourneyHarness::find(QStringLiteral("calendarEventDialog")))->isBusy());
         QVERIFY(calendarChipShown().has_value());
 
-        QVERIFY(JourneyHarness::click(QStringLiteral("calendarEventDelete")));
-        QVERIFY(JourneyHarness::waitFor(
-            [] { return JourneyHarness::find(QStringLiteral("calendarDeleteConfirm")); }));
-        QVERIFY(JourneyHarness::click(QStringLiteral("calendarDeleteConfirmButton")));
+        QVERIFY(deleteFromTheDetail());
         QVERIFY(JourneyHarness::waitFor(
             [] { return !JourneyHarness::find(QStringLiteral("calendarEventDialog")); }));
         int deletes = 0;
@@ -521,14 +530,9 @@ private Q_SLOTS:
         QVERIFY(openCalendar());
         QVERIFY(JourneyHarness::waitFor([] { return calendarChipShown().has_value(); }));
         const CalendarOccurrence shown = *calendarChipShown();
-        QVERIFY(JourneyHarness::click(calendarChip(shown.eventId)));
-        QVERIFY(JourneyHarness::waitFor(
-            [] { return JourneyHarness::find(QStringLiteral("calendarEventDialog")); }));
+        QVERIFY(openEventDetail(shown));
         journey->server().clearRequests();
-        QVERIFY(JourneyHarness::click(QStringLiteral("calendarEventDelete")));
-        QVERIFY(JourneyHarness::waitFor(
-            [] { return JourneyHarness::find(QStringLiteral("calendarDeleteConfirm")); }));
-        QVERIFY(JourneyHarness::click(QStringLiteral("calendarDeleteConfirmButton")));
+        QVERIFY(deleteFromTheDetail());
         QVERIFY(JourneyHarness::waitFor(
             [] { return !JourneyHarness::find(QStringLiteral("calendarEventDialog")); }));
         QVERIFY(JourneyHarness::waitFor([&] {
@@ -578,9 +582,7 @@ private Q_SLOTS:
         QVERIFY(openCalendar());
         QVERIFY(JourneyHarness::waitFor([] { return calendarEditableChip().has_value(); }));
         const CalendarOccurrence shown = *calendarEditableChip();
-        QVERIFY(JourneyHarness::click(calendarChip(shown.eventId)));
-        QVERIFY(JourneyHarness::waitFor(
-            [] { return JourneyHarness::find(QStringLiteral("calendarEventDialog")); }));
+        QVERIFY(openEventDetail(shown));
         QVERIFY(JourneyHarness::click(QStringLiteral("calendarEventEdit")));
         QVERIFY(
             JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("newEventDialog")); }));
@@ -1321,9 +1323,7 @@ private Q_SLOTS:
         QVERIFY(JourneyHarness::waitFor([] { return calendarEditableChip().has_value(); }));
         const CalendarOccurrence shown = *calendarEditableChip();
         QCOMPARE(shown.title.rawForWire(), crafted + shown.eventId);
-        QVERIFY(JourneyHarness::click(calendarChip(shown.eventId)));
-        QVERIFY(JourneyHarness::waitFor(
-            [] { return JourneyHarness::find(QStringLiteral("calendarEventDialog")); }));
+        QVERIFY(openEventDetail(shown));
         QVERIFY(JourneyHarness::click(QStringLiteral("calendarEventEdit")));
         QVERIFY(
             JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("newEventDialog")); }));
@@ -1469,10 +1469,7 @@ private Q_SLOTS:
         QVERIFY(JourneyHarness::find(QStringLiteral("calendarEventDialog")));
         QVERIFY2(afterCancel == detail, "the detail looks otherwise once the question is gone");
 
-        QVERIFY(JourneyHarness::click(QStringLiteral("calendarEventDelete")));
-        QVERIFY(JourneyHarness::waitFor(
-            [] { return JourneyHarness::find(QStringLiteral("calendarDeleteConfirm")); }));
-        QVERIFY(JourneyHarness::click(QStringLiteral("calendarDeleteConfirmButton")));
+        QVERIFY(deleteFromTheDetail());
         QVERIFY(JourneyHarness::waitFor([&] {
             return window->findChildren<kit::AppDialogRoute *>().isEmpty()
                    && !calendarLoadedOccurrence(shown.eventId).has_value();

@@ -262,6 +262,19 @@ bool createAnEventFromTheDate(const QString &messageId)
               });
 }
 
+// The server ends the session: every token revoked, the access token expired and the realtime
+// connection closed.
+bool serverEndsTheSession(JourneyHarness &journey)
+{
+    return journey.server().control("POST", QStringLiteral("/__test/auth/revoke"),
+                                    {{QStringLiteral("appTokens"), true},
+                                     {QStringLiteral("refreshTokens"), true}})
+               == 204
+           && journey.server().control("POST", QStringLiteral("/__test/auth/expire-access"),
+                                       {{QStringLiteral("closeRealtime"), true}})
+                  == 204;
+}
+
 } // namespace
 
 class SessionEndJourneyTest : public QObject {
@@ -505,13 +518,7 @@ private Q_SLOTS:
         }
 
         if (expiry) {
-            QCOMPARE(journey->server().control("POST", QStringLiteral("/__test/auth/revoke"),
-                                               {{QStringLiteral("appTokens"), true},
-                                                {QStringLiteral("refreshTokens"), true}}),
-                     204);
-            QCOMPARE(journey->server().control("POST", QStringLiteral("/__test/auth/expire-access"),
-                                               {{QStringLiteral("closeRealtime"), true}}),
-                     204);
+            QVERIFY(serverEndsTheSession(*journey));
         } else {
             QVERIFY(way.startsWith(QLatin1String("settings")) ? signOutFromTheSettings()
                                                               : signOutFromTheAccountMenu());
@@ -635,13 +642,7 @@ private Q_SLOTS:
         QVERIFY(J::waitFor([] { return J::find(QStringLiteral("settingsDialog")); }));
         journey->server().clearRequests();
 
-        QCOMPARE(journey->server().control("POST", QStringLiteral("/__test/auth/revoke"),
-                                           {{QStringLiteral("appTokens"), true},
-                                            {QStringLiteral("refreshTokens"), true}}),
-                 204);
-        QCOMPARE(journey->server().control("POST", QStringLiteral("/__test/auth/expire-access"),
-                                           {{QStringLiteral("closeRealtime"), true}}),
-                 204);
+        QVERIFY(serverEndsTheSession(*journey));
 
         QVERIFY(J::waitFor([this] { return onSignInPage(*journey); }, 70000));
         QVERIFY(J::waitFor([this] { return routesOf(journey->window()).isEmpty(); }));

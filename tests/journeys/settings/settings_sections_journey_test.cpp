@@ -182,6 +182,23 @@ class SettingsSectionsJourneyTest : public QObject {
         return journey->signIn() && openSectionsByGear();
     }
 
+    // Settings › Mail › Signature opened and "Anna Berg", "Buyer" typed over its name and title.
+    bool typeASignature()
+    {
+        if (!signInAndOpen() || !openSectionEntry(1, 0, QStringLiteral("signatureSection"))
+            || !J::waitFor([] { return J::find<QLineEdit>(QStringLiteral("signatureName")); }))
+            return false;
+        for (const auto &[field, text] :
+             {std::pair{QStringLiteral("signatureName"), QStringLiteral("Anna Berg")},
+              std::pair{QStringLiteral("signatureJob"), QStringLiteral("Buyer")}}) {
+            if (!J::click(field))
+                return false;
+            J::press(Qt::Key_A, Qt::ControlModifier);
+            J::type(text);
+        }
+        return true;
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -240,15 +257,7 @@ private Q_SLOTS:
     // next Save stores exactly one signature.
     void signatureSaveHoldsTheSettingsUntilTheAnswer()
     {
-        QVERIFY(signInAndOpen());
-        QVERIFY(openSectionEntry(1, 0, QStringLiteral("signatureSection")));
-        QVERIFY(J::waitFor([] { return J::find<QLineEdit>(QStringLiteral("signatureName")); }));
-        QVERIFY(J::click(QStringLiteral("signatureName")));
-        J::press(Qt::Key_A, Qt::ControlModifier);
-        J::type(QStringLiteral("Anna Berg"));
-        QVERIFY(J::click(QStringLiteral("signatureJob")));
-        J::press(Qt::Key_A, Qt::ControlModifier);
-        J::type(QStringLiteral("Buyer"));
+        QVERIFY(typeASignature());
         localsuite::FaultRule slow;
         slow.method = QStringLiteral("PUT");
         slow.path = QStringLiteral("/api/v1/accounts/acc-1/signature");
@@ -297,15 +306,7 @@ private Q_SLOTS:
     // A signature typed in the form and saved is the one a new message then carries.
     void signatureSavedThenCarriedByANewMessage()
     {
-        QVERIFY(signInAndOpen());
-        QVERIFY(openSectionEntry(1, 0, QStringLiteral("signatureSection")));
-        QVERIFY(J::waitFor([] { return J::find<QLineEdit>(QStringLiteral("signatureName")); }));
-        QVERIFY(J::click(QStringLiteral("signatureName")));
-        J::press(Qt::Key_A, Qt::ControlModifier);
-        J::type(QStringLiteral("Anna Berg"));
-        QVERIFY(J::click(QStringLiteral("signatureJob")));
-        J::press(Qt::Key_A, Qt::ControlModifier);
-        J::type(QStringLiteral("Buyer"));
+        QVERIFY(typeASignature());
         QVERIFY(J::clickInSight(QStringLiteral("signatureSaveButton")));
         QVERIFY(J::waitFor([this] {
             const auto puts = requestsTo(QStringLiteral("PUT"),
