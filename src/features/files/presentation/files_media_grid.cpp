@@ -3,7 +3,6 @@
 #include "core/widgets/theme_roles.h"
 #include "features/files/presentation/files_table_text.h"
 #include "kit/icons.h"
-#include "kit/safe_html/untrusted_text.h"
 
 #include <QPainter>
 #include <QStyledItemDelegate>
