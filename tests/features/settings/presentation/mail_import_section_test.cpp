@@ -326,6 +326,7 @@ private Q_SLOTS:
                  qPrintable(texts.join(u'|')));
         QCOMPARE(window_->find<QLabel>(QStringLiteral("mailImportErrorLine"))->text(),
                  QStringLiteral("Inbox/1 — bad header"));
+        window_->shoot(QStringLiteral("mail-import-report-outside-text"));
     }
 
     // Cancelling the file dialog leaves the last outcome as it was; a new import clears it.
