@@ -449,12 +449,13 @@ void MailTitleBar::updateScopeButton()
     // The hint is set again here too: the bar may be built before it is placed under the window
     // that holds the user's language.
     field_->setPlaceholderText(ribbon::textsFor(this).searchHint());
-    QString name = ribbon::textsFor(this).titleBarAllFolders();
+    const QFontMetrics metrics(scope_->font());
+    QString name = kit::elidedRowText(metrics, ribbon::textsFor(this).titleBarAllFolders(), 140);
     if (const FolderListLoaded *loaded = folders_ ? folders_->loaded() : nullptr)
         for (const Folder &f : loaded->folders)
             if (inputs_.scope && f.id == *inputs_.scope)
-                name = f.name;
-    scope_->setText(kit::elidedRowText(QFontMetrics(scope_->font()), name, 140) + QStringLiteral(" ▾"));
+                name = f.name.rowText(metrics, 140);
+    scope_->setText(name + QStringLiteral(" ▾"));
 }
 
 void MailTitleBar::openScopeMenu()

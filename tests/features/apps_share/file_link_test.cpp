@@ -36,7 +36,7 @@ DriveItem item(const QString &id, std::optional<QString> drive, std::optional<QS
 {
     DriveItem i;
     i.id = id;
-    i.name = QStringLiteral("Budget.xlsx");
+    i.name = kit::OutsideText(QStringLiteral("Budget.xlsx"));
     i.driveId = std::move(drive);
     i.parentId = std::move(parent);
     return i;
@@ -72,7 +72,7 @@ void FileLinkTest::pour()
     QCOMPARE(link.has_value(), !url.isEmpty());
     if (link) {
         QCOMPARE(link->url, url);
-        QCOMPARE(link->name, QStringLiteral("Budget.xlsx"));
+        QCOMPARE(link->name.rawForWire(), QStringLiteral("Budget.xlsx"));
     }
 }
 
@@ -91,6 +91,10 @@ void FileLinkTest::insertsAtTheCursorOrBeforeTheEnd_data()
     QTest::newRow("bidirectional controls left out")
         << "\u202EDoc\u202C" << -1
         << j("[{'insert':'Voir '},{'insert':'Doc','attributes':{'link':'https://h/x'}},{'insert':'\\n'}]");
+    // A line break would split the link over two lines of the mail.
+    QTest::newRow("line break as a space")
+        << "D\r\nc" << -1
+        << j("[{'insert':'Voir '},{'insert':'D c','attributes':{'link':'https://h/x'}},{'insert':'\\n'}]");
 }
 
 void FileLinkTest::insertsAtTheCursorOrBeforeTheEnd()
@@ -103,7 +107,7 @@ void FileLinkTest::insertsAtTheCursorOrBeforeTheEnd()
     edit->setRichDocument(doc("[{'insert':'Voir \\n'}]"));
     if (cursor >= 0)
         edit->setSelection({cursor, cursor});
-    insertFileLink(*edit, FileLink{name, QStringLiteral("https://h/x")});
+    insertFileLink(*edit, FileLink{kit::OutsideText(name), QStringLiteral("https://h/x")});
     QCOMPARE(edit->document().delta().toJson(), kit::richtext::Delta::fromJson(expected)->toJson());
     const qsizetype after = (cursor >= 0 ? cursor : 5) + 3;
     QCOMPARE(edit->selection().baseOffset, after);
@@ -160,7 +164,7 @@ void FileLinkTest::walksTheDriveAndPicks()
                       extension->itemRect(QStringLiteral("a b")).center());
     QVERIFY(picked);
     QVERIFY(picked->url.endsWith(QStringLiteral("/drive/drv-team/folder/f-dossier?item=a+b")));
-    QCOMPARE(picked->name, QStringLiteral("Note.txt"));
+    QCOMPARE(picked->name.rawForWire(), QStringLiteral("Note.txt"));
     // Up again: the root, and no way further up.
     QTest::mouseClick(extension->findChild<QWidget *>(QStringLiteral("filesInsertUp")), Qt::LeftButton);
     QTRY_VERIFY(!extension->itemRect(QStringLiteral("f-dossier")).isEmpty());

@@ -38,14 +38,14 @@ QJsonObject json(const char *text)
 void DriveModelsTest::readsAnItem()
 {
     const DriveItem bare = DriveItem::fromJson(json(R"({"id":"i1"})"));
-    QCOMPARE(bare.name, QStringLiteral("(sans nom)"));
+    QCOMPARE(bare.name.rawForWire(), QStringLiteral("(sans nom)"));
     QCOMPARE(bare.type, QStringLiteral("FILE"));
     QCOMPARE(bare.size, 0);
     QVERIFY(!bare.shared);
     QVERIFY(!bare.updatedAt && !bare.createdAt && !bare.driveId && !bare.parentId);
 
     // An empty name stays empty; a fraction is cut, a null size is 0.
-    QCOMPARE(DriveItem::fromJson(json(R"({"id":"i1","name":""})")).name, QString());
+    QCOMPARE(DriveItem::fromJson(json(R"({"id":"i1","name":""})")).name.rawForWire(), QString());
     QCOMPARE(DriveItem::fromJson(json(R"({"id":"i1","size":12.9})")).size, 12);
     QCOMPARE(DriveItem::fromJson(json(R"({"id":"i1","size":null})")).size, 0);
 
@@ -99,7 +99,7 @@ void DriveModelsTest::sharedEntryWithoutItem()
 {
     const SharedItem entry = SharedItem::fromJson(json(R"({"sharedByUserId":"u1","sharedAt":"x"})"));
     QCOMPARE(entry.item.id, QString());
-    QCOMPARE(entry.item.name, QString());
+    QCOMPARE(entry.item.name.rawForWire(), QString());
     QCOMPARE(entry.item.type, QStringLiteral("FILE"));
     QCOMPARE(entry.sharedByUserId, std::optional<QString>(QStringLiteral("u1")));
     QVERIFY(!entry.sharedAt);
@@ -150,6 +150,9 @@ void DriveModelsTest::family_data()
         << QStringLiteral("deck") << QStringLiteral("x-presentation") << QStringLiteral("PowerPoint");
     QTest::newRow("plain text") << QStringLiteral("notes.txt") << QStringLiteral("text/plain")
                                 << QStringLiteral("Autres");
+    // Drawn with its override, the name ends in "exe.pdf"; the file it names is no PDF.
+    QTest::newRow("override drawing a pdf suffix")
+        << QStringLiteral("invoice\u202Efdp.exe") << QString() << QStringLiteral("Autres");
 }
 
 void DriveModelsTest::family()
@@ -158,7 +161,7 @@ void DriveModelsTest::family()
     QFETCH(QString, mime);
     QFETCH(QString, family);
     DriveItem item;
-    item.name = name;
+    item.name = kit::OutsideText(name);
     if (!mime.isEmpty())
         item.mimeType = mime;
     QCOMPARE(item.family(), family);

@@ -145,7 +145,7 @@ void FilesCubitTest::sectionsAskTheirListing()
     if (FilesSection(section) == FilesSection::media) {
         QVERIFY(!state->items.isEmpty());
         for (const DriveItem &item : state->items)
-            QVERIFY2(item.isMedia(), qPrintable(item.name));
+            QVERIFY2(item.isMedia(), qPrintable(item.name.rawForWire()));
     }
     if (FilesSection(section) == FilesSection::mesFichiers)
         QVERIFY(!state->items.isEmpty());

@@ -110,7 +110,7 @@ QStringList FilesScreenTest::tableNames() const
     if (!table || !table->isVisible())
         return names;
     for (const FilesTableRow &row : table->tableModel()->rows())
-        names << row.item.name;
+        names << row.item.name.rawForWire();
     return names;
 }
 
@@ -386,7 +386,7 @@ void FilesScreenTest::dateLongue()
 void FilesScreenTest::sharedCardsAndPeople()
 {
     SharedItem anonymous;
-    anonymous.item.name = QStringLiteral("a");
+    anonymous.item.name = kit::OutsideText(QStringLiteral("a"));
     SharedItem undated;
     undated.sharedByUserId = QStringLiteral("u1");
     const QDateTime now = QDateTime::currentDateTime();

@@ -21,10 +21,10 @@ QList<Folder> ruleDialogFolders()
 {
     Folder inbox;
     inbox.id = QStringLiteral("f-inbox");
-    inbox.name = QStringLiteral("Inbox");
+    inbox.name = kit::OutsideText(QStringLiteral("Inbox"));
     Folder promo;
     promo.id = QStringLiteral("f-promo");
-    promo.name = QStringLiteral("Promotions");
+    promo.name = kit::OutsideText(QStringLiteral("Promotions"));
     return {inbox, promo};
 }
 

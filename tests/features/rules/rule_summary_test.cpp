@@ -57,7 +57,7 @@ private Q_SLOTS:
         l10n.setDisplayLanguage(language);
         Folder promotions;
         promotions.id = QStringLiteral("f-promo");
-        promotions.name = QStringLiteral("Promotions");
+        promotions.name = kit::OutsideText(QStringLiteral("Promotions"));
         const QList<Folder> folders{promotions};
         QCOMPARE(rule_summary::summary(rule, folders, l10n.current()), expected);
     }

@@ -102,7 +102,7 @@ int foldersNamed(const QString &name)
         return -1;
     int count = 0;
     for (const Folder &folder : loaded->folders)
-        count += folder.name == name ? 1 : 0;
+        count += folder.name.rawForWire() == name ? 1 : 0;
     return count;
 }
 

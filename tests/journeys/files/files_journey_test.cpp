@@ -42,7 +42,7 @@ QStringList recentNames()
     if (!home || !home->table()->isVisible())
         return names;
     for (const FilesTableRow &row : home->table()->tableModel()->rows())
-        names << row.item.name;
+        names << row.item.name.rawForWire();
     return names;
 }
 

@@ -86,7 +86,7 @@ SweepRequest sweepRequest(const RibbonContext &c, std::shared_ptr<MessageReposit
     request.folderId = c.listFolderId;
     for (const Folder &f : c.folders) {
         if (f.id == c.listFolderId) {
-            request.folderName = f.name;
+            request.folderName = f.name.oneLine();
             break;
         }
     }

@@ -433,7 +433,8 @@ QMenu *RibbonMoveTo::buildMenu(QWidget *parent) const
     auto *menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("ribbonMoveToMenu"));
     for (const Folder &folder : folders_) {
-        QAction *entry = kit::addOutsideEntry(menu, folderName_ ? folderName_(folder) : folder.name);
+        QAction *entry = folderName_ ? kit::addOutsideEntry(menu, folderName_(folder))
+                                     : kit::addOutsideEntry(menu, folder.name);
         entry->setObjectName(QStringLiteral("moveTo-") + folder.id);
         entry->setData(folder.id);
     }

@@ -382,12 +382,13 @@ QCoro::Task<FolderChange> FolderListCubit::renameFolderChange(QString folderId, 
     if (trimmed.isEmpty() || !view || !view->accountId)
         co_return FolderChange{};
     const Folder *folder = findFolder(view->folders, folderId);
-    if (!folder || folder->name == trimmed)
+    if (!folder || folder->isNamed(trimmed))
         co_return FolderChange{};
     const QString accountId = *view->accountId;
-    const QString previous = folder->name;
-    emitFolders(mapFolders(view->folders, folderId,
-                           [&](const Folder &f) { return f.copyWith(std::nullopt, trimmed); }));
+    const kit::OutsideText previous = folder->name;
+    emitFolders(mapFolders(view->folders, folderId, [&](const Folder &f) {
+        return f.copyWith(std::nullopt, kit::OutsideText(trimmed));
+    }));
     QPointer<FolderListCubit> self(this);
     auto repository = repository_;
     std::optional<AppError> failure;

@@ -8,7 +8,7 @@ Folder Folder::fromJson(const QJsonObject &json)
     Folder f;
     f.id = r.requiredText(QStringLiteral("id"));
     f.type = r.requiredText(QStringLiteral("type"));
-    f.name = r.requiredText(QStringLiteral("name"));
+    f.name = kit::OutsideText(r.requiredText(QStringLiteral("name")));
     f.parentId = r.optionalText(QStringLiteral("parentId"));
     f.position = r.smallInteger(QStringLiteral("position"));
     f.isSystem = r.boolean(QStringLiteral("isSystem"));
@@ -19,7 +19,7 @@ Folder Folder::fromJson(const QJsonObject &json)
     return f;
 }
 
-Folder Folder::copyWith(std::optional<bool> isFavorite, std::optional<QString> name,
+Folder Folder::copyWith(std::optional<bool> isFavorite, std::optional<kit::OutsideText> name,
                         std::optional<int> unreadCount) const
 {
     Folder copy = *this;
@@ -30,4 +30,20 @@ Folder Folder::copyWith(std::optional<bool> isFavorite, std::optional<QString> n
     if (unreadCount)
         copy.unreadCount = *unreadCount;
     return copy;
+}
+
+bool Folder::isNamed(const QString &other, Qt::CaseSensitivity cs) const
+{
+    return name.rawForWire().compare(other, cs) == 0;
+}
+
+kit::OutsideText Folder::leafName() const
+{
+    const QString &raw = name.rawForWire();
+    qsizetype last = -1;
+    for (const QChar separator : {QLatin1Char('/'), QLatin1Char('.'), QLatin1Char('\\')})
+        last = qMax(last, raw.lastIndexOf(separator));
+    if (last <= 0 || last == raw.size() - 1)
+        return name;
+    return kit::OutsideText(raw.mid(last + 1));
 }

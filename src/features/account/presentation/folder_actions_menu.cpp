@@ -52,7 +52,7 @@ QCoro::Task<bool> confirmDelete(QWidget *context, Folder folder)
     const kit::AppDialogBuilder builder = [t, folder](kit::AppDialogRoute &route) {
         QVBoxLayout *body = nullptr;
         QWidget *page = dialogPage(QStringLiteral("deleteFolderDialog"), t.folderDeleteTitle(), body);
-        body->addWidget(wrappedPlainLabel(t.folderDeleteBody(folder.name), page));
+        body->addWidget(wrappedPlainLabel(t.folderDeleteBody(folder.name.oneLine()), page));
         auto *cancel = action(t.actionCancel(), "text", page);
         auto *confirm = action(t.actionDelete(), "filled", page, QStringLiteral("confirmDeleteFolderButton"));
         confirm->setProperty("tone", QStringLiteral("error"));
@@ -141,7 +141,7 @@ QCoro::Task<std::optional<QString>> askFolderName(QWidget *context, NameDialog d
 QCoro::Task<> newFolder(QWidget *context, FolderActions *actions, std::optional<Folder> parent)
 {
     const AppL10n t = viewTexts(context);
-    NameDialog d{parent ? t.folderNewSubfolderTitle(parent->name) : t.folderNew(),
+    NameDialog d{parent ? t.folderNewSubfolderTitle(parent->name.oneLine()) : t.folderNew(),
                  t.folderCreate(),
                  kit::OutsideText(),
                  QStringLiteral("newFolderNameField"),
@@ -158,7 +158,7 @@ QCoro::Task<> renameFolder(QWidget *context, FolderActions *actions, Folder fold
     const AppL10n t = viewTexts(context);
     NameDialog d{t.folderRenameTitle(),
                  t.actionRename(),
-                 kit::OutsideText(folder.name),
+                 folder.name,
                  QStringLiteral("renameFolderNameField"),
                  QStringLiteral("renameFolderButton"),
                  QStringLiteral("renameFolderDialog")};

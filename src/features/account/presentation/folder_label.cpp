@@ -17,14 +17,7 @@ QString folderLabel(const AppL10n &l10n, const Folder &folder, int depth)
         return l10n.folderSpam();
     if (type == QLatin1String("TRASH"))
         return l10n.folderTrash();
-    if (depth <= 0)
-        return folder.name;
-    qsizetype last = -1;
-    for (const QChar separator : {QLatin1Char('/'), QLatin1Char('.'), QLatin1Char('\\')})
-        last = qMax(last, folder.name.lastIndexOf(separator));
-    if (last <= 0 || last == folder.name.size() - 1)
-        return folder.name;
-    return folder.name.mid(last + 1);
+    return depth <= 0 ? folder.name.oneLine() : folder.leafName().oneLine();
 }
 
 QString iconeDeDossier(const QString &type)

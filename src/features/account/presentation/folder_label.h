@@ -8,8 +8,8 @@
 
 class AppL10n;
 
-// At a depth above 0, a custom folder shows only the part after the last "/", "." or "\"
-// of its name, unless that separator is its first or last character.
+// A custom folder's name in its one-line shown form; at a depth above 0, only the name it has
+// under its parent (Folder::leafName).
 QString folderLabel(const AppL10n &l10n, const Folder &folder, int depth = 0);
 // The outline icon font's glyph name for a folder type.
 QString iconeDeDossier(const QString &type);

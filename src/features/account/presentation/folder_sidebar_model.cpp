@@ -154,7 +154,7 @@ QString FolderSidebarModel::labelOf(int row) const
         return headerTitle_ ? RowListModel::cleaned(*headerTitle_) : texts_.folderSectionTitle();
     case FolderPaneRow::FavoriteTile:
     case FolderPaneRow::FolderTile:
-        return RowListModel::cleaned(folderLabel(texts_, *r.folder, r.depth));
+        return folderLabel(texts_, *r.folder, r.depth);
     case FolderPaneRow::PlaceholderTile:
         return placeholderLabel(texts_, r.placeholder);
     case FolderPaneRow::SnoozedLink:

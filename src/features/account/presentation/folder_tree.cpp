@@ -109,9 +109,16 @@ QList<FolderPaneRow> folderPaneRows(const QList<Folder> &folders, bool favorites
             favorites.append(&f);
     std::stable_sort(favorites.begin(), favorites.end(),
                      [](const Folder *a, const Folder *b) { return outlookRank(*a) < outlookRank(*b); });
-    QSet<QString> names;
+    // The placeholders a folder of the same name, case aside, stands in for.
+    const QList<FolderPlaceholder> &table = folderPlaceholders();
+    QStringList fixedNames;
+    for (const FolderPlaceholder &placeholder : table)
+        fixedNames << QString::fromUtf8(placeholder.fixedName);
+    QSet<int> named;
     for (const Folder &f : folders)
-        names.insert(f.name.toLower());
+        for (int i = 0; i < fixedNames.size(); ++i)
+            if (f.isNamed(fixedNames.at(i), Qt::CaseInsensitive))
+                named.insert(i);
 
     rows.append(paneRow(FolderPaneRow::FavoritesHeader));
     if (favoritesExpanded)
@@ -124,10 +131,8 @@ QList<FolderPaneRow> folderPaneRows(const QList<Folder> &folders, bool favorites
             rows.append(paneRow(FolderPaneRow::FolderTile, row.depth, row.folder));
             if (row.depth != 0)
                 continue;
-            const QList<FolderPlaceholder> &table = folderPlaceholders();
             for (int i = 0; i < table.size(); ++i)
-                if (row.folder.type.toUpper() == QLatin1String(table[i].anchorType)
-                    && !names.contains(QString::fromUtf8(table[i].fixedName).toLower()))
+                if (row.folder.type.toUpper() == QLatin1String(table[i].anchorType) && !named.contains(i))
                     rows.append(paneRow(FolderPaneRow::PlaceholderTile, 0, std::nullopt, i));
         }
     }

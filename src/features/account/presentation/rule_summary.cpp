@@ -33,7 +33,7 @@ QString actionSummary(const MailRule &rule, const QList<Folder> &folders, const 
     if (rule.actionType == u"MOVE_TO_FOLDER" && rule.actionValue) {
         for (const Folder &f : folders)
             if (f.id == *rule.actionValue)
-                return t.rulesMoveTo(f.name);
+                return t.rulesMoveTo(f.name.oneLine());
     }
     if (rule.actionType == u"APPLY_CATEGORY" && rule.actionValue && !rule.actionValue->isEmpty())
         return t.rulesApplyCategory(kit::OutsideText(*rule.actionValue).oneLine());

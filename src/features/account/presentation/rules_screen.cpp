@@ -199,7 +199,7 @@ void RuleDialog::build()
     folder_ = new QComboBox(this);
     folder_->setObjectName(QStringLiteral("ruleFolderSelect"));
     for (const Folder &f : folders_)
-        folder_->addItem(kit::OutsideText(f.name).oneLine(), f.id);
+        folder_->addItem(f.name.oneLine(), f.id);
     const std::optional<QString> folderId = initialFolderId(existing_, folders_);
     if (folderId && folder_->findData(*folderId) < 0)
         folder_->addItem(kit::OutsideText(*folderId).oneLine(), *folderId);

@@ -2,7 +2,6 @@
 
 #include "core/api/build_settings.h"
 #include "kit/richtext/editor/rich_text_edit.h"
-#include "kit/safe_html/untrusted_text.h"
 
 #include <QJsonValue>
 #include <QUrl>
@@ -44,9 +43,10 @@ void insertFileLink(kit::richtext::RichTextEdit &editor, const FileLink &link)
     const kit::richtext::TextSelection selection = editor.selection();
     const qsizetype offset = selection.isValid() ? selection.baseOffset
                                                  : std::max<qsizetype>(0, editor.length() - 1);
-    // The name goes into the mail: with its bidirectional controls it would also pull the
-    // text typed after it into a reversed run.
-    const QString name = kit::withoutBidiControls(link.name);
+    // The name goes into the mail in its one-line shown form: with its bidirectional controls
+    // it would also pull the text typed after it into a reversed run, and a line break would
+    // split the link.
+    const QString name = link.name.oneLine();
     const qsizetype length = name.size();
     editor.replace(offset, 0, name);
     editor.setSelection({offset, offset + length});

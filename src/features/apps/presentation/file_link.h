@@ -12,7 +12,7 @@ class RichTextEdit;
 }
 
 struct FileLink {
-    QString name;
+    kit::OutsideText name;
     QString url;
 
     // The file's page on the web hub; absent without a drive or a parent folder. The drive
@@ -24,6 +24,6 @@ struct FileLink {
     bool operator==(const FileLink &) const = default;
 };
 
-// Inserts the name at the cursor (the base end of a selection, which stays), or before the
+// Inserts the name, on one line, at the cursor (the base end of a selection, which stays), or before the
 // final line break when there is no cursor; links it; leaves the cursor after it.
 void insertFileLink(kit::richtext::RichTextEdit &editor, const FileLink &link);

@@ -71,7 +71,7 @@ public:
             .paint(p, QRect(r.left() + 12, r.center().y() - 8, 16, 16));
         const int left = r.left() + 40;
         app_parts::paintNameAndDetail(p, option.font, QRect(left, r.top(), r.right() - 12 - left, r.height()),
-                                      item.name, subtitleOf(item), text, muted);
+                                      item.name.oneLine(), subtitleOf(item), text, muted);
         p->restore();
     }
 };
@@ -141,7 +141,7 @@ QVariant FilesInsertModel::data(const QModelIndex &index, int role) const
         return {};
     const DriveItem &item = items_.at(index.row());
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
-        return item.name;
+        return item.name.oneLine();
     if (role == KeyRole)
         return QStringLiteral("filesInsertItem-") + item.id;
     return {};
@@ -278,7 +278,7 @@ void FilesInsertExtension::openRoot()
 void FilesInsertExtension::enter(const DriveItem &folder)
 {
     const QString driveId = folder.driveId.value_or(crumbs_.isEmpty() ? QString() : crumbs_.last().driveId);
-    crumbs_.append({driveId, folder.id, folder.name});
+    crumbs_.append({driveId, folder.id, folder.name.oneLine()});
     folder_ = std::make_shared<Listing>();
     follow(folder_, repository_->loadChildren(driveId, folder.id));
     refresh();
@@ -319,7 +319,7 @@ void FilesInsertExtension::refresh()
     for (const DriveItem &item : std::as_const(*listing->items)) {
         if (!mine && item.isFolder())
             continue;
-        if (!query.isEmpty() && !item.name.toLower().contains(query))
+        if (!query.isEmpty() && !item.nameContains(query))
             continue;
         kept << item;
     }

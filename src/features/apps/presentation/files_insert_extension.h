@@ -41,7 +41,7 @@ public:
     struct Crumb {
         QString driveId;
         QString folderId;
-        QString name;
+        QString name; // as shown
     };
 
     FilesInsertExtension(std::shared_ptr<FilesRepository> repository, std::function<void(FileLink)> onPick,

@@ -42,13 +42,13 @@ DriveItem DriveItem::fromJson(const QJsonObject &json)
     const JsonReader r(json, "DriveItem");
     DriveItem item;
     item.id = r.requiredText(QStringLiteral("id"));
-    item.name = r.text(QStringLiteral("name"), kNoName);
+    item.name = kit::OutsideText(r.text(QStringLiteral("name"), kNoName));
     item.type = r.text(QStringLiteral("type"), QStringLiteral("FILE"));
     item.driveId = r.optionalText(QStringLiteral("driveId"));
     item.parentId = r.optionalText(QStringLiteral("parentId"));
     item.size = r.integer(QStringLiteral("size"));
     item.mimeType = r.optionalText(QStringLiteral("mimeType"));
-    item.path = r.optionalText(QStringLiteral("path"));
+    item.path = kit::outsideText(r.optionalText(QStringLiteral("path")));
     item.updatedAt = drive::readDate(json.value(QStringLiteral("updatedAt")));
     item.createdAt = drive::readDate(json.value(QStringLiteral("createdAt")));
     item.shared = r.boolean(QStringLiteral("shared"));
@@ -69,7 +69,7 @@ bool DriveItem::isMedia() const
 QString DriveItem::family() const
 {
     const QString mime = mimeType.value_or(QString()).toLower();
-    const QString lower = name.toLower();
+    const QString lower = name.rawForWire().toLower();
     if (mime.contains(QLatin1String("pdf")) || endsWith(lower, ".pdf"))
         return drive::kPdf;
     if (endsWith(lower, ".doc") || endsWith(lower, ".docx") || mime.contains(QLatin1String("wordprocessing")))
@@ -79,6 +79,11 @@ QString DriveItem::family() const
     if (endsWith(lower, ".ppt") || endsWith(lower, ".pptx") || mime.contains(QLatin1String("presentation")))
         return drive::kPowerPoint;
     return drive::kOther;
+}
+
+bool DriveItem::nameContains(const QString &query) const
+{
+    return name.rawForWire().contains(query, Qt::CaseInsensitive);
 }
 
 SharedItem SharedItem::fromJson(const QJsonObject &json)

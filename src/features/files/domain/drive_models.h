@@ -3,6 +3,8 @@
 // media tests, the document family and the French size text.
 #pragma once
 
+#include "kit/safe_html/outside_text.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
@@ -22,13 +24,13 @@ struct Drive {
 
 struct DriveItem {
     QString id;
-    QString name;
+    kit::OutsideText name;
     QString type = QStringLiteral("FILE");
     std::optional<QString> driveId;
     std::optional<QString> parentId;
     qint64 size = 0;
     std::optional<QString> mimeType;
-    std::optional<QString> path;
+    std::optional<kit::OutsideText> path;
     std::optional<QDateTime> updatedAt; // local time
     std::optional<QDateTime> createdAt; // local time
     bool shared = false;
@@ -43,6 +45,8 @@ struct DriveItem {
     bool isMedia() const;
     // "PDF", "Word", "Excel", "PowerPoint" or "Autres"; folders go through the same rules.
     QString family() const;
+    // Whether the name holds `query`, case aside, as the server wrote it (a filter's test).
+    bool nameContains(const QString &query) const;
 
     bool operator==(const DriveItem &) const = default;
 };

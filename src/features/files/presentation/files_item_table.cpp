@@ -63,8 +63,8 @@ void FilesTableModel::setRows(QList<FilesTableRow> rows)
     QList<Shown> shown;
     shown.reserve(rows.size());
     for (FilesTableRow &row : rows) {
-        shown.append({kit::OutsideText(row.item.name).oneLine(kShownChars),
-                      kit::OutsideText(row.item.path.value_or(QString())).oneLine(kShownChars)});
+        shown.append({row.item.name.oneLine(kShownChars),
+                      row.item.path ? row.item.path->oneLine(kShownChars) : QString()});
         for (QString &cell : row.cells)
             cell = kit::OutsideText(cell).oneLine(kShownChars);
     }

@@ -3,7 +3,6 @@
 #include "core/widgets/theme_roles.h"
 #include "features/files/presentation/files_table_text.h"
 #include "kit/icons.h"
-#include "kit/safe_html/untrusted_text.h"
 
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -44,8 +43,7 @@ public:
         painter->setFont(font);
         painter->setPen(roles.onSurface);
         const QRect text(tile.left() + 8, top + 42, tile.width() - 16, textHeight);
-        painter->drawText(text, Qt::AlignCenter,
-                          kit::elidedRowText(QFontMetrics(font), item.name, text.width()));
+        painter->drawText(text, Qt::AlignCenter, item.name.rowText(QFontMetrics(font), text.width()));
         painter->restore();
     }
 
@@ -72,7 +70,7 @@ QVariant FilesMediaModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= items_.size())
         return {};
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-        return items_.at(index.row()).name;
+        return items_.at(index.row()).name.oneLine();
     if (role == Qt::UserRole)
         return QStringLiteral("filesMedia_") + items_.at(index.row()).id;
     return {};

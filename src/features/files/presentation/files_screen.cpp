@@ -318,7 +318,7 @@ void FilesScreen::followState()
         kit::startDetached(
             [](std::shared_ptr<FilesCubit> cubit, SnackBarSink sink, DriveItem item) -> QCoro::Task<> {
                 const bool restored = co_await cubit->restore(item.id);
-                sink.show(restored ? item.name + QStringLiteral(" restauré.")
+                sink.show(restored ? item.name.oneLine() + QStringLiteral(" restauré.")
                                    : QStringLiteral("Restauration impossible."));
             }(cubit, sink, item),
             lcFilesScreen());

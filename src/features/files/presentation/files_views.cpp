@@ -401,11 +401,11 @@ private:
 class ItemChip : public QWidget {
 public:
     ItemChip(const DriveItem &item, QWidget *parent)
-        : QWidget(parent), item_(item), name_(kit::withoutBidiControls(item.name))
+        : QWidget(parent), item_(item), name_(item.name.oneLine())
     {
         setObjectName(QStringLiteral("filesPersonChip_") + item.id);
         setFont(files_text::font(font(), 13));
-        setToolTip(item.name);
+        setToolTip(name_);
         setAccessibleName(name_);
     }
     QSize sizeHint() const override
@@ -537,10 +537,10 @@ QWidget *cartePartage(const SharedItem &entry, const QDateTime &at, QWidget *par
     auto *icon = iconLabel(
         files_icons::forItem(entry.item), [](const ThemeRoles &roles) { return roles.primary; }, 16, card);
     top->addWidget(icon);
-    auto *name = label(entry.item.name, 14, QFont::DemiBold, card);
+    auto *name = label(entry.item.name.oneLine(), 14, QFont::DemiBold, card);
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    name->setToolTip(entry.item.name);
-    name->setText(kit::elidedRowText(QFontMetrics(name->font()), entry.item.name, 300 - 32 - 24));
+    name->setToolTip(name->text());
+    name->setText(entry.item.name.rowText(QFontMetrics(name->font()), 300 - 32 - 24));
     top->addWidget(name, 1);
     c->addLayout(top);
     auto *divider = new QFrame(card);
@@ -624,7 +624,7 @@ bool FilesHomeView::passes(const DriveItem &item, const QString &family, const Q
 {
     if (family != QLatin1String("Tout") && family != item.family())
         return false;
-    return nameFilter.isEmpty() || item.name.toLower().contains(nameFilter);
+    return nameFilter.isEmpty() || item.nameContains(nameFilter);
 }
 
 // The home shows no more entries than it asked the server for: a widget per card, and a table

@@ -20,5 +20,6 @@ QString textOf(const QJsonObject &json, const char *key)
 
 MailTemplate MailTemplate::fromJson(const QJsonObject &json)
 {
-    return {textOf(json, "id"), textOf(json, "name"), textOf(json, "subject"), textOf(json, "body")};
+    return {textOf(json, "id"), kit::OutsideText(textOf(json, "name")),
+            kit::OutsideText(textOf(json, "subject")), kit::OutsideText(textOf(json, "body"))};
 }

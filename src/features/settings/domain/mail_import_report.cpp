@@ -8,15 +8,16 @@
 MailImportError MailImportError::fromJson(const QJsonObject &json)
 {
     const JsonReader r(json, "MailImportError");
-    return MailImportError{r.text(QStringLiteral("path")), r.optionalText(QStringLiteral("errorCode")),
-                           r.text(QStringLiteral("message"))};
+    return MailImportError{kit::OutsideText(r.text(QStringLiteral("path"))),
+                           r.optionalText(QStringLiteral("errorCode")),
+                           kit::OutsideText(r.text(QStringLiteral("message")))};
 }
 
 MailImportReport MailImportReport::fromJson(const QJsonObject &json)
 {
     const JsonReader r(json, "MailImportReport");
     MailImportReport report;
-    report.basePath = r.text(QStringLiteral("basePath"));
+    report.basePath = kit::OutsideText(r.text(QStringLiteral("basePath")));
     report.foldersResolved = r.integer(QStringLiteral("foldersResolved"));
     report.messagesCreated = r.integer(QStringLiteral("messagesCreated"));
     report.messagesOverwritten = r.integer(QStringLiteral("messagesOverwritten"));

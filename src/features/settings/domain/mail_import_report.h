@@ -2,6 +2,8 @@
 // the messages it could not bring in.
 #pragma once
 
+#include "kit/safe_html/outside_text.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -9,9 +11,9 @@
 #include <optional>
 
 struct MailImportError {
-    QString path;
+    kit::OutsideText path;
     std::optional<QString> errorCode; // checked, shown nowhere
-    QString message;
+    kit::OutsideText message;
 
     // Throws JsonTypeError on a member of the wrong type.
     static MailImportError fromJson(const QJsonObject &json);
@@ -20,7 +22,7 @@ struct MailImportError {
 };
 
 struct MailImportReport {
-    QString basePath;
+    kit::OutsideText basePath;
     qint64 foldersResolved = 0;
     qint64 messagesCreated = 0;
     qint64 messagesOverwritten = 0;

@@ -265,7 +265,7 @@ void MailImportSection::renderReport()
         return;
     const AppL10n t = viewTexts(this);
     const MailImportReport &r = *report_;
-    auto *done = new QLabel(t.mailImportDone(kit::withoutBidiControls(r.basePath)), report_view_);
+    auto *done = new QLabel(t.mailImportDone(r.basePath.oneLine()), report_view_);
     done->setTextFormat(Qt::PlainText);
     done->setWordWrap(true);
     QFont titleFont = done->font();
@@ -291,7 +291,8 @@ void MailImportSection::renderReport()
     heading->setFont(headingFont);
     reportLayout_->addWidget(heading);
     for (int i = 0; i < r.errors.size() && i < kListedErrors; ++i) {
-        auto *line = importLabel(t.mailImportErrorEntry(r.errors.at(i).path, r.errors.at(i).message),
+        auto *line = importLabel(t.mailImportErrorEntry(r.errors.at(i).path.oneLine(),
+                                                        r.errors.at(i).message.oneLine()),
                                  report_view_, true);
         line->setObjectName(QStringLiteral("mailImportErrorLine"));
         reportLayout_->addWidget(line);

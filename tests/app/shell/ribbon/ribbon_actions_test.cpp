@@ -381,7 +381,7 @@ void RibbonActionsTest::sweepOpensTheDialogForTheSender()
     QString inboxName;
     for (const Folder &f : folders->loaded()->folders)
         if (f.id == MailFixture::inbox)
-            inboxName = f.name;
+            inboxName = f.name.oneLine();
     QVERIFY(!inboxName.isEmpty());
     auto *holder = new MessageListCubit(fx_->repository, MailFixture::account, MailFixture::inbox, {},
                                         &window);

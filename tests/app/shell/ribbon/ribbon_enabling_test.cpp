@@ -18,7 +18,7 @@ Folder folder(const QString &id, const QString &type)
     Folder f;
     f.id = id;
     f.type = type;
-    f.name = id;
+    f.name = kit::OutsideText(id);
     return f;
 }
 

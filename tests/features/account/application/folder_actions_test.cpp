@@ -160,7 +160,7 @@ private Q_SLOTS:
             awaitResult(actions_->renameFolder(projects, name));
             sent = requestsTo(QStringLiteral("PATCH"),
                               QStringLiteral("/api/v1/accounts/acc-3/folders/acc-3-projects"));
-            QCOMPARE(shown(QStringLiteral("acc-3-projects")).name, shownName);
+            QCOMPARE(shown(QStringLiteral("acc-3-projects")).name.rawForWire(), shownName);
         } else {
             std::optional<Folder> parent;
             if (action == QLatin1String("subfolder"))
@@ -170,7 +170,7 @@ private Q_SLOTS:
             const QList<Folder> now = folders_->loaded()->folders;
             QCOMPARE(now.size(), before + (shownName.isEmpty() ? 0 : 1));
             if (!shownName.isEmpty()) {
-                QCOMPARE(now.last().name, shownName);
+                QCOMPARE(now.last().name.rawForWire(), shownName);
                 QCOMPARE(now.last().parentId, action == QLatin1String("subfolder")
                                                   ? std::optional<QString>(projects.id)
                                                   : std::nullopt);
@@ -349,7 +349,7 @@ private Q_SLOTS:
     {
         show(QStringLiteral("acc-3"));
         awaitResult(actions_->createNamedFolder(QStringLiteral("Flux RSS")));
-        QCOMPARE(folders_->loaded()->folders.last().name, QStringLiteral("Flux RSS"));
+        QCOMPARE(folders_->loaded()->folders.last().name.rawForWire(), QStringLiteral("Flux RSS"));
         QVERIFY(!folders_->loaded()->folders.last().parentId);
         awaitResult(actions_->createNamedFolder(QStringLiteral("Flux RSS")));
         QCOMPARE(notices_,

@@ -32,7 +32,7 @@ Folder folder(const QString &id, const QString &type, const QString &name = QStr
     Folder f;
     f.id = id;
     f.type = type;
-    f.name = name;
+    f.name = kit::OutsideText(name);
     return f;
 }
 
@@ -40,7 +40,7 @@ QStringList namesOf(const QList<Folder> &folders)
 {
     QStringList names;
     for (const Folder &f : folders)
-        names << f.name;
+        names << f.name.rawForWire();
     return names;
 }
 
@@ -345,8 +345,12 @@ private Q_SLOTS:
         auto cubit = showingAcc3();
         QVERIFY(
             awaitResult(cubit->renameFolder(QStringLiteral("acc-3-receipts"), QStringLiteral(" Bills "))));
-        QCOMPARE(cubit->loaded()->folderByToken(QStringLiteral("acc-3-receipts"))->name,
+        QCOMPARE(cubit->loaded()->folderByToken(QStringLiteral("acc-3-receipts"))->name.rawForWire(),
                  QStringLiteral("Bills"));
+        // Names are compared as stored: one that shows the same but holds a control is another.
+        QVERIFY(awaitResult(
+            cubit->renameFolder(QStringLiteral("acc-3-receipts"), QStringLiteral("Bi\u202Ells\u202C"))));
+        QVERIFY(awaitResult(cubit->renameFolder(QStringLiteral("acc-3-receipts"), QStringLiteral("Bills"))));
         suite_->clearRequests();
         QVERIFY(
             !awaitResult(cubit->renameFolder(QStringLiteral("acc-3-receipts"), QStringLiteral("Bills  "))));
@@ -354,7 +358,7 @@ private Q_SLOTS:
         QCOMPARE(suite_->requests().size(), 0);
         QVERIFY(
             awaitResult(cubit->createFolder(QStringLiteral(" Travel "), QStringLiteral("acc-3-projects"))));
-        QCOMPARE(cubit->loaded()->folders.last().name, QStringLiteral("Travel"));
+        QCOMPARE(cubit->loaded()->folders.last().name.rawForWire(), QStringLiteral("Travel"));
         QVERIFY(awaitResult(cubit->deleteFolder(QStringLiteral("acc-3-receipts"))));
         QVERIFY(!cubit->loaded()->folderByToken(QStringLiteral("acc-3-receipts")));
         QVERIFY(

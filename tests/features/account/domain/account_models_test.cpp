@@ -214,15 +214,15 @@ private Q_SLOTS:
         const Folder f = Folder::fromJson(obj(R"({"id":"f","type":"CUSTOM","name":"Projects","parentId":"p",
             "position":4.8,"isSystem":false,"unreadCount":2,"totalCount":9,"accountId":"acc-1","isFavorite":false})"));
         QCOMPARE(f.position, 4);
-        const Folder g = f.copyWith(true, QStringLiteral("Renamed"));
+        const Folder g = f.copyWith(true, kit::OutsideText(QStringLiteral("Renamed")));
         QVERIFY(g.isFavorite);
-        QCOMPARE(g.name, QStringLiteral("Renamed"));
+        QCOMPARE(g.name.rawForWire(), QStringLiteral("Renamed"));
         QCOMPARE(g.unreadCount, 2);
         QCOMPARE(g.parentId, QStringLiteral("p"));
         QCOMPARE(g.totalCount, 9);
         const Folder h = f.copyWith(std::nullopt, std::nullopt, 0);
         QCOMPARE(h.unreadCount, 0);
-        QCOMPARE(h.name, QStringLiteral("Projects"));
+        QCOMPARE(h.name.rawForWire(), QStringLiteral("Projects"));
     }
 
     void isoDates_data()

@@ -147,7 +147,7 @@ private Q_SLOTS:
         }
         QVERIFY(QTest::qWaitFor([&] { return !window_->findChild<kit::AppDialogRoute *>(); }));
         QTest::qWait(100);
-        QCOMPARE(folder(QStringLiteral("acc-3-projects")).name, name);
+        QCOMPARE(folder(QStringLiteral("acc-3-projects")).name.rawForWire(), name);
         QCOMPARE(notices_, notices);
         QCOMPARE(requests(QStringLiteral("PATCH")), patches);
     }
@@ -178,7 +178,7 @@ private Q_SLOTS:
         waitFor<QLineEdit>(QStringLiteral("newFolderNameField"))->setText(QStringLiteral("Q3"));
         waitFor<QPushButton>(QStringLiteral("createFolderButton"))->click();
         awaitResult(std::move(creating));
-        QCOMPARE(folders_->loaded()->folders.last().name, QStringLiteral("Q3"));
+        QCOMPARE(folders_->loaded()->folders.last().name.rawForWire(), QStringLiteral("Q3"));
         QCOMPARE(folders_->loaded()->folders.last().parentId,
                  std::optional<QString>(QStringLiteral("acc-3-projects")));
     }

@@ -43,7 +43,7 @@ Folder sidebarFolder(const QString &id, const QString &type, const QString &name
     Folder f;
     f.id = id;
     f.type = type;
-    f.name = name;
+    f.name = kit::OutsideText(name);
     f.unreadCount = unread;
     f.totalCount = total;
     f.parentId = std::move(parent);

@@ -14,7 +14,7 @@ Folder treeFolder(const QString &id, const QString &type, const QString &name, c
     Folder f;
     f.id = id;
     f.type = type;
-    f.name = name;
+    f.name = kit::OutsideText(name);
     if (!parent.isEmpty())
         f.parentId = parent;
     f.position = position;
@@ -69,6 +69,13 @@ private Q_SLOTS:
         QTest::newRow("backslash") << "en"
                                    << "CUSTOM"
                                    << "a\\b" << 1 << "b";
+        // The server's name, split where it has its separators, then shown plain on one line.
+        QTest::newRow("controls and a line break")
+            << "en"
+            << "CUSTOM" << QStringLiteral("\u2067Pa\u2069\r\nrent") << 0 << "Pa rent";
+        QTest::newRow("controls under a parent")
+            << "en"
+            << "CUSTOM" << QStringLiteral("Parent/Ch\u202Eild\u202C") << 1 << "Child";
     }
     void labels()
     {

@@ -309,6 +309,26 @@ private Q_SLOTS:
                            + QString::number(errorLines + (more.isEmpty() ? 0 : 1)));
     }
 
+    // The folder and the errors the server names are shown plain, each on its line: without the
+    // controls that would draw them in another order, a line break as a space.
+    void reportShowsServerTextsPlain()
+    {
+        const QJsonObject error{{QStringLiteral("path"), QStringLiteral("In\u2067box\u2069/\u202E1\u202C")},
+                                {QStringLiteral("message"), QStringLiteral("bad\r\nheader")}};
+        const QJsonObject data{{QStringLiteral("basePath"), QStringLiteral("Import\u202E PST\r\nx")},
+                               {QStringLiteral("messagesCreated"), 1},
+                               {QStringLiteral("errors"), QJsonArray{error}}};
+        answerPst(QJsonDocument(QJsonObject{{QStringLiteral("data"), data}}).toJson());
+        auto *page = openPage();
+        importArchive(page);
+        const QStringList texts = window_->textsOf(QStringLiteral("mailImportReport"));
+        QVERIFY2(texts.contains(QStringLiteral("Import finished into “Import PST x”")),
+                 qPrintable(texts.join(u'|')));
+        QCOMPARE(window_->find<QLabel>(QStringLiteral("mailImportErrorLine"))->text(),
+                 QStringLiteral("Inbox/1 — bad header"));
+        window_->shoot(QStringLiteral("mail-import-report-outside-text"));
+    }
+
     // Cancelling the file dialog leaves the last outcome as it was; a new import clears it.
     void cancelledPickKeepsTheOutcome()
     {

@@ -157,8 +157,8 @@ void MailTemplatePicker::showList(const QList<MailTemplate> &templates)
     for (const MailTemplate &m : templates) {
         RowEntry row;
         row.key = QStringLiteral("templateTile-") + m.id;
-        row.title = m.name;
-        row.subtitle = m.subject;
+        row.title = m.name.oneLine();
+        row.subtitle = m.subject.oneLine();
         row.actions = {RowAction{.key = QStringLiteral("templateDelete-") + m.id,
                                  .icon = QStringLiteral("delete"),
                                  .text = t.templatesDeleteTooltip(),
@@ -209,12 +209,12 @@ QCoro::Task<> MailTemplatePicker::create()
         auto *editor = new MailTemplateEditor(where);
         editor->setParent(nullptr);
         connect(editor, &MailTemplateEditor::saved, &route,
-                [&route](const MailTemplate &made) { route.close(MailTemplateEditor::toValue(made)); });
+                [&route](const MailTemplateDraft &made) { route.close(MailTemplateEditor::toValue(made)); });
         connect(editor, &MailTemplateEditor::cancelled, &route, [&route] { route.close(); });
         return editor;
     };
     kit::EditorSave save = [repository, t](QVariant value) -> QCoro::Task<std::optional<QString>> {
-        const MailTemplate made = MailTemplateEditor::fromValue(value);
+        const MailTemplateDraft made = MailTemplateEditor::fromValue(value);
         try {
             co_await repository->save(made.name, made.subject, made.body);
         } catch (...) {
@@ -243,8 +243,7 @@ QCoro::Task<> MailTemplatePicker::remove(MailTemplate mailTemplate)
         *asked = confirm;
         confirm->setObjectName(QStringLiteral("templateDeleteConfirm"));
         QVBoxLayout *column = appDialogColumn(confirm);
-        auto *text = new QLabel(t.templatesDeleteConfirm(kit::withoutBidiControls(mailTemplate.name)),
-                                confirm);
+        auto *text = new QLabel(t.templatesDeleteConfirm(mailTemplate.name.oneLine()), confirm);
         text->setTextFormat(Qt::PlainText);
         text->setWordWrap(true);
         column->addWidget(text);
@@ -342,19 +341,19 @@ void MailTemplateEditor::save()
         return;
     }
     nameError_->hide();
-    result_ = MailTemplate{QString(), name, subject_->text().trimmed(), body_->toPlainText()};
+    result_ = MailTemplateDraft{name, subject_->text().trimmed(), body_->toPlainText()};
     Q_EMIT saved(*result_);
 }
 
-QVariant MailTemplateEditor::toValue(const MailTemplate &mailTemplate)
+QVariant MailTemplateEditor::toValue(const MailTemplateDraft &draft)
 {
-    return QStringList{mailTemplate.name, mailTemplate.subject, mailTemplate.body};
+    return QStringList{draft.name, draft.subject, draft.body};
 }
 
-MailTemplate MailTemplateEditor::fromValue(const QVariant &value)
+MailTemplateDraft MailTemplateEditor::fromValue(const QVariant &value)
 {
     const QStringList parts = value.toStringList();
-    return MailTemplate{QString(), parts.value(0), parts.value(1), parts.value(2)};
+    return MailTemplateDraft{parts.value(0), parts.value(1), parts.value(2)};
 }
 
 QCoro::Task<std::optional<MailTemplate>> showMailTemplatePicker(
@@ -379,8 +378,8 @@ QCoro::Task<std::optional<MailTemplate>> showMailTemplatePicker(
 ComposePrefill prefillFromTemplate(const MailTemplate &mailTemplate)
 {
     ComposePrefill p;
-    p.subject = mailTemplate.subject;
-    p.body = mailTemplate.body;
+    p.subject = mailTemplate.subject.oneLine();
+    p.body = mailTemplate.body.lines();
     p.importance = QStringLiteral("NORMAL");
     return p;
 }

@@ -63,15 +63,15 @@ public:
     // Reads the catalogue of `context`.
     explicit MailTemplateEditor(QWidget *context = nullptr);
 
-    // The template to save (id ""), set when the form was valid on save.
-    std::optional<MailTemplate> result() const { return result_; }
+    // The template to save, set when the form was valid on save.
+    std::optional<MailTemplateDraft> result() const { return result_; }
     // The template as a dialog value, and back.
-    static QVariant toValue(const MailTemplate &mailTemplate);
-    static MailTemplate fromValue(const QVariant &value);
+    static QVariant toValue(const MailTemplateDraft &draft);
+    static MailTemplateDraft fromValue(const QVariant &value);
 
 Q_SIGNALS:
     // A valid form on Save; the route closes with it.
-    void saved(const MailTemplate &mailTemplate);
+    void saved(const MailTemplateDraft &draft);
     void cancelled();
 
 private:
@@ -81,12 +81,15 @@ private:
     QLabel *nameError_;
     QLineEdit *subject_;
     QPlainTextEdit *body_;
-    std::optional<MailTemplate> result_;
+    std::optional<MailTemplateDraft> result_;
 };
 
 // The chosen template, or nothing when the picker closed without a choice.
 QCoro::Task<std::optional<MailTemplate>> showMailTemplatePicker(
     QWidget *context, std::shared_ptr<MailTemplateRepository> repository);
-// The prefill of a message started from a template.
+// The prefill of a message started from a template. The subject and body become the person's
+// own draft, which they read and send as their own: they are given in their shown forms (the
+// subject on one line, the body with its line breaks, both without bidi controls), so that
+// what the compose window shows is what leaves.
 struct ComposePrefill;
 ComposePrefill prefillFromTemplate(const MailTemplate &mailTemplate);

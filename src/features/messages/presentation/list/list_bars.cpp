@@ -324,8 +324,7 @@ void FolderHeader::render(const ListBarInputs &in, const AppL10n &l10n)
     setGlyph(selectAll_, QStringLiteral("radio_button_unchecked"), colors.onSurfaceVariant);
     selectAll_->setToolTip(l10n.actionSelectAll());
 
-    titleText_ = folder ? kit::withoutBidiControls(folderLabel(l10n, *folder))
-                        : l10n.messageListFolderFallback();
+    titleText_ = folder ? folderLabel(l10n, *folder) : l10n.messageListFolderFallback();
     title_->setText(titleText_);
     title_->setToolTip(QString());
     favorite_->setVisible(folder.has_value());

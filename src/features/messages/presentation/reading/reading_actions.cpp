@@ -440,7 +440,8 @@ void ReadingActions::archive()
     const std::optional<Folder> folder = archiveFolder();
     if (!folder)
         return;
-    run(inputs_.cubit, [folder](ReadMessageCubit &cubit) { return cubit.move(folder->id, folder->name); });
+    run(inputs_.cubit,
+        [folder](ReadMessageCubit &cubit) { return cubit.move(folder->id, folder->name.oneLine()); });
 }
 
 void ReadingActions::junk()
@@ -448,7 +449,8 @@ void ReadingActions::junk()
     const std::optional<Folder> folder = junkFolder();
     if (!folder)
         return;
-    run(inputs_.cubit, [folder](ReadMessageCubit &cubit) { return cubit.move(folder->id, folder->name); });
+    run(inputs_.cubit,
+        [folder](ReadMessageCubit &cubit) { return cubit.move(folder->id, folder->name.oneLine()); });
 }
 
 void ReadingActions::moveTo(const QString &folderId)
@@ -456,7 +458,7 @@ void ReadingActions::moveTo(const QString &folderId)
     for (const Folder &folder : moveChoices()) {
         if (folder.id == folderId) {
             run(inputs_.cubit,
-                [folder](ReadMessageCubit &cubit) { return cubit.move(folder.id, folder.name); });
+                [folder](ReadMessageCubit &cubit) { return cubit.move(folder.id, folder.name.oneLine()); });
             return;
         }
     }

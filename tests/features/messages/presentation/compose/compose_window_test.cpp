@@ -147,6 +147,8 @@ private Q_SLOTS:
     void mentionsAttachment_data();
     void mentionsAttachment();
     void templatesListedCreatedDeleted();
+    void templateStartsTheMessageAsShown_data();
+    void templateStartsTheMessageAsShown();
     void tabHostingFollowsRibbon();
     void linkAddresses_data();
     void linkAddresses();
@@ -747,8 +749,10 @@ void ComposeWindowTest::templatesListedCreatedDeleted()
     QCOMPARE(row_input::entry(QStringLiteral("templateTile-tpl-1"), &host)->subtitle,
              QStringLiteral("Suivi"));
     const QList<MailTemplate> listed = QCoro::waitFor(repository->list());
-    QCOMPARE(listed, (QList<MailTemplate>{{QStringLiteral("tpl-1"), QStringLiteral("Relance"),
-                                           QStringLiteral("Suivi"), QStringLiteral("  Bonjour,\n")}}));
+    QCOMPARE(listed,
+             (QList<MailTemplate>{{QStringLiteral("tpl-1"), kit::OutsideText(QStringLiteral("Relance")),
+                                   kit::OutsideText(QStringLiteral("Suivi")),
+                                   kit::OutsideText(QStringLiteral("  Bonjour,\n"))}}));
     const QJsonObject posted
         = QJsonDocument::fromJson(
               requests(QStringLiteral("POST"), QStringLiteral("/api/v1/mail-templates")).first().body)
@@ -783,6 +787,37 @@ void ComposeWindowTest::templatesListedCreatedDeleted()
     QVERIFY(prefill.to.isEmpty() && prefill.cc.isEmpty() && prefill.bcc.isEmpty());
     QCOMPARE(prefill.body, QStringLiteral("  Bonjour,\n"));
     QVERIFY(!prefill.bodyHtml);
+}
+
+// A template's subject and body become the person's own message: it starts with what the
+// compose window shows them, so that no control the server slipped in leaves under their name.
+void ComposeWindowTest::templateStartsTheMessageAsShown_data()
+{
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("shownSubject");
+    QTest::addColumn<QString>("shownBody");
+    QTest::newRow("plain") << QStringLiteral("Suivi") << QStringLiteral("Bonjour,\n\nMerci")
+                           << QStringLiteral("Suivi") << QStringLiteral("Bonjour,\n\nMerci");
+    QTest::newRow("override and isolates")
+        << QStringLiteral("Facture\u202Efdp.exe\u202C") << QStringLiteral("Voir \u2067ab\u2069 ci-joint")
+        << QStringLiteral("Facturefdp.exe") << QStringLiteral("Voir ab ci-joint");
+    QTest::newRow("line breaks: one line in the subject, kept in the body")
+        << QStringLiteral("Suivi\r\nL2") << QStringLiteral("L1\r\nL2\rL3") << QStringLiteral("Suivi L2")
+        << QStringLiteral("L1\nL2\nL3");
+}
+
+void ComposeWindowTest::templateStartsTheMessageAsShown()
+{
+    QFETCH(QString, subject);
+    QFETCH(QString, body);
+    QFETCH(QString, shownSubject);
+    QFETCH(QString, shownBody);
+    const MailTemplate stored{QStringLiteral("tpl-1"), kit::OutsideText(QStringLiteral("Modèle")),
+                              kit::OutsideText(subject), kit::OutsideText(body)};
+    const ComposePrefill prefill = prefillFromTemplate(stored);
+    QCOMPARE(prefill.subject, shownSubject);
+    QCOMPARE(prefill.body, shownBody);
 }
 
 void ComposeWindowTest::tabHostingFollowsRibbon()
