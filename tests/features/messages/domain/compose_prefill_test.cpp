@@ -16,7 +16,7 @@ MessageRecipient recipient(const QString &type, const QString &address)
 {
     MessageRecipient r;
     r.type = type;
-    r.address = address;
+    r.address = kit::OutsideText(address);
     return r;
 }
 
@@ -26,8 +26,8 @@ MessageDetail message()
     m.id = QStringLiteral("m1");
     m.accountId = QStringLiteral("acc-1");
     m.folderId = QStringLiteral("acc-1-inbox");
-    m.fromAddress = QStringLiteral("alice@example.test");
-    m.subject = QStringLiteral("Budget");
+    m.fromAddress = kit::OutsideText(QStringLiteral("alice@example.test"));
+    m.subject = kit::OutsideText(QStringLiteral("Budget"));
     // 5 March 2025 at 09:07 in Paris.
     m.receivedAt = QDateTime(QDate(2025, 3, 5), QTime(8, 7), Qt::UTC);
     m.bodyText = QStringLiteral("Hello\nBye");
@@ -84,7 +84,7 @@ void ComposePrefillTest::replySubject()
     QFETCH(QString, subject);
     QFETCH(QString, expected);
     MessageDetail m = message();
-    m.subject = subject;
+    m.subject = kit::OutsideText(subject);
     QCOMPARE(ComposePrefill::reply(m).subject, expected);
     QCOMPARE(ComposePrefill::replyAll(m).subject, expected);
 }
@@ -110,7 +110,7 @@ void ComposePrefillTest::forwardSubject()
     QFETCH(QString, subject);
     QFETCH(QString, expected);
     MessageDetail m = message();
-    m.subject = subject;
+    m.subject = kit::OutsideText(subject);
     QCOMPARE(ComposePrefill::forward(m).subject, expected);
 }
 
@@ -270,7 +270,7 @@ void ComposePrefillTest::reopenedDraft()
     MessageDetail m = message();
     m.bodyText = bodyText;
     m.bodyHtml = bodyHtml;
-    m.subject = QStringLiteral("  Plan ");
+    m.subject = kit::OutsideText(QStringLiteral("  Plan "));
     m.importance = QStringLiteral("LOW");
     m.recipients = {recipient(QStringLiteral("TO"), QStringLiteral(" bob@example.test")),
                     recipient(QStringLiteral("TO"), QString()),

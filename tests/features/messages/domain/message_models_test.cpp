@@ -1,5 +1,6 @@
 #include "features/messages/domain/attachment_meta.h"
 #include "features/messages/domain/mark_read_result.h"
+#include "features/messages/domain/message_categories.h"
 #include "features/messages/domain/message_detail.h"
 #include "features/messages/domain/message_page.h"
 #include "features/messages/domain/message_summary.h"
@@ -69,11 +70,11 @@ MessageSummary fullSummary()
     m.accountId = QStringLiteral("acc-1");
     m.folderId = QStringLiteral("INBOX");
     m.threadId = QStringLiteral("t-1");
-    m.subject = QStringLiteral("Réunion \"budget\"\n2024");
-    m.fromAddress = QStringLiteral("alice@example.test");
-    m.fromName = QStringLiteral("Alice");
-    m.toSummary = QStringLiteral("Bob, Carol");
-    m.preview = QStringLiteral("Bonjour");
+    m.subject = kit::OutsideText(QStringLiteral("Réunion \"budget\"\n2024"));
+    m.fromAddress = kit::OutsideText(QStringLiteral("alice@example.test"));
+    m.fromName = kit::OutsideText(QStringLiteral("Alice"));
+    m.toSummary = kit::OutsideText(QStringLiteral("Bob, Carol"));
+    m.preview = kit::OutsideText(QStringLiteral("Bonjour"));
     m.importance = QStringLiteral("high");
     m.isRead = true;
     m.isFlagged = true;
@@ -85,7 +86,7 @@ MessageSummary fullSummary()
     m.followUpAt = utc(2024, 3, 4, 9, 0);
     m.scheduledAt = utc(2024, 3, 5, 9, 0);
     m.snoozedUntil = utc(2024, 3, 6, 9, 0);
-    m.categories = {QStringLiteral("Work"), QStringLiteral(" Travel ")};
+    m.categories = categoriesOf(QStringList{QStringLiteral("Work"), QStringLiteral(" Travel ")});
     m.isPinned = true;
     m.category = QStringLiteral("PROMOTIONS");
     m.threadMessageCount = 3;
@@ -99,9 +100,9 @@ MessageDetail fullDetail()
     d.accountId = QStringLiteral("acc-1");
     d.folderId = QStringLiteral("SENT");
     d.threadId = QStringLiteral("t-9");
-    d.subject = QStringLiteral("Hello");
-    d.fromAddress = QStringLiteral("me@example.test");
-    d.fromName = QStringLiteral("Me");
+    d.subject = kit::OutsideText(QStringLiteral("Hello"));
+    d.fromAddress = kit::OutsideText(QStringLiteral("me@example.test"));
+    d.fromName = kit::OutsideText(QStringLiteral("Me"));
     d.direction = QStringLiteral("OUTBOUND");
     d.bodyType = QStringLiteral("HTML");
     d.bodyHtml = QStringLiteral("<p>Hi</p>");
@@ -114,16 +115,16 @@ MessageDetail fullDetail()
     d.followUpAt = utc(2024, 1, 2, 0, 0);
     d.snoozedUntil = utc(2024, 1, 3, 0, 0);
     d.scheduledAt = utc(2024, 1, 4, 0, 0);
-    d.categories = {QStringLiteral("A")};
+    d.categories = categoriesOf(QStringList{QStringLiteral("A")});
     MessageRecipient to;
-    to.address = QStringLiteral("bob@bounce.test");
-    to.displayName = QStringLiteral("Bob");
+    to.address = kit::OutsideText(QStringLiteral("bob@bounce.test"));
+    to.displayName = kit::OutsideText(QStringLiteral("Bob"));
     to.resolvedUserId = QStringLiteral("u-2");
     to.deliveryStatus = QStringLiteral("FAILED");
     to.deliveryCode = QStringLiteral("5.1.1");
     MessageRecipient cc;
     cc.type = QStringLiteral("CC");
-    cc.address = QStringLiteral("carol@slow.test");
+    cc.address = kit::OutsideText(QStringLiteral("carol@slow.test"));
     cc.deliveryStatus = QStringLiteral("PENDING");
     cc.nextAttemptAt = utc(2024, 1, 1, 0, 5);
     cc.attemptsRemaining = 3;
@@ -138,9 +139,9 @@ private Q_SLOTS:
     void summaryWithRequiredKeysOnly()
     {
         const MessageSummary m = MessageSummary::fromJson(obj(requiredOnly));
-        QCOMPARE(m.subject, QString());
-        QCOMPARE(m.fromAddress, QString());
-        QCOMPARE(m.preview, QString());
+        QCOMPARE(m.subject.rawForWire(), QString());
+        QCOMPARE(m.fromAddress.rawForWire(), QString());
+        QCOMPARE(m.preview.rawForWire(), QString());
         QCOMPARE(m.importance, QStringLiteral("NORMAL"));
         QVERIFY(!m.isRead && !m.isFlagged && !m.isDraft && !m.hasAttachments && !m.isPinned);
         QCOMPARE(m.sizeBytes, 0);
@@ -222,7 +223,7 @@ private Q_SLOTS:
         QFETCH(QStringList, expected);
         QFETCH(bool, detailFails);
         const QByteArray extra = R"({"categories":)" + categories + "}";
-        QCOMPARE(MessageSummary::fromJson(with(requiredOnly, extra)).categories, expected);
+        QCOMPARE(categoriesForWire(MessageSummary::fromJson(with(requiredOnly, extra)).categories), expected);
         // A detail reads the same value strictly.
         QCOMPARE(throwsTypeError([&] { MessageDetail::fromJson(with(requiredOnly, extra)); }), detailFails);
     }
@@ -300,7 +301,7 @@ private Q_SLOTS:
     {
         const MessageRecipient r = MessageRecipient::fromJson(QJsonObject());
         QCOMPARE(r.type, QStringLiteral("TO"));
-        QCOMPARE(r.address, QString());
+        QCOMPARE(r.address.rawForWire(), QString());
         QVERIFY(!r.isFailed());
 
         const MessageDetail d = MessageDetail::fromJson(with(requiredOnly, R"({"recipients":[
@@ -309,10 +310,11 @@ private Q_SLOTS:
             {"address":"c@x.test"},
             {"type":"Bcc","address":"d@x.test"}]})"));
         QCOMPARE(d.recipientsOfType(QStringLiteral("CC")).size(), 1);
-        QCOMPARE(d.recipientsOfType(QStringLiteral("CC")).first().address, QStringLiteral("b@x.test"));
+        QCOMPARE(d.recipientsOfType(QStringLiteral("CC")).first().address.rawForWire(),
+                 QStringLiteral("b@x.test"));
         const auto to = d.recipientsOfType(QStringLiteral("TO"));
         QCOMPARE(to.size(), 2);
-        QCOMPARE(to[1].address, QStringLiteral("c@x.test"));
+        QCOMPARE(to[1].address.rawForWire(), QStringLiteral("c@x.test"));
         QCOMPARE(d.recipientsOfType(QStringLiteral("BCC")).size(), 1);
         QVERIFY(d.recipients[0].isFailed());
         QVERIFY(!d.recipients[1].isFailed());
@@ -341,7 +343,7 @@ private Q_SLOTS:
     void summaryCopyWith()
     {
         const MessageSummary m = fullSummary();
-        const MessageSummary a = m.copyWith({.isRead = false, .categories = QStringList{}});
+        const MessageSummary a = m.copyWith({.isRead = false, .categories = QList<kit::OutsideText>{}});
         QVERIFY(!a.isRead);
         QVERIFY(a.categories.isEmpty());
         MessageSummary expected = m;
