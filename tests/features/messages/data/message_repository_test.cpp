@@ -434,7 +434,7 @@ private Q_SLOTS:
         const QByteArray bytes("%PDF-1.4 \x00\x01\xff", 12);
         const AttachmentMeta meta = awaitResult(
             repo_->uploadAttachment(kAccount, kDraft, bytes, QStringLiteral("devis \"final\" é.pdf")));
-        QCOMPARE(meta.filename, QStringLiteral("devis \"final\" é.pdf"));
+        QCOMPARE(meta.filename.rawForWire(), QStringLiteral("devis \"final\" é.pdf"));
         QCOMPARE(meta.contentType, QStringLiteral("application/pdf"));
         QCOMPARE(meta.sizeBytes, 12);
         QCOMPARE(meta.messageId, kDraft);

@@ -77,6 +77,8 @@ void ComposePrefillTest::replySubject_data()
                                                  << "Re: Tr: Budget";
     QTest::newRow("empty") << ""
                            << "Re: ";
+    QTest::newRow("the server's controls and line break: one plain line")
+        << QStringLiteral("Inv\u202Efdp.exe\u202C\r\nL2") << "Re: Invfdp.exe L2";
 }
 
 void ComposePrefillTest::replySubject()
@@ -103,6 +105,8 @@ void ComposePrefillTest::forwardSubject_data()
                                   << "Tr: Fwd: Budget";
     QTest::newRow("empty") << ""
                            << "Tr: ";
+    QTest::newRow("the server's controls and line break: one plain line")
+        << QStringLiteral("Inv\u202Efdp.exe\u202C\r\nL2") << "Tr: Invfdp.exe L2";
 }
 
 void ComposePrefillTest::forwardSubject()
@@ -193,6 +197,10 @@ void ComposePrefillTest::replyAllListsEachAddressOnceWithoutOwn_data()
     QTest::newRow("own address as sender")
         << QList<MessageRecipient>{to("bob@example.test")}
         << std::optional<QString>(QStringLiteral("alice@EXAMPLE.test")) << "bob@example.test";
+    QTest::newRow("each address on one line, without the server's controls")
+        << QList<MessageRecipient>{to("b\u202Eob@example.test\u202C"),
+                                   cc("carol@example.test\r\nBcc: eve@x.test")}
+        << me << "alice@example.test, bob@example.test, carol@example.test Bcc: eve@x.test";
 }
 
 void ComposePrefillTest::replyAllListsEachAddressOnceWithoutOwn()
@@ -284,6 +292,8 @@ void ComposePrefillTest::reopenedDraft()
     QCOMPARE(p.cc, QStringLiteral("carol@example.test"));
     QCOMPARE(p.bcc, QStringLiteral("eve@example.test"));
     QCOMPARE(p.subject, QStringLiteral("  Plan "));
+    // The subject field gives the stored subject back while the person leaves it as it is.
+    QCOMPARE(p.storedSubject, std::optional(m.subject));
     QCOMPARE(p.importance, QStringLiteral("LOW"));
 }
 

@@ -3,6 +3,7 @@
 #include "features/messages/domain/message_categories.h"
 #include "features/messages/domain/message_detail.h"
 #include "features/messages/domain/message_page.h"
+#include "features/messages/domain/message_sender.h"
 #include "features/messages/domain/message_summary.h"
 #include "features/messages/domain/quick_step.h"
 #include "features/messages/domain/recipient_suggestion.h"
@@ -266,6 +267,7 @@ private Q_SLOTS:
         QTest::newRow("every field set") << 0;
         QTest::newRow("required only") << 1;
         QTest::newRow("local date") << 2;
+        QTest::newRow("outside texts with controls and line breaks, kept as they came") << 3;
     }
     void summaryRoundTrip()
     {
@@ -273,8 +275,16 @@ private Q_SLOTS:
         MessageSummary m = variant == 1 ? MessageSummary::fromJson(obj(requiredOnly)) : fullSummary();
         if (variant == 2)
             m.receivedAt = QDateTime(QDate(2024, 7, 14), QTime(23, 30, 5, 7), Qt::LocalTime);
+        const QString hostile = QStringLiteral("Inv\u202Efdp.exe\u202C \u2067ab\u2069\u200F\r\nL2");
+        if (variant == 3) {
+            m.subject = m.preview = kit::OutsideText(hostile);
+            m.fromName = m.toSummary = kit::OutsideText(hostile);
+            m.categories = {kit::OutsideText(hostile), kit::OutsideText(QStringLiteral(" Plain "))};
+        }
         const MessageSummary back = MessageSummary::fromJson(reparse(m.toJson()));
         QCOMPARE(back, m);
+        if (variant == 3)
+            QCOMPARE(back.subject.rawForWire(), hostile);
         QCOMPARE(keysInOrder(m.toJson()).size(), 24);
     }
 
@@ -295,6 +305,36 @@ private Q_SLOTS:
         const MessageDetail bare = MessageDetail::fromJson(obj(requiredOnly));
         QCOMPARE(bare.bodyType, QStringLiteral("TEXT"));
         QCOMPARE(MessageDetail::fromJson(reparse(bare.toJson())), bare);
+    }
+
+    // The actions about a sender match the address as the server wrote it: a control makes
+    // another address, however alike the two look.
+    void senderMatchedAsWritten_data()
+    {
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("same address, other case, in brackets") << "Ann <Ann@X.example>"
+                                                               << "ann@x.example" << true;
+        QTest::newRow("only alike once its control is dropped") << "ann@x.example"
+                                                                << "ann\u202E@x.example" << false;
+        QTest::newRow("an address that merely contains it") << "ann@x.example"
+                                                            << "joann@x.example" << false;
+    }
+    void senderMatchedAsWritten()
+    {
+        QFETCH(QString, sender);
+        QFETCH(QString, from);
+        QFETCH(bool, same);
+        MessageSummary m;
+        m.fromAddress = kit::OutsideText(from);
+        const kit::OutsideText who(sender);
+        QCOMPARE(isFromSender(m, who), same);
+        QCOMPARE(senderSearch(who), QStringLiteral("from:") + sender);
+        const QJsonObject rule = reparse(blockSenderRule(who, QStringLiteral("junk")));
+        QCOMPARE(rule.value(QStringLiteral("conditionValue")).toString(), sender);
+        QCOMPARE(isOwnAddress(std::optional(who), m.fromAddress),
+                 sender.compare(from, Qt::CaseInsensitive) == 0);
     }
 
     void recipientDefaultsAndHelpers()
@@ -396,7 +436,7 @@ private Q_SLOTS:
     {
         const AttachmentMeta a = AttachmentMeta::fromJson(obj(R"({"id":"att-1"})"));
         QCOMPARE(a.messageId, QString());
-        QCOMPARE(a.filename, QStringLiteral("sans-nom"));
+        QCOMPARE(a.filename.rawForWire(), QStringLiteral("sans-nom"));
         QCOMPARE(a.contentType, QStringLiteral("application/octet-stream"));
         QCOMPARE(a.sizeBytes, 0);
         QVERIFY(throwsTypeError([] { AttachmentMeta::fromJson(obj(R"({"filename":"x"})")); }));

@@ -944,7 +944,7 @@ QCoro::Task<> ComposeWindow::removeAttachment(AttachmentMeta attachment)
             attachmentsChanged_ = true;
     } catch (...) {
         if (self && !finished_)
-            notify(texts().composeRemoveAttachmentFailed(attachment.filename));
+            notify(texts().composeRemoveAttachmentFailed(attachment.filename.oneLine()));
     }
     if (!self || finished_)
         co_return;
@@ -1049,7 +1049,7 @@ void ComposeWindow::rebuildAttachments()
         chip->setFrameShape(QFrame::StyledPanel);
         auto *line = new QHBoxLayout(chip);
         line->setContentsMargins(8, 2, 2, 2);
-        auto *label = new QLabel(kit::withoutBidiControls(a.filename) + QStringLiteral(" (") + a.humanSize()
+        auto *label = new QLabel(a.filename.oneLine() + QStringLiteral(" (") + a.humanSize()
                                      + QLatin1Char(')'),
                                  chip);
         label->setTextFormat(Qt::PlainText);
