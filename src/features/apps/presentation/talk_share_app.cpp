@@ -324,11 +324,11 @@ void TalkShareApp::showHeader()
         shown = metrics.elidedText(text, Qt::ElideRight, width * 2 - metrics.averageCharWidth() * 4);
     subject_->setText(shown);
     subject_->setToolTip(text);
-    const QString sender = (message_->fromName && !message_->fromName->isBlank() ? *message_->fromName
-                                                                                 : message_->fromAddress)
-                               .oneLine();
-    sender_->setText(kit::elidedRowText(QFontMetrics(sender_->font()), sender, width));
-    sender_->setToolTip(sender);
+    const kit::OutsideText &sender = message_->fromName && !message_->fromName->isBlank()
+                                         ? *message_->fromName
+                                         : message_->fromAddress;
+    sender_->setText(sender.rowText(QFontMetrics(sender_->font()), width));
+    sender_->setToolTip(sender.oneLine());
 }
 
 void TalkShareApp::reload()
