@@ -45,8 +45,8 @@ MessageDetail readingMessage(const QString &html, int number)
     message.id = QStringLiteral("m%1").arg(number);
     message.accountId = QStringLiteral("a1");
     message.folderId = QStringLiteral("inbox");
-    message.subject = QStringLiteral("Lettre %1").arg(number);
-    message.fromAddress = QStringLiteral("news%1@news.example").arg(number);
+    message.subject = kit::OutsideText(QStringLiteral("Lettre %1").arg(number));
+    message.fromAddress = kit::OutsideText(QStringLiteral("news%1@news.example").arg(number));
     message.direction = QStringLiteral("INBOUND");
     message.bodyType = QStringLiteral("HTML");
     message.bodyHtml = html;

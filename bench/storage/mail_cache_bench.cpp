@@ -32,14 +32,14 @@ MessageSummary summary(int n, const QString &folder)
     s.accountId = QStringLiteral("acc-1");
     s.folderId = folder;
     s.threadId = QStringLiteral("t-%1").arg(n / 3);
-    s.subject = QStringLiteral("Weekly report number %1 about the quarterly figures").arg(n);
-    s.fromAddress = QStringLiteral("sender%1@example.test").arg(n % 40);
-    s.fromName = QStringLiteral("Sender %1").arg(n % 40);
-    s.toSummary = QStringLiteral("me@example.test");
-    s.preview = QString(180, QLatin1Char('p'));
+    s.subject = kit::OutsideText(QStringLiteral("Weekly report number %1 about the quarterly figures").arg(n));
+    s.fromAddress = kit::OutsideText(QStringLiteral("sender%1@example.test").arg(n % 40));
+    s.fromName = kit::OutsideText(QStringLiteral("Sender %1").arg(n % 40));
+    s.toSummary = kit::OutsideText(QStringLiteral("me@example.test"));
+    s.preview = kit::OutsideText(QString(180, QLatin1Char('p')));
     s.sizeBytes = 4000 + n;
     s.receivedAt = kStart.addSecs(-60 * n);
-    s.categories = {QStringLiteral("Work")};
+    s.categories = QList{kit::OutsideText(QStringLiteral("Work"))};
     return s;
 }
 
@@ -49,8 +49,8 @@ MessageDetail detail(int n)
     d.id = QStringLiteral("m-%1").arg(n);
     d.accountId = QStringLiteral("acc-1");
     d.folderId = QStringLiteral("INBOX");
-    d.subject = QStringLiteral("Body %1").arg(n);
-    d.fromAddress = QStringLiteral("sender@example.test");
+    d.subject = kit::OutsideText(QStringLiteral("Body %1").arg(n));
+    d.fromAddress = kit::OutsideText(QStringLiteral("sender@example.test"));
     d.direction = QStringLiteral("INBOUND");
     d.bodyType = QStringLiteral("HTML");
     d.bodyHtml = QStringLiteral("<p>%1</p>").arg(QString(8000, QLatin1Char('b')));

@@ -604,12 +604,13 @@ QCoro::Task<QList<ContactSuggestion>> MailTitleBar::loadContactSuggestions()
         const MessagePage page = co_await repository->listFolderMessages(accountId, inboxId, 30, newest);
         QSet<QString> seen;
         for (const MessageSummary &m : page.items) {
-            const QString address = m.fromAddress.trimmed();
+            // The panel shows and searches for the address as it shows it: one line.
+            const QString address = m.fromAddress.oneLine().trimmed();
             if (address.isEmpty() || seen.contains(address.toLower()))
                 continue;
             seen.insert(address.toLower());
             out << ContactSuggestion{address,
-                                     m.fromName && !m.fromName->isEmpty() ? *m.fromName : m.fromAddress};
+                                     m.fromName && !m.fromName->isEmpty() ? m.fromName->oneLine() : address};
         }
     } catch (...) {
         co_return QList<ContactSuggestion>{};
@@ -653,11 +654,11 @@ QCoro::Task<> MailTitleBar::openNotifications()
     }
     const QFontMetrics fm(menu->font());
     for (const MessageSummary &m : messages) {
-        const kit::OutsideText sender(m.fromName && !m.fromName->isEmpty() ? *m.fromName : m.fromAddress);
+        const kit::OutsideText &sender = m.fromName && !m.fromName->isEmpty() ? *m.fromName : m.fromAddress;
         // The sender over the subject: each one line of its own, its "&" shown as itself.
         QAction *row = menu->addAction(kit::Icons::icon(QStringLiteral("mail"), iconColor),
                                        sender.menuEntry(fm, 260, Qt::ElideRight) + QLatin1Char('\n')
-                                           + kit::OutsideText(m.subject).menuEntry(fm, 260, Qt::ElideRight));
+                                           + m.subject.menuEntry(fm, 260, Qt::ElideRight));
         row->setData(m.id);
         row->setObjectName(QStringLiteral("notification-") + m.id);
     }

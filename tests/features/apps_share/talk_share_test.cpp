@@ -51,9 +51,9 @@ MessageSummary message(const QString &subject, const QString &preview)
 {
     MessageSummary m;
     m.id = QStringLiteral("m-1");
-    m.subject = subject;
-    m.fromAddress = QStringLiteral("alice@example.test");
-    m.preview = preview;
+    m.subject = kit::OutsideText(subject);
+    m.fromAddress = kit::OutsideText(QStringLiteral("alice@example.test"));
+    m.preview = kit::OutsideText(preview);
     return m;
 }
 
@@ -137,7 +137,7 @@ void TalkShareTest::corpsPour()
     QFETCH(QString, body);
     MessageSummary m = message(subject, preview);
     if (!fromName.isEmpty())
-        m.fromName = fromName;
+        m.fromName = kit::OutsideText(fromName);
     if (received.isValid())
         m.receivedAt = received;
     if (sent.isValid())

@@ -36,7 +36,7 @@ QList<std::pair<QString, QString>> shownSenders()
     if (MessageRowsView *view = actionRows())
         for (int row = 0; row < view->listModel()->rowCount(); ++row)
             if (const MessageSummary *m = view->listModel()->messageAt(row))
-                out.append({m->id, m->fromAddress.toLower()});
+                out.append({m->id, m->fromAddress.rawForWire().toLower()});
     return out;
 }
 

@@ -156,7 +156,7 @@ private Q_SLOTS:
         const MessageSummary *first = rows()->listModel()->messageAt(
             rows()->listModel()->rowOfMessage(tileIds(rows()).first()));
         QVERIFY(first);
-        const QString query = first->fromAddress.section(u'@', 0, 0);
+        const QString query = first->fromAddress.rawForWire().section(u'@', 0, 0);
         QVERIFY(JourneyHarness::click(QStringLiteral("mailSearchField")));
         JourneyHarness::type(query);
         JourneyHarness::press(Qt::Key_Return);
@@ -191,7 +191,7 @@ private Q_SLOTS:
         const MessageSummary *first = rows()->listModel()->messageAt(
             rows()->listModel()->rowOfMessage(tileIds(rows()).first()));
         QVERIFY(first);
-        const QString query = first->fromAddress.section(u'@', 0, 0);
+        const QString query = first->fromAddress.rawForWire().section(u'@', 0, 0);
         QVERIFY(JourneyHarness::click(QStringLiteral("mailSearchField")));
         JourneyHarness::type(query);
         auto *field = JourneyHarness::find<QLineEdit>(QStringLiteral("mailSearchField"));

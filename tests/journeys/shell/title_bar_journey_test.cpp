@@ -94,7 +94,7 @@ private Q_SLOTS:
         MessageListModel *model = titleBarJourneyRows()->listModel();
         const MessageSummary *first = model->messageAt(model->rowOfMessage(inbox.first()));
         QVERIFY(first);
-        const QString query = first->fromAddress.section(u'@', 0, 0);
+        const QString query = first->fromAddress.rawForWire().section(u'@', 0, 0);
         QVERIFY(!searchFieldShown());
 
         QVERIFY(JourneyHarness::click(QStringLiteral("headerSearchButton")));

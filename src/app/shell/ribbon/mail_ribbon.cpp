@@ -90,7 +90,7 @@ SweepRequest sweepRequest(const RibbonContext &c, std::shared_ptr<MessageReposit
             break;
         }
     }
-    request.senderAddress = c.single ? c.single->fromAddress : QString();
+    request.senderAddress = c.single ? c.single->fromAddress : kit::OutsideText();
     request.repository = std::move(messages);
     request.done = [] {};
     request.navigate = std::move(navigate);
@@ -133,8 +133,8 @@ RibbonHooks MailRibbon::defaultHooks(QWidget *context, std::function<void(const 
         co_return co_await showSnoozeDialog(where);
     };
     hooks.editCategories =
-        [where](QStringList current,
-                RibbonHooks::CategoriesStore save) -> QCoro::Task<std::optional<QStringList>> {
+        [where](QList<kit::OutsideText> current,
+                RibbonHooks::CategoriesStore save) -> QCoro::Task<std::optional<QList<kit::OutsideText>>> {
         if (!where)
             co_return std::nullopt;
         co_return co_await ::editCategories(where, current, std::move(save));

@@ -24,8 +24,8 @@ const QString kRulesSubEntry = QStringLiteral("Règles");
 QString senderLabel(const MessageSummary &m)
 {
     if (m.fromName && !m.fromName->isEmpty())
-        return *m.fromName;
-    return m.fromAddress;
+        return m.fromName->oneLine();
+    return m.fromAddress.oneLine();
 }
 
 } // namespace
@@ -92,7 +92,7 @@ QCoro::Task<> blockSender(Shared s, RibbonContext context)
     const MessageSummary message = *context.single;
     const QString junk = *context.junkFolderId;
     const AppL10n texts = textsFor(s->view);
-    const bool confirmed = co_await s->hooks.confirm(texts.ribbonBlockTitle(message.fromAddress),
+    const bool confirmed = co_await s->hooks.confirm(texts.ribbonBlockTitle(message.fromAddress.oneLine()),
                                                      texts.ribbonBlockBody(), texts.ribbonBlock());
     QPointer<MessageListCubit> holder = s->holder;
     if (!confirmed || !s->alive() || !holder)
@@ -248,7 +248,7 @@ QCoro::Task<> categorizeSingle(Shared s, RibbonContext context)
     // The dialog stays until the server takes the categories: a refusal is said in it.
     QPointer<MessageListCubit> holder = s->holder;
     RibbonHooks::CategoriesStore save =
-        [s, holder, id = message.id](QStringList chosen) -> QCoro::Task<std::optional<AppError>> {
+        [s, holder, id = message.id](QList<kit::OutsideText> chosen) -> QCoro::Task<std::optional<AppError>> {
         // The list that holds the message is gone: nothing was stored, and the dialog says so.
         if (!s->alive() || !holder)
             co_return AppError(AppErrorKind::notFound);
@@ -262,8 +262,8 @@ QCoro::Task<> chatWithSender(Shared s, RibbonContext context)
     if (!context.single)
         co_return;
     const MessageSummary m = *context.single;
-    const QString label = m.fromName && !m.fromName->isEmpty() ? *m.fromName : m.fromAddress;
-    const QString status = co_await SuiteLinks::conversationAvec(m.fromAddress, label);
+    const QString label = senderLabel(m);
+    const QString status = co_await SuiteLinks::conversationAvec(m.fromAddress.oneLine(), label);
     if (s->alive())
         s->announce(status, false);
 }
@@ -275,8 +275,9 @@ QCoro::Task<> shareMessageToChat(Shared s, RibbonContext context)
     // The side app pane comes with the suite apps; until then the message is shared through the chat app's link.
     const MessageSummary m = *context.single;
     const AppL10n texts = textsFor(s->view);
-    const QString subject = m.subject.trimmed().isEmpty() ? texts.noSubject() : m.subject;
-    const QString status = co_await SuiteLinks::partagerDansTalk(texts.ribbonTalkShareBody(m.fromAddress),
+    const QString subject = m.subject.isBlank() ? texts.noSubject() : m.subject.oneLine();
+    const QString status = co_await SuiteLinks::partagerDansTalk(texts.ribbonTalkShareBody(
+                                                                     m.fromAddress.oneLine()),
                                                                  subject);
     if (s->alive())
         s->announce(status, false);
@@ -447,7 +448,7 @@ QCoro::Task<> RibbonActions::runQuickStep(RibbonContext context, QString value, 
     return runSteps(shared_, std::move(context), std::move(value), std::move(steps));
 }
 
-QByteArray RibbonActions::blockRuleJson(const QString &senderAddress, const QString &junkFolderId)
+QByteArray RibbonActions::blockRuleJson(const kit::OutsideText &senderAddress, const QString &junkFolderId)
 {
     return blockSenderRule(senderAddress, junkFolderId).toJson();
 }

@@ -45,8 +45,10 @@ struct RibbonHooks {
     std::function<QCoro::Task<std::optional<QDateTime>>()> pickSnooze = {};
     // Edits a message's categories, kept on screen until `save` stores them: the new list
     // (possibly empty), nothing when cancelled.
-    using CategoriesStore = std::function<QCoro::Task<std::optional<AppError>>(QStringList categories)>;
-    std::function<QCoro::Task<std::optional<QStringList>>(QStringList current, CategoriesStore save)>
+    using CategoriesStore
+        = std::function<QCoro::Task<std::optional<AppError>>(QList<kit::OutsideText> categories)>;
+    std::function<QCoro::Task<std::optional<QList<kit::OutsideText>>>(QList<kit::OutsideText> current,
+                                                                      CategoriesStore save)>
         editCategories = {};
 };
 
@@ -114,7 +116,7 @@ public:
     // Goes back from "/mail/<folder>/<id>" to "/mail/<folder>".
     void closeReading() { shared_->closeReading(); }
     // The rule that sends the sender's mail to the junk folder, in the server's key order.
-    static QByteArray blockRuleJson(const QString &senderAddress, const QString &junkFolderId);
+    static QByteArray blockRuleJson(const kit::OutsideText &senderAddress, const QString &junkFolderId);
 
 private:
     std::shared_ptr<RibbonShared> shared_;

@@ -38,7 +38,7 @@ bool holds(Restriction restriction, const RibbonContext &c)
     case R::NotInJunk:
         return !c.showsJunk();
     case R::SenderAddress:
-        return c.single && !c.single->fromAddress.trimmed().isEmpty();
+        return c.single && !c.single->fromAddress.isBlank();
     case R::ListIdle:
         return c.hasListHolder && !c.busy;
     case R::SelectionOrSingle:

@@ -6,7 +6,6 @@
 #include "core/widgets/notice_host.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/provided.h"
-#include "core/widgets/row_list_model.h"
 #include "core/widgets/theme_roles.h"
 #include "features/apps/data/talk_share_repository.h"
 #include "features/apps/presentation/app_view_parts.h"
@@ -146,17 +145,17 @@ QString TalkShareApp::corpsPour(const MessageSummary &message)
 {
     QStringList lines;
     lines << QStringLiteral("Courrier partagé depuis RezadAzed");
-    const QString subject = kit::trimmedBlank(message.subject);
+    const QString subject = kit::trimmedBlank(message.subject.oneLine());
     lines << QStringLiteral("Objet : ") + (subject.isEmpty() ? QStringLiteral("(sans objet)") : subject);
-    const QString name = kit::trimmedBlank(message.fromName.value_or(QString()));
+    const QString name = message.fromName ? kit::trimmedBlank(message.fromName->oneLine()) : QString();
+    const QString address = message.fromAddress.oneLine();
     lines << QStringLiteral("De : ")
-                 + (name.isEmpty() ? message.fromAddress
-                                   : name + QStringLiteral(" <") + message.fromAddress + QLatin1Char('>'));
+                 + (name.isEmpty() ? address : name + QStringLiteral(" <") + address + QLatin1Char('>'));
     const std::optional<QDateTime> when = message.receivedAt ? message.receivedAt : message.sentAt;
     if (when)
         lines << QStringLiteral("Reçu le : ")
                      + when->toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
-    QString preview = kit::trimmedBlank(message.preview);
+    QString preview = kit::trimmedBlank(message.preview.lines());
     if (!preview.isEmpty()) {
         if (preview.size() > kPreviewLimit) {
             // Never half an emoji before the ellipsis: a pair across the cut goes whole.
@@ -314,7 +313,7 @@ void TalkShareApp::showHeader()
     stack_->setCurrentIndex(1);
     const AppL10n t = viewTexts(this);
     // Shown (not posted) as a row keeps outside text: one line, no bidi controls, capped.
-    const QString subject = kit::trimmedBlank(RowListModel::cleaned(message_->subject));
+    const QString subject = kit::trimmedBlank(message_->subject.oneLine());
     const QString text = subject.isEmpty() ? t.talkShareSansObjet() : subject;
     // At most two lines.
     const QFontMetrics metrics(subject_->font());
@@ -325,11 +324,11 @@ void TalkShareApp::showHeader()
         shown = metrics.elidedText(text, Qt::ElideRight, width * 2 - metrics.averageCharWidth() * 4);
     subject_->setText(shown);
     subject_->setToolTip(text);
-    const QString sender = RowListModel::cleaned(message_->fromName && !kit::isBlank(*message_->fromName)
-                                                     ? *message_->fromName
-                                                     : message_->fromAddress);
-    sender_->setText(kit::elidedRowText(QFontMetrics(sender_->font()), sender, width));
-    sender_->setToolTip(sender);
+    const kit::OutsideText &sender = message_->fromName && !message_->fromName->isBlank()
+                                         ? *message_->fromName
+                                         : message_->fromAddress;
+    sender_->setText(sender.rowText(QFontMetrics(sender_->font()), width));
+    sender_->setToolTip(sender.oneLine());
 }
 
 void TalkShareApp::reload()

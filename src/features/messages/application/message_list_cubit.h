@@ -94,7 +94,7 @@ public:
     QCoro::Task<bool> cancelScheduleOne(QString id);
     // Shown at once; the old categories come back when the server refuses, and the refusal is
     // told, for the dialog they were typed in.
-    QCoro::Task<std::optional<AppError>> categorizeOne(QString id, QStringList categories);
+    QCoro::Task<std::optional<AppError>> categorizeOne(QString id, QList<kit::OutsideText> categories);
 
     // Bulk actions on the selected rows (pinned rows aside); each returns how many changed.
     QCoro::Task<int> bulkSetRead(bool read);
@@ -120,7 +120,7 @@ public:
 
     // Row updates that only change what is shown (the reading pane keeps the list in step).
     void applyFlags(const QString &id, std::optional<bool> isRead, std::optional<bool> isFlagged);
-    void applyCategories(const QString &id, const QStringList &categories);
+    void applyCategories(const QString &id, const QList<kit::OutsideText> &categories);
     void applyFollowUp(const QString &id, std::optional<QDateTime> followUpAt);
     void removeLocally(const QString &id);
 

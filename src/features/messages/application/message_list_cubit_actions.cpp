@@ -272,13 +272,14 @@ void MessageListCubit::placePinned(const MessageSummary &row, bool pinned)
     emitState(current->copyWith({.messages = std::move(messages), .pinned = std::move(pins)}));
 }
 
-QCoro::Task<std::optional<AppError>> MessageListCubit::categorizeOne(QString id, QStringList categories)
+QCoro::Task<std::optional<AppError>> MessageListCubit::categorizeOne(QString id,
+                                                                     QList<kit::OutsideText> categories)
 {
     // The row changes at once when the list shows it live; the server is asked in any case (a
     // message moved away or a list from the cache still has its categories stored), and its
     // refusal is the answer.
     const MessageListLoaded *current = loaded();
-    std::optional<QStringList> old;
+    std::optional<QList<kit::OutsideText>> old;
     if (current && !current->fromCache)
         for (const QList<MessageSummary> *rows : {&current->messages, &current->pinned}) {
             for (const MessageSummary &m : *rows) {
@@ -594,7 +595,7 @@ void MessageListCubit::applyFlags(const QString &id, std::optional<bool> isRead,
     });
 }
 
-void MessageListCubit::applyCategories(const QString &id, const QStringList &categories)
+void MessageListCubit::applyCategories(const QString &id, const QList<kit::OutsideText> &categories)
 {
     updateRows(id, [&](const MessageSummary &m) { return m.copyWith({.categories = categories}); });
 }

@@ -242,7 +242,7 @@ QCoro::Task<> ReadMessageCubit::markReadManually()
         });
 }
 
-QCoro::Task<std::optional<AppError>> ReadMessageCubit::setCategories(QStringList categories)
+QCoro::Task<std::optional<AppError>> ReadMessageCubit::setCategories(QList<kit::OutsideText> categories)
 {
     DetailRequest request = [categories](MessageRepository &repo, QString account, QString id) {
         return repo.setCategories(std::move(account), std::move(id), categories);
@@ -256,7 +256,7 @@ QCoro::Task<std::optional<AppError>> ReadMessageCubit::setCategories(QStringList
     co_return *failure;
 }
 
-void ReadMessageCubit::showCategories(const QStringList &categories)
+void ReadMessageCubit::showCategories(const QList<kit::OutsideText> &categories)
 {
     const auto *loaded = std::get_if<ReadMessageLoaded>(&state());
     if (!loaded || loaded->message.categories == categories)

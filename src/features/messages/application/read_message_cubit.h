@@ -22,7 +22,7 @@ struct ReadMessageCallbacks {
     std::function<void(const QString &id)> onRead;
     std::function<void(const QString &id)> onUnread;
     std::function<void(const QString &id, bool flagged)> onFlagged;
-    std::function<void(const QString &id, const QStringList &categories)> onCategories;
+    std::function<void(const QString &id, const QList<kit::OutsideText> &categories)> onCategories;
     std::function<void(const QString &id, const std::optional<QDateTime> &followUpAt)> onFollowUp;
     std::function<void(const QString &id)> onRemoved;
 };
@@ -45,10 +45,10 @@ public:
     QCoro::Task<> markUnread();
     QCoro::Task<> markReadManually();
     // Tells a refusal, for the dialog the categories were typed in.
-    QCoro::Task<std::optional<AppError>> setCategories(QStringList categories);
+    QCoro::Task<std::optional<AppError>> setCategories(QList<kit::OutsideText> categories);
     // The categories given to the message elsewhere (the list, the ribbon, the search): shown
     // at once, nothing asked of the server.
-    void showCategories(const QStringList &categories);
+    void showCategories(const QList<kit::OutsideText> &categories);
     QCoro::Task<> setFollowUp(QDateTime date);
     QCoro::Task<> clearFollowUp();
     QCoro::Task<> trash();

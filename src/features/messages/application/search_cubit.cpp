@@ -142,7 +142,7 @@ QCoro::Task<std::optional<AppError>> SearchCubit::updateOptimistically(QString i
 // Plain functions handing back the helper's task: their lambdas stay out of co_await
 // expressions, whose temporaries g++ 12 may destroy twice.
 
-QCoro::Task<std::optional<AppError>> SearchCubit::categorizeOne(QString id, QStringList categories)
+QCoro::Task<std::optional<AppError>> SearchCubit::categorizeOne(QString id, QList<kit::OutsideText> categories)
 {
     RowChange change = [categories](const MessageSummary &m) {
         return m.copyWith({.categories = categories});

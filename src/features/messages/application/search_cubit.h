@@ -31,7 +31,7 @@ public:
 
     // Shown at once, put back as they were when the server refuses. The categories' change
     // tells its refusal, for the dialog it was typed in.
-    QCoro::Task<std::optional<AppError>> categorizeOne(QString id, QStringList categories);
+    QCoro::Task<std::optional<AppError>> categorizeOne(QString id, QList<kit::OutsideText> categories);
     QCoro::Task<> setRead(QString id, bool read);
     QCoro::Task<> setFlagged(QString id, bool flagged);
     // The row leaves the results once the server has done it.

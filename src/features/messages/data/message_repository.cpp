@@ -2,6 +2,7 @@
 
 #include "core/api/api_path.h"
 #include "core/api/mail_api_client.h"
+#include "features/messages/domain/message_categories.h"
 #include "kit/blank_text.h"
 #include "kit/json/iso_date_time.h"
 #include "kit/json/json_type_error.h"
@@ -251,10 +252,10 @@ QCoro::Task<MessageDetail> MessageRepository::unpin(QString accountId, QString m
 }
 
 QCoro::Task<MessageDetail> MessageRepository::setCategories(QString accountId, QString messageId,
-                                                            QStringList categories)
+                                                            QList<kit::OutsideText> categories)
 {
     kit::OrderedJson request = kit::OrderedJson::object();
-    request.insert(QStringLiteral("categories"), kit::stringArray(categories));
+    request.insert(QStringLiteral("categories"), kit::stringArray(categoriesForWire(categories)));
     const QJsonObject body = co_await api_->putJson(path("/messages/%2/categories", accountId, messageId),
                                                     std::move(request));
     co_return detailOf(body);

@@ -59,7 +59,8 @@ public:
     QCoro::Task<MessageDetail> clearSnooze(QString accountId, QString messageId);
     QCoro::Task<MessageDetail> pin(QString accountId, QString messageId);
     QCoro::Task<MessageDetail> unpin(QString accountId, QString messageId);
-    QCoro::Task<MessageDetail> setCategories(QString accountId, QString messageId, QStringList categories);
+    QCoro::Task<MessageDetail> setCategories(QString accountId, QString messageId,
+                                             QList<kit::OutsideText> categories);
     QCoro::Task<MessageDetail> setFollowUp(QString accountId, QString messageId, QDateTime followUpAt);
     QCoro::Task<MessageDetail> clearFollowUp(QString accountId, QString messageId);
     QCoro::Task<MarkReadResult> markFolderRead(QString accountId, QString folderId);

@@ -8,7 +8,7 @@ AttachmentMeta AttachmentMeta::fromJson(const QJsonObject &json)
     AttachmentMeta a;
     a.id = r.requiredText(QStringLiteral("id"));
     a.messageId = r.text(QStringLiteral("messageId"));
-    a.filename = r.text(QStringLiteral("filename"), QStringLiteral("sans-nom"));
+    a.filename = kit::OutsideText(r.text(QStringLiteral("filename"), QStringLiteral("sans-nom")));
     a.contentType = r.text(QStringLiteral("contentType"), QStringLiteral("application/octet-stream"));
     a.sizeBytes = r.integer(QStringLiteral("sizeBytes"));
     return a;

@@ -1,13 +1,15 @@
 // Metadata of one attachment of a message (the bytes are downloaded separately).
 #pragma once
 
+#include "kit/safe_html/outside_text.h"
+
 #include <QJsonObject>
 #include <QString>
 
 struct AttachmentMeta {
     QString id;
     QString messageId;
-    QString filename = QStringLiteral("sans-nom");
+    kit::OutsideText filename = kit::OutsideText(QStringLiteral("sans-nom"));
     QString contentType = QStringLiteral("application/octet-stream");
     qint64 sizeBytes = 0;
 

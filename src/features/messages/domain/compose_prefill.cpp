@@ -45,7 +45,7 @@ QString originalBody(const MessageDetail &m)
 QString quoted(const MessageDetail &m)
 {
     const auto date = quoteDate(m);
-    const QString wrote = m.fromAddress + QStringLiteral(" a ecrit :");
+    const QString wrote = m.fromAddress.oneLine() + QStringLiteral(" a ecrit :");
     const QString header = date ? QStringLiteral("Le ") + formatDate(*date) + QStringLiteral(", ") + wrote
                                 : wrote;
     const QString source = originalBody(m);
@@ -57,12 +57,14 @@ QString quoted(const MessageDetail &m)
     return QStringLiteral("\n\n") + header + QLatin1Char('\n') + lines.join(QLatin1Char('\n'));
 }
 
+// Each on one line: a break or a bidi control in an address is no part of where the mail goes,
+// and would show the field spoofed or split.
 QStringList addressesOfType(const MessageDetail &m, const QString &type)
 {
     QStringList out;
     for (const MessageRecipient &r : m.recipientsOfType(type)) {
         if (!r.address.isEmpty())
-            out.append(r.address);
+            out.append(r.address.oneLine());
     }
     return out;
 }
@@ -71,10 +73,10 @@ QString forwarded(const MessageDetail &m)
 {
     const auto date = quoteDate(m);
     QStringList lines{QStringLiteral("---------- Message transfere ----------"),
-                      QStringLiteral("De : ") + m.fromAddress};
+                      QStringLiteral("De : ") + m.fromAddress.oneLine()};
     if (date)
         lines.append(QStringLiteral("Date : ") + formatDate(*date));
-    lines.append(QStringLiteral("Objet : ") + m.subject);
+    lines.append(QStringLiteral("Objet : ") + m.subject.oneLine());
     const QString to = addressesOfType(m, QStringLiteral("TO")).join(kAddressSeparator);
     if (!to.isEmpty())
         lines.append(QStringLiteral("A : ") + to);
@@ -136,8 +138,8 @@ QString decodeEntities(QString text)
 ComposePrefill ComposePrefill::reply(const MessageDetail &message)
 {
     ComposePrefill p;
-    p.to = message.fromAddress;
-    p.subject = replySubject(message.subject);
+    p.to = message.fromAddress.oneLine();
+    p.subject = replySubject(message.subject.oneLine());
     p.body = quoted(message);
     return p;
 }
@@ -146,7 +148,7 @@ ComposePrefill ComposePrefill::replyAll(const MessageDetail &message,
                                         const std::optional<kit::OutsideText> &ownAddress)
 {
     const QString own = ownAddress ? ownAddress->rawForWire().trimmed().toLower() : QString();
-    QStringList offered{message.fromAddress};
+    QList<kit::OutsideText> offered{message.fromAddress};
     for (const MessageRecipient &r : message.recipients) {
         const QString type = r.type.toUpper();
         if (type == QLatin1String("TO") || type == QLatin1String("CC"))
@@ -154,15 +156,15 @@ ComposePrefill ComposePrefill::replyAll(const MessageDetail &message,
     }
     QStringList list;
     QSet<QString> seen;
-    for (const QString &candidate : offered) {
-        const QString address = candidate.trimmed();
-        if (address.isEmpty())
+    // Addresses are told apart as written; each lands in the field on one line.
+    for (const kit::OutsideText &candidate : offered) {
+        const QString key = candidate.rawForWire().trimmed().toLower();
+        if (key.isEmpty())
             continue;
-        const QString key = address.toLower();
         if ((ownAddress && key == own) || seen.contains(key))
             continue;
         seen.insert(key);
-        list.append(address);
+        list.append(candidate.oneLine().trimmed());
     }
     ComposePrefill p = reply(message);
     p.to = list.join(kAddressSeparator);
@@ -186,7 +188,7 @@ ComposePrefill ComposePrefill::answering(Answer kind, const MessageDetail &messa
 ComposePrefill ComposePrefill::forward(const MessageDetail &message)
 {
     ComposePrefill p;
-    p.subject = forwardSubject(message.subject);
+    p.subject = forwardSubject(message.subject.oneLine());
     p.body = forwarded(message);
     return p;
 }
@@ -201,7 +203,8 @@ ComposePrefill ComposePrefill::draft(const MessageDetail &message)
     p.to = addressesOfType(message, QStringLiteral("TO")).join(kAddressSeparator);
     p.cc = addressesOfType(message, QStringLiteral("CC")).join(kAddressSeparator);
     p.bcc = addressesOfType(message, QStringLiteral("BCC")).join(kAddressSeparator);
-    p.subject = message.subject;
+    p.subject = message.subject.oneLine();
+    p.storedSubject = message.subject;
     if (!html.isEmpty())
         p.bodyHtml = html;
     p.importance = message.importance;

@@ -15,6 +15,9 @@ struct ComposePrefill {
     QString cc;
     QString bcc;
     QString subject;
+    // A reopened draft's subject as the server stores it: the field shows it on one line and
+    // gives it back as stored while the person leaves it as it is.
+    std::optional<kit::OutsideText> storedSubject = std::nullopt;
     QString body; // plain text
     // When present and not blank, the window builds its document from it instead of `body`.
     std::optional<QString> bodyHtml = std::nullopt;

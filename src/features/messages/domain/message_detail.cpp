@@ -1,5 +1,6 @@
 #include "features/messages/domain/message_detail.h"
 
+#include "features/messages/domain/message_categories.h"
 #include "features/messages/domain/message_shared_fields.h"
 #include "kit/json/iso_date_time.h"
 
@@ -21,7 +22,7 @@ MessageDetail MessageDetail::fromJson(const QJsonObject &json)
     for (const QJsonValue &v : r.array(QStringLiteral("categories"))) {
         if (!v.isString())
             r.fail(QStringLiteral("categories"), "must hold only text");
-        m.categories.append(v.toString());
+        m.categories.append(kit::OutsideText(v.toString()));
     }
     for (const QJsonValue &v : r.array(QStringLiteral("recipients"))) {
         if (!v.isObject())
@@ -47,7 +48,7 @@ kit::OrderedJson MessageDetail::toJson() const
     o.insert(QStringLiteral("followUpAt"), IsoDateTime::toJson(followUpAt));
     o.insert(QStringLiteral("snoozedUntil"), IsoDateTime::toJson(snoozedUntil));
     o.insert(QStringLiteral("scheduledAt"), IsoDateTime::toJson(scheduledAt));
-    o.insert(QStringLiteral("categories"), kit::stringArray(categories));
+    o.insert(QStringLiteral("categories"), kit::stringArray(categoriesForWire(categories)));
     o.insert(QStringLiteral("recipients"), std::move(recipientsJson));
     return o;
 }

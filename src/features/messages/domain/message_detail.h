@@ -4,6 +4,7 @@
 
 #include "features/messages/domain/message_recipient.h"
 #include "kit/ordered_json.h"
+#include "kit/safe_html/outside_text.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -18,9 +19,9 @@ struct MessageDetail {
     QString accountId;
     QString folderId;
     std::optional<QString> threadId;
-    QString subject;
-    QString fromAddress;
-    std::optional<QString> fromName;
+    kit::OutsideText subject;
+    kit::OutsideText fromAddress;
+    std::optional<kit::OutsideText> fromName;
     QString direction; // INBOUND or OUTBOUND
     QString bodyType = QStringLiteral("TEXT");
     std::optional<QString> bodyHtml;
@@ -35,7 +36,7 @@ struct MessageDetail {
     std::optional<QDateTime> followUpAt;
     std::optional<QDateTime> snoozedUntil;
     std::optional<QDateTime> scheduledAt;
-    QStringList categories;
+    QList<kit::OutsideText> categories;
     QList<MessageRecipient> recipients;
 
     static MessageDetail fromJson(const QJsonObject &json);

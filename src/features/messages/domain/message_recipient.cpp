@@ -9,8 +9,8 @@ MessageRecipient MessageRecipient::fromJson(const QJsonObject &json)
     const JsonReader r(json, "MessageRecipient");
     MessageRecipient m;
     m.type = r.text(QStringLiteral("type"), QStringLiteral("TO"));
-    m.address = r.text(QStringLiteral("address"));
-    m.displayName = r.optionalText(QStringLiteral("displayName"));
+    m.address = kit::OutsideText(r.text(QStringLiteral("address")));
+    m.displayName = kit::outsideText(r.optionalText(QStringLiteral("displayName")));
     m.resolvedUserId = r.optionalText(QStringLiteral("resolvedUserId"));
     m.deliveryStatus = r.optionalText(QStringLiteral("deliveryStatus"));
     m.deliveryCode = r.optionalText(QStringLiteral("deliveryCode"));
@@ -23,8 +23,8 @@ kit::OrderedJson MessageRecipient::toJson() const
 {
     kit::OrderedJson o = kit::OrderedJson::object();
     o.insert(QStringLiteral("type"), type);
-    o.insert(QStringLiteral("address"), address);
-    o.insert(QStringLiteral("displayName"), kit::orNull(displayName));
+    o.insert(QStringLiteral("address"), address.rawForWire());
+    o.insert(QStringLiteral("displayName"), kit::orNull(kit::rawForWire(displayName)));
     o.insert(QStringLiteral("resolvedUserId"), kit::orNull(resolvedUserId));
     o.insert(QStringLiteral("deliveryStatus"), kit::orNull(deliveryStatus));
     o.insert(QStringLiteral("deliveryCode"), kit::orNull(deliveryCode));

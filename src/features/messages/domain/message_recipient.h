@@ -2,6 +2,7 @@
 #pragma once
 
 #include "kit/ordered_json.h"
+#include "kit/safe_html/outside_text.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -11,8 +12,8 @@
 
 struct MessageRecipient {
     QString type = QStringLiteral("TO"); // TO, CC or BCC
-    QString address;
-    std::optional<QString> displayName;
+    kit::OutsideText address;
+    std::optional<kit::OutsideText> displayName;
     std::optional<QString> resolvedUserId; // the suite user the address belongs to
     std::optional<QString> deliveryStatus; // PENDING, FAILED or SUPPRESSED
     std::optional<QString> deliveryCode;   // an enhanced SMTP status such as 5.1.1

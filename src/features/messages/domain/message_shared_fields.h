@@ -6,6 +6,7 @@
 #include "kit/json/json_reader.h"
 #include "kit/json/json_values.h"
 #include "kit/ordered_json.h"
+#include "kit/safe_html/outside_text.h"
 
 // Where the message is and who sent it: ids, subject and sender.
 template<typename Message>
@@ -15,9 +16,9 @@ void readMessageIdentity(const JsonReader &r, Message &m)
     m.accountId = r.requiredText(QStringLiteral("accountId"));
     m.folderId = r.requiredText(QStringLiteral("folderId"));
     m.threadId = r.optionalText(QStringLiteral("threadId"));
-    m.subject = r.text(QStringLiteral("subject"));
-    m.fromAddress = r.text(QStringLiteral("fromAddress"));
-    m.fromName = r.optionalText(QStringLiteral("fromName"));
+    m.subject = kit::OutsideText(r.text(QStringLiteral("subject")));
+    m.fromAddress = kit::OutsideText(r.text(QStringLiteral("fromAddress")));
+    m.fromName = kit::outsideText(r.optionalText(QStringLiteral("fromName")));
 }
 
 template<typename Message>
@@ -27,9 +28,9 @@ void writeMessageIdentity(kit::OrderedJson &o, const Message &m)
     o.insert(QStringLiteral("accountId"), m.accountId);
     o.insert(QStringLiteral("folderId"), m.folderId);
     o.insert(QStringLiteral("threadId"), kit::orNull(m.threadId));
-    o.insert(QStringLiteral("subject"), m.subject);
-    o.insert(QStringLiteral("fromAddress"), m.fromAddress);
-    o.insert(QStringLiteral("fromName"), kit::orNull(m.fromName));
+    o.insert(QStringLiteral("subject"), m.subject.rawForWire());
+    o.insert(QStringLiteral("fromAddress"), m.fromAddress.rawForWire());
+    o.insert(QStringLiteral("fromName"), kit::orNull(kit::rawForWire(m.fromName)));
 }
 
 // Its marks, size and dates of receipt and sending.

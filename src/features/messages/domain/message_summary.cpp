@@ -1,5 +1,6 @@
 #include "features/messages/domain/message_summary.h"
 
+#include "features/messages/domain/message_categories.h"
 #include "features/messages/domain/message_shared_fields.h"
 #include "kit/json/iso_date_time.h"
 
@@ -8,14 +9,14 @@
 namespace {
 
 // Lenient on purpose: a list row must not be lost over a bad label.
-QStringList readCategoriesLeniently(const QJsonValue &value)
+QList<kit::OutsideText> readCategoriesLeniently(const QJsonValue &value)
 {
-    QStringList out;
+    QList<kit::OutsideText> out;
     if (!value.isArray())
         return out;
     for (const QJsonValue &entry : value.toArray()) {
         if (entry.isString() && !entry.toString().trimmed().isEmpty())
-            out.append(entry.toString());
+            out.append(kit::OutsideText(entry.toString()));
     }
     return out;
 }
@@ -26,8 +27,8 @@ MessageSummary MessageSummary::fromJson(const QJsonObject &json)
     const JsonReader r(json, "MessageSummary");
     MessageSummary m;
     readMessageIdentity(r, m);
-    m.toSummary = r.optionalText(QStringLiteral("toSummary"));
-    m.preview = r.text(QStringLiteral("preview"));
+    m.toSummary = kit::outsideText(r.optionalText(QStringLiteral("toSummary")));
+    m.preview = kit::OutsideText(r.text(QStringLiteral("preview")));
     readMessageMarks(r, m);
     m.hasAttachments = r.boolean(QStringLiteral("hasAttachments"));
     m.followUpAt = r.lenientDate(QStringLiteral("followUpAt"));
@@ -44,14 +45,14 @@ kit::OrderedJson MessageSummary::toJson() const
 {
     kit::OrderedJson o = kit::OrderedJson::object();
     writeMessageIdentity(o, *this);
-    o.insert(QStringLiteral("toSummary"), kit::orNull(toSummary));
-    o.insert(QStringLiteral("preview"), preview);
+    o.insert(QStringLiteral("toSummary"), kit::orNull(kit::rawForWire(toSummary)));
+    o.insert(QStringLiteral("preview"), preview.rawForWire());
     writeMessageMarks(o, *this);
     o.insert(QStringLiteral("hasAttachments"), hasAttachments);
     o.insert(QStringLiteral("followUpAt"), IsoDateTime::toJson(followUpAt));
     o.insert(QStringLiteral("scheduledAt"), IsoDateTime::toJson(scheduledAt));
     o.insert(QStringLiteral("snoozedUntil"), IsoDateTime::toJson(snoozedUntil));
-    o.insert(QStringLiteral("categories"), kit::stringArray(categories));
+    o.insert(QStringLiteral("categories"), kit::stringArray(categoriesForWire(categories)));
     o.insert(QStringLiteral("isPinned"), isPinned);
     o.insert(QStringLiteral("category"), kit::orNull(category));
     o.insert(QStringLiteral("threadMessageCount"),

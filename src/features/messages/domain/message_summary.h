@@ -3,9 +3,11 @@
 #pragma once
 
 #include "kit/ordered_json.h"
+#include "kit/safe_html/outside_text.h"
 
 #include <QDateTime>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -16,11 +18,11 @@ struct MessageSummary {
     QString accountId;
     QString folderId;
     std::optional<QString> threadId;
-    QString subject;
-    QString fromAddress;
-    std::optional<QString> fromName;
-    std::optional<QString> toSummary; // the recipients in one line, as the server writes it
-    QString preview;
+    kit::OutsideText subject;
+    kit::OutsideText fromAddress;
+    std::optional<kit::OutsideText> fromName;
+    std::optional<kit::OutsideText> toSummary; // the recipients in one line, as the server writes it
+    kit::OutsideText preview;
     QString importance = QStringLiteral("NORMAL");
     bool isRead = false;
     bool isFlagged = false;
@@ -32,7 +34,7 @@ struct MessageSummary {
     std::optional<QDateTime> followUpAt;
     std::optional<QDateTime> scheduledAt; // a scheduled send
     std::optional<QDateTime> snoozedUntil;
-    QStringList categories;
+    QList<kit::OutsideText> categories;
     bool isPinned = false;
     std::optional<QString> category; // inbox category: DIRECT, PROMOTIONS, AUTOMATED, OTHER
     std::optional<int> threadMessageCount;
@@ -45,7 +47,7 @@ struct MessageSummary {
         std::optional<bool> isRead = std::nullopt;
         std::optional<bool> isFlagged = std::nullopt;
         std::optional<bool> isPinned = std::nullopt;
-        std::optional<QStringList> categories = std::nullopt;
+        std::optional<QList<kit::OutsideText>> categories = std::nullopt;
         std::optional<QDateTime> followUpAt = std::nullopt;
         bool clearFollowUp = false;
         bool clearScheduledAt = false;

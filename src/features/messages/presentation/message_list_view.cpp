@@ -93,11 +93,11 @@ QCoro::Task<> runRemoval(QPointer<MessageListView> view, QCoro::Task<bool> actio
 }
 
 QCoro::Task<> categorize(QPointer<MessageListView> view, QPointer<MessageListCubit> cubit, QString id,
-                         QStringList categories)
+                         QList<kit::OutsideText> categories)
 {
     // The dialog stays until the server takes the categories: a refusal is said in it, with
     // what was typed still there.
-    CategoriesSave save = [cubit, id](QStringList chosen) -> QCoro::Task<std::optional<AppError>> {
+    CategoriesSave save = [cubit, id](QList<kit::OutsideText> chosen) -> QCoro::Task<std::optional<AppError>> {
         // The list that holds the message is gone: nothing was stored, and the dialog says so.
         if (!cubit)
             co_return AppError(AppErrorKind::notFound);

@@ -142,7 +142,7 @@ void ReadingPane::followRowCategories()
     const auto *loaded = watchedList_ ? std::get_if<MessageListLoaded>(&watchedList_->state()) : nullptr;
     if (!loaded)
         return;
-    std::optional<QStringList> shown;
+    std::optional<QList<kit::OutsideText>> shown;
     for (const QList<MessageSummary> *rows : {&loaded->messages, &loaded->pinned})
         for (const MessageSummary &m : *rows)
             if (!shown && m.id == messageId_)
@@ -192,7 +192,7 @@ ReadMessageCallbacks ReadingPane::callbacks()
         if (MessageListCubit *list = self ? self->listCubit() : nullptr)
             list->applyFlags(id, std::nullopt, flagged);
     };
-    callbacks.onCategories = [self](const QString &id, const QStringList &categories) {
+    callbacks.onCategories = [self](const QString &id, const QList<kit::OutsideText> &categories) {
         if (MessageListCubit *list = self ? self->listCubit() : nullptr)
             list->applyCategories(id, categories);
     };

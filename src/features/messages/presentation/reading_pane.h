@@ -80,7 +80,7 @@ private:
     QMetaObject::Connection listConnection_;
     // The open message's categories as its list row last showed them: a change there (a
     // Categorize from the list, the ribbon) is shown on the open message too.
-    std::optional<QStringList> rowCategories_;
+    std::optional<QList<kit::OutsideText>> rowCategories_;
     QStackedLayout *stack_ = nullptr;
     bool loadStarted_ = false;
 };

@@ -400,8 +400,8 @@ QCoro::Task<> SearchResultsView::categorize(MessageSummary message)
     // The dialog stays until the server takes the categories: a refusal is said in it, with
     // what was typed still there.
     QPointer<SearchCubit> cubit(cubit_);
-    CategoriesSave save = [cubit,
-                           id = message.id](QStringList chosen) -> QCoro::Task<std::optional<AppError>> {
+    CategoriesSave save =
+        [cubit, id = message.id](QList<kit::OutsideText> chosen) -> QCoro::Task<std::optional<AppError>> {
         // The list that holds the message is gone: nothing was stored, and the dialog says so.
         if (!cubit)
             co_return AppError(AppErrorKind::notFound);

@@ -2,6 +2,7 @@
 // quick step runs message by message, Block posts its rule before moving, and the target
 // pattern closes the reading pane only once the message really left.
 #include "features/messages/application/mail_fixture.h"
+#include "features/messages/domain/message_categories.h"
 #include "support/test_group.h"
 
 #include "app/shell/ribbon/mail_ribbon.h"
@@ -184,7 +185,8 @@ void RibbonActionsTest::blockPostsTheRuleThenMoves()
                                     "\"actionValue\":\"")
                                 + junk_.toUtf8() + QByteArrayLiteral("\",\"stopProcessing\":false}");
     QCOMPARE(ruleBody, expected);
-    QCOMPARE(RibbonActions::blockRuleJson(QStringLiteral("spammer@example.test"), junk_), expected);
+    QCOMPARE(RibbonActions::blockRuleJson(kit::OutsideText(QStringLiteral("spammer@example.test")), junk_),
+             expected);
     QCOMPARE(navigations_, QStringList{QStringLiteral("/mail/INBOX")});
 }
 
@@ -292,22 +294,23 @@ void RibbonActionsTest::categorizeAsksThenActs()
     QFETCH(QStringList, chosen);
     QFETCH(QStringList, sent);
     RibbonHooks hooks = actions_->hooks();
-    std::optional<QStringList> offered;
-    hooks.editCategories = [&](QStringList current,
-                               RibbonHooks::CategoriesStore save) -> QCoro::Task<std::optional<QStringList>> {
+    std::optional<QList<kit::OutsideText>> offered;
+    hooks.editCategories =
+        [&](QList<kit::OutsideText> current,
+            RibbonHooks::CategoriesStore save) -> QCoro::Task<std::optional<QList<kit::OutsideText>>> {
         offered = current;
         if (!saved)
             co_return std::nullopt;
         // As the dialog does: the categories are stored before it closes with them.
-        const std::optional<AppError> refused = co_await save(chosen);
-        co_return refused ? std::nullopt : std::optional<QStringList>(chosen);
+        const std::optional<AppError> refused = co_await save(categoriesOf(chosen));
+        co_return refused ? std::nullopt : std::optional(categoriesOf(chosen));
     };
     RibbonActions actions(view_.get(), hooks, fx_->repository, accounts_);
     actions.setListHolder(list_.get());
     const RibbonContext context = contextFor({}, QStringLiteral("m1"));
     QVERIFY(context.single);
     await(actions.categorize(context));
-    QCOMPARE(offered, std::optional<QStringList>(context.single->categories));
+    QCOMPARE(offered, std::optional(context.single->categories));
     QCOMPARE(writes(), sent);
     if (saved) {
         QByteArray body;

@@ -26,7 +26,7 @@ MessageSummary message(const QString &id, bool draft = false)
 {
     MessageSummary m;
     m.id = id;
-    m.fromAddress = QStringLiteral("alice@example.test");
+    m.fromAddress = kit::OutsideText(QStringLiteral("alice@example.test"));
     m.isDraft = draft;
     return m;
 }

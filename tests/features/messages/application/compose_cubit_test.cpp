@@ -633,7 +633,7 @@ void ComposeCubitTest::attachCreatesDraftOnce()
     makeCubit(cubit_->draftId());
     await(cubit_->loadExistingAttachments());
     QCOMPARE(cubit_->attachments().size(), 1);
-    QCOMPARE(cubit_->attachments().first().filename, QStringLiteral("two.txt"));
+    QCOMPARE(cubit_->attachments().first().filename.rawForWire(), QStringLiteral("two.txt"));
 
     FaultRule rule;
     rule.method = QStringLiteral("POST");

@@ -752,14 +752,15 @@ void MessageListCubitTest::categorizeIsOptimistic()
     fx_->suite.addFault(slowRefusal);
 
     QCoro::Task<std::optional<AppError>> task = list->categorizeOne(QStringLiteral("m1"),
-                                                                    {QStringLiteral("New")});
+                                                                    {kit::OutsideText(
+                                                                        QStringLiteral("New"))});
     QCOMPARE(std::get<MessageListLoaded>(list->state()).messages.first().categories,
-             QStringList({QStringLiteral("New")}));
+             QList{kit::OutsideText(QStringLiteral("New"))});
     // The refusal is told, for the dialog the categories were typed in.
     const std::optional<AppError> refused = await(std::move(task));
     QVERIFY(refused);
     QCOMPARE(std::get<MessageListLoaded>(list->state()).messages.first().categories,
-             QStringList({QStringLiteral("Old")}));
+             QList{kit::OutsideText(QStringLiteral("Old"))});
 }
 
 void MessageListCubitTest::listActions_data()

@@ -6,6 +6,7 @@
 #include "core/storage/mail_cache_store.h"
 #include "features/messages/application/read_message_cubit.h"
 #include "features/messages/data/message_cache.h"
+#include "features/messages/domain/message_categories.h"
 #include "support/co_test.h"
 #include "support/test_group.h"
 
@@ -54,8 +55,9 @@ struct Recorder {
             events.append(QStringLiteral("onFlagged %1 %2")
                               .arg(id, f ? QStringLiteral("true") : QStringLiteral("false")));
         };
-        cb.onCategories = [this](const QString &id, const QStringList &c) {
-            events.append(QStringLiteral("onCategories %1 [%2]").arg(id, c.join(QLatin1Char(','))));
+        cb.onCategories = [this](const QString &id, const QList<kit::OutsideText> &c) {
+            events.append(
+                QStringLiteral("onCategories %1 [%2]").arg(id, categoriesForWire(c).join(QLatin1Char(','))));
         };
         cb.onFollowUp = [this](const QString &id, const std::optional<QDateTime> &d) {
             events.append(QStringLiteral("onFollowUp %1 %2")
@@ -102,7 +104,8 @@ QCoro::Task<> act(ReadMessageCubit &cubit, const QString &action)
         return cubit.markReadManually();
     if (action == QLatin1String("setCategories"))
         return [](ReadMessageCubit &c) -> QCoro::Task<> {
-            const QStringList categories{QStringLiteral("Rouge"), QStringLiteral("Bleu")};
+            const QList<kit::OutsideText> categories{kit::OutsideText(QStringLiteral("Rouge")),
+                                                     kit::OutsideText(QStringLiteral("Bleu"))};
             co_await c.setCategories(categories);
         }(cubit);
     if (action == QLatin1String("setFollowUp"))

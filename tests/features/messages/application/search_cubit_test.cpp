@@ -240,7 +240,7 @@ private Q_SLOTS:
             if (change == QLatin1String("setFlagged"))
                 return cubit.setFlagged(id, true);
             return [](SearchCubit &c, QString row) -> QCoro::Task<> {
-                const QStringList categories{QStringLiteral("Rouge")};
+                const QList<kit::OutsideText> categories{kit::OutsideText(QStringLiteral("Rouge"))};
                 co_await c.categorizeOne(std::move(row), categories);
             }(cubit, id);
         };
@@ -249,7 +249,7 @@ private Q_SLOTS:
                 return m.isRead;
             if (change == QLatin1String("setFlagged"))
                 return m.isFlagged;
-            return m.categories == QStringList{QStringLiteral("Rouge")};
+            return m.categories == QList{kit::OutsideText(QStringLiteral("Rouge"))};
         };
 
         for (const bool failing : {false, true}) {

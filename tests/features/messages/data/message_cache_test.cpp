@@ -21,8 +21,8 @@ MessageSummary summary(const QString &id, std::optional<QDateTime> receivedAt,
     s.id = id;
     s.accountId = QStringLiteral("acc-1");
     s.folderId = QStringLiteral("INBOX");
-    s.subject = QStringLiteral("Subject ") + id;
-    s.fromAddress = QStringLiteral("alice@example.test");
+    s.subject = kit::OutsideText(QStringLiteral("Subject ") + id);
+    s.fromAddress = kit::OutsideText(QStringLiteral("alice@example.test"));
     s.receivedAt = receivedAt;
     s.sentAt = sentAt;
     return s;

@@ -9,6 +9,7 @@
 #include "core/error/app_error.h"
 #include "features/messages/data/message_repository.h"
 #include "features/messages/data/quick_step_repository.h"
+#include "features/messages/domain/message_categories.h"
 #include "kit/http/http_client.h"
 #include "kit/json/iso_date_time.h"
 #include "kit/json/json_type_error.h"
@@ -302,8 +303,8 @@ private Q_SLOTS:
         add([](R &r) { awaitResult(r.unpin(kAccount, kMessage)); }, "DELETE", M + "/pin");
         add(
             [](R &r) {
-                awaitResult(
-                    r.setCategories(kAccount, kMessage, {QStringLiteral("Work"), QStringLiteral("Café")}));
+                awaitResult(r.setCategories(kAccount, kMessage,
+                                            categoriesOf({QStringLiteral("Work"), QStringLiteral("Café")})));
             },
             "PUT", M + "/categories", {}, R"({"categories":["Work","Café"]})");
         add([](R &r) { awaitResult(r.setFollowUp(kAccount, kMessage, kFuture)); }, "PUT", M + "/follow-up",
@@ -433,7 +434,7 @@ private Q_SLOTS:
         const QByteArray bytes("%PDF-1.4 \x00\x01\xff", 12);
         const AttachmentMeta meta = awaitResult(
             repo_->uploadAttachment(kAccount, kDraft, bytes, QStringLiteral("devis \"final\" é.pdf")));
-        QCOMPARE(meta.filename, QStringLiteral("devis \"final\" é.pdf"));
+        QCOMPARE(meta.filename.rawForWire(), QStringLiteral("devis \"final\" é.pdf"));
         QCOMPARE(meta.contentType, QStringLiteral("application/pdf"));
         QCOMPARE(meta.sizeBytes, 12);
         QCOMPARE(meta.messageId, kDraft);
@@ -960,13 +961,13 @@ private Q_SLOTS:
         m.subject = QStringLiteral("Changed body, same key");
         const MessageDetail again = awaitResult(repo_->send(kAccount, m, QStringLiteral("compose-1-aa")));
         QCOMPARE(again.id, first.id);
-        QCOMPARE(again.subject, QStringLiteral("Once"));
+        QCOMPARE(again.subject.rawForWire(), QStringLiteral("Once"));
         QCOMPARE(count(QStringLiteral("SELECT total_count FROM folders WHERE id = 'acc-1-sent'")), 1);
         QCOMPARE(first.folderId, QStringLiteral("acc-1-sent"));
         QCOMPARE(first.direction, QStringLiteral("OUTBOUND"));
         QVERIFY(first.isRead && !first.isDraft);
-        QCOMPARE(first.recipients.first().address, QStringLiteral("bob@example.test"));
-        QCOMPARE(first.recipients.first().displayName, QStringLiteral("Bob"));
+        QCOMPARE(first.recipients.first().address.rawForWire(), QStringLiteral("bob@example.test"));
+        QCOMPARE(kit::rawForWire(first.recipients.first().displayName), QStringLiteral("Bob"));
         QVERIFY(first.hasHtmlBody());
         QVERIFY(first.bodyHtml->contains(
             QLatin1String("data-velbomail-blocked-src=\"https://tracker.example/p.gif\"")));
@@ -1037,7 +1038,7 @@ private Q_SLOTS:
                                QStringLiteral("Texte"),
                                QStringLiteral("HIGH")};
         const MessageDetail updated = awaitResult(repo_->updateDraft(kAccount, created.id, update));
-        QCOMPARE(updated.subject, QString());
+        QCOMPARE(updated.subject.rawForWire(), QString());
         QVERIFY(updated.recipientsOfType(QStringLiteral("CC")).isEmpty());
         QCOMPARE(updated.importance, QStringLiteral("HIGH"));
 
@@ -1111,8 +1112,10 @@ private Q_SLOTS:
         QVERIFY(awaitResult(repo_->listThreadMessages(kAccount, QStringLiteral("none"))).isEmpty());
 
         const MessageDetail categorised = awaitResult(
-            repo_->setCategories(kAccount, kMessage, {QStringLiteral("Travail"), QStringLiteral("Été")}));
-        QCOMPARE(categorised.categories, (QStringList{QStringLiteral("Travail"), QStringLiteral("Été")}));
+            repo_->setCategories(kAccount, kMessage,
+                                 categoriesOf({QStringLiteral("Travail"), QStringLiteral("Été")})));
+        QCOMPARE(categoriesForWire(categorised.categories),
+                 (QStringList{QStringLiteral("Travail"), QStringLiteral("Été")}));
         const MessageDetail followed = awaitResult(repo_->setFollowUp(kAccount, kMessage, kFuture));
         QCOMPARE(followed.followUpAt, kFuture);
         const MessagePage page = awaitResult(repo_->listFolderMessages(kAccount, kFolder, 50));

@@ -16,7 +16,7 @@ MessageRecipient recipient(const QString &type, const QString &address)
 {
     MessageRecipient r;
     r.type = type;
-    r.address = address;
+    r.address = kit::OutsideText(address);
     return r;
 }
 
@@ -26,8 +26,8 @@ MessageDetail message()
     m.id = QStringLiteral("m1");
     m.accountId = QStringLiteral("acc-1");
     m.folderId = QStringLiteral("acc-1-inbox");
-    m.fromAddress = QStringLiteral("alice@example.test");
-    m.subject = QStringLiteral("Budget");
+    m.fromAddress = kit::OutsideText(QStringLiteral("alice@example.test"));
+    m.subject = kit::OutsideText(QStringLiteral("Budget"));
     // 5 March 2025 at 09:07 in Paris.
     m.receivedAt = QDateTime(QDate(2025, 3, 5), QTime(8, 7), Qt::UTC);
     m.bodyText = QStringLiteral("Hello\nBye");
@@ -77,6 +77,8 @@ void ComposePrefillTest::replySubject_data()
                                                  << "Re: Tr: Budget";
     QTest::newRow("empty") << ""
                            << "Re: ";
+    QTest::newRow("the server's controls and line break: one plain line")
+        << QStringLiteral("Inv\u202Efdp.exe\u202C\r\nL2") << "Re: Invfdp.exe L2";
 }
 
 void ComposePrefillTest::replySubject()
@@ -84,7 +86,7 @@ void ComposePrefillTest::replySubject()
     QFETCH(QString, subject);
     QFETCH(QString, expected);
     MessageDetail m = message();
-    m.subject = subject;
+    m.subject = kit::OutsideText(subject);
     QCOMPARE(ComposePrefill::reply(m).subject, expected);
     QCOMPARE(ComposePrefill::replyAll(m).subject, expected);
 }
@@ -103,6 +105,8 @@ void ComposePrefillTest::forwardSubject_data()
                                   << "Tr: Fwd: Budget";
     QTest::newRow("empty") << ""
                            << "Tr: ";
+    QTest::newRow("the server's controls and line break: one plain line")
+        << QStringLiteral("Inv\u202Efdp.exe\u202C\r\nL2") << "Tr: Invfdp.exe L2";
 }
 
 void ComposePrefillTest::forwardSubject()
@@ -110,7 +114,7 @@ void ComposePrefillTest::forwardSubject()
     QFETCH(QString, subject);
     QFETCH(QString, expected);
     MessageDetail m = message();
-    m.subject = subject;
+    m.subject = kit::OutsideText(subject);
     QCOMPARE(ComposePrefill::forward(m).subject, expected);
 }
 
@@ -193,6 +197,10 @@ void ComposePrefillTest::replyAllListsEachAddressOnceWithoutOwn_data()
     QTest::newRow("own address as sender")
         << QList<MessageRecipient>{to("bob@example.test")}
         << std::optional<QString>(QStringLiteral("alice@EXAMPLE.test")) << "bob@example.test";
+    QTest::newRow("each address on one line, without the server's controls")
+        << QList<MessageRecipient>{to("b\u202Eob@example.test\u202C"),
+                                   cc("carol@example.test\r\nBcc: eve@x.test")}
+        << me << "alice@example.test, bob@example.test, carol@example.test Bcc: eve@x.test";
 }
 
 void ComposePrefillTest::replyAllListsEachAddressOnceWithoutOwn()
@@ -270,7 +278,7 @@ void ComposePrefillTest::reopenedDraft()
     MessageDetail m = message();
     m.bodyText = bodyText;
     m.bodyHtml = bodyHtml;
-    m.subject = QStringLiteral("  Plan ");
+    m.subject = kit::OutsideText(QStringLiteral("  Plan "));
     m.importance = QStringLiteral("LOW");
     m.recipients = {recipient(QStringLiteral("TO"), QStringLiteral(" bob@example.test")),
                     recipient(QStringLiteral("TO"), QString()),
@@ -284,6 +292,8 @@ void ComposePrefillTest::reopenedDraft()
     QCOMPARE(p.cc, QStringLiteral("carol@example.test"));
     QCOMPARE(p.bcc, QStringLiteral("eve@example.test"));
     QCOMPARE(p.subject, QStringLiteral("  Plan "));
+    // The subject field gives the stored subject back while the person leaves it as it is.
+    QCOMPARE(p.storedSubject, std::optional(m.subject));
     QCOMPARE(p.importance, QStringLiteral("LOW"));
 }
 

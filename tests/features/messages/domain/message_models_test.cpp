@@ -1,7 +1,9 @@
 #include "features/messages/domain/attachment_meta.h"
 #include "features/messages/domain/mark_read_result.h"
+#include "features/messages/domain/message_categories.h"
 #include "features/messages/domain/message_detail.h"
 #include "features/messages/domain/message_page.h"
+#include "features/messages/domain/message_sender.h"
 #include "features/messages/domain/message_summary.h"
 #include "features/messages/domain/quick_step.h"
 #include "features/messages/domain/recipient_suggestion.h"
@@ -69,11 +71,11 @@ MessageSummary fullSummary()
     m.accountId = QStringLiteral("acc-1");
     m.folderId = QStringLiteral("INBOX");
     m.threadId = QStringLiteral("t-1");
-    m.subject = QStringLiteral("Réunion \"budget\"\n2024");
-    m.fromAddress = QStringLiteral("alice@example.test");
-    m.fromName = QStringLiteral("Alice");
-    m.toSummary = QStringLiteral("Bob, Carol");
-    m.preview = QStringLiteral("Bonjour");
+    m.subject = kit::OutsideText(QStringLiteral("Réunion \"budget\"\n2024"));
+    m.fromAddress = kit::OutsideText(QStringLiteral("alice@example.test"));
+    m.fromName = kit::OutsideText(QStringLiteral("Alice"));
+    m.toSummary = kit::OutsideText(QStringLiteral("Bob, Carol"));
+    m.preview = kit::OutsideText(QStringLiteral("Bonjour"));
     m.importance = QStringLiteral("high");
     m.isRead = true;
     m.isFlagged = true;
@@ -85,7 +87,7 @@ MessageSummary fullSummary()
     m.followUpAt = utc(2024, 3, 4, 9, 0);
     m.scheduledAt = utc(2024, 3, 5, 9, 0);
     m.snoozedUntil = utc(2024, 3, 6, 9, 0);
-    m.categories = {QStringLiteral("Work"), QStringLiteral(" Travel ")};
+    m.categories = categoriesOf(QStringList{QStringLiteral("Work"), QStringLiteral(" Travel ")});
     m.isPinned = true;
     m.category = QStringLiteral("PROMOTIONS");
     m.threadMessageCount = 3;
@@ -99,9 +101,9 @@ MessageDetail fullDetail()
     d.accountId = QStringLiteral("acc-1");
     d.folderId = QStringLiteral("SENT");
     d.threadId = QStringLiteral("t-9");
-    d.subject = QStringLiteral("Hello");
-    d.fromAddress = QStringLiteral("me@example.test");
-    d.fromName = QStringLiteral("Me");
+    d.subject = kit::OutsideText(QStringLiteral("Hello"));
+    d.fromAddress = kit::OutsideText(QStringLiteral("me@example.test"));
+    d.fromName = kit::OutsideText(QStringLiteral("Me"));
     d.direction = QStringLiteral("OUTBOUND");
     d.bodyType = QStringLiteral("HTML");
     d.bodyHtml = QStringLiteral("<p>Hi</p>");
@@ -114,16 +116,16 @@ MessageDetail fullDetail()
     d.followUpAt = utc(2024, 1, 2, 0, 0);
     d.snoozedUntil = utc(2024, 1, 3, 0, 0);
     d.scheduledAt = utc(2024, 1, 4, 0, 0);
-    d.categories = {QStringLiteral("A")};
+    d.categories = categoriesOf(QStringList{QStringLiteral("A")});
     MessageRecipient to;
-    to.address = QStringLiteral("bob@bounce.test");
-    to.displayName = QStringLiteral("Bob");
+    to.address = kit::OutsideText(QStringLiteral("bob@bounce.test"));
+    to.displayName = kit::OutsideText(QStringLiteral("Bob"));
     to.resolvedUserId = QStringLiteral("u-2");
     to.deliveryStatus = QStringLiteral("FAILED");
     to.deliveryCode = QStringLiteral("5.1.1");
     MessageRecipient cc;
     cc.type = QStringLiteral("CC");
-    cc.address = QStringLiteral("carol@slow.test");
+    cc.address = kit::OutsideText(QStringLiteral("carol@slow.test"));
     cc.deliveryStatus = QStringLiteral("PENDING");
     cc.nextAttemptAt = utc(2024, 1, 1, 0, 5);
     cc.attemptsRemaining = 3;
@@ -138,9 +140,9 @@ private Q_SLOTS:
     void summaryWithRequiredKeysOnly()
     {
         const MessageSummary m = MessageSummary::fromJson(obj(requiredOnly));
-        QCOMPARE(m.subject, QString());
-        QCOMPARE(m.fromAddress, QString());
-        QCOMPARE(m.preview, QString());
+        QCOMPARE(m.subject.rawForWire(), QString());
+        QCOMPARE(m.fromAddress.rawForWire(), QString());
+        QCOMPARE(m.preview.rawForWire(), QString());
         QCOMPARE(m.importance, QStringLiteral("NORMAL"));
         QVERIFY(!m.isRead && !m.isFlagged && !m.isDraft && !m.hasAttachments && !m.isPinned);
         QCOMPARE(m.sizeBytes, 0);
@@ -222,7 +224,7 @@ private Q_SLOTS:
         QFETCH(QStringList, expected);
         QFETCH(bool, detailFails);
         const QByteArray extra = R"({"categories":)" + categories + "}";
-        QCOMPARE(MessageSummary::fromJson(with(requiredOnly, extra)).categories, expected);
+        QCOMPARE(categoriesForWire(MessageSummary::fromJson(with(requiredOnly, extra)).categories), expected);
         // A detail reads the same value strictly.
         QCOMPARE(throwsTypeError([&] { MessageDetail::fromJson(with(requiredOnly, extra)); }), detailFails);
     }
@@ -265,6 +267,7 @@ private Q_SLOTS:
         QTest::newRow("every field set") << 0;
         QTest::newRow("required only") << 1;
         QTest::newRow("local date") << 2;
+        QTest::newRow("outside texts with controls and line breaks, kept as they came") << 3;
     }
     void summaryRoundTrip()
     {
@@ -272,8 +275,16 @@ private Q_SLOTS:
         MessageSummary m = variant == 1 ? MessageSummary::fromJson(obj(requiredOnly)) : fullSummary();
         if (variant == 2)
             m.receivedAt = QDateTime(QDate(2024, 7, 14), QTime(23, 30, 5, 7), Qt::LocalTime);
+        const QString hostile = QStringLiteral("Inv\u202Efdp.exe\u202C \u2067ab\u2069\u200F\r\nL2");
+        if (variant == 3) {
+            m.subject = m.preview = kit::OutsideText(hostile);
+            m.fromName = m.toSummary = kit::OutsideText(hostile);
+            m.categories = {kit::OutsideText(hostile), kit::OutsideText(QStringLiteral(" Plain "))};
+        }
         const MessageSummary back = MessageSummary::fromJson(reparse(m.toJson()));
         QCOMPARE(back, m);
+        if (variant == 3)
+            QCOMPARE(back.subject.rawForWire(), hostile);
         QCOMPARE(keysInOrder(m.toJson()).size(), 24);
     }
 
@@ -296,11 +307,41 @@ private Q_SLOTS:
         QCOMPARE(MessageDetail::fromJson(reparse(bare.toJson())), bare);
     }
 
+    // The actions about a sender match the address as the server wrote it: a control makes
+    // another address, however alike the two look.
+    void senderMatchedAsWritten_data()
+    {
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("same address, other case, in brackets") << "Ann <Ann@X.example>"
+                                                               << "ann@x.example" << true;
+        QTest::newRow("only alike once its control is dropped") << "ann@x.example"
+                                                                << "ann\u202E@x.example" << false;
+        QTest::newRow("an address that merely contains it") << "ann@x.example"
+                                                            << "joann@x.example" << false;
+    }
+    void senderMatchedAsWritten()
+    {
+        QFETCH(QString, sender);
+        QFETCH(QString, from);
+        QFETCH(bool, same);
+        MessageSummary m;
+        m.fromAddress = kit::OutsideText(from);
+        const kit::OutsideText who(sender);
+        QCOMPARE(isFromSender(m, who), same);
+        QCOMPARE(senderSearch(who), QStringLiteral("from:") + sender);
+        const QJsonObject rule = reparse(blockSenderRule(who, QStringLiteral("junk")));
+        QCOMPARE(rule.value(QStringLiteral("conditionValue")).toString(), sender);
+        QCOMPARE(isOwnAddress(std::optional(who), m.fromAddress),
+                 sender.compare(from, Qt::CaseInsensitive) == 0);
+    }
+
     void recipientDefaultsAndHelpers()
     {
         const MessageRecipient r = MessageRecipient::fromJson(QJsonObject());
         QCOMPARE(r.type, QStringLiteral("TO"));
-        QCOMPARE(r.address, QString());
+        QCOMPARE(r.address.rawForWire(), QString());
         QVERIFY(!r.isFailed());
 
         const MessageDetail d = MessageDetail::fromJson(with(requiredOnly, R"({"recipients":[
@@ -309,10 +350,11 @@ private Q_SLOTS:
             {"address":"c@x.test"},
             {"type":"Bcc","address":"d@x.test"}]})"));
         QCOMPARE(d.recipientsOfType(QStringLiteral("CC")).size(), 1);
-        QCOMPARE(d.recipientsOfType(QStringLiteral("CC")).first().address, QStringLiteral("b@x.test"));
+        QCOMPARE(d.recipientsOfType(QStringLiteral("CC")).first().address.rawForWire(),
+                 QStringLiteral("b@x.test"));
         const auto to = d.recipientsOfType(QStringLiteral("TO"));
         QCOMPARE(to.size(), 2);
-        QCOMPARE(to[1].address, QStringLiteral("c@x.test"));
+        QCOMPARE(to[1].address.rawForWire(), QStringLiteral("c@x.test"));
         QCOMPARE(d.recipientsOfType(QStringLiteral("BCC")).size(), 1);
         QVERIFY(d.recipients[0].isFailed());
         QVERIFY(!d.recipients[1].isFailed());
@@ -341,7 +383,7 @@ private Q_SLOTS:
     void summaryCopyWith()
     {
         const MessageSummary m = fullSummary();
-        const MessageSummary a = m.copyWith({.isRead = false, .categories = QStringList{}});
+        const MessageSummary a = m.copyWith({.isRead = false, .categories = QList<kit::OutsideText>{}});
         QVERIFY(!a.isRead);
         QVERIFY(a.categories.isEmpty());
         MessageSummary expected = m;
@@ -394,7 +436,7 @@ private Q_SLOTS:
     {
         const AttachmentMeta a = AttachmentMeta::fromJson(obj(R"({"id":"att-1"})"));
         QCOMPARE(a.messageId, QString());
-        QCOMPARE(a.filename, QStringLiteral("sans-nom"));
+        QCOMPARE(a.filename.rawForWire(), QStringLiteral("sans-nom"));
         QCOMPARE(a.contentType, QStringLiteral("application/octet-stream"));
         QCOMPARE(a.sizeBytes, 0);
         QVERIFY(throwsTypeError([] { AttachmentMeta::fromJson(obj(R"({"filename":"x"})")); }));

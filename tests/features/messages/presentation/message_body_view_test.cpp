@@ -44,8 +44,8 @@ MessageDetail htmlMessage(const QString &html)
 {
     MessageDetail message;
     message.id = QStringLiteral("m1");
-    message.subject = QStringLiteral("Hostile");
-    message.fromAddress = QStringLiteral("News <News@Sender.Example>");
+    message.subject = kit::OutsideText(QStringLiteral("Hostile"));
+    message.fromAddress = kit::OutsideText(QStringLiteral("News <News@Sender.Example>"));
     message.bodyType = QStringLiteral("HTML");
     message.bodyHtml = html;
     return message;

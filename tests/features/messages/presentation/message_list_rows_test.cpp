@@ -1,3 +1,4 @@
+#include "features/messages/domain/message_categories.h"
 #include "features/messages/presentation/list/message_list_model.h"
 #include "features/messages/presentation/list/message_row_delegate.h"
 #include "features/messages/presentation/list/message_tile_texts.h"
@@ -20,8 +21,8 @@ MessageSummary message(const QString &id, int daysAgo)
 {
     MessageSummary m;
     m.id = id;
-    m.subject = QStringLiteral("Subject ") + id;
-    m.fromAddress = id + QStringLiteral("@example.test");
+    m.subject = kit::OutsideText(QStringLiteral("Subject ") + id);
+    m.fromAddress = kit::OutsideText(id + QStringLiteral("@example.test"));
     if (daysAgo >= 0)
         m.receivedAt = kNow.addDays(-daysAgo).addSecs(-60);
     return m;
@@ -148,9 +149,9 @@ private Q_SLOTS:
         QFETCH(QString, shown);
         MessageListLoaded state = loaded({0}, 1);
         for (MessageSummary *m : {&state.messages[0], &state.pinned[0]}) {
-            m->subject = raw;
-            m->preview = raw;
-            m->categories = {raw, QStringLiteral("Work")};
+            m->subject = kit::OutsideText(raw);
+            m->preview = kit::OutsideText(raw);
+            m->categories = categoriesOf(QStringList{raw, QStringLiteral("Work")});
         }
         MessageListModel model;
         MessageListModel::Context context;
@@ -162,9 +163,10 @@ private Q_SLOTS:
             const MessageRowTexts &texts = model.textsAt(row);
             QCOMPARE(texts.preview, shown);
             QCOMPARE(texts.categories, (QStringList{shown, QStringLiteral("Work")}));
-            QCOMPARE(texts.categories.first(), messagetile::category(raw)); // as the reading pane shows it
+            QCOMPARE(texts.categories.first(),
+                     messagetile::category(kit::OutsideText(raw))); // as the reading pane shows it
             QCOMPARE(model.index(row).data(Qt::AccessibleTextRole).toString(), shown);
-            QCOMPARE(model.messageAt(row)->categories.first(), raw);
+            QCOMPARE(model.messageAt(row)->categories.first().rawForWire(), raw);
         }
         QCOMPARE(model.textsAt(0).preview, QString()); // the pinned header
     }

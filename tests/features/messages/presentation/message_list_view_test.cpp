@@ -315,8 +315,8 @@ void MessageListViewTest::tenThousandRowsWithoutWidgets()
     for (int i = 0; i < 10000; ++i) {
         MessageSummary m;
         m.id = QStringLiteral("id%1").arg(i);
-        m.subject = QStringLiteral("Subject %1").arg(i);
-        m.fromAddress = QStringLiteral("someone@example.test");
+        m.subject = kit::OutsideText(QStringLiteral("Subject %1").arg(i));
+        m.fromAddress = kit::OutsideText(QStringLiteral("someone@example.test"));
         m.receivedAt = context.now.addSecs(-600 * i);
         m.isRead = i % 3;
         state.messages << m;
@@ -349,8 +349,8 @@ void MessageListViewTest::spinnerTurnsOnlyOnScreen()
     for (int i = 0; i < 200; ++i) {
         MessageSummary m;
         m.id = QStringLiteral("id%1").arg(i);
-        m.subject = QStringLiteral("Subject %1").arg(i);
-        m.fromAddress = QStringLiteral("someone@example.test");
+        m.subject = kit::OutsideText(QStringLiteral("Subject %1").arg(i));
+        m.fromAddress = kit::OutsideText(QStringLiteral("someone@example.test"));
         m.receivedAt = context.now.addSecs(-600 * i);
         state.messages << m;
     }

@@ -1,3 +1,4 @@
+#include "features/messages/domain/message_categories.h"
 #include "features/messages/presentation/list/message_tile_texts.h"
 #include "l10n/app_l10n_lookup.h"
 #include "support/english_catalogue.h"
@@ -66,25 +67,25 @@ private Q_SLOTS:
         QTest::addColumn<bool>("sentStyle");
         QTest::addColumn<QString>("expected");
         MessageSummary named;
-        named.fromName = QStringLiteral("Alice Martin");
-        named.fromAddress = QStringLiteral("alice@example.test");
+        named.fromName = kit::OutsideText(QStringLiteral("Alice Martin"));
+        named.fromAddress = kit::OutsideText(QStringLiteral("alice@example.test"));
         QTest::newRow("name first") << named << false << "Alice Martin";
         MessageSummary bare;
-        bare.fromAddress = QStringLiteral("bob@example.test");
+        bare.fromAddress = kit::OutsideText(QStringLiteral("bob@example.test"));
         QTest::newRow("address without name") << bare << false << "bob@example.test";
         QTest::newRow("nothing") << MessageSummary{} << false << "(unknown sender)";
         QTest::newRow("sent without recipients") << bare << true << "bob@example.test";
         QTest::newRow("sent with nothing") << MessageSummary{} << true << "(unknown recipient)";
         MessageSummary sent = bare;
-        sent.toSummary = QStringLiteral("carol@example.test");
+        sent.toSummary = kit::OutsideText(QStringLiteral("carol@example.test"));
         QTest::newRow("sent shows recipients") << sent << true << "carol@example.test";
         MessageSummary draft;
         draft.isDraft = true;
-        draft.fromName = QStringLiteral("Me");
+        draft.fromName = kit::OutsideText(QStringLiteral("Me"));
         QTest::newRow("draft alone") << draft << false << "[Draft]";
         MessageSummary scheduled = draft;
         scheduled.scheduledAt = local(2026, 3, 5, 9, 7);
-        scheduled.toSummary = QStringLiteral("dan@example.test");
+        scheduled.toSummary = kit::OutsideText(QStringLiteral("dan@example.test"));
         QTest::newRow("scheduled draft") << scheduled << true << "[Scheduled 05/03 09h07] dan@example.test";
     }
     void correspondent()
@@ -107,7 +108,7 @@ private Q_SLOTS:
         m.importance = QStringLiteral("LOW");
         QTest::newRow("low") << m << true;
         m = {};
-        m.categories = {QStringLiteral("Work")};
+        m.categories = categoriesOf(QStringList{QStringLiteral("Work")});
         QTest::newRow("category") << m << true;
         m = {};
         m.followUpAt = local(2026, 1, 1, 8, 0);

@@ -146,7 +146,7 @@ int main(int argc, char **argv)
             sweep.accountId = kAccount;
             sweep.folderId = kInbox;
             sweep.folderName = QStringLiteral("Inbox");
-            sweep.senderAddress = message.fromAddress;
+            sweep.senderAddress = kit::OutsideText(message.fromAddress);
             sweep.repository = mailbox.repository;
             auto sweeping = showSweepDialog(&window, sweep);
             pump(500);

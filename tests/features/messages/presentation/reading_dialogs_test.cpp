@@ -252,7 +252,7 @@ QCoro::Task<> ReadingDialogsTest::runSweep(QWidget *window, QString sender, int 
     request.accountId = kAccount;
     request.folderId = kInbox;
     request.folderName = QStringLiteral("Boîte de réception");
-    request.senderAddress = sender;
+    request.senderAddress = kit::OutsideText(sender);
     request.repository = mailbox_->repository;
     request.done = [doneCalls] { ++*doneCalls; };
     auto dialog = showSweepDialog(window, request);
@@ -335,7 +335,7 @@ void ReadingDialogsTest::sweepAlwaysOpensRuleEditor()
     SweepRequest request;
     request.accountId = kAccount;
     request.folderId = kInbox;
-    request.senderAddress = QStringLiteral("a+b&c@example.test");
+    request.senderAddress = kit::OutsideText(QStringLiteral("a+b&c@example.test"));
     request.repository = mailbox_->repository;
     request.navigate = [&went](const QString &location) { went << location; };
     auto dialog = showSweepDialog(&window, request);
@@ -362,7 +362,7 @@ void ReadingDialogsTest::sweepFailureKeepsDialogOpen()
     SweepRequest request;
     request.accountId = kAccount;
     request.folderId = kInbox;
-    request.senderAddress = QStringLiteral("bob@example.test");
+    request.senderAddress = kit::OutsideText(QStringLiteral("bob@example.test"));
     request.repository = mailbox_->repository;
     request.done = [&done] { ++done; };
     auto dialog = showSweepDialog(&window, request);

@@ -1,5 +1,6 @@
 // The data-only rules of the reading pane: who "You" is, which lines the header shows, the
 // message opened after a removal, the neighbours, dates, and the strips' conditions.
+#include "features/messages/domain/message_categories.h"
 #include "features/messages/presentation/reading/reading_format.h"
 #include "features/messages/presentation/reading/reading_strips.h"
 #include "l10n/l10n.h"
@@ -32,8 +33,8 @@ MessageRecipient recipient(const QString &type, const QString &address,
 {
     MessageRecipient r;
     r.type = type;
-    r.address = address;
-    r.displayName = name;
+    r.address = kit::OutsideText(address);
+    r.displayName = kit::outsideText(name);
     return r;
 }
 
@@ -140,8 +141,8 @@ void ReadingFormatTest::headerLabels()
     QFETCH(bool, collapsible);
     MessageDetail message;
     message.direction = direction;
-    message.fromAddress = QStringLiteral("ann@x.example");
-    message.fromName = QStringLiteral("  Ann ");
+    message.fromAddress = kit::OutsideText(QStringLiteral("ann@x.example"));
+    message.fromName = kit::OutsideText(QStringLiteral("  Ann "));
     message.recipients = {recipient("to", "me@example.com"), recipient("CC", "bob@x.example", "Bob"),
                           recipient("cc", "ME@example.com", "  "), recipient("BCC", "me@example.com", "Me"),
                           recipient("Bcc", "hidden@x.example", " ")};
@@ -161,8 +162,8 @@ void ReadingFormatTest::headerLabelsTakeEachParticipantAsOneLine()
 {
     MessageDetail message;
     message.direction = QStringLiteral("INBOUND");
-    message.fromAddress = QStringLiteral("ann@x.example");
-    message.fromName = QStringLiteral("Ann\r\nBank\u202Efdp.exe");
+    message.fromAddress = kit::OutsideText(QStringLiteral("ann@x.example"));
+    message.fromName = kit::OutsideText(QStringLiteral("Ann\r\nBank\u202Efdp.exe"));
     message.recipients = {recipient("TO", QString(1000000, QLatin1Char('w')) + QStringLiteral("@x.example")),
                           recipient("TO", QStringLiteral("bob@x.example"), QStringLiteral("Bob\u2066\n"))};
     const HeaderLabels labels = ::headerLabels(message, std::nullopt, QStringLiteral("You"));
@@ -229,7 +230,7 @@ void ReadingFormatTest::strips_data()
     QTest::newRow("nothing to show") << plain << false << QStringList{} << QStringList{};
 
     MessageDetail chips = plain;
-    chips.categories = {"Work", "Urgent"};
+    chips.categories = categoriesOf({QStringLiteral("Work"), QStringLiteral("Urgent")});
     chips.importance = QStringLiteral("normal");
     QTest::newRow("chips, normal importance in any case")
         << chips << false

@@ -312,7 +312,7 @@ void ReadingPaneTest::bidiControlsLeaveNames()
         chips << label->text();
     QCOMPARE(chips, (QStringList{QStringLiteral("Clienttxet"), QStringLiteral("Two lines")}));
     for (const QString &category : message.categories)
-        QVERIFY(chips.contains(messagetile::category(category)));
+        QVERIFY(chips.contains(messagetile::category(kit::OutsideText(category))));
     // The attachments are listed by a request of their own, after the message.
     QAbstractItemView *attachments = nullptr;
     QTRY_VERIFY((attachments = view->findChild<QAbstractItemView *>(QStringLiteral("attachmentChips")))

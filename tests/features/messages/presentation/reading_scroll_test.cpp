@@ -72,8 +72,8 @@ MessageDetail readingScrollMessage(const QString &html)
     message.id = QStringLiteral("m1");
     message.accountId = QStringLiteral("a1");
     message.folderId = QStringLiteral("inbox");
-    message.subject = QStringLiteral("Letter");
-    message.fromAddress = QStringLiteral("news@news.example");
+    message.subject = kit::OutsideText(QStringLiteral("Letter"));
+    message.fromAddress = kit::OutsideText(QStringLiteral("news@news.example"));
     message.direction = QStringLiteral("INBOUND");
     message.bodyType = QStringLiteral("HTML");
     message.bodyHtml = html;
@@ -171,7 +171,7 @@ void ReadingScrollTest::bodyStaysPutAsTheHeaderChanges()
     state.message = readingScrollMessage(readingScrollParagraphs(2));
     state.message.isRead = false;
     MessageRecipient to;
-    to.address = QStringLiteral("bob@example.test");
+    to.address = kit::OutsideText(QStringLiteral("bob@example.test"));
     state.message.recipients = {to};
     auto *view = new MessageDetailView(state, MessageDetailInputs{}, &window);
     column->addWidget(view);
@@ -191,7 +191,7 @@ void ReadingScrollTest::bodyStaysPutAsTheHeaderChanges()
     else if (change == u"flag")
         next.message.isFlagged = true;
     else
-        next.message.recipients.first().address = QStringLiteral("rob@example.test");
+        next.message.recipients.first().address = kit::OutsideText(QStringLiteral("rob@example.test"));
     view->update(next);
     // What the change queued (showing, laying out, deleting) runs as the next turns of the loop.
     for (int turn = 0; turn < 3; ++turn) {

@@ -1,4 +1,5 @@
 #include "features/messages/presentation/compose/compose_window.h"
+#include "kit/safe_html/outside_text_field.h"
 #include "kit/safe_html/untrusted_text.h"
 
 #include "core/error/app_error.h"
@@ -247,6 +248,8 @@ void ComposeWindow::build()
     subjectLabel->setFixedWidth(46);
     subjectLine->addWidget(subjectLabel);
     subject_ = new QLineEdit(options_.prefill ? options_.prefill->subject : QString(), content);
+    if (options_.prefill && options_.prefill->storedSubject)
+        kit::showStoredText(subject_, *options_.prefill->storedSubject);
     subject_->setObjectName(QStringLiteral("composeSubjectField"));
     subject_->setPlaceholderText(t.composeSubjectHint());
     subject_->setFrame(false);
@@ -724,7 +727,7 @@ ComposeFields ComposeWindow::fields() const
     f.to = to_.value();
     f.cc = cc_.value();
     f.bcc = bcc_.value();
-    f.subject = subject_->text();
+    f.subject = kit::textToSave(subject_);
     f.bodyText = bodyText();
     f.bodyHtml = bodyHtml();
     f.importance = importance_;
@@ -733,7 +736,7 @@ ComposeFields ComposeWindow::fields() const
 
 QString ComposeWindow::currentFingerprint() const
 {
-    return compose::fingerprint(to_.value(), cc_.value(), bcc_.value(), subject_->text(), bodyText(),
+    return compose::fingerprint(to_.value(), cc_.value(), bcc_.value(), kit::textToSave(subject_), bodyText(),
                                 bodyHtml());
 }
 
@@ -941,7 +944,7 @@ QCoro::Task<> ComposeWindow::removeAttachment(AttachmentMeta attachment)
             attachmentsChanged_ = true;
     } catch (...) {
         if (self && !finished_)
-            notify(texts().composeRemoveAttachmentFailed(attachment.filename));
+            notify(texts().composeRemoveAttachmentFailed(attachment.filename.oneLine()));
     }
     if (!self || finished_)
         co_return;
@@ -1046,7 +1049,7 @@ void ComposeWindow::rebuildAttachments()
         chip->setFrameShape(QFrame::StyledPanel);
         auto *line = new QHBoxLayout(chip);
         line->setContentsMargins(8, 2, 2, 2);
-        auto *label = new QLabel(kit::withoutBidiControls(a.filename) + QStringLiteral(" (") + a.humanSize()
+        auto *label = new QLabel(a.filename.oneLine() + QStringLiteral(" (") + a.humanSize()
                                      + QLatin1Char(')'),
                                  chip);
         label->setTextFormat(Qt::PlainText);

@@ -5,7 +5,6 @@
 #include "core/widgets/elided_label.h"
 #include "features/messages/presentation/reading/message_body_view.h"
 #include "kit/icons.h"
-#include "kit/safe_html/untrusted_text.h"
 
 #include <QEvent>
 
@@ -116,7 +115,7 @@ ImmersiveReaderPage::ImmersiveReaderPage(MessageDetail message, QWidget *parent)
     subject_->setFont(subjectFont);
     inner->addWidget(subject_);
     inner->addSpacing(8);
-    auto *sender = new QLabel(kit::withoutBidiControls(senderLine(message_)), readColumn);
+    auto *sender = new QLabel(senderLine(message_), readColumn);
     sender->setObjectName(QStringLiteral("immersiveReaderSender"));
     sender->setTextFormat(Qt::PlainText);
     sender->setWordWrap(true);
@@ -157,8 +156,8 @@ ImmersiveReaderPage *ImmersiveReaderPage::open(QWidget *context, MessageDetail m
 
 QString ImmersiveReaderPage::senderLine(const MessageDetail &message)
 {
-    const QString name = kit::withoutBidiControls(message.fromName.value_or(QString()).trimmed());
-    const QString address = kit::withoutBidiControls(message.fromAddress);
+    const QString name = message.fromName ? message.fromName->oneLine().trimmed() : QString();
+    const QString address = message.fromAddress.oneLine();
     if (name.isEmpty())
         return address;
     return name + QStringLiteral(" <") + address + QLatin1Char('>');
@@ -194,6 +193,5 @@ void ImmersiveReaderPage::retranslate()
     title_->setFullText(l10n.immersiveReaderTitle());
     smaller_->setToolTip(l10n.readerSmallerTooltip());
     larger_->setToolTip(l10n.readerLargerTooltip());
-    subject_->setText(message_.subject.trimmed().isEmpty() ? l10n.noSubject()
-                                                           : kit::withoutBidiControls(message_.subject));
+    subject_->setText(message_.subject.isBlank() ? l10n.noSubject() : message_.subject.oneLine());
 }

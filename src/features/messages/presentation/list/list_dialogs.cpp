@@ -1,4 +1,5 @@
 #include "features/messages/presentation/list/list_dialogs.h"
+#include "features/messages/domain/message_categories.h"
 #include "kit/safe_html/untrusted_text.h"
 
 #include "core/error/app_error_text.h"
@@ -141,8 +142,9 @@ QCoro::Task<std::optional<QDateTime>> showSnoozeDialog(QWidget *context)
     co_return customSnoozeMoment(*day, time, kit::Clock::current()->now());
 }
 
-QCoro::Task<std::optional<QStringList>> editCategories(QWidget *context, QStringList categories,
-                                                       CategoriesSave save)
+QCoro::Task<std::optional<QList<kit::OutsideText>>> editCategories(QWidget *context,
+                                                                   QList<kit::OutsideText> categories,
+                                                                   CategoriesSave save)
 {
     const AppL10n l10n = viewTexts(context);
     auto failure = std::make_shared<QPointer<QLabel>>();
@@ -153,7 +155,7 @@ QCoro::Task<std::optional<QStringList>> editCategories(QWidget *context, QString
         label->setTextFormat(Qt::PlainText);
         // The server's categories as one shown line; left as shown, they go back as they came.
         auto *field = new QLineEdit(w);
-        kit::showStoredText(field, kit::OutsideText(categories.join(QStringLiteral(", "))));
+        kit::showStoredText(field, categoriesInOneText(categories));
         field->setObjectName(QStringLiteral("categoriesField"));
         field->setPlaceholderText(l10n.categoriesFieldHint());
         auto *helper = new QLabel(l10n.categoriesFieldHelper(), w);
@@ -177,7 +179,8 @@ QCoro::Task<std::optional<QStringList>> editCategories(QWidget *context, QString
         QPointer<QLabel> error(*failure);
         QObject::connect(save, &QPushButton::clicked, &route, [&route, field, error, categories] {
             setAppDialogError(error, QString());
-            route.close(kit::unchangedStoredText(field) ? categories : parseCategories(field->text()));
+            route.close(QVariant::fromValue(
+                kit::unchangedStoredText(field) ? categories : categoriesOf(parseCategories(field->text()))));
         });
         QObject::connect(field, &QLineEdit::returnPressed, save, &QPushButton::click);
         field->setFocus();
@@ -187,7 +190,7 @@ QCoro::Task<std::optional<QStringList>> editCategories(QWidget *context, QString
                              l10n](QVariant value) -> QCoro::Task<std::optional<QString>> {
         if (!save)
             co_return std::nullopt;
-        const std::optional<AppError> refused = co_await save(value.toStringList());
+        const std::optional<AppError> refused = co_await save(value.value<QList<kit::OutsideText>>());
         if (!refused)
             co_return std::nullopt;
         co_return appErrorText(*refused, l10n);
@@ -197,7 +200,7 @@ QCoro::Task<std::optional<QStringList>> editCategories(QWidget *context, QString
                                                                std::move(store), std::move(said));
     if (!result.isValid())
         co_return std::nullopt;
-    co_return result.toStringList();
+    co_return result.value<QList<kit::OutsideText>>();
 }
 
 QCoro::Task<bool> confirmDialog(QWidget *context, QString title, QString body, QString confirmText,

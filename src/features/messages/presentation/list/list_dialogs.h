@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/error/app_error.h"
+#include "kit/safe_html/outside_text.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -28,11 +29,14 @@ QStringList parseCategories(const QString &text);
 // Until when to snooze, or nothing when dismissed or abandoned.
 QCoro::Task<std::optional<QDateTime>> showSnoozeDialog(QWidget *context);
 // Stores the chosen categories: nothing when stored, else why not.
-using CategoriesSave = std::function<QCoro::Task<std::optional<AppError>>(QStringList categories)>;
+// Left as shown, the field gives back the server's categories exactly as they came; a list the
+// person typed is taken as typed.
+using CategoriesSave = std::function<QCoro::Task<std::optional<AppError>>(QList<kit::OutsideText> categories)>;
 // The new categories (possibly none) once `save` has stored them, or nothing when the dialog
 // was given up. It stays, holding what was typed, until then; a refusal is said in it.
-QCoro::Task<std::optional<QStringList>> editCategories(QWidget *context, QStringList categories,
-                                                       CategoriesSave save);
+QCoro::Task<std::optional<QList<kit::OutsideText>>> editCategories(QWidget *context,
+                                                                   QList<kit::OutsideText> categories,
+                                                                   CategoriesSave save);
 // True only for the confirming button.
 QCoro::Task<bool> confirmDialog(QWidget *context, QString title, QString body, QString confirmText,
                                 QString confirmKey, bool destructive);

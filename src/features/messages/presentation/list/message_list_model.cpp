@@ -1,6 +1,5 @@
 #include "features/messages/presentation/list/message_list_model.h"
 
-#include "core/widgets/row_list_model.h"
 #include "features/messages/presentation/list/message_tile_texts.h"
 
 namespace {
@@ -8,10 +7,10 @@ namespace {
 MessageRowTexts rowTextsOf(const MessageSummary &message)
 {
     MessageRowTexts texts;
-    texts.subject = RowListModel::cleaned(message.subject);
-    texts.preview = RowListModel::cleaned(message.preview).simplified();
+    texts.subject = message.subject.oneLine();
+    texts.preview = message.preview.oneLine().simplified();
     texts.categories.reserve(message.categories.size());
-    for (const QString &category : message.categories)
+    for (const kit::OutsideText &category : message.categories)
         texts.categories << messagetile::category(category);
     return texts;
 }

@@ -1,6 +1,5 @@
 #include "features/messages/presentation/list/message_row_actions.h"
 
-#include "features/account/domain/mail_rule.h"
 #include "features/messages/domain/tile_shortcuts.h"
 
 QList<MessageRowAction> messageRowActions(const MessageRowAllowance &allowance, const MessageSummary &m)
@@ -138,9 +137,4 @@ QList<MessageMenuEntry> messageRowMenu(const QList<MessageRowAction> &given, con
     if (answers)
         out.append(MessageMenuEntry{true});
     return out;
-}
-
-kit::OrderedJson blockSenderRule(const QString &senderAddress, const QString &junkFolderId)
-{
-    return MailRule::blockingBody(senderAddress, junkFolderId);
 }

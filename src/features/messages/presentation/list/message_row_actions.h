@@ -4,8 +4,8 @@
 // that blocks a sender reported for phishing.
 #pragma once
 
+#include "features/messages/domain/message_sender.h"
 #include "features/messages/domain/message_summary.h"
-#include "kit/ordered_json.h"
 #include "l10n/app_l10n.h"
 
 #include <QList>
@@ -62,6 +62,3 @@ std::optional<MessageRowAction> rowShortcutAction(const QString &keyboardScheme,
 // The context menu of a row with the actions it was given.
 QList<MessageMenuEntry> messageRowMenu(const QList<MessageRowAction> &given, const MessageSummary &message,
                                        const AppL10n &l10n);
-
-// The rule sent when phishing is reported: moves the sender's later mail to the junk folder.
-kit::OrderedJson blockSenderRule(const QString &senderAddress, const QString &junkFolderId);

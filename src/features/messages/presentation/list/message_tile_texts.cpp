@@ -1,8 +1,6 @@
 #include "features/messages/presentation/list/message_tile_texts.h"
 
-#include "core/widgets/row_list_model.h"
 #include "kit/local_time_batch.h"
-#include "kit/safe_html/untrusted_text.h"
 #include "l10n/app_l10n.h"
 
 namespace messagetile {
@@ -54,14 +52,14 @@ QString correspondentText(const MessageSummary &message, bool sentStyle, const A
 
 QString correspondent(const MessageSummary &message, bool sentStyle, const AppL10n &l10n)
 {
-    return kit::withoutBidiControls(correspondentText(message, sentStyle, l10n));
+    return correspondentText(message, sentStyle, l10n);
 }
 
 namespace {
 
 QString correspondentText(const MessageSummary &message, bool sentStyle, const AppL10n &l10n)
 {
-    const QString to = message.toSummary.value_or(QString());
+    const QString to = message.toSummary ? message.toSummary->oneLine() : QString();
     if (message.isDraft) {
         QString label = l10n.messageTileDraft();
         if (message.scheduledAt) {
@@ -75,14 +73,14 @@ QString correspondentText(const MessageSummary &message, bool sentStyle, const A
         if (!to.isEmpty())
             return to;
         if (!message.fromAddress.isEmpty())
-            return message.fromAddress;
+            return message.fromAddress.oneLine();
         return l10n.messageTileUnknownRecipient();
     }
-    const QString name = message.fromName.value_or(QString());
+    const QString name = message.fromName ? message.fromName->oneLine() : QString();
     if (!name.isEmpty())
         return name;
     if (!message.fromAddress.isEmpty())
-        return message.fromAddress;
+        return message.fromAddress.oneLine();
     return l10n.messageTileUnknownSender();
 }
 
@@ -90,12 +88,12 @@ QString correspondentText(const MessageSummary &message, bool sentStyle, const A
 
 QString subject(const MessageSummary &message, const AppL10n &l10n)
 {
-    return message.subject.isEmpty() ? l10n.messageNoSubject() : kit::withoutBidiControls(message.subject);
+    return message.subject.isEmpty() ? l10n.messageNoSubject() : message.subject.oneLine();
 }
 
-QString category(const QString &category)
+QString category(const kit::OutsideText &category)
 {
-    return RowListModel::cleaned(category);
+    return category.oneLine();
 }
 
 QString dateText(const MessageSummary &message, bool mainSection, const QDateTime &now, const AppL10n &l10n)

@@ -16,7 +16,7 @@ QString correspondent(const MessageSummary &message, bool sentStyle, const AppL1
 QString subject(const MessageSummary &message, const AppL10n &l10n);
 // A category as the list's chips and the reading pane's show it: one line, without bidi
 // controls, capped.
-QString category(const QString &category);
+QString category(const kit::OutsideText &category);
 // Days are counted between local calendar dates, so a daylight-saving change never turns a
 // day's count into a time (or the reverse). A pinned row says "Yesterday" where a row of the
 // dated section shows the time, its group header already saying the day.

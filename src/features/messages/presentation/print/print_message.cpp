@@ -84,8 +84,8 @@ QString printableBodyContent(const QString &html)
 QString buildPrintableHtml(const MessageDetail &message)
 {
     const QString title = message.subject.isEmpty() ? QStringLiteral("(sans objet)")
-                                                    : escapePrintableText(message.subject);
-    const QStringList meta{QStringLiteral("De : ") + escapePrintableText(message.fromAddress),
+                                                    : escapePrintableText(message.subject.oneLine());
+    const QStringList meta{QStringLiteral("De : ") + escapePrintableText(message.fromAddress.oneLine()),
                            QStringLiteral("Reçu : ") + receivedText(message.receivedAt)};
     const QString html = message.bodyHtml.value_or(QString()).trimmed();
     const QString content = !html.isEmpty()

@@ -2,11 +2,9 @@
 
 #include "core/widgets/notice_host.h"
 #include "core/widgets/progress_ring.h"
-#include "core/widgets/row_list_model.h"
 #include "features/messages/data/message_repository.h"
 #include "features/messages/presentation/reading/reading_texts.h"
 #include "kit/icons.h"
-#include "kit/safe_html/untrusted_text.h"
 #include "kit/safe_save.h"
 #include "kit/start_detached.h"
 
@@ -37,7 +35,7 @@ constexpr int kHeight = 32;
 QCoro::Task<QString> saveAttachment(std::shared_ptr<MessageRepository> repository, QString accountId,
                                     QString messageId, QString folder, AttachmentMeta attachment)
 {
-    const QString path = kit::safePathIn(folder, kit::withoutBidiControls(attachment.filename));
+    const QString path = kit::safePathIn(folder, attachment.filename.oneLine());
     // Named before the await: g++ 12 destroys a lambda temporary of a co_await expression twice.
     std::function<QCoro::Task<>(QString)> writer = [repository, accountId, messageId,
                                                     attachment](QString temp) {
@@ -241,7 +239,7 @@ AttachmentsStrip::AttachmentsStrip(QList<AttachmentMeta> attachments, QString ac
                                                 QStringLiteral("download"), texts.attachmentDownloadAll(),
                                                 texts.attachmentDownloadAllTooltip()});
     for (const AttachmentMeta &attachment : std::as_const(attachments_)) {
-        const QString name = RowListModel::cleaned(attachment.filename);
+        const QString name = attachment.filename.oneLine();
         chips.append(AttachmentChipsModel::Chip{QStringLiteral("attachment-") + attachment.id,
                                                 iconFor(attachment.contentType),
                                                 name + QStringLiteral(" (") + attachment.humanSize() + u')',
@@ -347,7 +345,7 @@ QCoro::Task<> AttachmentsStrip::download(AttachmentMeta attachment)
         const QString path = co_await saveAttachment(repository_, accountId_, messageId_, *folder, attachment);
         notice = texts.attachmentSavedTo(QDir::toNativeSeparators(path));
     } catch (...) {
-        notice = texts.attachmentDownloadFailed(kit::withoutBidiControls(attachment.filename));
+        notice = texts.attachmentDownloadFailed(attachment.filename.oneLine());
     }
     if (host)
         host->showNotice(textNotice(notice));

@@ -38,10 +38,10 @@ RowEntry conversationRow(const MessageSummary &message, bool current, const QDat
 {
     RowEntry row;
     row.key = QStringLiteral("conversationRow_") + message.id;
-    row.avatar = message.fromAddress;
-    row.title = message.fromAddress;
+    row.avatar = message.fromAddress.oneLine();
+    row.title = message.fromAddress.oneLine();
     row.strongTitle = !message.isRead;
-    row.subtitle = message.preview.simplified();
+    row.subtitle = message.preview.oneLine().simplified();
     row.trailing = conversationDate(message.receivedAt ? message.receivedAt : message.sentAt, now);
     row.marked = current;
     row.activates = !current;

@@ -7,6 +7,7 @@
 #include "core/widgets/theme_roles.h"
 #include "features/account/data/account_repository.h"
 #include "features/messages/domain/message_links.h"
+#include "features/messages/domain/message_sender.h"
 #include "features/messages/presentation/reading/date_event_sheet.h"
 #include "features/messages/presentation/reading/date_spans.h"
 #include "features/messages/presentation/reading/reading_texts.h"
@@ -69,7 +70,8 @@ MessageBodyView::MessageBodyView(MessageDetail message, QWidget *parent, double 
 {
     setObjectName(QStringLiteral("messageBody"));
     connect(this, &MessageBodyView::dateChosen, this, [this](const DetectedDate &date) {
-        kit::startDetached(showDateEventSheet(this, date, message_.id, message_.subject), lcBodyView());
+        kit::startDetached(showDateEventSheet(this, date, message_.id, message_.subject.oneLine()),
+                           lcBodyView());
     });
     build();
     if (browser_)
@@ -168,7 +170,7 @@ QWidget *MessageBodyView::buildBanner()
         if (self)
             kit::startDetached(self->trustSender(false), lcBodyView());
     });
-    if (domainOf(message_.fromAddress)) {
+    if (senderDomain(message_.fromAddress)) {
         auto *domain = menu->addAction(QString());
         domain->setObjectName(QStringLiteral("trustSenderDomain"));
         connect(domain, &QAction::triggered, this, [self] {
@@ -244,13 +246,14 @@ void MessageBodyView::render()
         auto *trust = banner_->findChild<QToolButton *>(QStringLiteral("trustSenderMenu"));
         trust->setToolTip(texts.readingAlwaysShow());
         if (auto *address = trust->menu()->findChild<QAction *>(QStringLiteral("trustSenderAddress")))
-            address->setText(
-                kit::outsideEntryText(trust->menu()->fontMetrics(),
-                                      texts.readingAlwaysShowForAddress(bareAddress(message_.fromAddress))));
+            address->setText(kit::outsideEntryText(trust->menu()->fontMetrics(),
+                                                   texts.readingAlwaysShowForAddress(
+                                                       senderBareAddress(message_.fromAddress))));
         if (auto *domain = trust->menu()->findChild<QAction *>(QStringLiteral("trustSenderDomain")))
-            domain->setText(kit::outsideEntryText(trust->menu()->fontMetrics(),
-                                                  texts.readingAlwaysShowForDomain(
-                                                      domainOf(message_.fromAddress).value_or(QString()))));
+            domain->setText(
+                kit::outsideEntryText(trust->menu()->fontMetrics(),
+                                      texts.readingAlwaysShowForDomain(
+                                          senderDomain(message_.fromAddress).value_or(QString()))));
         if (light) {
             // The mail's own colours assume paper: white, with text at 87 % black.
             bodyPalette.setColor(QPalette::Base, Qt::white);
@@ -377,8 +380,8 @@ QCoro::Task<> MessageBodyView::activateLink(QUrl url)
 
 QCoro::Task<> MessageBodyView::trustSender(bool wholeDomain)
 {
-    const QString value = wholeDomain ? domainOf(message_.fromAddress).value_or(QString())
-                                      : bareAddress(message_.fromAddress);
+    const QString value = wholeDomain ? senderDomain(message_.fromAddress).value_or(QString())
+                                      : senderBareAddress(message_.fromAddress);
     const QString kind = wholeDomain ? QStringLiteral("DOMAIN") : QStringLiteral("ADDRESS");
     QPointer<MessageBodyView> self(this);
     bool saved = false;

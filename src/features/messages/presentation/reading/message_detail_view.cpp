@@ -116,8 +116,7 @@ MessageDetailView::MessageDetailView(const ReadMessageLoaded &state, MessageDeta
     followLanguage(subject_, [this](const AppL10n &t) {
         // One line of at most a thousand characters, wrapped: a subject's breaks and controls are
         // the server's, not a layout.
-        subject_->setText(message_.subject.isEmpty() ? t.noSubject()
-                                                     : RowListModel::cleaned(message_.subject));
+        subject_->setText(message_.subject.isEmpty() ? t.noSubject() : message_.subject.oneLine());
     });
     subject_->setObjectName(QStringLiteral("readingSubject"));
     subject_->setTextFormat(Qt::PlainText);
@@ -384,8 +383,8 @@ void MessageDetailView::rebuildHeader(bool strips, bool fresh)
     const HeaderLabels labels = headerLabels(message_, inputs_.ownAddress, texts.readingYou());
     const std::optional<QDateTime> date = message_.receivedAt ? message_.receivedAt : message_.sentAt;
     // The avatar's initials and its spoken name come from the sender as the mail gives it.
-    const QString name = RowListModel::cleaned(message_.fromName.value_or(QString())).trimmed();
-    const QString avatarText = name.isEmpty() ? RowListModel::cleaned(message_.fromAddress) : name;
+    const QString name = message_.fromName ? message_.fromName->oneLine().trimmed() : QString();
+    const QString avatarText = name.isEmpty() ? message_.fromAddress.oneLine() : name;
     actions_->setMessage(message_);
     // The lines stay when they show the same: a flag or the read mark changes the actions
     // only, and a pointer resting on the sender's name keeps its tooltip.

@@ -520,8 +520,10 @@ void ReadingActions::editCategories()
         return;
     // The dialog stays until the server takes the categories: a refusal is said in it.
     kit::startDetached(
-        [](QPointer<QWidget> host, QPointer<ReadMessageCubit> cubit, QStringList current) -> QCoro::Task<> {
-            CategoriesSave save = [cubit](QStringList chosen) -> QCoro::Task<std::optional<AppError>> {
+        [](QPointer<QWidget> host, QPointer<ReadMessageCubit> cubit,
+           QList<kit::OutsideText> current) -> QCoro::Task<> {
+            CategoriesSave save =
+                [cubit](QList<kit::OutsideText> chosen) -> QCoro::Task<std::optional<AppError>> {
                 if (!cubit)
                     co_return std::nullopt;
                 co_return co_await cubit->setCategories(chosen);
@@ -531,9 +533,11 @@ void ReadingActions::editCategories()
         lcReadingActions());
 }
 
+// The sender's address is taken as the pane shows it, on one line, for every action the person
+// starts from it.
 void ReadingActions::addSenderToContacts()
 {
-    const QString address = message_.fromAddress;
+    const QString address = message_.fromAddress.oneLine();
     if (address.isEmpty())
         return;
     QPointer<NoticeHost> notices(host_ ? NoticeHost::ofWindow(host_) : nullptr);
@@ -564,12 +568,13 @@ void ReadingActions::searchFromSender()
 {
     if (message_.fromAddress.isEmpty())
         return;
-    go(folderRoute() + QStringLiteral("?q=") + formComponent(QStringLiteral("from:") + message_.fromAddress));
+    go(folderRoute() + QStringLiteral("?q=")
+       + formComponent(QStringLiteral("from:") + message_.fromAddress.oneLine()));
 }
 
 void ReadingActions::copySenderAddress()
 {
-    const QString address = message_.fromAddress;
+    const QString address = message_.fromAddress.oneLine();
     if (address.isEmpty())
         return;
     QGuiApplication::clipboard()->setText(address);
@@ -580,7 +585,7 @@ void ReadingActions::createRuleFromSender()
 {
     if (message_.fromAddress.isEmpty())
         return;
-    go(QStringLiteral("/rules?from=") + formComponent(message_.fromAddress));
+    go(QStringLiteral("/rules?from=") + formComponent(message_.fromAddress.oneLine()));
 }
 
 void ReadingActions::viewSource()
@@ -588,6 +593,6 @@ void ReadingActions::viewSource()
     if (!host_)
         return;
     kit::startDetached(showMessageSource(host_, inputs_.accountId, message_.id, inputs_.repository,
-                                         message_.subject),
+                                         message_.subject.oneLine()),
                        lcReadingActions());
 }

@@ -1,7 +1,7 @@
 #include "features/messages/presentation/reading/reading_format.h"
 
 #include "core/widgets/row_list_model.h"
-#include "features/account/domain/mail_account.h"
+#include "features/messages/domain/message_sender.h"
 #include "kit/local_time_batch.h"
 #include <QRegularExpression>
 #include <QUrl>
@@ -13,8 +13,8 @@ QString labelParticipants(const QList<Participant> &participants,
     for (const Participant &participant : participants) {
         // Each name and address the mail gives is cleaned and capped on its own, so that one
         // huge or multi-line value neither breaks the line nor pushes the others out.
-        const QString name = RowListModel::cleaned(participant.name.value_or(QString())).trimmed();
-        const QString address = RowListModel::cleaned(participant.address);
+        const QString name = participant.name ? participant.name->oneLine().trimmed() : QString();
+        const QString address = participant.address.oneLine();
         if (isOwnAddress(ownAddress, participant.address))
             labels << you;
         else if (!name.isEmpty())

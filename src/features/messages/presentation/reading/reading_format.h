@@ -18,8 +18,8 @@
 inline constexpr qint64 kSecondsPerDay = 24 * 3600;
 
 struct Participant {
-    QString address;
-    std::optional<QString> name;
+    kit::OutsideText address;
+    std::optional<kit::OutsideText> name;
 };
 
 // "You" for the own address (trimmed, case ignored), else "Name <address>" or the address;

@@ -55,7 +55,7 @@ QVBoxLayout *textColumn(QFrame *frame)
 // only these are made, the others counted.
 constexpr int kShownCategories = 12;
 
-QWidget *categoryChips(const QStringList &categories, QWidget *parent)
+QWidget *categoryChips(const QList<kit::OutsideText> &categories, QWidget *parent)
 {
     auto *wrap = new QWidget(parent);
     wrap->setObjectName(QStringLiteral("readingCategoryChips"));
@@ -65,8 +65,8 @@ QWidget *categoryChips(const QStringList &categories, QWidget *parent)
     row->setContentsMargins(0, 0, 0, 0);
     const qsizetype shown = std::min<qsizetype>(categories.size(), kShownCategories);
     for (qsizetype i = 0; i < shown; ++i) {
-        const QString &category = categories.at(i);
-        auto *chip = new ElidedLabel(messagetile::category(category), wrap);
+        const QString category = messagetile::category(categories.at(i));
+        auto *chip = new ElidedLabel(category, wrap);
         // A fixed name: no server value is part of an object name; the property says which.
         chip->setObjectName(QStringLiteral("readingCategoryChip"));
         chip->setProperty("category", category);
@@ -155,7 +155,7 @@ QWidget *delivery(const MessageDetail &message, const AppL10n &texts, QWidget *p
         textColumn(frame)->addWidget(title);
         for (const MessageRecipient &recipient : failed)
             textColumn(frame)->addWidget(
-                wrappedPlainLabel(recipient.address + QStringLiteral(" — ")
+                wrappedPlainLabel(recipient.address.oneLine() + QStringLiteral(" — ")
                                       + DeliveryLabel::codeLabel(recipient.deliveryCode),
                                   frame));
         column->addWidget(frame);
@@ -165,7 +165,7 @@ QWidget *delivery(const MessageDetail &message, const AppL10n &texts, QWidget *p
                                QStringLiteral("schedule"), box);
         for (const MessageRecipient &recipient : retrying)
             textColumn(frame)->addWidget(
-                wrappedPlainLabel(recipient.address + QStringLiteral(" — ")
+                wrappedPlainLabel(recipient.address.oneLine() + QStringLiteral(" — ")
                                       + DeliveryLabel::pendingLabel(recipient.deliveryStatus,
                                                                     recipient.nextAttemptAt)
                                             .value_or(QString()),

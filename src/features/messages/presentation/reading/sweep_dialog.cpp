@@ -8,6 +8,7 @@
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/theme_roles.h"
 #include "features/messages/data/message_repository.h"
+#include "features/messages/domain/message_sender.h"
 #include "features/messages/presentation/reading/reading_texts.h"
 #include "features/messages/presentation/reading/sender_trust.h"
 #include "kit/dialogs/edit_until_saved.h"
@@ -80,7 +81,7 @@ public:
         setFixedWidth(420 + 48);
         QVBoxLayout *column = appDialogColumn(this, 10);
         column->addWidget(appDialogTitle(texts_.sweepTitle(), this));
-        auto *from = new QLabel(texts_.sweepFrom(kit::withoutBidiControls(request_.senderAddress)), this);
+        auto *from = new QLabel(texts_.sweepFrom(request_.senderAddress.oneLine()), this);
         from->setObjectName(QStringLiteral("sweepFrom"));
         from->setTextFormat(Qt::PlainText);
         from->setWordWrap(true);
@@ -157,7 +158,7 @@ private:
             return;
         if (always_->isChecked()) {
             const auto navigate = request_.navigate;
-            const QString location = sweepRuleLocation(request_.senderAddress);
+            const QString location = sweepRuleLocation(request_.senderAddress.oneLine());
             if (route_)
                 route_->close();
             if (navigate)
@@ -201,16 +202,14 @@ QCoro::Task<> showSweepDialog(QWidget *context, SweepRequest request)
     auto swept = std::make_shared<int>(0);
     kit::EditorSave sweep = [request, texts, swept](QVariant) -> QCoro::Task<std::optional<QString>> {
         try {
-            const QList<MessageSummary> found = co_await request.repository
-                                                    ->search(request.accountId,
-                                                             QStringLiteral("from:") + request.senderAddress,
-                                                             request.folderId, kSweepPageSize);
+            const QList<MessageSummary> found
+                = co_await request.repository->search(request.accountId, senderSearch(request.senderAddress),
+                                                      request.folderId, kSweepPageSize);
             // The server's "from:" also matches addresses that merely contain this one; only
             // the sender's own mail goes.
-            const QString sender = bareAddress(request.senderAddress);
             QStringList ids;
             for (const MessageSummary &message : found) {
-                if (bareAddress(message.fromAddress) == sender)
+                if (isFromSender(message, request.senderAddress))
                     ids.append(message.id);
             }
             if (!ids.isEmpty())

@@ -2,6 +2,8 @@
 // at most 100 per confirmation) or for good (the rule editor, prefilled with the sender).
 #pragma once
 
+#include "kit/safe_html/outside_text.h"
+
 #include <QCoroTask>
 #include <QString>
 
@@ -16,7 +18,7 @@ struct SweepRequest {
     QString accountId;
     QString folderId;
     std::optional<QString> folderName;
-    QString senderAddress;
+    kit::OutsideText senderAddress;
     std::shared_ptr<MessageRepository> repository;
     std::function<void()> done;                            // after a sweep that worked
     std::function<void(const QString &location)> navigate; // to the rule editor

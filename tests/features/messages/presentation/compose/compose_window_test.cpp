@@ -160,6 +160,8 @@ private Q_SLOTS:
     void reopenedPictureSizeLimit();
     void senderChangeSwapsSignature_data();
     void senderChangeSwapsSignature();
+    void reopenedDraftSubject_data();
+    void reopenedDraftSubject();
 
 private:
     ComposeWindow *open(std::optional<ComposePrefill> prefill = std::nullopt,
@@ -534,7 +536,7 @@ void ComposeWindowTest::uploadIsStreamedWhole()
     QCoro::waitFor(captureOutcome(w->attachFiles({path})));
     QCOMPARE(int(w->cubit()->attachments().size()), 1);
     const AttachmentMeta meta = w->cubit()->attachments().first();
-    QCOMPARE(meta.filename, QStringLiteral("rapport été.pdf"));
+    QCOMPARE(meta.filename.rawForWire(), QStringLiteral("rapport été.pdf"));
     QCOMPARE(meta.sizeBytes, qint64(3 * 1024 * 1024 + 17));
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -1146,6 +1148,36 @@ void ComposeWindowTest::senderChangeSwapsSignature()
                              .toString();
     QVERIFY2(html.endsWith(otherHtml), qPrintable(html));
     QVERIFY2(!html.contains(QStringLiteral("Dupont")), qPrintable(html));
+}
+
+// A reopened draft's subject is the server's text: shown on one line without its controls, and
+// saved as stored while the person leaves it; what the person types is saved as typed.
+void ComposeWindowTest::reopenedDraftSubject_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("saved");
+    const QString stored = QStringLiteral("Inv\u202Efdp.exe\u202C\r\nL2");
+    QTest::newRow("left as it is") << QString() << stored;
+    QTest::newRow("typed at its end") << QStringLiteral("!") << QStringLiteral("Invfdp.exe L2!");
+}
+
+void ComposeWindowTest::reopenedDraftSubject()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, saved);
+    MessageDetail draft;
+    draft.id = QStringLiteral("d1");
+    draft.isDraft = true;
+    draft.subject = kit::OutsideText(QStringLiteral("Inv\u202Efdp.exe\u202C\r\nL2"));
+    ComposeWindow *w = open(ComposePrefill::draft(draft));
+    QVERIFY(w);
+    QCOMPARE(w->subjectField()->text(), QStringLiteral("Invfdp.exe L2"));
+    if (!typed.isEmpty()) {
+        w->subjectField()->setFocus();
+        w->subjectField()->end(false);
+        QTest::keyClicks(w->subjectField(), typed);
+    }
+    QCOMPARE(w->fields().subject, saved);
 }
 
 RZ_TEST_CLASS(ComposeWindowTest)

@@ -16,9 +16,9 @@ MessageDetail message(const QString &subject = QStringLiteral("Rapport"), std::o
 {
     MessageDetail m;
     m.id = QStringLiteral("m1");
-    m.subject = subject;
-    m.fromAddress = QStringLiteral("anne@example.test");
-    m.fromName = std::move(name);
+    m.subject = kit::OutsideText(subject);
+    m.fromAddress = kit::OutsideText(QStringLiteral("anne@example.test"));
+    m.fromName = kit::outsideText(name);
     m.bodyType = QStringLiteral("text/html");
     m.bodyHtml = QStringLiteral("<p>Bonjour</p>");
     return m;

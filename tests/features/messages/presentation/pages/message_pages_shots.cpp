@@ -57,9 +57,9 @@ MessageDetail sampleMessage()
 {
     MessageDetail m;
     m.id = QStringLiteral("m-shot");
-    m.subject = QStringLiteral("Quarterly planning — agenda and room");
-    m.fromName = QStringLiteral("Aminata Diallo");
-    m.fromAddress = QStringLiteral("aminata@example.test");
+    m.subject = kit::OutsideText(QStringLiteral("Quarterly planning — agenda and room"));
+    m.fromName = kit::OutsideText(QStringLiteral("Aminata Diallo"));
+    m.fromAddress = kit::OutsideText(QStringLiteral("aminata@example.test"));
     m.bodyType = QStringLiteral("text/html");
     m.bodyHtml = QStringLiteral(
         "<p>Hello team,</p><p>Here is the agenda for Thursday. We start at nine in the large room; "

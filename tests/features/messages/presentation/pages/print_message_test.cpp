@@ -25,8 +25,8 @@ MessageDetail printedMessage()
 {
     MessageDetail m;
     m.id = QStringLiteral("m1");
-    m.subject = QStringLiteral("Budget <2025> & \"plan\" d'été");
-    m.fromAddress = QStringLiteral("anne<x>@example.test");
+    m.subject = kit::OutsideText(QStringLiteral("Budget <2025> & \"plan\" d'été"));
+    m.fromAddress = kit::OutsideText(QStringLiteral("anne<x>@example.test"));
     m.receivedAt = QDateTime(QDate(2025, 3, 5), QTime(9, 5, 0, 7), QTimeZone::systemTimeZone());
     m.bodyHtml = QStringLiteral("<p>Bonjour <b>Anne</b></p>");
     return m;
@@ -59,14 +59,14 @@ private Q_SLOTS:
         QTest::newRow("escaped subject and sender")
             << buildPrintableHtml(printedMessage()) << "escaped_subject.html";
         MessageDetail blank = printedMessage();
-        blank.subject = QString();
+        blank.subject = kit::OutsideText(QString());
         blank.receivedAt = std::nullopt;
         blank.bodyHtml = QStringLiteral(" \n\t ");
         blank.bodyText = QStringLiteral("Ligne 1 <pas une balise>\n  Ligne 2 & fin");
         QTest::newRow("white-space body falls back to text")
             << buildPrintableHtml(blank) << "text_fallback.html";
         MessageDetail hostile = printedMessage();
-        hostile.subject = QStringLiteral("<script>alert(1)</script>");
+        hostile.subject = kit::OutsideText(QStringLiteral("<script>alert(1)</script>"));
         hostile.bodyHtml = kHostile;
         QTest::newRow("hostile body made inert") << buildPrintableHtml(hostile) << "hostile_body.html";
         QTest::newRow("draft") << buildPrintableDraftHtml(QStringLiteral("<p>Brouillon <i>en cours</i></p>"),
@@ -151,7 +151,7 @@ private Q_SLOTS:
         QFETCH(QString, messageTitle);
         QFETCH(QString, draftTitle);
         MessageDetail m = printedMessage();
-        m.subject = subject;
+        m.subject = kit::OutsideText(subject);
         QVERIFY(buildPrintableHtml(m).contains(QStringLiteral("<title>") + messageTitle
                                                + QStringLiteral("</title>")));
         QVERIFY(buildPrintableDraftHtml(QString(), subject)
