@@ -104,7 +104,7 @@ inline bool editContact(const QString &address)
     const QList<Contact> &cards = list->contactsModel()->contacts();
     int row = -1;
     for (int i = 0; i < cards.size(); ++i)
-        if (cards.at(i).emailAddress == address)
+        if (cards.at(i).addressToWrite() == address)
             row = i;
     if (row < 0)
         return false;
