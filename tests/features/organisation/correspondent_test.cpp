@@ -10,7 +10,7 @@ namespace {
 
 RecipientSuggestion correspondentSuggestion(const QString &address, std::optional<QString> name = std::nullopt)
 {
-    return RecipientSuggestion{address, std::move(name)};
+    return RecipientSuggestion{kit::OutsideText(address), kit::outsideText(name)};
 }
 
 QString correspondentsText(const QList<Correspondent> &people)

@@ -32,9 +32,9 @@ QList<Correspondent> dedupeCorrespondents(const QList<RecipientSuggestion> &sugg
     QList<Correspondent> out;
     QHash<QString, qsizetype> at;
     for (const RecipientSuggestion &s : suggestions) {
-        Correspondent parsed = Correspondent::parse(s.address);
-        if (s.displayName && !s.displayName->trimmed().isEmpty())
-            parsed.displayName = kit::OutsideText(s.displayName->trimmed());
+        Correspondent parsed = Correspondent::parse(s.addressToWrite());
+        if (s.displayName && !s.displayName->isBlank())
+            parsed.displayName = kit::OutsideText(s.displayName->rawForWire().trimmed());
         const QString &address = parsed.addressToWrite();
         if (address.isEmpty())
             continue;
