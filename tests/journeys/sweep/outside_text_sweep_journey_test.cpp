@@ -105,9 +105,9 @@ bool closeDialogs()
         [] {
             // The dialogs and menus a row leaves open.
             QWidget *dialog = QApplication::activePopupWidget();
-            for (const char *name :
-                 {"settingsDialog", "templatePickerDialog", "categoriesDialog", "ruleDialog",
-                  "renameFolderDialog", "contactEditorDialog", "newEventDialog", "calendarEventDialog"})
+            for (const char *name : {"settingsDialog", "templatePickerDialog", "categoriesDialog",
+                                     "ruleDialog", "renameFolderDialog", "contactEditorDialog",
+                                     "contactCategoryDialog", "newEventDialog", "calendarEventDialog"})
                 if (!dialog)
                     dialog = shown(QLatin1String(name));
             if (!dialog)
@@ -562,6 +562,15 @@ const QList<Screen> &screens()
                     && J::waitFor([] { return stored_editors::editContact(sweepContactAddress); });
          },
          QStringLiteral("contactEditorDialog"), QStringLiteral("Co2")},
+        {"contact category prompt", nullptr,
+         [] {
+             return fromRail(QStringLiteral("railContacts")) && J::waitFor([] {
+                        return stored_editors::onContact(sweepContactAddress,
+                                                         QStringLiteral("ribbonCategoryContact"),
+                                                         QStringLiteral("contactCategoryDialog"));
+                    });
+         },
+         QStringLiteral("contactCategoryDialog"), QStringLiteral("Co2category")},
         {"event editor", nullptr,
          [] {
              return fromRail(QStringLiteral("railCalendar"))
