@@ -55,7 +55,7 @@ struct Contact {
     std::optional<kit::OutsideText> subtitle() const;
     // The address a message to this card goes to, and a search for its mail looks for: as
     // stored, surrounding blanks aside. A shown form would drop characters and so name another
-    // mailbox; a recipient field shows it through its own one-line form.
+    // mailbox; a recipient field shows it through its own plain label, without bidi controls.
     QString addressToWrite() const;
     // First and last name as the editor shows them: the card's own when it holds either, else
     // its display name cut at the first blank.
