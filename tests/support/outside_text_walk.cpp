@@ -16,6 +16,8 @@
 #include <QTextDocument>
 #include <QTextItem>
 
+#include <algorithm>
+
 namespace outside_text {
 
 namespace {
@@ -121,6 +123,16 @@ QString sample(const QString &text)
     if (text.size() > 60)
         out += QStringLiteral("... (%1 chars)").arg(text.size());
     return out;
+}
+
+// True when a run laid out right to left holds more than the invisible direction marks (the
+// left-to-right, right-to-left and Arabic letter marks): a right-to-left mark, which the shown
+// forms keep as no control of order, is a right-to-left run of its own that draws nothing.
+bool drawsRightToLeft(const QString &run)
+{
+    return std::any_of(run.cbegin(), run.cend(), [](QChar c) {
+        return c != QChar(0x200E) && c != QChar(0x200F) && c != QChar(0x061C);
+    });
 }
 
 // True when a run painted the marker followed by something other than the markup's own "<":
@@ -285,7 +297,7 @@ private:
             const QString what = QStringLiteral("painted text");
             if (hasBidiControl(run.text))
                 add(QStringLiteral("bidi control in %1 of %2: %3").arg(what, run.painter, sample(run.text)));
-            if (run.rightToLeft)
+            if (run.rightToLeft && drawsRightToLeft(run.text))
                 add(QStringLiteral("text laid out right to left in %1: %2").arg(run.painter, sample(run.text)));
             if (rendersMarkup(run.text, probe_.markupMarker))
                 add(QStringLiteral("markup rendered by %1: %2").arg(run.painter, sample(run.text)));

@@ -98,9 +98,9 @@ int main(int argc, char **argv)
             window.resize(width, 800);
             Contact c;
             c.id = QStringLiteral("c1");
-            c.emailAddress = QStringLiteral("camille.durand@example.test");
-            c.displayName = QStringLiteral("Camille Durand");
-            c.company = QStringLiteral("Durand & Fils");
+            c.emailAddress = kit::OutsideText(QStringLiteral("camille.durand@example.test"));
+            c.displayName = kit::OutsideText(QStringLiteral("Camille Durand"));
+            c.company = kit::OutsideText(QStringLiteral("Durand & Fils"));
             c.birthday = QDate(1985, 7, 4);
             auto *dialog = new ContactEditorDialog(c, &window);
             dialog->setWindowWidth(width);

@@ -29,7 +29,7 @@ private Q_SLOTS:
     {
         const Contact c = Contact::fromJson(json(R"({"id":"c1","emailAddress":null,"extra":[1]})"));
         QCOMPARE(c.id, QStringLiteral("c1"));
-        QCOMPARE(c.emailAddress, QString());
+        QVERIFY(c.emailAddress.isEmpty());
         Contact expected;
         expected.id = QStringLiteral("c1");
         QVERIFY(c == expected);
@@ -93,7 +93,7 @@ private Q_SLOTS:
     void addressOnlyCardSendsTwentyThreeKeysInOrder()
     {
         Contact c;
-        c.emailAddress = QStringLiteral("a@x.test");
+        c.emailAddress = kit::OutsideText(QStringLiteral("a@x.test"));
         QCOMPARE(c.toRequestJson().toJson(), kAllNullBody);
     }
 
@@ -102,11 +102,12 @@ private Q_SLOTS:
         const Contact read = Contact::fromJson(
             json("{\"id\":\"c\",\"company\":\"  Acme \\u00a0\",\"displayName\":\"\\ufeff "
                  "\",\"emailAddress\":\" a \"}"));
-        QCOMPARE(read.company, std::optional(QStringLiteral("Acme")));
+        QCOMPARE(kit::rawForWire(read.company), std::optional(QStringLiteral("Acme")));
         QVERIFY(!read.displayName);
-        QCOMPARE(read.emailAddress, QStringLiteral(" a ")); // the address is not trimmed
+        QCOMPARE(read.emailAddress.rawForWire(), QStringLiteral(" a ")); // the address is not trimmed
+        QCOMPARE(read.addressToWrite(), QStringLiteral("a"));
         Contact held;
-        held.notes = QStringLiteral("  spaced ");
+        held.notes = kit::OutsideText(QStringLiteral("  spaced "));
         QCOMPARE(held.toRequestJson().toQJson().toObject().value(QStringLiteral("notes")).toString(),
                  QStringLiteral("  spaced "));
     }
@@ -165,26 +166,83 @@ private Q_SLOTS:
             return s == u"-" ? std::optional<QString>() : std::optional(s);
         };
         Contact c;
-        c.emailAddress = QStringLiteral("a@x.test");
-        c.displayName = opt(displayName);
-        c.jobTitle = opt(jobTitle);
-        c.company = opt(company);
-        QCOMPARE(c.label(), label);
-        QCOMPARE(c.subtitle(), opt(subtitle));
+        c.emailAddress = kit::OutsideText(QStringLiteral("a@x.test"));
+        c.displayName = kit::outsideText(opt(displayName));
+        c.jobTitle = kit::outsideText(opt(jobTitle));
+        c.company = kit::outsideText(opt(company));
+        QCOMPARE(c.label().rawForWire(), label);
+        QCOMPARE(kit::rawForWire(c.subtitle()), opt(subtitle));
     }
 
     void categoryCopy()
     {
         Contact c;
-        c.emailAddress = QStringLiteral("a@x.test");
-        c.category = QStringLiteral("Red");
-        c.company = QStringLiteral("Acme");
+        c.emailAddress = kit::OutsideText(QStringLiteral("a@x.test"));
+        c.category = kit::OutsideText(QStringLiteral("Red"));
+        c.company = kit::OutsideText(QStringLiteral("Acme"));
         const Contact blue = c.withCategory(QStringLiteral("Blue"));
-        QCOMPARE(blue.category, std::optional(QStringLiteral("Blue")));
+        QCOMPARE(kit::rawForWire(blue.category), std::optional(QStringLiteral("Blue")));
         QCOMPARE(blue.company, c.company);
         const Contact cleared = c.withCategory(std::nullopt);
         QVERIFY(!cleared.category);
         QCOMPARE(cleared.withCategory(QStringLiteral("Red")), c);
+    }
+
+    // The names an editor shows: the card's own, else its display name cut at the first blank,
+    // each as it came (its bidi controls kept, for a save untouched to send them back).
+    void nameParts_data()
+    {
+        QTest::addColumn<QString>("displayName"); // "-" = absent
+        QTest::addColumn<QString>("firstName");
+        QTest::addColumn<QString>("lastName");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("last");
+        QTest::newRow("three words") << "Alpha Beta Gamma"
+                                     << "-"
+                                     << "-"
+                                     << "Alpha"
+                                     << "Beta Gamma";
+        QTest::newRow("one word") << "Alpha"
+                                  << "-"
+                                  << "-"
+                                  << "Alpha"
+                                  << "";
+        QTest::newRow("blanks around") << "  Alpha   Beta "
+                                       << "-"
+                                       << "-"
+                                       << "Alpha"
+                                       << "Beta";
+        QTest::newRow("nothing") << "-"
+                                 << "-"
+                                 << "-"
+                                 << ""
+                                 << "";
+        QTest::newRow("an override kept") << "Ann\u202Eeiv Lee"
+                                          << "-"
+                                          << "-"
+                                          << "Ann\u202Eeiv"
+                                          << "Lee";
+        QTest::newRow("the card's own last name alone") << "Alpha Beta"
+                                                        << "-"
+                                                        << "Lee"
+                                                        << ""
+                                                        << "Lee";
+    }
+    void nameParts()
+    {
+        QFETCH(QString, displayName);
+        QFETCH(QString, firstName);
+        QFETCH(QString, lastName);
+        const auto opt = [](const QString &s) {
+            return s == u"-" ? std::optional<kit::OutsideText>() : std::optional(kit::OutsideText(s));
+        };
+        Contact c;
+        c.displayName = opt(displayName);
+        c.firstName = opt(firstName);
+        c.lastName = opt(lastName);
+        const QPair<kit::OutsideText, kit::OutsideText> parts = c.nameParts();
+        QTEST(parts.first.rawForWire(), "first");
+        QTEST(parts.second.rawForWire(), "last");
     }
 };
 

@@ -11,7 +11,7 @@ namespace {
 Contact card(const QString &email)
 {
     Contact c;
-    c.emailAddress = email;
+    c.emailAddress = kit::OutsideText(email);
     return c;
 }
 
@@ -20,7 +20,7 @@ QStringList emailsOf(const ContactsState &state)
     QStringList out;
     if (const auto *loaded = std::get_if<ContactsLoaded>(&state))
         for (const Contact &c : loaded->contacts)
-            out << c.emailAddress;
+            out << c.emailAddress.rawForWire();
     return out;
 }
 

@@ -57,9 +57,10 @@ private Q_SLOTS:
     void addressOnlyCardPostsTwentyThreeKeys()
     {
         Contact card;
-        card.emailAddress = QStringLiteral("new.person@x.test");
+        card.emailAddress = kit::OutsideText(QStringLiteral("new.person@x.test"));
         suite_->clearRequests();
-        const Contact created = QCoro::waitFor(repository_->createContact(kAccount, card.emailAddress, card));
+        const Contact created = QCoro::waitFor(
+            repository_->createContact(kAccount, card.addressToWrite(), card));
         QVERIFY(!created.id.isEmpty());
         QCOMPARE(created.emailAddress, card.emailAddress);
         const auto posts = requestsTo(QStringLiteral("POST"),
@@ -76,7 +77,8 @@ private Q_SLOTS:
             QJsonObject{{QStringLiteral("id"), QStringLiteral("")},
                         {QStringLiteral("emailAddress"), QStringLiteral("z@x.test")},
                         {QStringLiteral("anniversary"), QStringLiteral("2020-06-30T23:30:00-02:00")}});
-        const Contact created = QCoro::waitFor(repository_->createContact(kAccount, card.emailAddress, card));
+        const Contact created = QCoro::waitFor(
+            repository_->createContact(kAccount, card.addressToWrite(), card));
         QCOMPARE(created.anniversary, std::optional(QDate(2020, 7, 1)));
         const auto posts = requestsTo(QStringLiteral("POST"),
                                       QStringLiteral("/api/v1/accounts/acc-1/contacts"));
@@ -113,7 +115,7 @@ private Q_SLOTS:
         QCOMPARE(starred.favorite, !first.favorite);
 
         Contact edited = first;
-        edited.company = QStringLiteral("Nouvelle société");
+        edited.company = kit::OutsideText(QStringLiteral("Nouvelle société"));
         const Contact stored = QCoro::waitFor(repository_->updateContact(kAccount, first.id, edited));
         QCOMPARE(stored.company, edited.company);
     }

@@ -13,7 +13,7 @@ namespace {
 Contact withAddress(std::function<void(Contact &)> fill = {})
 {
     Contact c;
-    c.emailAddress = QStringLiteral("a@x.test");
+    c.emailAddress = kit::OutsideText(QStringLiteral("a@x.test"));
     if (fill)
         fill(c);
     return c;
@@ -40,6 +40,16 @@ QJsonArray asJson(const QList<Contact> &contacts)
 
 using Check = std::function<bool(const QList<Contact> &)>;
 
+// A card's text as it came, to compare with what the file held.
+QString raw(const kit::OutsideText &text)
+{
+    return text.rawForWire();
+}
+std::optional<QString> raw(const std::optional<kit::OutsideText> &text)
+{
+    return kit::rawForWire(text);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Contact)
@@ -59,47 +69,50 @@ private Q_SLOTS:
             << lines({"BEGIN:VCARD", "VERSION:3.0", "FN:a@x.test", "N:;;;;",
                       "EMAIL;TYPE=INTERNET,WORK:a@x.test", "END:VCARD"});
         QTest::newRow("escapes in the name")
-            << withAddress([](Contact &c) { c.lastName = QStringLiteral("Doe;Smith, Jr"); })
+            << withAddress([](Contact &c) { c.lastName = kit::OutsideText(QStringLiteral("Doe;Smith, Jr")); })
             << lines({"BEGIN:VCARD", "VERSION:3.0", "FN:a@x.test", "N:Doe\\;Smith\\, Jr;;;;",
                       "EMAIL;TYPE=INTERNET,WORK:a@x.test", "END:VCARD"});
         QTest::newRow("note lines and backslash")
-            << withAddress([](Contact &c) { c.notes = QStringLiteral("one\ntwo\\three\r\nfour\rfive"); })
+            << withAddress([](Contact &c) {
+                   c.notes = kit::OutsideText(QStringLiteral("one\ntwo\\three\r\nfour\rfive"));
+               })
             << head.left(0)
                    + lines({"BEGIN:VCARD", "VERSION:3.0", "FN:a@x.test", "N:;;;;",
                             "EMAIL;TYPE=INTERNET,WORK:a@x.test", "NOTE:one\\ntwo\\\\three\\nfour\\nfive",
                             "END:VCARD"});
         QTest::newRow("company without department")
-            << withAddress([](Contact &c) { c.company = QStringLiteral("Acme"); })
+            << withAddress([](Contact &c) { c.company = kit::OutsideText(QStringLiteral("Acme")); })
             << lines({"BEGIN:VCARD", "VERSION:3.0", "FN:a@x.test", "N:;;;;",
                       "EMAIL;TYPE=INTERNET,WORK:a@x.test", "ORG:Acme;", "END:VCARD"});
         QTest::newRow("department alone")
-            << withAddress([](Contact &c) { c.department = QStringLiteral("Sales"); })
+            << withAddress([](Contact &c) { c.department = kit::OutsideText(QStringLiteral("Sales")); })
             << lines({"BEGIN:VCARD", "VERSION:3.0", "FN:a@x.test", "N:;;;;",
                       "EMAIL;TYPE=INTERNET,WORK:a@x.test", "ORG:;Sales", "END:VCARD"});
-        QTest::newRow("city only") << withAddress([](Contact &c) { c.addressCity = QStringLiteral("Lyon"); })
+        QTest::newRow("city only") << withAddress(
+            [](Contact &c) { c.addressCity = kit::OutsideText(QStringLiteral("Lyon")); })
                                    << lines({"BEGIN:VCARD", "VERSION:3.0", "FN:a@x.test", "N:;;;;",
                                              "EMAIL;TYPE=INTERNET,WORK:a@x.test", "ADR;TYPE=WORK:;;;Lyon;;;",
                                              "END:VCARD"});
         QTest::newRow("every mapped field, in order")
             << withAddress([](Contact &c) {
-                   c.displayName = QStringLiteral("Ann Lee");
-                   c.firstName = QStringLiteral("Ann");
-                   c.lastName = QStringLiteral("Lee");
-                   c.phoneWork = QStringLiteral("+33 1");
-                   c.company = QStringLiteral("Acme");
-                   c.department = QStringLiteral("R&D");
-                   c.jobTitle = QStringLiteral("CTO");
-                   c.addressStreet = QStringLiteral("1 rue A");
-                   c.addressCity = QStringLiteral("Paris");
-                   c.addressRegion = QStringLiteral("IDF");
-                   c.addressPostcode = QStringLiteral("75001");
-                   c.addressCountry = QStringLiteral("France");
+                   c.displayName = kit::OutsideText(QStringLiteral("Ann Lee"));
+                   c.firstName = kit::OutsideText(QStringLiteral("Ann"));
+                   c.lastName = kit::OutsideText(QStringLiteral("Lee"));
+                   c.phoneWork = kit::OutsideText(QStringLiteral("+33 1"));
+                   c.company = kit::OutsideText(QStringLiteral("Acme"));
+                   c.department = kit::OutsideText(QStringLiteral("R&D"));
+                   c.jobTitle = kit::OutsideText(QStringLiteral("CTO"));
+                   c.addressStreet = kit::OutsideText(QStringLiteral("1 rue A"));
+                   c.addressCity = kit::OutsideText(QStringLiteral("Paris"));
+                   c.addressRegion = kit::OutsideText(QStringLiteral("IDF"));
+                   c.addressPostcode = kit::OutsideText(QStringLiteral("75001"));
+                   c.addressCountry = kit::OutsideText(QStringLiteral("France"));
                    c.birthday = QDate(987, 3, 9);
-                   c.website = QStringLiteral("https://x.test:8080/a");
-                   c.notes = QStringLiteral("hi");
-                   c.category = QStringLiteral("VIP");
+                   c.website = kit::OutsideText(QStringLiteral("https://x.test:8080/a"));
+                   c.notes = kit::OutsideText(QStringLiteral("hi"));
+                   c.category = kit::OutsideText(QStringLiteral("VIP"));
                    c.anniversary = QDate(2000, 1, 1); // never written
-                   c.partnerName = QStringLiteral("Bo");
+                   c.partnerName = kit::OutsideText(QStringLiteral("Bo"));
                })
             << lines({"BEGIN:VCARD", "VERSION:3.0", "FN:Ann Lee", "N:Lee;Ann;;;",
                       "EMAIL;TYPE=INTERNET,WORK:a@x.test", "TEL;TYPE=WORK,VOICE:+33 1", "ORG:Acme;R&D",
@@ -116,7 +129,8 @@ private Q_SLOTS:
     void encodeAllConcatenates()
     {
         const Contact a = withAddress();
-        const Contact b = withAddress([](Contact &c) { c.emailAddress = QStringLiteral("b@x.test"); });
+        const Contact b = withAddress(
+            [](Contact &c) { c.emailAddress = kit::OutsideText(QStringLiteral("b@x.test")); });
         QCOMPARE(VCard::encodeAll({a, b}), VCard::encode(a) + VCard::encode(b));
         QCOMPARE(VCard::encodeAll({}), QString());
     }
@@ -133,32 +147,36 @@ private Q_SLOTS:
         };
         QTest::newRow("LF-only ends and lower case")
             << "begin:vcard\nversion:3.0\nfn:Ann\nemail;type=work:a@x.test\nend:vcard\n"
-            << one([](const Contact &c) { return c.emailAddress == u"a@x.test" && c.displayName == u"Ann"; });
+            << one([](const Contact &c) {
+                   return raw(c.emailAddress) == u"a@x.test" && raw(c.displayName) == u"Ann";
+               });
         QTest::newRow("folded note joined without the blank")
             << "BEGIN:VCARD\r\nEMAIL:a@x.test\r\nNOTE:first\r\n  second\r\n\tthird\r\nEND:VCARD\r\n"
-            << one([](const Contact &c) { return c.notes == u"first secondthird"; });
+            << one([](const Contact &c) { return raw(c.notes) == u"first secondthird"; });
         QTest::newRow("byte-order mark before BEGIN")
             << "\ufeffBEGIN:VCARD\r\nEMAIL:a@x.test\r\nEND:VCARD" << count(1);
         QTest::newRow("first EMAIL wins")
             << "BEGIN:VCARD\nEMAIL:first@x.test\nEMAIL:second@x.test\nEND:VCARD"
-            << one([](const Contact &c) { return c.emailAddress == u"first@x.test"; });
+            << one([](const Contact &c) { return raw(c.emailAddress) == u"first@x.test"; });
         QTest::newRow("a grouped EMAIL is another property")
             << "BEGIN:VCARD\nitem1.EMAIL:a@x.test\nEND:VCARD" << count(0);
         QTest::newRow("N without FN")
-            << "BEGIN:VCARD\nN:Lee;Ann;;;\nEMAIL:a@x.test\nEND:VCARD"
-            << one([](const Contact &c) { return c.displayName == u"Ann Lee" && c.label() == u"Ann Lee"; });
+            << "BEGIN:VCARD\nN:Lee;Ann;;;\nEMAIL:a@x.test\nEND:VCARD" << one([](const Contact &c) {
+                   return raw(c.displayName) == u"Ann Lee" && raw(c.label()) == u"Ann Lee";
+               });
         QTest::newRow("neither FN nor N")
-            << "BEGIN:VCARD\nEMAIL:a@x.test\nEND:VCARD"
-            << one([](const Contact &c) { return c.displayName == u"" && c.label() == u"a@x.test"; });
+            << "BEGIN:VCARD\nEMAIL:a@x.test\nEND:VCARD" << one([](const Contact &c) {
+                   return raw(c.displayName) == u"" && raw(c.label()) == u"a@x.test";
+               });
         QTest::newRow("URL keeps its colons")
             << "BEGIN:VCARD\nEMAIL:a@x.test\nURL:https://x.test:8080/p\nEND:VCARD"
-            << one([](const Contact &c) { return c.website == u"https://x.test:8080/p"; });
+            << one([](const Contact &c) { return raw(c.website) == u"https://x.test:8080/p"; });
         QTest::newRow("second card without EMAIL")
             << "BEGIN:VCARD\nEMAIL:a@x.test\nEND:VCARD\nBEGIN:VCARD\nFN:B\nEND:VCARD" << count(1);
         QTest::newRow("no BEGIN") << "EMAIL:a@x.test\nEND:VCARD" << count(0);
         QTest::newRow("card without END dropped")
             << "BEGIN:VCARD\nEMAIL:a@x.test\nBEGIN:VCARD\nEMAIL:b@x.test\nEND:VCARD"
-            << one([](const Contact &c) { return c.emailAddress == u"b@x.test"; });
+            << one([](const Contact &c) { return raw(c.emailAddress) == u"b@x.test"; });
         QTest::newRow("BDAY ISO") << "BEGIN:VCARD\nEMAIL:a@x.test\nBDAY:1990-02-15\nEND:VCARD"
                                   << one([](const Contact &c) { return c.birthday == QDate(1990, 2, 15); });
         QTest::newRow("BDAY compact")
@@ -169,17 +187,19 @@ private Q_SLOTS:
         QTest::newRow("ADR postcode before country")
             << "BEGIN:VCARD\nEMAIL:a@x.test\nADR;TYPE=WORK:box;ext;1 rue A;Paris;;75001;France\nEND:VCARD"
             << one([](const Contact &c) {
-                   return c.addressStreet == u"1 rue A" && c.addressCity == u"Paris" && !c.addressRegion
-                          && c.addressPostcode == u"75001" && c.addressCountry == u"France";
+                   return raw(c.addressStreet) == u"1 rue A" && raw(c.addressCity) == u"Paris"
+                          && !c.addressRegion && raw(c.addressPostcode) == u"75001"
+                          && raw(c.addressCountry) == u"France";
                });
         QTest::newRow("escaped semicolon stays in its component")
-            << "BEGIN:VCARD\nEMAIL:a@x.test\nORG:A\\;B;Dept\\,X\nEND:VCARD"
-            << one([](const Contact &c) { return c.company == u"A;B" && c.department == u"Dept,X"; });
+            << "BEGIN:VCARD\nEMAIL:a@x.test\nORG:A\\;B;Dept\\,X\nEND:VCARD" << one([](const Contact &c) {
+                   return raw(c.company) == u"A;B" && raw(c.department) == u"Dept,X";
+               });
         QTest::newRow("lines without a name or colon skipped")
             << "BEGIN:VCARD\n:odd\nnocolon\nEMAIL:a@x.test\nEND:VCARD" << count(1);
         QTest::newRow("backslash N is not a line feed")
             << "BEGIN:VCARD\nEMAIL:a@x.test\nNOTE:C:\\\\new\\Nfolder\\\nEND:VCARD"
-            << one([](const Contact &c) { return c.notes == u"C:\\new\\Nfolder\\"; });
+            << one([](const Contact &c) { return raw(c.notes) == u"C:\\new\\Nfolder\\"; });
         QTest::newRow("continuation with no previous line") << " EMAIL:a@x.test" << count(0);
         QTest::newRow("empty EMAIL value") << "BEGIN:VCARD\nEMAIL: \nEND:VCARD" << count(0);
         QTest::newRow("decoded card is not a favourite and has no id")
@@ -238,27 +258,27 @@ private Q_SLOTS:
     {
         QTest::addColumn<Contact>("contact");
         QTest::newRow("everything") << withAddress([](Contact &c) {
-            c.displayName = QStringLiteral("Ann, \"the\" Lee");
-            c.firstName = QStringLiteral("Ann");
-            c.lastName = QStringLiteral("Lee;Smith");
-            c.phoneWork = QStringLiteral("+33 (0)1 23");
-            c.company = QStringLiteral("A\\B");
-            c.department = QStringLiteral("R;D");
-            c.jobTitle = QStringLiteral("Boss, chief");
-            c.addressStreet = QStringLiteral("1 rue A\nBât B");
-            c.addressCity = QStringLiteral("Paris");
-            c.addressRegion = QStringLiteral("IDF");
-            c.addressPostcode = QStringLiteral("75001");
-            c.addressCountry = QStringLiteral("France");
+            c.displayName = kit::OutsideText(QStringLiteral("Ann, \"the\" Lee"));
+            c.firstName = kit::OutsideText(QStringLiteral("Ann"));
+            c.lastName = kit::OutsideText(QStringLiteral("Lee;Smith"));
+            c.phoneWork = kit::OutsideText(QStringLiteral("+33 (0)1 23"));
+            c.company = kit::OutsideText(QStringLiteral("A\\B"));
+            c.department = kit::OutsideText(QStringLiteral("R;D"));
+            c.jobTitle = kit::OutsideText(QStringLiteral("Boss, chief"));
+            c.addressStreet = kit::OutsideText(QStringLiteral("1 rue A\nBât B"));
+            c.addressCity = kit::OutsideText(QStringLiteral("Paris"));
+            c.addressRegion = kit::OutsideText(QStringLiteral("IDF"));
+            c.addressPostcode = kit::OutsideText(QStringLiteral("75001"));
+            c.addressCountry = kit::OutsideText(QStringLiteral("France"));
             c.birthday = QDate(1990, 2, 15);
-            c.website = QStringLiteral("https://x.test:1/a");
-            c.notes = QStringLiteral("C:\\new folder\\n then\nline 2 😀");
-            c.category = QStringLiteral("VIP, gold");
+            c.website = kit::OutsideText(QStringLiteral("https://x.test:1/a"));
+            c.notes = kit::OutsideText(QStringLiteral("C:\\new folder\\n then\nline 2 😀"));
+            c.category = kit::OutsideText(QStringLiteral("VIP, gold"));
         });
         QTest::newRow("names only") << withAddress([](Contact &c) {
-            c.firstName = QStringLiteral("Zoé");
-            c.lastName = QStringLiteral("Ñu");
-            c.displayName = QStringLiteral("Zoé Ñu");
+            c.firstName = kit::OutsideText(QStringLiteral("Zoé"));
+            c.lastName = kit::OutsideText(QStringLiteral("Ñu"));
+            c.displayName = kit::OutsideText(QStringLiteral("Zoé Ñu"));
         });
     }
     void roundTripKeepsMappedFields()

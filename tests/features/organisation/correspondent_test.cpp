@@ -10,14 +10,15 @@ namespace {
 
 RecipientSuggestion correspondentSuggestion(const QString &address, std::optional<QString> name = std::nullopt)
 {
-    return RecipientSuggestion{address, std::move(name)};
+    return RecipientSuggestion{kit::OutsideText(address), kit::outsideText(name)};
 }
 
 QString correspondentsText(const QList<Correspondent> &people)
 {
     QStringList out;
     for (const Correspondent &c : people)
-        out << c.address + QLatin1Char('|') + c.displayName.value_or(QStringLiteral("-"));
+        out << c.address.rawForWire() + QLatin1Char('|')
+                   + kit::rawForWire(c.displayName).value_or(QStringLiteral("-"));
     return out.join(QStringLiteral(", "));
 }
 
@@ -69,8 +70,8 @@ private Q_SLOTS:
         QFETCH(QString, address);
         QFETCH(QString, name);
         const Correspondent c = Correspondent::parse(raw);
-        QCOMPARE(c.address, address);
-        QCOMPARE(c.displayName.value_or(QStringLiteral("-")), name);
+        QCOMPARE(c.address.rawForWire(), address);
+        QCOMPARE(kit::rawForWire(c.displayName).value_or(QStringLiteral("-")), name);
     }
 
     void dedupe_data()
@@ -116,9 +117,10 @@ private Q_SLOTS:
 
     void labelFallsBackToTheAddress()
     {
-        QCOMPARE(Correspondent::parse(QStringLiteral("LEO@x.test <leo@x.test>")).label(),
+        QCOMPARE(Correspondent::parse(QStringLiteral("LEO@x.test <leo@x.test>")).label().rawForWire(),
                  QStringLiteral("leo@x.test"));
-        QCOMPARE(Correspondent::parse(QStringLiteral("Léo <leo@x.test>")).label(), QStringLiteral("Léo"));
+        QCOMPARE(Correspondent::parse(QStringLiteral("Léo <leo@x.test>")).label().rawForWire(),
+                 QStringLiteral("Léo"));
     }
 };
 

@@ -139,8 +139,8 @@ private Q_SLOTS:
         QTRY_VERIFY(std::holds_alternative<OrgExplorerLoaded>(cubit_->state()));
         const QList<Correspondent> people = std::get<OrgExplorerLoaded>(cubit_->state()).people;
         QCOMPARE(people.size(), 2);
-        QCOMPARE(people.at(0).label(), QStringLiteral("Ana A"));
-        QCOMPARE(people.at(1).label(), QStringLiteral("Bob B"));
+        QCOMPARE(people.at(0).label().rawForWire(), QStringLiteral("Ana A"));
+        QCOMPARE(people.at(1).label().rawForWire(), QStringLiteral("Bob B"));
         QTRY_VERIFY(showsCard(QStringLiteral("ana@x.test")));
         QVERIFY(showsCard(QStringLiteral("bob@x.test")));
         QTRY_VERIFY(bannerText().contains(cubit_->accountEmail()->oneLine()));
@@ -156,18 +156,18 @@ private Q_SLOTS:
         const QList<Correspondent> people = std::get<OrgExplorerLoaded>(cubit_->state()).people;
         QStringList addresses;
         for (const Correspondent &person : people) {
-            QVERIFY2(!person.address.contains(u'<') && !person.address.contains(u'"')
-                         && person.address == person.address.toLower(),
-                     qPrintable(person.address));
-            addresses << person.address;
+            const QString &address = person.addressToWrite();
+            QVERIFY2(!address.contains(u'<') && !address.contains(u'"') && address == address.toLower(),
+                     qPrintable(address));
+            addresses << address;
         }
         QCOMPARE(addresses.count(QStringLiteral("ines.martel@atelier-nord.example")), 1);
         QCOMPARE(addresses.count(QStringLiteral("bob.girard@x.example")), 1);
         QCOMPARE(addresses.removeDuplicates(), 0);
         const auto labelOf = [&people](const QString &address) {
             for (const Correspondent &person : people)
-                if (person.address == address)
-                    return person.label();
+                if (person.addressToWrite() == address)
+                    return person.label().rawForWire();
             return QString();
         };
         QCOMPARE(labelOf(QStringLiteral("ines.martel@atelier-nord.example")), QStringLiteral("Inès Martel"));

@@ -156,13 +156,14 @@ private Q_SLOTS:
                  qPrintable(noticesShown().join('|')));
         QVERIFY(J::find(QStringLiteral("contactCategoryDialog")));
         QCOMPARE(J::find<QLineEdit>(QStringLiteral("categoryNameField"))->text(), typed);
-        QCOMPARE(listed(kLeo)->category, std::optional<QString>());
+        QVERIFY(!listed(kLeo)->category);
         kit::di<MailApiClient>()->http()->setReceiveTimeout(kit::HttpClient::kDefaultReceiveTimeout);
 
         // The fault has passed: Save stores the name as typed.
         QVERIFY(J::click(QStringLiteral("saveCategoryButton")));
         QVERIFY(J::waitFor([] { return !J::find(QStringLiteral("contactCategoryDialog")); }));
-        QVERIFY(J::waitFor([&] { return listed(kLeo) && listed(kLeo)->category == typed.trimmed(); }));
+        QVERIFY(J::waitFor(
+            [&] { return listed(kLeo) && kit::rawForWire(listed(kLeo)->category) == typed.trimmed(); }));
     }
 
     // Restore and favourite refused by the server: the notice names what went wrong. The

@@ -19,7 +19,7 @@ inline int rowOfAddress(const QString &address)
         return -1;
     const QList<Contact> &cards = list->contactsModel()->contacts();
     for (int i = 0; i < cards.size(); ++i)
-        if (cards.at(i).emailAddress == address)
+        if (cards.at(i).addressToWrite() == address)
             return i;
     return -1;
 }

@@ -145,7 +145,7 @@ private Q_SLOTS:
         QVERIFY(J::waitFor([] { return rowOfAddress(QStringLiteral("awa.ndiaye@x.test")) >= 0; }));
         const Contact card = contactsList()->contactsModel()->contacts().at(
             rowOfAddress(QStringLiteral("awa.ndiaye@x.test")));
-        QCOMPARE(card.label(), QStringLiteral("Awa Ndiaye"));
+        QCOMPARE(card.label().rawForWire(), QStringLiteral("Awa Ndiaye"));
     }
 
     void newContactByKeyboard()
@@ -244,7 +244,9 @@ private Q_SLOTS:
         QVERIFY(J::waitFor([] { return !J::find(QStringLiteral("contactEditorDialog")); }));
         QVERIFY(J::waitFor([&] {
             const int row = rowOfAddress(address);
-            return row >= 0 && contactsList()->contactsModel()->contacts().at(row).phoneWork == typedPhone;
+            return row >= 0
+                   && kit::rawForWire(contactsList()->contactsModel()->contacts().at(row).phoneWork)
+                          == typedPhone;
         }));
         QCOMPARE(int(contactsList()->contactsModel()->contacts().size()), before + (editing ? 0 : 1));
         J::saveScreenshot(QStringLiteral("contacts-saved-after-failure"));
@@ -526,10 +528,10 @@ private Q_SLOTS:
         QVERIFY(J::waitFor([] { return rowOfAddress(QStringLiteral("zoe.angstrom@import.test")) >= 0; }));
         const Contact helene = contactsList()->contactsModel()->contacts().at(
             rowOfAddress(QStringLiteral("helene.dupre@import.test")));
-        QCOMPARE(helene.label(), QStringLiteral("Hélène Dupré"));
+        QCOMPARE(helene.label().rawForWire(), QStringLiteral("Hélène Dupré"));
         const Contact jerome = contactsList()->contactsModel()->contacts().at(
             rowOfAddress(QStringLiteral("jerome.facon@import.test")));
-        QCOMPARE(jerome.company.value_or(QString()), QStringLiteral("Société Générale"));
+        QCOMPARE(kit::rawForWire(jerome.company).value_or(QString()), QStringLiteral("Société Générale"));
         auto *page = J::find<ModulePageFrame>(QStringLiteral("contactsPage"));
         const QStringList cuts = J::cutTexts(page);
         QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QLatin1Char('\n'))));

@@ -29,8 +29,9 @@ inline bool closeDialogs()
         [] {
             // The settings, and the editors a save left open.
             QWidget *open = QApplication::activePopupWidget();
-            for (const char *name : {"settingsDialog", "renameFolderDialog", "categoriesDialog", "ruleDialog",
-                                     "contactEditorDialog", "newEventDialog", "calendarEventDialog"})
+            for (const char *name :
+                 {"settingsDialog", "renameFolderDialog", "categoriesDialog", "ruleDialog",
+                  "contactCategoryDialog", "contactEditorDialog", "newEventDialog", "calendarEventDialog"})
                 if (!open)
                     open = J::find(QLatin1String(name));
             if (!open)
@@ -93,10 +94,11 @@ inline bool categorizeFromRow(const QString &id)
     return J::clickMenuEntry(viewTexts(view).categorize());
 }
 
-// The contact's row in the contacts list, selected, then the ribbon's Edit.
-inline bool editContact(const QString &address)
+// The contact's row in the contacts list, selected, then the ribbon's `command`, which opens
+// `dialog`.
+inline bool onContact(const QString &address, const QString &command, const QString &dialog)
 {
-    if (J::find(QStringLiteral("contactEditorDialog")))
+    if (J::find(dialog))
         return true; // a slow machine showed it after an earlier try's wait
     auto *list = J::find<ContactsListView>(QStringLiteral("contactsList"));
     if (!list)
@@ -104,19 +106,24 @@ inline bool editContact(const QString &address)
     const QList<Contact> &cards = list->contactsModel()->contacts();
     int row = -1;
     for (int i = 0; i < cards.size(); ++i)
-        if (cards.at(i).emailAddress == address)
+        if (cards.at(i).addressToWrite() == address)
             row = i;
     if (row < 0)
         return false;
     list->scrollTo(list->contactsModel()->index(row));
-    // The ribbon's Edit turns on once the selection has reached it; a click before that is
-    // lost, so the caller's wait tries again until the editor shows.
-    return J::click(list->viewport(), {}, list->rowRect(row).center() - QPoint(100, 0)) && J::waitFor([] {
-               QWidget *edit = J::find(QStringLiteral("ribbonEditContact"));
-               return edit && edit->isEnabled();
-           })
-           && J::click(QStringLiteral("ribbonEditContact"))
-           && J::waitFor([] { return J::find(QStringLiteral("contactEditorDialog")) != nullptr; }, 3000);
+    // The ribbon's command turns on once the selection has reached it; a click before that is
+    // lost, so the caller's wait tries again until the dialog shows.
+    return J::click(list->viewport(), {}, list->rowRect(row).center() - QPoint(100, 0))
+           && J::waitFor([&command] {
+                  QWidget *button = J::find(command);
+                  return button && button->isEnabled();
+              })
+           && J::click(command) && J::waitFor([&dialog] { return J::find(dialog) != nullptr; }, 3000);
+}
+
+inline bool editContact(const QString &address)
+{
+    return onContact(address, QStringLiteral("ribbonEditContact"), QStringLiteral("contactEditorDialog"));
 }
 
 // The chip of a one-off timed event in the month shown.

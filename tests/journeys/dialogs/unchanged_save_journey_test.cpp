@@ -58,6 +58,7 @@ struct Editor {
 };
 
 const QString kContactAddress = QStringLiteral("round-trip@example.test");
+const QString kCategorizedContactAddress = QStringLiteral("round-trip-category@example.test");
 
 // The card's texts the editor shows in its fields.
 QJsonObject contactTexts()
@@ -156,6 +157,28 @@ const QList<Editor> &editors()
          },
          QStringLiteral("contactFirstNameField"), QStringLiteral("saveContactButton"), QStringLiteral("PUT"),
          QStringLiteral("/api/v1/accounts/acc-1/contacts/ct-rt"), contactTexts()},
+        // The category prompt opens on the card's category.
+        {"contact category",
+         [](localsuite::Database &db) {
+             const QJsonObject card{{QStringLiteral("emailAddress"), kCategorizedContactAddress},
+                                    {QStringLiteral("category"), crafted(QStringLiteral("Ct"))},
+                                    {QStringLiteral("favorite"), false}};
+             db.exec(
+                 QStringLiteral(
+                     "INSERT INTO contacts (id, account_id, email_lower, deleted, favorite, card, position) "
+                     "VALUES ('ct-rc', 'acc-1', ?, 0, 0, ?, 1)"),
+                 {kCategorizedContactAddress,
+                  QString::fromUtf8(QJsonDocument(card).toJson(QJsonDocument::Compact))});
+         },
+         [] {
+             return closeDialogs() && J::click(QStringLiteral("railContacts")) && J::waitFor([] {
+                        return onContact(kCategorizedContactAddress, QStringLiteral("ribbonCategoryContact"),
+                                         QStringLiteral("contactCategoryDialog"));
+                    });
+         },
+         QStringLiteral("categoryNameField"), QStringLiteral("saveCategoryButton"), QStringLiteral("PUT"),
+         QStringLiteral("/api/v1/accounts/acc-1/contacts/ct-rc"),
+         QJsonObject{{QStringLiteral("category"), crafted(QStringLiteral("Ct"))}}},
         {"event",
          [](localsuite::Database &db) {
              db.exec(QStringLiteral("UPDATE calendar_events SET title = ?, location = ?"),

@@ -91,7 +91,7 @@ private Q_SLOTS:
         const QList<Correspondent> people = orgPeople();
         QVERIFY(!people.isEmpty());
         QVERIFY(people.size() <= 12);
-        const QString address = people.first().address;
+        const QString address = people.first().addressToWrite();
         QVERIFY(clickCard(address));
         QVERIFY(J::waitFor([&address] { return composingTo(address); }));
     }
@@ -108,7 +108,7 @@ private Q_SLOTS:
         J::press(Qt::Key_Home);
         J::press(Qt::Key_Right);
         J::press(Qt::Key_Return);
-        const QString address = people.at(1).address;
+        const QString address = people.at(1).addressToWrite();
         QVERIFY(J::waitFor([&address] { return composingTo(address); }));
     }
 
@@ -128,7 +128,7 @@ private Q_SLOTS:
             QVERIFY(!bar->isVisible());
         const QList<Correspondent> people = orgPeople();
         QVERIFY(people.size() >= 4);
-        const QString address = people.constLast().address;
+        const QString address = people.constLast().addressToWrite();
         QVERIFY(!row->isInSight(address));
         QVERIFY(J::clickUntil(QStringLiteral("orgPeopleRowScrollRight"),
                               [&] { return row->isInSight(address); }));

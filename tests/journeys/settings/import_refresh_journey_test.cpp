@@ -150,7 +150,7 @@ private Q_SLOTS:
             if (!list)
                 return false;
             for (const Contact &card : list->contactsModel()->contacts())
-                if (card.emailAddress == address)
+                if (card.addressToWrite() == address)
                     return true;
             return false;
         };

@@ -28,6 +28,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
+#include <QTimer>
 #include <QtTest>
 
 #include <functional>
@@ -86,6 +87,11 @@ struct Screen {
     // The part of the window the screen is, walked once the tag shows in it.
     QString root;
     QString tag;
+    // A screen that runs an event loop of its own while it is open (a tool button's menu):
+    // open() returns only once it closes, so the screen is looked at from inside that loop,
+    // then closed by Escape. `look` adds its own findings to the walk's.
+    bool ownLoop = false;
+    std::function<QStringList(QWidget *root)> look = nullptr;
 };
 
 QWidget *shown(const QString &objectName)
@@ -99,9 +105,9 @@ bool closeDialogs()
         [] {
             // The dialogs and menus a row leaves open.
             QWidget *dialog = QApplication::activePopupWidget();
-            for (const char *name :
-                 {"settingsDialog", "templatePickerDialog", "categoriesDialog", "ruleDialog",
-                  "renameFolderDialog", "contactEditorDialog", "newEventDialog", "calendarEventDialog"})
+            for (const char *name : {"settingsDialog", "templatePickerDialog", "categoriesDialog",
+                                     "ruleDialog", "renameFolderDialog", "contactEditorDialog",
+                                     "contactCategoryDialog", "newEventDialog", "calendarEventDialog"})
                 if (!dialog)
                     dialog = shown(QLatin1String(name));
             if (!dialog)
@@ -300,13 +306,56 @@ QString hostileMenu(const QString &tag)
     return hostile(tag) + QStringLiteral(" R&D");
 }
 
-// The address of a second account: the switcher shows it once it is chosen, and a new message
-// is then sent from it.
+// A name made to pass for another: an override that turns "fdp.exe" round, an isolate, a
+// left-to-right override and a right-to-left mark, an "&", a CR LF and a second line.
+QString spoofed(const QString &tag)
+{
+    return tag + QStringLiteral(" Inv\u202Efdp.exe\u202C \u2067ab cd\u2069\u202D\u200F R&D\r\nL2");
+}
+
+// The address of a second account: the switcher's menu lists it, the switcher shows it once it
+// is chosen, and a new message is then sent from it.
 void seedAccountAddresses(Seeding &s)
 {
     s.db.exec(QStringLiteral("UPDATE accounts SET email_address = ? || ' ' || id || '@example.test' "
                              "WHERE id = 'acc-2'"),
-              {hostileMenu(QStringLiteral("As1"))});
+              {spoofed(QStringLiteral("As1")) + QLatin1Char(' ') + hostileMenu(QStringLiteral("As2"))});
+}
+
+// What each row of a painted list draws: its delegate paints the entry's title and second line
+// as the model holds them, elided on one line, an "&" as itself. None may hold a bidi control or
+// a line break, and the row of `tag` shows its "&" as it came (not doubled as a menu's
+// shortcut escape, not dropped).
+QStringList paintedRowFindings(QWidget *root, const QString &tag)
+{
+    auto *list = qobject_cast<RowListView *>(root);
+    if (!list)
+        return {QStringLiteral("%1 is not a painted list").arg(root->objectName())};
+    QStringList findings;
+    bool sawTag = false;
+    const RowListModel *model = list->rowModel();
+    for (int i = 0; i < model->rowCount(); ++i) {
+        const RowEntry &entry = model->entry(i);
+        for (const QString &text : {entry.title, entry.subtitle}) {
+            const QString where = QStringLiteral("row %1 (%2): %3").arg(i).arg(entry.key, text.left(60));
+            if (outside_text::hasBidiControl(text))
+                findings << QStringLiteral("bidi control in ") + where;
+            for (const QChar breaks :
+                 {QChar(u'\r'), QChar(u'\n'), QChar(QChar::LineSeparator), QChar(QChar::ParagraphSeparator)})
+                if (text.contains(breaks))
+                    findings << QStringLiteral("line break in ") + where;
+        }
+        if (entry.title.contains(tag)) {
+            sawTag = true;
+            if (!entry.title.contains(QStringLiteral(" R&D ")))
+                findings << QStringLiteral("row %1 does not show its \"&\" as itself: %2")
+                                .arg(i)
+                                .arg(entry.title.left(80));
+        }
+    }
+    if (!sawTag)
+        findings << QStringLiteral("no row of %1 shows %2").arg(root->objectName(), tag);
+    return findings;
 }
 
 // The newest unread message, as the title bar's notifications list it.
@@ -513,6 +562,15 @@ const QList<Screen> &screens()
                     && J::waitFor([] { return stored_editors::editContact(sweepContactAddress); });
          },
          QStringLiteral("contactEditorDialog"), QStringLiteral("Co2")},
+        {"contact category prompt", nullptr,
+         [] {
+             return fromRail(QStringLiteral("railContacts")) && J::waitFor([] {
+                        return stored_editors::onContact(sweepContactAddress,
+                                                         QStringLiteral("ribbonCategoryContact"),
+                                                         QStringLiteral("contactCategoryDialog"));
+                    });
+         },
+         QStringLiteral("contactCategoryDialog"), QStringLiteral("Co2category")},
         {"event editor", nullptr,
          [] {
              return fromRail(QStringLiteral("railCalendar"))
@@ -527,9 +585,13 @@ const QList<Screen> &screens()
          QStringLiteral("autoReplySection"), QStringLiteral("Ar1")},
         {"signature", nullptr, [] { return openSettingsSection(1, 0, QStringLiteral("signatureSection")); },
          QStringLiteral("signatureSection"), QStringLiteral("Sg1")},
-        // Last, with the compose row: it leaves the second account shown. (The switcher's menu
-        // opens from its button in a loop of its own, which this walk cannot wait beside.)
-        {"account switcher", seedAccountAddresses,
+        // The accounts listed in the switcher's menu, opened by a click on the switcher.
+        {"account switcher menu", seedAccountAddresses,
+         [] { return fromRail(QStringLiteral("railMail")) && J::click(QStringLiteral("accountSwitcher")); },
+         QStringLiteral("accountSwitcherList"), QStringLiteral("As1"), true,
+         [](QWidget *root) { return paintedRowFindings(root, QStringLiteral("As1")); }},
+        // Last, with the compose row: it leaves the second account shown.
+        {"account switcher", nullptr,
          [] {
              return fromRail(QStringLiteral("railMail"))
                     && J::pickFromButtonMenu(QStringLiteral("accountSwitcher"),
@@ -603,24 +665,55 @@ private Q_SLOTS:
         QFETCH(int, row);
         const Screen &screen = screens().at(row);
         outside_text::LoopWatch watch;
-        QVERIFY(screen.open());
-        QWidget *root = nullptr;
-        // The wait's own look at the screen is left out of the window's stall.
+        // Every 50 ms, until the tag shows under the screen's root (or 20 s went by), then once
+        // more after the last layout pass and late answers: the screen is walked. The wait's own
+        // look at the screen is left out of the window's stall.
         QElapsedTimer waited;
         waited.start();
-        bool showsTag = false;
-        while (!showsTag && waited.elapsed() < 20000) {
-            QTest::qWait(50);
+        qint64 tagShownAt = -1;
+        bool looked = false;
+        qint64 stalled = 0;
+        QStringList findings;
+        const auto lookOnce = [&] {
             watch.unwatched([&] {
-                root = shown(screen.root);
-                showsTag = root && paintsTag(root, screen.tag);
+                QWidget *root = shown(screen.root);
+                if (tagShownAt < 0 && root && paintsTag(root, screen.tag))
+                    tagShownAt = waited.elapsed();
+                const bool settled = tagShownAt >= 0 && waited.elapsed() - tagShownAt >= 200;
+                if (!settled && waited.elapsed() < 20000)
+                    return;
+                looked = true;
+                stalled = watch.longestMs();
+                if (!root || tagShownAt < 0)
+                    return;
+                findings = outside_text::walk(root);
+                if (screen.look)
+                    findings += screen.look(root);
             });
+        };
+        if (screen.ownLoop) {
+            QTimer inside;
+            inside.setInterval(50);
+            connect(&inside, &QTimer::timeout, &inside, [&] {
+                lookOnce();
+                if (!looked)
+                    return;
+                inside.stop();
+                J::press(Qt::Key_Escape);
+            });
+            inside.start();
+            QVERIFY(screen.open());
+            QVERIFY(J::waitFor([&looked] { return looked; }));
+        } else {
+            QVERIFY(screen.open());
+            while (!looked) {
+                QTest::qWait(50);
+                lookOnce();
+            }
         }
-        QVERIFY2(showsTag, qPrintable(QStringLiteral("%1 never showed %2").arg(screen.name, screen.tag)));
-        QTest::qWait(200); // the last layout pass and late answers
-        const qint64 stalled = watch.longestMs();
+        QVERIFY2(tagShownAt >= 0,
+                 qPrintable(QStringLiteral("%1 never showed %2").arg(screen.name, screen.tag)));
         qInfo("%s: the window's longest wait %lld ms", QTest::currentDataTag(), stalled);
-        const QStringList findings = outside_text::walk(root);
         for (const QString &finding : findings)
             qWarning("%s", qPrintable(finding));
         QVERIFY2(findings.isEmpty(), qPrintable(QStringLiteral("%1 findings, above").arg(findings.size())));

@@ -189,7 +189,7 @@ QCoro::Task<ContactsImportResult> ContactsCubit::importContacts(QList<Contact> c
     const QString accountId = *accountId_;
     for (const Contact &card : contacts) {
         try {
-            co_await accounts->createContact(accountId, card.emailAddress, card);
+            co_await accounts->createContact(accountId, card.addressToWrite(), card);
             ++result.created;
         } catch (...) {
             const AppError error = AppError::fromCurrent();

@@ -10,6 +10,11 @@ namespace {
 
 const QString kEm = QStringLiteral(" \u2014 ");
 
+kit::OrderedJson textOrNull(const std::optional<kit::OutsideText> &text)
+{
+    return text ? kit::OrderedJson(text->rawForWire()) : kit::OrderedJson();
+}
+
 kit::OrderedJson textOrNull(const std::optional<QString> &text)
 {
     return text ? kit::OrderedJson(*text) : kit::OrderedJson();
@@ -20,9 +25,9 @@ kit::OrderedJson dateOrNull(const std::optional<QDate> &date)
     return date ? kit::OrderedJson(Contact::isoDate(*date)) : kit::OrderedJson();
 }
 
-bool hasText(const std::optional<QString> &text)
+bool hasText(const std::optional<kit::OutsideText> &text)
 {
-    return text && !kit::isBlank(*text);
+    return text && !kit::isBlank(text->rawForWire());
 }
 
 } // namespace
@@ -67,7 +72,7 @@ Contact Contact::fromJson(const QJsonObject &json)
 {
     // The optional fields, found by name in one pass over what the card holds: an address book
     // is thousands of cards, each with a few of its two dozen fields.
-    using Text = std::optional<QString> Contact::*;
+    using Text = std::optional<kit::OutsideText> Contact::*;
     static const QHash<QString, Text> texts{
         {QStringLiteral("displayName"), &Contact::displayName},
         {QStringLiteral("firstName"), &Contact::firstName},
@@ -79,7 +84,6 @@ Contact Contact::fromJson(const QJsonObject &json)
         {QStringLiteral("department"), &Contact::department},
         {QStringLiteral("officeLocation"), &Contact::officeLocation},
         {QStringLiteral("companyPhonetic"), &Contact::companyPhonetic},
-        {QStringLiteral("addressType"), &Contact::addressType},
         {QStringLiteral("addressStreet"), &Contact::addressStreet},
         {QStringLiteral("addressCity"), &Contact::addressCity},
         {QStringLiteral("addressRegion"), &Contact::addressRegion},
@@ -95,11 +99,13 @@ Contact Contact::fromJson(const QJsonObject &json)
     const JsonReader r(json, "Contact");
     Contact c;
     c.id = r.requiredText(QStringLiteral("id"));
-    c.emailAddress = r.text(QStringLiteral("emailAddress"));
+    c.emailAddress = kit::OutsideText(r.text(QStringLiteral("emailAddress")));
     for (auto it = json.constBegin(); it != json.constEnd(); ++it) {
         const QString key = it.key();
         if (const auto text = texts.constFind(key); text != texts.constEnd()) {
-            c.*(text.value()) = normalized(r.optionalText(key));
+            c.*(text.value()) = kit::outsideText(normalized(r.optionalText(key)));
+        } else if (key == u"addressType") {
+            c.addressType = normalized(r.optionalText(key));
         } else if (const auto date = dates.constFind(key); date != dates.constEnd()) {
             const std::optional<QString> value = normalized(r.optionalText(key));
             c.*(date.value()) = value ? parseDate(*value) : std::nullopt;
@@ -112,7 +118,7 @@ Contact Contact::fromJson(const QJsonObject &json)
 kit::OrderedJson Contact::toRequestJson() const
 {
     kit::OrderedJson o = kit::OrderedJson::object();
-    o.insert(QStringLiteral("emailAddress"), emailAddress);
+    o.insert(QStringLiteral("emailAddress"), emailAddress.rawForWire());
     o.insert(QStringLiteral("displayName"), textOrNull(displayName));
     o.insert(QStringLiteral("firstName"), textOrNull(firstName));
     o.insert(QStringLiteral("lastName"), textOrNull(lastName));
@@ -141,25 +147,54 @@ kit::OrderedJson Contact::toRequestJson() const
 Contact Contact::withCategory(std::optional<QString> value) const
 {
     Contact c = *this;
-    c.category = std::move(value);
+    c.category = kit::outsideText(value);
     return c;
 }
 
-QString Contact::label() const
+kit::OutsideText Contact::label() const
 {
     return hasText(displayName) ? *displayName : emailAddress;
 }
 
-std::optional<QString> Contact::subtitle() const
+std::optional<kit::OutsideText> Contact::subtitle() const
 {
     QStringList parts;
     if (hasText(jobTitle))
-        parts << *jobTitle;
+        parts << jobTitle->rawForWire();
     if (hasText(company))
-        parts << *company;
+        parts << company->rawForWire();
     if (!parts.isEmpty())
-        return parts.join(kEm);
+        return kit::OutsideText(parts.join(kEm));
     if (label() == emailAddress)
         return std::nullopt;
     return emailAddress;
+}
+
+QString Contact::addressToWrite() const
+{
+    return kit::trimmedBlank(emailAddress.rawForWire());
+}
+
+QPair<kit::OutsideText, kit::OutsideText> Contact::nameParts() const
+{
+    if (firstName || lastName)
+        return {firstName.value_or(kit::OutsideText()), lastName.value_or(kit::OutsideText())};
+    const QPair<QString, QString> split = splitDisplayName(displayName ? displayName->rawForWire()
+                                                                       : QString());
+    return {kit::OutsideText(split.first), kit::OutsideText(split.second)};
+}
+
+QPair<QString, QString> Contact::splitDisplayName(const QString &displayName)
+{
+    const QString name = kit::trimmedBlank(displayName);
+    qsizetype blank = -1;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (kit::isBlank(name.at(i))) {
+            blank = i;
+            break;
+        }
+    }
+    if (blank < 0)
+        return {name, QString()};
+    return {name.left(blank), kit::trimmedBlank(name.mid(blank + 1))};
 }

@@ -10,12 +10,12 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 
-QString esc(const std::optional<QString> &text)
+QString esc(const std::optional<kit::OutsideText> &text)
 {
-    return text ? kit::escapeContentText(*text) : QString();
+    return text ? kit::escapeContentText(text->rawForWire()) : QString();
 }
 
-bool present(const std::optional<QString> &text)
+bool present(const std::optional<kit::OutsideText> &text)
 {
     return text.has_value();
 }
@@ -71,40 +71,46 @@ std::optional<Contact> build(const Card &card)
     const std::optional<QString> email = val(card, "EMAIL");
     if (!email)
         return std::nullopt;
+    using kit::outsideText;
     Contact c;
-    c.emailAddress = *email;
+    c.emailAddress = kit::OutsideText(*email);
+    std::optional<QString> firstName;
+    std::optional<QString> lastName;
     if (card.contains(QStringLiteral("N"))) {
         const QStringList n = parts(card.value(QStringLiteral("N")));
-        c.lastName = at(n, 0);
-        c.firstName = at(n, 1);
+        lastName = at(n, 0);
+        firstName = at(n, 1);
     }
+    c.lastName = outsideText(lastName);
+    c.firstName = outsideText(firstName);
     if (card.contains(QStringLiteral("ORG"))) {
         const QStringList org = parts(card.value(QStringLiteral("ORG")));
-        c.company = at(org, 0);
-        c.department = at(org, 1);
+        c.company = outsideText(at(org, 0));
+        c.department = outsideText(at(org, 1));
     }
     if (card.contains(QStringLiteral("ADR"))) {
         const QStringList adr = parts(card.value(QStringLiteral("ADR")));
-        c.addressStreet = at(adr, 2);
-        c.addressCity = at(adr, 3);
-        c.addressRegion = at(adr, 4);
-        c.addressPostcode = at(adr, 5);
-        c.addressCountry = at(adr, 6);
+        c.addressStreet = outsideText(at(adr, 2));
+        c.addressCity = outsideText(at(adr, 3));
+        c.addressRegion = outsideText(at(adr, 4));
+        c.addressPostcode = outsideText(at(adr, 5));
+        c.addressCountry = outsideText(at(adr, 6));
     }
-    c.displayName = val(card, "FN");
-    if (!c.displayName) {
+    std::optional<QString> displayName = val(card, "FN");
+    if (!displayName) {
         QStringList names;
-        if (c.firstName)
-            names << *c.firstName;
-        if (c.lastName)
-            names << *c.lastName;
-        c.displayName = kit::trimmedBlank(names.join(QLatin1Char(' ')));
+        if (firstName)
+            names << *firstName;
+        if (lastName)
+            names << *lastName;
+        displayName = kit::trimmedBlank(names.join(QLatin1Char(' ')));
     }
-    c.phoneWork = val(card, "TEL");
-    c.jobTitle = val(card, "TITLE");
-    c.website = val(card, "URL");
-    c.notes = val(card, "NOTE");
-    c.category = val(card, "CATEGORIES");
+    c.displayName = outsideText(displayName);
+    c.phoneWork = outsideText(val(card, "TEL"));
+    c.jobTitle = outsideText(val(card, "TITLE"));
+    c.website = outsideText(val(card, "URL"));
+    c.notes = outsideText(val(card, "NOTE"));
+    c.category = outsideText(val(card, "CATEGORIES"));
     if (card.contains(QStringLiteral("BDAY")))
         c.birthday = Contact::parseDate(card.value(QStringLiteral("BDAY")));
     c.favorite = false;
@@ -137,19 +143,20 @@ QString encode(const Contact &contact)
 {
     QStringList lines;
     lines << QStringLiteral("BEGIN:VCARD") << QStringLiteral("VERSION:3.0");
-    lines << QStringLiteral("FN:") + kit::escapeContentText(contact.label());
+    lines << QStringLiteral("FN:") + kit::escapeContentText(contact.label().rawForWire());
     lines << QStringLiteral("N:") + esc(contact.lastName) + QLatin1Char(';') + esc(contact.firstName)
                  + QStringLiteral(";;;");
-    lines << QStringLiteral("EMAIL;TYPE=INTERNET,WORK:") + kit::escapeContentText(contact.emailAddress);
+    lines << QStringLiteral("EMAIL;TYPE=INTERNET,WORK:")
+                 + kit::escapeContentText(contact.emailAddress.rawForWire());
     if (present(contact.phoneWork))
         lines << QStringLiteral("TEL;TYPE=WORK,VOICE:") + esc(contact.phoneWork);
     if (present(contact.company) || present(contact.department))
         lines << QStringLiteral("ORG:") + esc(contact.company) + QLatin1Char(';') + esc(contact.department);
     if (present(contact.jobTitle))
         lines << QStringLiteral("TITLE:") + esc(contact.jobTitle);
-    const std::optional<QString> address[] = {contact.addressStreet, contact.addressCity,
-                                              contact.addressRegion, contact.addressPostcode,
-                                              contact.addressCountry};
+    const std::optional<kit::OutsideText> address[] = {contact.addressStreet, contact.addressCity,
+                                                       contact.addressRegion, contact.addressPostcode,
+                                                       contact.addressCountry};
     bool anyAddress = false;
     for (const auto &part : address)
         anyAddress = anyAddress || (part && !part->isEmpty());

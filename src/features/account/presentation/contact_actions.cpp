@@ -16,6 +16,7 @@
 #include "kit/dialogs/show_app_dialog.h"
 #include "kit/exception_text.h"
 #include "kit/launcher/launcher.h"
+#include "kit/safe_html/outside_text_field.h"
 #include "kit/safe_html/untrusted_text.h"
 #include "kit/safe_save.h"
 
@@ -44,7 +45,7 @@ QString errorText()
 }
 
 // The prompt for a card's category: it closes with the name typed (as typed; the caller trims).
-kit::AppDialogBuilder categoryPrompt(const AppL10n &t, QString current)
+kit::AppDialogBuilder categoryPrompt(const AppL10n &t, kit::OutsideText current)
 {
     return [=](kit::AppDialogRoute &route) {
         QWidget *page = appDialogPage(QStringLiteral("contactCategoryDialog"), 400);
@@ -56,7 +57,8 @@ kit::AppDialogBuilder categoryPrompt(const AppL10n &t, QString current)
         auto *caption = new QLabel(t.contactsCategoryName(), page);
         caption->setTextFormat(Qt::PlainText);
         page->layout()->addWidget(caption);
-        auto *field = new QLineEdit(current, page);
+        auto *field = new QLineEdit(page);
+        kit::showStoredText(field, current);
         field->setObjectName(QStringLiteral("categoryNameField"));
         field->setAccessibleName(t.contactsCategoryName());
         page->layout()->addWidget(field);
@@ -67,9 +69,10 @@ kit::AppDialogBuilder categoryPrompt(const AppL10n &t, QString current)
         actions->addWidget(cancel);
         actions->addWidget(save);
         QObject::connect(cancel, &QPushButton::clicked, &route, [&route] { route.close(QVariant()); });
-        QObject::connect(save, &QPushButton::clicked, &route, [&route, field] { route.close(field->text()); });
+        QObject::connect(save, &QPushButton::clicked, &route,
+                         [&route, field] { route.close(kit::textToSave(field)); });
         QObject::connect(field, &QLineEdit::returnPressed, &route,
-                         [&route, field] { route.close(field->text()); });
+                         [&route, field] { route.close(kit::textToSave(field)); });
         QTimer::singleShot(0, field, [field] { field->setFocus(Qt::PopupFocusReason); });
         return page;
     };
@@ -120,13 +123,14 @@ QCoro::Task<QString> categorise(QWidget *context, ContactsCubit *cubit, Contact 
     };
     const QVariant saved = co_await kit::showEditorUntilSaved(context,
                                                               categoryPrompt(t, contact.category.value_or(
-                                                                                    QString())),
+                                                                                    kit::OutsideText())),
                                                               std::move(save), std::move(said));
     if (saved.typeId() != QMetaType::QString)
         co_return QString();
     const QString category = saved.toString().trimmed();
-    co_return category.isEmpty() ? t.contactsCategoryRemoved(contact.label())
-                                 : t.contactsCategorySet(contact.label(), category);
+    co_return category.isEmpty()
+        ? t.contactsCategoryRemoved(contact.label().oneLine())
+        : t.contactsCategorySet(contact.label().oneLine(), kit::OutsideText(category).oneLine());
 }
 
 QString exportAll(const QList<Contact> &contacts, const AppL10n &t)
@@ -144,7 +148,8 @@ QString exportAll(const QList<Contact> &contacts, const AppL10n &t)
 
 QString shareVCard(const Contact &contact, const AppL10n &t)
 {
-    const QString fileName = kit::cappedFileName(safeFileName(contact.label()) + QStringLiteral(".vcf"));
+    const QString fileName = kit::cappedFileName(safeFileName(contact.label().oneLine())
+                                                 + QStringLiteral(".vcf"));
     try {
         remettreTexte(VCard::encode(contact), fileName);
         return describedHandOff(t, fileName);
@@ -203,17 +208,17 @@ QCoro::Task<QString> importFile(QWidget *context, ContactsCubit *cubit, std::fun
 
 QCoro::Task<QString> call(Contact contact, AppL10n t)
 {
-    const QString number = contact.phoneWork.value_or(QString()).trimmed();
+    const QString number = contact.phoneWork.value_or(kit::OutsideText()).oneLine().trimmed();
     if (number.isEmpty())
-        co_return t.contactNoPhone(contact.label());
+        co_return t.contactNoPhone(contact.label().oneLine());
     const bool launched = co_await DesktopHandOff::attempt(
         kit::Launcher::current()->openUrl(QUrl(telLink(number)), kit::LaunchMode::platformDefault));
-    co_return launched ? t.contactCalling(contact.label(), number) : t.contactNoPhoneApp();
+    co_return launched ? t.contactCalling(contact.label().oneLine(), number) : t.contactNoPhoneApp();
 }
 
 QCoro::Task<QString> openConversation(Contact contact)
 {
-    co_return co_await SuiteLinks::conversationAvec(contact.emailAddress, contact.label());
+    co_return co_await SuiteLinks::conversationAvec(contact.addressToWrite(), contact.label().oneLine());
 }
 
 } // namespace contact_actions

@@ -237,21 +237,6 @@ ContactEditorDialog::ContactEditorDialog(std::optional<Contact> existing, QWidge
     build();
 }
 
-QPair<QString, QString> ContactEditorDialog::splitDisplayName(const std::optional<QString> &displayName)
-{
-    const QString name = kit::trimmedBlank(displayName.value_or(QString()));
-    qsizetype blank = -1;
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        if (kit::isBlank(name.at(i))) {
-            blank = i;
-            break;
-        }
-    }
-    if (blank < 0)
-        return {name, QString()};
-    return {name.left(blank), kit::trimmedBlank(name.mid(blank + 1))};
-}
-
 QWidget *ContactEditorDialog::field(const QString &key, const QString &label, const QString &objectName,
                                     int width)
 {
@@ -499,36 +484,25 @@ void ContactEditorDialog::fillFields()
     // The stored card shows without its bidi controls, and a field left as it showed is saved
     // back as stored. A card typed before a failed save comes back as it was typed, except where
     // it still holds the stored value; names are split out of the display name when the card
-    // has none.
-    const auto names = [](const std::optional<Contact> &card, bool split) {
-        if (split)
-            return splitDisplayName(card ? card->displayName : std::nullopt);
-        return QPair<QString, QString>(card ? card->firstName.value_or(QString()) : QString(),
-                                       card ? card->lastName.value_or(QString()) : QString());
+    // has none. A typed value shows through the same stored-field form: saved untouched, it goes
+    // as typed.
+    using Text = kit::OutsideText;
+    const QPair<Text, Text> stored = existing_ ? existing_->nameParts() : QPair<Text, Text>();
+    const auto put = [](auto *field, const Text &storedValue, const std::optional<Text> &typedValue) {
+        kit::showStoredText(field, typedValue && *typedValue != storedValue ? *typedValue : storedValue);
     };
-    const bool splitStored = !existing_ || (!existing_->firstName && !existing_->lastName);
-    const QPair<QString, QString> stored = names(existing_, splitStored);
-    const std::optional<QPair<QString, QString>> typed = typed_ ? std::optional(names(typed_, false))
-                                                                : std::nullopt;
-    const auto put = [](QLineEdit *edit, const QString &storedValue,
-                        const std::optional<QString> &typedValue) {
-        if (typedValue && *typedValue != storedValue)
-            edit->setText(*typedValue);
-        else
-            kit::showStoredText(edit, kit::OutsideText(storedValue));
-    };
-    const auto typedOf = [this](auto member) -> std::optional<QString> {
+    const auto typedOf = [this](auto member) -> std::optional<Text> {
         if (!typed_)
             return std::nullopt;
         return member(*typed_);
     };
     put(fields_.value(QStringLiteral("firstName")), stored.first,
-        typed ? std::optional(typed->first) : std::nullopt);
+        typedOf([](const Contact &c) { return c.firstName.value_or(Text()); }));
     put(fields_.value(QStringLiteral("lastName")), stored.second,
-        typed ? std::optional(typed->second) : std::nullopt);
-    put(fields_.value(QStringLiteral("email")), existing_ ? existing_->emailAddress : QString(),
+        typedOf([](const Contact &c) { return c.lastName.value_or(Text()); }));
+    put(fields_.value(QStringLiteral("email")), existing_ ? existing_->emailAddress : Text(),
         typedOf([](const Contact &c) { return c.emailAddress; }));
-    const QPair<const char *, std::optional<QString> Contact::*> others[] = {
+    const QPair<const char *, std::optional<Text> Contact::*> others[] = {
         {"phoneWork", &Contact::phoneWork},
         {"category", &Contact::category},
         {"company", &Contact::company},
@@ -544,20 +518,15 @@ void ContactEditorDialog::fillFields()
         {"partnerName", &Contact::partnerName},
         {"website", &Contact::website},
     };
-    const auto storedOf = [this](std::optional<QString> Contact::*member) {
-        return existing_ ? ((*existing_).*member).value_or(QString()) : QString();
+    const auto storedOf = [this](std::optional<Text> Contact::*member) {
+        return existing_ ? ((*existing_).*member).value_or(Text()) : Text();
     };
-    for (const auto &other : others) {
-        const auto member = other.second;
-        put(fields_.value(QLatin1String(other.first)), storedOf(member),
-            typedOf([member](const Contact &c) { return (c.*member).value_or(QString()); }));
-    }
-    const std::optional<QString> typedNotes = typedOf(
-        [](const Contact &c) { return c.notes.value_or(QString()); });
-    if (typedNotes && *typedNotes != storedOf(&Contact::notes))
-        notes_->setPlainText(*typedNotes);
-    else
-        kit::showStoredText(notes_, kit::OutsideText(storedOf(&Contact::notes)));
+    const auto typedMember = [&typedOf](std::optional<Text> Contact::*member) {
+        return typedOf([member](const Contact &c) { return (c.*member).value_or(Text()); });
+    };
+    for (const auto &other : others)
+        put(fields_.value(QLatin1String(other.first)), storedOf(other.second), typedMember(other.second));
+    put(notes_, storedOf(&Contact::notes), typedMember(&Contact::notes));
 }
 
 void ContactEditorDialog::setSection(ContactSection section)
@@ -696,35 +665,39 @@ std::optional<Contact> ContactEditorDialog::submit()
         setSection(ContactSection::infos);
         return std::nullopt;
     }
+    // The card as the server will store it: what the person typed joins the values left as
+    // stored, as texts of the card.
     Contact c;
     c.id = existing_ ? existing_->id : QString();
-    c.emailAddress = *email;
-    c.firstName = valueOf(QStringLiteral("firstName"));
-    c.lastName = valueOf(QStringLiteral("lastName"));
+    c.emailAddress = kit::OutsideText(*email);
+    const std::optional<QString> firstName = valueOf(QStringLiteral("firstName"));
+    const std::optional<QString> lastName = valueOf(QStringLiteral("lastName"));
     QStringList names;
-    if (c.firstName)
-        names << *c.firstName;
-    if (c.lastName)
-        names << *c.lastName;
-    c.displayName = Contact::normalized(names.join(QLatin1Char(' ')));
-    c.phoneWork = valueOf(QStringLiteral("phoneWork"));
-    c.category = valueOf(QStringLiteral("category"));
-    c.company = valueOf(QStringLiteral("company"));
-    c.jobTitle = valueOf(QStringLiteral("jobTitle"));
-    c.department = valueOf(QStringLiteral("department"));
-    c.officeLocation = valueOf(QStringLiteral("officeLocation"));
-    c.companyPhonetic = valueOf(QStringLiteral("companyPhonetic"));
+    if (firstName)
+        names << *firstName;
+    if (lastName)
+        names << *lastName;
+    c.firstName = kit::outsideText(firstName);
+    c.lastName = kit::outsideText(lastName);
+    c.displayName = kit::outsideText(Contact::normalized(names.join(QLatin1Char(' '))));
+    c.phoneWork = kit::outsideText(valueOf(QStringLiteral("phoneWork")));
+    c.category = kit::outsideText(valueOf(QStringLiteral("category")));
+    c.company = kit::outsideText(valueOf(QStringLiteral("company")));
+    c.jobTitle = kit::outsideText(valueOf(QStringLiteral("jobTitle")));
+    c.department = kit::outsideText(valueOf(QStringLiteral("department")));
+    c.officeLocation = kit::outsideText(valueOf(QStringLiteral("officeLocation")));
+    c.companyPhonetic = kit::outsideText(valueOf(QStringLiteral("companyPhonetic")));
     c.addressType = addressType_;
-    c.addressStreet = valueOf(QStringLiteral("addressStreet"));
-    c.addressCity = valueOf(QStringLiteral("addressCity"));
-    c.addressRegion = valueOf(QStringLiteral("addressRegion"));
-    c.addressCountry = valueOf(QStringLiteral("addressCountry"));
-    c.addressPostcode = valueOf(QStringLiteral("addressPostcode"));
+    c.addressStreet = kit::outsideText(valueOf(QStringLiteral("addressStreet")));
+    c.addressCity = kit::outsideText(valueOf(QStringLiteral("addressCity")));
+    c.addressRegion = kit::outsideText(valueOf(QStringLiteral("addressRegion")));
+    c.addressCountry = kit::outsideText(valueOf(QStringLiteral("addressCountry")));
+    c.addressPostcode = kit::outsideText(valueOf(QStringLiteral("addressPostcode")));
     c.birthday = birthday_;
     c.anniversary = anniversary_;
-    c.partnerName = valueOf(QStringLiteral("partnerName"));
-    c.website = valueOf(QStringLiteral("website"));
-    c.notes = valueOf(QStringLiteral("notes"));
+    c.partnerName = kit::outsideText(valueOf(QStringLiteral("partnerName")));
+    c.website = kit::outsideText(valueOf(QStringLiteral("website")));
+    c.notes = kit::outsideText(valueOf(QStringLiteral("notes")));
     c.favorite = favorite_;
     return c;
 }

@@ -72,9 +72,6 @@ public:
     static kit::AppDialogBuilder builder(QWidget *context, std::optional<Contact> existing,
                                          std::optional<Contact> typed = std::nullopt);
 
-    // First and last name from a display name: cut at the first blank.
-    static QPair<QString, QString> splitDisplayName(const std::optional<QString> &displayName);
-
     ContactSection section() const { return section_; }
     void setSection(ContactSection section);
     bool isNarrow() const { return narrow_; }

@@ -24,8 +24,7 @@ void ContactsListModel::setContacts(QList<Contact> contacts)
     shown_.clear();
     shown_.reserve(contacts_.size());
     for (const Contact &c : std::as_const(contacts_))
-        shown_.append(
-            {RowListModel::cleaned(c.label()), RowListModel::cleaned(c.subtitle().value_or(QString()))});
+        shown_.append({c.label().oneLine(), c.subtitle().value_or(kit::OutsideText()).oneLine()});
     endResetModel();
 }
 

@@ -348,7 +348,7 @@ QWidget *ContactsScreen::buildRibbon()
                                       const ContactsChange change = co_await screen->cubit_->restore(card.id);
                                       if (screen)
                                           screen->select(std::nullopt);
-                                      co_return change.ok() ? texts.contactsRestored(card.label())
+                                      co_return change.ok() ? texts.contactsRestored(card.label().oneLine())
                                                             : restoreFailureText(change, texts);
                                   }(self, contact));
                               });
@@ -400,8 +400,8 @@ QWidget *ContactsScreen::buildRibbon()
                               co_return change.error
                                   ? texts.contactsFavoriteFailedBecause(appErrorText(*change.error, texts))
                                   : texts.contactsFavoriteFailed();
-                          co_return card.favorite ? texts.contactsFavoriteRemoved(card.label())
-                                                  : texts.contactsFavoriteAdded(card.label());
+                          co_return card.favorite ? texts.contactsFavoriteRemoved(card.label().oneLine())
+                                                  : texts.contactsFavoriteAdded(card.label().oneLine());
                       }(self, *c));
                   });
     row->addWidget(favoriteCommand_);
@@ -688,7 +688,7 @@ void ContactsScreen::rowAction(const QString &id, int action)
         break;
     case ContactRowAction::search:
         if (hooks_.go)
-            hooks_.go(searchLocation(contact.emailAddress));
+            hooks_.go(searchLocation(contact.addressToWrite()));
         break;
     case ContactRowAction::remove:
         kit::startDetached(removeContact(id), lcContactsScreen());
@@ -739,7 +739,7 @@ QCoro::Task<> ContactsScreen::openEditor(std::optional<Contact> existing)
     kit::EditorSave save = [cubit, existing, t](QVariant value) -> QCoro::Task<std::optional<QString>> {
         const Contact card = value.value<Contact>();
         const ContactsChange change = existing ? co_await cubit->update(existing->id, card)
-                                               : co_await cubit->add(card.emailAddress, card);
+                                               : co_await cubit->add(card.addressToWrite(), card);
         if (change.ok())
             co_return std::nullopt;
         co_return saveFailureText(change, t);
@@ -758,5 +758,5 @@ QCoro::Task<> ContactsScreen::composeTo(Contact contact)
     const std::optional<QString> account = cubit_->accountId();
     if (!account || !hooks_.composeTo)
         co_return;
-    co_await hooks_.composeTo(*account, contact.emailAddress);
+    co_await hooks_.composeTo(*account, contact.addressToWrite());
 }

@@ -5,13 +5,13 @@
 RecipientSuggestion RecipientSuggestion::fromJson(const QJsonObject &json)
 {
     const JsonReader r(json, "RecipientSuggestion");
-    return RecipientSuggestion{r.requiredText(QStringLiteral("address")),
-                               r.optionalText(QStringLiteral("displayName"))};
+    return RecipientSuggestion{kit::OutsideText(r.requiredText(QStringLiteral("address"))),
+                               kit::outsideText(r.optionalText(QStringLiteral("displayName")))};
 }
 
-QString RecipientSuggestion::label() const
+kit::OutsideText RecipientSuggestion::label() const
 {
-    if (displayName && !displayName->trimmed().isEmpty())
+    if (displayName && !displayName->isBlank())
         return *displayName;
     return address;
 }

@@ -1,5 +1,8 @@
-// An address the recipient fields can offer, from the server's recipient search.
+// An address the recipient fields can offer, from the server's recipient search (the address
+// book's cards and the people written with): both texts are outside text.
 #pragma once
+
+#include "kit/safe_html/outside_text.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -7,14 +10,17 @@
 #include <optional>
 
 struct RecipientSuggestion {
-    QString address;
-    std::optional<QString> displayName;
+    kit::OutsideText address;
+    std::optional<kit::OutsideText> displayName;
 
     // "address" must be text; "displayName" text or null; nothing else is read.
     static RecipientSuggestion fromJson(const QJsonObject &json);
 
     // The display name when it is not blank, else the address.
-    QString label() const;
+    kit::OutsideText label() const;
+    // The address a message goes to when the suggestion is chosen, as the server gave it: a
+    // shown form would drop characters and so name another mailbox. Never to be shown.
+    const QString &addressToWrite() const { return address.rawForWire(); }
 
     bool operator==(const RecipientSuggestion &) const = default;
 };

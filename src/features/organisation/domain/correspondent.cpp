@@ -8,20 +8,21 @@ Correspondent Correspondent::parse(const QString &raw)
     const qsizetype open = text.lastIndexOf(QLatin1Char('<'));
     const qsizetype close = text.lastIndexOf(QLatin1Char('>'));
     if (open < 0 || close < open)
-        return Correspondent{text.toLower(), std::nullopt};
+        return Correspondent{kit::OutsideText(text.toLower()), std::nullopt};
     Correspondent c;
-    c.address = text.mid(open + 1, close - open - 1).trimmed().toLower();
+    const QString address = text.mid(open + 1, close - open - 1).trimmed().toLower();
+    c.address = kit::OutsideText(address);
     QString name = text.left(open).trimmed();
     if (name.size() > 1 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"')))
         name = name.mid(1, name.size() - 2).trimmed();
-    if (!name.isEmpty() && name.toLower() != c.address)
-        c.displayName = name;
+    if (!name.isEmpty() && name.toLower() != address)
+        c.displayName = kit::OutsideText(name);
     return c;
 }
 
-QString Correspondent::label() const
+kit::OutsideText Correspondent::label() const
 {
-    if (displayName && !displayName->trimmed().isEmpty())
+    if (displayName && !displayName->isBlank())
         return *displayName;
     return address;
 }
@@ -31,14 +32,15 @@ QList<Correspondent> dedupeCorrespondents(const QList<RecipientSuggestion> &sugg
     QList<Correspondent> out;
     QHash<QString, qsizetype> at;
     for (const RecipientSuggestion &s : suggestions) {
-        Correspondent parsed = Correspondent::parse(s.address);
-        if (s.displayName && !s.displayName->trimmed().isEmpty())
-            parsed.displayName = s.displayName->trimmed();
-        if (parsed.address.isEmpty())
+        Correspondent parsed = Correspondent::parse(s.addressToWrite());
+        if (s.displayName && !s.displayName->isBlank())
+            parsed.displayName = kit::OutsideText(s.displayName->rawForWire().trimmed());
+        const QString &address = parsed.addressToWrite();
+        if (address.isEmpty())
             continue;
-        const auto found = at.constFind(parsed.address);
+        const auto found = at.constFind(address);
         if (found == at.constEnd()) {
-            at.insert(parsed.address, out.size());
+            at.insert(address, out.size());
             out.append(parsed);
         } else if (!out[*found].displayName && parsed.displayName) {
             out[*found].displayName = parsed.displayName;

@@ -1,7 +1,5 @@
 #include "features/organisation/presentation/org_people_model.h"
 
-#include "kit/safe_html/untrusted_text.h"
-
 void OrgPeopleModel::setPeople(QList<Correspondent> people)
 {
     beginResetModel();
@@ -12,7 +10,7 @@ void OrgPeopleModel::setPeople(QList<Correspondent> people)
 int OrgPeopleModel::rowOf(const QString &address) const
 {
     for (qsizetype i = 0; i < people_.size(); ++i)
-        if (people_.at(i).address == address)
+        if (people_.at(i).addressToWrite() == address)
             return int(i);
     return -1;
 }
@@ -31,11 +29,11 @@ QVariant OrgPeopleModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
         // Names are chosen by other people: shown as written, never reordered, on one line.
-        return kit::OutsideText(person.label()).oneLine();
+        return person.label().oneLine();
     case Qt::ToolTipRole:
-        return kit::OutsideText(person.label()).lines(2000);
+        return person.label().lines(2000);
     case AddressRole:
-        return person.address;
+        return person.addressToWrite();
     case KeyRole:
         return keyOf(person);
     default:

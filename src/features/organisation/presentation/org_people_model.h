@@ -17,7 +17,7 @@ public:
     int rowOf(const QString &address) const;
     static QString keyOf(const Correspondent &person)
     {
-        return QStringLiteral("orgPerson_") + person.address;
+        return QStringLiteral("orgPerson_") + person.addressToWrite();
     }
 
     int rowCount(const QModelIndex &parent = {}) const override;

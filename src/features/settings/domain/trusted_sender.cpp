@@ -9,7 +9,7 @@ TrustedSender TrustedSender::fromJson(const QJsonObject &json)
     TrustedSender sender;
     sender.id = read.requiredText(QStringLiteral("id"));
     sender.kind = read.text(QStringLiteral("kind"), kindAddress);
-    sender.value = read.text(QStringLiteral("value"));
+    sender.value = kit::OutsideText(read.text(QStringLiteral("value")));
     return sender;
 }
 

@@ -2,6 +2,8 @@
 // mail domain. The list belongs to the user, not to one mail account.
 #pragma once
 
+#include "kit/safe_html/outside_text.h"
+
 #include <QJsonObject>
 #include <QString>
 
@@ -13,7 +15,7 @@ struct TrustedSender {
 
     QString id;
     QString kind = kindAddress;
-    QString value;
+    kit::OutsideText value; // as the server stores it: an address or a domain the user let in
 
     // "id" is required; a member of the wrong JSON type throws JsonTypeError.
     static TrustedSender fromJson(const QJsonObject &json);

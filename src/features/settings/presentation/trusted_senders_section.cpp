@@ -181,7 +181,7 @@ void TrustedSendersSection::showRows()
         row.key = QStringLiteral("trustedSender-") + entry.id;
         row.icon = entry.isDomain() ? QStringLiteral("dns") : QStringLiteral("person");
         // Capped before the prefix goes on: a huge value costs no more than a long one.
-        const QString value = entry.value.left(RowListModel::kMaxChars);
+        const QString value = entry.value.oneLine(RowListModel::kMaxChars);
         row.title = entry.isDomain() ? QStringLiteral("Tout le domaine ") + value : value;
         row.actions = {RowAction{.key = QStringLiteral("trustedSenderRemove-") + entry.id,
                                  .icon = QStringLiteral("close"),

@@ -529,8 +529,8 @@ const QList<WireRow> &wireRows()
         {"createContact with a card",
          [](AccountRepository &r) -> QCoro::Task<> {
              Contact card;
-             card.emailAddress = QStringLiteral("a@b.test");
-             card.displayName = QStringLiteral("Ann");
+             card.emailAddress = kit::OutsideText(QStringLiteral("a@b.test"));
+             card.displayName = kit::OutsideText(QStringLiteral("Ann"));
              co_await r.createContact(QStringLiteral("acc-1"), QStringLiteral("a@b.test"), card);
          },
          "POST", "/api/v1/accounts/acc-1/contacts", "",
@@ -539,7 +539,7 @@ const QList<WireRow> &wireRows()
         {"updateContact",
          [](AccountRepository &r) -> QCoro::Task<> {
              Contact card;
-             card.emailAddress = QStringLiteral("a@b.test");
+             card.emailAddress = kit::OutsideText(QStringLiteral("a@b.test"));
              co_await r.updateContact(QStringLiteral("acc-1"), QStringLiteral("c-1"), card);
          },
          "PUT", "/api/v1/accounts/acc-1/contacts/c-1", "",

@@ -102,8 +102,8 @@ private Q_SLOTS:
         const QString folder = home.filePath(QStringLiteral("Downloads"));
         QVERIFY(QDir().mkpath(folder));
         Contact contact;
-        contact.emailAddress = QStringLiteral("ann@x.test");
-        contact.displayName = label;
+        contact.emailAddress = kit::OutsideText(QStringLiteral("ann@x.test"));
+        contact.displayName = kit::OutsideText(label);
         const AppL10n &texts = english();
         const QString said = contact_actions::shareVCard(contact, texts);
         qputenv("HOME", oldHome);
@@ -119,34 +119,6 @@ private Q_SLOTS:
         QCOMPARE(contact_actions::telLink(QStringLiteral("01.23-45")), QStringLiteral("tel:012345"));
     }
 
-    void splitDisplayName_data()
-    {
-        QTest::addColumn<QString>("displayName");
-        QTest::addColumn<QString>("first");
-        QTest::addColumn<QString>("last");
-        QTest::newRow("three words") << "Alpha Beta Gamma"
-                                     << "Alpha"
-                                     << "Beta Gamma";
-        QTest::newRow("one word") << "Alpha"
-                                  << "Alpha"
-                                  << "";
-        QTest::newRow("blanks around") << "  Alpha   Beta "
-                                       << "Alpha"
-                                       << "Beta";
-        QTest::newRow("empty") << ""
-                               << ""
-                               << "";
-    }
-    void splitDisplayName()
-    {
-        QFETCH(QString, displayName);
-        QFETCH(QString, first);
-        QFETCH(QString, last);
-        const auto split = ContactEditorDialog::splitDisplayName(displayName);
-        QCOMPARE(split.first, first);
-        QCOMPARE(split.second, last);
-    }
-
     void newContactNeedsAnAddress()
     {
         ContactEditorDialog dialog(std::nullopt);
@@ -158,7 +130,7 @@ private Q_SLOTS:
         const std::optional<Contact> card = dialog.submit();
         QVERIFY(card);
         Contact expected;
-        expected.emailAddress = QStringLiteral("new@x.test");
+        expected.emailAddress = kit::OutsideText(QStringLiteral("new@x.test"));
         expected.addressType = QStringLiteral("Accueil");
         QCOMPARE(*card, expected);
     }
@@ -167,26 +139,26 @@ private Q_SLOTS:
     {
         Contact c;
         c.id = QStringLiteral("c1");
-        c.emailAddress = QStringLiteral("a@x.test");
-        c.displayName = QStringLiteral("Alpha Beta Gamma");
+        c.emailAddress = kit::OutsideText(QStringLiteral("a@x.test"));
+        c.displayName = kit::OutsideText(QStringLiteral("Alpha Beta Gamma"));
         ContactEditorDialog dialog(c);
         QCOMPARE(edit(&dialog, "contactFirstNameField")->text(), QStringLiteral("Alpha"));
         QCOMPARE(edit(&dialog, "contactNameField")->text(), QStringLiteral("Beta Gamma"));
         const Contact saved = *dialog.submit();
         QCOMPARE(saved.id, QStringLiteral("c1"));
-        QCOMPARE(saved.displayName, std::optional(QStringLiteral("Alpha Beta Gamma")));
+        QCOMPARE(kit::rawForWire(saved.displayName), std::optional(QStringLiteral("Alpha Beta Gamma")));
 
         Contact onlyLast = c;
-        onlyLast.lastName = QStringLiteral("Lee");
+        onlyLast.lastName = kit::OutsideText(QStringLiteral("Lee"));
         ContactEditorDialog second(onlyLast);
         QCOMPARE(edit(&second, "contactFirstNameField")->text(), QString());
-        QCOMPARE(second.submit()->displayName, std::optional(QStringLiteral("Lee")));
+        QCOMPARE(kit::rawForWire(second.submit()->displayName), std::optional(QStringLiteral("Lee")));
     }
 
     void storedValuesOutsideTheChoicesAreKept()
     {
         Contact c;
-        c.emailAddress = QStringLiteral("a@x.test");
+        c.emailAddress = kit::OutsideText(QStringLiteral("a@x.test"));
         c.addressType = QStringLiteral("Maison secondaire");
         c.birthday = QDate(1890, 1, 2);
         ContactEditorDialog dialog(c);
@@ -224,17 +196,18 @@ private Q_SLOTS:
         const QString rlo(QChar(0x202E));
         Contact stored;
         stored.id = QStringLiteral("c1");
-        stored.emailAddress = QStringLiteral("ann") + rlo + QStringLiteral("@x.test");
-        stored.firstName = QStringLiteral("Ann") + rlo + QStringLiteral("eiv");
-        stored.lastName = QStringLiteral("Lee") + QChar(0x2066);
-        stored.displayName = *stored.firstName + QLatin1Char(' ') + *stored.lastName;
-        for (std::optional<QString> Contact::*member :
+        stored.emailAddress = kit::OutsideText(QStringLiteral("ann") + rlo + QStringLiteral("@x.test"));
+        stored.firstName = kit::OutsideText(QStringLiteral("Ann") + rlo + QStringLiteral("eiv"));
+        stored.lastName = kit::OutsideText(QStringLiteral("Lee") + QChar(0x2066));
+        stored.displayName = kit::OutsideText(stored.firstName->rawForWire() + QLatin1Char(' ')
+                                              + stored.lastName->rawForWire());
+        for (std::optional<kit::OutsideText> Contact::*member :
              {&Contact::phoneWork, &Contact::category, &Contact::company, &Contact::jobTitle,
               &Contact::department, &Contact::officeLocation, &Contact::companyPhonetic,
               &Contact::addressStreet, &Contact::addressCity, &Contact::addressRegion,
               &Contact::addressCountry, &Contact::addressPostcode, &Contact::partnerName, &Contact::website,
               &Contact::notes})
-            stored.*member = QStringLiteral("v") + rlo + QStringLiteral("fdp.exe");
+            stored.*member = kit::OutsideText(QStringLiteral("v") + rlo + QStringLiteral("fdp.exe"));
         stored.addressType = QStringLiteral("Bureau");
 
         ContactEditorDialog untouched(stored);
@@ -247,7 +220,7 @@ private Q_SLOTS:
         ContactEditorDialog edited(stored);
         edit(&edited, "contactCityField")->setText(QStringLiteral(" Dakar "));
         Contact expected = stored;
-        expected.addressCity = QStringLiteral("Dakar");
+        expected.addressCity = kit::OutsideText(QStringLiteral("Dakar"));
         QCOMPARE(*edited.submit(), expected);
 
         // Back after a failed save: the typed city as typed, the rest still as stored.
@@ -265,9 +238,9 @@ private Q_SLOTS:
         QFETCH(QString, shown);
         Contact c;
         c.id = QStringLiteral("c1");
-        c.emailAddress = QStringLiteral("a@x.test");
-        c.displayName = raw;
-        c.jobTitle = raw;
+        c.emailAddress = kit::OutsideText(QStringLiteral("a@x.test"));
+        c.displayName = kit::OutsideText(raw);
+        c.jobTitle = kit::OutsideText(raw);
         ContactsListModel model;
         model.setContacts({c});
         QCOMPARE(model.index(0).data(Qt::DisplayRole).toString(), shown);
@@ -282,13 +255,13 @@ private Q_SLOTS:
     {
         Contact stored;
         stored.id = QStringLiteral("c1");
-        stored.emailAddress = QStringLiteral("a@x.test");
-        stored.displayName = QStringLiteral("Alpha Beta");
+        stored.emailAddress = kit::OutsideText(QStringLiteral("a@x.test"));
+        stored.displayName = kit::OutsideText(QStringLiteral("Alpha Beta"));
         Contact typed = stored;
-        typed.firstName = QStringLiteral("Awa");
+        typed.firstName = kit::OutsideText(QStringLiteral("Awa"));
         typed.lastName = std::nullopt;
-        typed.displayName = QStringLiteral("Awa");
-        typed.phoneWork = QStringLiteral("+221 77");
+        typed.displayName = kit::OutsideText(QStringLiteral("Awa"));
+        typed.phoneWork = kit::OutsideText(QStringLiteral("+221 77"));
         typed.birthday = QDate(1990, 5, 6);
         typed.favorite = true;
         typed.addressType = QStringLiteral("Bureau");

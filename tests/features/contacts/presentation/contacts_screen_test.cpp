@@ -81,7 +81,7 @@ class ContactsScreenTest : public QObject {
         ContactsListView *list = screen_->list();
         int row = -1;
         for (int i = 0; i < list->contactsModel()->contacts().size(); ++i)
-            if (list->contactsModel()->contacts().at(i).emailAddress == email)
+            if (list->contactsModel()->contacts().at(i).addressToWrite() == email)
                 row = i;
         QVERIFY2(row >= 0, qPrintable(email));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rowRect(row).center() - QPoint(100, 0));
@@ -278,7 +278,7 @@ private Q_SLOTS:
         QTRY_VERIFY(screen_->list()->rowOf(QString()) < 0);
         QTRY_VERIFY([this] {
             for (const Contact &c : screen_->list()->contactsModel()->contacts())
-                if (c.emailAddress == u"solo@x.test")
+                if (c.addressToWrite() == u"solo@x.test")
                     return true;
             return false;
         }());
@@ -318,7 +318,7 @@ private Q_SLOTS:
         ContactsListView *list = screen_->list();
         int row = -1;
         for (int i = 0; i < list->contactsModel()->contacts().size(); ++i)
-            if (list->contactsModel()->contacts().at(i).emailAddress == u"a+b@x.test")
+            if (list->contactsModel()->contacts().at(i).addressToWrite() == u"a+b@x.test")
                 row = i;
         QVERIFY(row >= 0);
         list->scrollTo(list->contactsModel()->index(row));

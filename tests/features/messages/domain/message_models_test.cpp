@@ -484,9 +484,13 @@ private Q_SLOTS:
 
     void recipientSuggestion()
     {
-        QCOMPARE(RecipientSuggestion::fromJson(obj(R"({"address":"a@x.test","displayName":"  "})")).label(),
+        QCOMPARE(RecipientSuggestion::fromJson(obj(R"({"address":"a@x.test","displayName":"  "})"))
+                     .label()
+                     .rawForWire(),
                  QStringLiteral("a@x.test"));
-        QCOMPARE(RecipientSuggestion::fromJson(obj(R"({"address":"a@x.test","displayName":"Ann"})")).label(),
+        QCOMPARE(RecipientSuggestion::fromJson(obj(R"({"address":"a@x.test","displayName":"Ann"})"))
+                     .label()
+                     .rawForWire(),
                  QStringLiteral("Ann"));
         QVERIFY(throwsTypeError([] { RecipientSuggestion::fromJson(obj(R"({"displayName":"Ann"})")); }));
         QVERIFY(throwsTypeError(

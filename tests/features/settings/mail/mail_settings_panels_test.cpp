@@ -605,7 +605,7 @@ private Q_SLOTS:
         QString id;
         const QList<TrustedSender> entries = *section->entries();
         for (const TrustedSender &e : entries)
-            if (e.value == QLatin1String("zoe@example.org"))
+            if (e.value.rawForWire() == QLatin1String("zoe@example.org"))
                 id = e.id;
         QVERIFY(!id.isEmpty());
         QTest::qWait(0);

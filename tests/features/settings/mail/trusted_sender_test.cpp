@@ -79,7 +79,7 @@ private Q_SLOTS:
         const TrustedSender sender = TrustedSender::fromJson(object);
         QCOMPARE(sender.id, QStringLiteral("1"));
         QTEST(sender.kind, "kind");
-        QTEST(sender.value, "value");
+        QTEST(sender.value.rawForWire(), "value");
         QTEST(sender.isDomain(), "domain");
     }
 };

@@ -375,8 +375,8 @@ void RecipientField::rebuildSuggestions()
         panelList_->addWidget(header);
     }
     for (const RecipientSuggestion &s : std::as_const(suggestions_)) {
-        const QString label = s.label();
-        auto *entry = panelEntry(QStringLiteral("recipientSuggestion_") + s.address, list);
+        const QString label = s.label().oneLine();
+        auto *entry = panelEntry(QStringLiteral("recipientSuggestion_") + s.addressToWrite(), list);
         auto *row = new QHBoxLayout(entry);
         row->setContentsMargins(16, 4, 16, 4);
         row->setSpacing(12);
@@ -386,15 +386,19 @@ void RecipientField::rebuildSuggestions()
         auto *texts2 = new QVBoxLayout;
         texts2->setSpacing(0);
         texts2->addWidget(plainLabel(label, 13, entry));
-        if (s.address != label) {
-            auto *subtitle = plainLabel(s.address, 12, entry);
+        const bool named = !(s.label() == s.address);
+        if (named) {
+            auto *subtitle = plainLabel(s.address.oneLine(), 12, entry);
             subtitle->setForegroundRole(QPalette::PlaceholderText);
             texts2->addWidget(subtitle);
         }
         row->addLayout(texts2, 1);
         entry->setMinimumHeight(40);
-        const QString address = s.address;
-        connect(entry, &QPushButton::clicked, this, [this, address, label] { select(address, label); });
+        // The chip holds the address the message goes to, as the server gave it; it shows it
+        // through its own plain label.
+        const QString address = s.addressToWrite();
+        const QString name = named ? label : QString();
+        connect(entry, &QPushButton::clicked, this, [this, address, name] { select(address, name); });
         panelList_->addWidget(entry);
     }
     auto *divider = new QFrame(list);

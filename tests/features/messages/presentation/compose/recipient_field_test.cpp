@@ -21,7 +21,7 @@ namespace {
 
 RecipientSuggestion suggestion(const QString &address, const std::optional<QString> &name = std::nullopt)
 {
-    return RecipientSuggestion{address, name};
+    return RecipientSuggestion{kit::OutsideText(address), kit::outsideText(name)};
 }
 
 } // namespace
@@ -40,6 +40,7 @@ private Q_SLOTS:
     void suggestionsAfterPause();
     void staleAnswerDropped();
     void chooseSuggestionTwice();
+    void craftedSuggestionShownCleanSentAsGiven();
     void leavingFieldClosesPanel();
     void disabledChipsHaveNoDeleteControl();
 
@@ -244,6 +245,30 @@ void RecipientFieldTest::staleAnswerDropped()
     QTest::qWait(700); // the slow answer has come back by now
     QVERIFY(field_->findChild<QWidget *>(QStringLiteral("recipientSuggestion_fast@x.fr")));
     QVERIFY(!field_->findChild<QWidget *>(QStringLiteral("recipientSuggestion_slow@x.fr")));
+}
+
+// A suggestion the server crafted: its entry shows the name and the address on one line each,
+// without bidi controls; chosen, the field holds the address as the server gave it, the one the
+// message goes to (a shown form would name another mailbox), and its chip shows the name clean.
+void RecipientFieldTest::craftedSuggestionShownCleanSentAsGiven()
+{
+    const QString address = QStringLiteral("ann\u202Efdp.exe@x.fr");
+    answers_.insert(QString(),
+                    {suggestion(address, QStringLiteral("Ann\u202Efdp.exe\u202C \u2067ab\u2069\r\nL2"))});
+    makeField();
+    field_->input()->setFocus();
+    const QString entryName = QStringLiteral("recipientSuggestion_") + address;
+    QTRY_VERIFY(field_->findChild<QPushButton *>(entryName));
+    auto *entry = field_->findChild<QPushButton *>(entryName);
+    QStringList texts;
+    for (auto *label : entry->findChildren<QLabel *>())
+        texts.append(label->text());
+    QCOMPARE(texts, (QStringList{"Annfdp.exe ab L2", "annfdp.exe@x.fr"}));
+    entry->click();
+    QCOMPARE(field_->chips(), QStringList{address});
+    QCOMPARE(text_->value(), address);
+    QTRY_COMPARE(field_->findChild<QLabel *>(QStringLiteral("recipientChipText"))->text(),
+                 QStringLiteral("Annfdp.exe ab L2"));
 }
 
 void RecipientFieldTest::chooseSuggestionTwice()
