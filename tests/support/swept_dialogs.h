@@ -31,6 +31,7 @@ inline constexpr Entry kEntries[] = {
     {"settingsDialog", "automatic replies", nullptr},
     {"contactEditorDialog", "new contact", nullptr},
     {"calendarEventDialog", "event delete", nullptr},
+    {"sweepDialog", "sweep", nullptr},
     {"ruleDialog", nullptr, "failedRuleSaveKeepsTheTypedRule"},
     {"templateEditorDialog", nullptr, "failedTemplateSaveKeepsTheTypedTemplate"},
     {"newFolderDialog", nullptr, "failedFolderCreationKeepsTheName"},
@@ -38,8 +39,6 @@ inline constexpr Entry kEntries[] = {
     {"templateDeleteConfirm", nullptr, "templateDeleteFailureIsSaidOverTheQuestion"},
     {"templatePickerDialog", nullptr, "templateDeleteFailureIsSaidOverTheQuestion"},
     {"contactCategoryDialog", nullptr, "ContactFailuresJourneyTest::failedCategorySaveKeepsTheTypedName"},
-    // Refused in a unit test only, by a click on its button: its row in the sweep is still owed.
-    {"sweepDialog", nullptr, "ReadingDialogsTest::sweepFailureKeepsDialogOpen"},
 };
 
 } // namespace swept_dialogs

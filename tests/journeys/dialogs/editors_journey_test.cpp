@@ -2,8 +2,8 @@
 // holding what was typed, the notice names the cause, and the next Save stores exactly one. The
 // same for the event dialog, the date sheet of a message, the shared mailbox, the domain claim,
 // the password prompts (reconnection, an unsynchronised account's credentials), a message's
-// categories, a new contact and an event's Delete, also when a click beside them comes while the
-// server is slow to refuse.
+// categories, a new contact, an event's Delete and a sender's sweep, also when a click beside
+// them comes while the server is slow to refuse.
 // The template picker and its confirmation answer Escape and a click beside them as dialogs do.
 #include "core/api/mail_api_client.h"
 #include "core/error/app_error.h"
@@ -465,6 +465,51 @@ class EditorsJourneyTest : public QObject {
                       true,
                       QStringLiteral("calendarDeleteConfirmButton")};
             return J::click(chip) && J::waitFor([&editor] { return J::find(editor.dialog); });
+        }
+        if (name == u"sweep") {
+            // A window wide enough for the collapsed ribbon to show its Sweep.
+            JourneyHarness::Options wide;
+            wide.size = QSize(1920, 1000);
+            journey_ = std::make_unique<JourneyHarness>(wide);
+            // The only message of its sender: the sweep moves it to the trash.
+            const QString id = journey_->deposit(
+                {{QStringLiteral("accountId"), QStringLiteral("acc-1")},
+                 {QStringLiteral("fromAddress"), QStringLiteral("promo@balayage.example")},
+                 {QStringLiteral("subject"), QStringLiteral("Soldes")},
+                 {QStringLiteral("bodyText"), QStringLiteral("Tout doit partir.")}});
+            editor = {QStringLiteral("sweepDialog"),
+                      QStringLiteral("sweepConfirm"),
+                      QStringLiteral("POST"),
+                      QStringLiteral("/api/v1/accounts/acc-1/messages/trash"),
+                      {},
+                      QStringLiteral("sweepError"),
+                      [](const AppL10n &t) { return t.sweepFailed(); }};
+            if (id.isEmpty() || !journey_->signIn()) {
+                qWarning("sweep: sign in");
+                return false;
+            }
+            if (!J::waitFor([&id] { return clickMessageRow(id); })) {
+                qWarning("sweep: row");
+                return false;
+            }
+            // The sweep sits in the collapsed ribbon.
+            if (!J::find(QStringLiteral("simplifiedSweepButton"))
+                && !J::click(QStringLiteral("ribbonCollapseButton"))) {
+                qWarning("sweep: collapse");
+                return false;
+            }
+            if (!J::waitFor([] {
+                    QWidget *button = J::find(QStringLiteral("simplifiedSweepButton"));
+                    return button && button->isEnabled();
+                })) {
+                qWarning("sweep: button %d", J::find(QStringLiteral("simplifiedSweepButton")) != nullptr);
+                return false;
+            }
+            if (!J::click(QStringLiteral("simplifiedSweepButton"))) {
+                qWarning("sweep: click");
+                return false;
+            }
+            return J::waitFor([&editor] { return J::find(editor.dialog); });
         }
         if (name.startsWith(u"categories")) {
             const QString id = journey_->deposit(
