@@ -153,7 +153,7 @@ function(rz_test name)
   # table counted together) would otherwise end a long table that is only slow on a loaded
   # two-core machine under the sanitizers.
   math(EXPR function_timeout_ms "${ARG_TIMEOUT} * 1000")
-  set(env "QT_QPA_PLATFORM=offscreen;QTEST_DISABLE_STACK_DUMP=1;QTEST_FUNCTION_TIMEOUT=${function_timeout_ms};TZ=Europe/Paris;LC_ALL=C.UTF-8;REZADAZED_AUTOMATED_TEST=1")
+  set(env "QT_QPA_PLATFORM=offscreen;QTEST_DISABLE_STACK_DUMP=1;QTEST_FUNCTION_TIMEOUT=${function_timeout_ms};TZ=Europe/Paris;LC_ALL=C.UTF-8;REZADAZED_AUTOMATED_TEST=1;REZADAZED_UNEXPLAINED_WRITES=fatal")
   if(ARG_KEYRING)
     set_tests_properties(${name} PROPERTIES LABELS keyring)
   else()

@@ -1,8 +1,15 @@
 #include "kit/server_writes.h"
 
+#include <QLoggingCategory>
+
+#include <cstdio>
+#include <cstdlib>
+
 namespace kit {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcServerWrites, "RezadAzedServerWrites")
 
 ServerWrites::HolderFinder &holderFinder()
 {
@@ -14,6 +21,31 @@ ServerWrites::FailureSink &failureSink()
 {
     static ServerWrites::FailureSink sink;
     return sink;
+}
+
+ServerWrites::UnexplainedWrite &unexplainedWrite()
+{
+    static ServerWrites::UnexplainedWrite handler;
+    return handler;
+}
+
+void sayUnexplained(const QByteArray &method, const QString &path, QObject *holder)
+{
+    const auto *holding = dynamic_cast<const WriteHolder *>(holder);
+    const QString name = holding ? holding->holderName() : QString();
+    static const bool fatal = qEnvironmentVariable("REZADAZED_UNEXPLAINED_WRITES") == u"fatal";
+    if (fatal) {
+        // At once and plainly: an abort would go through the test framework's signal handlers.
+        std::fprintf(stderr,
+                     "Ecriture %s %s tenue par %s, qui n'a recu aucune saisie depuis son affichage : "
+                     "marquer l'ecrivain comme travail de fond (kit::startInBackground) ou donner la "
+                     "saisie qui la declenche\n",
+                     method.constData(), qPrintable(path), qPrintable(name));
+        std::fflush(stderr);
+        std::_Exit(EXIT_FAILURE);
+    }
+    qCWarning(lcServerWrites, "Ecriture %s %s tenue par %s sans saisie de la personne", method.constData(),
+              qPrintable(path), qPrintable(name));
 }
 
 thread_local bool backgroundMark = false;
@@ -29,6 +61,11 @@ void ServerWrites::setHolderFinder(HolderFinder finder)
 void ServerWrites::setFailureSink(FailureSink sink)
 {
     failureSink() = std::move(sink);
+}
+
+ServerWrites::UnexplainedWrite ServerWrites::setUnexplainedWrite(UnexplainedWrite handler)
+{
+    return std::exchange(unexplainedWrite(), std::move(handler));
 }
 
 bool ServerWrites::isWrite(const QByteArray &method)
@@ -47,7 +84,7 @@ int ServerWrites::heldCount()
     return heldWrites;
 }
 
-ServerWrites::Write ServerWrites::begin(const QByteArray &method)
+ServerWrites::Write ServerWrites::begin(const QByteArray &method, const QString &path)
 {
     Write write;
     if (!isWrite(method) || backgroundMark || !holderFinder())
@@ -60,6 +97,12 @@ ServerWrites::Write ServerWrites::begin(const QByteArray &method)
     write.window_ = holder->isWidgetType() ? static_cast<QWidget *>(holder)->window() : nullptr;
     write.held_ = true;
     ++heldWrites;
+    if (!holding->tookInput()) {
+        if (const UnexplainedWrite &handler = unexplainedWrite())
+            handler(method, path, holder);
+        else
+            sayUnexplained(method, path, holder);
+    }
     holding->holdWrite();
     return write;
 }

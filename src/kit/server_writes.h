@@ -11,6 +11,12 @@
 // marks driven by the realtime channel. Looking the dialog up when the write starts, rather
 // than carrying a scope from the input along the coroutines, cannot lose the scope across an
 // await (QCoro resumes a task from whatever signal it waits on and has no context to carry).
+//
+// What the lookup cannot tell is a write that no input to the dialog started (a timer, the
+// realtime channel, a list's refresh, background work not marked): the dialog standing would
+// be kept and blamed for it. So a dialog notes the person's input it receives, and a write it
+// holds before any is "unexplained": said in the log by the shipped program, fatal in the tests
+// (REZADAZED_UNEXPLAINED_WRITES=fatal), so that such a writer is found and marked.
 #pragma once
 
 #include <QByteArray>
@@ -31,6 +37,10 @@ public:
     virtual void holdWrite() = 0;
     // `failed`: the write ended with an error.
     virtual void releaseWrite(bool failed) = 0;
+    // Whether the person's input (a press, a release, a key) has reached it since it was shown.
+    virtual bool tookInput() const = 0;
+    // How the log and the tests name it.
+    virtual QString holderName() const = 0;
 };
 
 class ServerWrites {
@@ -41,8 +51,15 @@ public:
     // window it stood over.
     using FailureSink = std::function<void(QObject *holder, QWidget *window, std::exception_ptr error)>;
 
+    // A held write that no input to its holder explains (see above), as it starts.
+    using UnexplainedWrite
+        = std::function<void(const QByteArray &method, const QString &path, QObject *holder)>;
+
     static void setHolderFinder(HolderFinder finder);
     static void setFailureSink(FailureSink sink);
+    // Replaces what is done with an unexplained write (empty: the default, a log line, or the
+    // end of the program when REZADAZED_UNEXPLAINED_WRITES is "fatal"); the previous one.
+    static UnexplainedWrite setUnexplainedWrite(UnexplainedWrite handler);
 
     static bool isWrite(const QByteArray &method);
     // Whether writes started now are marked as background work.
@@ -68,9 +85,9 @@ public:
         bool held_ = false;
         bool failed_ = false;
     };
-    // A write of `method` starting now: held by its dialog when the method writes, the
-    // writer is not background work and a dialog stands.
-    static Write begin(const QByteArray &method);
+    // A write of `method` to `path` starting now: held by its dialog when the method writes,
+    // the writer is not background work and a dialog stands.
+    static Write begin(const QByteArray &method, const QString &path = {});
 };
 
 // Marks the writes started while it lives as background work. A write starts when its call

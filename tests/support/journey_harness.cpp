@@ -1,5 +1,6 @@
 #include "support/journey_harness.h"
 #include "support/row_list_input.h"
+#include "support/swept_dialogs.h"
 #include "support/wheel_input.h"
 
 #include "app/di/configure_dependencies.h"
@@ -48,6 +49,8 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -477,10 +480,42 @@ QString shotFolder(const QString &folder)
 
 } // namespace
 
+namespace {
+
+// A dialog that held a server write in this program's journeys and is not on the shared list of
+// swept dialogs has never been shown to keep what was typed over a slow refusal: the program
+// fails, naming it, so that it gets its row in the sweep.
+void failOnUnsweptDialogs()
+{
+    QSet<QString> unswept = kit::AppDialogRoute::pagesThatWrote();
+    for (const swept_dialogs::Entry &entry : swept_dialogs::kEntries)
+        unswept.remove(QString::fromLatin1(entry.page));
+    if (unswept.isEmpty())
+        return;
+    QStringList names(unswept.cbegin(), unswept.cend());
+    names.sort();
+    // The program's status is decided already: it ends here, failed, saying why.
+    std::fprintf(stderr,
+                 "Dialogues qui ont tenu une ecriture serveur sans ligne dans tests/support/swept_dialogs.h "
+                 "(a balayer par EditorsJourneyTest::refusedSaveKeepsWhatWasTyped) : %s\n",
+                 qPrintable(names.join(u", ")));
+    std::fflush(stderr);
+    std::_Exit(EXIT_FAILURE);
+}
+
+} // namespace
+
 JourneyHarness::JourneyHarness() : JourneyHarness(Options{}) {}
 
 JourneyHarness::JourneyHarness(Options options) : options_(std::move(options))
 {
+    // Once the program's journeys have run, as the application object goes.
+    static const bool checkingWrites = [] {
+        if (qEnvironmentVariableIsSet("REZADAZED_AUTOMATED_TEST"))
+            qAddPostRoutine(&failOnUnsweptDialogs);
+        return true;
+    }();
+    Q_UNUSED(checkingWrites);
     prepareHome();
     server_ = std::make_unique<LocalSuiteFixture>(options_.server, options_.serverOnItsOwnThread
                                                                        ? LocalSuiteFixture::Thread::own

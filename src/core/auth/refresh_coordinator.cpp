@@ -9,6 +9,7 @@
 #include "core/error/app_error.h"
 #include "kit/clock.h"
 #include "kit/http/http_client.h"
+#include "kit/server_writes.h"
 #include "kit/start_detached.h"
 
 #include <QJsonObject>
@@ -121,7 +122,10 @@ QCoro::Task<RefreshCoordinator::Attempt> RefreshCoordinator::exchange(QString ap
 {
     QString accessToken;
     try {
-        const auto exchanged = co_await appTokens_->exchange(appToken);
+        // The session's own work, whatever started it (a dialog's call that met a 401, the
+        // realtime channel reconnecting): no dialog standing meanwhile holds it.
+        auto exchanging = kit::startInBackground([&] { return appTokens_->exchange(appToken); });
+        const auto exchanged = co_await std::move(exchanging);
         accessToken = exchanged.accessToken;
     } catch (const AppTokenRejectedException &) {
         qCWarning(lcRefresh).noquote() << QStringLiteral("App Token rejete par identity : session morte.");
@@ -141,7 +145,10 @@ QCoro::Task<std::optional<QString>> RefreshCoordinator::renewWithRefreshToken(QS
     try {
         auto body = kit::OrderedJson::object();
         body.insert(QStringLiteral("refresh_token"), refreshToken);
-        response = co_await refreshClient_->request("POST", QString::fromLatin1(kRefreshPath), body);
+        // The session's own work, as the exchange above.
+        auto renewing = kit::startInBackground(
+            [&] { return refreshClient_->request("POST", QString::fromLatin1(kRefreshPath), body); });
+        response = co_await std::move(renewing);
     } catch (const kit::HttpError &error) {
         const auto status = error.statusCode();
         if (status == 403) {

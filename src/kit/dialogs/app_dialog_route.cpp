@@ -59,6 +59,22 @@ void uncoverBelow(AppDialogRoute *route)
         }
 }
 
+// What a person does to a dialog (a shortcut comes as its override before any key press).
+bool isPersonInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QSet<QString> &writingPages()
 {
     static QSet<QString> pages;
@@ -176,14 +192,20 @@ QSet<QString> AppDialogRoute::pagesThatWrote()
     return writingPages();
 }
 
+QString AppDialogRoute::holderName() const
+{
+    if (!page_)
+        return QString::fromLatin1(metaObject()->className());
+    return page_->objectName().isEmpty() ? QString::fromLatin1(page_->metaObject()->className())
+                                         : page_->objectName();
+}
+
 void AppDialogRoute::holdWrite()
 {
     if (heldWrites_++ == 0)
         heldWriteFailed_ = false;
     if (page_)
-        writingPages().insert(page_->objectName().isEmpty()
-                                  ? QString::fromLatin1(page_->metaObject()->className())
-                                  : page_->objectName());
+        writingPages().insert(holderName());
     updateBusy();
 }
 
@@ -535,6 +557,9 @@ void AppDialogRoute::layoutPage()
 
 bool AppDialogRoute::eventFilter(QObject *watched, QEvent *event)
 {
+    if (!tookInput_ && watched->isWidgetType() && isPersonInput(event->type())
+        && (watched == this || isAncestorOf(static_cast<QWidget *>(watched))))
+        tookInput_ = true;
     if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
         auto *widget = static_cast<QWidget *>(watched);
         if (isAncestorOf(widget)) {

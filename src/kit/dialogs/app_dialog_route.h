@@ -65,6 +65,11 @@ public:
     // and is dropped when a write failed, so the page stays with what was typed.
     void holdWrite() override;
     void releaseWrite(bool failed) override;
+    // A press, a release or a key given inside the dialog since it was shown (the barrier
+    // counts: a click beside is the person's too).
+    bool tookInput() const override { return tookInput_; }
+    // The page's object name, else its class.
+    QString holderName() const override;
     int heldWrites() const { return heldWrites_; }
     // Submitting a value or holding a write.
     bool isBusy() const { return submitting_ || heldWrites_ > 0; }
@@ -160,6 +165,7 @@ private:
     bool submitting_ = false;
     int heldWrites_ = 0;
     bool heldWriteFailed_ = false;
+    bool tookInput_ = false;
     bool shownBusy_ = false;
     std::optional<QVariant> pendingClose_;
     // Escape or a click beside came while a write was held: the dialog goes once the write

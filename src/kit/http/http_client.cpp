@@ -588,7 +588,10 @@ QCoro::Task<HttpResponse> HttpClient::request(QByteArray method, QString path,
 QCoro::Task<HttpResponse> HttpClient::fetch(HttpRequest request)
 {
     // The dialog standing when a write starts holds it until the answer.
-    ServerWrites::Write write = ServerWrites::begin(request.method);
+    // Named by its path alone: a query or a host's user part has no place in the log.
+    ServerWrites::Write write = ServerWrites::begin(request.method, request.url.isEmpty()
+                                                                        ? QUrl(request.path).path()
+                                                                        : request.url.path());
     try {
         co_return co_await fetchUnheld(std::move(request));
     } catch (...) {

@@ -2,8 +2,8 @@
 // holding what was typed, the notice names the cause, and the next Save stores exactly one. The
 // same for the event dialog, the date sheet of a message, the shared mailbox, the domain claim,
 // the password prompts (reconnection, an unsynchronised account's credentials), a message's
-// categories, a new contact and an event's Delete, also when a click beside them comes while the
-// server is slow to refuse.
+// categories, a new contact, an event's Delete and a sender's sweep, also when a click beside
+// them comes while the server is slow to refuse.
 // The template picker and its confirmation answer Escape and a click beside them as dialogs do.
 #include "core/api/mail_api_client.h"
 #include "core/error/app_error.h"
@@ -28,10 +28,12 @@
 #include "localsuite/database.h"
 #include "support/journey_harness.h"
 #include "support/row_list_input.h"
+#include "support/swept_dialogs.h"
 #include "support/test_group.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QHash>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
@@ -145,10 +147,10 @@ struct SavingEditor {
     QString confirmButton{};
 };
 
-// The pages of the dialogs the sweep below has driven through a slow refusal.
-QSet<QString> &sweptDialogs()
+// The page of the dialog each row of the sweep below has driven through a refusal.
+QHash<QString, QString> &sweptDialogs()
 {
-    static QSet<QString> swept;
+    static QHash<QString, QString> swept;
     return swept;
 }
 
@@ -464,6 +466,51 @@ class EditorsJourneyTest : public QObject {
                       QStringLiteral("calendarDeleteConfirmButton")};
             return J::click(chip) && J::waitFor([&editor] { return J::find(editor.dialog); });
         }
+        if (name == u"sweep") {
+            // A window wide enough for the collapsed ribbon to show its Sweep.
+            JourneyHarness::Options wide;
+            wide.size = QSize(1920, 1000);
+            journey_ = std::make_unique<JourneyHarness>(wide);
+            // The only message of its sender: the sweep moves it to the trash.
+            const QString id = journey_->deposit(
+                {{QStringLiteral("accountId"), QStringLiteral("acc-1")},
+                 {QStringLiteral("fromAddress"), QStringLiteral("promo@balayage.example")},
+                 {QStringLiteral("subject"), QStringLiteral("Soldes")},
+                 {QStringLiteral("bodyText"), QStringLiteral("Tout doit partir.")}});
+            editor = {QStringLiteral("sweepDialog"),
+                      QStringLiteral("sweepConfirm"),
+                      QStringLiteral("POST"),
+                      QStringLiteral("/api/v1/accounts/acc-1/messages/trash"),
+                      {},
+                      QStringLiteral("sweepError"),
+                      [](const AppL10n &t) { return t.sweepFailed(); }};
+            if (id.isEmpty() || !journey_->signIn()) {
+                qWarning("sweep: sign in");
+                return false;
+            }
+            if (!J::waitFor([&id] { return clickMessageRow(id); })) {
+                qWarning("sweep: row");
+                return false;
+            }
+            // The sweep sits in the collapsed ribbon.
+            if (!J::find(QStringLiteral("simplifiedSweepButton"))
+                && !J::click(QStringLiteral("ribbonCollapseButton"))) {
+                qWarning("sweep: collapse");
+                return false;
+            }
+            if (!J::waitFor([] {
+                    QWidget *button = J::find(QStringLiteral("simplifiedSweepButton"));
+                    return button && button->isEnabled();
+                })) {
+                qWarning("sweep: button %d", J::find(QStringLiteral("simplifiedSweepButton")) != nullptr);
+                return false;
+            }
+            if (!J::click(QStringLiteral("simplifiedSweepButton"))) {
+                qWarning("sweep: click");
+                return false;
+            }
+            return J::waitFor([&editor] { return J::find(editor.dialog); });
+        }
         if (name.startsWith(u"categories")) {
             const QString id = journey_->deposit(
                 {{QStringLiteral("accountId"), QStringLiteral("acc-1")},
@@ -675,10 +722,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("editor");
         QTest::addColumn<bool>("slow");
-        for (const char *editor :
-             {"new event", "date sheet", "shared mailbox", "domain claim", "reconnect", "credentials",
-              "categories in the list", "categories in the search", "categories from the ribbon",
-              "signature panel", "automatic replies", "new contact", "event delete"}) {
+        // One row for each dialog the shared list sends here.
+        for (const swept_dialogs::Entry &entry : swept_dialogs::kEntries) {
+            const char *editor = entry.sweepRow;
+            if (!editor)
+                continue;
             QTest::addRow("%s, server fault", editor) << QString::fromLatin1(editor) << false;
             QTest::addRow("%s, slow fault, click beside", editor) << QString::fromLatin1(editor) << true;
         }
@@ -704,7 +752,7 @@ private Q_SLOTS:
         fault.delayMs = slow ? 1500 : 0;
         journey_->server().addFault(fault);
 
-        sweptDialogs().insert(kit::AppDialogRoute::of(J::find(e.dialog))->page()->objectName());
+        sweptDialogs().insert(editor, kit::AppDialogRoute::of(J::find(e.dialog))->page()->objectName());
         QVERIFY(J::clickInSight(e.saveButton));
         QVERIFY(confirmIfAsked(e));
         QWidget *window = J::find(e.dialog)->window();
@@ -922,18 +970,31 @@ private Q_SLOTS:
         QVERIFY(J::waitFor([] { return !J::find(QStringLiteral("appDialogRoute")); }));
     }
 
-    // Last: every dialog that held a server write in this program's journeys has been driven
-    // through a slow refusal, by the sweep above or by a journey of its own named here; a
-    // dialog that starts writing without one fails here.
+    // Last: the shared list of the dialogs that write holds, for each, a row of the sweep above
+    // that drove that very dialog, or a journey of its own here; and every dialog that held a
+    // server write in this program's journeys is on it (every journey program checks the same
+    // at its end).
     void everyDialogThatWroteWasSwept()
     {
-        QSet<QString> covered = sweptDialogs();
-        // Each refused by a journey of its own above: the template question and picker, the rule,
-        // template, folder and calendar editors (failed...KeepsThe...).
-        covered << QStringLiteral("templatePickerDialog") << QStringLiteral("templateDeleteConfirm")
-                << QStringLiteral("ruleDialog") << QStringLiteral("templateEditorDialog")
-                << QStringLiteral("newFolderDialog") << QStringLiteral("addCalendarDialog");
-        const QSet<QString> unswept = kit::AppDialogRoute::pagesThatWrote() - covered;
+        QSet<QString> listed;
+        for (const swept_dialogs::Entry &entry : swept_dialogs::kEntries) {
+            const QString page = QString::fromLatin1(entry.page);
+            listed << page;
+            if (entry.sweepRow) {
+                const QString row = QString::fromLatin1(entry.sweepRow);
+                // A row that did not run (a single function asked for) proves nothing either way.
+                if (sweptDialogs().contains(row))
+                    QVERIFY2(sweptDialogs().value(row) == page,
+                             qPrintable(QStringLiteral("%1 drove %2, not %3")
+                                            .arg(row, sweptDialogs().value(row), page)));
+            } else if (!QByteArray(entry.journey).contains("::")) {
+                QVERIFY2(entry.journey
+                             && metaObject()->indexOfSlot(QByteArray(entry.journey).append("()").constData())
+                                    >= 0,
+                         qPrintable(page + QStringLiteral(" names no journey of this program")));
+            }
+        }
+        const QSet<QString> unswept = kit::AppDialogRoute::pagesThatWrote() - listed;
         QVERIFY2(unswept.isEmpty(), qPrintable(QStringList(unswept.cbegin(), unswept.cend()).join(u", ")));
     }
 };

@@ -1,7 +1,8 @@
 // A server write holds the dialog standing when it starts, whoever makes it: the page's own
 // button at once, a coroutine after an await, a page that closes itself as it saves. The dialog
 // refuses every dismissal and shows itself busy until the answer; a failure reaches the sink
-// and keeps the page; background work and a window without a dialog hold nothing.
+// and keeps the page; background work and a window without a dialog hold nothing. A write held
+// by a dialog the person has not touched since it came up is reported as unexplained.
 #include "kit/dialogs/motion.h"
 #include "kit/dialogs/show_app_dialog.h"
 #include "kit/http/http_client.h"
@@ -91,12 +92,21 @@ private Q_SLOTS:
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
         sunk_.clear();
+        unexplained_.clear();
+        previousUnexplained_ = kit::ServerWrites::setUnexplainedWrite(
+            [this](const QByteArray &method, const QString &path, QObject *holder) {
+                const auto *holding = dynamic_cast<const kit::WriteHolder *>(holder);
+                unexplained_ << QStringLiteral("%1 %2 %3")
+                                    .arg(QString::fromLatin1(method), path,
+                                         holding ? holding->holderName() : QString());
+            });
         kit::ServerWrites::setFailureSink([this](QObject *holder, QWidget *window, std::exception_ptr) {
             sunk_ << qMakePair(holder, window);
         });
     }
     void cleanup()
     {
+        kit::ServerWrites::setUnexplainedWrite(std::move(previousUnexplained_));
         kit::ServerWrites::setFailureSink({});
         window_.reset();
         suite_.reset();
@@ -172,6 +182,7 @@ private Q_SLOTS:
         }
         QCoro::waitFor(task);
         QVERIFY(kit::AppDialogRoute::pagesThatWrote().contains(QStringLiteral("heldWritePage")));
+        QVERIFY(unexplained_.isEmpty());
     }
 
     // Writes no dialog stands over, or marked as background work, hold nothing and are not
@@ -216,10 +227,67 @@ private Q_SLOTS:
         }
     }
 
+    // Only the person's input to a dialog explains a write it holds: a write a timer starts
+    // under a dialog nobody touched is reported, naming its method, path and dialog; the same
+    // write started by a click (after an await) or marked as background work is not.
+    void unexplainedWrites_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<bool>("reported");
+        QTest::addRow("timer under an untouched dialog") << QStringLiteral("timer") << true;
+        QTest::addRow("timer after a key typed in the dialog")
+            << QStringLiteral("typed, then timer") << false;
+        QTest::addRow("click, then an await") << QStringLiteral("click") << false;
+        QTest::addRow("background work from a timer") << QStringLiteral("background timer") << false;
+    }
+    void unexplainedWrites()
+    {
+        QFETCH(QString, start);
+        QFETCH(bool, reported);
+        Fixture fixture{std::make_shared<kit::HttpClient>(suite_->origin())};
+        kit::AppDialogBuilder build = [&fixture](kit::AppDialogRoute &route) {
+            return savingPage(route, &fixture, Writer::afterAwait);
+        };
+        auto task = kit::showAppDialog(window_.get(), build);
+        auto *route = window_->findChild<kit::AppDialogRoute *>();
+        QVERIFY(route);
+        QVERIFY(!route->tookInput());
+        auto *field = route->findChild<QLineEdit *>(QStringLiteral("field"));
+        // Background work started now would not be held; started from a timer it is as unheld.
+        std::optional<QCoro::Task<>> timed;
+        const auto fromTimer = [&](bool background) {
+            QTimer::singleShot(10, window_.get(), [&, background] {
+                timed.emplace(
+                    background ? kit::startInBackground([&] { return write(fixture.http, &fixture, false); })
+                               : write(fixture.http, &fixture, false));
+            });
+        };
+        if (start == u"timer") {
+            fromTimer(false);
+        } else if (start == u"typed, then timer") {
+            QTest::keyClicks(field, QStringLiteral("a"));
+            fromTimer(false);
+        } else if (start == u"click") {
+            QTest::mouseClick(route->findChild<QPushButton *>(QStringLiteral("save")), Qt::LeftButton);
+        } else {
+            fromTimer(true);
+        }
+        QTRY_COMPARE(fixture.answered, 1);
+        QCOMPARE(route->tookInput(), start != u"timer" && start != u"background timer");
+        const QStringList expected = reported
+                                         ? QStringList{QStringLiteral("POST %1 heldWritePage").arg(kPath)}
+                                         : QStringList();
+        QCOMPARE(unexplained_, expected);
+        route->close();
+        QCoro::waitFor(task);
+    }
+
 private:
     std::unique_ptr<LocalSuiteFixture> suite_;
     std::unique_ptr<QWidget> window_;
     QList<QPair<QObject *, QWidget *>> sunk_;
+    QStringList unexplained_;
+    kit::ServerWrites::UnexplainedWrite previousUnexplained_;
 };
 
 RZ_TEST_CLASS(HeldWritesTest)

@@ -13,6 +13,7 @@
 #include "kit/dialogs/motion.h"
 #include "kit/dialogs/show_app_dialog.h"
 #include "kit/icons.h"
+#include "kit/server_writes.h"
 #include "kit/service_registry.h"
 
 #include <QApplication>
@@ -203,9 +204,11 @@ void AddAccountDialog::showEvent(QShowEvent *event)
     email_->setFocus();
     if (prefill_ && !prefill_->trimmed().isEmpty()) {
         QPointer<AddAccountDialog> self(this);
+        // The lookup of an address given beforehand starts with the dialog, before any input
+        // to it; the dialog's own busy state and error line guard it and say its failure.
         QTimer::singleShot(0, this, [self] {
             if (self)
-                self->cubit_->discover(*self->prefill_);
+                kit::startInBackground([&self] { return self->cubit_->discover(*self->prefill_); });
         });
     }
 }

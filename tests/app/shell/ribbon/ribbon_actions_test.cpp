@@ -364,7 +364,8 @@ void RibbonActionsTest::ribbonButtonsOpenTheDialogs()
     QLineEdit *field = nullptr;
     QTRY_VERIFY((field = window.findChild<QLineEdit *>(QStringLiteral("categoriesField"))));
     field->setText(QStringLiteral("Work, , Urgent "));
-    window.findChild<QPushButton *>(QStringLiteral("saveCategoriesButton"))->click();
+    // Clicked as a person does: a write the dialog holds comes from its input.
+    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("saveCategoriesButton")), Qt::LeftButton);
     QTRY_COMPARE(writes(), QStringList{QStringLiteral("PUT /messages/m2/categories")});
     holder->close();
     kit::Motion::setAnimationsEnabled(true);

@@ -102,7 +102,9 @@ class AddAccountDialogTest : public QObject {
         auto *b = control<QAbstractButton>(key);
         QVERIFY(b);
         QVERIFY2(b->isEnabled() && b->isVisible(), qPrintable(key));
-        b->click();
+        // A press and a release, as a person gives them: the writes the dialog then holds come
+        // from its input.
+        QTest::mouseClick(b, Qt::LeftButton);
     }
 
     void type(const QString &key, const QString &text)

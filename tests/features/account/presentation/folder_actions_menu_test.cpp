@@ -136,7 +136,8 @@ private Q_SLOTS:
             kit::AppDialogRoute::of(field)->close();
         } else {
             field->setText(typed);
-            waitFor<QPushButton>(QStringLiteral("renameFolderButton"))->click();
+            // Clicked as a person does: the write the dialog holds comes from its input.
+            QTest::mouseClick(waitFor<QPushButton>(QStringLiteral("renameFolderButton")), Qt::LeftButton);
         }
         if (!notices.isEmpty()) {
             // A refusal leaves the dialog holding the name as typed, until it is given up.
@@ -164,7 +165,7 @@ private Q_SLOTS:
         QCOMPARE(requests(QStringLiteral("DELETE")), 0);
 
         menu->actions().first()->trigger();
-        waitFor<QPushButton>(QStringLiteral("confirmDeleteFolderButton"))->click();
+        QTest::mouseClick(waitFor<QPushButton>(QStringLiteral("confirmDeleteFolderButton")), Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return requests(QStringLiteral("DELETE")) == 1; }));
         QVERIFY(QTest::qWaitFor([&] { return folder(QStringLiteral("acc-3-receipts")).id.isEmpty(); }));
         QVERIFY(notices_.isEmpty());
@@ -176,7 +177,7 @@ private Q_SLOTS:
                                                      folder(QStringLiteral("acc-3-projects")));
         QVERIFY(waitFor<QWidget>(QStringLiteral("newFolderDialog")));
         waitFor<QLineEdit>(QStringLiteral("newFolderNameField"))->setText(QStringLiteral("Q3"));
-        waitFor<QPushButton>(QStringLiteral("createFolderButton"))->click();
+        QTest::mouseClick(waitFor<QPushButton>(QStringLiteral("createFolderButton")), Qt::LeftButton);
         awaitResult(std::move(creating));
         QCOMPARE(folders_->loaded()->folders.last().name.rawForWire(), QStringLiteral("Q3"));
         QCOMPARE(folders_->loaded()->folders.last().parentId,

@@ -266,7 +266,8 @@ QCoro::Task<> ReadingDialogsTest::runSweep(QWidget *window, QString sender, int 
             return confirm != nullptr;
         },
         5000));
-    confirm->click();
+    // A press and a release, as a person gives them: a write the dialog holds comes from its input.
+    QTest::mouseClick(confirm, Qt::LeftButton);
     co_await std::move(dialog);
 }
 
@@ -369,7 +370,8 @@ void ReadingDialogsTest::sweepFailureKeepsDialogOpen()
     QPushButton *confirm = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((confirm = window.findChild<QPushButton *>(QStringLiteral("sweepConfirm"))),
                              5000);
-    confirm->click();
+    // A press and a release, as a person gives them: a write the dialog holds comes from its input.
+    QTest::mouseClick(confirm, Qt::LeftButton);
     QVERIFY(!confirm->isEnabled());
     auto *error = window.findChild<QLabel *>(QStringLiteral("sweepError"));
     QTRY_VERIFY_WITH_TIMEOUT(error->isVisible(), 5000);
