@@ -38,7 +38,7 @@ inline constexpr Entry kEntries[] = {
     {"addCalendarDialog", nullptr, "failedCalendarCreationKeepsTheName"},
     {"templateDeleteConfirm", nullptr, "templateDeleteFailureIsSaidOverTheQuestion"},
     {"templatePickerDialog", nullptr, "templateDeleteFailureIsSaidOverTheQuestion"},
-    {"contactCategoryDialog", nullptr, "ContactFailuresJourneyTest::failedCategorySaveKeepsTheTypedName"},
+    {"contactCategoryDialog", "contact category", nullptr},
 };
 
 } // namespace swept_dialogs

@@ -449,6 +449,29 @@ class EditorsJourneyTest : public QObject {
                    && J::click(QStringLiteral("addContactButton"))
                    && J::waitFor([&editor] { return J::find(editor.dialog); });
         }
+        if (name == u"contact category") {
+            const QString leo = QStringLiteral("leo.martin@example.test");
+            if (!journey_->signIn() || !J::click(QStringLiteral("railContacts"))
+                || !J::waitFor([&leo] { return contacts_journey::rowOfAddress(leo) >= 0; }))
+                return false;
+            ContactsListView *list = contacts_journey::contactsList();
+            const int row = contacts_journey::rowOfAddress(leo);
+            const QString id = list->contactsModel()->contacts().at(row).id;
+            editor = {QStringLiteral("contactCategoryDialog"),
+                      QStringLiteral("saveCategoryButton"),
+                      QStringLiteral("PUT"),
+                      QStringLiteral("/api/v1/accounts/acc-1/contacts/") + id,
+                      {{QStringLiteral("categoryNameField"), QStringLiteral("Chantier Nord")}},
+                      QStringLiteral("noticeText"),
+                      [](const AppL10n &t) {
+                          return t.contactsCategorySaveFailedBecause(
+                              appErrorText(AppError(AppErrorKind::server), t));
+                      }};
+            list->scrollTo(list->contactsModel()->index(row));
+            return J::click(list->viewport(), {}, list->rowRect(row).center() - QPoint(100, 0))
+                   && J::click(QStringLiteral("ribbonCategoryContact"))
+                   && J::waitFor([&editor] { return J::find(editor.dialog); });
+        }
         if (name == u"event delete") {
             if (!journey_->signIn() || !J::click(QStringLiteral("railCalendar"))
                 || !J::waitFor([] { return shownEventChip() != nullptr; }))
@@ -483,7 +506,9 @@ class EditorsJourneyTest : public QObject {
                       QStringLiteral("/api/v1/accounts/acc-1/messages/trash"),
                       {},
                       QStringLiteral("sweepError"),
-                      [](const AppL10n &t) { return t.sweepFailed(); }};
+                      [](const AppL10n &t) {
+                          return appFailureText(t.sweepFailed(), AppError(AppErrorKind::server), t);
+                      }};
             if (id.isEmpty() || !journey_->signIn()) {
                 qWarning("sweep: sign in");
                 return false;

@@ -375,7 +375,8 @@ void ReadingDialogsTest::sweepFailureKeepsDialogOpen()
     QVERIFY(!confirm->isEnabled());
     auto *error = window.findChild<QLabel *>(QStringLiteral("sweepError"));
     QTRY_VERIFY_WITH_TIMEOUT(error->isVisible(), 5000);
-    QCOMPARE(error->text(), QStringLiteral("Cleanup failed. Try again."));
+    // The failure, then its cause.
+    QCOMPARE(error->text(), QStringLiteral("Cleanup failed. Try again. Server error. Try again later."));
     QVERIFY(confirm->isEnabled());
     QCOMPARE(done, 0);
     window.findChild<QPushButton *>(QStringLiteral("sweepCancel"))->click();

@@ -2,6 +2,7 @@
 #include "kit/safe_html/untrusted_text.h"
 
 #include "core/error/app_error.h"
+#include "core/error/app_error_text.h"
 #include "core/realtime/mail_refresh_bus.h"
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/notice_host.h"
@@ -215,8 +216,10 @@ QCoro::Task<> showSweepDialog(QWidget *context, SweepRequest request)
             if (!ids.isEmpty())
                 *swept = int((co_await request.repository->bulkTrash(request.accountId, ids)).size());
         } catch (...) {
-            qCWarning(lcSweep).noquote() << "Balayage en echec :" << AppError::fromCurrent().logSummary();
-            co_return texts.sweepFailed();
+            const AppError failure = AppError::fromCurrent();
+            qCWarning(lcSweep).noquote() << "Balayage en echec :" << failure.logSummary();
+            // The cleanup's failure, with its cause.
+            co_return appFailureText(texts.sweepFailed(), failure, texts);
         }
         co_return std::nullopt;
     };
