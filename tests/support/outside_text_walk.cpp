@@ -152,8 +152,8 @@ bool rendersMarkup(const QString &run, const QString &marker)
     return false;
 }
 
-// True when a menu entry's text holds a single "&": Qt then draws the next character as a
-// shortcut mark and drops the "&" itself.
+// True when a menu entry's or a button's text holds a single "&": Qt then draws the next
+// character as a shortcut mark and drops the "&" itself.
 bool holdsShortcutMark(const QString &text)
 {
     for (qsizetype i = 0; i + 1 < text.size(); ++i) {
@@ -230,6 +230,9 @@ private:
                 add(QStringLiteral("outside text in a rich-text label %1: %2").arg(whereOf(w), sample(shown)));
         } else if (auto *button = qobject_cast<QAbstractButton *>(w)) {
             text(QStringLiteral("button text"), w, button->text(), true);
+            if (holdsShortcutMark(button->text()))
+                add(QStringLiteral("a shortcut mark in the button text of %1: %2")
+                        .arg(whereOf(w), sample(button->text())));
         } else if (auto *tabs = qobject_cast<QTabBar *>(w)) {
             for (int i = 0; i < tabs->count(); ++i) {
                 text(QStringLiteral("tab text"), w, tabs->tabText(i), true);

@@ -151,7 +151,7 @@ void ComposeTabsBar::restyleTabs()
 void ComposeTabsBar::showTitle(QToolButton *tab, const QString &subject) const
 {
     const QString title = subject.trimmed().isEmpty() ? textsFor(this).noSubject() : subject;
-    tab->setText(kit::elidedRowText(tab->fontMetrics(), title, kTitleMaxWidth));
+    tab->setText(kit::outsideEntryText(tab->fontMetrics(), title, kTitleMaxWidth, Qt::ElideRight));
     tab->setToolTip(title);
 }
 

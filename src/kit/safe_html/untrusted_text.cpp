@@ -39,9 +39,10 @@ QString elidedRowText(const QFontMetrics &metrics, const QString &text, int widt
     return OutsideText(text).rowText(metrics, width, mode);
 }
 
-QString outsideEntryText(const QFontMetrics &metrics, const QString &text)
+QString outsideEntryText(const QFontMetrics &metrics, const QString &text, int maxWidth,
+                         Qt::TextElideMode mode)
 {
-    return OutsideText(text).menuEntry(metrics);
+    return OutsideText(text).menuEntry(metrics, maxWidth, mode);
 }
 
 QAction *addOutsideEntry(QMenu *menu, const QString &text)

@@ -42,7 +42,10 @@ QAction *addOutsideEntry(QMenu *menu, const OutsideText &text);
 QAction *addOutsideEntry(QMenu *menu, const QIcon &icon, const OutsideText &text);
 QAction *addOutsideEntry(QMenu *menu, const QString &text);
 QAction *addOutsideEntry(QMenu *menu, const QIcon &icon, const QString &text);
-// The entry's text for `text`, as addOutsideEntry sets it (for an action made elsewhere).
-QString outsideEntryText(const QFontMetrics &metrics, const QString &text);
+// The entry's text for `text`, as addOutsideEntry sets it (for an action made elsewhere), or
+// for a button's text naming something from outside or typed by the person: a button, like a
+// menu entry, would take its "&" as a shortcut mark.
+QString outsideEntryText(const QFontMetrics &metrics, const QString &text, int maxWidth = kMenuEntryMaxWidth,
+                         Qt::TextElideMode mode = Qt::ElideMiddle);
 
 } // namespace kit

@@ -27,6 +27,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
 #include <QtTest>
@@ -410,6 +411,53 @@ bool openSettingsSection(int category, int sub, const QString &panel)
     return closeDialogs() && settingsEntry(category, sub) && J::waitFor([&panel] { return shown(panel); });
 }
 
+// A message whose subject holds an "&" among its spoofing characters, to be replied to: the
+// reply's subject field and its tab in the bar below take that subject.
+QString replyInbox;
+
+void seedReply(Seeding &s)
+{
+    const QString inbox = firstId(s.db,
+                                  QStringLiteral(
+                                      "SELECT id FROM folders WHERE account_id = 'acc-1' AND type = 'INBOX'"),
+                                  {});
+    s.db.exec(QStringLiteral(
+                  "INSERT INTO messages (id, account_id, folder_id, thread_id, subject, from_address, "
+                  "from_name, preview, body_text, categories, received_at, is_read, category) "
+                  "VALUES ('m-sweep-reply', 'acc-1', ?, 't-sweep-reply', ?, 'reply@example.test', ?, "
+                  "'', 'Body', '[]', ?, 1, 'DIRECT')"),
+              {inbox, spoofed(QStringLiteral("Rr1 R&D")), spoofed(QStringLiteral("Rr1n")), s.nowMs + 180000});
+    replyInbox = inbox;
+}
+
+bool replyToTheSeededMessage()
+{
+    // The rows before leave a new message open, untouched (it closes without a question), and
+    // the second account shown.
+    if (QWidget *close = J::findVisible(QStringLiteral("composeCloseButton"));
+        close
+        && (!J::click(close) || !J::waitFor([] { return !J::findVisible(QStringLiteral("composeWindow")); })))
+        return false;
+    if (!fromRail(QStringLiteral("railMail"))
+        || !J::pickFromButtonMenu(QStringLiteral("accountSwitcher"), QStringLiteral("accountEntry-acc-1"))
+        || !J::waitFor([] { return shelljourney::clickFolder(replyInbox); }) || !J::waitFor([] {
+               auto *rows = J::find<MessageRowsView>(QStringLiteral("messageRows"));
+               return rows && shelljourney::rowOf(rows, QStringLiteral("m-sweep-reply")) >= 0;
+           })) {
+        qWarning("reply: the message is not listed");
+        return false;
+    }
+    if (!shelljourney::openMessageByClick(QStringLiteral("m-sweep-reply"))
+        || !J::waitFor([] { return J::findVisible(QStringLiteral("readingReplyButton")) != nullptr; })) {
+        qWarning("reply: the message does not open");
+        return false;
+    }
+    return J::click(J::findVisible(QStringLiteral("readingReplyButton"))) && J::waitFor([] {
+               auto *subject = J::find<QLineEdit>(QStringLiteral("composeSubjectField"));
+               return subject && subject->isVisible() && subject->text().contains(QStringLiteral("Rr1"));
+           });
+}
+
 const QList<Screen> &screens()
 {
     static const QList<Screen> table{
@@ -603,6 +651,13 @@ const QList<Screen> &screens()
              return fromRail(QStringLiteral("railMail")) && J::click(QStringLiteral("ribbonComposeButton"));
          },
          QStringLiteral("composeFromRow"), QStringLiteral("As1")},
+        // Last: it leaves a reply open. Its subject field is looked at with the tab that names it.
+        {"reply: subject and its tab", seedReply, replyToTheSeededMessage, QStringLiteral("composeTabsBar"),
+         QStringLiteral("Rr1"), false,
+         [](QWidget *) {
+             auto *subject = J::find<QLineEdit>(QStringLiteral("composeSubjectField"));
+             return subject ? outside_text::walk(subject) : QStringList{QStringLiteral("no subject field")};
+         }},
     };
     return table;
 }
