@@ -708,11 +708,12 @@ void JourneyHarness::resize(QSize size)
 
 QWidget *JourneyHarness::findVisible(const QString &objectName, const QMetaObject *type)
 {
+    const ChildKey key = ChildKey::parse(objectName);
     for (QWidget *top : visibleWindows()) {
-        if (top->objectName() == objectName && top->metaObject()->inherits(type))
+        if (key.matches(top) && top->metaObject()->inherits(type))
             return top;
-        for (QWidget *w : top->findChildren<QWidget *>(objectName)) {
-            if (shownInWindow(w) && w->metaObject()->inherits(type))
+        for (QWidget *w : top->findChildren<QWidget *>(key.name)) {
+            if (key.matches(w) && shownInWindow(w) && w->metaObject()->inherits(type))
                 return w;
         }
     }
@@ -997,7 +998,7 @@ bool JourneyHarness::pressTabUntil(const QString &objectName, int limit)
         Qt::Key_Tab,
         [&objectName] {
             QWidget *focus = focusWidget();
-            return focus && focus->objectName() == objectName;
+            return ChildKey::parse(objectName).matches(focus);
         },
         limit);
 }

@@ -10,6 +10,7 @@
 
 #include "app/rezadazed_app.h"
 #include "platform_adapter/in_memory_secure_store.h"
+#include "support/keyed_child.h"
 #include "support/local_suite_fixture.h"
 
 #include <QPointer>
@@ -76,7 +77,10 @@ public:
     static QString home();
 
     // The visible widget with that object name, in any top-level window (popups and dialogs
-    // included), the most recently shown window first; null when none is visible.
+    // included), the most recently shown window first; null when none is visible. A name
+    // "name[property=value]" stands for a widget made for the server's data: its fixed name
+    // and the property holding that data (keyedName makes one); every finder and clicker
+    // below taking an object name takes one of these too.
     template<class T = QWidget>
     static T *find(const QString &objectName)
     {

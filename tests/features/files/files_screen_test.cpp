@@ -8,6 +8,7 @@
 #include "features/files/presentation/files_views.h"
 #include "kit/http/http_client.h"
 #include "support/api_client_for.h"
+#include "support/keyed_child.h"
 #include "support/test_group.h"
 
 #include <QAbstractScrollArea>
@@ -50,7 +51,8 @@ private:
     void openWithAnswer(const QString &section, const QString &path, const QByteArray &body);
     FilesScreen *show(int width = 1200);
     template<class View>
-    View *waitForView(const QString &name);
+    // The visible view named `name`; with `property`, the one whose property holds `value`.
+    View *waitForView(const QString &name, const char *property = nullptr, const QString &value = {});
     QStringList tableNames() const;
 
     std::unique_ptr<LocalSuiteFixture> suite_;
@@ -89,12 +91,13 @@ FilesScreen *FilesScreenTest::show(int width)
 }
 
 template<class View>
-View *FilesScreenTest::waitForView(const QString &name)
+View *FilesScreenTest::waitForView(const QString &name, const char *property, const QString &value)
 {
     View *view = nullptr;
     QDeadlineTimer deadline(5000);
     while (!deadline.hasExpired()) {
-        view = screen_->findChild<View *>(name);
+        view = property ? findKeyedChild<View>(screen_, name, property, value)
+                        : screen_->findChild<View *>(name);
         if (view && view->isVisible())
             return view;
         QTest::qWait(10);
@@ -424,12 +427,8 @@ void FilesScreenTest::sharedCardsAndPeople()
     seven.body = body;
     suite_->addFault(seven);
     QTest::mouseClick(screen_->findChild<QWidget *>(QStringLiteral("filesSection_personnes")), Qt::LeftButton);
-    auto *group = waitForView<QWidget>(QStringLiteral("filesPeopleGroup_u1"));
-    int chips = 0;
-    for (QWidget *w : group->findChildren<QWidget *>())
-        if (w->objectName().startsWith(QLatin1String("filesPersonChip_")))
-            ++chips;
-    QCOMPARE(chips, 6);
+    auto *group = waitForView<QWidget>(QStringLiteral("filesPeopleGroup"), "sharer", QStringLiteral("u1"));
+    QCOMPARE(group->findChildren<QWidget *>(QStringLiteral("filesPersonChip")).size(), 6);
 }
 
 void FilesScreenTest::openWithAnswer(const QString &section, const QString &path, const QByteArray &body)
@@ -454,17 +453,18 @@ void FilesScreenTest::paintedNamesLoseBidiControls_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QByteArray>("body"); // "%1" stands for the name
     QTest::addColumn<QString>("drawn");   // the widget that draws the name
+    QTest::addColumn<QString>("item");    // the drawn widget's item, when it stands for one
     QTest::newRow("people chip") << QStringLiteral("personnes")
                                  << QStringLiteral("/api/v1/drives/shared-with-me")
                                  << QByteArray(
                                         R"({"data":[{"item":{"id":"s1","name":"%1"},"sharedByUserId":"u1"}]})")
-                                 << QStringLiteral("filesPersonChip_s1");
+                                 << QStringLiteral("filesPersonChip") << QStringLiteral("s1");
     QTest::newRow("media tile") << QStringLiteral("media") << QStringLiteral("/api/v1/drives/recent-items")
                                 << QByteArray(R"({"data":[{"id":"m1","name":"%1","mimeType":"image/png"}]})")
-                                << QStringLiteral("filesMediaGrid");
+                                << QStringLiteral("filesMediaGrid") << QString();
     QTest::newRow("table row") << QStringLiteral("favoris") << QStringLiteral("/api/v1/starred")
                                << QByteArray(R"({"data":[{"id":"f1","name":"%1","size":1000}]})")
-                               << QStringLiteral("filesTable");
+                               << QStringLiteral("filesTable") << QString();
 }
 
 void FilesScreenTest::paintedNamesLoseBidiControls()
@@ -473,9 +473,10 @@ void FilesScreenTest::paintedNamesLoseBidiControls()
     QFETCH(QString, path);
     QFETCH(QByteArray, body);
     QFETCH(QString, drawn);
+    QFETCH(QString, item);
     const auto drawnWith = [&](const QString &name) {
         openWithAnswer(section, path, QString::fromUtf8(body).arg(name).toUtf8());
-        QWidget *widget = waitForView<QWidget>(drawn);
+        QWidget *widget = waitForView<QWidget>(drawn, item.isEmpty() ? nullptr : "itemId", item);
         if (!widget)
             return QImage();
         QTest::qWait(50);
@@ -511,7 +512,7 @@ void FilesScreenTest::driveIdsStayOutOfStyleSheets()
         const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("data"), QJsonArray{entry}}})
                                     .toJson(QJsonDocument::Compact);
         openWithAnswer(QStringLiteral("accueil"), QStringLiteral("/api/v1/drives/shared-with-me"), body);
-        QWidget *card = waitForView<QWidget>(QStringLiteral("filesSharedCard_") + itemId);
+        QWidget *card = waitForView<QWidget>(QStringLiteral("filesSharedCard"), "itemId", itemId);
         if (!card)
             return QImage();
         for (QWidget *w : screen_->findChildren<QWidget *>())
@@ -559,16 +560,13 @@ void FilesScreenTest::answersBeyondTheLimitsAreLeftOut()
     show();
     auto *home = waitForView<FilesHomeView>(QStringLiteral("filesHome"));
     QVERIFY(home);
-    int cards = 0;
-    for (QWidget *w : home->findChildren<QWidget *>())
-        if (w->objectName().startsWith(QLatin1String("filesSharedCard_")))
-            ++cards;
-    QCOMPARE(cards, FilesCubit::kHomeSharedLimit);
+    QCOMPARE(home->findChildren<QWidget *>(QStringLiteral("filesSharedCard")).size(),
+             FilesCubit::kHomeSharedLimit);
     QCOMPARE(home->table()->tableModel()->rowCount(), FilesCubit::kHomeRecentLimit);
 
     QTest::mouseClick(screen_->findChild<QWidget *>(QStringLiteral("filesSection_personnes")), Qt::LeftButton);
-    QVERIFY(waitForView<QWidget>(QStringLiteral("filesPeopleGroup_u99")));
-    QVERIFY(!screen_->findChild<QWidget *>(QStringLiteral("filesPeopleGroup_u100")));
+    QVERIFY(waitForView<QWidget>(QStringLiteral("filesPeopleGroup"), "sharer", QStringLiteral("u99")));
+    QVERIFY(!findKeyedChild(screen_, QStringLiteral("filesPeopleGroup"), "sharer", QStringLiteral("u100")));
 }
 
 RZ_TEST_CLASS(FilesScreenTest)

@@ -55,7 +55,9 @@ ModulePageFrame *filesPage()
 bool filesCardInSight(const QString &itemId)
 {
     auto *strip = JourneyHarness::find<SidewaysBand>(QStringLiteral("filesSharedCards"));
-    return strip && strip->isInSight(JourneyHarness::find(QStringLiteral("filesSharedCard_") + itemId));
+    return strip
+           && strip->isInSight(
+               JourneyHarness::find(keyedName(QStringLiteral("filesSharedCard"), "itemId", itemId)));
 }
 
 } // namespace

@@ -46,16 +46,16 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("said");
         QTest::newRow("refresh, server fault")
-            << QStringLiteral("settingsAccountRefresh-acc-1") << QStringLiteral("GET")
+            << QStringLiteral("settingsAccountRefresh[accountId=acc-1]") << QStringLiteral("GET")
             << QStringLiteral("/api/v1/accounts/acc-1/folders*") << 500
             << QStringLiteral("Refresh failed: Server error. Try again later.");
         QTest::newRow("disconnect, server fault")
-            << QStringLiteral("settingsAccountDisconnect-acc-4") << QStringLiteral("DELETE")
+            << QStringLiteral("settingsAccountDisconnect[accountId=acc-4]") << QStringLiteral("DELETE")
             << QStringLiteral("/api/v1/accounts/acc-4*") << 500
             << QStringLiteral("Disconnection failed: Server error. Try again later.");
         // Status 0: the connection drops without an answer.
         QTest::newRow("disconnect, connection lost")
-            << QStringLiteral("settingsAccountDisconnect-acc-4") << QStringLiteral("DELETE")
+            << QStringLiteral("settingsAccountDisconnect[accountId=acc-4]") << QStringLiteral("DELETE")
             << QStringLiteral("/api/v1/accounts/acc-4*") << 0
             << QStringLiteral("Disconnection failed: Connection failed. Check your network.");
     }
@@ -94,7 +94,7 @@ private Q_SLOTS:
     {
         QVERIFY(journey_->signIn());
         QVERIFY(J::click(QStringLiteral("headerSettingsButton")));
-        const QString add = QStringLiteral("settingsAccountAddShared-acc-2");
+        const QString add = QStringLiteral("settingsAccountAddShared[accountId=acc-2]");
         // The accounts list may be built again as its checks come back, taking the row a click
         // went to: the click is given again while no dialog shows.
         for (int attempt = 0; attempt < 5 && !J::find(QStringLiteral("sharedMailboxDialog")); ++attempt) {

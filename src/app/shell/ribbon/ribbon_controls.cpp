@@ -1,4 +1,5 @@
 #include "app/shell/ribbon/ribbon_controls.h"
+#include "kit/keyed_name.h"
 #include "kit/safe_html/untrusted_text.h"
 
 #include "app/shell/ribbon/ribbon_texts.h"
@@ -435,7 +436,7 @@ QMenu *RibbonMoveTo::buildMenu(QWidget *parent) const
     for (const Folder &folder : folders_) {
         QAction *entry = folderName_ ? kit::addOutsideEntry(menu, folderName_(folder))
                                      : kit::addOutsideEntry(menu, folder.name);
-        entry->setObjectName(QStringLiteral("moveTo-") + folder.id);
+        kit::setKeyedName(entry, "moveTo", "folderId", folder.id);
         entry->setData(folder.id);
     }
     return menu;

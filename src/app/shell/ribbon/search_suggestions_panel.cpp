@@ -1,4 +1,5 @@
 #include "app/shell/ribbon/search_suggestions_panel.h"
+#include "kit/keyed_name.h"
 #include "kit/safe_html/untrusted_text.h"
 
 #include "app/shell/ribbon/ribbon_texts.h"
@@ -188,12 +189,13 @@ void SearchSuggestionsPanel::rebuild()
     const QColor iconColor = MailTheme::current().iconColor();
     for (const QString &entry : history_) {
         auto *row = new Row(
-            QStringLiteral("searchHistory-") + entry,
+            QStringLiteral("searchHistory"),
             [cb, entry] {
                 if (cb.pickHistory)
                     cb.pickHistory(entry);
             },
             content);
+        row->setProperty("entry", entry);
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(20, 6, 20, 6);
         line->setSpacing(14);
@@ -204,7 +206,7 @@ void SearchSuggestionsPanel::rebuild()
         text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         line->addWidget(text, 1);
         auto *remove = new QToolButton(row);
-        remove->setObjectName(QStringLiteral("searchHistoryRemove-") + entry);
+        kit::setKeyedName(remove, "searchHistoryRemove", "entry", entry);
         remove->setAutoRaise(true);
         remove->setToolTip(t.searchRemoveHistory());
         remove->setIcon(kit::Icons::icon(QStringLiteral("close"), iconColor, 14));
@@ -219,12 +221,13 @@ void SearchSuggestionsPanel::rebuild()
     }
     for (const ContactSuggestion &contact : contacts_) {
         auto *row = new Row(
-            QStringLiteral("searchContact-") + contact.address,
+            QStringLiteral("searchContact"),
             [cb, contact] {
                 if (cb.pickContact)
                     cb.pickContact(contact);
             },
             content);
+        row->setProperty("address", contact.address);
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(20, 6, 20, 6);
         line->setSpacing(12);

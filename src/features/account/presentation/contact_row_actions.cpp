@@ -2,6 +2,7 @@
 
 #include "core/widgets/theme_roles.h"
 #include "kit/icons.h"
+#include "kit/keyed_name.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -12,17 +13,17 @@ namespace {
 const ContactRowAction kActions[] = {ContactRowAction::write, ContactRowAction::search,
                                      ContactRowAction::remove};
 
-QString keyPrefix(ContactRowAction action)
+QLatin1StringView keyOf(ContactRowAction action)
 {
     switch (action) {
     case ContactRowAction::search:
-        return QStringLiteral("searchContact_");
+        return QLatin1StringView("searchContact");
     case ContactRowAction::remove:
-        return QStringLiteral("deleteContact_");
+        return QLatin1StringView("deleteContact");
     case ContactRowAction::write:
         break;
     }
-    return QStringLiteral("composeContact_");
+    return QLatin1StringView("composeContact");
 }
 
 } // namespace
@@ -93,8 +94,12 @@ bool ContactRowActions::hasFocusInside() const
 void ContactRowActions::setRowId(const QString &id)
 {
     id_ = id;
-    for (ContactRowAction action : kActions)
-        button(action)->setObjectName(id.isEmpty() ? QString() : keyPrefix(action) + id);
+    for (ContactRowAction action : kActions) {
+        if (id.isEmpty())
+            button(action)->setObjectName(QString());
+        else
+            kit::setKeyedName(button(action), keyOf(action), "contactId", id);
+    }
 }
 
 void ContactRowActions::setTexts(const AppL10n &t)

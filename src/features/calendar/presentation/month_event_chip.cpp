@@ -2,6 +2,7 @@
 
 #include "core/widgets/theme_roles.h"
 #include "features/calendar/presentation/calendar_texts.h"
+#include "kit/keyed_name.h"
 #include "kit/local_time_batch.h"
 #include "kit/safe_html/untrusted_text.h"
 
@@ -45,7 +46,7 @@ MonthEventChip::MonthEventChip(QWidget *parent) : QAbstractButton(parent)
 void MonthEventChip::setOccurrence(const CalendarOccurrence &occurrence)
 {
     occurrence_ = occurrence;
-    setObjectName(QStringLiteral("calendarEvent-") + occurrence.eventId);
+    kit::setKeyedName(this, "calendarEvent", "eventId", occurrence.eventId);
     // Not the button's text: an "&" in a title would make a keyboard shortcut of it.
     // More characters than a chip shows at its widest.
     shownTitle_ = occurrence.title.oneLine();

@@ -24,6 +24,7 @@
 #include "kit/dialogs/edit_until_saved.h"
 #include "kit/http/http_error.h"
 #include "kit/icons.h"
+#include "kit/keyed_name.h"
 #include "kit/launcher/launcher.h"
 #include "kit/safe_html/untrusted_text.h"
 #include "kit/service_registry.h"
@@ -415,7 +416,7 @@ QWidget *ConnectedAccountsSection::accountRow(const MailAccount &account, const 
     under->addStretch(1);
     column->addLayout(under);
     auto *actions = new QWidget(row);
-    actions->setObjectName(QStringLiteral("settingsAccountActions-") + account.id);
+    kit::setKeyedName(actions, "settingsAccountActions", "accountId", account.id);
     auto *layout = new QHBoxLayout(actions);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
@@ -431,7 +432,7 @@ QWidget *ConnectedAccountsSection::accountRow(const MailAccount &account, const 
     else if (!isShared(account))
         iconName = QStringLiteral("alternate_email");
     auto *icon = new QLabel(row);
-    icon->setObjectName(QStringLiteral("settingsAccountIcon-") + account.id);
+    kit::setKeyedName(icon, "settingsAccountIcon", "accountId", account.id);
     icon->setProperty("iconName", iconName);
     setThemedIcon(icon, iconName, 24, reauth ? &ThemeRoles::error : &ThemeRoles::onSurfaceVariant);
     icon->setFixedSize(24, 24);
@@ -442,7 +443,7 @@ QWidget *ConnectedAccountsSection::accountRow(const MailAccount &account, const 
     // The address on one line that elides: a long one neither widens the panel nor hides
     // the row's buttons.
     auto *address = new ElidedLabel(account.emailAddress.oneLine(), row);
-    address->setObjectName(QStringLiteral("settingsAccountAddress-") + account.id);
+    kit::setKeyedName(address, "settingsAccountAddress", "accountId", account.id);
     QFont addressFont = address->font();
     addressFont.setPixelSize(14);
     addressFont.setWeight(QFont::Medium);
@@ -471,7 +472,7 @@ QWidget *ConnectedAccountsSection::accountRow(const MailAccount &account, const 
     QFont subtitleFont = subtitle->font();
     subtitleFont.setPixelSize(12);
     subtitle->setFont(subtitleFont);
-    subtitle->setObjectName(QStringLiteral("settingsAccountSubtitle-") + account.id);
+    kit::setKeyedName(subtitle, "settingsAccountSubtitle", "accountId", account.id);
     if (reauth)
         setThemedTextColor(subtitle, &ThemeRoles::error);
     else
@@ -482,7 +483,8 @@ QWidget *ConnectedAccountsSection::accountRow(const MailAccount &account, const 
 
     if (account.isDefault) {
         auto *refresh = iconButton(QStringLiteral("refresh"), &ThemeRoles::onSurfaceVariant, t.refresh(),
-                                   QStringLiteral("settingsAccountRefresh-") + account.id, row);
+                                   QString(), row);
+        kit::setKeyedName(refresh, "settingsAccountRefresh", "accountId", account.id);
         connect(refresh, &QToolButton::clicked, this,
                 [this, account] { kit::startDetached(refreshDefault(account), lcAccountsPanel()); });
         layout->addWidget(refresh);
@@ -490,27 +492,29 @@ QWidget *ConnectedAccountsSection::accountRow(const MailAccount &account, const 
     }
     if (account.isOAuthTransport() && !isShared(account)) {
         auto *addShared = iconButton(QStringLiteral("group_add"), &ThemeRoles::onSurfaceVariant,
-                                     t.sharedMailboxAddTitle(),
-                                     QStringLiteral("settingsAccountAddShared-") + account.id, row);
+                                     t.sharedMailboxAddTitle(), QString(), row);
+        kit::setKeyedName(addShared, "settingsAccountAddShared", "accountId", account.id);
         connect(addShared, &QToolButton::clicked, this,
                 [this, account] { kit::startDetached(addSharedMailbox(account), lcAccountsPanel()); });
         layout->addWidget(addShared);
     }
     auto *test = iconButton(QStringLiteral("network_check"), &ThemeRoles::onSurfaceVariant,
-                            t.accountTestTooltip(), QStringLiteral("settingsAccountTest-") + account.id, row);
+                            t.accountTestTooltip(), QString(), row);
+    kit::setKeyedName(test, "settingsAccountTest", "accountId", account.id);
     connect(test, &QToolButton::clicked, this,
             [this, account] { kit::startDetached(testConnection(account), lcAccountsPanel()); });
     layout->addWidget(test);
     if (reauth) {
         auto *reconnectButton = new QPushButton(t.actionReconnect(), row);
-        reconnectButton->setObjectName(QStringLiteral("settingsAccountReconnect-") + account.id);
+        kit::setKeyedName(reconnectButton, "settingsAccountReconnect", "accountId", account.id);
         reconnectButton->setProperty("variant", QStringLiteral("text"));
         connect(reconnectButton, &QPushButton::clicked, this,
                 [this, account] { kit::startDetached(reconnect(account), lcAccountsPanel()); });
         layout->addWidget(reconnectButton);
     }
     auto *remove = iconButton(QStringLiteral("link_off"), &ThemeRoles::error, t.accountDisconnectTooltip(),
-                              QStringLiteral("settingsAccountDisconnect-") + account.id, row);
+                              QString(), row);
+    kit::setKeyedName(remove, "settingsAccountDisconnect", "accountId", account.id);
     connect(remove, &QToolButton::clicked, this, [this, account, accounts] {
         kit::startDetached(disconnect(account, accounts), lcAccountsPanel());
     });
@@ -562,7 +566,7 @@ QWidget *ConnectedAccountsSection::driftBanner(const MailAccount &account, const
     auto *adopt = new QPushButton(t.accountSwitchTo(
                                       verdict.detectedProvider.value_or(t.accountDetectedServer())),
                                   banner);
-    adopt->setObjectName(QStringLiteral("settingsAccountAdopt-") + account.id);
+    kit::setKeyedName(adopt, "settingsAccountAdopt", "accountId", account.id);
     adopt->setProperty("variant", QStringLiteral("tonal"));
     connect(adopt, &QPushButton::clicked, this,
             [this, account] { kit::startDetached(switchServer(account), lcAccountsPanel()); });

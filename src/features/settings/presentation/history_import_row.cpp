@@ -1,4 +1,5 @@
 #include "features/settings/presentation/history_import_row.h"
+#include "kit/keyed_name.h"
 #include "kit/safe_html/untrusted_text.h"
 
 #include "core/widgets/actions_under_when_narrow.h"
@@ -75,7 +76,7 @@ HistoryImportRow::HistoryImportRow(QString accountId, std::shared_ptr<AccountRep
                                    QWidget *parent)
     : QWidget(parent), accountId_(std::move(accountId)), repository_(std::move(repository))
 {
-    setObjectName(QStringLiteral("settingsHistoryImport-") + accountId_);
+    kit::setKeyedName(this, "settingsHistoryImport", "accountId", accountId_);
     row_ = new QHBoxLayout(this);
     row_->setContentsMargins(16, 0, 16, 0);
     row_->setSpacing(0);
@@ -186,7 +187,7 @@ void HistoryImportRow::showStartButton(const QString &label)
 {
     row_->setContentsMargins(16, 0, 16, 4);
     auto *button = new QPushButton(label, this);
-    button->setObjectName(QStringLiteral("historyImportStart-") + accountId_);
+    kit::setKeyedName(button, "historyImportStart", "accountId", accountId_);
     button->setProperty("variant", QStringLiteral("text"));
     button->setProperty("density", QStringLiteral("compact"));
     setThemedIcon(button, QStringLiteral("history"), 16, &ThemeRoles::primary);
@@ -203,13 +204,13 @@ void HistoryImportRow::showActive(const HistoryImport &import)
     const AppL10n texts = viewTexts(this);
     row_->setContentsMargins(16, 0, 16, 8);
     auto *line = new QWidget(this);
-    line->setObjectName(QStringLiteral("historyImportProgress-") + accountId_);
+    kit::setKeyedName(line, "historyImportProgress", "accountId", accountId_);
     const ActionsUnderWhenNarrow::Lines lines = ActionsUnderWhenNarrow::linesOf(line, QMargins(), 10, 14 + 10);
     QHBoxLayout *layout = lines.beside;
     layout->addWidget(new ProgressRing(14, 2, line));
     layout->addWidget(smallLabel(progressText(import, texts), line), 1);
     auto *cancelButton = new QPushButton(texts.actionCancel(), line);
-    cancelButton->setObjectName(QStringLiteral("historyImportCancel-") + accountId_);
+    kit::setKeyedName(cancelButton, "historyImportCancel", "accountId", accountId_);
     cancelButton->setProperty("variant", QStringLiteral("text"));
     cancelButton->setProperty("density", QStringLiteral("compact"));
     connect(cancelButton, &QPushButton::clicked, this,
@@ -241,10 +242,10 @@ void HistoryImportRow::showFailed(const HistoryImport &import)
                                                               ? import.lastError->lines(kMaxErrorChars + 1)
                                                               : texts.historyImportUnknownCause()),
                                 line);
-    cause->setObjectName(QStringLiteral("historyImportError-") + accountId_);
+    kit::setKeyedName(cause, "historyImportError", "accountId", accountId_);
     lines.beside->addWidget(cause, 1);
     auto *retry = new QPushButton(texts.actionRestart(), line);
-    retry->setObjectName(QStringLiteral("historyImportRetry-") + accountId_);
+    kit::setKeyedName(retry, "historyImportRetry", "accountId", accountId_);
     retry->setProperty("variant", QStringLiteral("text"));
     retry->setProperty("density", QStringLiteral("compact"));
     connect(retry, &QPushButton::clicked, this, [this] { kit::startDetached(start(), lcHistoryImport()); });

@@ -5,6 +5,7 @@
 #include "app/theme/mail_theme.h"
 #include "core/widgets/notice_host.h"
 #include "kit/dialogs/app_dialog_route.h"
+#include "support/keyed_child.h"
 #include "support/system_language.h"
 
 #include <QAbstractButton>
@@ -59,10 +60,15 @@ public:
         return panel;
     }
 
+    // `key` is an object name, or "name[property=value]" for a control that stands for one of
+    // the server's things: its name is fixed and the thing's id is in that property.
     template<class W = QWidget>
     W *find(const QString &key) const
     {
-        return window_->findChild<W *>(key);
+        const ChildKey k = ChildKey::parse(key);
+        if (k.property.isEmpty())
+            return window_->findChild<W *>(key);
+        return findKeyedChild<W>(window_.get(), k.name, k.property.constData(), k.value);
     }
 
     // The tile of an account (a fixed name, the id as a property).

@@ -1,4 +1,5 @@
 #include "features/messages/presentation/compose/compose_window.h"
+#include "kit/keyed_name.h"
 #include "kit/safe_html/outside_text_field.h"
 #include "kit/safe_html/untrusted_text.h"
 
@@ -1045,7 +1046,7 @@ void ComposeWindow::rebuildAttachments()
     const bool busy = sending() || attaching_;
     for (const AttachmentMeta &a : cubit_->attachments()) {
         auto *chip = new QFrame(attachments_);
-        chip->setObjectName(QStringLiteral("composeAttachment-") + a.id);
+        kit::setKeyedName(chip, "composeAttachment", "attachmentId", a.id);
         chip->setFrameShape(QFrame::StyledPanel);
         auto *line = new QHBoxLayout(chip);
         line->setContentsMargins(8, 2, 2, 2);
@@ -1054,8 +1055,8 @@ void ComposeWindow::rebuildAttachments()
                                  chip);
         label->setTextFormat(Qt::PlainText);
         line->addWidget(label);
-        auto *remove = iconButton(QStringLiteral("composeRemoveAttachment-") + a.id, QStringLiteral("close"),
-                                  t.composeRemove(), chip);
+        auto *remove = iconButton(QString(), QStringLiteral("close"), t.composeRemove(), chip);
+        kit::setKeyedName(remove, "composeRemoveAttachment", "attachmentId", a.id);
         remove->setEnabled(!busy);
         connect(remove, &QToolButton::clicked, this,
                 [this, a] { kit::startDetached(removeAttachment(a), lcComposeWindow()); });

@@ -1,4 +1,5 @@
 #include "features/messages/presentation/list/list_bars.h"
+#include "kit/keyed_name.h"
 #include "kit/safe_html/untrusted_text.h"
 
 #include "core/widgets/progress_ring.h"
@@ -636,7 +637,7 @@ void SelectionBar::render(const ListBarInputs &in, const AppL10n &l10n)
                                               kit::Icons::icon(iconeDeDossier(folder.type),
                                                                colors.onSurfaceVariant, 18),
                                               folderLabel(l10n, folder));
-            a->setObjectName(QStringLiteral("bulkMoveTo-") + folder.id);
+            kit::setKeyedName(a, "bulkMoveTo", "folderId", folder.id);
             const QString id = folder.id;
             const QString label = folderLabel(l10n, folder);
             connect(a, &QAction::triggered, this, [this, id, label] {

@@ -1,4 +1,5 @@
 #include "features/messages/presentation/reading/reading_actions.h"
+#include "kit/keyed_name.h"
 #include "kit/safe_html/untrusted_text.h"
 
 #include "core/error/app_error_text.h"
@@ -335,7 +336,7 @@ void ReadingActions::refreshMoveButton()
     menu->clear();
     for (const Folder &folder : choices) {
         QAction *action = kit::addOutsideEntry(menu, folder.name);
-        action->setObjectName(QStringLiteral("move_") + folder.id);
+        kit::setKeyedName(action, "move", "folderId", folder.id);
         const QString id = folder.id;
         connect(action, &QAction::triggered, this, [this, id] { moveTo(id); });
     }
