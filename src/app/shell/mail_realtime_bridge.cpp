@@ -147,8 +147,8 @@ void MailRealtimeBridge::showNewMailNotice(const MailRealtimeEvent &event)
         host = NoticeHost::ofWindow(this);
     if (!host)
         return;
-    const QString sender = event.fromAddress().value_or(QString());
-    const QString subject = event.subject().value_or(QString());
+    const QString sender = event.fromAddress() ? event.fromAddress()->oneLine() : QString();
+    const QString subject = event.subject() ? event.subject()->oneLine() : QString();
     QString text = textsFor(this).newMailFrom(sender.isEmpty() ? QStringLiteral("…") : sender);
     if (!subject.isEmpty())
         text += QStringLiteral(" — ") + subject;

@@ -1,6 +1,8 @@
 // An event pushed by the server on the user's mail queue.
 #pragma once
 
+#include "kit/safe_html/outside_text.h"
+
 #include <QJsonObject>
 #include <QMetaType>
 #include <QString>
@@ -12,8 +14,15 @@ struct MailRealtimeEvent {
     QJsonObject payload; // the frame's body, as received
 
     std::optional<QString> accountId() const { return text(QStringLiteral("accountId")); }
-    std::optional<QString> fromAddress() const { return text(QStringLiteral("fromAddress")); }
-    std::optional<QString> subject() const { return text(QStringLiteral("subject")); }
+    // The new message's sender and subject, as the server wrote them: outside text.
+    std::optional<kit::OutsideText> fromAddress() const
+    {
+        return kit::outsideText(text(QStringLiteral("fromAddress")));
+    }
+    std::optional<kit::OutsideText> subject() const
+    {
+        return kit::outsideText(text(QStringLiteral("subject")));
+    }
     // A new message arrived.
     bool isDeposited() const { return eventType == QLatin1String("v1.mail.deposited"); }
     // An account finished connecting.

@@ -16,10 +16,11 @@ bool RecentOwnSends::matches(const MailRealtimeEvent &event, const AddressOf &ad
 {
     if (!event.isDeposited() || !addressOf)
         return false;
-    const QString from = event.fromAddress().value_or(QString()).trimmed();
+    // Matched as written, never shown.
+    const QString from = kit::rawForWire(event.fromAddress()).value_or(QString()).trimmed();
     if (from.isEmpty())
         return false;
-    const QString subject = event.subject().value_or(QString());
+    const QString subject = kit::rawForWire(event.subject()).value_or(QString());
     forgetOld();
     for (const Sent &s : std::as_const(sent_)) {
         if (s.subject != subject)

@@ -165,6 +165,10 @@ void MailRealtimeBridgeTest::noticeText_data()
     QTest::newRow("neither") << ""
                              << ""
                              << "Nouveau message de …";
+    // Outside text: shown on one line, without the controls that would turn "fdp.exe" round.
+    QTest::newRow("spoofed") << QString::fromUtf8("bob\u202Efdp.exe@x.fr")
+                             << QString::fromUtf8("Inv\u202Efdp.exe\u202C \u2067ab\u2069\r\nL2")
+                             << "Nouveau message de bobfdp.exe@x.fr — Invfdp.exe ab L2";
 }
 
 void MailRealtimeBridgeTest::noticeText()
@@ -183,7 +187,7 @@ void MailRealtimeBridgeTest::ownSendShowsNoNoticeButReloads()
 {
     BridgeFixture f;
     f.bridge->isOwnRecentSend = [](const MailRealtimeEvent &e) {
-        return e.subject() == QStringLiteral("Mine");
+        return kit::rawForWire(e.subject()) == QStringLiteral("Mine");
     };
     f.send(deposited(QStringLiteral("acc-1"), QStringLiteral("me@example.test"), QStringLiteral("Mine")));
     QVERIFY(f.waitRefresh());

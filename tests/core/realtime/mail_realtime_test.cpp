@@ -239,8 +239,9 @@ void MailRealtimeTest::eventDerivedValues()
     QVERIFY(deposited.isDeposited());
     QVERIFY(!deposited.isAccountConnected());
     QCOMPARE(deposited.accountId(), std::optional<QString>(QStringLiteral("acc-1")));
-    QCOMPARE(deposited.fromAddress(), std::optional<QString>(QStringLiteral("a@example.test")));
-    QCOMPARE(deposited.subject(), std::nullopt);
+    QCOMPARE(kit::rawForWire(deposited.fromAddress()),
+             std::optional<QString>(QStringLiteral("a@example.test")));
+    QVERIFY(!deposited.subject());
     const MailRealtimeEvent connected{QStringLiteral("v1.mail.account_connected"), {}};
     QVERIFY(connected.isAccountConnected());
     QCOMPARE(connected.accountId(), std::nullopt);
@@ -310,8 +311,9 @@ void MailRealtimeTest::depositGivesExactlyOneEvent()
     const MailRealtimeEvent &event = probe_->events.first();
     QVERIFY(event.isDeposited());
     QCOMPARE(event.accountId(), std::optional<QString>(QStringLiteral("acc-1")));
-    QCOMPARE(event.fromAddress(), std::optional<QString>(QStringLiteral("alice@example.test")));
-    QCOMPARE(event.subject(), std::optional<QString>(QStringLiteral("Hello")));
+    QCOMPARE(kit::rawForWire(event.fromAddress()),
+             std::optional<QString>(QStringLiteral("alice@example.test")));
+    QCOMPARE(kit::rawForWire(event.subject()), std::optional<QString>(QStringLiteral("Hello")));
 }
 
 void MailRealtimeTest::framesThatGiveNoEvent_data()
