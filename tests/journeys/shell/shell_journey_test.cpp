@@ -154,6 +154,7 @@ private Q_SLOTS:
     void signingOutWhileIgnoreWorks();
     void signingOutWithTheFocusInTheList();
     void cancelledPaneDragGoesBack();
+    void accountPickedAwayFromAnOpenMessage();
     void textsFitAtTheUsualWidths_data();
     void textsFitAtTheUsualWidths();
 };
@@ -460,6 +461,33 @@ void ShellJourneyTest::signingOutWithTheFocusInTheList()
 }
 
 // A drag of the list pane's edge given up with Escape leaves the pane as wide as it was.
+// A message open in the first account, then another account picked in the switcher: the
+// reading pane goes back to its empty state on that account's folder, rather than looking the
+// message up in an account that does not hold it and saying it cannot be found.
+void ShellJourneyTest::accountPickedAwayFromAnOpenMessage()
+{
+    QVERIFY(journey->signIn());
+    QVERIFY(JourneyHarness::waitFor([] { return !idsOf(shownList()).isEmpty(); }));
+    const QString id = idsOf(shownList()).first();
+    QVERIFY(shelljourney::openMessageByClick(id));
+    QVERIFY(JourneyHarness::waitFor(
+        [] { return JourneyHarness::findVisible(QStringLiteral("messageDetailView")); }));
+    QVERIFY(journey->location().endsWith(id));
+
+    QVERIFY(JourneyHarness::pickFromButtonMenu(QStringLiteral("accountSwitcher"),
+                                               QStringLiteral("accountEntry-acc-3")));
+    QVERIFY(JourneyHarness::waitFor([] {
+        const FolderListLoaded *loaded = shelljourney::folders();
+        return loaded && loaded->accountId == QStringLiteral("acc-3");
+    }));
+    QVERIFY(JourneyHarness::waitFor(
+        [] { return JourneyHarness::findVisible(QStringLiteral("readingPanePlaceholder")); }));
+    QCOMPARE(journey->location(), QStringLiteral("/mail/INBOX"));
+    // Past the time a lookup of the old message would take to fail.
+    QTest::qWait(500);
+    QVERIFY(!JourneyHarness::findVisible(QStringLiteral("readingError")));
+}
+
 void ShellJourneyTest::cancelledPaneDragGoesBack()
 {
     QVERIFY(journey->signIn());

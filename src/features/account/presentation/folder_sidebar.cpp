@@ -177,8 +177,16 @@ void FolderSidebar::updateAccountArea(const FolderListLoaded &loaded)
             switcher_ = new AccountSwitcher(
                 loaded.accounts, loaded.accountId.value_or(QString()),
                 [self](const QString &id) {
-                    if (self && self->cubit_)
-                        self->cubit_->selectAccount(id);
+                    if (!self || !self->cubit_)
+                        return;
+                    const FolderListLoaded *shown = self->cubit_->loaded();
+                    const bool another = !shown || shown->accountId != id;
+                    self->cubit_->selectAccount(id);
+                    // A message open in the account left behind is not in this one: the pane
+                    // goes back to the folder, as after a disconnection, rather than saying
+                    // the message cannot be found.
+                    if (another && self->navigate)
+                        self->navigate(self->folderLocation());
                 },
                 [self](const MailAccount &account) {
                     if (self)
@@ -254,11 +262,14 @@ QCoro::Task<> FolderSidebar::removeAccount(MailAccount account)
         co_return;
     const AppL10n texts = viewTexts(self);
     if (!failure && self->navigate)
-        self->navigate(mailLocation(self->folderToken_ && !self->folderToken_->isEmpty()
-                                        ? *self->folderToken_
-                                        : QStringLiteral("INBOX")));
+        self->navigate(self->folderLocation());
     self->showNotice(failure ? texts.accountDisconnectFailedBecause(appErrorText(*failure, texts))
                              : texts.accountDisconnected(account.emailAddress.oneLine()));
+}
+
+QString FolderSidebar::folderLocation() const
+{
+    return mailLocation(folderToken_ && !folderToken_->isEmpty() ? *folderToken_ : QStringLiteral("INBOX"));
 }
 
 void FolderSidebar::retranslate()

@@ -79,6 +79,9 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // The shown folder's location, without a message: "/mail/" and the folder's token, else the
+    // inbox's.
+    QString folderLocation() const;
     void onState();
     void retranslate();
     void showNotice(const QString &text);
