@@ -2,6 +2,9 @@
 # $work removed at exit, and failed=0. `expect_verdict <name> <expected: pass|fail> <tree>` runs
 # $check on the tree, compares its verdict with the expected one and sets failed=1 on a difference.
 check=$1
+# A copy of a check made in $work finds the scripts' shared Python where the check itself does.
+export RZ_SCRIPTS_LIB
+RZ_SCRIPTS_LIB="$(cd "$(dirname "$check")" && pwd)/lib"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
