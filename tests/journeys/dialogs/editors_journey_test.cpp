@@ -22,6 +22,8 @@
 #include "features/messages/presentation/list/message_list_model.h"
 #include "features/messages/presentation/list/message_rows_view.h"
 #include "journeys/contacts/contacts_journey.h"
+#include "journeys/dialogs/stored_editors_journey.h"
+#include "journeys/shell/shell_journey_support.h"
 #include "kit/dialogs/app_dialog_route.h"
 #include "kit/http/http_client.h"
 #include "kit/service_registry.h"
@@ -108,26 +110,12 @@ int foldersNamed(const QString &name)
     return count;
 }
 
-// A click on the folders header's add button, found where the row's delegate draws it.
+// A click on the folders header's add button.
 bool clickNewFolder()
 {
-    auto *sidebar = J::find<FolderSidebar>(QStringLiteral("folderSidebar"));
-    if (!sidebar)
-        return false;
-    FolderSidebarView *view = sidebar->listView();
-    auto *delegate = qobject_cast<FolderSidebarDelegate *>(view->itemDelegate());
-    for (int row = 0; delegate && row < sidebar->model()->rowCount(); ++row) {
-        if (sidebar->model()->paneRow(row).kind != FolderPaneRow::FoldersHeader)
-            continue;
-        const QModelIndex index = sidebar->model()->index(row, 0);
-        const QRect rect = view->visualRect(index);
-        for (int x = rect.right(); x > rect.left(); --x) {
-            const QPoint at(x, rect.center().y());
-            if (delegate->partAt(rect, index, at, true) == FolderSidebarDelegate::Part::add)
-                return J::click(view->viewport(), {}, at);
-        }
-    }
-    return false;
+    return stored_editors::clickFolderPanePart(
+        [](const FolderPaneRow &pane) { return pane.kind == FolderPaneRow::FoldersHeader; },
+        FolderSidebarDelegate::Part::add, false);
 }
 
 // An editor that stores on the server, as a person reaches and fills it.
@@ -152,21 +140,6 @@ QHash<QString, QString> &sweptDialogs()
 {
     static QHash<QString, QString> swept;
     return swept;
-}
-
-// The date of the message in a message body: a click on it, where the browser draws it.
-bool clickDateIn(const QString &text)
-{
-    QWidget *body = J::find(QStringLiteral("messageBody"));
-    auto *browser = body ? body->findChild<QTextBrowser *>() : nullptr;
-    if (!browser || !browser->isVisible())
-        return false;
-    const QTextCursor found = browser->document()->find(text);
-    if (found.isNull())
-        return false;
-    QTextCursor inside(browser->document());
-    inside.setPosition(found.selectionStart() + 2);
-    return J::click(browser->viewport(), {}, browser->cursorRect(inside).center());
 }
 
 // The month grid's first chip in sight, of an event of the loaded month.
@@ -268,6 +241,26 @@ class EditorsJourneyTest : public QObject {
         });
     }
 
+    // The templates picker opened, a template "Merci" made in it and saved: the key of its tile
+    // in the picker's list, or "" when a step failed.
+    QString templateSavedInThePicker()
+    {
+        if (!openTemplates() || !J::click(QStringLiteral("templateNewButton"))
+            || !J::waitFor([] { return J::find(QStringLiteral("templateNameField")); })
+            || !J::click(QStringLiteral("templateNameField")))
+            return {};
+        J::type(QStringLiteral("Merci"));
+        if (!J::click(QStringLiteral("templateSaveButton")))
+            return {};
+        QString tile;
+        J::waitFor([&tile] {
+            auto *list = J::find<RowListView>(QStringLiteral("templatesList"));
+            tile = list && list->rowModel()->rowCount() > 0 ? list->rowModel()->entry(0).key : QString();
+            return !tile.isEmpty();
+        });
+        return tile;
+    }
+
     // A fault on the next matching request: a server fault, or an answer later than the
     // client waits (a time-out).
     void failNext(const QString &method, const QString &path, bool timeOut)
@@ -329,7 +322,7 @@ class EditorsJourneyTest : public QObject {
                  {QStringLiteral("bodyText"),
                   QStringLiteral("Rendez-vous le 12 mars 2030 à 14h30 sur place.")}});
             if (id.isEmpty() || !journey_->signIn() || !J::waitFor([&id] { return clickMessageRow(id); })
-                || !J::waitFor([] { return clickDateIn(QStringLiteral("12 mars 2030")); })
+                || !J::waitFor([] { return shelljourney::clickDateIn(QStringLiteral("12 mars 2030")); })
                 || !J::waitFor([] { return J::find(QStringLiteral("dateEventSheetTitle")); })
                 || !J::click(QStringLiteral("dateEventSheetTitle")))
                 return false;
@@ -918,18 +911,8 @@ private Q_SLOTS:
     // above it, where it can be read, not behind its barrier.
     void templateDeleteFailureIsSaidOverTheQuestion()
     {
-        QVERIFY(openTemplates());
-        QVERIFY(J::click(QStringLiteral("templateNewButton")));
-        QVERIFY(J::waitFor([] { return J::find(QStringLiteral("templateNameField")); }));
-        QVERIFY(J::click(QStringLiteral("templateNameField")));
-        J::type(QStringLiteral("Merci"));
-        QVERIFY(J::click(QStringLiteral("templateSaveButton")));
-        QString tile;
-        QVERIFY(J::waitFor([&tile] {
-            auto *list = J::find<RowListView>(QStringLiteral("templatesList"));
-            tile = list && list->rowModel()->rowCount() > 0 ? list->rowModel()->entry(0).key : QString();
-            return !tile.isEmpty();
-        }));
+        const QString tile = templateSavedInThePicker();
+        QVERIFY(!tile.isEmpty());
         const QString id = tile.mid(QStringLiteral("templateTile-").size());
         failNext(QStringLiteral("DELETE"), QStringLiteral("/api/v1/mail-templates/") + id, false);
         QVERIFY(row_input::click(tile, QStringLiteral("templateDelete-") + id));
@@ -958,18 +941,8 @@ private Q_SLOTS:
     // confirmation gives it up like Cancel, Escape closes the picker.
     void templatePickerDismissals()
     {
-        QVERIFY(openTemplates());
-        QVERIFY(J::click(QStringLiteral("templateNewButton")));
-        QVERIFY(J::waitFor([] { return J::find(QStringLiteral("templateNameField")); }));
-        QVERIFY(J::click(QStringLiteral("templateNameField")));
-        J::type(QStringLiteral("Merci"));
-        QVERIFY(J::click(QStringLiteral("templateSaveButton")));
-        QString tile;
-        QVERIFY(J::waitFor([&tile] {
-            auto *list = J::find<RowListView>(QStringLiteral("templatesList"));
-            tile = list && list->rowModel()->rowCount() > 0 ? list->rowModel()->entry(0).key : QString();
-            return !tile.isEmpty();
-        }));
+        const QString tile = templateSavedInThePicker();
+        QVERIFY(!tile.isEmpty());
         const QString id = tile.mid(QStringLiteral("templateTile-").size());
 
         QVERIFY(row_input::click(tile, QStringLiteral("templateDelete-") + id));

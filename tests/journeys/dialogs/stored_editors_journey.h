@@ -19,6 +19,8 @@
 #include <QApplication>
 #include <QMenu>
 
+#include <functional>
+
 namespace stored_editors {
 
 using J = JourneyHarness;
@@ -53,8 +55,10 @@ inline bool settingsSection(int category, int sub, const QString &panel)
            && J::waitFor([&panel] { return J::find(panel) != nullptr; });
 }
 
-// The folder's row in the folder pane: its menu button, where the delegate draws it.
-inline bool openFolderMenu(const QString &folderId)
+// A click on `part` of the first folder-pane row `wanted` takes, where the row's delegate draws
+// it; `hoverFirst` for a part drawn only under the pointer.
+inline bool clickFolderPanePart(const std::function<bool(const FolderPaneRow &)> &wanted,
+                                FolderSidebarDelegate::Part part, bool hoverFirst)
 {
     auto *sidebar = J::find<FolderSidebar>(QStringLiteral("folderSidebar"));
     if (!sidebar)
@@ -62,21 +66,30 @@ inline bool openFolderMenu(const QString &folderId)
     FolderSidebarView *view = sidebar->listView();
     auto *delegate = qobject_cast<FolderSidebarDelegate *>(view->itemDelegate());
     for (int row = 0; delegate && row < sidebar->model()->rowCount(); ++row) {
-        const FolderPaneRow pane = sidebar->model()->paneRow(row);
-        if (pane.kind != FolderPaneRow::FolderTile || !pane.folder || pane.folder->id != folderId)
+        if (!wanted(sidebar->model()->paneRow(row)))
             continue;
         const QModelIndex index = sidebar->model()->index(row, 0);
         view->scrollTo(index);
         const QRect rect = view->visualRect(index);
-        if (!J::hover(view->viewport(), rect.center()))
+        if (hoverFirst && !J::hover(view->viewport(), rect.center()))
             return false;
         for (int x = rect.right(); x > rect.left(); --x) {
             const QPoint at(x, rect.center().y());
-            if (delegate->partAt(rect, index, at, true) == FolderSidebarDelegate::Part::menu)
+            if (delegate->partAt(rect, index, at, true) == part)
                 return J::click(view->viewport(), {}, at);
         }
     }
     return false;
+}
+
+// The folder's row in the folder pane: its menu button.
+inline bool openFolderMenu(const QString &folderId)
+{
+    return clickFolderPanePart(
+        [&folderId](const FolderPaneRow &pane) {
+            return pane.kind == FolderPaneRow::FolderTile && pane.folder && pane.folder->id == folderId;
+        },
+        FolderSidebarDelegate::Part::menu, true);
 }
 
 // The message's row in the list: a right click, then "Categorize" in its menu.

@@ -228,20 +228,6 @@ bool clickMessageRow(const QString &id)
     return J::click(view->viewport(), {}, QPoint(r.left() + 120, r.bottom() - 8));
 }
 
-bool clickDateIn(const QString &text)
-{
-    QWidget *body = J::find(QStringLiteral("messageBody"));
-    auto *browser = body ? body->findChild<QTextBrowser *>() : nullptr;
-    if (!browser || !browser->isVisible())
-        return false;
-    const QTextCursor found = browser->document()->find(text);
-    if (found.isNull())
-        return false;
-    QTextCursor inside(browser->document());
-    inside.setPosition(found.selectionStart() + 2);
-    return J::click(browser->viewport(), {}, browser->cursorRect(inside).center());
-}
-
 // The notice shown at the bottom of the window, if any.
 QString noticeOnScreen()
 {
@@ -254,7 +240,7 @@ QString noticeOnScreen()
 bool createAnEventFromTheDate(const QString &messageId)
 {
     return J::waitFor([&messageId] { return clickMessageRow(messageId); })
-           && J::waitFor([] { return clickDateIn(QStringLiteral("12 mars 2030")); })
+           && J::waitFor([] { return shelljourney::clickDateIn(QStringLiteral("12 mars 2030")); })
            && J::waitFor([] { return J::find(QStringLiteral("dateEventSheetCreate")); })
            && J::click(QStringLiteral("dateEventSheetCreate")) && J::waitFor([] {
                   return noticeOnScreen().startsWith(QLatin1String("Event created"))

@@ -16,6 +16,9 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QListView>
+#include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <functional>
@@ -147,6 +150,21 @@ inline QString putInArchiveAndShowIt(JourneyHarness &journey,
                               [&id](const MessageSummary &s) { return s.id == id; });
     });
     return shown ? id : QString();
+}
+
+// The date in the open message's body: a click on it, where the body's browser draws it.
+inline bool clickDateIn(const QString &text)
+{
+    QWidget *body = JourneyHarness::find(QStringLiteral("messageBody"));
+    auto *browser = body ? body->findChild<QTextBrowser *>() : nullptr;
+    if (!browser || !browser->isVisible())
+        return false;
+    const QTextCursor found = browser->document()->find(text);
+    if (found.isNull())
+        return false;
+    QTextCursor inside(browser->document());
+    inside.setPosition(found.selectionStart() + 2);
+    return JourneyHarness::click(browser->viewport(), {}, browser->cursorRect(inside).center());
 }
 
 } // namespace shelljourney
