@@ -4,10 +4,15 @@
 # freeing what it holds; the program is built with clang, but the code keeps to the form that
 # every compiler gets right: the callable or value in a named local, then co_await on it.
 set -euo pipefail
+# The scripts' shared code (scripts/lib), also found by a copy of this check run elsewhere.
+lib=${RZ_SCRIPTS_LIB:-"$(cd "$(dirname "$0")" && pwd)/lib"}
+# shellcheck source=lib/python.sh
+source "$lib/python.sh"
 root=${1:-"$(dirname "$0")/.."}
 cd "$root"
-python3 - <<'PY'
+PYTHONPATH="$lib" "$RZ_PYTHON" -S -B - <<'PY'
 import os, re, sys
+from cpp_text import code_only
 temporary = re.compile(r"(?<![\w\]\)])\[[^\[\]]*\]\s*(\(|\{|mutable|->)|[A-Za-z_>]\s*\{")
 # The awaiter a class hands out for itself (trivially destructible) is not a held temporary.
 allowed = {"Wait{this}"}
@@ -18,9 +23,7 @@ for top in ("src", "localsuite"):
             if not name.endswith((".cpp", ".h")):
                 continue
             path = os.path.join(folder, name)
-            text = open(path, encoding="utf-8").read()
-            text = re.sub(r"//[^\n]*", lambda m: " " * len(m.group()), text)
-            text = re.sub(r'"(\\.|[^"\\\n])*"', lambda m: '"' + " " * (len(m.group()) - 2) + '"', text)
+            text = code_only(open(path, encoding="utf-8").read())
             for m in re.finditer(r"\bco_await\b", text):
                 i, depth = m.end(), 0
                 while i < len(text):

@@ -18,9 +18,13 @@
 # (the variable it went into) is then given to a server write by its opener.
 # Prints each offending call as "file:line: ..." and exits 1 when there is one.
 set -euo pipefail
+# The scripts' shared code (scripts/lib), also found by a copy of this check run elsewhere.
+lib=${RZ_SCRIPTS_LIB:-"$(cd "$(dirname "$0")" && pwd)/lib"}
+# shellcheck source=lib/python.sh
+source "$lib/python.sh"
 root=${1:-"$(dirname "$0")/.."}
 cd "$root"
-python3 - <<'PY'
+PYTHONPATH="$lib" "$RZ_PYTHON" -S -B - <<'PY'
 import os, re, sys
 
 SEEDS = {"postJson", "putJson", "patchJson", "deleteJson", "deleteRequest", "postMultipart",

@@ -12,9 +12,13 @@
 # of only a comment, which is how this code says why a failure may be ignored.
 # Prints each one as "file:line: ..." and exits 1 when there is one.
 set -euo pipefail
+# The scripts' shared code (scripts/lib), also found by a copy of this check run elsewhere.
+lib=${RZ_SCRIPTS_LIB:-"$(cd "$(dirname "$0")" && pwd)/lib"}
+# shellcheck source=lib/python.sh
+source "$lib/python.sh"
 root=${1:-"$(dirname "$0")/.."}
 cd "$root"
-python3 - <<'PY'
+PYTHONPATH="$lib" "$RZ_PYTHON" -S -B - <<'PY'
 import os, re, sys
 
 RAW = re.compile(r'(u8|u|U|L)?R"([^(\s]*)\(')

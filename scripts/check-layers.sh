@@ -8,6 +8,10 @@
 # Prints each offending include as "file:line: ..." (and each loop with the include that makes
 # each of its steps) and exits 1 when there is one.
 set -euo pipefail
+# The scripts' shared code (scripts/lib), also found by a copy of this check run elsewhere.
+lib=${RZ_SCRIPTS_LIB:-"$(cd "$(dirname "$0")" && pwd)/lib"}
+# shellcheck source=lib/python.sh
+source "$lib/python.sh"
 root=${1:-"$(dirname "$0")/.."}
 cd "$root"
 
@@ -17,7 +21,7 @@ cd "$root"
 # name, in src/, which the build puts on the include path (a Qt or generated header found in
 # neither keeps its name, which names no layer).
 includes() {
-  python3 - <<'PY'
+  PYTHONPATH="$lib" "$RZ_PYTHON" -S -B - <<'PY'
 import os, re
 directive = re.compile(r'^[ \t]*#[ \t]*include[ \t]*([<"])([^>"]+)[>"]', re.M)
 for top in ("src", "localsuite"):

@@ -13,11 +13,13 @@
 # and each entry says why.
 # Prints each finding as "file:line: ..." and exits 1 when there is one.
 set -euo pipefail
-# The scripts' shared Python (scripts/lib), also found by a copy of this check run elsewhere.
+# The scripts' shared code (scripts/lib), also found by a copy of this check run elsewhere.
 lib=${RZ_SCRIPTS_LIB:-"$(cd "$(dirname "$0")" && pwd)/lib"}
+# shellcheck source=lib/python.sh
+source "$lib/python.sh"
 root=${1:-"$(dirname "$0")/.."}
 cd "$root"
-PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$lib" python3 - <<'PY'
+PYTHONPATH="$lib" "$RZ_PYTHON" -S -B - <<'PY'
 import os, re, sys
 from cpp_text import code_only
 

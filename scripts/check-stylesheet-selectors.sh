@@ -16,9 +16,13 @@
 # in about one.
 # Prints each finding as "file:line: ..." and exits 1 when there is one.
 set -euo pipefail
+# The scripts' shared code (scripts/lib), also found by a copy of this check run elsewhere.
+lib=${RZ_SCRIPTS_LIB:-"$(cd "$(dirname "$0")" && pwd)/lib"}
+# shellcheck source=lib/python.sh
+source "$lib/python.sh"
 root=${1:-"$(dirname "$0")/.."}
 cd "$root"
-python3 - <<'PY'
+PYTHONPATH="$lib" "$RZ_PYTHON" -S -B - <<'PY'
 import os, re, sys
 
 MARK = "\0"  # a value known only at run time

@@ -27,6 +27,9 @@ case_ awaiter-of-its-own pass '    co_await Wait{this};'
 case_ subscript-call pass '    co_await handlers[i](x);'
 case_ in-a-comment pass '    // co_await run([] { return 1; });
     co_await run(job);'
+case_ in-a-block-comment pass '    /* co_await run([] { return 1; }); */
+    co_await run(job);'
+case_ after-a-quote-character fail "    const QChar quote = u'\"'; co_await run([] { return 1; });"
 case_ in-a-string pass '    log("co_await run([] { return 1; })");
     co_await run(job);'
 exit $failed

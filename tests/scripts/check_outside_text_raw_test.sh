@@ -25,6 +25,9 @@ case_ raw-by-member-pointer fail src/features/a/application/holder.cpp \
   'auto raw = std::mem_fn(&kit::OutsideText::rawForWire);'
 case_ raw-split-over-lines fail src/app/shell/bar.cpp 'void Bar::set(const Item &i) { title_->setText(i.title.
     rawForWire()); }'
+# A character literal holding a double quote is no string's start: what follows it is code.
+case_ raw-after-a-quote-character fail src/features/a/presentation/view.cpp \
+  'void View::show(const Folder &f) { quote_ = u'"'"'"'"'"'; label_->setText(f.name.rawForWire()); }'
 case_ raw-in-another-kit-file fail src/kit/safe_html/untrusted_text.cpp "$view"
 case_ raw-in-a-file-named-data fail src/features/a/presentation/data_view.cpp "$view"
 case_ raw-in-data pass src/features/a/data/folder_repository.cpp \
