@@ -4,7 +4,8 @@
 # body logs the cause, says it to the person, or holds a comment saying why it may be ignored (a
 # body of only such a comment passes).
 #   does nothing: no statement but empty ones (";", "{}"), values cast to void or left unused
-#                 ("(void)0;", "static_cast<void>(e);", "Q_UNUSED(e);") and bare literals;
+#                 ("(void)0;", "static_cast<void>(e);", "Q_UNUSED(e);"), bare literals and a
+#                 return without a value ("return;", "co_return;": the caller learns nothing);
 #   says nothing: no comment with a word in it ("/**/", "//" and "/* - */" say nothing).
 # Read token by token, comments and literals apart, so that no spacing or line break hides a body
 # and no "catch" written in a string or a comment counts. The compiler's own empty-catch lint
@@ -118,6 +119,8 @@ def does_nothing(statement):
         return len(rest) == 1 and (rest[0][0] in LITERALS or rest[0][0] == "id" and rest[0][1] not in KEYWORDS)
     if value(0):
         return True
+    if s in (["return"], ["co_return"]):
+        return True  # leaves as if the work had been done
     if s[:3] == ["(", "void", ")"] and value(3):
         return True
     if len(s) >= 3 and s[0] in ("Q_UNUSED", "void") and s[1] == "(" and s[-1] == ")" and len(s) == 4 \

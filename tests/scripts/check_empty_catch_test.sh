@@ -31,6 +31,11 @@ case_ bare-literal fail 'catch (...) { 0; }'
 case_ wordless-block-comment fail 'catch (...) { /**/ }'
 case_ wordless-line-comment fail 'catch (...) { //
     }'
+case_ punctuation-only-comment fail 'catch (...) { /* - */ }'
+case_ bare-return fail 'catch (...) { return; }'
+case_ bare-co-return fail 'catch (...) {
+        co_return;
+    }'
 case_ in-a-header fail 'catch (...) {}' src/core/a.h
 case_ in-localsuite fail 'catch (...) {}' localsuite/a.cpp
 case_ function-try-block fail '
@@ -47,7 +52,7 @@ case_ comment-says-why pass 'catch (...) {
     }'
 case_ block-comment-says-why pass 'catch (const std::exception &) { /* best effort: a stale entry is refetched */ }'
 case_ logs pass 'catch (const std::exception &e) { qWarning("echec: %s", e.what()); }'
-case_ returns pass 'catch (...) { co_return; }'
+case_ returns-a-value pass 'catch (...) { co_return false; }'
 case_ rethrows pass 'catch (...) { throw; }'
 case_ sets-a-flag pass 'catch (...) { failed = true; }'
 case_ nested-statement pass 'catch (...) { { report(); } }'
@@ -57,4 +62,10 @@ case_ in-a-string pass 'catch (...) { show("catch (...) {}"); }
     auto s = "catch (...) {}";'
 case_ in-a-raw-string pass 'catch (...) { show(R"(catch (...) {})"); }'
 case_ in-a-comment pass 'catch (...) { throw; } // catch (...) {} would lose it'
+
+# Rows standing on one rule each: a copy of the check with that rule switched off lets the row
+# through.
+switched_off punctuation-only-comment the-word-rule 's/^WORD = re.compile(.*)$/WORD = re.compile(r"\\S")/'
+switched_off bare-return the-bare-return-rule 's/if s in (\["return"\], \["co_return"\]):/if False:/'
+switched_off bare-co-return the-bare-return-rule 's/if s in (\["return"\], \["co_return"\]):/if False:/'
 exit $failed

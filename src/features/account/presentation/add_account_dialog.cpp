@@ -1,6 +1,7 @@
 #include "features/account/presentation/add_account_dialog.h"
 #include "kit/safe_html/untrusted_text.h"
 
+#include "core/error/app_error.h"
 #include "core/hub/desktop_hand_off.h"
 #include "core/hub/hub_links.h"
 #include "core/realtime/mail_realtime_service.h"
@@ -26,6 +27,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -39,6 +41,8 @@
 #include <QVBoxLayout>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcAddAccountDialog, "AddAccountDialog")
 
 constexpr int kMaxWidth = 590;
 constexpr int kMaxHeight = 640;
@@ -752,6 +756,9 @@ QCoro::Task<> AddAccountDialog::loadSuggestions()
                 addresses << address;
         }
     } catch (...) {
+        // The suggestions only save typing: the address field works without them.
+        qCInfo(lcAddAccountDialog).noquote()
+            << "Adresses des comptes non chargees :" << AppError::fromCurrent().logSummary();
         co_return;
     }
     if (!self || addresses.isEmpty())
