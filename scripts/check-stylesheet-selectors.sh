@@ -3,10 +3,10 @@
 # run time. A style sheet is code: a value placed where a selector goes ("#%1 {", "#" + id,
 # name + " {") can close the rule and add its own, and an object name made from data
 # ("settingsAccountDrift-" + id) is such a value as soon as it is written into a sheet. So in
-# every setStyleSheet(...) argument, with the sheet variables it is built from followed within
-# the same file, what std::move and the like pass on, and the sheets the functions it calls
-# return (a function of src/ returning a string, followed by name into whichever file defines it,
-# its parameters taken as run-time values):
+# every setStyleSheet(...) argument, with the sheet variables and lambdas it is built from
+# followed within the same file, what std::move and the like pass on, and the sheets the
+# functions it calls return (a function of src/ returning a string, followed by name into
+# whichever file defines it, its parameters taken as run-time values):
 #   - no run-time value ("%N" of arg(), or a concatenated expression) outside a rule's braces;
 #   - no "#" directly before a run-time value;
 #   - no objectName() at all.
@@ -171,6 +171,20 @@ class File:
                     ranges.append((r + 1, statement_end(t, r + 1)))
         return ranges
 
+    def lambda_returns(self, start, end):
+        """Token ranges of what a lambda written from `start` returns; none when the expression
+        there is no lambda."""
+        t = self.tokens
+        if start >= end or t[start][1] != "[":
+            return []
+        j = closing(t, start) + 1
+        while j < end and t[j][1] != "{":
+            j = closing(t, j) + 1 if t[j][1] == "(" else j + 1
+        if j >= end:
+            return []
+        return [(r + 1, statement_end(t, r + 1)) for r in range(j + 1, closing(t, j))
+                if t[r][0] == "id" and t[r][1] in ("return", "co_return")]
+
     def template(self, start, end, seen):
         """The sheet an expression makes, MARK for each run-time value; None when it is one
         value only (a whole sheet made elsewhere, such as the theme's)."""
@@ -214,6 +228,11 @@ class File:
                     pass  # the sheet already set: checked where it was set
                 elif names[-1] in PASSING and chain[-1] == "()":
                     out.append(self.template(closing_open(t, j) + 1, j, seen) or MARK)
+                elif chain == [text, "()"] and text in self.assigned and text not in seen:
+                    # A lambda of this file called: the sheets it returns.
+                    made = [self.template(r, e, seen | {text})
+                            for a, b in self.assigned[text] for r, e in self.lambda_returns(a, b)]
+                    out.append("".join(m if m is not None else MARK for m in made) or MARK)
                 elif chain[-1] == "()" and names[-1] in HELPERS and names[-1] + "()" not in seen \
                         and names[-1] not in ("arg", "replace"):
                     made = [source(path).template(a, b, seen | {names[-1] + "()"})

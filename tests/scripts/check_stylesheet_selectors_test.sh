@@ -41,6 +41,16 @@ case_ helper-in-another-file fail '    w->setStyleSheet(kit::sheets().rowSheet(i
 }'
 case_ helper-moved fail '    w->setStyleSheet(std::move(Sheets::rowSheet(id)));' \
   'QString Sheets::rowSheet(const QString &row) { return row + QStringLiteral(" { }"); }'
+case_ lambda-of-the-file fail '    auto sheet = [&] { return QStringLiteral("#") + id + QStringLiteral(" { color: red; }"); };
+    w->setStyleSheet(sheet());'
+case_ lambda-with-a-parameter fail '    const auto sheetFor = [](const QString &name) -> QString {
+        QString sheet = QStringLiteral("QLabel#") + name;
+        sheet += QStringLiteral(" { color: red; }");
+        return sheet;
+    };
+    w->setStyleSheet(sheetFor(id));'
+case_ lambda-called-in-place fail \
+  '    w->setStyleSheet([&] { return id + QStringLiteral(" { color: red; }"); }());'
 # Values inside a rule's braces, and sheets made of constants.
 case_ colour-inside-a-rule pass '    w->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(color.name()));'
 case_ declarations-only pass '    w->setStyleSheet(QStringLiteral("color: ") + color.name());'
@@ -49,6 +59,9 @@ case_ helper-with-values-inside pass '    w->setStyleSheet(kit::sheets().rowShee
 {
     return QStringLiteral("QLabel#row { color: %1; }").arg(c.name());
 }'
+case_ lambda-with-values-inside pass \
+  '    auto sheet = [&] { return QStringLiteral("QLabel { color: %1; }").arg(color.name()); };
+    w->setStyleSheet(sheet());'
 case_ moved-clean-variable pass '    QString sheet = QStringLiteral("QLabel { color: %1; }").arg(color.name());
     w->setStyleSheet(std::move(sheet));'
 case_ condition-is-no-part pass \
@@ -57,4 +70,9 @@ case_ own-sheet-extended pass '    w->setStyleSheet(w->styleSheet() + QStringLit
 case_ whole-sheet-made-elsewhere pass '    w->setStyleSheet(theme()->appSheet);'
 case_ in-a-comment pass '    // w->setStyleSheet("#" + id + " {}");
     w->setStyleSheet(QStringLiteral("QLabel { }"));'
+
+# Rows standing on one rule each: a copy of the check with that rule switched off lets the row
+# through.
+switched_off lambda-of-the-file the-lambda-rule 's/elif chain == \[text, "()"\] and text in self.assigned/elif False and chain == [text, "()"] and text in self.assigned/'
+switched_off lambda-with-a-parameter the-lambda-rule 's/elif chain == \[text, "()"\] and text in self.assigned/elif False and chain == [text, "()"] and text in self.assigned/'
 exit $failed
