@@ -4,11 +4,16 @@
 # (its kit::EditorSave): that keeps the page on screen, busy and not dismissable, until the
 # server answers, and brings it back as the person left it when the write fails. A page that
 # writes by itself can be clicked away while the write runs, and a failure then loses the typing.
+# The run-time guard (kit/server_writes.h) holds the dialog for a write its input starts, but only
+# on the paths a run takes; this check reads every path, and the shape at its end (an answer
+# written once its dialog is gone), which no dialog is left to hold.
 #
-#   server writes: MailApiClient's POST/PUT/PATCH/DELETE calls, and every function that calls
-#                  one (by name, through "->", followed from caller to caller); a name that
-#                  widgets and containers also have (move, clear, update...) counts only on a
-#                  receiver named as a service is (cubit, repository, holder, service...);
+#   server writes: MailApiClient's POST/PUT/PATCH/DELETE calls, and every function or macro that
+#                  calls one (through "->", by a member function's pointer as a connection or
+#                  std::invoke takes it, or by the macro's name; followed from caller to caller);
+#                  a name that widgets and containers also have (move, clear, update...) counts
+#                  only on a receiver (or class) named as a service is (cubit, repository,
+#                  holder, service...);
 #   page code:     a dialog builder (a lambda or function taking an AppDialogRoute &), and every
 #                  member of a class built by one or taking an AppDialogRoute & in its constructor;
 #   allowed:       the body of a kit::EditorSave; and a flow whose builder takes the dismissal
@@ -112,11 +117,38 @@ def find_definitions(text):
             yield owner, name, span[0], span[1]
 
 call = re.compile(r"(\w+)\s*(?:\(\s*\))?\s*->\s*(\w+)\s*\(")
-def writes_in(body, writers):
+# A member function named by its pointer (&Store::save), as a connection, std::invoke or a
+# stored pointer calls it; the class stands for the receiver.
+member = re.compile(r"&\s*(\w+)\s*::\s*(\w+)\b")
+# A macro called: its name right before "(" with no receiver; it writes when its body does.
+macro = re.compile(r"^[ \t]*#[ \t]*define[ \t]+(\w+)(?:\([^)]*\))?((?:[^\n]*\\\n)*[^\n]*)", re.M)
+macros = {m.group(1): m.group(2) for text in sources.values() for m in macro.finditer(text)}
+macro_call = re.compile(r"(?<![\w.>:~])(" + "|".join(map(re.escape, sorted(macros))) + r")\s*\(") if macros else None
+def defining(body, i):
+    """Whether body[i] is the name a #define line defines."""
+    return re.search(r"#[ \t]*define[ \t]+$", body[body.rfind("\n", 0, i) + 1:i]) is not None
+def counted(receiver, name):
+    """A call of `name` on `receiver` (or a pointer to it in that class) that may be a write:
+    a name widgets and containers also have counts on a service only."""
+    return name not in GENERIC or SERVICE.search(receiver)
+def calls_in(body):
+    """(start, where its arguments start, where they end, name) of each call that is a write
+    if its name is a writer's: a call through "->" (a widely-held name only on a service), a
+    member function's pointer (the rest of its statement its arguments), a macro."""
     for m in call.finditer(body):
-        name = m.group(2)
-        if name in writers and (name not in GENERIC or SERVICE.search(m.group(1))):
-            yield m
+        if counted(m.group(1), m.group(2)):
+            yield m.start(), m.end(), pairs(body).get(m.end() - 1, m.end()), m.group(2)
+    for m in member.finditer(body):
+        if counted(m.group(1), m.group(2)):
+            end = body.find(";", m.end())
+            yield m.start(), m.end(), len(body) if end < 0 else end, m.group(2)
+    for m in macro_call.finditer(body) if macro_call else ():
+        if not defining(body, m.start()):
+            yield m.start(), m.end(), pairs(body).get(m.end() - 1, m.end()), m.group(1)
+def writes_in(body, writers):
+    for found in calls_in(body):
+        if found[3] in writers:
+            yield found
 
 # Server writes, followed from caller to caller. MailApiClient's reads call sendJson by name alone,
 # which is not followed: they stay reads.
@@ -125,9 +157,12 @@ bodies = [(name, without_editor_saves(sources[p][s:e])) for p in sources
           or "presentation" not in p.split(os.sep)]
 bodies += [(name, without_editor_saves(sources[p][s:e])) for p in sources if "presentation" in p.split(os.sep)
            for owner, name, s, e in definitions(sources[p]) if not owner]
+# And the macros, a body each.
+bodies += list(macros.items())
 # Each body's calls that would be writes if their name were a writer's.
 def callees(body):
-    return {m.group(2) for m in call.finditer(body) if m.group(2) not in GENERIC or SERVICE.search(m.group(1))}
+    named = {m.group(2) for pattern in (call, member) for m in pattern.finditer(body) if counted(m.group(1), m.group(2))}
+    return named | ({m.group(1) for m in macro_call.finditer(body)} if macro_call else set())
 bodies = [(name, callees(body)) for name, body in bodies]
 writers = set(SEEDS)
 while True:
@@ -174,9 +209,9 @@ for path, start, end, owner in spans:
     if owner in flows:
         continue
     text = sources[path]
-    for m in writes_in(without_editor_saves(text[start:end]), writers):
-        line = text.count("\n", 0, start + m.start()) + 1
-        found.add((path, line, f"{path}:{line}: a dialog page starts the server write {m.group(2)}() "
+    for at, _, _, name in writes_in(without_editor_saves(text[start:end]), writers):
+        line = text.count("\n", 0, start + at) + 1
+        found.add((path, line, f"{path}:{line}: a dialog page starts the server write {name}() "
                                f"itself; store what it closes with through kit::showEditorUntilSaved"))
 # The old shape: a dialog where something is typed closes with it, and its opener writes it.
 # A failed write then finds the dialog gone and what was typed with it. An asker is a function
@@ -208,13 +243,12 @@ for path, s, e in defs:
                 break
             names |= copies
         fed = re.compile(r"\b(" + "|".join(map(re.escape, names)) + r")\b")
-        for w in writes_in(body[a.end():], writers):
-            start = a.end() + w.end()
-            args = body[start:pairs(body).get(start - 1, start)]
-            if fed.search(args):
-                line = text.count("\n", 0, s + start) + 1
+        rest = body[a.end():]
+        for _, args_start, args_end, name in writes_in(rest, writers):
+            if fed.search(rest[args_start:args_end]):
+                line = text.count("\n", 0, s + a.end() + args_start) + 1
                 found.add((path, line, f"{path}:{line}: what the dialog {a.group(2)}() closed with goes to the "
-                                       f"server write {w.group(2)}() after the dialog is gone; store it "
+                                       f"server write {name}() after the dialog is gone; store it "
                                        f"through kit::showEditorUntilSaved"))
 
 for _, _, message in sorted(found):

@@ -10,7 +10,8 @@ source "$(dirname "$0")/verdict.sh" "$1"
 # through the store; and the API client, whose reads go through the same sending function.
 store='void Store::save(QString id, QString text) { api_->postJson(id, text); }
 void Store::clear() { api_->deleteJson(QString()); }'
-holder='void Holder::commit() { store_->save(QString(), QString()); }'
+holder='void Holder::commit() { store_->save(QString(), QString()); }
+#define COMMIT_ALL() holder_->commit()'
 client='QCoro::Task<QJsonObject> MailApiClient::folders() { co_return co_await sendJson(QString()); }'
 # A dialog where something is typed, shown by the plain call; and a picker typing nothing.
 asker='QCoro::Task<std::optional<QString>> askName(QWidget *w) {
@@ -59,6 +60,13 @@ case_ copy-of-the-answer-written fail '
     const std::optional<QString> name = co_await askName(this);
     const QString typed = *name;
     auto call = [store = store_, typed] { store->save(QString(), typed); };'
+case_ typed-answer-written-by-invoke fail '
+    const std::optional<QString> name = co_await askName(this);
+    std::invoke(&Store::save, store_, id_, *name);'
+case_ typed-answer-written-by-macro fail '
+#define SAVE_TYPED(text) store_->save(id_, text)
+    const std::optional<QString> name = co_await askName(this);
+    SAVE_TYPED(*name);'
 case_ typed-answer-shown-only pass '
     const std::optional<QString> name = co_await askName(this);
     label_->setText(*name);
@@ -102,11 +110,35 @@ void NamePanel::submit() { holder_->commit(); }'
 page widely-named-write-on-a-service fail '
 QWidget *buildIt(kit::AppDialogRoute &route) { return new NamePanel(nullptr); }
 void NamePanel::submit() { store_->clear(); }'
+page member-pointer-connected fail '
+QWidget *buildIt(kit::AppDialogRoute &route) { return new NamePanel(nullptr); }
+void NamePanel::wire() { connect(done_, &QPushButton::clicked, holder_.get(), &Holder::commit); }'
+page invoked-member-pointer fail '
+QWidget *buildIt(kit::AppDialogRoute &route) { return new NamePanel(nullptr); }
+void NamePanel::submit() { std::invoke(&Store::save, store_, id_, edit_->text()); }'
+page stored-member-pointer-on-a-service fail '
+QWidget *buildIt(kit::AppDialogRoute &route) { return new NamePanel(nullptr); }
+void NamePanel::submit() { const auto wipe = &Store::clear; (store_.get()->*wipe)(); }'
+page writing-macro fail '
+#define SAVE_TYPED(text) \
+    store_->save(id_, text)
+QWidget *buildIt(kit::AppDialogRoute &route) { return new NamePanel(nullptr); }
+void NamePanel::submit() { SAVE_TYPED(edit_->text()); }'
+page macro-used-in-another-file fail '
+QWidget *buildIt(kit::AppDialogRoute &route) { return new NamePanel(nullptr); }
+void NamePanel::submit() { COMMIT_ALL(); }'
 # What a page may do: clear its own field, read through the client, write through the editor's
 # save, be a flow that holds its own dismissal; a write in a comment or in kit is no page's.
 page widely-named-call-on-a-widget pass '
 QWidget *buildIt(kit::AppDialogRoute &route) { return new NamePanel(nullptr); }
 void NamePanel::submit() { edit_->clear(); }'
+page widget-member-pointer-connected pass '
+QWidget *buildIt(kit::AppDialogRoute &route) { return new NamePanel(nullptr); }
+void NamePanel::wire() { connect(done_, &QPushButton::clicked, edit_, &QLineEdit::clear); }'
+page macro-writing-nothing pass '
+#define CLEAR_FIELD() edit_->clear()
+QWidget *buildIt(kit::AppDialogRoute &route) { return new NamePanel(nullptr); }
+void NamePanel::submit() { CLEAR_FIELD(); }'
 page widget-call-makes-no-writer pass '
 void Form::wipe() { edit_->clear(); }
 QWidget *buildIt(kit::AppDialogRoute &route) { return new NamePanel(nullptr); }
@@ -134,4 +166,11 @@ void NamePanel::submit() { /* store_->save(id_, edit_->text()); */ label_->setTe
 page kit-itself pass '
 QWidget *kitPage(kit::AppDialogRoute &route) { api_->postJson(QString(), QString()); return nullptr; }' \
   kit/dialogs/editor.cpp
+
+# Rows standing on one rule each: a copy of the check with that rule switched off lets the row
+# through.
+switched_off invoked-member-pointer the-member-pointer-rule 's/    for m in member.finditer(body):/    for m in member.finditer(""):/'
+switched_off typed-answer-written-by-invoke the-member-pointer-rule 's/    for m in member.finditer(body):/    for m in member.finditer(""):/'
+switched_off writing-macro the-macro-rule 's/^macros = {.*}$/macros = {}/'
+switched_off typed-answer-written-by-macro the-macro-rule 's/^macros = {.*}$/macros = {}/'
 exit $failed
