@@ -15,7 +15,7 @@
 set -euo pipefail
 # The scripts' shared code (scripts/lib), also found by a copy of this check run elsewhere.
 lib=${RZ_SCRIPTS_LIB:-"$(cd "$(dirname "$0")" && pwd)/lib"}
-# shellcheck source=lib/python.sh
+# shellcheck source-path=SCRIPTDIR source=lib/python.sh
 source "$lib/python.sh"
 root=${1:-"$(dirname "$0")/.."}
 cd "$root"

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the check scripts: sets RZ_PYTHON, the interpreter they run their Python with, and
 # exports it so that every check a run starts (a table test starts one per row) uses it as is.
 # A version manager's python3 is often a shim, a shell script choosing the interpreter on each

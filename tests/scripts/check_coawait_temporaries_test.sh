@@ -2,7 +2,7 @@
 # check_coawait_temporaries_test.sh <check-coawait-temporaries.sh>: runs the check on small trees,
 # each one coroutine with one co_await, and compares its verdict with the expected one.
 set -uo pipefail
-# shellcheck source=verdict.sh
+# shellcheck source-path=SCRIPTDIR source=verdict.sh
 source "$(dirname "$0")/verdict.sh" "$1"
 
 # case <name> <expected: pass|fail> <the coroutine's body> [file under the tree]

@@ -3,7 +3,7 @@
 # store that writes to the server, a dialog and either the code opening it or a page of its own,
 # and compares its verdict with the expected one: a row for each rule the check enforces.
 set -uo pipefail
-# shellcheck source=verdict.sh
+# shellcheck source-path=SCRIPTDIR source=verdict.sh
 source "$(dirname "$0")/verdict.sh" "$1"
 
 # The store every tree shares: server writes, one under a name widgets have too; a holder writing

@@ -2,7 +2,7 @@
 # check_empty_catch_test.sh <check-empty-catch.sh>: runs the check on small trees, each one source
 # file holding one catch, and compares its verdict with the expected one.
 set -uo pipefail
-# shellcheck source=verdict.sh
+# shellcheck source-path=SCRIPTDIR source=verdict.sh
 source "$(dirname "$0")/verdict.sh" "$1"
 
 # case <name> <expected: pass|fail> <the code after "try { work(); }"> [file under the tree]

@@ -4,7 +4,7 @@
 # <...> is included so; a quoted one is looked for beside its file first, then in src/, as the
 # build's include path does.
 set -uo pipefail
-# shellcheck source=verdict.sh
+# shellcheck source-path=SCRIPTDIR source=verdict.sh
 source "$(dirname "$0")/verdict.sh" "$1"
 
 # case <name> <expected: pass|fail> <file=target>...

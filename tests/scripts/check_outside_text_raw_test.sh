@@ -4,7 +4,7 @@
 # verdict with the expected one. Each rule of the check has a row that changes verdict when the
 # rule is switched off.
 set -uo pipefail
-# shellcheck source=verdict.sh
+# shellcheck source-path=SCRIPTDIR source=verdict.sh
 source "$(dirname "$0")/verdict.sh" "$1"
 
 # case <name> <expected: pass|fail> <path under the tree> <the file's body> [allow-list]

@@ -3,7 +3,7 @@
 # each a view setting one style sheet (and, for some, a helper in another file), and compares its
 # verdict with the expected one.
 set -uo pipefail
-# shellcheck source=verdict.sh
+# shellcheck source-path=SCRIPTDIR source=verdict.sh
 source "$(dirname "$0")/verdict.sh" "$1"
 
 # case <name> <expected: pass|fail> <the view function's body> [another file's code]

@@ -4,7 +4,7 @@
 # kept, every other character where it was (so offsets and line numbers stay true).
 set -uo pipefail
 lib=$1
-# shellcheck source=../../scripts/lib/python.sh
+# shellcheck source-path=SCRIPTDIR source=../../scripts/lib/python.sh
 source "$lib/python.sh"
 PYTHONPATH="$lib" "$RZ_PYTHON" -S -B - <<'PY'
 import sys

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the check tests as `source verdict.sh <the check>`: sets $check, a scratch folder
 # $work removed at exit, and failed=0. `expect_verdict <name> <expected: pass|fail> <tree>` runs
 # $check on the tree, compares its verdict with the expected one and sets failed=1 on a difference.
@@ -8,7 +9,7 @@ check=$1
 export RZ_SCRIPTS_LIB
 RZ_SCRIPTS_LIB="$(cd "$(dirname "$check")" && pwd)/lib"
 # The interpreter found once for every row (see lib/python.sh).
-# shellcheck source=../../scripts/lib/python.sh
+# shellcheck source-path=SCRIPTDIR source=../../scripts/lib/python.sh
 source "$RZ_SCRIPTS_LIB/python.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
