@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# check-coawait-temporaries.sh [root]: fails when a co_await expression in src/ or localsuite/
+# check-coawait-temporaries.sh [root...]: fails when a co_await expression in src/ or localsuite/
 # builds a lambda or a braced temporary (Type{...}). g++ 12 destroys such a temporary twice,
 # freeing what it holds; the program is built with clang, but the code keeps to the form that
 # every compiler gets right: the callable or value in a named local, then co_await on it.
@@ -8,9 +8,9 @@ set -euo pipefail
 lib=${RZ_SCRIPTS_LIB:-"$(cd "$(dirname "$0")" && pwd)/lib"}
 # shellcheck source-path=SCRIPTDIR source=lib/python.sh
 source "$lib/python.sh"
-root=${1:-"$(dirname "$0")/.."}
-cd "$root"
-PYTHONPATH="$lib" "$RZ_PYTHON" -S -B - <<'PY'
+# The tree to check (the repository by default), or several, as the table tests give them.
+[ $# -gt 0 ] || set -- "$(dirname "$0")/.."
+PYTHONPATH="$lib" "$RZ_PYTHON" -S -B "$lib/each_root.py" "$@" <<'PY'
 import os, re, sys
 from cpp_text import code_only
 temporary = re.compile(r"(?<![\w\]\)])\[[^\[\]]*\]\s*(\(|\{|mutable|->)|[A-Za-z_>]\s*\{")

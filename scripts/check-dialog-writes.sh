@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# check-dialog-writes.sh [root]: fails when a dialog page starts a server write of its own.
+# check-dialog-writes.sh [root...]: fails when a dialog page starts a server write of its own.
 # A page shown in a dialog route stores what was typed only through kit::showEditorUntilSaved
 # (its kit::EditorSave): that keeps the page on screen, busy and not dismissable, until the
 # server answers, and brings it back as the person left it when the write fails. A page that
@@ -27,9 +27,9 @@ set -euo pipefail
 lib=${RZ_SCRIPTS_LIB:-"$(cd "$(dirname "$0")" && pwd)/lib"}
 # shellcheck source-path=SCRIPTDIR source=lib/python.sh
 source "$lib/python.sh"
-root=${1:-"$(dirname "$0")/.."}
-cd "$root"
-PYTHONPATH="$lib" "$RZ_PYTHON" -S -B - <<'PY'
+# The tree to check (the repository by default), or several, as the table tests give them.
+[ $# -gt 0 ] || set -- "$(dirname "$0")/.."
+PYTHONPATH="$lib" "$RZ_PYTHON" -S -B "$lib/each_root.py" "$@" <<'PY'
 import os, re, sys
 
 SEEDS = {"postJson", "putJson", "patchJson", "deleteJson", "deleteRequest", "postMultipart",

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# check-empty-catch.sh [root]: fails when a catch in src/ or localsuite/, whatever it catches, has
+# check-empty-catch.sh [root...]: fails when a catch in src/ or localsuite/, whatever it catches, has
 # a body that does nothing and says nothing. A failure caught there vanishes without a trace: the
 # body logs the cause, says it to the person, or holds a comment saying why it may be ignored (a
 # body of only such a comment passes).
@@ -17,9 +17,9 @@ set -euo pipefail
 lib=${RZ_SCRIPTS_LIB:-"$(cd "$(dirname "$0")" && pwd)/lib"}
 # shellcheck source-path=SCRIPTDIR source=lib/python.sh
 source "$lib/python.sh"
-root=${1:-"$(dirname "$0")/.."}
-cd "$root"
-PYTHONPATH="$lib" "$RZ_PYTHON" -S -B - <<'PY'
+# The tree to check (the repository by default), or several, as the table tests give them.
+[ $# -gt 0 ] || set -- "$(dirname "$0")/.."
+PYTHONPATH="$lib" "$RZ_PYTHON" -S -B "$lib/each_root.py" "$@" <<'PY'
 import os, re, sys
 
 RAW = re.compile(r'(u8|u|U|L)?R"([^(\s]*)\(')
@@ -184,6 +184,7 @@ for top in ("src", "localsuite"):
                                  f"show it, or say in a comment why it may be ignored")
 for f in sorted(found):
     print(f)
-sys.exit(1 if found else 0)
+if found:
+    sys.exit(1)
+print("check-empty-catch: every catch logs, shows or explains")
 PY
-echo "check-empty-catch: every catch logs, shows or explains"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# check-outside-text-raw.sh [root]: fails on a use of kit::OutsideText's raw value where a view
+# check-outside-text-raw.sh [root...]: fails on a use of kit::OutsideText's raw value where a view
 # could show it. Outside text (kit/safe_html/outside_text.h) reaches a widget only through its
 # shown forms; its raw value, rawForWire(), is for the code that puts it on the wire or in
 # storage. So rawForWire may be named:
@@ -17,9 +17,9 @@ set -euo pipefail
 lib=${RZ_SCRIPTS_LIB:-"$(cd "$(dirname "$0")" && pwd)/lib"}
 # shellcheck source-path=SCRIPTDIR source=lib/python.sh
 source "$lib/python.sh"
-root=${1:-"$(dirname "$0")/.."}
-cd "$root"
-PYTHONPATH="$lib" "$RZ_PYTHON" -S -B - <<'PY'
+# The tree to check (the repository by default), or several, as the table tests give them.
+[ $# -gt 0 ] || set -- "$(dirname "$0")/.."
+PYTHONPATH="$lib" "$RZ_PYTHON" -S -B "$lib/each_root.py" "$@" <<'PY'
 import os, re, sys
 from cpp_text import code_only
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# check-stylesheet-selectors.sh [root]: fails when a style sheet in src/ takes a selector made at
+# check-stylesheet-selectors.sh [root...]: fails when a style sheet in src/ takes a selector made at
 # run time. A style sheet is code: a value placed where a selector goes ("#%1 {", "#" + id,
 # name + " {") can close the rule and add its own, and an object name made from data
 # ("settingsAccountDrift-" + id) is such a value as soon as it is written into a sheet. So in
@@ -20,9 +20,9 @@ set -euo pipefail
 lib=${RZ_SCRIPTS_LIB:-"$(cd "$(dirname "$0")" && pwd)/lib"}
 # shellcheck source-path=SCRIPTDIR source=lib/python.sh
 source "$lib/python.sh"
-root=${1:-"$(dirname "$0")/.."}
-cd "$root"
-PYTHONPATH="$lib" "$RZ_PYTHON" -S -B - <<'PY'
+# The tree to check (the repository by default), or several, as the table tests give them.
+[ $# -gt 0 ] || set -- "$(dirname "$0")/.."
+PYTHONPATH="$lib" "$RZ_PYTHON" -S -B "$lib/each_root.py" "$@" <<'PY'
 import os, re, sys
 
 MARK = "\0"  # a value known only at run time

@@ -9,9 +9,9 @@ source "$(dirname "$0")/verdict.sh" "$1"
 case_() {
   local name=$1 expected=$2 body=$3 file=${4:-src/core/a.cpp}
   local tree="$work/$name"
-  mkdir -p "$tree/src" "$tree/localsuite" "$tree/$(dirname "$file")"
+  mkdir -p "$tree/src" "$tree/localsuite" "$tree/${file%/*}"
   printf 'QCoro::Task<> f()\n{\n%s\n}\n' "$body" >"$tree/$file"
-  expect_verdict "$name" "$expected" "$tree"
+  row "$name" "$expected" "$tree"
 }
 
 case_ lambda-awaited fail '    co_await run([this] { return 1; });'
@@ -32,4 +32,5 @@ case_ in-a-block-comment pass '    /* co_await run([] { return 1; }); */
 case_ after-a-quote-character fail "    const QChar quote = u'\"'; co_await run([] { return 1; });"
 case_ in-a-string pass '    log("co_await run([] { return 1; })");
     co_await run(job);'
+verdicts
 exit $failed

@@ -25,13 +25,13 @@ QCoro::Task<std::optional<int>> pickLevel(QWidget *w) {
     co_return answer.toInt();
 }'
 
-# tree <name>: the shared files, in a tree of that name.
+# tree <name> [another folder]: the shared files, in a tree of that name.
 tree_() {
   local tree="$work/$1"
-  mkdir -p "$tree/src/features/a/presentation" "$tree/src/features/a/data" "$tree/src/features/a/application"
+  mkdir -p ${2:+"$tree/$2"} "$tree/src/features/a/presentation" "$tree/src/features/a/data" "$tree/src/features/a/application" \
+    "$tree/src/core/api"
   printf '%s\n' "$store" >"$tree/src/features/a/data/store.cpp"
   printf '%s\n' "$holder" >"$tree/src/features/a/application/holder.cpp"
-  mkdir -p "$tree/src/core/api"
   printf '%s\n' "$client" >"$tree/src/core/api/mail_api_client.cpp"
   printf '%s\n' "$asker" >"$tree/src/features/a/presentation/dialogs.cpp"
 }
@@ -41,16 +41,15 @@ case_() {
   local name=$1 expected=$2 opener=$3
   tree_ "$name"
   printf 'QCoro::Task<> View::act() {\n%s\n}\n' "$opener" >"$work/$name/src/features/a/presentation/view.cpp"
-  expect_verdict "$name" "$expected" "$work/$name"
+  row "$name" "$expected" "$work/$name"
 }
 
 # page <name> <expected: pass|fail> <code of a dialog's page> [its file under src/]
 page() {
   local name=$1 expected=$2 code=$3 file=${4:-features/a/presentation/page.cpp}
-  tree_ "$name"
-  mkdir -p "$work/$name/src/$(dirname "$file")"
+  tree_ "$name" "src/${file%/*}"
   printf '%s\n' "$code" >"$work/$name/src/$file"
-  expect_verdict "$name" "$expected" "$work/$name"
+  row "$name" "$expected" "$work/$name"
 }
 
 case_ typed-answer-written fail '
@@ -166,6 +165,7 @@ void NamePanel::submit() { /* store_->save(id_, edit_->text()); */ label_->setTe
 page kit-itself pass '
 QWidget *kitPage(kit::AppDialogRoute &route) { api_->postJson(QString(), QString()); return nullptr; }' \
   kit/dialogs/editor.cpp
+verdicts
 
 # Rows standing on one rule each: a copy of the check with that rule switched off lets the row
 # through.

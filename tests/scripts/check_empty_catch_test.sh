@@ -9,9 +9,9 @@ source "$(dirname "$0")/verdict.sh" "$1"
 case_() {
   local name=$1 expected=$2 handler=$3 file=${4:-src/core/a.cpp}
   local tree="$work/$name"
-  mkdir -p "$tree/src" "$tree/localsuite" "$tree/$(dirname "$file")"
+  mkdir -p "$tree/src" "$tree/localsuite" "$tree/${file%/*}"
   printf 'void f()\n{\n    try {\n        work();\n    } %s\n}\n' "$handler" >"$tree/$file"
-  expect_verdict "$name" "$expected" "$tree"
+  row "$name" "$expected" "$tree"
 }
 
 # Bodies that do nothing and say nothing, whatever is caught and however it is spelled.
@@ -62,6 +62,7 @@ case_ in-a-string pass 'catch (...) { show("catch (...) {}"); }
     auto s = "catch (...) {}";'
 case_ in-a-raw-string pass 'catch (...) { show(R"(catch (...) {})"); }'
 case_ in-a-comment pass 'catch (...) { throw; } // catch (...) {} would lose it'
+verdicts
 
 # Rows standing on one rule each: a copy of the check with that rule switched off lets the row
 # through.

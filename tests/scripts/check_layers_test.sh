@@ -12,18 +12,21 @@ case_() {
   local name=$1 expected=$2
   shift 2
   local tree="$work/$name"
-  mkdir -p "$tree/src" "$tree/localsuite"
-  local pair file target
+  local pair file target folders=("$tree/src" "$tree/localsuite")
+  for pair in "$@"; do
+    file=${pair%%=*}
+    folders+=("$tree/${file%/*}")
+  done
+  mkdir -p "${folders[@]}"
   for pair in "$@"; do
     file=${pair%%=*}
     target=${pair#*=}
-    mkdir -p "$tree/$(dirname "$file")"
     case $target in
       \<*) printf '#include %s\n' "$target" >>"$tree/$file" ;;
       *) printf '#include "%s"\n' "$target" >>"$tree/$file" ;;
     esac
   done
-  expect_verdict "$name" "$expected" "$tree"
+  row "$name" "$expected" "$tree"
 }
 
 case_ one-way-between-features pass \
@@ -75,4 +78,5 @@ case_ qt-header pass \
   src/kit/k.cpp='<QWidget>' \
   src/kit/l.cpp=moc_l.cpp
 
+verdicts
 exit $failed

@@ -11,10 +11,10 @@ source "$(dirname "$0")/verdict.sh" "$1"
 case_() {
   local name=$1 expected=$2 path=$3 body=$4 allow=${5-}
   local tree="$work/$name"
-  mkdir -p "$tree/$(dirname "$path")" "$tree/scripts"
+  mkdir -p "$tree/${path%/*}" "$tree/scripts"
   printf '%s\n' "$body" >"$tree/$path"
   [ -n "$allow" ] && printf '%s\n' "$allow" >"$tree/scripts/outside-text-raw-allowed.txt"
-  expect_verdict "$name" "$expected" "$tree"
+  row "$name" "$expected" "$tree"
 }
 
 view='void View::show(const Folder &f) { label_->setText(f.name.rawForWire()); }'
@@ -47,4 +47,5 @@ case_ allowed-without-a-reason fail src/features/a/presentation/view.cpp "$view"
   'src/features/a/presentation/view.cpp:'
 case_ allowed-but-unused fail src/features/a/presentation/view.cpp 'void View::show() {}' \
   'src/features/a/presentation/view.cpp: once needed'
+verdicts
 exit $failed

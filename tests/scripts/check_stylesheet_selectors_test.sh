@@ -14,7 +14,7 @@ case_() {
   printf 'void View::paint(QWidget *w, const QString &id, const QColor &color)\n{\n%s\n}\n' "$body" \
     >"$tree/src/features/a/presentation/view.cpp"
   [ -z "$other" ] || printf '%s\n' "$other" >"$tree/src/core/widgets/sheets.cpp"
-  expect_verdict "$name" "$expected" "$tree"
+  row "$name" "$expected" "$tree"
 }
 
 # A selector made at run time, by each route to setStyleSheet.
@@ -70,6 +70,7 @@ case_ own-sheet-extended pass '    w->setStyleSheet(w->styleSheet() + QStringLit
 case_ whole-sheet-made-elsewhere pass '    w->setStyleSheet(theme()->appSheet);'
 case_ in-a-comment pass '    // w->setStyleSheet("#" + id + " {}");
     w->setStyleSheet(QStringLiteral("QLabel { }"));'
+verdicts
 
 # Rows standing on one rule each: a copy of the check with that rule switched off lets the row
 # through.
