@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# check-empty-catch.sh [root...]: fails when a catch in src/ or localsuite/, whatever it catches, has
-# a body that does nothing and says nothing. A failure caught there vanishes without a trace: the
-# body logs the cause, says it to the person, or holds a comment saying why it may be ignored (a
-# body of only such a comment passes).
+# check-empty-catch.sh [root...]: fails when a catch in src/ or localsuite/, whatever it catches,
+# has a body that does nothing and says nothing. A failure caught there vanishes without a trace:
+# the body logs the cause, says it to the person, or holds a comment saying why it may be ignored
+# (a body of only such a comment passes).
 #   does nothing: no statement but empty ones (";", "{}"), values cast to void or left unused
 #                 ("(void)0;", "static_cast<void>(e);", "Q_UNUSED(e);"), bare literals and a
 #                 return without a value ("return;", "co_return;": the caller learns nothing);
