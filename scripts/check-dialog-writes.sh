@@ -57,12 +57,14 @@ def strip(text):
     return LITERAL.sub(blank, text)
 
 PAIRS = {}
+BRACKET = re.compile(r"[(){}]")
 def pairs(text):
     """Each opening bracket's index mapped to the index after its closing one."""
     if text not in PAIRS:
         found, stacks = {}, {"(": [], "{": []}
         closing = {")": "(", "}": "{"}
-        for j, c in enumerate(text):
+        for m in BRACKET.finditer(text):
+            j, c = m.start(), m.group()
             if c in stacks:
                 stacks[c].append(j)
             elif c in closing and stacks[closing[c]]:
