@@ -38,8 +38,7 @@ void sayUnexplained(const QByteArray &method, const QString &path, QObject *hold
         std::_Exit(EXIT_FAILURE);
     }
     qCWarning(lcServerWrites, "Ecriture %s %s tenue par %s sans saisie de ce dialogue a son origine",
-              method.constData(),
-              qPrintable(path), qPrintable(name));
+              method.constData(), qPrintable(path), qPrintable(name));
 }
 
 thread_local bool backgroundMark = false;
@@ -133,7 +132,8 @@ ServerWrites::Write ServerWrites::begin(const QByteArray &method, const QString 
 
 ServerWrites::Write::Write(Write &&other) noexcept
     : holder_(std::move(other.holder_)), window_(std::move(other.window_)),
-      held_(std::exchange(other.held_, false)), said_(std::exchange(other.said_, false)), failed_(other.failed_)
+      held_(std::exchange(other.held_, false)), said_(std::exchange(other.said_, false)),
+      failed_(other.failed_)
 {}
 
 void ServerWrites::Write::fail(std::exception_ptr error)

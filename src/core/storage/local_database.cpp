@@ -86,8 +86,8 @@ QCoro::Task<SqlResult> LocalDatabase::execute(SqlStatement statement)
 {
     QList<SqlStatement> statements{std::move(statement)};
     // The work goes on with the origin it had: a dialog's save that reads the cache first.
-    SqlResult result
-        = co_await kit::carried(executor_->run(std::move(statements), DatabaseExecutor::Grouping::eachAlone));
+    SqlResult result = co_await kit::carried(
+        executor_->run(std::move(statements), DatabaseExecutor::Grouping::eachAlone));
     if (!result.ok())
         throw LocalDatabaseError(result.error);
     co_return result;

@@ -592,8 +592,10 @@ QCoro::Task<HttpResponse> HttpClient::fetch(HttpRequest request)
     const bool lasting = request.bodyFile || (request.multipart && hasFilePart(*request.multipart))
                          || request.receiveTimeout.value_or(receiveTimeout_) > kDefaultReceiveTimeout;
     // Named by its path alone: a query or a host's user part has no place in the log.
-    ServerWrites::Write write = ServerWrites::begin(
-        request.method, request.url.isEmpty() ? QUrl(request.path).path() : request.url.path(), lasting);
+    ServerWrites::Write write = ServerWrites::begin(request.method,
+                                                    request.url.isEmpty() ? QUrl(request.path).path()
+                                                                          : request.url.path(),
+                                                    lasting);
     try {
         co_return co_await fetchUnheld(std::move(request));
     } catch (...) {

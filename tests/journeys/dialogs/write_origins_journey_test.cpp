@@ -167,7 +167,8 @@ private Q_SLOTS:
         const QRect r = rows->rowRect(row);
         QVERIFY(J::click(rows->viewport(), {}, QPoint(r.left() + r.width() / 3, r.center().y())));
         QVERIFY(openSettings());
-        QVERIFY(J::waitFor([&] { return pendingAt(QStringLiteral("PATCH"), flags).has_value(); }, kServerWaitMs));
+        QVERIFY(
+            J::waitFor([&] { return pendingAt(QStringLiteral("PATCH"), flags).has_value(); }, kServerWaitMs));
         QVERIFY(settingsQuiet());
         QVERIFY(leaveSettings(byEscape));
         // Gone while the mark-read still waits for its answer.

@@ -53,6 +53,7 @@ QCoro::Task<> readThenWrite(std::shared_ptr<kit::HttpClient> http, Fixture *fixt
     try {
         co_await http->get(kReadPath);
     } catch (const kit::HttpError &) {
+        // What the read brought does not matter: the write after it does.
     }
     co_await write(std::move(http), fixture);
 }
@@ -137,8 +138,8 @@ private Q_SLOTS:
             << QStringLiteral("timer") << QString() << QString();
         QTest::addRow("realtime-driven mark while a dialog stands")
             << QStringLiteral("realtime") << QString() << QString();
-        QTest::addRow("dialog's save writes at once") << QStringLiteral("save") << QStringLiteral("first")
-                                                       << QStringLiteral("dialog");
+        QTest::addRow("dialog's save writes at once")
+            << QStringLiteral("save") << QStringLiteral("first") << QStringLiteral("dialog");
         QTest::addRow("dialog's save reads first and writes after the await")
             << QStringLiteral("read, then save") << QStringLiteral("first") << QStringLiteral("dialog");
         QTest::addRow("question over the dialog: its answer leads to the dialog's write")
@@ -213,7 +214,8 @@ private Q_SLOTS:
             QObject::connect(remove, &QPushButton::clicked, &route, [&fixture, &question, &route] {
                 kit::startDetached(
                     [](Fixture *f, QWidget *over, QPointer<kit::AppDialogRoute> *asked) -> QCoro::Task<> {
-                        const QVariant answer = co_await kit::showAppDialog(over, [asked](kit::AppDialogRoute &r) {
+                        const QVariant answer = co_await kit::showAppDialog(over, [asked](
+                                                                                      kit::AppDialogRoute &r) {
                             *asked = &r;
                             auto *ask = new QWidget;
                             ask->setObjectName(QStringLiteral("question"));
@@ -242,8 +244,9 @@ private Q_SLOTS:
         if (start == u"window, then dialog") {
             release->finish();
         } else if (start == u"timer") {
-            QTimer::singleShot(0, window_.get(),
-                               [&] { kit::startDetached(write(fixture.http, &fixture), lcHeldWritesTest()); });
+            QTimer::singleShot(0, window_.get(), [&] {
+                kit::startDetached(write(fixture.http, &fixture), lcHeldWritesTest());
+            });
         } else if (start == u"realtime") {
             // A frame of the channel comes in as the socket's data, out of any input.
             QMetaObject::invokeMethod(
@@ -278,7 +281,8 @@ private Q_SLOTS:
             QTest::keyClick(window_->windowHandle(), Qt::Key_Escape);
             QCOMPARE(first->isClosing(), !held);
             if (held) {
-                QTest::mouseClick(window_->windowHandle(), Qt::LeftButton, {}, QPoint(5, window_->height() - 5));
+                QTest::mouseClick(window_->windowHandle(), Qt::LeftButton, {},
+                                  QPoint(5, window_->height() - 5));
                 QVERIFY(!first->isClosing());
             }
         }
@@ -372,7 +376,8 @@ private Q_SLOTS:
             auto *save = button(page, QStringLiteral("save"));
             save->move(20, 20);
             QObject::connect(save, &QPushButton::clicked, &route, [&fixture] {
-                kit::startDetached(kit::startInBackground([&fixture] { return write(fixture.http, &fixture); }),
+                kit::startDetached(kit::startInBackground(
+                                       [&fixture] { return write(fixture.http, &fixture); }),
                                    lcHeldWritesTest());
                 QVERIFY(!kit::ServerWrites::inBackground());
             });
