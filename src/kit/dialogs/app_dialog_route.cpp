@@ -631,8 +631,8 @@ void AppDialogRoute::layoutPage()
 
 bool AppDialogRoute::eventFilter(QObject *watched, QEvent *event)
 {
-    if (QWidget *to = isPersonInput(event->type()) ? widgetOf(watched) : nullptr;
-        to && (to == this || isAncestorOf(to))) {
+    // A popup of the page (a list's drop-down) is a window of its own, yet the page's.
+    if (QWidget *to = isPersonInput(event->type()) ? widgetOf(watched) : nullptr; to && of(to) == this) {
         tookInput_ = true;
         if (const quint64 input = InputOrigins::delivering())
             inputs_.insert(input);
