@@ -158,7 +158,7 @@ private Q_SLOTS:
         localsuite::FaultRule slowLoad;
         slowLoad.method = QStringLiteral("GET");
         slowLoad.path = message;
-        slowLoad.delayMs = 4000;
+        slowLoad.delayMs = 10'000;
         journey_->server().addFault(slowLoad);
         const QString flags = message + QStringLiteral("/flags");
         journey_->server().addFault(refusedSlowly(QStringLiteral("PATCH"), flags, kServerWaitMs));

@@ -279,7 +279,7 @@ private Q_SLOTS:
         QVERIFY(close.isAccepted());
         if (first && !first->isClosing()) {
             QTest::keyClick(window_->windowHandle(), Qt::Key_Escape);
-            QCOMPARE(first->isClosing(), !held);
+            QCOMPARE(!first || first->isClosing(), !held);
             if (held) {
                 QTest::mouseClick(window_->windowHandle(), Qt::LeftButton, {},
                                   QPoint(5, window_->height() - 5));
@@ -298,6 +298,7 @@ private Q_SLOTS:
         }
         if (held) {
             // The failure keeps the page with what was typed.
+            QVERIFY(first);
             QTRY_VERIFY(!first->isBusy());
             QVERIFY(!first->isClosing());
             QCOMPARE(field->text(), QStringLiteral("typed"));
