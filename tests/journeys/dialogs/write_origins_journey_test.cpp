@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QtTest>
 
@@ -248,7 +249,8 @@ private Q_SLOTS:
         QVERIFY(chooseInFileDialog(archive));
         QVERIFY(J::waitFor([&] { return pendingAt(QStringLiteral("POST"), pst).has_value(); }, kServerWaitMs));
         QVERIFY(J::waitFor([] { return J::find(QStringLiteral("mailImportSection")); }));
-        QVERIFY(leaveSettings(true));
+        // Left by a click beside: the file dialog took the keyboard with it as it went.
+        QVERIFY(leaveSettings(false));
         QCOMPARE(pendingAt(QStringLiteral("POST"), pst), std::optional<bool>(true));
         QWidget *window = journey_->window();
         if (closeWindow) {
