@@ -1,5 +1,7 @@
 #include "kit/clock.h"
 
+#include "kit/server_writes.h"
+
 #include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -44,7 +46,8 @@ QCoro::Task<> Clock::sleep(std::chrono::milliseconds duration)
     QTimer timer;
     timer.setSingleShot(true);
     timer.start(scaled(duration));
-    co_await timer;
+    // The work goes on after the delay with the origin it had (a dialog's save that waits).
+    co_await Carried<void>(&timer);
 }
 
 std::shared_ptr<Clock> Clock::current()

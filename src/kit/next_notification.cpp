@@ -1,5 +1,7 @@
 #include "kit/next_notification.h"
 
+#include "kit/server_writes.h"
+
 #include "kit/change_notifier.h"
 
 #include <QCoroSignal>
@@ -37,7 +39,7 @@ QCoro::Task<> nextNotification(ChangeNotifier *notifier)
     NotificationRelay *target = relay.get();
     auto fired = qCoro(target, &NotificationRelay::fired);
     QObject::connect(notifier, &ChangeNotifier::notified, target, &NotificationRelay::pass);
-    co_await std::move(fired);
+    co_await carried(std::move(fired));
 }
 
 } // namespace kit

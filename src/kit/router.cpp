@@ -1,5 +1,7 @@
 #include "kit/router.h"
 
+#include "kit/server_writes.h"
+
 #include <QCoreApplication>
 #include <QLoggingCategory>
 
@@ -59,6 +61,7 @@ struct Router::PopCompletion {
     bool done = false;
     QVariant result;
     std::coroutine_handle<> waiter;
+    WriteOrigin origin;
 
     void complete(QVariant value)
     {
@@ -69,9 +72,9 @@ struct Router::PopCompletion {
         if (auto handle = std::exchange(waiter, {})) {
             if (auto *app = QCoreApplication::instance())
                 QMetaObject::invokeMethod(
-                    app, [handle] { handle.resume(); }, Qt::QueuedConnection);
+                    app, [handle, origin = origin] { resumeIn(origin, handle); }, Qt::QueuedConnection);
             else
-                handle.resume();
+                resumeIn(origin, handle);
         }
     }
 
@@ -79,7 +82,11 @@ struct Router::PopCompletion {
     struct Awaiter {
         std::shared_ptr<PopCompletion> state;
         bool await_ready() const noexcept { return state->done; }
-        void await_suspend(std::coroutine_handle<> handle) noexcept { state->waiter = handle; }
+        void await_suspend(std::coroutine_handle<> handle) noexcept
+        {
+            state->waiter = handle;
+            state->origin = WriteOrigin::current();
+        }
         QVariant await_resume() const { return state->result; }
     };
 };

@@ -1,5 +1,7 @@
 #include "kit/safe_save.h"
 
+#include "kit/server_writes.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -139,7 +141,7 @@ QCoro::Task<> saveReplacing(QString target, std::function<QCoro::Task<>(QString 
         QTimer pause;
         pause.setSingleShot(true);
         pause.start(kLockPollMs);
-        co_await pause;
+        co_await Carried<void>(&pause);
     }
     busy.insert(key, 1);
     QString temp;

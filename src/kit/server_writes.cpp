@@ -11,12 +11,6 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcServerWrites, "RezadAzedServerWrites")
 
-ServerWrites::HolderFinder &holderFinder()
-{
-    static ServerWrites::HolderFinder finder;
-    return finder;
-}
-
 ServerWrites::FailureSink &failureSink()
 {
     static ServerWrites::FailureSink sink;
@@ -37,25 +31,49 @@ void sayUnexplained(const QByteArray &method, const QString &path, QObject *hold
     if (fatal) {
         // At once and plainly: an abort would go through the test framework's signal handlers.
         std::fprintf(stderr,
-                     "Ecriture %s %s tenue par %s, qui n'a recu aucune saisie depuis son affichage : "
-                     "marquer l'ecrivain comme travail de fond (kit::startInBackground) ou donner la "
-                     "saisie qui la declenche\n",
+                     "Ecriture %s %s tenue par %s, dont l'origine n'est pas une saisie recue par ce "
+                     "dialogue : l'origine a ete posee ou gardee hors de la saisie qui l'a lancee\n",
                      method.constData(), qPrintable(path), qPrintable(name));
         std::fflush(stderr);
         std::_Exit(EXIT_FAILURE);
     }
-    qCWarning(lcServerWrites, "Ecriture %s %s tenue par %s sans saisie de la personne", method.constData(),
-              qPrintable(path), qPrintable(name));
+    qCWarning(lcServerWrites, "Ecriture %s %s tenue par %s sans saisie de ce dialogue a son origine",
+              method.constData(), qPrintable(path), qPrintable(name));
 }
 
 thread_local bool backgroundMark = false;
+thread_local WriteOrigin currentOrigin;
+quint64 lastInput = 0;
 int heldWrites = 0;
 
 } // namespace
 
-void ServerWrites::setHolderFinder(HolderFinder finder)
+WriteOrigin WriteOrigin::current()
 {
-    holderFinder() = std::move(finder);
+    return currentOrigin;
+}
+
+quint64 WriteOrigin::nextInput()
+{
+    return ++lastInput;
+}
+
+OriginScope::OriginScope(WriteOrigin origin) : previous_(std::exchange(currentOrigin, std::move(origin))) {}
+
+OriginScope::~OriginScope()
+{
+    currentOrigin = std::move(previous_);
+}
+
+void OriginScope::set(WriteOrigin origin)
+{
+    currentOrigin = std::move(origin);
+}
+
+void resumeIn(const WriteOrigin &origin, std::coroutine_handle<> waiting)
+{
+    OriginScope scope(origin);
+    waiting.resume();
 }
 
 void ServerWrites::setFailureSink(FailureSink sink)
@@ -84,20 +102,25 @@ int ServerWrites::heldCount()
     return heldWrites;
 }
 
-ServerWrites::Write ServerWrites::begin(const QByteArray &method, const QString &path)
+ServerWrites::Write ServerWrites::begin(const QByteArray &method, const QString &path, bool lasting)
 {
     Write write;
-    if (!isWrite(method) || backgroundMark || !holderFinder())
+    const WriteOrigin &origin = currentOrigin;
+    if (!isWrite(method) || backgroundMark || !origin.fromDialog())
         return write;
-    QObject *holder = holderFinder()();
+    // From a dialog: its failure is said, in the dialog while it stands, else on the window.
+    write.said_ = true;
+    write.window_ = origin.window;
+    QObject *holder = origin.dialog.data();
     auto *holding = dynamic_cast<WriteHolder *>(holder);
-    if (!holding)
+    if (!holding || !holding->standing())
         return write;
     write.holder_ = holder;
-    write.window_ = holder->isWidgetType() ? static_cast<QWidget *>(holder)->window() : nullptr;
+    if (lasting)
+        return write;
     write.held_ = true;
     ++heldWrites;
-    if (!holding->tookInput()) {
+    if (!holding->tookInput(origin.input)) {
         if (const UnexplainedWrite &handler = unexplainedWrite())
             handler(method, path, holder);
         else
@@ -109,16 +132,20 @@ ServerWrites::Write ServerWrites::begin(const QByteArray &method, const QString 
 
 ServerWrites::Write::Write(Write &&other) noexcept
     : holder_(std::move(other.holder_)), window_(std::move(other.window_)),
-      held_(std::exchange(other.held_, false)), failed_(other.failed_)
+      held_(std::exchange(other.held_, false)), said_(std::exchange(other.said_, false)),
+      failed_(other.failed_)
 {}
 
 void ServerWrites::Write::fail(std::exception_ptr error)
 {
-    if (!held_ || failed_)
+    if (!said_ || failed_)
         return;
     failed_ = true;
+    // The dialog may have closed meanwhile: then the window says it.
+    auto *holding = dynamic_cast<WriteHolder *>(holder_.data());
+    QObject *standing = holding && holding->standing() ? holder_.data() : nullptr;
     if (const FailureSink &sink = failureSink())
-        sink(holder_.data(), window_.data(), std::move(error));
+        sink(standing, window_.data(), std::move(error));
 }
 
 ServerWrites::Write::~Write()
@@ -129,7 +156,7 @@ ServerWrites::Write::~Write()
         holding->releaseWrite(failed_);
 }
 
-BackgroundWork::BackgroundWork() : previous_(std::exchange(backgroundMark, true)) {}
+BackgroundWork::BackgroundWork() : previous_(std::exchange(backgroundMark, true)), noOrigin_(WriteOrigin{}) {}
 
 BackgroundWork::~BackgroundWork()
 {

@@ -5,6 +5,8 @@
 #include <QFuture>
 #include <QPromise>
 
+#include "kit/server_writes.h"
+
 #include <QCoroFuture>
 #include <QCoroTask>
 
@@ -56,7 +58,8 @@ public:
     QCoro::Task<T> get() const
     {
         auto future = future_;
-        co_await future;
+        // Each awaiter goes on with its own origin, not with that of the one that started it.
+        co_await carried(QFuture<void>(future));
         Outcome outcome = future.result();
         if (outcome.failure)
             std::rethrow_exception(outcome.failure);

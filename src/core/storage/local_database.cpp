@@ -1,5 +1,7 @@
 #include "core/storage/local_database.h"
 
+#include "kit/server_writes.h"
+
 #include "core/storage/connection/open_executor.h"
 
 #include <QSqlDatabase>
@@ -83,7 +85,9 @@ SqlStatement LocalDatabase::deleteStatement(const SqlTable &table, const QString
 QCoro::Task<SqlResult> LocalDatabase::execute(SqlStatement statement)
 {
     QList<SqlStatement> statements{std::move(statement)};
-    SqlResult result = co_await executor_->run(std::move(statements), DatabaseExecutor::Grouping::eachAlone);
+    // The work goes on with the origin it had: a dialog's save that reads the cache first.
+    SqlResult result = co_await kit::carried(
+        executor_->run(std::move(statements), DatabaseExecutor::Grouping::eachAlone));
     if (!result.ok())
         throw LocalDatabaseError(result.error);
     co_return result;
@@ -93,8 +97,8 @@ QCoro::Task<> LocalDatabase::batch(QList<SqlStatement> statements)
 {
     if (statements.isEmpty())
         co_return;
-    const SqlResult result = co_await executor_->run(std::move(statements),
-                                                     DatabaseExecutor::Grouping::oneTransaction);
+    const SqlResult result = co_await kit::carried(
+        executor_->run(std::move(statements), DatabaseExecutor::Grouping::oneTransaction));
     if (!result.ok())
         throw LocalDatabaseError(result.error);
 }

@@ -67,12 +67,23 @@ bool isPersonInput(QEvent::Type type)
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
     case QEvent::KeyPress:
+    case QEvent::KeyRelease:
     case QEvent::ShortcutOverride:
     case QEvent::Shortcut:
+    case QEvent::Drop:
         return true;
     default:
         return false;
     }
+}
+
+// The widget an event goes to: a shortcut's is the widget it belongs to.
+QWidget *widgetOf(QObject *watched)
+{
+    for (QObject *o = watched; o; o = o->parent())
+        if (o->isWidgetType())
+            return static_cast<QWidget *>(o);
+    return nullptr;
 }
 
 QSet<QString> &writingPages()
@@ -81,18 +92,84 @@ QSet<QString> &writingPages()
     return pages;
 }
 
-// The dialog a write starting now belongs to: the top one of the window the person works in
-// (another window's dialog has nothing to do with a write of, say, a message being written);
-// with no window active, the one of any window showing one.
-QObject *standingDialog()
-{
-    if (QWidget *working = QApplication::activeWindow())
-        return AppDialogRoute::active(working);
-    for (QWidget *window : QApplication::topLevelWidgets())
-        if (AppDialogRoute *route = AppDialogRoute::active(window))
-            return route;
-    return nullptr;
-}
+// Delivers the person's input with its origin set: the dialog the input reaches (none for the
+// window itself or another window), numbered so that the dialog can tell the input it received.
+// Input arrives at a window (the press, the key, a drop, which the window hands to its widget)
+// or, for a shortcut, at the shortcut's own object; the filter delivers it again from there
+// inside the scope, so the scope ends when the delivery does. The widget it reaches names the
+// dialog.
+class InputOrigins : public QObject {
+public:
+    static void install()
+    {
+        static InputOrigins *origins = [] {
+            auto *made = new InputOrigins(qApp);
+            qApp->installEventFilter(made);
+            return made;
+        }();
+        // Called first among the application's filters: those installed after it would see the
+        // input twice, once before it delivers again and once inside.
+        qApp->installEventFilter(origins);
+    }
+
+    // The number of the input being delivered now (0 outside any).
+    static quint64 delivering() { return delivering_; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!isDelivered(event->type()))
+            return false;
+        if (scope_) {
+            // The first widget (or shortcut) the input reaches tells where it goes.
+            if (!resolved_) {
+                if (QWidget *widget = widgetOf(watched)) {
+                    resolved_ = true;
+                    if (AppDialogRoute *route = AppDialogRoute::of(widget))
+                        scope_->set(WriteOrigin{route, route->parentWidget(), delivering_});
+                }
+            }
+            return false;
+        }
+        const bool atWindow = watched->isWindowType();
+        const bool shortcut = event->type() == QEvent::Shortcut && !watched->isWidgetType();
+        if (!atWindow && !shortcut)
+            return false;
+        // No dialog until the input reaches one: a press on the window itself starts work with
+        // no dialog origin, whatever was current.
+        OriginScope scope{WriteOrigin{}};
+        const quint64 previousInput = std::exchange(delivering_, WriteOrigin::nextInput());
+        scope_ = &scope;
+        resolved_ = false;
+        QCoreApplication::instance()->notify(watched, event);
+        scope_ = nullptr;
+        delivering_ = previousInput;
+        return true;
+    }
+
+private:
+    using QObject::QObject;
+
+    static bool isDelivered(QEvent::Type type)
+    {
+        switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Shortcut:
+        case QEvent::Drop:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    static inline quint64 delivering_ = 0;
+    OriginScope *scope_ = nullptr;
+    bool resolved_ = false;
+};
 } // namespace
 
 AppDialogRoute::AppDialogRoute(QWidget *window, Placement placement) : QWidget(window), placement_(placement)
@@ -101,11 +178,7 @@ AppDialogRoute::AppDialogRoute(QWidget *window, Placement placement) : QWidget(w
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(QCoreApplication::translate("kit::AppDialogRoute", "Dismiss"));
-    static const bool finding = [] {
-        ServerWrites::setHolderFinder(standingDialog);
-        return true;
-    }();
-    Q_UNUSED(finding);
+    InputOrigins::install();
     if (window) {
         setGeometry(window->rect());
         window->installEventFilter(this);
@@ -171,6 +244,7 @@ void AppDialogRoute::open(QWidget *page)
     // From now on the keyboard belongs to the dialog, also during its entrance; any widget of
     // the window taking the focus hands it back (see eventFilter).
     qApp->installEventFilter(this);
+    InputOrigins::install();
     setFocus(Qt::PopupFocusReason);
     runTransition(true);
 }
@@ -557,9 +631,12 @@ void AppDialogRoute::layoutPage()
 
 bool AppDialogRoute::eventFilter(QObject *watched, QEvent *event)
 {
-    if (!tookInput_ && watched->isWidgetType() && isPersonInput(event->type())
-        && (watched == this || isAncestorOf(static_cast<QWidget *>(watched))))
+    // A popup of the page (a list's drop-down) is a window of its own, yet the page's.
+    if (QWidget *to = isPersonInput(event->type()) ? widgetOf(watched) : nullptr; to && of(to) == this) {
         tookInput_ = true;
+        if (const quint64 input = InputOrigins::delivering())
+            inputs_.insert(input);
+    }
     if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
         auto *widget = static_cast<QWidget *>(watched);
         if (isAncestorOf(widget)) {
@@ -593,11 +670,6 @@ bool AppDialogRoute::eventFilter(QObject *watched, QEvent *event)
     }
     if (watched == page_ && event->type() == QEvent::LayoutRequest)
         layoutPage();
-    // The window stays while a write it holds waits for its answer.
-    if (watched == parentWidget() && event->type() == QEvent::Close && heldWrites_ > 0 && !closing_) {
-        event->ignore();
-        return true;
-    }
     return false;
 }
 

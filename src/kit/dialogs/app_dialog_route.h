@@ -59,15 +59,19 @@ public:
     // them has ended.
     static void closeAll(const QWidget *window);
 
-    // A server write started while this dialog stands on top of its window holds it (see
-    // kit::ServerWrites): no dismissal, no closing of the window, the page shown busy until the
-    // answer. A close asked meanwhile (the page closing itself as it saves) waits for the answer
-    // and is dropped when a write failed, so the page stays with what was typed.
+    // A server write started by the person's input to this dialog holds it (see
+    // kit::ServerWrites): no dismissal, the page shown busy until the answer. A close asked
+    // meanwhile (the page closing itself as it saves) waits for the answer and is dropped when a
+    // write failed, so the page stays with what was typed. The window's own close is never
+    // refused: the person can always quit.
     void holdWrite() override;
     void releaseWrite(bool failed) override;
     // A press, a release or a key given inside the dialog since it was shown (the barrier
     // counts: a click beside is the person's too).
-    bool tookInput() const override { return tookInput_; }
+    bool tookInput() const { return tookInput_; }
+    // Whether the person's input numbered `input` reached it.
+    bool tookInput(quint64 input) const override { return inputs_.contains(input); }
+    bool standing() const override { return !closing_ && !finished_; }
     // The page's object name, else its class.
     QString holderName() const override;
     int heldWrites() const { return heldWrites_; }
@@ -166,6 +170,7 @@ private:
     int heldWrites_ = 0;
     bool heldWriteFailed_ = false;
     bool tookInput_ = false;
+    QSet<quint64> inputs_;
     bool shownBusy_ = false;
     std::optional<QVariant> pendingClose_;
     // Escape or a click beside came while a write was held: the dialog goes once the write

@@ -1,5 +1,7 @@
 #include "kit/dialogs/dialog_finished.h"
 
+#include "kit/server_writes.h"
+
 #include <QCoroSignal>
 #include <QDialog>
 #include <QPointer>
@@ -40,7 +42,7 @@ QCoro::Task<int> dialogFinished(QDialog *dialog)
     auto decided = qCoro(target, &DialogResultRelay::decided);
     QObject::connect(dialog, &QDialog::finished, target, &DialogResultRelay::pass);
     QObject::connect(dialog, &QObject::destroyed, target, [target] { target->pass(QDialog::Rejected); });
-    co_return co_await decided;
+    co_return co_await carried(std::move(decided));
 }
 
 } // namespace kit

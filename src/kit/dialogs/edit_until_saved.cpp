@@ -14,12 +14,13 @@ struct SaveRuns {
     int running = 0;
     std::optional<QVariant> stored;
     std::coroutine_handle<> waiting;
+    WriteOrigin origin;
 
     void ended()
     {
         if (running == 0)
             if (auto handle = std::exchange(waiting, {}))
-                handle.resume();
+                resumeIn(origin, handle);
     }
 };
 
@@ -27,7 +28,11 @@ struct SaveRunsEnd {
     std::shared_ptr<SaveRuns> runs;
 
     bool await_ready() const noexcept { return runs->running == 0; }
-    void await_suspend(std::coroutine_handle<> handle) noexcept { runs->waiting = handle; }
+    void await_suspend(std::coroutine_handle<> handle) noexcept
+    {
+        runs->waiting = handle;
+        runs->origin = WriteOrigin::current();
+    }
     void await_resume() const noexcept {}
 };
 

@@ -1,5 +1,7 @@
 #include "kit/dialogs/file_content.h"
 
+#include "kit/server_writes.h"
+
 #include <QCoroFuture>
 #include <QFile>
 #include <QFuture>
@@ -45,7 +47,7 @@ QCoro::Task<FileContent> readFileContent(QString path, qint64 maxBytes)
         promise->addResult(readFileContentNow(path, maxBytes));
         promise->finish();
     });
-    const FileContent content = co_await future;
+    const FileContent content = co_await carried(future);
     co_return content;
 }
 

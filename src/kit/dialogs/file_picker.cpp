@@ -1,5 +1,7 @@
 #include "kit/dialogs/file_picker.h"
 
+#include "kit/server_writes.h"
+
 #include <QCoroSignal>
 #include <QDir>
 #include <QFileDialog>
@@ -94,7 +96,7 @@ QCoro::Task<QList<PickedFile>> DesktopFilePicker::pick(QWidget *context, FilePic
     QObject::connect(dialog, &QObject::destroyed, relay, [relay] { relay->decide({}); });
     auto answer = qCoro(relay, &FileDialogOutcome::decided);
     dialog->open();
-    const QStringList paths = co_await std::move(answer);
+    const QStringList paths = co_await carried(std::move(answer));
     QList<PickedFile> files;
     for (const QString &path : paths)
         if (const std::optional<PickedFile> file = describe(path))

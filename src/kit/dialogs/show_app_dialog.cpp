@@ -17,11 +17,14 @@ namespace {
 struct RouteOutcome {
     std::optional<QVariant> value;
     std::coroutine_handle<> waiting;
+    // The opener goes on with its own origin, not that of the input that closed the dialog (a
+    // question's answer, given in the question, leads to a write of the dialog that asked).
+    WriteOrigin origin;
 
     void resume()
     {
         if (auto handle = std::exchange(waiting, {}))
-            handle.resume();
+            resumeIn(origin, handle);
     }
 };
 
@@ -29,7 +32,11 @@ struct RouteOutcomeAwaiter {
     std::shared_ptr<RouteOutcome> outcome;
 
     bool await_ready() const noexcept { return outcome->value.has_value(); }
-    void await_suspend(std::coroutine_handle<> handle) noexcept { outcome->waiting = handle; }
+    void await_suspend(std::coroutine_handle<> handle) noexcept
+    {
+        outcome->waiting = handle;
+        outcome->origin = WriteOrigin::current();
+    }
     QVariant await_resume() const { return outcome->value.value_or(QVariant()); }
 };
 

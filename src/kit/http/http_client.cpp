@@ -587,11 +587,15 @@ QCoro::Task<HttpResponse> HttpClient::request(QByteArray method, QString path,
 
 QCoro::Task<HttpResponse> HttpClient::fetch(HttpRequest request)
 {
-    // The dialog standing when a write starts holds it until the answer.
+    // The dialog whose input started a write holds it until the answer, unless the write may
+    // take minutes: an upload, or an answer allowed longer than the usual wait.
+    const bool lasting = request.bodyFile || (request.multipart && hasFilePart(*request.multipart))
+                         || request.receiveTimeout.value_or(receiveTimeout_) > kDefaultReceiveTimeout;
     // Named by its path alone: a query or a host's user part has no place in the log.
-    ServerWrites::Write write = ServerWrites::begin(request.method, request.url.isEmpty()
-                                                                        ? QUrl(request.path).path()
-                                                                        : request.url.path());
+    ServerWrites::Write write = ServerWrites::begin(request.method,
+                                                    request.url.isEmpty() ? QUrl(request.path).path()
+                                                                          : request.url.path(),
+                                                    lasting);
     try {
         co_return co_await fetchUnheld(std::move(request));
     } catch (...) {
@@ -702,18 +706,19 @@ public:
     void await_suspend(std::coroutine_handle<> waiting)
     {
         auto resumed = std::make_shared<bool>(false);
-        QObject::connect(reply_, &QNetworkReply::finished, reply_, [waiting, resumed] {
+        const WriteOrigin origin = WriteOrigin::current();
+        QObject::connect(reply_, &QNetworkReply::finished, reply_, [waiting, resumed, origin] {
             if (!std::exchange(*resumed, true))
-                waiting.resume();
+                resumeIn(origin, waiting);
         });
-        QObject::connect(reply_, &QObject::destroyed, [waiting, resumed] {
+        QObject::connect(reply_, &QObject::destroyed, [waiting, resumed, origin] {
             if (std::exchange(*resumed, true))
                 return;
             if (QCoreApplication *app = QCoreApplication::instance())
                 QMetaObject::invokeMethod(
-                    app, [waiting] { waiting.resume(); }, Qt::QueuedConnection);
+                    app, [waiting, origin] { resumeIn(origin, waiting); }, Qt::QueuedConnection);
             else
-                waiting.resume();
+                resumeIn(origin, waiting);
         });
     }
     void await_resume() const noexcept {}

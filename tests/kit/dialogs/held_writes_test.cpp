@@ -1,8 +1,9 @@
-// A server write holds the dialog standing when it starts, whoever makes it: the page's own
-// button at once, a coroutine after an await, a page that closes itself as it saves. The dialog
-// refuses every dismissal and shows itself busy until the answer; a failure reaches the sink
-// and keeps the page; background work and a window without a dialog hold nothing. A write held
-// by a dialog the person has not touched since it came up is reported as unexplained.
+// A server write holds the dialog whose input started it, and only that one: the page's own
+// button at once, a coroutine after an await, a question's answer leading to a write of the
+// dialog that asked. Work started elsewhere (the window, a timer, the realtime channel) holds
+// nothing even when it writes while a dialog stands. A held dialog refuses every dismissal and
+// shows itself busy until the answer; a failure reaches the sink; the window's close is never
+// refused. A write held by a dialog whose origin is not input it received is reported.
 #include "kit/dialogs/motion.h"
 #include "kit/dialogs/show_app_dialog.h"
 #include "kit/http/http_client.h"
@@ -12,10 +13,10 @@
 #include "support/test_group.h"
 
 #include <QCloseEvent>
-#include <QCoroTimer>
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QProgressBar>
+#include <QPromise>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -26,55 +27,60 @@ namespace {
 Q_LOGGING_CATEGORY(lcHeldWritesTest, "RezadAzedTest")
 
 const QString kPath = QStringLiteral("/api/v1/held-write");
-
-// How the page's Save makes its write.
-enum class Writer {
-    atOnce,      // the click's handler starts the write
-    afterAwait,  // a coroutine started by the click waits first, then writes
-    closesItself // the write starts and the page closes the route with its value at once
-};
+const QString kReadPath = QStringLiteral("/api/v1/held-read");
 
 struct Fixture {
     std::shared_ptr<kit::HttpClient> http;
+    int started = 0;
     int answered = 0;
     int failed = 0;
 };
 
-QCoro::Task<> write(std::shared_ptr<kit::HttpClient> http, Fixture *fixture, bool awaitFirst)
+QCoro::Task<> write(std::shared_ptr<kit::HttpClient> http, Fixture *fixture)
 {
-    if (awaitFirst) {
-        QTimer timer;
-        timer.setSingleShot(true);
-        timer.start(20);
-        co_await timer;
-    }
     try {
-        kit::OrderedJson body = kit::OrderedJson::object();
-        co_await http->request("POST", kPath, body);
+        ++fixture->started;
+        co_await http->request("POST", kPath, kit::OrderedJson::object());
     } catch (const kit::HttpError &) {
         ++fixture->failed;
     }
     ++fixture->answered;
 }
 
-QWidget *savingPage(kit::AppDialogRoute &route, Fixture *fixture, Writer writer)
+// Reads from the server first, then writes.
+QCoro::Task<> readThenWrite(std::shared_ptr<kit::HttpClient> http, Fixture *fixture)
 {
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("heldWritePage"));
-    page->setMinimumSize(320, 160);
-    auto *layout = new QVBoxLayout(page);
-    auto *field = new QLineEdit(page);
-    field->setObjectName(QStringLiteral("field"));
-    auto *save = new QPushButton(QStringLiteral("Save"), page);
-    save->setObjectName(QStringLiteral("save"));
-    layout->addWidget(field);
-    layout->addWidget(save);
-    QObject::connect(save, &QPushButton::clicked, &route, [&route, fixture, writer, field] {
-        kit::startDetached(write(fixture->http, fixture, writer == Writer::afterAwait), lcHeldWritesTest());
-        if (writer == Writer::closesItself)
-            route.close(field->text());
-    });
-    return page;
+    try {
+        co_await http->get(kReadPath);
+    } catch (const kit::HttpError &) {
+        // What the read brought does not matter: the write after it does.
+    }
+    co_await write(std::move(http), fixture);
+}
+
+// The centre of `widget` in its window, for input given through the window.
+QPoint centreInWindow(const QWidget *widget)
+{
+    return widget->mapTo(widget->window(), widget->rect().center());
+}
+
+void click(QWidget *widget)
+{
+    QTest::mouseClick(widget->window()->windowHandle(), Qt::LeftButton, {}, centreInWindow(widget));
+}
+
+void typeInto(QLineEdit *field, const QString &text)
+{
+    click(field);
+    for (const QChar c : text)
+        QTest::keyClick(field->window()->windowHandle(), c.toLatin1());
+}
+
+QPushButton *button(QWidget *parent, const QString &name)
+{
+    auto *b = new QPushButton(name, parent);
+    b->setObjectName(name);
+    return b;
 }
 
 } // namespace
@@ -88,9 +94,14 @@ private Q_SLOTS:
         kit::Motion::setAnimationsEnabled(false);
         suite_ = std::make_unique<LocalSuiteFixture>();
         window_ = std::make_unique<QWidget>();
+        window_->setObjectName(QStringLiteral("window"));
         window_->resize(900, 700);
+        windowButton_ = button(window_.get(), QStringLiteral("inWindow"));
+        windowButton_->setGeometry(10, 10, 120, 30);
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        window_->activateWindow();
+        QTRY_VERIFY(window_->isActiveWindow());
         sunk_.clear();
         unexplained_.clear();
         previousUnexplained_ = kit::ServerWrites::setUnexplainedWrite(
@@ -113,171 +124,307 @@ private Q_SLOTS:
         kit::Motion::setAnimationsEnabled(true);
     }
 
-    void writeHoldsItsDialog_data()
+    // Where each write comes from decides what it holds, whatever stands when it starts.
+    void writeHoldsItsOrigin_data()
     {
-        QTest::addColumn<int>("writerRow");
-        QTest::addColumn<int>("status");
-        for (auto [name, writer] :
-             {std::pair{"at once", Writer::atOnce}, std::pair{"after an await", Writer::afterAwait},
-              std::pair{"page closes itself", Writer::closesItself}}) {
-            QTest::addRow("%s, 500", name) << int(writer) << 500;
-            QTest::addRow("%s, stored", name) << int(writer) << 200;
-        }
+        QTest::addColumn<QString>("start");
+        // The page of the dialog the write holds ("" none).
+        QTest::addColumn<QString>("holder");
+        // Where its failure (a 500) is said: "dialog", "window" or "" (not by the kit).
+        QTest::addColumn<QString>("said");
+        QTest::addRow("mark-read begun in the window lands after a dialog opened")
+            << QStringLiteral("window, then dialog") << QString() << QString();
+        QTest::addRow("undo send's timer fires under a dialog the person typed in")
+            << QStringLiteral("timer") << QString() << QString();
+        QTest::addRow("realtime-driven mark while a dialog stands")
+            << QStringLiteral("realtime") << QString() << QString();
+        QTest::addRow("dialog's save writes at once")
+            << QStringLiteral("save") << QStringLiteral("first") << QStringLiteral("dialog");
+        QTest::addRow("dialog's save reads first and writes after the await")
+            << QStringLiteral("read, then save") << QStringLiteral("first") << QStringLiteral("dialog");
+        QTest::addRow("question over the dialog: its answer leads to the dialog's write")
+            << QStringLiteral("question") << QStringLiteral("first") << QStringLiteral("dialog");
+        QTest::addRow("save begun in the dialog, which then closes by its own code")
+            << QStringLiteral("closes, then writes") << QString() << QStringLiteral("window");
     }
-    void writeHoldsItsDialog()
+    void writeHoldsItsOrigin()
     {
-        QFETCH(int, writerRow);
-        const auto writer = Writer(writerRow);
-        QFETCH(int, status);
+        QFETCH(QString, start);
+        QFETCH(QString, holder);
+        QFETCH(QString, said);
+        localsuite::FaultRule failing;
+        failing.method = QStringLiteral("POST");
+        failing.path = kPath;
+        failing.status = 500;
+        failing.body = R"({"code":"boom","error":"boom"})";
+        failing.delayMs = 300;
+        suite_->addFault(failing);
+        localsuite::FaultRule read;
+        read.method = QStringLiteral("GET");
+        read.path = kReadPath;
+        read.status = 200;
+        read.body = "{}";
+        read.delayMs = 50;
+        suite_->addFault(read);
+        Fixture fixture{std::make_shared<kit::HttpClient>(suite_->origin())};
+
+        // Work begun in the window waits for the test to let it go on, as a message's loading
+        // waits for the server.
+        auto release = std::make_shared<QPromise<void>>();
+        release->start();
+        QObject::connect(windowButton_, &QPushButton::clicked, window_.get(), [&fixture, release] {
+            kit::startDetached(
+                [](Fixture *f, QFuture<void> loaded) -> QCoro::Task<> {
+                    co_await kit::carried(loaded);
+                    co_await write(f->http, f);
+                }(&fixture, release->future()),
+                lcHeldWritesTest());
+        });
+        if (start == u"window, then dialog")
+            click(windowButton_);
+
+        QPointer<kit::AppDialogRoute> question;
+        kit::AppDialogBuilder build = [&](kit::AppDialogRoute &route) {
+            auto *page = new QWidget;
+            page->setObjectName(QStringLiteral("first"));
+            page->setMinimumSize(320, 200);
+            auto *layout = new QVBoxLayout(page);
+            auto *field = new QLineEdit(page);
+            field->setObjectName(QStringLiteral("field"));
+            layout->addWidget(field);
+            auto *save = button(page, QStringLiteral("save"));
+            layout->addWidget(save);
+            QObject::connect(save, &QPushButton::clicked, &route, [&fixture, &route, start] {
+                if (start == u"save")
+                    kit::startDetached(write(fixture.http, &fixture), lcHeldWritesTest());
+                else if (start == u"read, then save")
+                    kit::startDetached(readThenWrite(fixture.http, &fixture), lcHeldWritesTest());
+                else if (start == u"closes, then writes")
+                    kit::startDetached(
+                        [](Fixture *f, QPointer<kit::AppDialogRoute> r) -> QCoro::Task<> {
+                            co_await f->http->get(kReadPath);
+                            if (r)
+                                r->close(QStringLiteral("kept"));
+                            co_await write(f->http, f);
+                        }(&fixture, &route),
+                        lcHeldWritesTest());
+            });
+            auto *remove = button(page, QStringLiteral("delete"));
+            layout->addWidget(remove);
+            QObject::connect(remove, &QPushButton::clicked, &route, [&fixture, &question, &route] {
+                kit::startDetached(
+                    [](Fixture *f, QWidget *over, QPointer<kit::AppDialogRoute> *asked) -> QCoro::Task<> {
+                        const QVariant answer = co_await kit::showAppDialog(over, [asked](
+                                                                                      kit::AppDialogRoute &r) {
+                            *asked = &r;
+                            auto *ask = new QWidget;
+                            ask->setObjectName(QStringLiteral("question"));
+                            ask->setMinimumSize(200, 100);
+                            auto *yes = button(ask, QStringLiteral("yes"));
+                            yes->move(20, 20);
+                            QObject::connect(yes, &QPushButton::clicked, &r, [&r] { r.close(true); });
+                            return ask;
+                        });
+                        if (answer.toBool())
+                            co_await write(f->http, f);
+                    }(&fixture, route.parentWidget(), &question),
+                    lcHeldWritesTest());
+            });
+            return page;
+        };
+        auto task = kit::showAppDialog(window_.get(), build);
+        auto *route = window_->findChild<kit::AppDialogRoute *>();
+        QVERIFY(route);
+        const QPointer<kit::AppDialogRoute> first(route);
+        QTRY_VERIFY(route->page()->isVisible());
+        auto *field = route->findChild<QLineEdit *>(QStringLiteral("field"));
+        // The person has used the dialog: standing and touched is no reason to hold a write.
+        typeInto(field, QStringLiteral("typed"));
+
+        if (start == u"window, then dialog") {
+            release->finish();
+        } else if (start == u"timer") {
+            QTimer::singleShot(0, window_.get(), [&] {
+                kit::startDetached(write(fixture.http, &fixture), lcHeldWritesTest());
+            });
+        } else if (start == u"realtime") {
+            // A frame of the channel comes in as the socket's data, out of any input.
+            QMetaObject::invokeMethod(
+                window_.get(), [&] { kit::startDetached(write(fixture.http, &fixture), lcHeldWritesTest()); },
+                Qt::QueuedConnection);
+        } else if (start == u"question") {
+            click(route->findChild<QPushButton *>(QStringLiteral("delete")));
+            QTRY_VERIFY(question && question->page() && question->page()->isVisible());
+            click(question->findChild<QPushButton *>(QStringLiteral("yes")));
+        } else {
+            click(route->findChild<QPushButton *>(QStringLiteral("save")));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(fixture.started == 1, 30'000);
+
+        // Held, it is busy and refuses Escape and a click beside; not held, it goes at once.
+        const bool held = !holder.isEmpty();
+        if (first && !first->isClosing()) {
+            QCOMPARE(first->heldWrites(), held ? 1 : 0);
+            QCOMPARE(first->isBusy(), held);
+            if (held) {
+                auto *bar = first->findChild<QProgressBar *>(QStringLiteral("appDialogBusy"));
+                QVERIFY(bar && bar->isVisible());
+            }
+        }
+        if (question)
+            QCOMPARE(question->heldWrites(), 0);
+        // The window's own close is never refused.
+        QCloseEvent close;
+        QApplication::sendEvent(window_.get(), &close);
+        QVERIFY(close.isAccepted());
+        if (first && !first->isClosing()) {
+            QTest::keyClick(window_->windowHandle(), Qt::Key_Escape);
+            QCOMPARE(!first || first->isClosing(), !held);
+            if (held) {
+                QTest::mouseClick(window_->windowHandle(), Qt::LeftButton, {},
+                                  QPoint(5, window_->height() - 5));
+                QVERIFY(!first->isClosing());
+            }
+        }
+
+        QTRY_VERIFY_WITH_TIMEOUT(fixture.answered == 1, 30'000);
+        QCOMPARE(fixture.failed, 1);
+        if (said.isEmpty()) {
+            QVERIFY(sunk_.isEmpty());
+        } else {
+            QCOMPARE(sunk_.size(), 1);
+            QCOMPARE(sunk_.first().first, said == u"dialog" ? static_cast<QObject *>(route) : nullptr);
+            QCOMPARE(sunk_.first().second, window_.get());
+        }
+        if (held) {
+            // The failure keeps the page with what was typed.
+            QVERIFY(first);
+            QTRY_VERIFY(!first->isBusy());
+            QVERIFY(!first->isClosing());
+            QCOMPARE(field->text(), QStringLiteral("typed"));
+            first->close();
+        }
+        if (start == u"closes, then writes") {
+            QCOMPARE(QCoro::waitFor(task), QVariant(QStringLiteral("kept")));
+        } else {
+            QCoro::waitFor(task);
+        }
+        QVERIFY(unexplained_.isEmpty());
+        if (!release->future().isFinished())
+            release->finish();
+    }
+
+    // A write stored: the dialog held by it closes as the person asked meanwhile (Escape), or
+    // with the value its page closed it with as it saved.
+    void storedWriteLetsItsDialogGo_data()
+    {
+        QTest::addColumn<bool>("pageCloses");
+        QTest::addRow("Escape while it was held") << false;
+        QTest::addRow("the page closes itself as it saves") << true;
+    }
+    void storedWriteLetsItsDialogGo()
+    {
+        QFETCH(bool, pageCloses);
         localsuite::FaultRule slow;
         slow.method = QStringLiteral("POST");
         slow.path = kPath;
-        slow.status = status;
-        slow.body = status == 200 ? QByteArray("{}") : QByteArray(R"({"code":"boom","error":"boom"})");
-        slow.delayMs = 400;
+        slow.status = 200;
+        slow.body = "{}";
+        slow.delayMs = 300;
         suite_->addFault(slow);
         Fixture fixture{std::make_shared<kit::HttpClient>(suite_->origin())};
-        kit::AppDialogBuilder build = [&fixture, writer](kit::AppDialogRoute &route) {
-            return savingPage(route, &fixture, writer);
+        kit::AppDialogBuilder build = [&](kit::AppDialogRoute &route) {
+            auto *page = new QWidget;
+            page->setObjectName(QStringLiteral("first"));
+            page->setMinimumSize(320, 160);
+            auto *save = button(page, QStringLiteral("save"));
+            save->move(20, 20);
+            QObject::connect(save, &QPushButton::clicked, &route, [&fixture, &route, pageCloses] {
+                kit::startDetached(write(fixture.http, &fixture), lcHeldWritesTest());
+                if (pageCloses)
+                    route.close(QStringLiteral("saved"));
+            });
+            return page;
         };
         auto task = kit::showAppDialog(window_.get(), build);
         auto *route = window_->findChild<kit::AppDialogRoute *>();
         QVERIFY(route);
         const QPointer<kit::AppDialogRoute> alive(route);
-        auto *field = route->findChild<QLineEdit *>(QStringLiteral("field"));
-        QTest::keyClicks(field, QStringLiteral("typed"));
-        QTest::mouseClick(route->findChild<QPushButton *>(QStringLiteral("save")), Qt::LeftButton);
-        QTRY_COMPARE(route->heldWrites(), 1);
-        QVERIFY(route->isBusy());
-        auto *bar = route->findChild<QProgressBar *>(QStringLiteral("appDialogBusy"));
-        QVERIFY(bar && bar->isVisible());
-
-        // Escape, a click beside the page and closing the window all leave it in place while the
-        // write stands.
-        QTest::keyClick(field, Qt::Key_Escape);
-        QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(5, route->height() - 5));
-        QVERIFY(!window_->close());
-        QVERIFY(alive && !route->isClosing());
-        QVERIFY(window_->isVisible());
-
-        QTRY_COMPARE(fixture.answered, 1);
-        QTRY_VERIFY(!alive || !route->isBusy());
-        const bool stored = status == 200;
-        if (!stored) {
-            QCOMPARE(sunk_.size(), 1);
-            QCOMPARE(sunk_.first().first, route);
-            QCOMPARE(sunk_.first().second, window_.get());
-            // The page stays with what was typed, also when it had asked to close.
-            QVERIFY(alive && !route->isClosing());
-            QCOMPARE(field->text(), QStringLiteral("typed"));
-            // The bar goes in the turn after the answer, once the writer has heard it.
-            QTRY_VERIFY(!bar->isVisible());
-            route->close();
-        } else if (writer == Writer::closesItself) {
-            QCOMPARE(QCoro::waitFor(task), QVariant(QStringLiteral("typed")));
-        } else {
-            QVERIFY(sunk_.isEmpty());
-            // The Escape given while the write stood is carried out once it is stored.
-            QTRY_VERIFY(!alive || route->isClosing());
-        }
-        QCoro::waitFor(task);
-        QVERIFY(kit::AppDialogRoute::pagesThatWrote().contains(QStringLiteral("heldWritePage")));
-        QVERIFY(unexplained_.isEmpty());
+        QTRY_VERIFY(route->page()->isVisible());
+        click(route->findChild<QPushButton *>(QStringLiteral("save")));
+        QCOMPARE(route->heldWrites(), 1);
+        if (!pageCloses)
+            QTest::keyClick(window_->windowHandle(), Qt::Key_Escape);
+        QVERIFY(!route->isClosing());
+        QTRY_VERIFY_WITH_TIMEOUT(!alive || route->isClosing(), 30'000);
+        QCOMPARE(QCoro::waitFor(task), pageCloses ? QVariant(QStringLiteral("saved")) : QVariant());
+        QVERIFY(sunk_.isEmpty());
+        QVERIFY(kit::AppDialogRoute::pagesThatWrote().contains(QStringLiteral("first")));
     }
 
-    // Writes no dialog stands over, or marked as background work, hold nothing and are not
-    // said by the dialog.
-    void unheldWrites_data()
+    // Background work started by the person's click in a dialog holds nothing.
+    void backgroundWorkHoldsNothing()
     {
-        QTest::addColumn<bool>("dialog");
-        QTest::addRow("no dialog") << false;
-        QTest::addRow("background work under a dialog") << true;
-    }
-    void unheldWrites()
-    {
-        QFETCH(bool, dialog);
+        Fixture fixture{std::make_shared<kit::HttpClient>(suite_->origin())};
         localsuite::FaultRule failing;
         failing.path = kPath;
         failing.status = 500;
         failing.delayMs = 100;
         suite_->addFault(failing);
-        Fixture fixture{std::make_shared<kit::HttpClient>(suite_->origin())};
-        std::optional<QCoro::Task<QVariant>> task;
-        kit::AppDialogBuilder build = [&fixture](kit::AppDialogRoute &route) {
-            return savingPage(route, &fixture, Writer::atOnce);
-        };
-        if (dialog)
-            task.emplace(kit::showAppDialog(window_.get(), build));
-        auto *route = window_->findChild<kit::AppDialogRoute *>();
-        QCOMPARE(route != nullptr, dialog);
-        const int before = kit::ServerWrites::heldCount();
-        QCoro::Task<> background = kit::startInBackground(
-            [&fixture] { return write(fixture.http, &fixture, false); });
-        QVERIFY(!kit::ServerWrites::inBackground());
-        if (route) {
-            QVERIFY(!route->isBusy());
-            QTest::keyClick(route->findChild<QLineEdit *>(QStringLiteral("field")), Qt::Key_Escape);
-        }
-        QCoro::waitFor(background);
-        QCOMPARE(fixture.failed, 1);
-        QCOMPARE(kit::ServerWrites::heldCount(), before);
-        QVERIFY(sunk_.isEmpty());
-        if (task) {
-            QCOMPARE(QCoro::waitFor(*task), QVariant());
-        }
-    }
-
-    // Only the person's input to a dialog explains a write it holds: a write a timer starts
-    // under a dialog nobody touched is reported, naming its method, path and dialog; the same
-    // write started by a click (after an await) or marked as background work is not.
-    void unexplainedWrites_data()
-    {
-        QTest::addColumn<QString>("start");
-        QTest::addColumn<bool>("reported");
-        QTest::addRow("timer under an untouched dialog") << QStringLiteral("timer") << true;
-        QTest::addRow("timer after a key typed in the dialog")
-            << QStringLiteral("typed, then timer") << false;
-        QTest::addRow("click, then an await") << QStringLiteral("click") << false;
-        QTest::addRow("background work from a timer") << QStringLiteral("background timer") << false;
-    }
-    void unexplainedWrites()
-    {
-        QFETCH(QString, start);
-        QFETCH(bool, reported);
-        Fixture fixture{std::make_shared<kit::HttpClient>(suite_->origin())};
-        kit::AppDialogBuilder build = [&fixture](kit::AppDialogRoute &route) {
-            return savingPage(route, &fixture, Writer::afterAwait);
+        kit::AppDialogBuilder build = [&](kit::AppDialogRoute &route) {
+            auto *page = new QWidget;
+            page->setMinimumSize(320, 160);
+            auto *save = button(page, QStringLiteral("save"));
+            save->move(20, 20);
+            QObject::connect(save, &QPushButton::clicked, &route, [&fixture] {
+                kit::startDetached(kit::startInBackground(
+                                       [&fixture] { return write(fixture.http, &fixture); }),
+                                   lcHeldWritesTest());
+                QVERIFY(!kit::ServerWrites::inBackground());
+            });
+            return page;
         };
         auto task = kit::showAppDialog(window_.get(), build);
         auto *route = window_->findChild<kit::AppDialogRoute *>();
-        QVERIFY(route);
-        QVERIFY(!route->tookInput());
-        auto *field = route->findChild<QLineEdit *>(QStringLiteral("field"));
-        // Background work started now would not be held; started from a timer it is as unheld.
-        std::optional<QCoro::Task<>> timed;
-        const auto fromTimer = [&](bool background) {
-            QTimer::singleShot(10, window_.get(), [&, background] {
-                timed.emplace(
-                    background ? kit::startInBackground([&] { return write(fixture.http, &fixture, false); })
-                               : write(fixture.http, &fixture, false));
-            });
+        QTRY_VERIFY(route->page()->isVisible());
+        const int before = kit::ServerWrites::heldCount();
+        click(route->findChild<QPushButton *>(QStringLiteral("save")));
+        QCOMPARE(fixture.started, 1);
+        QVERIFY(!route->isBusy());
+        QTest::keyClick(window_->windowHandle(), Qt::Key_Escape);
+        QCOMPARE(QCoro::waitFor(task), QVariant());
+        QTRY_VERIFY_WITH_TIMEOUT(fixture.answered == 1, 30'000);
+        QCOMPARE(kit::ServerWrites::heldCount(), before);
+        QVERIFY(sunk_.isEmpty());
+    }
+
+    // The check: a write held by a dialog must come from input that dialog received. An origin
+    // naming the dialog with some other input (set or kept where it should not be) is reported,
+    // naming the method, the path and the dialog.
+    void heldWriteWithoutItsInputIsReported()
+    {
+        Fixture fixture{std::make_shared<kit::HttpClient>(suite_->origin())};
+        localsuite::FaultRule answered;
+        answered.path = kPath;
+        answered.status = 200;
+        answered.body = "{}";
+        suite_->addFault(answered);
+        kit::AppDialogBuilder build = [](kit::AppDialogRoute &) {
+            auto *page = new QWidget;
+            page->setObjectName(QStringLiteral("first"));
+            page->setMinimumSize(320, 160);
+            return page;
         };
-        if (start == u"timer") {
-            fromTimer(false);
-        } else if (start == u"typed, then timer") {
-            QTest::keyClicks(field, QStringLiteral("a"));
-            fromTimer(false);
-        } else if (start == u"click") {
-            QTest::mouseClick(route->findChild<QPushButton *>(QStringLiteral("save")), Qt::LeftButton);
-        } else {
-            fromTimer(true);
+        auto task = kit::showAppDialog(window_.get(), build);
+        auto *route = window_->findChild<kit::AppDialogRoute *>();
+        QTRY_VERIFY(route->page()->isVisible());
+        {
+            kit::OriginScope stray(kit::WriteOrigin{route, window_.get(), kit::WriteOrigin::nextInput()});
+            kit::startDetached(write(fixture.http, &fixture), lcHeldWritesTest());
         }
-        QTRY_COMPARE(fixture.answered, 1);
-        QCOMPARE(route->tookInput(), start != u"timer" && start != u"background timer");
-        const QStringList expected = reported
-                                         ? QStringList{QStringLiteral("POST %1 heldWritePage").arg(kPath)}
-                                         : QStringList();
-        QCOMPARE(unexplained_, expected);
+        QCOMPARE(unexplained_, QStringList{QStringLiteral("POST %1 first").arg(kPath)});
+        QTRY_VERIFY_WITH_TIMEOUT(fixture.answered == 1, 30'000);
+        QTRY_VERIFY(!route->isBusy());
         route->close();
         QCoro::waitFor(task);
     }
@@ -285,6 +432,7 @@ private Q_SLOTS:
 private:
     std::unique_ptr<LocalSuiteFixture> suite_;
     std::unique_ptr<QWidget> window_;
+    QPushButton *windowButton_ = nullptr;
     QList<QPair<QObject *, QWidget *>> sunk_;
     QStringList unexplained_;
     kit::ServerWrites::UnexplainedWrite previousUnexplained_;

@@ -203,6 +203,9 @@ QCoro::Task<> ComposeCubit::dispatch(ComposeFields fields, QStringList to, QStri
     const auto repository = repository_;
     const auto outbox = outbox_;
     const auto bus = refreshBus_;
+    // The cubit may be gone once the answer comes (its window closed): the queueing after a
+    // network failure still reads the time.
+    const auto clock = clock_;
     const QString account = accountId_;
     const std::optional<QString> draftId = draftId_;
     const OutgoingMessage message = outgoingOf(fields, to, true);
@@ -240,7 +243,7 @@ QCoro::Task<> ComposeCubit::dispatch(ComposeFields fields, QStringList to, QStri
         try {
             // The user already let this message go: it is queued even when the window
             // closed meanwhile.
-            co_await outbox->enqueue(outboxEntryOf(account, key, message, clock_->now()));
+            co_await outbox->enqueue(outboxEntryOf(account, key, message, clock->now()));
         } catch (...) {
             qCWarning(lcCompose) << "Message non mis en file d envoi :"
                                  << AppError::fromCurrent().logSummary();
