@@ -220,11 +220,14 @@ class EditorsJourneyTest : public QObject {
         return J::waitFor([] { return rulesNamed(QStringLiteral("Ancien projet")) == 1; });
     }
 
-    // The ribbon's New menu, its template entry: the picker over the window.
+    // The ribbon's New menu, its template entry: the picker over the window. While a message
+    // is being written the ribbon shows its Message tab: New is on another one.
     bool openTemplates() { return journey_->signIn() && openTemplatesSignedIn(); }
     static bool openTemplatesSignedIn()
     {
         QWidget *newButton = J::find(QStringLiteral("ribbonComposeButton"));
+        if (!newButton)
+            newButton = J::openRibbonTabHolding(QStringLiteral("ribbonComposeButton"));
         auto *chevron = newButton
                             ? newButton->findChild<QAbstractButton *>(QStringLiteral("ribbonSplitChevron"))
                             : nullptr;

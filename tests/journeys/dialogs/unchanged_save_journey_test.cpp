@@ -441,8 +441,9 @@ private Q_SLOTS:
         QTest::newRow("add to contacts") << QStringLiteral("addContact");
         QTest::newRow("copy the address") << QStringLiteral("copySender");
         QTest::newRow("messages from this sender") << QStringLiteral("searchSender");
-        QTest::newRow("create a rule") << QStringLiteral("createRule");
         QTest::newRow("a correspondent offered by the search field") << QStringLiteral("searchContact");
+        // Last: it leaves the rule editor open.
+        QTest::newRow("create a rule") << QStringLiteral("createRule");
     }
     void senderActionsTakeTheAddressAsWritten()
     {
