@@ -20,12 +20,14 @@
 #include "features/account/presentation/folder_label.h"
 #include "features/auth/application/session_cubit.h"
 #include "features/messages/data/message_repository.h"
+#include "features/messages/domain/message_sender.h"
 #include "features/messages/presentation/search/advanced_search_dialog.h"
 #include "kit/dialogs/app_dialog_route.h"
 #include "kit/exception_text.h"
 #include "kit/icons.h"
 #include "kit/preferences/settings_preferences.h"
 #include "kit/route_match.h"
+#include "kit/safe_html/outside_text_field.h"
 #include "kit/start_detached.h"
 
 #include <QApplication>
@@ -230,7 +232,7 @@ void MailTitleBar::build()
     connect(submit, &QAction::triggered, this, [this] {
         debouncer_->cancel();
         hidePanel();
-        submitSearch(field_->text());
+        submitSearch(kit::textToSave(field_));
     });
     QAction *help = field_->addAction(kit::Icons::icon(QStringLiteral("help_outline"),
                                                        MailTheme::current().iconColor(), 16),
@@ -254,7 +256,7 @@ void MailTitleBar::build()
     connect(field_, &QLineEdit::returnPressed, this, [this] {
         debouncer_->cancel();
         hidePanel();
-        submitSearch(field_->text());
+        submitSearch(kit::textToSave(field_));
     });
     searchRow->addWidget(field_, 1);
     searchRow->addStretch(0);
@@ -335,10 +337,10 @@ void MailTitleBar::build()
         if (!self)
             return;
         self->debouncer_->cancel();
-        const QString query = QStringLiteral("from:") + contact.address;
-        self->field_->setText(query);
+        // The search goes for the address as written; the field shows it on one line.
+        kit::showStoredText(self->field_, contact.search);
         self->hidePanel();
-        self->submitSearch(query);
+        self->submitSearch(kit::textToSave(self->field_));
     };
     callbacks.searchElsewhere = [self](const QString &scope, const QString &query) {
         if (self && self->hooks_.searchElsewhere)
@@ -359,11 +361,13 @@ void MailTitleBar::setInputs(const Inputs &inputs)
     const Inputs previous = inputs_;
     inputs_ = inputs;
     // Follows the route only when it carries another query than before, and only when that
-    // differs from the field's trimmed text: a space being typed is never eaten.
+    // differs from the field's trimmed text: a space being typed is never eaten. A query made
+    // elsewhere (a search for a sender, as the server wrote the address) shows on one line
+    // without bidi controls, and is searched for as it is while the person leaves it.
     if (inputs_.query != previous.query) {
         const QString wanted = inputs_.query.value_or(QString());
-        if (wanted != field_->text().trimmed())
-            field_->setText(wanted);
+        if (wanted != kit::textToSave(field_).trimmed())
+            kit::showStoredText(field_, kit::OutsideText(wanted));
     }
     updateScopeButton();
     layOut();
@@ -603,16 +607,8 @@ QCoro::Task<QList<ContactSuggestion>> MailTitleBar::loadContactSuggestions()
     try {
         const MessageListQuery newest;
         const MessagePage page = co_await repository->listFolderMessages(accountId, inboxId, 30, newest);
-        QSet<QString> seen;
-        for (const MessageSummary &m : page.items) {
-            // The panel shows and searches for the address as it shows it: one line.
-            const QString address = m.fromAddress.oneLine().trimmed();
-            if (address.isEmpty() || seen.contains(address.toLower()))
-                continue;
-            seen.insert(address.toLower());
-            out << ContactSuggestion{address,
-                                     m.fromName && !m.fromName->isEmpty() ? m.fromName->oneLine() : address};
-        }
+        for (const SenderToSearch &sender : sendersToSearch(page.items))
+            out << ContactSuggestion{sender.address.oneLine(), sender.name.oneLine(), sender.search()};
     } catch (...) {
         co_return QList<ContactSuggestion>{};
     }

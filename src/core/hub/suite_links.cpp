@@ -100,6 +100,11 @@ QCoro::Task<QString> SuiteLinks::conversationAvec(QString address, QString label
                      : kTalkFailure;
 }
 
+QCoro::Task<QString> SuiteLinks::conversationAvec(const kit::OutsideText &address, QString label)
+{
+    return conversationAvec(address.rawForWire(), std::move(label));
+}
+
 QCoro::Task<bool> SuiteLinks::ouvrirDrive()
 {
     co_return co_await natifPuisHub(drive(), HubLinks::uri(QStringLiteral("/drive")));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "kit/launcher/launcher.h"
+#include "kit/safe_html/outside_text.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -21,6 +22,8 @@ public:
 
     static QCoro::Task<QString> partagerDansTalk(QString text, QString subject);
     static QCoro::Task<QString> conversationAvec(QString address, QString label);
+    // With an address the server wrote (a message's sender): it goes to the chat as written.
+    static QCoro::Task<QString> conversationAvec(const kit::OutsideText &address, QString label);
     static QCoro::Task<bool> ouvrirDrive();
     static QCoro::Task<QString> creerDocument(QString kind);
 

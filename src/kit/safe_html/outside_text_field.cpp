@@ -1,5 +1,7 @@
 #include "kit/safe_html/outside_text_field.h"
 
+#include "kit/launcher/clipboard.h"
+
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -43,10 +45,15 @@ void showStoredText(QLineEdit *field, const OutsideText &stored)
     markStoredText(field, stored);
 }
 
-void showStoredText(QPlainTextEdit *field, const OutsideText &stored)
+QString storedTextLines(const OutsideText &stored)
 {
     const qsizetype size = stored.rawForWire().size();
-    field->setPlainText(stored.lines(int(std::min<qsizetype>(size, INT_MAX - 64))));
+    return stored.lines(int(std::min<qsizetype>(size, INT_MAX - 64)));
+}
+
+void showStoredText(QPlainTextEdit *field, const OutsideText &stored)
+{
+    field->setPlainText(storedTextLines(stored));
     markStoredText(field, stored);
 }
 
@@ -68,6 +75,18 @@ QString textToSave(const QLineEdit *field)
 QString textToSave(const QPlainTextEdit *field)
 {
     return unchangedStoredText(field).value_or(field->toPlainText());
+}
+
+void copyStoredText(const OutsideText &stored)
+{
+    Clipboard::current()->setText(stored.rawForWire());
+}
+
+QString textToSave(const QString &now, const QString &shown, const OutsideText &stored)
+{
+    if (shown.isEmpty() || !now.endsWith(shown))
+        return now;
+    return now.chopped(shown.size()) + stored.rawForWire();
 }
 
 } // namespace kit

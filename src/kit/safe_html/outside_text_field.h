@@ -33,4 +33,15 @@ std::optional<QString> unchangedStoredText(const QPlainTextEdit *field);
 QString textToSave(const QLineEdit *field);
 QString textToSave(const QPlainTextEdit *field);
 
+// Puts the value on the clipboard as plain text, as it came: what is pasted from it (into an
+// address field, a search) must name what the server named.
+void copyStoredText(const OutsideText &stored);
+
+// What an editor of several lines shows for a stored value: its lines, whatever its length.
+QString storedTextLines(const OutsideText &stored);
+// For an editor of its own kind (a message body) filled with `shown`, the stored value's
+// storedTextLines(), and added to in front since (a signature): what it now holds, `now`, with
+// that end given back as stored while it still reads `shown`.
+QString textToSave(const QString &now, const QString &shown, const OutsideText &stored);
+
 } // namespace kit

@@ -133,7 +133,8 @@ private Q_SLOTS:
     }
 
     // The To and Cc rows follow each other with no more than their own space above and below
-    // (12 px each) between them, and the Bcc button is one line high.
+    // (12 px each) between them, and the Bcc button is one line high. The input keeps its width
+    // beside a chip.
     void addressRowsSitTogether()
     {
         QVERIFY(signIn());
@@ -158,20 +159,26 @@ private Q_SLOTS:
         const QStringList cut = J::cutTexts(window);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
 
-        // A long address leaves no blank line under its chip once the person writes elsewhere;
-        // a press beside the chip gives the input its room again, and the typing lands there.
+        // Beside a chip, with the person writing elsewhere or in the row, the input keeps at
+        // least 160 px: beside the chip when the line has room, else on a line of its own. A
+        // press beside the chip types into it.
         QVERIFY(addCamille());
         QVERIFY(J::click(QStringLiteral("composeSubjectField")));
-        QVERIFY2(J::waitFor([&] { return std::abs(to->height() - cc->height()) <= 2; }),
-                 qPrintable(QStringLiteral("To %1, Cc %2").arg(to->height()).arg(cc->height())));
         QWidget *chip = J::find(keyedName(QStringLiteral("recipientChip"), "address", kCamille));
-        QVERIFY(chip);
+        auto *input = J::find<QLineEdit>(QStringLiteral("composeToField"));
+        QVERIFY(chip && input);
+        const auto inputHasItsRoom = [&] {
+            const QRect c = rectIn(chip, to);
+            const QRect i = rectIn(input, to);
+            return input->width() >= 160 && i.right() < to->width()
+                   && (i.left() > c.right() || i.top() > c.bottom());
+        };
+        QVERIFY2(J::waitFor(inputHasItsRoom), qPrintable(QStringLiteral("input %1 px").arg(input->width())));
         const QPoint beside = chip->mapTo(to, QPoint(chip->width() + 12, chip->height() / 2));
         QVERIFY(J::click(to, {}, beside));
         J::type(QStringLiteral("thomas"));
-        auto *input = J::find<QLineEdit>(QStringLiteral("composeToField"));
-        QVERIFY(input);
         QTRY_COMPARE(input->text(), QStringLiteral("thomas"));
+        QVERIFY(inputHasItsRoom());
     }
 
     // An inline compose written beside an open message (recipient, subject, body, a file) keeps

@@ -19,6 +19,7 @@
 #include "features/calendar/application/calendar_cubit.h"
 #include "features/calendar/presentation/calendar_screen.h"
 #include "features/calendar/presentation/month_grid_view.h"
+#include "features/messages/presentation/compose/compose_window.h"
 #include "features/messages/presentation/list/message_list_model.h"
 #include "features/messages/presentation/list/message_rows_view.h"
 #include "journeys/contacts/contacts_journey.h"
@@ -36,6 +37,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QHash>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
@@ -44,6 +46,7 @@
 #include <QSet>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QtTest>
 
 namespace {
@@ -217,12 +220,14 @@ class EditorsJourneyTest : public QObject {
         return J::waitFor([] { return rulesNamed(QStringLiteral("Ancien projet")) == 1; });
     }
 
-    // The ribbon's New menu, its template entry: the picker over the window.
-    bool openTemplates()
+    // The ribbon's New menu, its template entry: the picker over the window. While a message
+    // is being written the ribbon shows its Message tab: New is on another one.
+    bool openTemplates() { return journey_->signIn() && openTemplatesSignedIn(); }
+    static bool openTemplatesSignedIn()
     {
-        if (!journey_->signIn())
-            return false;
         QWidget *newButton = J::find(QStringLiteral("ribbonComposeButton"));
+        if (!newButton)
+            newButton = J::openRibbonTabHolding(QStringLiteral("ribbonComposeButton"));
         auto *chevron = newButton
                             ? newButton->findChild<QAbstractButton *>(QStringLiteral("ribbonSplitChevron"))
                             : nullptr;
@@ -237,7 +242,9 @@ class EditorsJourneyTest : public QObject {
             return false;
         return J::waitFor([] {
             QWidget *picker = J::find(QStringLiteral("templatePickerDialog"));
-            return picker && kit::AppDialogRoute::of(picker) && J::find(QStringLiteral("templatesMessage"));
+            return picker && kit::AppDialogRoute::of(picker)
+                   && (J::find(QStringLiteral("templatesMessage"))
+                       || J::find(QStringLiteral("templatesList")));
         });
     }
 
@@ -935,6 +942,101 @@ private Q_SLOTS:
         const QObjectList &layers = window->children();
         QVERIFY(question->isAncestorOf(shown)
                 || (shown->parentWidget() == window && layers.indexOf(shown) > layers.indexOf(route)));
+    }
+
+    // A click on a template in the picker opened from New's arrow starts a message with it: no
+    // recipient, the template's subject and body shown without their controls, and sent as
+    // stored, whether a message is being written already or not. One made in the picker's own
+    // editor starts one too.
+    void chosenTemplateStartsAMessage_data()
+    {
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<bool>("composing");
+        QTest::newRow("stored on the server") << true << false;
+        QTest::newRow("stored, while a message is being written") << true << true;
+        QTest::newRow("made in the picker") << false << false;
+    }
+    void chosenTemplateStartsAMessage()
+    {
+        QFETCH(bool, stored);
+        QFETCH(bool, composing);
+        const QString subject = QStringLiteral("Facture\u202Efdp.exe\u202C\r\nL2");
+        const QString body = QStringLiteral("\u202B\u0633\u0644\u0627\u0645\u202C \u2067ab\u2069\r\nL2\rL3");
+        localsuite::Database &db = journey_->server().server().db();
+        if (stored) {
+            const QString userId = db.scalar(QStringLiteral(
+                                                 "SELECT id FROM users WHERE email = 'demo@example.test'"))
+                                       .toString();
+            db.exec(QStringLiteral("INSERT INTO mail_templates (id, user_id, name, subject, body, position) "
+                                   "VALUES ('tpl-chosen', ?, 'Relance', ?, ?, 1)"),
+                    {userId, subject, body});
+        }
+        const auto shownComposes = [] {
+            int n = 0;
+            for (QWidget *top : QApplication::topLevelWidgets())
+                for (ComposeWindow *w : top->findChildren<ComposeWindow *>())
+                    n += w->isVisible();
+            return n;
+        };
+        const auto subjectShown = [](const QString &text) {
+            auto *field = J::find<QLineEdit>(QStringLiteral("composeSubjectField"));
+            return field && field->text() == text;
+        };
+        QString tile = QStringLiteral("templateTile-tpl-chosen");
+        if (stored) {
+            QVERIFY(journey_->signIn());
+            if (composing) {
+                QVERIFY(J::click(QStringLiteral("ribbonComposeButton")));
+                QVERIFY(J::waitFor([&] { return shownComposes() == 1; }));
+            }
+            QVERIFY(openTemplatesSignedIn());
+        } else {
+            tile = templateSavedInThePicker();
+            QVERIFY(!tile.isEmpty());
+        }
+        QVERIFY(J::waitFor([&tile] { return row_input::shows(tile); }));
+        journey_->server().clearRequests();
+        QVERIFY(row_input::click(tile));
+
+        QVERIFY(J::waitFor([] { return !J::find(QStringLiteral("templatePickerDialog")); }));
+        const QString shownSubject = stored ? QStringLiteral("Facturefdp.exe L2") : QString();
+        QVERIFY(
+            J::waitFor([&] { return subjectShown(shownSubject) && J::find(QStringLiteral("composeBody")); },
+                       30000));
+        QWidget *compose = J::find(QStringLiteral("composeSubjectField"))->parentWidget();
+        while (compose && !qobject_cast<ComposeWindow *>(compose))
+            compose = compose->parentWidget();
+        QVERIFY(compose);
+        // No recipient: no chip, nothing typed in To, Cc or Bcc.
+        QVERIFY(compose->findChildren<QWidget *>(QStringLiteral("recipientChip")).isEmpty());
+        for (const char *key : {"composeToField", "composeCcField", "composeBccField"})
+            if (auto *field = compose->findChild<QLineEdit *>(QLatin1String(key)))
+                QCOMPARE(field->text(), QString());
+        if (!stored)
+            return;
+        auto *editor = compose->findChild<QTextEdit *>(QStringLiteral("composeBody"));
+        QVERIFY(editor);
+        QVERIFY2(editor->toPlainText().contains(QStringLiteral("\u0633\u0644\u0627\u0645 ab\nL2\nL3")),
+                 qPrintable(editor->toPlainText()));
+        const QStringList cut = J::cutTexts(compose);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
+
+        // Saved as it stands: the subject and the body go as the server gave them.
+        QVERIFY(J::click(compose->findChild<QWidget *>(QStringLiteral("composeSaveDraftButton"))));
+        const auto draftPosts = [this] {
+            QList<localsuite::LoggedRequest> found;
+            for (const localsuite::LoggedRequest &r : journey_->server().requests())
+                if (r.method == QLatin1String("POST") && r.path.endsWith(QLatin1String("/drafts"))
+                    && r.status != 0)
+                    found << r;
+            return found;
+        };
+        QVERIFY(J::waitFor([&] { return !draftPosts().isEmpty(); }, 30000));
+        const QJsonObject sent = QJsonDocument::fromJson(draftPosts().first().body).object();
+        QCOMPARE(sent.value(QStringLiteral("subject")).toString(), subject);
+        QVERIFY2(sent.value(QStringLiteral("bodyText")).toString().endsWith(body),
+                 qPrintable(sent.value(QStringLiteral("bodyText")).toString()));
+        QVERIFY(!sent.contains(QStringLiteral("to")));
     }
 
     // The picker and its confirmation are dialogs of the window: a click beside the

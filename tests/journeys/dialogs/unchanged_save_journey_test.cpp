@@ -7,8 +7,12 @@
 // Mail templates and calendars have no editor that opens on a stored one (they are created
 // and deleted only), so they have no row; an event's calendar goes back as its id.
 #include "features/settings/domain/signature_model.h"
+#include "journeys/shell/shell_journey_support.h"
+#include "kit/launcher/clipboard.h"
 #include "kit/safe_html/untrusted_text.h"
+#include "localsuite/mailbox_store.h"
 #include "stored_editors_journey.h"
+#include "support/keyed_child.h"
 #include "support/row_list_input.h"
 #include "support/test_group.h"
 
@@ -16,9 +20,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QUrl>
+#include <QUrlQuery>
 #include <QtTest>
 
 #include <functional>
@@ -55,9 +62,89 @@ struct Editor {
     QJsonObject expected;
     // Whether saving unchanged makes that write (else it may also make none).
     bool writes = true;
+    // Whether the editor stays once saved (a message being written).
+    bool stays = false;
 };
 
 const QString kContactAddress = QStringLiteral("round-trip@example.test");
+
+// A message whose sender and recipients the server wrote crafted, and a draft to crafted
+// recipients: an answer and a reopened draft go to them as written.
+const QString kStoredFromId = QStringLiteral("m-stored-from");
+const QString kStoredDraftId = QStringLiteral("m-stored-draft");
+QString inboxId;
+QString draftsId;
+
+void seedStoredAddresses(localsuite::Database &db)
+{
+    const auto folder = [&db](const char *type) {
+        return db
+            .scalar(QStringLiteral("SELECT id FROM folders WHERE account_id = 'acc-1' AND type = ?"),
+                    {QLatin1String(type)})
+            .toString();
+    };
+    inboxId = folder("INBOX");
+    draftsId = folder("DRAFTS");
+}
+
+void storeCraftedMessages(JourneyHarness &journey)
+{
+    localsuite::MailboxStore store(journey.server().server());
+    localsuite::NewMessage from;
+    from.id = kStoredFromId;
+    from.accountId = QStringLiteral("acc-1");
+    from.folderId = inboxId;
+    from.subject = QStringLiteral("Stored addresses");
+    from.fromAddress = crafted(QStringLiteral("Fr"));
+    from.fromName = QStringLiteral("Stored");
+    from.bodyText = QStringLiteral("Body");
+    from.category = QStringLiteral("DIRECT");
+    from.isRead = true;
+    from.receivedAt = QDateTime::currentDateTimeUtc().addSecs(600);
+    from.recipients = {localsuite::NewRecipient{QStringLiteral("TO"), QStringLiteral("demo@example.test")},
+                       localsuite::NewRecipient{QStringLiteral("CC"), crafted(QStringLiteral("Cc"))}};
+    store.insert(from);
+    localsuite::NewMessage draft;
+    draft.id = kStoredDraftId;
+    draft.accountId = QStringLiteral("acc-1");
+    draft.folderId = draftsId;
+    draft.subject = QStringLiteral("Stored draft");
+    draft.fromAddress = QStringLiteral("demo@example.test");
+    draft.direction = QStringLiteral("OUTBOUND");
+    draft.isDraft = true;
+    draft.isRead = true;
+    draft.bodyText = QStringLiteral("Draft body");
+    draft.receivedAt = QDateTime::currentDateTimeUtc().addSecs(600);
+    draft.recipients = {localsuite::NewRecipient{QStringLiteral("TO"), crafted(QStringLiteral("Dt"))},
+                        localsuite::NewRecipient{QStringLiteral("CC"), crafted(QStringLiteral("Dc"))}};
+    store.insert(draft);
+    store.refreshCounts(QStringLiteral("acc-1"));
+}
+
+// Leaves a message being written (saved, it closes without a question) and opens the message
+// `id` of `folderId` by clicks.
+bool openStored(const QString &folderId, const QString &id)
+{
+    if (QWidget *close = J::findVisible(QStringLiteral("composeCloseButton"));
+        close && (!J::click(close) || !J::waitFor([] {
+            return !J::findVisible(QStringLiteral("composeCloseButton"));
+        })))
+        return false;
+    return closeDialogs() && J::click(QStringLiteral("railMail"))
+           && J::waitFor([&folderId] { return shelljourney::clickFolder(folderId); }) && J::waitFor([&id] {
+                  auto *rows = J::find<MessageRowsView>(QStringLiteral("messageRows"));
+                  return rows && shelljourney::rowOf(rows, id) >= 0;
+              })
+           && shelljourney::openMessageByClick(id);
+}
+
+// A click on the open message's `button`, and the message being written shows its recipients.
+bool answerWith(const QString &button)
+{
+    return J::waitFor([&button] { return J::findVisible(button) != nullptr; })
+           && J::click(J::findVisible(button))
+           && J::waitFor([] { return J::findVisible(QStringLiteral("recipientChipText")) != nullptr; }, 30000);
+}
 const QString kCategorizedContactAddress = QStringLiteral("round-trip-category@example.test");
 
 // The card's texts the editor shows in its fields.
@@ -233,6 +320,32 @@ const QList<Editor> &editors()
          QStringLiteral("/categories"),
          QJsonObject{{QStringLiteral("categories"),
                       QJsonArray{crafted(QStringLiteral("Cg")), QStringLiteral("Plain")}}}},
+        // An answer goes to the sender as written, to all of them each trimmed; a reopened draft
+        // to its recipients as stored. The chips show them without the controls.
+        {"reply", seedStoredAddresses,
+         [] { return openStored(inboxId, kStoredFromId) && answerWith(QStringLiteral("readingReplyButton")); },
+         QStringLiteral("recipientChipText"), QStringLiteral("composeSaveDraftButton"),
+         QStringLiteral("POST"), QStringLiteral("/drafts"),
+         QJsonObject{{QStringLiteral("to"), QJsonArray{crafted(QStringLiteral("Fr"))}}}, true, true},
+        {"reply to all", [](localsuite::Database &) {},
+         [] {
+             return openStored(inboxId, kStoredFromId) && answerWith(QStringLiteral("readingReplyAllButton"));
+         },
+         QStringLiteral("recipientChipText"), QStringLiteral("composeSaveDraftButton"),
+         QStringLiteral("POST"), QStringLiteral("/drafts"),
+         QJsonObject{{QStringLiteral("to"),
+                      QJsonArray{crafted(QStringLiteral("Fr")), crafted(QStringLiteral("Cc"))}}},
+         true, true},
+        {"reopened draft", [](localsuite::Database &) {},
+         [] {
+             return openStored(draftsId, kStoredDraftId)
+                    && answerWith(QStringLiteral("readingEditDraftButton"));
+         },
+         QStringLiteral("recipientChipText"), QStringLiteral("composeSaveDraftButton"), QStringLiteral("PUT"),
+         QStringLiteral("/drafts/") + kStoredDraftId,
+         QJsonObject{{QStringLiteral("to"), QJsonArray{crafted(QStringLiteral("Dt"))}},
+                     {QStringLiteral("cc"), QJsonArray{crafted(QStringLiteral("Dc"))}}},
+         true, true},
     };
     return table;
 }
@@ -244,6 +357,8 @@ QString shownIn(QWidget *field)
         return line->text();
     if (auto *block = qobject_cast<QPlainTextEdit *>(field))
         return block->toPlainText();
+    if (auto *label = qobject_cast<QLabel *>(field))
+        return label->text();
     return {};
 }
 
@@ -270,6 +385,7 @@ private Q_SLOTS:
         journey_ = std::make_unique<JourneyHarness>();
         for (const Editor &editor : editors())
             editor.seed(journey_->server().server().db());
+        storeCraftedMessages(*journey_);
         QVERIFY(journey_->signIn());
     }
 
@@ -299,8 +415,9 @@ private Q_SLOTS:
         if (editor.writes) {
             QVERIFY(J::waitFor([&] { return !writes(editor).isEmpty(); }));
             // A dialog goes once the server took it; a settings section stays.
-            QVERIFY(J::waitFor(
-                [&editor] { return !J::find(editor.field) || J::find(QStringLiteral("settingsDialog")); }));
+            QVERIFY(J::waitFor([&editor] {
+                return editor.stays || !J::find(editor.field) || J::find(QStringLiteral("settingsDialog"));
+            }));
         } else {
             // Nothing changed, nothing to write: no word goes to the server.
             QTest::qWait(500);
@@ -311,6 +428,86 @@ private Q_SLOTS:
             for (auto it = editor.expected.constBegin(); it != editor.expected.constEnd(); ++it)
                 QVERIFY2(body.value(it.key()) == it.value(),
                          qPrintable(it.key() + QStringLiteral(": ") + QString::fromUtf8(r.body.left(400))));
+        }
+    }
+
+    // The open message's actions about its sender take the address as the server wrote it:
+    // the card made, the address copied, the search and the rule opened on it; what shows it
+    // (the notice, the search field) shows it without the controls. The search field's
+    // correspondents search for it as written too, trimmed.
+    void senderActionsTakeTheAddressAsWritten_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("add to contacts") << QStringLiteral("addContact");
+        QTest::newRow("copy the address") << QStringLiteral("copySender");
+        QTest::newRow("messages from this sender") << QStringLiteral("searchSender");
+        QTest::newRow("a correspondent offered by the search field") << QStringLiteral("searchContact");
+        // Last: it leaves the rule editor open.
+        QTest::newRow("create a rule") << QStringLiteral("createRule");
+    }
+    void senderActionsTakeTheAddressAsWritten()
+    {
+        QFETCH(QString, action);
+        const QString address = crafted(QStringLiteral("Fr"));
+        QVERIFY(openStored(inboxId, kStoredFromId));
+        journey_->server().clearRequests();
+        kit::Clipboard::current()->setText(QString());
+        // The value of the location's query item `key`, as a form decodes it.
+        const auto queryValue = [this](const QString &key) {
+            const QString location = journey_->location();
+            QUrlQuery query(location.mid(location.indexOf(QLatin1Char('?')) + 1));
+            const QString value = query.queryItemValue(key, QUrl::FullyEncoded);
+            return QUrl::fromPercentEncoding(value.toUtf8().replace('+', ' '));
+        };
+        const auto searchShownClean = [] {
+            auto *field = J::find<QLineEdit>(QStringLiteral("mailSearchField"));
+            return field && field->text().startsWith(QStringLiteral("from:"))
+                   && !holdsBidiControl(field->text());
+        };
+        if (action == u"searchContact") {
+            QVERIFY(J::click(QStringLiteral("mailSearchField")));
+            const QString row = keyedName(QStringLiteral("searchContact"), "address",
+                                          kit::OutsideText(address).oneLine());
+            QVERIFY(J::waitFor([&row] { return J::find(row) != nullptr; }, 30000));
+            QVERIFY(J::click(row));
+            QVERIFY(
+                J::waitFor([&] { return queryValue(QStringLiteral("q")) == QStringLiteral("from:") + address; },
+                           30000));
+            QVERIFY(searchShownClean());
+            return;
+        }
+        QVERIFY(J::pickFromButtonMenu(QStringLiteral("readingMoreMenu"), action));
+        if (action == u"addContact") {
+            QVERIFY(J::waitFor(
+                [this] {
+                    for (const localsuite::LoggedRequest &r : journey_->server().requests())
+                        if (r.method == u"POST" && r.path.endsWith(QLatin1String("/contacts"))
+                            && r.status != 0)
+                            return true;
+                    return false;
+                },
+                30000));
+            for (const localsuite::LoggedRequest &r : journey_->server().requests())
+                if (r.method == u"POST" && r.path.endsWith(QLatin1String("/contacts")))
+                    QCOMPARE(QJsonDocument::fromJson(r.body)
+                                 .object()
+                                 .value(QStringLiteral("emailAddress"))
+                                 .toString(),
+                             address);
+        } else if (action == u"copySender") {
+            QVERIFY(J::waitFor([&address] { return kit::Clipboard::current()->text() == address; }, 30000));
+            auto *notice = J::find<QLabel>(QStringLiteral("noticeText"));
+            QVERIFY(notice && !holdsBidiControl(notice->text())
+                    && !notice->text().contains(QLatin1Char('\r')));
+        } else if (action == u"searchSender") {
+            QVERIFY(
+                J::waitFor([&] { return queryValue(QStringLiteral("q")) == QStringLiteral("from:") + address; },
+                           30000));
+            QVERIFY(J::waitFor(searchShownClean));
+        } else {
+            QVERIFY(
+                J::waitFor([&] { return journey_->location().startsWith(QStringLiteral("/rules")); }, 30000));
+            QCOMPARE(queryValue(QStringLiteral("from")), address);
         }
     }
 };

@@ -263,7 +263,7 @@ QCoro::Task<> chatWithSender(Shared s, RibbonContext context)
         co_return;
     const MessageSummary m = *context.single;
     const QString label = senderLabel(m);
-    const QString status = co_await SuiteLinks::conversationAvec(m.fromAddress.oneLine(), label);
+    const QString status = co_await SuiteLinks::conversationAvec(m.fromAddress, label);
     if (s->alive())
         s->announce(status, false);
 }

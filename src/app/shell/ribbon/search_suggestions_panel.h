@@ -2,15 +2,20 @@
 // searches, the recent queries (each removable) and a few correspondents to search by.
 #pragma once
 
+#include "kit/safe_html/outside_text.h"
+
 #include <QFrame>
 #include <QList>
 #include <QString>
 
 #include <functional>
 
+// A correspondent as the panel shows it (on one line, without bidi controls), and the search
+// picking it runs, made of the address as the server wrote it.
 struct ContactSuggestion {
     QString address;
     QString name;
+    kit::OutsideText search = {};
     bool operator==(const ContactSuggestion &) const = default;
 };
 

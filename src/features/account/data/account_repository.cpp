@@ -419,6 +419,11 @@ QCoro::Task<QList<Contact>> AccountRepository::listContacts(QString accountId, s
                  AbsentList::empty));
 }
 
+QCoro::Task<Contact> AccountRepository::createContact(QString accountId, const kit::OutsideText &emailAddress)
+{
+    return createContact(std::move(accountId), emailAddress.rawForWire());
+}
+
 QCoro::Task<Contact> AccountRepository::createContact(QString accountId, QString emailAddress,
                                                       std::optional<Contact> fiche)
 {

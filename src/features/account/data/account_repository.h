@@ -91,6 +91,8 @@ public:
     // With a card, its request JSON is sent; without, only the address.
     QCoro::Task<Contact> createContact(QString accountId, QString emailAddress,
                                        std::optional<Contact> fiche = std::nullopt);
+    // A card of the address alone, as the server wrote it elsewhere (a message's sender).
+    QCoro::Task<Contact> createContact(QString accountId, const kit::OutsideText &emailAddress);
     QCoro::Task<Contact> updateContact(QString accountId, QString contactId, Contact contact);
     QCoro::Task<Contact> setContactFavorite(QString accountId, QString contactId, bool value);
     QCoro::Task<> deleteContact(QString accountId, QString contactId);

@@ -57,14 +57,26 @@ QString quoted(const MessageDetail &m)
     return QStringLiteral("\n\n") + header + QLatin1Char('\n') + lines.join(QLatin1Char('\n'));
 }
 
-// Each on one line: a break or a bidi control in an address is no part of where the mail goes,
-// and would show the field spoofed or split.
-QStringList addressesOfType(const MessageDetail &m, const QString &type)
+// The non-empty addresses of that type, each on one line: the forwarded message's header
+// shows them.
+QStringList shownAddressesOfType(const MessageDetail &m, const QString &type)
 {
     QStringList out;
     for (const MessageRecipient &r : m.recipientsOfType(type)) {
         if (!r.address.isEmpty())
             out.append(r.address.oneLine());
+    }
+    return out;
+}
+
+// The non-empty addresses of that type as stored, not even trimmed: a reopened draft goes to
+// where it was written to. The recipient fields show them on one line.
+QStringList storedAddressesOfType(const MessageDetail &m, const QString &type)
+{
+    QStringList out;
+    for (const MessageRecipient &r : m.recipientsOfType(type)) {
+        if (!r.address.isEmpty())
+            out.append(r.address.rawForWire());
     }
     return out;
 }
@@ -77,7 +89,7 @@ QString forwarded(const MessageDetail &m)
     if (date)
         lines.append(QStringLiteral("Date : ") + formatDate(*date));
     lines.append(QStringLiteral("Objet : ") + m.subject.oneLine());
-    const QString to = addressesOfType(m, QStringLiteral("TO")).join(kAddressSeparator);
+    const QString to = shownAddressesOfType(m, QStringLiteral("TO")).join(kAddressSeparator);
     if (!to.isEmpty())
         lines.append(QStringLiteral("A : ") + to);
     return QStringLiteral("\n\n") + lines.join(QLatin1Char('\n')) + QStringLiteral("\n\n") + originalBody(m);
@@ -138,7 +150,9 @@ QString decodeEntities(QString text)
 ComposePrefill ComposePrefill::reply(const MessageDetail &message)
 {
     ComposePrefill p;
-    p.to = message.fromAddress.oneLine();
+    // The answer goes to the mailbox the message came from, as the server wrote it: a shown
+    // form would drop characters and so name another one.
+    p.to = message.fromAddress.rawForWire();
     p.subject = replySubject(message.subject.oneLine());
     p.body = quoted(message);
     return p;
@@ -156,7 +170,7 @@ ComposePrefill ComposePrefill::replyAll(const MessageDetail &message,
     }
     QStringList list;
     QSet<QString> seen;
-    // Addresses are told apart as written; each lands in the field on one line.
+    // Addresses are told apart and kept as written, only trimmed.
     for (const kit::OutsideText &candidate : offered) {
         const QString key = candidate.rawForWire().trimmed().toLower();
         if (key.isEmpty())
@@ -164,7 +178,7 @@ ComposePrefill ComposePrefill::replyAll(const MessageDetail &message,
         if ((ownAddress && key == own) || seen.contains(key))
             continue;
         seen.insert(key);
-        list.append(candidate.oneLine().trimmed());
+        list.append(candidate.rawForWire().trimmed());
     }
     ComposePrefill p = reply(message);
     p.to = list.join(kAddressSeparator);
@@ -200,9 +214,9 @@ ComposePrefill ComposePrefill::draft(const MessageDetail &message)
     p.body = message.bodyText.value_or(QString()).trimmed();
     if (p.body.isEmpty() && !html.isEmpty())
         p.body = htmlToPlainText(html);
-    p.to = addressesOfType(message, QStringLiteral("TO")).join(kAddressSeparator);
-    p.cc = addressesOfType(message, QStringLiteral("CC")).join(kAddressSeparator);
-    p.bcc = addressesOfType(message, QStringLiteral("BCC")).join(kAddressSeparator);
+    p.to = storedAddressesOfType(message, QStringLiteral("TO")).join(kAddressSeparator);
+    p.cc = storedAddressesOfType(message, QStringLiteral("CC")).join(kAddressSeparator);
+    p.bcc = storedAddressesOfType(message, QStringLiteral("BCC")).join(kAddressSeparator);
     p.subject = message.subject.oneLine();
     p.storedSubject = message.subject;
     if (!html.isEmpty())

@@ -11,7 +11,9 @@
 #include <optional>
 
 struct ComposePrefill {
-    QString to; // addresses separated by ", "
+    // Addresses separated by ", ", as they are to be written to (the server's own, for an
+    // answer or a reopened draft); the recipient fields show each on one line.
+    QString to;
     QString cc;
     QString bcc;
     QString subject;
@@ -19,6 +21,9 @@ struct ComposePrefill {
     // gives it back as stored while the person leaves it as it is.
     std::optional<kit::OutsideText> storedSubject = std::nullopt;
     QString body; // plain text
+    // A body the server stores (a template's): the window shows its lines and gives it back as
+    // stored while the person leaves that text as it is. Set, it stands for `body`.
+    std::optional<kit::OutsideText> storedBody = std::nullopt;
     // When present and not blank, the window builds its document from it instead of `body`.
     std::optional<QString> bodyHtml = std::nullopt;
     QString importance = QStringLiteral("NORMAL");

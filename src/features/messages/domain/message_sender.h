@@ -18,6 +18,21 @@ QString senderBareAddress(const kit::OutsideText &sender);
 std::optional<QString> senderDomain(const kit::OutsideText &sender);
 // The server's search for the sender's mail.
 QString senderSearch(const kit::OutsideText &sender);
+// Where the rules screen opens on a new rule for the sender: "/rules?from=" and the address as
+// written, encoded as a query component.
+QString senderRuleLocation(const kit::OutsideText &sender);
+
+// A sender to search by: the address as written, trimmed, and its name (the address as
+// received when the message names none).
+struct SenderToSearch {
+    kit::OutsideText address;
+    kit::OutsideText name;
+    // The search for that sender's mail, as it goes to the server.
+    kit::OutsideText search() const { return kit::OutsideText(senderSearch(address)); }
+    bool operator==(const SenderToSearch &) const = default;
+};
+// The senders of `messages` in their order, once each (letter case aside); blank ones left out.
+QList<SenderToSearch> sendersToSearch(const QList<MessageSummary> &messages);
 // Whether `message` comes from `sender` itself (the server's "from:" also finds addresses that
 // merely contain it).
 bool isFromSender(const MessageSummary &message, const kit::OutsideText &sender);

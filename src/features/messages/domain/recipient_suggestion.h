@@ -18,9 +18,6 @@ struct RecipientSuggestion {
 
     // The display name when it is not blank, else the address.
     kit::OutsideText label() const;
-    // The address a message goes to when the suggestion is chosen, as the server gave it: a
-    // shown form would drop characters and so name another mailbox. Never to be shown.
-    const QString &addressToWrite() const { return address.rawForWire(); }
 
     bool operator==(const RecipientSuggestion &) const = default;
 };

@@ -32,7 +32,7 @@ QList<Correspondent> dedupeCorrespondents(const QList<RecipientSuggestion> &sugg
     QList<Correspondent> out;
     QHash<QString, qsizetype> at;
     for (const RecipientSuggestion &s : suggestions) {
-        Correspondent parsed = Correspondent::parse(s.addressToWrite());
+        Correspondent parsed = Correspondent::parse(s.address.rawForWire());
         if (s.displayName && !s.displayName->isBlank())
             parsed.displayName = kit::OutsideText(s.displayName->rawForWire().trimmed());
         const QString &address = parsed.addressToWrite();

@@ -14,6 +14,7 @@
 #include "features/account/data/account_repository.h"
 #include "features/messages/application/message_list_cubit.h"
 #include "kit/dialogs/motion.h"
+#include "kit/launcher/fake_launcher.h"
 #include "localsuite/mailbox_store.h"
 
 #include <QJsonArray>
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QUrlQuery>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -34,6 +36,7 @@ private Q_SLOTS:
     void cleanup();
     void quickStepRunsMessageByMessage();
     void blockPostsTheRuleThenMoves();
+    void chatGoesToTheSenderAsWritten();
     void refusedRuleLeavesTheMessage();
     void singleTargetClosesReadingOnlyOnSuccess_data();
     void singleTargetClosesReadingOnlyOnSuccess();
@@ -188,6 +191,23 @@ void RibbonActionsTest::blockPostsTheRuleThenMoves()
     QCOMPARE(RibbonActions::blockRuleJson(kit::OutsideText(QStringLiteral("spammer@example.test")), junk_),
              expected);
     QCOMPARE(navigations_, QStringList{QStringLiteral("/mail/INBOX")});
+}
+
+// The chat opens with the sender as the server wrote the address: a shown form would drop
+// characters and so name someone else.
+void RibbonActionsTest::chatGoesToTheSenderAsWritten()
+{
+    auto launcher = std::make_shared<kit::FakeLauncher>();
+    kit::Launcher::setCurrent(launcher);
+    RibbonContext context = contextFor({}, QStringLiteral("m1"));
+    QVERIFY(context.single);
+    const QString written = QStringLiteral("ann\u202Efdp.exe\r\n@x.example");
+    context.single->fromAddress = kit::OutsideText(written);
+    await(actions_->chat(context));
+    kit::Launcher::setCurrent(nullptr);
+    QVERIFY(!launcher->calls().isEmpty());
+    QCOMPARE(QUrlQuery(launcher->calls().first().url).queryItemValue(QStringLiteral("to"), QUrl::FullyDecoded),
+             written);
 }
 
 void RibbonActionsTest::refusedRuleLeavesTheMessage()

@@ -1012,7 +1012,7 @@ private Q_SLOTS:
         // Suggestions know who was written to.
         const auto suggested = awaitResult(repo_->suggestRecipients(kAccount, QStringLiteral("SLOW")));
         QCOMPARE(suggested.size(), 1);
-        QCOMPARE(suggested.first().addressToWrite(), QStringLiteral("y@slow.test"));
+        QCOMPARE(suggested.first().address.rawForWire(), QStringLiteral("y@slow.test"));
     }
 
     void draftsScheduleAndSources()

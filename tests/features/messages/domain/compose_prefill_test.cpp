@@ -51,6 +51,8 @@ private Q_SLOTS:
     void replyAllListsEachAddressOnceWithoutOwn();
     void forwardBlock_data();
     void forwardBlock();
+    void answersGoWhereTheServerSays_data();
+    void answersGoWhereTheServerSays();
     void reopenedDraft_data();
     void reopenedDraft();
     void htmlToPlainText_data();
@@ -197,10 +199,12 @@ void ComposePrefillTest::replyAllListsEachAddressOnceWithoutOwn_data()
     QTest::newRow("own address as sender")
         << QList<MessageRecipient>{to("bob@example.test")}
         << std::optional<QString>(QStringLiteral("alice@EXAMPLE.test")) << "bob@example.test";
-    QTest::newRow("each address on one line, without the server's controls")
-        << QList<MessageRecipient>{to("b\u202Eob@example.test\u202C"),
-                                   cc("carol@example.test\r\nBcc: eve@x.test")}
-        << me << "alice@example.test, bob@example.test, carol@example.test Bcc: eve@x.test";
+    QTest::newRow("each address as the server wrote it, only trimmed")
+        << QList<MessageRecipient>{to("b\u202Eob@example.test\u202C "),
+                                   cc("carol@example.test\r\nBcc: eve@x.test\r\n")}
+        << me
+        << QStringLiteral(
+               "alice@example.test, b\u202Eob@example.test\u202C, carol@example.test\r\nBcc: eve@x.test");
 }
 
 void ComposePrefillTest::replyAllListsEachAddressOnceWithoutOwn()
@@ -215,6 +219,33 @@ void ComposePrefillTest::replyAllListsEachAddressOnceWithoutOwn()
     QCOMPARE(p.cc, QString());
     QCOMPARE(p.bcc, QString());
     QCOMPARE(p.body, ComposePrefill::reply(m).body);
+}
+
+// The mailbox an answer or a reopened draft goes to is the server's address as written: a
+// shown form would drop characters and so name another one. A reply takes it as it is, a reply
+// to all trimmed, a draft as stored.
+void ComposePrefillTest::answersGoWhereTheServerSays_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("to");
+    const QString stored = QStringLiteral(" b\u202Eob@example.test\r\n");
+    QTest::newRow("reply") << QStringLiteral("reply") << stored;
+    QTest::newRow("reply to all") << QStringLiteral("replyAll") << stored.trimmed();
+    QTest::newRow("reopened draft") << QStringLiteral("draft") << stored;
+}
+
+void ComposePrefillTest::answersGoWhereTheServerSays()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, to);
+    const QString stored = QStringLiteral(" b\u202Eob@example.test\r\n");
+    MessageDetail m = message();
+    m.fromAddress = kit::OutsideText(stored);
+    m.recipients = {recipient(QStringLiteral("TO"), stored)};
+    const ComposePrefill p = kind == u"reply"      ? ComposePrefill::reply(m)
+                             : kind == u"replyAll" ? ComposePrefill::replyAll(m)
+                                                   : ComposePrefill::draft(m);
+    QCOMPARE(p.to, to);
 }
 
 void ComposePrefillTest::forwardBlock_data()

@@ -11,6 +11,7 @@
 #include "support/test_group.h"
 
 #include <QJsonDocument>
+#include <QUrl>
 #include <QtTest>
 
 #include <functional>
@@ -331,10 +332,37 @@ private Q_SLOTS:
         const kit::OutsideText who(sender);
         QCOMPARE(isFromSender(m, who), same);
         QCOMPARE(senderSearch(who), QStringLiteral("from:") + sender);
+        QCOMPARE(QUrl::fromPercentEncoding(senderRuleLocation(who).toLatin1()),
+                 QStringLiteral("/rules?from=") + sender);
         const QJsonObject rule = reparse(blockSenderRule(who, QStringLiteral("junk")));
         QCOMPARE(rule.value(QStringLiteral("conditionValue")).toString(), sender);
         QCOMPARE(isOwnAddress(std::optional(who), m.fromAddress),
                  sender.compare(from, Qt::CaseInsensitive) == 0);
+    }
+
+    // The correspondents the search offers: each sender once (letter case aside), trimmed but
+    // otherwise as written, searched for so; its name, else its address as received.
+    void sendersToSearchAsWritten()
+    {
+        const auto message = [](const QString &from, const std::optional<QString> &name) {
+            MessageSummary m;
+            m.fromAddress = kit::OutsideText(from);
+            m.fromName = kit::outsideText(name);
+            return m;
+        };
+        const QString crafted = QStringLiteral("ann\u202E@x.example\r\n");
+        const QList<SenderToSearch> senders = sendersToSearch(
+            {message(QStringLiteral(" ") + crafted, QStringLiteral("Ann")), message(QStringLiteral("   "), {}),
+             message(QStringLiteral("ANN\u202E@X.example"), QStringLiteral("Other")),
+             message(QStringLiteral("bob@y.example"), QString()),
+             message(QStringLiteral("ann@x.example"), {})});
+        QCOMPARE(senders.size(), 3);
+        QCOMPARE(senders.at(0).address.rawForWire(), QStringLiteral("ann\u202E@x.example"));
+        QCOMPARE(senders.at(0).name.rawForWire(), QStringLiteral("Ann"));
+        QCOMPARE(senders.at(0).search().rawForWire(), QStringLiteral("from:ann\u202E@x.example"));
+        QCOMPARE(senders.at(1).name.rawForWire(), QStringLiteral("bob@y.example"));
+        // Alike once shown, another address all the same.
+        QCOMPARE(senders.at(2).address.rawForWire(), QStringLiteral("ann@x.example"));
     }
 
     void recipientDefaultsAndHelpers()

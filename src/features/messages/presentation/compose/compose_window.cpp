@@ -276,6 +276,10 @@ void ComposeWindow::build()
     body_->setFrameShape(QFrame::NoFrame);
     int oversizedImages = 0;
     body_->setRichDocument(initialDocument(options_.prefill, &oversizedImages));
+    if (options_.prefill && options_.prefill->storedBody && !options_.prefill->bodyHtml) {
+        shownBody_ = bodyText();
+        storedBody_ = options_.prefill->storedBody;
+    }
     connect(body_, &kit::richtext::RichTextEdit::richDocumentChanged, this,
             [this](const kit::richtext::Delta &change) { signatureRange_.apply(change); });
     connect(body_, &kit::richtext::RichTextEdit::inlineImageRefused, this,
@@ -712,6 +716,8 @@ QString ComposeWindow::bodyText() const
     QString text = body_->document().toPlainText();
     if (text.endsWith(QLatin1Char('\n')))
         text.chop(1);
+    if (storedBody_)
+        return kit::textToSave(text, shownBody_, *storedBody_);
     return text;
 }
 

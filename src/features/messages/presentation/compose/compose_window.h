@@ -178,6 +178,10 @@ private:
     kit::ValueNotifier<QString> bcc_;
     std::optional<compose::PreparedSignature> signature_;
     compose::SignatureRange signatureRange_;
+    // A body the server stores (a template's), and how the document read right after showing
+    // it: while the document still ends so, that end leaves as stored.
+    std::optional<kit::OutsideText> storedBody_;
+    QString shownBody_;
     bool attaching_ = false;
     // Attachments added or removed since the window opened or the draft was last saved.
     bool attachmentsChanged_ = false;

@@ -12,6 +12,7 @@
 #include "features/messages/domain/compose_prefill.h"
 #include "kit/dialogs/edit_until_saved.h"
 #include "kit/icons.h"
+#include "kit/safe_html/outside_text_field.h"
 #include "kit/start_detached.h"
 #include "l10n/l10n.h"
 
@@ -359,27 +360,30 @@ MailTemplateDraft MailTemplateEditor::fromValue(const QVariant &value)
 QCoro::Task<std::optional<MailTemplate>> showMailTemplatePicker(
     QWidget *context, std::shared_ptr<MailTemplateRepository> repository)
 {
-    auto chosen = std::make_shared<std::optional<MailTemplate>>();
+    auto shown = std::make_shared<QPointer<MailTemplatePicker>>();
     QPointer<QWidget> where(context);
-    kit::AppDialogBuilder buildPicker = [where, repository, chosen](kit::AppDialogRoute &route) {
+    kit::AppDialogBuilder buildPicker = [where, repository, shown](kit::AppDialogRoute &) {
         auto *picker = new MailTemplatePicker(repository, where);
         picker->setParent(nullptr);
-        QObject::connect(&route, &kit::AppDialogRoute::decided, picker,
-                         [picker, chosen](const QVariant &value) {
-                             if (value.toBool())
-                                 *chosen = picker->chosen();
-                         });
+        *shown = picker;
         return picker;
     };
-    co_await kit::showAppDialog(context, std::move(buildPicker));
-    co_return *chosen;
+    // The route hands its value over as it closes, its page still there: the picker says then
+    // which template was chosen. (A slot of the page on the route's decision would run only
+    // after the waiting code went on without it.)
+    const QVariant decided = co_await kit::showAppDialog(context, std::move(buildPicker));
+    if (!decided.toBool() || !*shown)
+        co_return std::nullopt;
+    co_return (*shown)->chosen();
 }
 
 ComposePrefill prefillFromTemplate(const MailTemplate &mailTemplate)
 {
     ComposePrefill p;
     p.subject = mailTemplate.subject.oneLine();
-    p.body = mailTemplate.body.lines();
+    p.storedSubject = mailTemplate.subject;
+    p.body = kit::storedTextLines(mailTemplate.body);
+    p.storedBody = mailTemplate.body;
     p.importance = QStringLiteral("NORMAL");
     return p;
 }

@@ -87,9 +87,8 @@ private:
 // The chosen template, or nothing when the picker closed without a choice.
 QCoro::Task<std::optional<MailTemplate>> showMailTemplatePicker(
     QWidget *context, std::shared_ptr<MailTemplateRepository> repository);
-// The prefill of a message started from a template. The subject and body become the person's
-// own draft, which they read and send as their own: they are given in their shown forms (the
-// subject on one line, the body with its line breaks, both without bidi controls), so that
-// what the compose window shows is what leaves.
+// The prefill of a message started from a template: its subject and body as stored. The
+// compose window shows their shown forms (the subject on one line, the body with its line
+// breaks, both without bidi controls) and sends them as stored while the person leaves them.
 struct ComposePrefill;
 ComposePrefill prefillFromTemplate(const MailTemplate &mailTemplate);

@@ -33,9 +33,8 @@ namespace {
 
 const QString kJoin = QStringLiteral("; ");
 constexpr int kPanelMaxHeight = 180;
+// The input is never narrower: beside chips that leave less, it goes to a line of its own.
 constexpr int kInputRoom = 160;
-// What an idle input keeps beside the chips: room for a press that puts the caret there.
-constexpr int kIdleInputRoom = 48;
 
 QLabel *plainLabel(const QString &text, int pixelSize, QWidget *parent)
 {
@@ -167,7 +166,6 @@ QStringList RecipientField::split(const QString &text)
 
 void RecipientField::onInputChanged(const QString &text)
 {
-    fitInput();
     if (writingInput_)
         return;
     debounce_->stop();
@@ -231,7 +229,6 @@ bool RecipientField::eventFilter(QObject *watched, QEvent *event)
 
 void RecipientField::onFocusChange(bool focused)
 {
-    fitInput();
     if (focused) {
         if (input_->text().trimmed().isEmpty()) {
             debounce_->stop();
@@ -306,11 +303,14 @@ void RecipientField::rebuildChips()
         row->setContentsMargins(8, 2, options_.enabled ? 2 : 8, 2);
         row->setSpacing(4);
         const auto name = labels_.constFind(address);
-        auto *text = plainLabel(name != labels_.constEnd() ? *name : address, 13, chip);
+        // The address goes as it is written (the server's own, for an answer); the chip shows
+        // it on one line, a break in it no line of its own.
+        const QString shownAddress = kit::OutsideText(address).oneLine();
+        auto *text = plainLabel(name != labels_.constEnd() ? *name : shownAddress, 13, chip);
         text->setObjectName(QStringLiteral("recipientChipText"));
         text->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
         if (name != labels_.constEnd())
-            chip->setToolTip(address);
+            chip->setToolTip(shownAddress);
         row->addWidget(text);
         if (options_.enabled) {
             auto *remove = new QToolButton(chip);
@@ -330,18 +330,6 @@ void RecipientField::rebuildChips()
         chipWidgets_.append(chip);
     }
     input_->setPlaceholderText(chips_.isEmpty() ? options_.hint.value_or(QString()) : QString());
-    fitInput();
-}
-
-void RecipientField::fitInput()
-{
-    // Beside the chips, an idle empty input keeps only a sliver, so that a long address does
-    // not push a blank line under itself; it takes its room (a line of its own if need be)
-    // as soon as the person types or the row takes the focus.
-    const bool inUse = chips_.isEmpty() || input_->hasFocus() || !input_->text().isEmpty();
-    // The row lays its parts out at their preferred widths: the sliver is a cap, not a floor.
-    input_->setMinimumWidth(inUse ? kInputRoom : kIdleInputRoom);
-    input_->setMaximumWidth(inUse ? QWIDGETSIZE_MAX : kIdleInputRoom);
 }
 
 void RecipientField::rebuildSuggestions()
@@ -377,8 +365,11 @@ void RecipientField::rebuildSuggestions()
     }
     for (const RecipientSuggestion &s : std::as_const(suggestions_)) {
         const QString label = s.label().oneLine();
+        // The chip holds the address the message goes to, as the server gave it (a shown form
+        // would drop characters and so name another mailbox); it shows it on one line.
+        const QString address = s.address.rawForWire();
         auto *entry = panelEntry(QString(), list);
-        kit::setKeyedName(entry, "recipientSuggestion", "address", s.addressToWrite());
+        kit::setKeyedName(entry, "recipientSuggestion", "address", address);
         auto *row = new QHBoxLayout(entry);
         row->setContentsMargins(16, 4, 16, 4);
         row->setSpacing(12);
@@ -396,9 +387,6 @@ void RecipientField::rebuildSuggestions()
         }
         row->addLayout(texts2, 1);
         entry->setMinimumHeight(40);
-        // The chip holds the address the message goes to, as the server gave it; it shows it
-        // through its own plain label.
-        const QString address = s.addressToWrite();
         const QString name = named ? label : QString();
         connect(entry, &QPushButton::clicked, this, [this, address, name] { select(address, name); });
         panelList_->addWidget(entry);

@@ -63,7 +63,6 @@ private:
     void buildSuggestionsPanel(QVBoxLayout *column);
     void onInputChanged(const QString &text);
     void onFocusChange(bool focused);
-    void fitInput();
     void startFetch(const QString &query);
     QCoro::Task<> fetch(QString query);
     void select(const QString &address, const QString &label);

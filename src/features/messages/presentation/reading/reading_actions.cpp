@@ -10,6 +10,7 @@
 #include "features/account/data/account_repository.h"
 #include "features/messages/application/compose_surface.h"
 #include "features/messages/application/read_message_cubit.h"
+#include "features/messages/domain/message_sender.h"
 #include "features/messages/presentation/list/list_dialogs.h"
 #include "features/messages/presentation/reading/follow_up_dialog.h"
 #include "features/messages/presentation/reading/message_source_dialog.h"
@@ -17,10 +18,10 @@
 #include "features/messages/presentation/reading/reading_texts.h"
 #include "kit/clock.h"
 #include "kit/icons.h"
+#include "kit/safe_html/outside_text_field.h"
 #include "kit/service_registry.h"
 #include "kit/start_detached.h"
 
-#include <QClipboard>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QMenu>
@@ -534,17 +535,18 @@ void ReadingActions::editCategories()
         lcReadingActions());
 }
 
-// The sender's address is taken as the pane shows it, on one line, for every action the person
-// starts from it.
+// Every action the person starts from the sender takes its address as the server wrote it (a
+// shown form would drop characters and so name another mailbox); the notices show it on one line.
 void ReadingActions::addSenderToContacts()
 {
-    const QString address = message_.fromAddress.oneLine();
+    const kit::OutsideText address = message_.fromAddress;
     if (address.isEmpty())
         return;
     QPointer<NoticeHost> notices(host_ ? NoticeHost::ofWindow(host_) : nullptr);
     const AppL10n texts = readingTexts(host_);
     kit::startDetached(
-        [](QPointer<NoticeHost> notices, AppL10n texts, QString accountId, QString address) -> QCoro::Task<> {
+        [](QPointer<NoticeHost> notices, AppL10n texts, QString accountId,
+           kit::OutsideText address) -> QCoro::Task<> {
             bool added = false;
             std::optional<AppError> failure;
             try {
@@ -558,7 +560,7 @@ void ReadingActions::addSenderToContacts()
             }
             const QString failed = texts.readingContactAddFailed();
             if (notices)
-                notices->showNotice(textNotice(added     ? texts.readingContactAdded(address)
+                notices->showNotice(textNotice(added     ? texts.readingContactAdded(address.oneLine())
                                                : failure ? appFailureText(failed, *failure, texts)
                                                          : failed));
         }(notices, texts, inputs_.accountId, address),
@@ -569,24 +571,22 @@ void ReadingActions::searchFromSender()
 {
     if (message_.fromAddress.isEmpty())
         return;
-    go(folderRoute() + QStringLiteral("?q=")
-       + formComponent(QStringLiteral("from:") + message_.fromAddress.oneLine()));
+    go(folderRoute() + QStringLiteral("?q=") + formComponent(senderSearch(message_.fromAddress)));
 }
 
 void ReadingActions::copySenderAddress()
 {
-    const QString address = message_.fromAddress.oneLine();
-    if (address.isEmpty())
+    if (message_.fromAddress.isEmpty())
         return;
-    QGuiApplication::clipboard()->setText(address);
-    notify(readingTexts(host_).readingAddressCopied(address));
+    kit::copyStoredText(message_.fromAddress);
+    notify(readingTexts(host_).readingAddressCopied(message_.fromAddress.oneLine()));
 }
 
 void ReadingActions::createRuleFromSender()
 {
     if (message_.fromAddress.isEmpty())
         return;
-    go(QStringLiteral("/rules?from=") + formComponent(message_.fromAddress.oneLine()));
+    go(senderRuleLocation(message_.fromAddress));
 }
 
 void ReadingActions::viewSource()

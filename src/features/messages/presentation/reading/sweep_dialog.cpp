@@ -159,7 +159,7 @@ private:
             return;
         if (always_->isChecked()) {
             const auto navigate = request_.navigate;
-            const QString location = sweepRuleLocation(request_.senderAddress.oneLine());
+            const QString location = senderRuleLocation(request_.senderAddress);
             if (route_)
                 route_->close();
             if (navigate)
@@ -184,11 +184,6 @@ private:
 };
 
 } // namespace
-
-QString sweepRuleLocation(const QString &senderAddress)
-{
-    return QStringLiteral("/rules?from=") + QString::fromLatin1(QUrl::toPercentEncoding(senderAddress));
-}
 
 QCoro::Task<> showSweepDialog(QWidget *context, SweepRequest request)
 {

@@ -29,6 +29,3 @@ inline constexpr int kSweepPageSize = 100;
 
 // Completes when the dialog has closed.
 QCoro::Task<> showSweepDialog(QWidget *context, SweepRequest request);
-
-// "/rules?from=<the address as a query component>".
-QString sweepRuleLocation(const QString &senderAddress);

@@ -38,6 +38,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QToolButton>
 
 Q_DECLARE_METATYPE(kit::richtext::Delta)
@@ -148,8 +149,8 @@ private Q_SLOTS:
     void mentionsAttachment_data();
     void mentionsAttachment();
     void templatesListedCreatedDeleted();
-    void templateStartsTheMessageAsShown_data();
-    void templateStartsTheMessageAsShown();
+    void templateStartsTheMessageAsStored_data();
+    void templateStartsTheMessageAsStored();
     void tabHostingFollowsRibbon();
     void linkAddresses_data();
     void linkAddresses();
@@ -792,9 +793,10 @@ void ComposeWindowTest::templatesListedCreatedDeleted()
     QVERIFY(!prefill.bodyHtml);
 }
 
-// A template's subject and body become the person's own message: it starts with what the
-// compose window shows them, so that no control the server slipped in leaves under their name.
-void ComposeWindowTest::templateStartsTheMessageAsShown_data()
+// A template's subject and body are the server's texts: the window shows them without their
+// controls (the subject on one line), and sends them as stored while the person leaves them,
+// whatever their length; the signature put in front changes nothing to that.
+void ComposeWindowTest::templateStartsTheMessageAsStored_data()
 {
     QTest::addColumn<QString>("subject");
     QTest::addColumn<QString>("body");
@@ -802,15 +804,18 @@ void ComposeWindowTest::templateStartsTheMessageAsShown_data()
     QTest::addColumn<QString>("shownBody");
     QTest::newRow("plain") << QStringLiteral("Suivi") << QStringLiteral("Bonjour,\n\nMerci")
                            << QStringLiteral("Suivi") << QStringLiteral("Bonjour,\n\nMerci");
-    QTest::newRow("override and isolates")
-        << QStringLiteral("Facture\u202Efdp.exe\u202C") << QStringLiteral("Voir \u2067ab\u2069 ci-joint")
-        << QStringLiteral("Facturefdp.exe") << QStringLiteral("Voir ab ci-joint");
-    QTest::newRow("line breaks: one line in the subject, kept in the body")
-        << QStringLiteral("Suivi\r\nL2") << QStringLiteral("L1\r\nL2\rL3") << QStringLiteral("Suivi L2")
-        << QStringLiteral("L1\nL2\nL3");
+    QTest::newRow("override, embedding and isolates")
+        << QStringLiteral("Facture\u202Efdp.exe\u202C")
+        << QStringLiteral("\u202B\u0645\u0631\u062D\u0628\u0627\u202C \u2067ab\u2069 ci-joint")
+        << QStringLiteral("Facturefdp.exe") << QStringLiteral("\u0645\u0631\u062D\u0628\u0627 ab ci-joint");
+    QTest::newRow("line breaks") << QStringLiteral("Suivi\r\nL2") << QStringLiteral("L1\r\nL2\rL3")
+                                 << QStringLiteral("Suivi L2") << QStringLiteral("L1\nL2\nL3");
+    const QString longBody = QString(kit::OutsideText::kLinesMaxChars + 500, QLatin1Char('x'));
+    QTest::newRow("longer than a shown block")
+        << QStringLiteral("Long") << longBody << QStringLiteral("Long") << longBody;
 }
 
-void ComposeWindowTest::templateStartsTheMessageAsShown()
+void ComposeWindowTest::templateStartsTheMessageAsStored()
 {
     QFETCH(QString, subject);
     QFETCH(QString, body);
@@ -818,9 +823,24 @@ void ComposeWindowTest::templateStartsTheMessageAsShown()
     QFETCH(QString, shownBody);
     const MailTemplate stored{QStringLiteral("tpl-1"), kit::OutsideText(QStringLiteral("Modèle")),
                               kit::OutsideText(subject), kit::OutsideText(body)};
-    const ComposePrefill prefill = prefillFromTemplate(stored);
-    QCOMPARE(prefill.subject, shownSubject);
-    QCOMPARE(prefill.body, shownBody);
+    ComposeWindow *w = open(prefillFromTemplate(stored));
+    QVERIFY(w);
+    QVERIFY(w->fields().to.isEmpty() && w->fields().cc.isEmpty() && w->fields().bcc.isEmpty());
+    QCOMPARE(w->subjectField()->text(), shownSubject);
+    // The editor as a plain text widget: what the person reads.
+    const auto *editor = static_cast<const QTextEdit *>(w->body());
+    QTRY_VERIFY_WITH_TIMEOUT(editor->toPlainText().contains(QStringLiteral("Jean Dupont")), 30000);
+    const QString shown = editor->toPlainText();
+    QVERIFY2(shown.endsWith(shownBody + QLatin1Char('\n')) || shown.endsWith(shownBody),
+             qPrintable(shown.right(200)));
+    QCOMPARE(w->fields().subject, subject);
+    QVERIFY2(w->fields().bodyText.endsWith(body), qPrintable(w->fields().bodyText.right(200)));
+    QVERIFY(w->fields().bodyText.contains(QStringLiteral("Jean Dupont")));
+
+    // Changed, the body is what the person now reads.
+    w->body()->replace(int(shown.size()) - 1, 0, QStringLiteral("!"));
+    QVERIFY(!w->fields().bodyText.endsWith(body));
+    QVERIFY(w->fields().bodyText.contains(QStringLiteral("!")));
 }
 
 void ComposeWindowTest::tabHostingFollowsRibbon()

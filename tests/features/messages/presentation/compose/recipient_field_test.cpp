@@ -44,6 +44,9 @@ private Q_SLOTS:
     void craftedSuggestionShownCleanSentAsGiven();
     void leavingFieldClosesPanel();
     void disabledChipsHaveNoDeleteControl();
+    void inputKeepsItsRoomBesideChips_data();
+    void inputKeepsItsRoomBesideChips();
+    void storedAddressShownOnOneLine();
 
 private:
     void makeField(const QString &start = QString(), bool enabled = true);
@@ -331,6 +334,58 @@ void RecipientFieldTest::disabledChipsHaveNoDeleteControl()
     QVERIFY(!chip->isEnabled());
     QVERIFY(!chip->findChild<QToolButton *>(QStringLiteral("recipientChipDelete")));
     QVERIFY(!field_->input()->isEnabled());
+}
+
+// Beside chips, with or without the focus, the input is never narrower than 160 px: when the
+// chips leave less on their line, it goes to the next one.
+void RecipientFieldTest::inputKeepsItsRoomBesideChips_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<bool>("focused");
+    QTest::addColumn<bool>("ownLine");
+    QTest::newRow("short chip, focus elsewhere") << QStringLiteral("a@x.fr") << false << false;
+    QTest::newRow("short chip, focused") << QStringLiteral("a@x.fr") << true << false;
+    const QString longAddress = QString(40, QLatin1Char('w')) + QStringLiteral("@example.com");
+    QTest::newRow("row full, focus elsewhere") << longAddress << false << true;
+    QTest::newRow("row full, focused") << longAddress << true << true;
+}
+
+void RecipientFieldTest::inputKeepsItsRoomBesideChips()
+{
+    QFETCH(QString, start);
+    QFETCH(bool, focused);
+    QFETCH(bool, ownLine);
+    makeField(start);
+    QWidget *chip = findKeyedChild(field_, QStringLiteral("recipientChip"), "address", start);
+    QVERIFY(chip);
+    QLineEdit *input = field_->input();
+    if (focused)
+        input->setFocus();
+    else
+        window_->findChild<QLineEdit *>(QStringLiteral("elsewhere"))->setFocus();
+    QTRY_VERIFY2(input->width() >= 160, qPrintable(QString::number(input->width())));
+    QWidget *row = input->parentWidget();
+    QVERIFY(input->geometry().right() < row->width());
+    // A row too full for it leaves the chip with a line of its own, the input under it.
+    const bool belowChip = input->geometry().top() > chip->geometry().bottom();
+    QVERIFY2(belowChip == ownLine,
+             qPrintable(
+                 QStringLiteral("chip %1 px wide in a row of %2").arg(chip->width()).arg(row->width())));
+    if (!ownLine)
+        QVERIFY(input->geometry().left() > chip->geometry().right());
+}
+
+// An address as the server wrote it (an answer's) stays so in the window's text; its chip shows
+// it on one line without bidi controls.
+void RecipientFieldTest::storedAddressShownOnOneLine()
+{
+    const QString stored = QStringLiteral("ann\u202Efdp.exe\r\n@x.fr");
+    makeField(stored);
+    QCOMPARE(field_->chips(), QStringList{stored});
+    QCOMPARE(text_->value(), stored);
+    auto *text = field_->findChild<QLabel *>(QStringLiteral("recipientChipText"));
+    QVERIFY(text);
+    QCOMPARE(text->text(), QStringLiteral("annfdp.exe @x.fr"));
 }
 
 RZ_TEST_CLASS(RecipientFieldTest)
