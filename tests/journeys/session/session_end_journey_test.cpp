@@ -373,8 +373,9 @@ private Q_SLOTS:
                  QStringLiteral("next@example.test"));
     }
 
-    // Escape on a report being typed asks first, as the sign-out does: Cancel keeps the page
-    // with what was typed, Escape again and Discard leave it.
+    // Escape on a report being typed asks first, in the words of leaving the page (the person
+    // stays signed in): Cancel keeps the page with what was typed, Escape again and Discard
+    // leave it, back to the mail still signed in.
     void escapeOnATypedBugReportAsksFirst()
     {
         QVERIFY(journey->signIn());
@@ -384,6 +385,13 @@ private Q_SLOTS:
         J::press(Qt::Key_Escape);
         QVERIFY(J::waitFor([] { return J::find(QStringLiteral("leavePageDialog")); }));
         QVERIFY(page && page->isVisible());
+        QVERIFY(J::findByText(QStringLiteral("Discard what you typed?")));
+        QVERIFY(J::findByText(QStringLiteral("Leaving this page drops what you typed on it.")));
+        QCOMPARE(J::find<QPushButton>(QStringLiteral("leavePageDiscardButton"))->text(),
+                 QStringLiteral("Discard and leave"));
+        QVERIFY(!J::findByText(QStringLiteral("Discard and sign out")));
+        const QStringList cut = J::cutTexts(J::find(QStringLiteral("leavePageDialog")));
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
         QVERIFY(J::click(QStringLiteral("leavePageCancelButton")));
         QVERIFY(J::waitFor([] { return !J::find(QStringLiteral("leavePageDialog")); }));
         QVERIFY(page && page->isVisible());
@@ -395,6 +403,9 @@ private Q_SLOTS:
         QVERIFY(J::waitFor([] { return J::find(QStringLiteral("leavePageDialog")); }));
         QVERIFY(J::click(QStringLiteral("leavePageDiscardButton")));
         QVERIFY(J::waitFor([&page] { return page.isNull(); }));
+        QVERIFY(journey->location().startsWith(QStringLiteral("/mail")));
+        QVERIFY(!onSignInPage(*journey));
+        QVERIFY(!windowHolds(journey->window(), QStringLiteral("Details only I should see")));
     }
 
     // A message being written, Sign out: the question closing that message asks comes first.
