@@ -332,6 +332,10 @@ private Q_SLOTS:
         auto *undo = JourneyHarness::find<QPushButton>(QStringLiteral("noticeAction"));
         QVERIFY(undo && undo->isVisible());
         QCOMPARE(undo->text(), QStringLiteral("Cancel"));
+        for (const QString &bar : {QStringLiteral("noticeStaying"), QStringLiteral("windowNoticeHost")}) {
+            const QStringList cuts = JourneyHarness::cutTexts(JourneyHarness::find(bar));
+            QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QLatin1Char('\n'))));
+        }
         QVERIFY(JourneyHarness::click(undo));
         QVERIFY(JourneyHarness::waitFor([&] { return folderOf(ids.first()) == inbox; }, 30000));
         QVERIFY(

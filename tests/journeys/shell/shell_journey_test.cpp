@@ -497,6 +497,8 @@ void ShellJourneyTest::accountPickedAwayFromAnOpenMessage()
     QCOMPARE(count(journey->server().requests(), QStringLiteral("GET"), QStringLiteral(".*/messages/") + id),
              0);
     QVERIFY(!JourneyHarness::findVisible(QStringLiteral("readingError")));
+    const QStringList cuts = JourneyHarness::cutTexts(JourneyHarness::find(QStringLiteral("mailBody")));
+    QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QLatin1Char('\n'))));
 }
 
 // Another account picked with nothing open keeps the route as it is: an active search stays,
@@ -557,6 +559,8 @@ void ShellJourneyTest::accountPickedKeepsWhatTheRouteSays()
         30000));
     QVERIFY(JourneyHarness::waitFor([this, searched] { return journey->location() == searched; }));
     QVERIFY(JourneyHarness::findVisible(QStringLiteral("searchResultsView")));
+    const QStringList cuts = JourneyHarness::cutTexts(JourneyHarness::find(QStringLiteral("mailBody")));
+    QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QLatin1Char('\n'))));
     if (openAMessage) {
         QVERIFY(JourneyHarness::findVisible(QStringLiteral("readingPanePlaceholder")));
         QCOMPARE(count(journey->server().requests(), QStringLiteral("GET"),
