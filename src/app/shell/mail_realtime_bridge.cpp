@@ -117,11 +117,8 @@ void MailRealtimeBridge::onEvent(const MailRealtimeEvent &event)
 {
     // Kept hidden behind another module, the mail window follows the mailbox without speaking
     // over that module.
-    if (event.isDeposited() && !(isOwnRecentSend && isOwnRecentSend(event)) && !noticeShownInBurst_
-        && isVisible()) {
-        noticeShownInBurst_ = true;
+    if (event.isDeposited() && !(isOwnRecentSend && isOwnRecentSend(event)) && isVisible())
         showNewMailNotice(event);
-    }
     if (needsEveryAccount(event))
         fullReload_ = true;
     debounce_->start();
@@ -160,7 +157,6 @@ void MailRealtimeBridge::showNewMailNotice(const MailRealtimeEvent &event)
 
 void MailRealtimeBridge::refresh()
 {
-    noticeShownInBurst_ = false;
     auto bus = refreshBus_ ? refreshBus_ : kit::diOrNull<MailRefreshBus>();
     if (bus)
         bus->notifyListeners();

@@ -91,7 +91,5 @@ private:
     // Set while the connection is lost: the next `connected` reloads everything.
     bool lostSinceConnected_ = false;
     bool fullReload_ = false;
-    // One notice per burst: set by the first deposit after a refresh.
-    bool noticeShownInBurst_ = false;
     int bannerChanges_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "app/shell/mail_shell.h"
 
 #include "app/shell/ribbon/mail_ribbon.h"
+#include "app/shell/ribbon/search_location.h"
 #include "app/shell/shell_texts.h"
 #include "app/shell/startup_probe.h"
 #include "app/shell/title_bar.h"
@@ -394,6 +395,18 @@ void MailShell::updateBody()
     in.foldersPane = foldersPane_;
     in.readingPanePosition = readingPanePosition();
     in.folder = folders_->resolve(inputs_.folder);
+    // A message is of the account it was opened in. Another account chosen while it is open
+    // (the switcher) does not hold it: the reading side goes back to the folder, an active
+    // search kept, and the chosen account is never asked for it (it would say the message
+    // cannot be found, with a retry that cannot help).
+    if (!inputs_.messageId) {
+        openedIn_.reset();
+    } else if (in.folder && (!openedIn_ || openedIn_->messageId != *inputs_.messageId)) {
+        openedIn_ = OpenedMessage{*inputs_.messageId, in.folder->accountId};
+    } else if (in.folder && openedIn_ && openedIn_->accountId != in.folder->accountId) {
+        in.messageId.reset();
+        navigate(search::mailLocation(inputs_.folder, in.query, in.scope));
+    }
     if (sidebar_)
         sidebar_->setFolderToken(inputs_.folder);
     // The holder first: the list view built for the new folder looks it up once parented.

@@ -109,6 +109,12 @@ private:
     void navigate(const QString &location);
 
     MailShellInputs inputs_;
+    struct OpenedMessage {
+        QString messageId;
+        QString accountId;
+    };
+    // The open message and the account it was opened in.
+    std::optional<OpenedMessage> openedIn_;
     QPointer<kit::Router> router_;
     std::shared_ptr<MessageRepository> messages_;
     std::shared_ptr<MailRefreshBus> refreshBus_;

@@ -114,6 +114,7 @@ QLabel[role="categoryChip"] { background: @secondaryContainer; color: @onSeconda
 QLabel[tone="error"] { color: @error; }
 QLabel[tone="primary"] { color: @primary; }
 QPushButton#noticeAction { color: @inversePrimary; border: none; background: transparent; min-height: 36px; }
+QToolButton#noticeClose { border: none; background: transparent; min-width: 32px; min-height: 32px; }
 QListView::item, QTreeView::item { border-radius: 4px; padding: 4px 16px; }
 QListView::item:selected, QTreeView::item:selected { background: @primaryContainer; color: @onPrimaryContainer; }
 )");

@@ -55,7 +55,7 @@ void say(QObject *holder, QWidget *window, std::exception_ptr error)
     QList<QMetaObject::Connection> heard;
     const auto listen = [&heard, said](NoticeHost *host) {
         if (host)
-            heard << QObject::connect(host, &NoticeHost::noticeShown, host, [said] { *said = true; });
+            heard << QObject::connect(host, &NoticeHost::noticeTaken, host, [said] { *said = true; });
     };
     if (route && route->page())
         if (auto *own = route->page()->findChild<NoticeHost *>())

@@ -56,7 +56,7 @@ QCoro::Task<bool> WindowPage::leaveAllBeforeSignOut(QWidget *window)
     for (const QPointer<WindowPage> &page : pages) {
         if (!page || page->left_)
             continue;
-        const bool mayGo = co_await page->mayLeave();
+        const bool mayGo = co_await page->mayLeave(true);
         if (!page)
             continue;
         if (!mayGo)
@@ -66,23 +66,24 @@ QCoro::Task<bool> WindowPage::leaveAllBeforeSignOut(QWidget *window)
     co_return true;
 }
 
-QCoro::Task<bool> WindowPage::mayLeave()
+QCoro::Task<bool> WindowPage::mayLeave(bool signingOut)
 {
     if (!holdsTypedText())
         co_return true;
     raise();
     const AppL10n t = viewTexts(this);
-    kit::AppDialogBuilder buildDialog = [t](kit::AppDialogRoute &route) {
+    kit::AppDialogBuilder buildDialog = [t, signingOut](kit::AppDialogRoute &route) {
         QWidget *w = appDialogPage(QStringLiteral("leavePageDialog"), 400);
         w->layout()->addWidget(appDialogTitle(t.pageLeaveTitle(), w));
-        auto *body = new QLabel(t.pageLeaveBody(), w);
+        auto *body = new QLabel(signingOut ? t.pageLeaveBody() : t.pageLeaveQuitBody(), w);
         body->setTextFormat(Qt::PlainText);
         body->setWordWrap(true);
         w->layout()->addWidget(body);
         QHBoxLayout *row = appDialogActions(w);
         auto *cancel = appDialogButton(t.actionCancel(), QStringLiteral("text"), w,
                                        QStringLiteral("leavePageCancelButton"));
-        auto *discard = appDialogButton(t.pageLeaveDiscard(), QStringLiteral("filled"), w,
+        auto *discard = appDialogButton(signingOut ? t.pageLeaveDiscard() : t.pageLeaveQuitDiscard(),
+                                        QStringLiteral("filled"), w,
                                         QStringLiteral("leavePageDiscardButton"));
         row->addWidget(cancel);
         row->addWidget(discard);
@@ -127,7 +128,7 @@ QCoro::Task<> WindowPage::leaveWhenAllowed()
 {
     const QPointer<WindowPage> self(this);
     asking_ = true;
-    const bool mayGo = co_await mayLeave();
+    const bool mayGo = co_await mayLeave(false);
     if (!self)
         co_return;
     asking_ = false;

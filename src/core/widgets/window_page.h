@@ -38,7 +38,9 @@ protected:
     virtual bool holdsTypedText() const { return false; }
 
 private:
-    QCoro::Task<bool> mayLeave();
+    // Asks before what was typed is dropped, in the words of what follows: a sign-out, or only
+    // the page left.
+    QCoro::Task<bool> mayLeave(bool signingOut);
     QCoro::Task<> leaveWhenAllowed();
 
     bool left_ = false;

@@ -334,7 +334,6 @@ void AppDialogRoute::updateBusy()
         busyBar_->setTextVisible(false);
         busyBar_->setFixedHeight(4);
         busyBar_->setFocusPolicy(Qt::NoFocus);
-        busyBar_->setAccessibleName(QCoreApplication::translate("kit::AppDialogRoute", "Saving"));
     }
     if (busyBar_) {
         placeBusyBar();

@@ -3,6 +3,7 @@
 #include "core/realtime/mail_realtime_service.h"
 #include "core/realtime/mail_refresh_bus.h"
 #include "core/widgets/notice_host.h"
+#include "kit/clock.h"
 #include "kit/service_registry.h"
 #include "support/task_outcome.h"
 #include "support/test_group.h"
@@ -76,7 +77,8 @@ struct BridgeFixture {
 class MailRealtimeBridgeTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void oneNoticeAndOneRefreshPerBurst();
+    void cleanup() { kit::Clock::setCurrent(nullptr); }
+    void aNoticePerMessageAndOneRefreshPerBurst();
     void whichReload_data();
     void whichReload();
     void noticeText_data();
@@ -89,8 +91,11 @@ private Q_SLOTS:
     void withoutServiceOnlyShowsChild();
 };
 
-void MailRealtimeBridgeTest::oneNoticeAndOneRefreshPerBurst()
+// Three new messages 100 ms apart: three notices, shown in turn (each for its time, on the
+// program's clock, scaled here), and one refresh 400 ms after the third.
+void MailRealtimeBridgeTest::aNoticePerMessageAndOneRefreshPerBurst()
 {
+    kit::Clock::setCurrent(std::make_shared<kit::ScaledClock>(8)); // a notice's 4 s: 500 ms
     BridgeFixture f;
     QSignalSpy bus(f.bus.get(), &MailRefreshBus::notified);
     for (int i = 0; i < 3; ++i) {
@@ -104,15 +109,18 @@ void MailRealtimeBridgeTest::oneNoticeAndOneRefreshPerBurst()
     QVERIFY(f.waitRefresh());
     QCOMPARE(bus.count(), 1);
     QCOMPARE(f.folderCalls, QStringList{"refreshFolders"});
-    QCOMPARE(f.notices, QStringList{"Nouveau message de sender0@example.test — Hello"});
+    const QStringList three{"Nouveau message de sender0@example.test — Hello",
+                            "Nouveau message de sender1@example.test — Hello",
+                            "Nouveau message de sender2@example.test — Hello"};
+    QTRY_COMPARE_WITH_TIMEOUT(f.notices, three, 30000);
+    QVERIFY(f.host->isShowingNotice());
 
-    // The next burst has a notice of its own.
+    // The next burst's notice waits for its turn after them.
     f.send(deposited(QStringLiteral("acc-1"), QStringLiteral("later@example.test")));
     QVERIFY(f.waitRefresh());
-    // Shown at once, in place of the first still on screen.
-    QCOMPARE(f.notices.size(), 2);
-    QCOMPARE(f.host->currentText(), QStringLiteral("Nouveau message de later@example.test — Hello"));
     QCOMPARE(bus.count(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(f.notices.size(), 4, 30000);
+    QCOMPARE(f.notices.last(), QStringLiteral("Nouveau message de later@example.test — Hello"));
 }
 
 void MailRealtimeBridgeTest::whichReload_data()

@@ -1,5 +1,5 @@
 // What a person sees of the outbox and of the realtime channel in the real window: a burst of
-// new mail announced once, their own mail not announced, mail to themselves in the Focused
+// new mail announced message by message, their own mail not announced, mail to themselves in the Focused
 // Inbox, and a message sent while the server is away waiting in the Outbox until it leaves once.
 #include "core/widgets/notice_host.h"
 #include "features/account/presentation/folder_sidebar_model.h"
@@ -139,7 +139,7 @@ private Q_SLOTS:
         journey.reset();
     }
 
-    void burstOfNewMailIsAnnouncedOnceAndReloadedOnce()
+    void burstOfNewMailIsAnnouncedPerMessageAndReloadedOnce()
     {
         QVERIFY(journey->signIn());
         NoticeLog notices(journey->window());
@@ -159,7 +159,15 @@ private Q_SLOTS:
                 listed << r.path + QLatin1Char('?') + r.query;
         QVERIFY2(requestsTo(QStringLiteral("GET"), kInboxList) == 1,
                  qPrintable(listed.join(QLatin1Char('\n'))));
-        QCOMPARE(notices.startingWith(QStringLiteral("New message from")), 1);
+        // One notice per message, in turn, each for its time.
+        QVERIFY(JourneyHarness::waitFor(
+            [&notices] { return notices.startingWith(QStringLiteral("New message from")) == 3; }, 60000));
+        QStringList subjects;
+        for (const QString &text : std::as_const(notices.texts))
+            if (text.startsWith(QStringLiteral("New message from")))
+                subjects << text.section(QStringLiteral(" — "), -1);
+        QCOMPARE(subjects, (QStringList{QStringLiteral("Rafale 1"), QStringLiteral("Rafale 2"),
+                                        QStringLiteral("Rafale 3")}));
     }
 
     void mailToOneselfShowsInFocusedInboxWithoutNotice()

@@ -1,6 +1,7 @@
 // A person reading mail through the real window: the list driven by the keyboard, a search
 // whose results stay while one of them is read, the text size, the reading pane's positions,
 // the removal notice, and no text cut on the list, the reading pane and the results.
+#include "core/widgets/notice_host.h"
 #include "features/messages/presentation/list/message_list_model.h"
 #include "features/messages/presentation/list/message_rows_view.h"
 #include "features/messages/presentation/reading_pane.h"
@@ -295,15 +296,52 @@ private Q_SLOTS:
         QVERIFY(!JourneyHarness::find(QStringLiteral("composeWindow")));
     }
 
-    void removalNoticeLeavesAfterItsTime()
+    // A message put in the trash: its notice's undo stays while later notices come (here what
+    // a ribbon command says, which replaces the notice taking its turn), and undoes the removal
+    // when pressed, however long the person took.
+    void removalUndoSurvivesALaterNotice()
     {
-        QVERIFY(openFirstMessage());
+        QStringList ids;
+        QVERIFY(openFirstMessage(&ids));
+        const auto folderOf = [this](const QString &id) {
+            return journey->server().onServer([id](localsuite::LocalSuiteServer &server) {
+                return localsuite::MailboxStore(server)
+                    .requireMessage(QStringLiteral("acc-1"), id)
+                    .value(QStringLiteral("folder_id"))
+                    .toString();
+            });
+        };
+        const QString inbox = folderOf(ids.first());
         QWidget *trash = JourneyHarness::find(QStringLiteral("readingTrashButton"));
         QVERIFY(trash);
         QVERIFY(JourneyHarness::click(trash));
         QVERIFY(JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("noticeAction")); }));
-        QVERIFY(JourneyHarness::waitFor([] { return !JourneyHarness::find(QStringLiteral("noticeAction")); },
-                                        ReadingPane::kRemovalNoticeMs + 4000));
+        QVERIFY(JourneyHarness::waitFor([&] { return folderOf(ids.first()) != inbox; }));
+
+        QVERIFY(JourneyHarness::waitFor([] {
+            QWidget *button = JourneyHarness::find(QStringLiteral("ribbonMarkAllReadButton"));
+            return button && button->isEnabled();
+        }));
+        QVERIFY(JourneyHarness::click(QStringLiteral("ribbonMarkAllReadButton")));
+        QVERIFY(JourneyHarness::waitFor(
+            [] {
+                auto *host = JourneyHarness::find<NoticeHost>(QStringLiteral("windowNoticeHost"));
+                return host && host->currentText().endsWith(QStringLiteral(" marked read."));
+            },
+            30000));
+        auto *undo = JourneyHarness::find<QPushButton>(QStringLiteral("noticeAction"));
+        QVERIFY(undo && undo->isVisible());
+        QCOMPARE(undo->text(), QStringLiteral("Cancel"));
+        for (const QString &bar : {QStringLiteral("noticeStaying"), QStringLiteral("windowNoticeHost")}) {
+            const QStringList cuts = JourneyHarness::cutTexts(JourneyHarness::find(bar));
+            QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QLatin1Char('\n'))));
+        }
+        QVERIFY(JourneyHarness::click(undo));
+        QVERIFY(JourneyHarness::waitFor([&] { return folderOf(ids.first()) == inbox; }, 30000));
+        QVERIFY(
+            JourneyHarness::waitFor([] { return JourneyHarness::findByText(QStringLiteral("Action undone.")); },
+                                    30000));
+        QVERIFY(!JourneyHarness::find(QStringLiteral("noticeAction")));
     }
 
     // Text of a message that looks like markup, hovered with the mouse, comes back in its

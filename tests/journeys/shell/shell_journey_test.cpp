@@ -155,6 +155,8 @@ private Q_SLOTS:
     void signingOutWithTheFocusInTheList();
     void cancelledPaneDragGoesBack();
     void accountPickedAwayFromAnOpenMessage();
+    void accountPickedKeepsWhatTheRouteSays_data();
+    void accountPickedKeepsWhatTheRouteSays();
     void textsFitAtTheUsualWidths_data();
     void textsFitAtTheUsualWidths();
 };
@@ -473,6 +475,7 @@ void ShellJourneyTest::accountPickedAwayFromAnOpenMessage()
     QVERIFY(JourneyHarness::waitFor(
         [] { return JourneyHarness::findVisible(QStringLiteral("messageDetailView")); }));
     QVERIFY(journey->location().endsWith(id));
+    journey->server().clearRequests();
 
     QVERIFY(JourneyHarness::pickFromButtonMenu(QStringLiteral("accountSwitcher"),
                                                QStringLiteral("accountEntry-acc-3")));
@@ -483,8 +486,87 @@ void ShellJourneyTest::accountPickedAwayFromAnOpenMessage()
     QVERIFY(JourneyHarness::waitFor(
         [] { return JourneyHarness::findVisible(QStringLiteral("readingPanePlaceholder")); }));
     QCOMPARE(journey->location(), QStringLiteral("/mail/INBOX"));
-    // Past the time a lookup of the old message would take to fail.
-    QTest::qWait(500);
+    // Once the chosen account's list was asked for, the message would have been too.
+    QVERIFY(JourneyHarness::waitFor(
+        [this] {
+            return count(journey->server().requests(), QStringLiteral("GET"),
+                         QStringLiteral("/api/v1/accounts/acc-3/folders/.*/messages"))
+                   >= 1;
+        },
+        30000));
+    QCOMPARE(count(journey->server().requests(), QStringLiteral("GET"), QStringLiteral(".*/messages/") + id),
+             0);
+    QVERIFY(!JourneyHarness::findVisible(QStringLiteral("readingError")));
+    const QStringList cuts = JourneyHarness::cutTexts(JourneyHarness::find(QStringLiteral("mailBody")));
+    QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QLatin1Char('\n'))));
+}
+
+// Another account picked with nothing open keeps the route as it is: an active search stays,
+// run again in the chosen account; with a search and a message open, the message goes and the
+// search stays.
+void ShellJourneyTest::accountPickedKeepsWhatTheRouteSays_data()
+{
+    QTest::addColumn<bool>("openAMessage");
+    QTest::newRow("a search active") << false;
+    QTest::newRow("a search active and one of its messages open") << true;
+}
+
+void ShellJourneyTest::accountPickedKeepsWhatTheRouteSays()
+{
+    QFETCH(bool, openAMessage);
+    QVERIFY(journey->signIn());
+    QVERIFY(JourneyHarness::waitFor([] { return !idsOf(shownList()).isEmpty(); }));
+    QVERIFY(JourneyHarness::click(QStringLiteral("mailSearchField")));
+    JourneyHarness::type(QStringLiteral("a"));
+    JourneyHarness::press(Qt::Key_Return);
+    QVERIFY(JourneyHarness::waitFor([this] { return journey->location().contains(QStringLiteral("?q=a")); }));
+    QVERIFY(JourneyHarness::waitFor(
+        [] { return JourneyHarness::findVisible(QStringLiteral("searchResultsView")); }));
+    const QString searched = journey->location();
+    QString id;
+    if (openAMessage) {
+        QVERIFY(JourneyHarness::waitFor(
+            [] {
+                auto *rows = JourneyHarness::find<MessageRowsView>(QStringLiteral("messageRows"));
+                return rows && rows->model()->rowCount() > 0;
+            },
+            30000));
+        auto *rows = JourneyHarness::find<MessageRowsView>(QStringLiteral("messageRows"));
+        const QRect rect = rows->rowRect(0);
+        QVERIFY(JourneyHarness::click(rows->viewport(), {}, QPoint(rect.left() + 40, rect.center().y())));
+        QVERIFY(JourneyHarness::waitFor(
+            [] { return JourneyHarness::findVisible(QStringLiteral("messageDetailView")); }, 30000));
+        const QString path = journey->location().section(QLatin1Char('?'), 0, 0);
+        id = path.section(QLatin1Char('/'), -1);
+        QVERIFY2(path.count(QLatin1Char('/')) == 3, qPrintable(journey->location()));
+        QVERIFY(journey->location().contains(QStringLiteral("?q=a")));
+    }
+    journey->server().clearRequests();
+
+    QVERIFY(JourneyHarness::pickFromButtonMenu(QStringLiteral("accountSwitcher"),
+                                               QStringLiteral("accountEntry-acc-3")));
+    QVERIFY(JourneyHarness::waitFor([] {
+        const FolderListLoaded *loaded = shelljourney::folders();
+        return loaded && loaded->accountId == QStringLiteral("acc-3");
+    }));
+    // The search is run again in the chosen account.
+    QVERIFY(JourneyHarness::waitFor(
+        [this] {
+            return count(journey->server().requests(), QStringLiteral("GET"),
+                         QStringLiteral("/api/v1/accounts/acc-3/.*search.*"))
+                   >= 1;
+        },
+        30000));
+    QVERIFY(JourneyHarness::waitFor([this, searched] { return journey->location() == searched; }));
+    QVERIFY(JourneyHarness::findVisible(QStringLiteral("searchResultsView")));
+    const QStringList cuts = JourneyHarness::cutTexts(JourneyHarness::find(QStringLiteral("mailBody")));
+    QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QLatin1Char('\n'))));
+    if (openAMessage) {
+        QVERIFY(JourneyHarness::findVisible(QStringLiteral("readingPanePlaceholder")));
+        QCOMPARE(count(journey->server().requests(), QStringLiteral("GET"),
+                       QStringLiteral(".*/messages/") + id),
+                 0);
+    }
     QVERIFY(!JourneyHarness::findVisible(QStringLiteral("readingError")));
 }
 

@@ -30,6 +30,9 @@ constexpr int kMany = 10000;
 constexpr int kHuge = 1000000;
 // Narrow: the folder pane still beside the list, the reading pane at its narrowest.
 constexpr int kWidth = 900;
+// The waits on the window with these sizes only guard against a hang: under the sanitizers on a
+// loaded machine, ten thousand accounts take their time to sign in and to list.
+constexpr int kHangGuardMs = 300000;
 
 // An address that would show its end first, break onto a second line and run past any edge.
 const QString kHostileAddress = QStringLiteral(
@@ -133,7 +136,7 @@ QString lookAtTheAccountMenu(const std::function<QString(QMenu *)> &look)
     watch.start();
     if (!J::click(QStringLiteral("accountSwitcher")))
         return QStringLiteral("no account switcher");
-    J::waitFor([&watch] { return !watch.isActive() && !QApplication::activePopupWidget(); });
+    J::waitFor([&watch] { return !watch.isActive() && !QApplication::activePopupWidget(); }, kHangGuardMs);
     return problem;
 }
 
@@ -301,7 +304,7 @@ private Q_SLOTS:
         const Case &c = cases().at(row);
         JourneyHarness::Options options;
         options.size = QSize(kWidth, 700);
-        options.signInWaitMs = 120000;
+        options.signInWaitMs = kHangGuardMs;
         journey = std::make_unique<JourneyHarness>(options);
         if (c.seed)
             journey->server().onServer([&c](localsuite::LocalSuiteServer &server) { c.seed(server); });

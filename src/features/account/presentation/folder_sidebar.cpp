@@ -177,16 +177,9 @@ void FolderSidebar::updateAccountArea(const FolderListLoaded &loaded)
             switcher_ = new AccountSwitcher(
                 loaded.accounts, loaded.accountId.value_or(QString()),
                 [self](const QString &id) {
-                    if (!self || !self->cubit_)
-                        return;
-                    const FolderListLoaded *shown = self->cubit_->loaded();
-                    const bool another = !shown || shown->accountId != id;
-                    self->cubit_->selectAccount(id);
-                    // A message open in the account left behind is not in this one: the pane
-                    // goes back to the folder, as after a disconnection, rather than saying
-                    // the message cannot be found.
-                    if (another && self->navigate)
-                        self->navigate(self->folderLocation());
+                    // The window leaves a message open in the account left behind by itself.
+                    if (self && self->cubit_)
+                        self->cubit_->selectAccount(id);
                 },
                 [self](const MailAccount &account) {
                     if (self)

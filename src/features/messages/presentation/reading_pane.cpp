@@ -345,8 +345,8 @@ void ReadingPane::showRemoved(const ReadMessageRemoved &removed)
         const QString messageId = messageId_;
         QPointer<NoticeHost> host(NoticeHost::ofWindow(this));
         notice.actionLabel = texts.actionCancel();
-        // It times out as the window's other notices do, given longer to reach its undo.
-        notice.durationMs = kRemovalNoticeMs;
+        // The undo waits for the person, beside the notices that come after it.
+        notice.persistent = true;
         notice.action = [repository, accountId, messageId, removed, host, texts] {
             kit::startDetached(
                 [](std::shared_ptr<MessageRepository> repository, QString accountId, QString messageId,

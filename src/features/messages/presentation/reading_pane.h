@@ -25,9 +25,6 @@ class QStackedLayout;
 class ReadingPane : public QWidget {
     Q_OBJECT
 public:
-    // How long the notice of a removed message stays, its undo with it.
-    static constexpr int kRemovalNoticeMs = 8000;
-
     ReadingPane(QString accountId, QString messageId, std::shared_ptr<MessageRepository> repository,
                 QString folderId, QString folderToken, QWidget *parent = nullptr);
 

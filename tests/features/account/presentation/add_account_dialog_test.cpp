@@ -212,7 +212,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return !folders.loaded()->folders.isEmpty(); }, 5000));
         QVERIFY(QTest::qWaitFor([&] {
             auto *host = window_->findChild<NoticeHost *>();
-            return host && host->currentText() == QStringLiteral("Compte jo@corp.test connecté.");
+            // With the history import's action: in a bar of its own, waiting for the person.
+            return host && host->stayingTexts().contains(QStringLiteral("Compte jo@corp.test connecté."));
         }));
     }
 

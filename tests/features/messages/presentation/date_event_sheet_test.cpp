@@ -147,12 +147,17 @@ void DateEventSheetTest::createdNoticeOffersTheCalendar()
                       Qt::LeftButton);
     QTRY_VERIFY(shown.isReady());
     NoticeHost *notices = NoticeHost::ofWindow(&w.top);
-    QVERIFY(notices->isShowingNotice());
-    QVERIFY(notices->currentText().startsWith(QStringLiteral("Event created: ")));
+    // With the action it waits for the person in a bar of its own.
+    const QString said = withRouter ? notices->stayingTexts().value(0) : notices->currentText();
+    QVERIFY2(said.startsWith(QStringLiteral("Event created: ")), qPrintable(said));
     const Notice notice = dateEventCreatedNotice(L10n().current(), QStringLiteral("x"),
                                                  withRouter ? &w.router : nullptr);
     QCOMPARE(notice.persistent, withRouter);
-    auto *view = notices->findChild<QPushButton *>(QStringLiteral("noticeAction"));
+    QWidget *bar = withRouter
+                       ? static_cast<QWidget *>(w.top.findChild<NoticeBar *>(QStringLiteral("noticeStaying")))
+                       : notices;
+    QVERIFY(bar);
+    auto *view = bar->findChild<QPushButton *>(QStringLiteral("noticeAction"));
     QVERIFY(view);
     QCOMPARE(view->isVisible(), withRouter);
     if (!withRouter)

@@ -294,8 +294,10 @@ void ReadingActionsTest::trashThenAnnulerRestores()
     QTRY_COMPARE_WITH_TIMEOUT(folderOf(*mailbox_, id), kTrash, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(navigation.size(), 1, 5000);
     NoticeHost *host = NoticeHost::ofWindow(pane);
-    QCOMPARE(host->currentText(), QStringLiteral("Message déplacé vers la corbeille."));
-    auto *undo = host->findChild<QPushButton *>(QStringLiteral("noticeAction"));
+    QCOMPARE(host->stayingTexts(), QStringList{QStringLiteral("Message déplacé vers la corbeille.")});
+    auto *bar = window.findChild<NoticeBar *>(QStringLiteral("noticeStaying"));
+    QVERIFY(bar);
+    auto *undo = bar->findChild<QPushButton *>(QStringLiteral("noticeAction"));
     QVERIFY(undo && undo->isVisible());
     QCOMPARE(undo->text(), QStringLiteral("Annuler"));
     // Persistent: it is still there long after an ordinary notice would have gone.

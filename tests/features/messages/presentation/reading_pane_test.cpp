@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextCursor>
+#include <QToolButton>
 #include <QToolTip>
 #include <QtTest>
 
@@ -69,7 +70,7 @@ private Q_SLOTS:
     void errorView_data();
     void errorView();
     void removalNoticeAndUndo();
-    void removalNoticeTimesOut();
+    void removalNoticeWaitsForThePerson();
     void hoverShowsMessageTextLiterally_data();
     void hoverShowsMessageTextLiterally();
     void bidiControlsLeaveNames();
@@ -180,8 +181,10 @@ void ReadingPaneTest::removalNoticeAndUndo()
     QTRY_COMPARE_WITH_TIMEOUT(navigation.size(), 1, 5000);
     // No list and the "list" setting: back to the folder, INBOX when the route has no token.
     QCOMPARE(navigation.first().first().toString(), QStringLiteral("/mail/INBOX"));
-    QVERIFY(host->isShowingNotice());
-    auto *action = host->findChild<QPushButton *>(QStringLiteral("noticeAction"));
+    QCOMPARE(host->stayingTexts().size(), 1);
+    auto *bar = window.findChild<NoticeBar *>(QStringLiteral("noticeStaying"));
+    QVERIFY(bar && bar->isVisible());
+    auto *action = bar->findChild<QPushButton *>(QStringLiteral("noticeAction"));
     QVERIFY(action && action->isVisible());
     QCOMPARE(action->text(), QStringLiteral("Cancel"));
     mailbox_->suite->clearRequests();
@@ -196,7 +199,8 @@ void ReadingPaneTest::removalNoticeAndUndo()
     }));
 }
 
-void ReadingPaneTest::removalNoticeTimesOut()
+// The undo waits for the person: no time of its own, a close button beside it.
+void ReadingPaneTest::removalNoticeWaitsForThePerson()
 {
     const QString id = mailbox_->insert(withSubject(QStringLiteral("To trash")));
     EnglishPaneWindow window;
@@ -206,8 +210,13 @@ void ReadingPaneTest::removalNoticeTimesOut()
     QTRY_VERIFY_WITH_TIMEOUT(!std::get<ReadMessageLoaded>(pane->cubit()->state()).busy, 5000);
     NoticeHost *host = NoticeHost::ofWindow(pane);
     QCoro::waitFor(pane->cubit()->trash());
-    QTRY_VERIFY(host->isShowingNotice());
-    QTRY_VERIFY_WITH_TIMEOUT(!host->isShowingNotice(), ReadingPane::kRemovalNoticeMs + 3000);
+    QTRY_COMPARE(host->stayingTexts().size(), 1);
+    auto *bar = window.findChild<NoticeBar *>(QStringLiteral("noticeStaying"));
+    QVERIFY(bar);
+    auto *close = bar->findChild<QToolButton *>(QStringLiteral("noticeClose"));
+    QVERIFY(close && close->isVisible());
+    QTest::mouseClick(close, Qt::LeftButton);
+    QVERIFY(host->stayingTexts().isEmpty());
 }
 
 void ReadingPaneTest::hoverShowsMessageTextLiterally_data()

@@ -27,7 +27,7 @@ public:
         window_->resize(width > 0 ? width : 900, 760);
         auto *layout = new QVBoxLayout(window_.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        QObject::connect(NoticeHost::ofWindow(window_.get()), &NoticeHost::noticeShown, window_.get(),
+        QObject::connect(NoticeHost::ofWindow(window_.get()), &NoticeHost::noticeTaken, window_.get(),
                          [this](const QString &text) { notices_ << text; });
     }
     ~PanelWindow()
