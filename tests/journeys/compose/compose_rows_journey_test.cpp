@@ -43,10 +43,9 @@ QRect rectIn(QWidget *w, QWidget *in)
 bool addCamille()
 {
     J::type(QStringLiteral("cam"));
-    const QString entry = keyedName(QStringLiteral("recipientSuggestion"), "address", kCamille);
-    return J::waitFor([&] { return J::find(entry); }) && J::click(entry) && J::waitFor([] {
-               return J::find(keyedName(QStringLiteral("recipientChip"), "address", kCamille));
-           });
+    const QString entry = QStringLiteral("recipientSuggestion_") + kCamille;
+    return J::waitFor([&] { return J::find(entry); }) && J::click(entry)
+           && J::waitFor([] { return J::find(QStringLiteral("recipientChip_") + kCamille); });
 }
 
 bool openFirstMessage(JourneyHarness &journey)
@@ -112,7 +111,7 @@ private Q_SLOTS:
         QVERIFY(J::waitFor([] { return field(QStringLiteral("composeSubjectField"))->hasFocus(); }));
 
         RecipientField *row = rowOf(QStringLiteral("composeToField"));
-        QWidget *chip = J::find(keyedName(QStringLiteral("recipientChip"), "address", kCamille));
+        QWidget *chip = J::find(QStringLiteral("recipientChip_") + kCamille);
         QVERIFY(row && chip);
         const QRect chipRect = rectIn(chip, row);
         QPoint at;
@@ -164,7 +163,7 @@ private Q_SLOTS:
         QVERIFY(J::click(QStringLiteral("composeSubjectField")));
         QVERIFY2(J::waitFor([&] { return std::abs(to->height() - cc->height()) <= 2; }),
                  qPrintable(QStringLiteral("To %1, Cc %2").arg(to->height()).arg(cc->height())));
-        QWidget *chip = J::find(keyedName(QStringLiteral("recipientChip"), "address", kCamille));
+        QWidget *chip = J::find(QStringLiteral("recipientChip_") + kCamille);
         QVERIFY(chip);
         const QPoint beside = chip->mapTo(to, QPoint(chip->width() + 12, chip->height() / 2));
         QVERIFY(J::click(to, {}, beside));
@@ -201,7 +200,7 @@ private Q_SLOTS:
         QVERIFY(J::waitFor([&] { return composeWindow() == compose; }));
         QVERIFY(J::waitFor([&] { return compose->size() == before; }));
         QCOMPARE(field(QStringLiteral("composeSubjectField"))->text(), QStringLiteral("Plans for Thursday"));
-        QVERIFY(J::find(keyedName(QStringLiteral("recipientChip"), "address", kCamille)));
+        QVERIFY(J::find(QStringLiteral("recipientChip_") + kCamille));
         QVERIFY(attachmentChip());
         QVERIFY(!J::find(QStringLiteral("readingPanePlaceholder")));
         const QStringList cut = J::cutTexts(compose);
