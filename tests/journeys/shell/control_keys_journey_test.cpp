@@ -102,30 +102,28 @@ class ControlKeysJourneyTest : public QObject, private Steps {
     // What each way needs on the server before the person signs in.
     void prepare(const QString &way)
     {
-        localsuite::Database &db = journey->server().server().db();
-        if (way == u"folder menu") {
-            db.exec(QStringLiteral("INSERT INTO folders (id, account_id, type, name, position, is_system) "
-                                   "VALUES ('f-keys', 'acc-1', 'CUSTOM', 'Keys', 60, 0)"));
-        }
+        if (way == u"folder menu")
+            journey->server().server().db().exec(
+                QStringLiteral("INSERT INTO folders (id, account_id, type, name, position, is_system) "
+                               "VALUES ('f-keys', 'acc-1', 'CUSTOM', 'Keys', 60, 0)"));
     }
 
-    // The calendar's own event, put on the server once the person is signed in.
+    // The calendar's own event, put on the server once the person is signed in: a whole-day
+    // event today, first in its month cell and in the week's all-day strip.
     void addCalendarEvent()
     {
         localsuite::Database &db = journey->server().server().db();
-        {
-            // A whole-day event today: first in its month cell, in the week's all-day strip.
-            const QString calendar
-                = db.scalar(QStringLiteral("SELECT c.id FROM calendars c JOIN users u ON u.id = c.user_id "
-                                           "WHERE u.email = 'demo@example.test' ORDER BY c.is_default DESC, "
-                                           "c.position LIMIT 1"))
-                      .toString();
-            const QDateTime start(QDate::currentDate(), QTime(0, 0));
-            db.exec(QStringLiteral("INSERT INTO calendar_events (id, calendar_id, title, start_at, end_at, "
-                                   "all_day, description, location, status) VALUES ('ev-keys', ?, 'Keys', ?, "
-                                   "?, 1, '', '', 'CONFIRMED')"),
-                    {calendar, localsuite::instantText(start), localsuite::instantText(start.addDays(1))});
-        }
+        const QString calendar = db
+                                     .scalar(QStringLiteral(
+                                         "SELECT c.id FROM calendars c JOIN users u ON u.id = c.user_id "
+                                         "WHERE u.email = 'demo@example.test' ORDER BY c.is_default DESC, "
+                                         "c.position LIMIT 1"))
+                                     .toString();
+        const QDateTime start(QDate::currentDate(), QTime(0, 0));
+        db.exec(QStringLiteral("INSERT INTO calendar_events (id, calendar_id, title, start_at, end_at, "
+                               "all_day, description, location, status) VALUES ('ev-keys', ?, 'Keys', ?, ?, "
+                               "1, '', '', 'CONFIRMED')"),
+                {calendar, localsuite::instantText(start), localsuite::instantText(start.addDays(1))});
     }
 
     // A search typed in the title bar's field, the mail list showing its results.
@@ -143,25 +141,29 @@ class ControlKeysJourneyTest : public QObject, private Steps {
     {
         if (way == u"settings accounts")
             return J::click(QStringLiteral("headerSettingsButton"))
-                   && J::waitFor([] { return J::find(QStringLiteral("connectedAccountsSection")); }, kPatience);
+                   && J::waitFor([] { return J::find(QStringLiteral("connectedAccountsSection")); },
+                                 kPatience);
         if (way == u"folder menu")
-            return J::waitFor([] { return stored_editors::openFolderMenu(QStringLiteral("f-keys")); }, kPatience)
+            return J::waitFor([] { return stored_editors::openFolderMenu(QStringLiteral("f-keys")); },
+                              kPatience)
                    && J::waitFor([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()); });
         if (way.startsWith(u"calendar"))
             addCalendarEvent();
         const auto openCalendar = [this] {
-            return J::click(QStringLiteral("railCalendar")) && J::waitFor([this] {
-                       return journey->location() == u"/calendar" && calendar_journey::calendarLoaded();
-                   }, kPatience);
+            return J::click(QStringLiteral("railCalendar"))
+                   && J::waitFor(
+                       [this] {
+                           return journey->location() == u"/calendar" && calendar_journey::calendarLoaded();
+                       },
+                       kPatience);
         };
         if (way == u"calendar month")
             return openCalendar();
         if (way == u"calendar week")
-            return openCalendar() && J::click(QStringLiteral("calendarViewWeek"))
-                   && J::waitFor([] {
-                          const CalendarLoaded *loaded = calendar_journey::calendarLoaded();
-                          return loaded && loaded->view == CalendarView::week;
-                      });
+            return openCalendar() && J::click(QStringLiteral("calendarViewWeek")) && J::waitFor([] {
+                       const CalendarLoaded *loaded = calendar_journey::calendarLoaded();
+                       return loaded && loaded->view == CalendarView::week;
+                   });
         if (way == u"message") {
             if (!J::waitFor([] { return shelljourney::folders() != nullptr; }, kPatience))
                 return false;
@@ -175,12 +177,14 @@ class ControlKeysJourneyTest : public QObject, private Steps {
         if (way == u"recipient suggestion")
             return openNewMessage() && typeInto(QStringLiteral("composeToField"), QStringLiteral("cam"));
         if (way == u"recipient chip")
-            return openNewMessage() && typeInto(QStringLiteral("composeToField"), kCamille + QLatin1Char(','));
+            return openNewMessage()
+                   && typeInto(QStringLiteral("composeToField"), kCamille + QLatin1Char(','));
         if (way == u"compose attachment")
             return !homeFile(QStringLiteral("keys.txt"), 2048).isEmpty() && openNewMessage()
-                   && attachByDialog(QStringLiteral("keys.txt")) && J::waitFor([] {
-                          return composeWindow() && !composeWindow()->cubit()->attachments().isEmpty();
-                      }, kPatience);
+                   && attachByDialog(QStringLiteral("keys.txt"))
+                   && J::waitFor(
+                       [] { return composeWindow() && !composeWindow()->cubit()->attachments().isEmpty(); },
+                       kPatience);
         if (way == u"compose apps")
             return J::click(QStringLiteral("ribbonComposeButton"))
                    && J::waitFor([] { return J::find(QStringLiteral("composeBody")); }, kPatience)
@@ -244,13 +248,14 @@ class ControlKeysJourneyTest : public QObject, private Steps {
         if (key.contains(u"{contact}")) {
             const int row = contacts_journey::rowOfAddress(QStringLiteral("leo.martin@example.test"));
             key.replace(QStringLiteral("{contact}"),
-                        row < 0 ? QString() : contacts_journey::contactsList()->contactsModel()->contacts().at(row).id);
+                        row < 0 ? QString()
+                                : contacts_journey::contactsList()->contactsModel()->contacts().at(row).id);
         }
         if (key.contains(u"{attachment}")) {
             ComposeWindow *w = composeWindow();
-            key.replace(QStringLiteral("{attachment}"),
-                        w && !w->cubit()->attachments().isEmpty() ? w->cubit()->attachments().last().id
-                                                                   : QString());
+            key.replace(QStringLiteral("{attachment}"), w && !w->cubit()->attachments().isEmpty()
+                                                            ? w->cubit()->attachments().last().id
+                                                            : QString());
         }
         key.replace(QStringLiteral("{deposited}"), deposited_);
         key.replace(QStringLiteral("{query}"), query_);
@@ -281,37 +286,42 @@ private Q_SLOTS:
         // running on acc-6, cancelled on acc-7.
         QTest::newRow("accounts and their history imports")
             << QStringLiteral("settings accounts")
-            << QStringList{"settingsAccountTile-acc-1",       "settingsAccountRefresh-acc-1",
-                           "settingsAccountTest-acc-3",       "settingsAccountAddShared-acc-2",
-                           "settingsAccountReconnect-acc-2",  "settingsAccountDisconnect-acc-4",
-                           "settingsAccountDrift-acc-3",      "settingsAccountAdopt-acc-3",
-                           "settingsHistoryImport-acc-3",     "historyImportStart-acc-3",
-                           "historyImportStart-acc-7",        "historyImportProgress-acc-6",
-                           "historyImportCancel-acc-6",       "historyImportRetry-acc-5"};
+            << QStringList{"settingsAccountTile-acc-1",      "settingsAccountRefresh-acc-1",
+                           "settingsAccountTest-acc-3",      "settingsAccountAddShared-acc-2",
+                           "settingsAccountReconnect-acc-2", "settingsAccountDisconnect-acc-4",
+                           "settingsAccountDrift-acc-3",     "settingsAccountAdopt-acc-3",
+                           "settingsHistoryImport-acc-3",    "historyImportStart-acc-3",
+                           "historyImportStart-acc-7",       "historyImportProgress-acc-6",
+                           "historyImportCancel-acc-6",      "historyImportRetry-acc-5"};
         QTest::newRow("a folder's menu") << QStringLiteral("folder menu") << QStringList{"folderMenu_f-keys"};
-        QTest::newRow("month chip") << QStringLiteral("calendar month") << QStringList{"calendarEvent-ev-keys"};
-        QTest::newRow("week block") << QStringLiteral("calendar week") << QStringList{"timeGridEvent-ev-keys"};
-        QTest::newRow("open message") << QStringLiteral("message")
-                                      << QStringList{"readingCategoryChip_Keys", "thread-th-keys"};
+        QTest::newRow("month chip") << QStringLiteral("calendar month")
+                                    << QStringList{"calendarEvent-ev-keys"};
+        QTest::newRow("week block") << QStringLiteral("calendar week")
+                                    << QStringList{"timeGridEvent-ev-keys"};
+        QTest::newRow("open message")
+            << QStringLiteral("message") << QStringList{"readingCategoryChip_Keys", "thread-th-keys"};
         QTest::newRow("recipient suggestion")
-            << QStringLiteral("recipient suggestion") << QStringList{QStringLiteral("recipientSuggestion_") + kCamille};
-        QTest::newRow("recipient chip") << QStringLiteral("recipient chip")
-                                        << QStringList{QStringLiteral("recipientChip_") + kCamille};
+            << QStringLiteral("recipient suggestion")
+            << QStringList{QStringLiteral("recipientSuggestion_") + kCamille};
+        QTest::newRow("recipient chip")
+            << QStringLiteral("recipient chip") << QStringList{QStringLiteral("recipientChip_") + kCamille};
         QTest::newRow("compose attachment")
             << QStringLiteral("compose attachment")
             << QStringList{"composeAttachment-{attachment}", "composeRemoveAttachment-{attachment}"};
-        QTest::newRow("compose apps") << QStringLiteral("compose apps") << QStringList{"insertApp-files-insert"};
+        QTest::newRow("compose apps")
+            << QStringLiteral("compose apps") << QStringList{"insertApp-files-insert"};
         QTest::newRow("search history and contacts")
             << QStringLiteral("search suggestions")
             << QStringList{"searchHistory-{query}", "searchHistoryRemove-{query}", "searchContact-{sender}"};
-        QTest::newRow("search scope") << QStringLiteral("search scope")
-                                      << QStringList{"searchScope-ALL", "searchScope-{inbox}"};
+        QTest::newRow("search scope")
+            << QStringLiteral("search scope") << QStringList{"searchScope-ALL", "searchScope-{inbox}"};
         QTest::newRow("contact row") << QStringLiteral("contacts")
                                      << QStringList{"composeContact_{contact}", "searchContact_{contact}",
                                                     "deleteContact_{contact}"};
-        QTest::newRow("notification") << QStringLiteral("notifications") << QStringList{"notification-{deposited}"};
-        QTest::newRow("account removal") << QStringLiteral("account switcher")
-                                         << QStringList{"accountEntry-acc-2", "accountRemove-acc-2"};
+        QTest::newRow("notification")
+            << QStringLiteral("notifications") << QStringList{"notification-{deposited}"};
+        QTest::newRow("account removal")
+            << QStringLiteral("account switcher") << QStringList{"accountEntry-acc-2", "accountRemove-acc-2"};
     }
     void eachKeyHoldsItsThing()
     {
