@@ -386,7 +386,7 @@ bool address()
         return false;
     }
     settle(300);
-    const QString addressKey = keyedName(QStringLiteral("settingsAccountAddress"), "accountId", accountId);
+    const QString addressKey = QStringLiteral("settingsAccountAddress-") + accountId;
     const Figures settings = measure(
         [] {
             return J::click(QStringLiteral("settingsDialogCategory-0"))

@@ -175,8 +175,8 @@ int main(int argc, char **argv)
          {QStringLiteral("/api/v1/accounts"),
           QStringLiteral("/api/v1/accounts/%1/history-import").arg(failedImport)},
          [failedImport] {
-             return J::find(keyedName(QStringLiteral("settingsAccountAddress"), "accountId", failedImport))
-                    && J::find(keyedName(QStringLiteral("historyImportError"), "accountId", failedImport))
+             return J::find(QStringLiteral("settingsAccountAddress-") + failedImport)
+                    && J::find(QStringLiteral("historyImportError-") + failedImport)
                     && J::find(QStringLiteral("settingsAddAccountTile"));
          }},
     };

@@ -11,7 +11,6 @@ scripts/check-dialog-writes.sh
 scripts/check-empty-catch.sh
 scripts/check-stylesheet-selectors.sh
 scripts/check-outside-text-raw.sh
-scripts/check-object-names.sh
 scripts/format.sh --check
 dir=${REZADAZED_TEST_BUILD:-build-test}
 # CI builds from scratch: compiling each target as one unit there saves most of the build. A

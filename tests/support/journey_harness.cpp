@@ -708,12 +708,11 @@ void JourneyHarness::resize(QSize size)
 
 QWidget *JourneyHarness::findVisible(const QString &objectName, const QMetaObject *type)
 {
-    const ChildKey key = ChildKey::parse(objectName);
     for (QWidget *top : visibleWindows()) {
-        if (key.matches(top) && top->metaObject()->inherits(type))
+        if (top->objectName() == objectName && top->metaObject()->inherits(type))
             return top;
-        for (QWidget *w : top->findChildren<QWidget *>(key.name)) {
-            if (key.matches(w) && shownInWindow(w) && w->metaObject()->inherits(type))
+        for (QWidget *w : top->findChildren<QWidget *>(objectName)) {
+            if (shownInWindow(w) && w->metaObject()->inherits(type))
                 return w;
         }
     }
@@ -733,17 +732,6 @@ QWidget *JourneyHarness::findByText(const QString &text)
             if (auto *l = qobject_cast<QLabel *>(w); l && plain(l->text()) == text)
                 return w;
             if (auto *e = qobject_cast<QLineEdit *>(w); e && e->text() == text)
-                return w;
-        }
-    }
-    return nullptr;
-}
-
-QWidget *JourneyHarness::findKeyed(const QString &objectName, const char *property, const QString &value)
-{
-    for (QWidget *top : visibleWindows()) {
-        for (QWidget *w : top->findChildren<QWidget *>(objectName)) {
-            if (shownInWindow(w) && w->property(property).toString() == value)
                 return w;
         }
     }
@@ -998,7 +986,7 @@ bool JourneyHarness::pressTabUntil(const QString &objectName, int limit)
         Qt::Key_Tab,
         [&objectName] {
             QWidget *focus = focusWidget();
-            return ChildKey::parse(objectName).matches(focus);
+            return focus && focus->objectName() == objectName;
         },
         limit);
 }

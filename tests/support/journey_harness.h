@@ -10,7 +10,6 @@
 
 #include "app/rezadazed_app.h"
 #include "platform_adapter/in_memory_secure_store.h"
-#include "support/keyed_child.h"
 #include "support/local_suite_fixture.h"
 
 #include <QPointer>
@@ -77,10 +76,7 @@ public:
     static QString home();
 
     // The visible widget with that object name, in any top-level window (popups and dialogs
-    // included), the most recently shown window first; null when none is visible. A name
-    // "name[property=value]" stands for a widget made for the server's data: its fixed name
-    // and the property holding that data (keyedName makes one); every finder and clicker
-    // below taking an object name takes one of these too.
+    // included), the most recently shown window first; null when none is visible.
     template<class T = QWidget>
     static T *find(const QString &objectName)
     {
@@ -90,10 +86,6 @@ public:
                                 const QMetaObject *type = &QWidget::staticMetaObject);
     // The visible label, button, line edit or menu entry showing `text` (mnemonic '&' ignored).
     static QWidget *findByText(const QString &text);
-    // The visible widget with that fixed object name whose `property` holds `value`: widgets
-    // made for data (a category's chip) keep the data in a property, never in their name.
-    static QWidget *findKeyed(const QString &objectName, const char *property, const QString &value);
-
     // A left click (or `button`) at the widget's centre, or at `at` in its coordinates: move,
     // press, let queued calls and deferred deletes run as the event loop would, release.
     // False when the widget is null or not visible.

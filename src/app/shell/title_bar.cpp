@@ -1,5 +1,4 @@
 #include "app/shell/title_bar.h"
-#include "kit/keyed_name.h"
 #include "kit/safe_html/untrusted_text.h"
 
 #include "app/shell/ribbon/ribbon_texts.h"
@@ -482,7 +481,7 @@ void MailTitleBar::openScopeMenu()
     all->setData(QStringLiteral("ALL"));
     for (const Folder &f : folders) {
         QAction *entry = kit::addOutsideEntry(menu, f.name);
-        kit::setKeyedName(entry, "searchScope", "folderId", f.id);
+        entry->setObjectName(QStringLiteral("searchScope-") + f.id);
         entry->setCheckable(true);
         entry->setChecked(inputs_.scope && f.id == *inputs_.scope);
         entry->setData(f.id);
@@ -657,7 +656,7 @@ QCoro::Task<> MailTitleBar::openNotifications()
                                        sender.menuEntry(fm, 260, Qt::ElideRight) + QLatin1Char('\n')
                                            + m.subject.menuEntry(fm, 260, Qt::ElideRight));
         row->setData(m.id);
-        kit::setKeyedName(row, "notification", "messageId", m.id);
+        row->setObjectName(QStringLiteral("notification-") + m.id);
     }
     connect(menu, &QMenu::triggered, this, [this](QAction *entry) {
         if (entry->data().isValid() && hooks_.go)

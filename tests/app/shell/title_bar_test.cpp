@@ -4,7 +4,6 @@
 #include "app/shell/ribbon/search_suggestions_panel.h"
 #include "app/shell/title_bar.h"
 #include "kit/preferences/memory_preferences.h"
-#include "support/keyed_child.h"
 #include "support/test_group.h"
 
 #include <QLineEdit>
@@ -319,7 +318,7 @@ void TitleBarTest::suggestionsShowEveryRow()
 
     const auto rowsShown = [panel](const QStringList &entries) {
         for (const QString &entry : entries) {
-            auto *row = findKeyedChild(panel, QStringLiteral("searchHistory"), "entry", entry);
+            auto *row = panel->findChild<QWidget *>(QStringLiteral("searchHistory-") + entry);
             if (!row || !row->isVisible() || row->height() < 20)
                 return false;
             if (!panel->rect().contains(QRect(row->mapTo(panel, QPoint(0, 0)), row->size())))
@@ -334,17 +333,15 @@ void TitleBarTest::suggestionsShowEveryRow()
     QVERIFY(full > 3 * 20 + 28);
 
     QTest::keyClicks(field, QStringLiteral("al"));
-    QTRY_VERIFY(!findKeyedChild(panel, QStringLiteral("searchHistory"), "entry", QStringLiteral("beta plan")));
+    QTRY_VERIFY(!panel->findChild<QWidget *>(QStringLiteral("searchHistory-beta plan")));
     QTRY_VERIFY(rowsShown({QStringLiteral("alpha report"), QStringLiteral("alpine trip")}));
     const int filtered = panel->height();
     QVERIFY(filtered < full);
 
-    auto *remove = findKeyedChild<QAbstractButton>(panel, QStringLiteral("searchHistoryRemove"), "entry",
-                                                   QStringLiteral("alpine trip"));
+    auto *remove = panel->findChild<QAbstractButton *>(QStringLiteral("searchHistoryRemove-alpine trip"));
     QVERIFY(remove);
     remove->click();
-    QTRY_VERIFY(
-        !findKeyedChild(panel, QStringLiteral("searchHistory"), "entry", QStringLiteral("alpine trip")));
+    QTRY_VERIFY(!panel->findChild<QWidget *>(QStringLiteral("searchHistory-alpine trip")));
     QTRY_VERIFY(rowsShown({QStringLiteral("alpha report")}));
     QVERIFY(panel->height() < filtered);
     QTRY_COMPARE(bar->history()->load(),
@@ -389,8 +386,7 @@ void TitleBarTest::suggestionsCloseOnPressElsewhereAndEscape()
     press(field);
     SearchSuggestionsPanel *panel = bar->suggestions();
     QTRY_VERIFY(panel->isVisible());
-    QTRY_VERIFY(
-        findKeyedChild(panel, QStringLiteral("searchHistory"), "entry", QStringLiteral("alpine trip")));
+    QTRY_VERIFY(panel->findChild<QWidget *>(QStringLiteral("searchHistory-alpine trip")));
 
     if (action == QLatin1String("pressList"))
         press(list);

@@ -8,7 +8,6 @@
 #include "features/files/presentation/files_views.h"
 #include "kit/http/http_client.h"
 #include "support/api_client_for.h"
-#include "support/keyed_child.h"
 #include "support/test_group.h"
 
 #include <QAbstractScrollArea>
@@ -51,8 +50,7 @@ private:
     void openWithAnswer(const QString &section, const QString &path, const QByteArray &body);
     FilesScreen *show(int width = 1200);
     template<class View>
-    // The visible view named `name`; with `property`, the one whose property holds `value`.
-    View *waitForView(const QString &name, const char *property = nullptr, const QString &value = {});
+    View *waitForView(const QString &name);
     QStringList tableNames() const;
 
     std::unique_ptr<LocalSuiteFixture> suite_;
@@ -91,13 +89,12 @@ FilesScreen *FilesScreenTest::show(int width)
 }
 
 template<class View>
-View *FilesScreenTest::waitForView(const QString &name, const char *property, const QString &value)
+View *FilesScreenTest::waitForView(const QString &name)
 {
     View *view = nullptr;
     QDeadlineTimer deadline(5000);
     while (!deadline.hasExpired()) {
-        view = property ? findKeyedChild<View>(screen_, name, property, value)
-                        : screen_->findChild<View *>(name);
+        view = screen_->findChild<View *>(name);
         if (view && view->isVisible())
             return view;
         QTest::qWait(10);
@@ -427,8 +424,12 @@ void FilesScreenTest::sharedCardsAndPeople()
     seven.body = body;
     suite_->addFault(seven);
     QTest::mouseClick(screen_->findChild<QWidget *>(QStringLiteral("filesSection_personnes")), Qt::LeftButton);
-    auto *group = waitForView<QWidget>(QStringLiteral("filesPeopleGroup"), "sharer", QStringLiteral("u1"));
-    QCOMPARE(group->findChildren<QWidget *>(QStringLiteral("filesPersonChip")).size(), 6);
+    auto *group = waitForView<QWidget>(QStringLiteral("filesPeopleGroup_u1"));
+    int chips = 0;
+    for (QWidget *w : group->findChildren<QWidget *>())
+        if (w->objectName().startsWith(QLatin1String("filesPersonChip_")))
+            ++chips;
+    QCOMPARE(chips, 6);
 }
 
 void FilesScreenTest::openWithAnswer(const QString &section, const QString &path, const QByteArray &body)
@@ -453,18 +454,17 @@ void FilesScreenTest::paintedNamesLoseBidiControls_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QByteArray>("body"); // "%1" stands for the name
     QTest::addColumn<QString>("drawn");   // the widget that draws the name
-    QTest::addColumn<QString>("item");    // the drawn widget's item, when it stands for one
     QTest::newRow("people chip") << QStringLiteral("personnes")
                                  << QStringLiteral("/api/v1/drives/shared-with-me")
                                  << QByteArray(
                                         R"({"data":[{"item":{"id":"s1","name":"%1"},"sharedByUserId":"u1"}]})")
-                                 << QStringLiteral("filesPersonChip") << QStringLiteral("s1");
+                                 << QStringLiteral("filesPersonChip_s1");
     QTest::newRow("media tile") << QStringLiteral("media") << QStringLiteral("/api/v1/drives/recent-items")
                                 << QByteArray(R"({"data":[{"id":"m1","name":"%1","mimeType":"image/png"}]})")
-                                << QStringLiteral("filesMediaGrid") << QString();
+                                << QStringLiteral("filesMediaGrid");
     QTest::newRow("table row") << QStringLiteral("favoris") << QStringLiteral("/api/v1/starred")
                                << QByteArray(R"({"data":[{"id":"f1","name":"%1","size":1000}]})")
-                               << QStringLiteral("filesTable") << QString();
+                               << QStringLiteral("filesTable");
 }
 
 void FilesScreenTest::paintedNamesLoseBidiControls()
@@ -473,10 +473,9 @@ void FilesScreenTest::paintedNamesLoseBidiControls()
     QFETCH(QString, path);
     QFETCH(QByteArray, body);
     QFETCH(QString, drawn);
-    QFETCH(QString, item);
     const auto drawnWith = [&](const QString &name) {
         openWithAnswer(section, path, QString::fromUtf8(body).arg(name).toUtf8());
-        QWidget *widget = waitForView<QWidget>(drawn, item.isEmpty() ? nullptr : "itemId", item);
+        QWidget *widget = waitForView<QWidget>(drawn);
         if (!widget)
             return QImage();
         QTest::qWait(50);
@@ -512,7 +511,7 @@ void FilesScreenTest::driveIdsStayOutOfStyleSheets()
         const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("data"), QJsonArray{entry}}})
                                     .toJson(QJsonDocument::Compact);
         openWithAnswer(QStringLiteral("accueil"), QStringLiteral("/api/v1/drives/shared-with-me"), body);
-        QWidget *card = waitForView<QWidget>(QStringLiteral("filesSharedCard"), "itemId", itemId);
+        QWidget *card = waitForView<QWidget>(QStringLiteral("filesSharedCard_") + itemId);
         if (!card)
             return QImage();
         for (QWidget *w : screen_->findChildren<QWidget *>())
@@ -560,13 +559,16 @@ void FilesScreenTest::answersBeyondTheLimitsAreLeftOut()
     show();
     auto *home = waitForView<FilesHomeView>(QStringLiteral("filesHome"));
     QVERIFY(home);
-    QCOMPARE(home->findChildren<QWidget *>(QStringLiteral("filesSharedCard")).size(),
-             FilesCubit::kHomeSharedLimit);
+    int cards = 0;
+    for (QWidget *w : home->findChildren<QWidget *>())
+        if (w->objectName().startsWith(QLatin1String("filesSharedCard_")))
+            ++cards;
+    QCOMPARE(cards, FilesCubit::kHomeSharedLimit);
     QCOMPARE(home->table()->tableModel()->rowCount(), FilesCubit::kHomeRecentLimit);
 
     QTest::mouseClick(screen_->findChild<QWidget *>(QStringLiteral("filesSection_personnes")), Qt::LeftButton);
-    QVERIFY(waitForView<QWidget>(QStringLiteral("filesPeopleGroup"), "sharer", QStringLiteral("u99")));
-    QVERIFY(!findKeyedChild(screen_, QStringLiteral("filesPeopleGroup"), "sharer", QStringLiteral("u100")));
+    QVERIFY(waitForView<QWidget>(QStringLiteral("filesPeopleGroup_u99")));
+    QVERIFY(!screen_->findChild<QWidget *>(QStringLiteral("filesPeopleGroup_u100")));
 }
 
 RZ_TEST_CLASS(FilesScreenTest)

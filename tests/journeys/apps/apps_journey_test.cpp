@@ -201,8 +201,8 @@ private Q_SLOTS:
         QVERIFY(JourneyHarness::clickText(QStringLiteral("Insert"))
                 || JourneyHarness::clickText(QStringLiteral("Insérer")));
         QVERIFY(JourneyHarness::waitFor(
-            [] { return JourneyHarness::find<QWidget>(QStringLiteral("insertApp[appId=files-insert]")); }));
-        QVERIFY(JourneyHarness::click(QStringLiteral("insertApp[appId=files-insert]")));
+            [] { return JourneyHarness::find<QWidget>(QStringLiteral("insertApp-files-insert")); }));
+        QVERIFY(JourneyHarness::click(QStringLiteral("insertApp-files-insert")));
         FilesInsertExtension *extension = nullptr;
         QVERIFY(JourneyHarness::waitFor([&extension] {
             extension = JourneyHarness::find<FilesInsertExtension>(QStringLiteral("filesInsertExtension"));

@@ -58,14 +58,14 @@ class ComposeAppsJourneyTest : public QObject {
         return journey->signIn() && J::click(QStringLiteral("ribbonComposeButton"))
                && J::waitFor([] { return J::find(QStringLiteral("composeBody")); })
                && J::click(QStringLiteral("composeBody")) && J::clickText(QStringLiteral("Insert"))
-               && J::waitFor([] { return J::find(QStringLiteral("insertApp[appId=app-0]")); });
+               && J::waitFor([] { return J::find(QStringLiteral("insertApp-app-0")); });
     }
 
     // The apps shown as buttons: app-0, app-1... up to the first one missing.
     static int inlineApps(int count)
     {
         int shown = 0;
-        while (shown < count && J::find(QStringLiteral("insertApp[appId=app-%1]").arg(shown)))
+        while (shown < count && J::find(QStringLiteral("insertApp-app-%1").arg(shown)))
             ++shown;
         return shown;
     }
@@ -83,7 +83,7 @@ private Q_SLOTS:
         QVERIFY(openInsertTab(4, {1400, 900}));
         QVERIFY(J::waitFor([] { return inlineApps(4) == 4; }));
         for (int i = 0; i < 4; ++i)
-            QVERIFY(inSight(QStringLiteral("insertApp[appId=app-%1]").arg(i)));
+            QVERIFY(inSight(QStringLiteral("insertApp-app-%1").arg(i)));
         QVERIFY(!J::find(QStringLiteral("insertAppsMoreButton")));
     }
 
@@ -107,8 +107,7 @@ private Q_SLOTS:
              {QStringLiteral("insertAttachButton"), QStringLiteral("insertPictureButton"),
               QStringLiteral("insertTableButton"), QStringLiteral("insertLinkButton"),
               QStringLiteral("insertSignatureButton"), QStringLiteral("insertEmojiButton"),
-              QStringLiteral("insertApp[appId=app-0]"),
-              QStringLiteral("insertApp[appId=app-%1]").arg(shown - 1),
+              QStringLiteral("insertApp-app-0"), QStringLiteral("insertApp-app-%1").arg(shown - 1),
               QStringLiteral("insertAppsMoreButton")})
             QVERIFY2(inSight(key), qPrintable(key));
         // No room left for one more: the band does not scroll, and the next app would not fit.

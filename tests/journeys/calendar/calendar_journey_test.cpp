@@ -72,7 +72,7 @@ QWidget *calendarChip(const QString &eventId)
     if (!screen)
         return nullptr;
     for (QWidget *chip :
-         findKeyedChildren(screen->monthGrid(), QStringLiteral("calendarEvent"), "eventId", eventId))
+         screen->monthGrid()->findChildren<QWidget *>(QStringLiteral("calendarEvent-") + eventId))
         if (chip->isVisible() && chip->height() > 0)
             return chip;
     return nullptr;
@@ -117,7 +117,7 @@ std::optional<CalendarOccurrence> calendarChipShown()
 // The block of an event in the time grid when at least 8 px of it are in sight.
 QWidget *blockInSightOf(TimeGridView *grid, const QString &eventId)
 {
-    for (QWidget *block : findKeyedChildren(grid, QStringLiteral("timeGridEvent"), "eventId", eventId))
+    for (QWidget *block : grid->findChildren<QWidget *>(QStringLiteral("timeGridEvent-") + eventId))
         if (block->isVisible() && block->visibleRegion().boundingRect().height() >= 8)
             return block;
     return nullptr;
@@ -391,8 +391,9 @@ private Q_SLOTS:
         QCOMPARE(calendarScreen(), screen);
         QVERIFY(calendarShowsView(CalendarView::week));
         QCOMPARE(calendarLoaded()->selectedDay.date(), nextWeek);
-        QVERIFY(!findKeyedChildren(calendarScreen()->timeGrid(), QStringLiteral("timeGridEvent"), "eventId",
-                                   QStringLiteral("ev-away"))
+        QVERIFY(!calendarScreen()
+                     ->timeGrid()
+                     ->findChildren<QWidget *>(QStringLiteral("timeGridEvent-ev-away"))
                      .isEmpty());
         // The period is read again, and the calendars once beside it (one may be new).
         QCOMPARE(calendarRequests(*journey, QStringLiteral("GET"),

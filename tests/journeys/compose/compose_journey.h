@@ -155,8 +155,8 @@ protected:
         ComposeWindow *w = composeWindow();
         if (!w)
             return nullptr;
-        for (QWidget *chip : w->findChildren<QWidget *>(QStringLiteral("composeAttachment")))
-            if (chip->isVisible())
+        for (QWidget *chip : w->findChildren<QWidget *>())
+            if (chip->objectName().startsWith(QLatin1String("composeAttachment-")) && chip->isVisible())
                 return chip;
         return nullptr;
     }

@@ -38,8 +38,7 @@ private Q_SLOTS:
         QVERIFY(signIn(options));
         QVERIFY(openNewMessage());
         QVERIFY(typeInto(QStringLiteral("composeToField"), QStringLiteral("cam")));
-        QVERIFY(J::waitFor(
-            [] { return J::find(keyedName(QStringLiteral("recipientSuggestion"), "address", kCamille)); }));
+        QVERIFY(J::waitFor([] { return J::find(QStringLiteral("recipientSuggestion_") + kCamille); }));
         const QString shots = qEnvironmentVariable("REZADAZED_JOURNEY_SHOTS");
         if (!shots.isEmpty())
             J::saveScreenshot(QStringLiteral("compose-%1-%2").arg(theme).arg(width), shots);
@@ -59,13 +58,11 @@ private Q_SLOTS:
         QVERIFY(signIn());
         QVERIFY(openNewMessage());
         J::type(QStringLiteral("cam"));
-        const QString entry = keyedName(QStringLiteral("recipientSuggestion"), "address", kCamille);
+        const QString entry = QStringLiteral("recipientSuggestion_") + kCamille;
         QVERIFY(J::waitFor([&] { return J::find(entry); }));
         QVERIFY(J::click(entry));
-        QVERIFY(J::waitFor(
-            [] { return J::find(keyedName(QStringLiteral("recipientChip"), "address", kCamille)); }));
-        auto *chipText = J::find(keyedName(QStringLiteral("recipientChip"), "address", kCamille))
-                             ->findChild<QLabel *>();
+        QVERIFY(J::waitFor([] { return J::find(QStringLiteral("recipientChip_") + kCamille); }));
+        auto *chipText = J::find(QStringLiteral("recipientChip_") + kCamille)->findChild<QLabel *>();
         QCOMPARE(chipText->text(), QStringLiteral("Camille Durand"));
         QCOMPARE(J::find<QLineEdit>(QStringLiteral("composeToField"))->text(), QString());
     }

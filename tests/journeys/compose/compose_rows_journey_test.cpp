@@ -43,10 +43,9 @@ QRect rectIn(QWidget *w, QWidget *in)
 bool addCamille()
 {
     J::type(QStringLiteral("cam"));
-    const QString entry = keyedName(QStringLiteral("recipientSuggestion"), "address", kCamille);
-    return J::waitFor([&] { return J::find(entry); }) && J::click(entry) && J::waitFor([] {
-               return J::find(keyedName(QStringLiteral("recipientChip"), "address", kCamille));
-           });
+    const QString entry = QStringLiteral("recipientSuggestion_") + kCamille;
+    return J::waitFor([&] { return J::find(entry); }) && J::click(entry)
+           && J::waitFor([] { return J::find(QStringLiteral("recipientChip_") + kCamille); });
 }
 
 bool openFirstMessage(JourneyHarness &journey)
@@ -112,7 +111,7 @@ private Q_SLOTS:
         QVERIFY(J::waitFor([] { return field(QStringLiteral("composeSubjectField"))->hasFocus(); }));
 
         RecipientField *row = rowOf(QStringLiteral("composeToField"));
-        QWidget *chip = J::find(keyedName(QStringLiteral("recipientChip"), "address", kCamille));
+        QWidget *chip = J::find(QStringLiteral("recipientChip_") + kCamille);
         QVERIFY(row && chip);
         const QRect chipRect = rectIn(chip, row);
         QPoint at;
@@ -164,7 +163,7 @@ private Q_SLOTS:
         // press beside the chip types into it.
         QVERIFY(addCamille());
         QVERIFY(J::click(QStringLiteral("composeSubjectField")));
-        QWidget *chip = J::find(keyedName(QStringLiteral("recipientChip"), "address", kCamille));
+        QWidget *chip = J::find(QStringLiteral("recipientChip_") + kCamille);
         auto *input = J::find<QLineEdit>(QStringLiteral("composeToField"));
         QVERIFY(chip && input);
         const auto inputHasItsRoom = [&] {
@@ -208,7 +207,7 @@ private Q_SLOTS:
         QVERIFY(J::waitFor([&] { return composeWindow() == compose; }));
         QVERIFY(J::waitFor([&] { return compose->size() == before; }));
         QCOMPARE(field(QStringLiteral("composeSubjectField"))->text(), QStringLiteral("Plans for Thursday"));
-        QVERIFY(J::find(keyedName(QStringLiteral("recipientChip"), "address", kCamille)));
+        QVERIFY(J::find(QStringLiteral("recipientChip_") + kCamille));
         QVERIFY(attachmentChip());
         QVERIFY(!J::find(QStringLiteral("readingPanePlaceholder")));
         const QStringList cut = J::cutTexts(compose);

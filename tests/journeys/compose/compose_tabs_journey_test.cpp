@@ -132,7 +132,7 @@ private Q_SLOTS:
         QCOMPARE(composeWindow(), window.data());
         QCOMPARE(J::find<QLineEdit>(QStringLiteral("composeSubjectField"))->text(), QStringLiteral("Trip"));
         QVERIFY(composeWindow()->bodyText().contains(QStringLiteral("Words typed before the trip")));
-        QVERIFY(J::find(keyedName(QStringLiteral("recipientChip"), "address", kCamille)));
+        QVERIFY(J::find(QStringLiteral("recipientChip_") + kCamille));
         QVERIFY(attachmentChip());
         QVERIFY(attachmentChip()->findChild<QLabel *>()->text().startsWith(QLatin1String("trip.txt")));
 

@@ -325,24 +325,22 @@ private Q_SLOTS:
         // The pointer comes onto the row: its actions become buttons.
         const QPoint onText = list->rowRect(row).center() - QPoint(150, 0);
         QVERIFY(J::hover(list->viewport(), onText));
-        QVERIFY(J::waitFor(
-            [&id] { return J::find(keyedName(QStringLiteral("composeContact"), "contactId", id)); }));
-        auto *write = J::find<QAbstractButton>(keyedName(QStringLiteral("composeContact"), "contactId", id));
+        QVERIFY(J::waitFor([&id] { return J::find(QStringLiteral("composeContact_") + id); }));
+        auto *write = J::find<QAbstractButton>(QStringLiteral("composeContact_") + id);
         QCOMPARE(write->toolTip(), QStringLiteral("Write to this contact"));
         QCOMPARE(write->accessibleName(), QStringLiteral("Write to this contact"));
-        QCOMPARE(J::find(keyedName(QStringLiteral("searchContact"), "contactId", id))->toolTip(),
+        QCOMPARE(J::find(QStringLiteral("searchContact_") + id)->toolTip(),
                  QStringLiteral("Search this contact's messages"));
-        QCOMPARE(J::find(keyedName(QStringLiteral("deleteContact"), "contactId", id))->accessibleName(),
-                 QStringLiteral("Delete"));
+        QCOMPARE(J::find(QStringLiteral("deleteContact_") + id)->accessibleName(), QStringLiteral("Delete"));
         J::saveScreenshot(QStringLiteral("contacts-row-actions"));
 
         // Keyboard: a click on the row selects it and puts the keyboard in the list.
         QVERIFY(J::click(list->viewport(), {}, list->rowRect(row).center() - QPoint(150, 0)));
         QCOMPARE(J::focusWidget(), static_cast<QWidget *>(list));
         J::press(Qt::Key_Tab);
-        QCOMPARE(J::focusWidget(), J::find(keyedName(QStringLiteral("composeContact"), "contactId", id)));
+        QCOMPARE(J::focusWidget()->objectName(), QStringLiteral("composeContact_") + id);
         J::press(Qt::Key_Tab);
-        QCOMPARE(J::focusWidget(), J::find(keyedName(QStringLiteral("searchContact"), "contactId", id)));
+        QCOMPARE(J::focusWidget()->objectName(), QStringLiteral("searchContact_") + id);
         J::press(Qt::Key_Space);
         QVERIFY(J::waitFor(
             [this] { return journey_->location() == u"/mail/INBOX?q=from%3Aleo.martin%40example.test"; }));
@@ -369,7 +367,7 @@ private Q_SLOTS:
         QVERIFY(J::click(list->viewport(), {}, list->rowRect(row).center() - QPoint(150, 0)));
         QCOMPARE(J::focusWidget(), static_cast<QWidget *>(list));
         if (byButton) {
-            QVERIFY(J::pressTabUntil(keyedName(QStringLiteral("deleteContact"), "contactId", id), 4));
+            QVERIFY(J::pressTabUntil(QStringLiteral("deleteContact_") + id, 4));
             J::press(Qt::Key_Space);
         } else {
             J::press(Qt::Key_Delete);

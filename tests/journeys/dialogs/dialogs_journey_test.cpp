@@ -197,8 +197,9 @@ private Q_SLOTS:
         QString eventId;
         QVERIFY(J::waitFor([&] {
             for (QWidget *chip : J::find(QStringLiteral("calendarScreen"))->findChildren<QWidget *>())
-                if (chip->objectName() == u"calendarEvent" && chip->isVisible() && chip->height() > 0) {
-                    eventId = keyedName(chip->objectName(), "eventId", chip->property("eventId").toString());
+                if (chip->objectName().startsWith(QLatin1String("calendarEvent-")) && chip->isVisible()
+                    && chip->height() > 0) {
+                    eventId = chip->objectName();
                     return true;
                 }
             return false;

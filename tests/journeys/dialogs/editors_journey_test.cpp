@@ -154,8 +154,8 @@ QWidget *shownEventChip()
         return nullptr;
     for (const QDate &day : loaded->byDay.days())
         for (const CalendarOccurrence &o : loaded->byDay.at(day))
-            for (QWidget *chip : findKeyedChildren(screen->monthGrid(), QStringLiteral("calendarEvent"),
-                                                   "eventId", o.eventId))
+            for (QWidget *chip :
+                 screen->monthGrid()->findChildren<QWidget *>(QStringLiteral("calendarEvent-") + o.eventId))
                 if (chip->isVisible() && chip->height() > 0)
                     return chip;
     return nullptr;
@@ -352,10 +352,9 @@ class EditorsJourneyTest : public QObject {
             // The accounts list may be built again as its checks come back, taking the row a
             // click went to: the click is given again while no dialog shows.
             for (int attempt = 0; attempt < 5 && !J::find(editor.dialog); ++attempt) {
-                if (!J::waitFor(
-                        [] { return J::find(QStringLiteral("settingsAccountAddShared[accountId=acc-2]")); }))
+                if (!J::waitFor([] { return J::find(QStringLiteral("settingsAccountAddShared-acc-2")); }))
                     return false;
-                if (J::click(QStringLiteral("settingsAccountAddShared[accountId=acc-2]")))
+                if (J::click(QStringLiteral("settingsAccountAddShared-acc-2")))
                     J::waitFor([&editor] { return J::find(editor.dialog); }, 2000);
             }
             return J::find(editor.dialog) != nullptr;
@@ -369,10 +368,9 @@ class EditorsJourneyTest : public QObject {
                       QStringLiteral("accountReconnectError"),
                       [](const AppL10n &t) { return t.accountReconnectFailedBecause(t.errorServer()); }};
             // The switch to the detected server asks for the password again.
-            return journey_->signIn() && J::click(QStringLiteral("headerSettingsButton")) && J::waitFor([] {
-                       return J::find(QStringLiteral("settingsAccountAdopt[accountId=acc-3]"));
-                   })
-                   && J::click(QStringLiteral("settingsAccountAdopt[accountId=acc-3]"))
+            return journey_->signIn() && J::click(QStringLiteral("headerSettingsButton"))
+                   && J::waitFor([] { return J::find(QStringLiteral("settingsAccountAdopt-acc-3")); })
+                   && J::click(QStringLiteral("settingsAccountAdopt-acc-3"))
                    && J::waitFor([&editor] { return J::find(editor.dialog); });
         }
         if (name == u"credentials") {
@@ -479,7 +477,7 @@ class EditorsJourneyTest : public QObject {
                 || !J::waitFor([] { return shownEventChip() != nullptr; }))
                 return false;
             QWidget *chip = shownEventChip();
-            const QString id = chip->property("eventId").toString();
+            const QString id = chip->objectName().mid(QStringLiteral("calendarEvent-").size());
             editor = {QStringLiteral("calendarEventDialog"),
                       QStringLiteral("calendarEventDelete"),
                       QStringLiteral("DELETE"),
@@ -870,10 +868,8 @@ private Q_SLOTS:
         QVERIFY(J::click(e.saveButton));
         QVERIFY(J::waitFor([&e] { return !J::find(e.dialog); }));
         QVERIFY(J::waitFor([] {
-            QWidget *logement = J::findKeyed(QStringLiteral("readingCategoryChip"), "category",
-                                             QStringLiteral("Logement"));
-            QWidget *factures = J::findKeyed(QStringLiteral("readingCategoryChip"), "category",
-                                             QStringLiteral("Factures"));
+            QWidget *logement = J::find(QStringLiteral("readingCategoryChip_Logement"));
+            QWidget *factures = J::find(QStringLiteral("readingCategoryChip_Factures"));
             return logement && logement->isVisible() && factures && factures->isVisible();
         }));
     }

@@ -154,8 +154,8 @@ inline QWidget *eventChip()
         for (const CalendarOccurrence &o : loaded->byDay.at(day)) {
             if (o.allDay || o.isCancelled() || seen.value(o.eventId) != 1)
                 continue;
-            for (QWidget *chip : findKeyedChildren(screen->monthGrid(), QStringLiteral("calendarEvent"),
-                                                   "eventId", o.eventId))
+            for (QWidget *chip :
+                 screen->monthGrid()->findChildren<QWidget *>(QStringLiteral("calendarEvent-") + o.eventId))
                 if (chip->isVisible() && chip->height() > 0)
                     return chip;
         }

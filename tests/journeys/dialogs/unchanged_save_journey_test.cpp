@@ -12,7 +12,6 @@
 #include "kit/safe_html/untrusted_text.h"
 #include "localsuite/mailbox_store.h"
 #include "stored_editors_journey.h"
-#include "support/keyed_child.h"
 #include "support/row_list_input.h"
 #include "support/test_group.h"
 
@@ -466,8 +465,7 @@ private Q_SLOTS:
         };
         if (action == u"searchContact") {
             QVERIFY(J::click(QStringLiteral("mailSearchField")));
-            const QString row = keyedName(QStringLiteral("searchContact"), "address",
-                                          kit::OutsideText(address).oneLine());
+            const QString row = QStringLiteral("searchContact-") + kit::OutsideText(address).oneLine();
             QVERIFY(J::waitFor([&row] { return J::find(row) != nullptr; }, 30000));
             QVERIFY(J::click(row));
             QVERIFY(

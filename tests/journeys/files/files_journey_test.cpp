@@ -55,9 +55,7 @@ ModulePageFrame *filesPage()
 bool filesCardInSight(const QString &itemId)
 {
     auto *strip = JourneyHarness::find<SidewaysBand>(QStringLiteral("filesSharedCards"));
-    return strip
-           && strip->isInSight(
-               JourneyHarness::find(keyedName(QStringLiteral("filesSharedCard"), "itemId", itemId)));
+    return strip && strip->isInSight(JourneyHarness::find(QStringLiteral("filesSharedCard_") + itemId));
 }
 
 } // namespace

@@ -106,7 +106,8 @@ QStringList offTheme()
     const QColor fieldFill = fieldImage.pixelColor(fieldImage.width() - 6, fieldImage.height() / 2);
     if (!near(fieldFill, c.surfaceContainerHighest))
         faults << QStringLiteral("name filter: %1").arg(fieldFill.name());
-    const QList<QWidget *> cards = filesScreen()->findChildren<QWidget *>(QStringLiteral("filesSharedCard"));
+    const QList<QWidget *> cards = filesScreen()->findChildren<QWidget *>(
+        QRegularExpression(QStringLiteral("^filesSharedCard_")));
     for (QWidget *card : cards) {
         if (!card->isVisible())
             continue;

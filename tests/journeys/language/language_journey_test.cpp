@@ -59,7 +59,7 @@ QStringList languageJourneyTextsOf(const QWidget *w)
 bool showsServerNames(const QWidget *w)
 {
     for (; w; w = w->parentWidget())
-        if (w->objectName() == u"insertApp" || w->objectName() == u"filesScreen"
+        if (w->objectName().startsWith(QLatin1String("insertApp-")) || w->objectName() == u"filesScreen"
             || w->objectName().startsWith(QLatin1String("filesSection"))
             || w->objectName().startsWith(QLatin1String("calendarPick-")))
             return true;

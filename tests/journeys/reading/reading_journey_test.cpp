@@ -447,8 +447,7 @@ private Q_SLOTS:
         QVERIFY(clickRow(rows(), id));
         for (const QString &category : categories) {
             const auto chipOf = [&category] {
-                return qobject_cast<QLabel *>(
-                    JourneyHarness::findKeyed(QStringLiteral("readingCategoryChip"), "category", category));
+                return JourneyHarness::find<QLabel>(QStringLiteral("readingCategoryChip_") + category);
             };
             // The pane lays its header out again as the message is marked read: wait for the
             // chip as it stays, wholly on screen.

@@ -14,14 +14,10 @@ namespace {
 
 using J = JourneyHarness;
 
-// The visible tile of an account on Settings › Accounts (a fixed name, the id as a property).
+// The visible tile of an account on Settings › Accounts.
 QWidget *accountTile(const QString &id)
 {
-    for (QWidget *top : QApplication::topLevelWidgets())
-        for (QWidget *tile : top->findChildren<QWidget *>(QStringLiteral("settingsAccountTile")))
-            if (tile->isVisible() && tile->property("accountId").toString() == id)
-                return tile;
-    return nullptr;
+    return J::find(QStringLiteral("settingsAccountTile-") + id);
 }
 
 } // namespace
@@ -46,16 +42,16 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("said");
         QTest::newRow("refresh, server fault")
-            << QStringLiteral("settingsAccountRefresh[accountId=acc-1]") << QStringLiteral("GET")
+            << QStringLiteral("settingsAccountRefresh-acc-1") << QStringLiteral("GET")
             << QStringLiteral("/api/v1/accounts/acc-1/folders*") << 500
             << QStringLiteral("Refresh failed: Server error. Try again later.");
         QTest::newRow("disconnect, server fault")
-            << QStringLiteral("settingsAccountDisconnect[accountId=acc-4]") << QStringLiteral("DELETE")
+            << QStringLiteral("settingsAccountDisconnect-acc-4") << QStringLiteral("DELETE")
             << QStringLiteral("/api/v1/accounts/acc-4*") << 500
             << QStringLiteral("Disconnection failed: Server error. Try again later.");
         // Status 0: the connection drops without an answer.
         QTest::newRow("disconnect, connection lost")
-            << QStringLiteral("settingsAccountDisconnect[accountId=acc-4]") << QStringLiteral("DELETE")
+            << QStringLiteral("settingsAccountDisconnect-acc-4") << QStringLiteral("DELETE")
             << QStringLiteral("/api/v1/accounts/acc-4*") << 0
             << QStringLiteral("Disconnection failed: Connection failed. Check your network.");
     }
@@ -94,7 +90,7 @@ private Q_SLOTS:
     {
         QVERIFY(journey_->signIn());
         QVERIFY(J::click(QStringLiteral("headerSettingsButton")));
-        const QString add = QStringLiteral("settingsAccountAddShared[accountId=acc-2]");
+        const QString add = QStringLiteral("settingsAccountAddShared-acc-2");
         // The accounts list may be built again as its checks come back, taking the row a click
         // went to: the click is given again while no dialog shows.
         for (int attempt = 0; attempt < 5 && !J::find(QStringLiteral("sharedMailboxDialog")); ++attempt) {

@@ -41,14 +41,10 @@ namespace {
 
 using J = JourneyHarness;
 
-// The visible tile of an account on Settings › Accounts (a fixed name, the id as a property).
+// The visible tile of an account on Settings › Accounts.
 QWidget *accountTile(const QString &id)
 {
-    for (QWidget *top : QApplication::topLevelWidgets())
-        for (QWidget *tile : top->findChildren<QWidget *>(QStringLiteral("settingsAccountTile")))
-            if (tile->isVisible() && tile->property("accountId").toString() == id)
-                return tile;
-    return nullptr;
+    return J::find(QStringLiteral("settingsAccountTile-") + id);
 }
 
 QWidget *sectionsJourneyDialog()
@@ -110,11 +106,8 @@ QWidget *sectionsShownWithPrefix(const QString &prefix)
     QWidget *dialog = sectionsJourneyDialog();
     if (!dialog)
         return nullptr;
-    // A keyed name ("name[property=value]") names one widget made for the server's data.
-    const ChildKey keyed = ChildKey::parse(prefix);
     for (QWidget *w : dialog->findChildren<QWidget *>())
-        if (w->isVisible()
-            && (keyed.property.isEmpty() ? w->objectName().startsWith(prefix) : keyed.matches(w)))
+        if (w->isVisible() && w->objectName().startsWith(prefix))
             return w;
     return nullptr;
 }
@@ -385,7 +378,7 @@ private Q_SLOTS:
         QVERIFY(signInAndOpen());
         QVERIFY(J::waitFor([] { return J::find(QStringLiteral("connectedAccountsSection")); }));
 
-        QVERIFY(J::clickInSight(QStringLiteral("settingsAccountTest[accountId=acc-3]")));
+        QVERIFY(J::clickInSight(QStringLiteral("settingsAccountTest-acc-3")));
         QVERIFY(J::waitFor([] { return J::find(QStringLiteral("accountTestResultDialog")); }));
         QCOMPARE(requestsTo(QStringLiteral("POST"), QStringLiteral("/api/v1/accounts/acc-3/test")).size(), 1);
         auto *result = J::find<QWidget>(QStringLiteral("accountTestResultDialog"));
@@ -397,7 +390,7 @@ private Q_SLOTS:
         QVERIFY(J::waitFor([] { return !J::find(QStringLiteral("accountTestResultDialog")); }));
 
         // Clicked at once after the result dialog closed: its closing fade must not take the click.
-        QVERIFY(J::clickInSight(QStringLiteral("settingsAccountReconnect[accountId=acc-2]")));
+        QVERIFY(J::clickInSight(QStringLiteral("settingsAccountReconnect-acc-2")));
         QVERIFY(J::waitFor([this] { return !launcher->urls().isEmpty(); }));
         QCOMPARE(launcher->urls().size(), 1);
         const QUrl consent = launcher->urls().constFirst();
@@ -407,7 +400,7 @@ private Q_SLOTS:
             return J::findByText(QStringLiteral("Finish authorisation in the browser, then come back here."));
         }));
 
-        QVERIFY(J::clickInSight(QStringLiteral("settingsAccountDisconnect[accountId=acc-4]")));
+        QVERIFY(J::clickInSight(QStringLiteral("settingsAccountDisconnect-acc-4")));
         QVERIFY(J::waitFor([] { return J::find(QStringLiteral("accountRemoveDialog")); }));
         QVERIFY(J::click(QStringLiteral("accountRemoveConfirm")));
         QVERIFY(J::waitFor([this] {
@@ -643,12 +636,12 @@ private Q_SLOTS:
             "WHERE is_default = 0 AND user_id = (SELECT user_id FROM accounts WHERE id = ?) ORDER BY "
             "position "
             "LIMIT 1)");
-        QTest::newRow("accounts") << firstNonDefault << 0 << 0 << QStringLiteral("settingsAccountAddress")
+        QTest::newRow("accounts") << firstNonDefault << 0 << 0 << QStringLiteral("settingsAccountAddress-")
                                   << QStringLiteral("/api/v1/accounts");
         // A failed history import's cause, under its account.
         QTest::newRow("history import failure") << QStringLiteral(
             "UPDATE account_history_imports SET last_error = ? WHERE account_id = 'acc-5' AND "
-            "? IS NOT NULL") << 0 << 0 << QStringLiteral("historyImportError[accountId=acc-5]")
+            "? IS NOT NULL") << 0 << 0 << QStringLiteral("historyImportError-acc-5")
                                                 << QStringLiteral("/api/v1/accounts/acc-5/history-import");
         QTest::newRow("signature") << QStringLiteral(
             "INSERT OR REPLACE INTO account_signatures (signature_html, account_id) VALUES "
@@ -779,7 +772,7 @@ private Q_SLOTS:
         QVERIFY(journey->signIn());
         journey->server().clearRequests();
         QVERIFY(openSectionsByGear());
-        QVERIFY(J::waitFor([] { return sectionsShownWithPrefix(QStringLiteral("settingsAccountAddress")); }));
+        QVERIFY(J::waitFor([] { return sectionsShownWithPrefix(QStringLiteral("settingsAccountAddress-")); }));
         QTest::qWait(300);
         // The panel asks for the accounts once: it is built once.
         QCOMPARE(requestsTo(QStringLiteral("GET"), QStringLiteral("/api/v1/accounts")).size(), 1);

@@ -212,9 +212,7 @@ QString settingsAccountsCheck(JourneyHarness &journey)
         return server.db().scalar(QStringLiteral("SELECT id FROM accounts WHERE is_default = 1")).toString();
     });
     QWidget *dialog = J::find(QStringLiteral("settingsDialog"));
-    QString problem = pastTheEdge("the address",
-                                  J::find(
-                                      keyedName(QStringLiteral("settingsAccountAddress"), "accountId", id)),
+    QString problem = pastTheEdge("the address", J::find(QStringLiteral("settingsAccountAddress-") + id),
                                   dialog);
     if (problem.isEmpty())
         problem = pastTheEdge("the settings dialog", dialog, journey.window());

@@ -20,7 +20,6 @@
 #include "features/messages/presentation/compose/emoji_picker.h"
 #include "features/messages/presentation/print/print_message.h"
 #include "kit/icons.h"
-#include "kit/keyed_name.h"
 #include "kit/richtext/editor/rich_text_edit.h"
 #include "kit/richtext/editor/rich_text_formats.h"
 #include "kit/richtext/editor/table_editor_dialog.h"
@@ -549,9 +548,8 @@ QWidget *ComposeRibbonTab::buildApps()
     const auto make = [apps, open](int index, QWidget *parent) -> QWidget * {
         const MailApp &app = apps.at(index);
         QWidget *action = tallAction(
-            AppPane::iconFor(app.iconKey), app.name.oneLine(), QString(), [open, app] { open(app); },
-            std::nullopt);
-        kit::setKeyedName(action, "insertApp", "appId", app.id);
+            AppPane::iconFor(app.iconKey), app.name.oneLine(), QStringLiteral("insertApp-") + app.id,
+            [open, app] { open(app); }, std::nullopt);
         action->setParent(parent);
         return action;
     };

@@ -1,5 +1,4 @@
 #include "app/shell/ribbon/mail_ribbon.h"
-#include "kit/keyed_name.h"
 #include "kit/safe_html/untrusted_text.h"
 
 #include "app/shell/ribbon/compose_ribbon_tabs.h"
@@ -646,7 +645,7 @@ QMenu *MailRibbon::buildQuickStepsMenu(QWidget *parent, bool builtInOnly) const
         for (const QuickStep &step : quickSteps_) {
             QAction *entry = kit::addOutsideEntry(menu, kit::Icons::icon(QStringLiteral("bolt"), iconColor),
                                                   step.name);
-            kit::setKeyedName(entry, "quickStep", "quickStepId", step.id);
+            entry->setObjectName(QStringLiteral("qs:") + step.id);
             entry->setData(QStringLiteral("qs:") + step.id);
         }
     }

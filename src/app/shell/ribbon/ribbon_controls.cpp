@@ -1,5 +1,4 @@
 #include "app/shell/ribbon/ribbon_controls.h"
-#include "kit/keyed_name.h"
 #include "kit/safe_html/untrusted_text.h"
 
 #include "app/shell/ribbon/ribbon_texts.h"
@@ -436,7 +435,7 @@ QMenu *RibbonMoveTo::buildMenu(QWidget *parent) const
     for (const Folder &folder : folders_) {
         QAction *entry = folderName_ ? kit::addOutsideEntry(menu, folderName_(folder))
                                      : kit::addOutsideEntry(menu, folder.name);
-        kit::setKeyedName(entry, "moveTo", "folderId", folder.id);
+        entry->setObjectName(QStringLiteral("moveTo-") + folder.id);
         entry->setData(folder.id);
     }
     return menu;

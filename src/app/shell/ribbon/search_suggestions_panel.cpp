@@ -1,5 +1,4 @@
 #include "app/shell/ribbon/search_suggestions_panel.h"
-#include "kit/keyed_name.h"
 #include "kit/safe_html/untrusted_text.h"
 
 #include "app/shell/ribbon/ribbon_texts.h"
@@ -189,13 +188,12 @@ void SearchSuggestionsPanel::rebuild()
     const QColor iconColor = MailTheme::current().iconColor();
     for (const QString &entry : history_) {
         auto *row = new Row(
-            QStringLiteral("searchHistory"),
+            QStringLiteral("searchHistory-") + entry,
             [cb, entry] {
                 if (cb.pickHistory)
                     cb.pickHistory(entry);
             },
             content);
-        row->setProperty("entry", entry);
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(20, 6, 20, 6);
         line->setSpacing(14);
@@ -206,7 +204,7 @@ void SearchSuggestionsPanel::rebuild()
         text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         line->addWidget(text, 1);
         auto *remove = new QToolButton(row);
-        kit::setKeyedName(remove, "searchHistoryRemove", "entry", entry);
+        remove->setObjectName(QStringLiteral("searchHistoryRemove-") + entry);
         remove->setAutoRaise(true);
         remove->setToolTip(t.searchRemoveHistory());
         remove->setIcon(kit::Icons::icon(QStringLiteral("close"), iconColor, 14));
@@ -221,13 +219,12 @@ void SearchSuggestionsPanel::rebuild()
     }
     for (const ContactSuggestion &contact : contacts_) {
         auto *row = new Row(
-            QStringLiteral("searchContact"),
+            QStringLiteral("searchContact-") + contact.address,
             [cb, contact] {
                 if (cb.pickContact)
                     cb.pickContact(contact);
             },
             content);
-        row->setProperty("address", contact.address);
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(20, 6, 20, 6);
         line->setSpacing(12);

@@ -1,5 +1,4 @@
 #include "app/shell/ribbon/simplified_ribbon.h"
-#include "kit/keyed_name.h"
 #include "kit/safe_html/untrusted_text.h"
 
 #include "app/shell/ribbon/mail_ribbon.h"
@@ -104,7 +103,7 @@ SimplifiedRibbon::SimplifiedRibbon(MailRibbon *ribbon) : QFrame(ribbon), ribbon_
                      menu->setAttribute(Qt::WA_DeleteOnClose);
                      for (const Folder &f : c.folders) {
                          QAction *entry = kit::addOutsideEntry(menu, f.name);
-                         kit::setKeyedName(entry, "moveTo", "folderId", f.id);
+                         entry->setObjectName(QStringLiteral("moveTo-") + f.id);
                          entry->setData(f.id);
                      }
                      QObject::connect(menu, &QMenu::triggered, self, [self, c](QAction *entry) {

@@ -74,9 +74,9 @@ QString AccountSwitcher::entryKey(const QString &accountId)
     return QStringLiteral("accountEntry-") + accountId;
 }
 
-QString AccountSwitcher::removeKey()
+QString AccountSwitcher::removeKey(const QString &accountId)
 {
-    return QStringLiteral("accountRemove");
+    return QStringLiteral("accountRemove-") + accountId;
 }
 
 bool AccountSwitcher::canRemove(const MailAccount &account)
@@ -121,7 +121,7 @@ void AccountSwitcher::prepareMenu()
         list_->setObjectName(QStringLiteral("accountSwitcherList"));
         connect(list_, &RowListView::activated, this, &AccountSwitcher::choose);
         connect(list_, &RowListView::actionTriggered, this, [this](const QString &key, const QString &action) {
-            if (action == removeKey())
+            if (const MailAccount *account = accountOf(key); account && action == removeKey(account->id))
                 remove(key);
         });
         auto *entries = new QWidgetAction(menu_);
@@ -158,7 +158,7 @@ void AccountSwitcher::fillRows()
             row.subtitle = texts.accountExternal();
         row.activates = true;
         if (canRemove(account))
-            row.actions = {RowAction{removeKey(), RowAction::Kind::icon, trash,
+            row.actions = {RowAction{removeKey(account.id), RowAction::Kind::icon, trash,
                                      texts.accountDisconnectTooltip(), RowTone::muted}};
         rows << std::move(row);
     }

@@ -17,7 +17,7 @@ class AccountSwitcher : public QToolButton {
 public:
     // The keys of an entry's row in the menu's list, and of its remove button.
     static QString entryKey(const QString &accountId);
-    static QString removeKey();
+    static QString removeKey(const QString &accountId);
 
     AccountSwitcher(QList<MailAccount> accounts, QString shownAccountId,
                     std::function<void(QString)> onSelect, std::function<void(MailAccount)> onRemove,

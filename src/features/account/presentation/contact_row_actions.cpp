@@ -2,7 +2,6 @@
 
 #include "core/widgets/theme_roles.h"
 #include "kit/icons.h"
-#include "kit/keyed_name.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -13,17 +12,17 @@ namespace {
 const ContactRowAction kActions[] = {ContactRowAction::write, ContactRowAction::search,
                                      ContactRowAction::remove};
 
-QLatin1StringView keyOf(ContactRowAction action)
+QString keyPrefix(ContactRowAction action)
 {
     switch (action) {
     case ContactRowAction::search:
-        return QLatin1StringView("searchContact");
+        return QStringLiteral("searchContact_");
     case ContactRowAction::remove:
-        return QLatin1StringView("deleteContact");
+        return QStringLiteral("deleteContact_");
     case ContactRowAction::write:
         break;
     }
-    return QLatin1StringView("composeContact");
+    return QStringLiteral("composeContact_");
 }
 
 } // namespace
@@ -94,12 +93,8 @@ bool ContactRowActions::hasFocusInside() const
 void ContactRowActions::setRowId(const QString &id)
 {
     id_ = id;
-    for (ContactRowAction action : kActions) {
-        if (id.isEmpty())
-            button(action)->setObjectName(QString());
-        else
-            kit::setKeyedName(button(action), keyOf(action), "contactId", id);
-    }
+    for (ContactRowAction action : kActions)
+        button(action)->setObjectName(id.isEmpty() ? QString() : keyPrefix(action) + id);
 }
 
 void ContactRowActions::setTexts(const AppL10n &t)

@@ -1,7 +1,7 @@
 // The write, search and delete buttons of one contact row, laid over the row the pointer is on
 // or, from the keyboard, the current row: real buttons with tooltips, names and keys
-// ("composeContact", "searchContact", "deleteContact", the row's id in "contactId"), reached
-// by Tab from the list.
+// ("composeContact_", "searchContact_", "deleteContact_" and the row's id), reached by Tab
+// from the list.
 #pragma once
 
 #include "l10n/app_l10n.h"

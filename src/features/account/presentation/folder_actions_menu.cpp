@@ -4,7 +4,6 @@
 #include "core/widgets/plain_label.h"
 #include "kit/dialogs/edit_until_saved.h"
 #include "kit/icons.h"
-#include "kit/keyed_name.h"
 #include "kit/safe_html/outside_text_field.h"
 
 #include <QHBoxLayout>
@@ -204,7 +203,7 @@ QMenu *build(QWidget *parent, const Folder &folder, Entries entries, FolderActio
 {
     const AppL10n t = viewTexts(parent);
     auto *menu = new QMenu(parent);
-    kit::setKeyedName(menu, "folderMenu", "folderId", folder.id);
+    menu->setObjectName(QStringLiteral("folderMenu_") + folder.id);
     const QColor colour = parent ? parent->palette().color(QPalette::WindowText) : QColor(Qt::black);
     QPointer<QWidget> context(parent);
     const auto add = [&](Entry entry, const char *value, const char *icon, const QString &text,

@@ -2,7 +2,6 @@
 
 #include "core/widgets/theme_roles.h"
 #include "features/calendar/presentation/calendar_texts.h"
-#include "kit/keyed_name.h"
 #include "kit/local_time_batch.h"
 #include "kit/safe_html/untrusted_text.h"
 
@@ -46,7 +45,7 @@ MonthEventChip::MonthEventChip(QWidget *parent) : QAbstractButton(parent)
 void MonthEventChip::setOccurrence(const CalendarOccurrence &occurrence)
 {
     occurrence_ = occurrence;
-    kit::setKeyedName(this, "calendarEvent", "eventId", occurrence.eventId);
+    setObjectName(QStringLiteral("calendarEvent-") + occurrence.eventId);
     // Not the button's text: an "&" in a title would make a keyboard shortcut of it.
     // More characters than a chip shows at its widest.
     shownTitle_ = occurrence.title.oneLine();

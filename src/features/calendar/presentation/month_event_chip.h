@@ -1,4 +1,4 @@
-// One event of a month cell ("calendarEvent", its id in "eventId"): a tinted chip with a solid marker, or for
+// One event of a month cell ("calendarEvent-<id>"): a tinted chip with a solid marker, or for
 // a tentative event the container colour, a striped marker and a dashed outline; the start
 // time before the title, the title struck through when cancelled. A click, Space or Enter
 // opens the event.

@@ -1,7 +1,6 @@
 #include "features/calendar/presentation/time_grid_block.h"
 
 #include "core/widgets/theme_roles.h"
-#include "kit/keyed_name.h"
 #include "kit/local_time_batch.h"
 #include "kit/safe_html/untrusted_text.h"
 
@@ -33,7 +32,7 @@ TimeGridBlock::TimeGridBlock(bool dense, QWidget *parent) : QAbstractButton(pare
 void TimeGridBlock::setOccurrence(const CalendarOccurrence &occurrence)
 {
     occurrence_ = occurrence;
-    kit::setKeyedName(this, "timeGridEvent", "eventId", occurrence.eventId);
+    setObjectName(QStringLiteral("timeGridEvent-") + occurrence.eventId);
     // Not the button's text: an "&" in a title would make a keyboard shortcut of it.
     // More characters than a block shows at its largest.
     shownTitle_ = occurrence.title.oneLine();

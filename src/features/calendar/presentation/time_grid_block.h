@@ -1,4 +1,4 @@
-// One event of the time grid ("timeGridEvent", its id in "eventId"): the tinted or container box with its
+// One event of the time grid ("timeGridEvent-<id>"): the tinted or container box with its
 // thick left edge, the title (struck through when cancelled) and, unless dense, the times.
 // A click, Space or Enter opens the event.
 #pragma once

@@ -36,7 +36,7 @@ public:
     int columnsWidth() const;
     // The header of a shown day ("timeGridHead-Y-M-D"), null when not shown.
     TimeGridHeadCell *headCell(const QDate &day) const;
-    // The block of an event ("timeGridEvent" with its id in "eventId", in the hour area or the all-day strip),
+    // The block of an event ("timeGridEvent-<id>", in the hour area or the all-day strip),
     // null when not shown.
     TimeGridBlock *eventBlock(const QString &eventId) const;
     // The block of an event in its day column, as laid out (x from the column's left edge).

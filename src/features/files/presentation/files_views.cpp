@@ -11,7 +11,6 @@
 #include "features/files/presentation/files_table_text.h"
 #include "kit/clock.h"
 #include "kit/icons.h"
-#include "kit/keyed_name.h"
 #include "kit/safe_html/untrusted_text.h"
 
 #include <QAbstractButton>
@@ -404,7 +403,7 @@ public:
     ItemChip(const DriveItem &item, QWidget *parent)
         : QWidget(parent), item_(item), name_(item.name.oneLine())
     {
-        kit::setKeyedName(this, "filesPersonChip", "itemId", item.id);
+        setObjectName(QStringLiteral("filesPersonChip_") + item.id);
         setFont(files_text::font(font(), 13));
         setToolTip(name_);
         setAccessibleName(name_);
@@ -474,7 +473,7 @@ QWidget *personnes(const QList<SharedItem> &shared, QWidget *parent)
     c->addWidget(titreSection(QStringLiteral("Personnes"), content));
     for (const auto &[who, entries] : groups) {
         auto *row = new QWidget(content);
-        kit::setKeyedName(row, "filesPeopleGroup", "sharer", who);
+        row->setObjectName(QStringLiteral("filesPeopleGroup_") + who);
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 12);
         line->setSpacing(16);
@@ -528,7 +527,7 @@ protected:
 QWidget *cartePartage(const SharedItem &entry, const QDateTime &at, QWidget *parent)
 {
     auto *card = new SharedCard(parent);
-    kit::setKeyedName(card, "filesSharedCard", "itemId", entry.item.id);
+    card->setObjectName(QStringLiteral("filesSharedCard_") + entry.item.id);
     card->setFixedWidth(300);
     auto *c = new QVBoxLayout(card);
     c->setContentsMargins(16, 16, 16, 16);

@@ -1,5 +1,4 @@
 #include "features/messages/presentation/reading_pane.h"
-#include "kit/keyed_name.h"
 #include "kit/safe_html/untrusted_text.h"
 
 #include "core/storage/mail_cache_store.h"
@@ -79,7 +78,7 @@ ReadingPane::ReadingPane(QString accountId, QString messageId, std::shared_ptr<M
     // A child of the pane: the views below find it as the provided holder of this message.
     cubit_ = new ReadMessageCubit(repository_, accountId_, messageId_, readingCache(), markReadOnOpen,
                                   callbacks(), this);
-    kit::setKeyedName(cubit_, "readMessage", "messageId", messageId_);
+    cubit_->setObjectName(messageId_);
     connect(cubit_, &kit::CubitBase::changed, this, &ReadingPane::render);
     render();
     // Loading waits for the pane to be shown or the event loop to turn, so that the holders

@@ -24,7 +24,6 @@
 #include "kit/dialogs/edit_until_saved.h"
 #include "kit/http/http_error.h"
 #include "kit/icons.h"
-#include "kit/keyed_name.h"
 #include "kit/launcher/launcher.h"
 #include "kit/safe_html/untrusted_text.h"
 #include "kit/service_registry.h"
@@ -399,9 +398,7 @@ QWidget *ConnectedAccountsSection::accountRow(const MailAccount &account, const 
 {
     const AppL10n t = viewTexts(this);
     auto *row = new QFrame(this);
-    // A fixed name: no server value is part of an object name; the property says which.
-    row->setObjectName(QStringLiteral("settingsAccountTile"));
-    row->setProperty("accountId", account.id);
+    row->setObjectName(QStringLiteral("settingsAccountTile-") + account.id);
     // Icon, texts and actions on one line; the actions go under the texts when the line
     // cannot hold them beside texts of a readable width.
     auto *column = new QVBoxLayout(row);
@@ -416,7 +413,7 @@ QWidget *ConnectedAccountsSection::accountRow(const MailAccount &account, const 
     under->addStretch(1);
     column->addLayout(under);
     auto *actions = new QWidget(row);
-    kit::setKeyedName(actions, "settingsAccountActions", "accountId", account.id);
+    actions->setObjectName(QStringLiteral("settingsAccountActions-") + account.id);
     auto *layout = new QHBoxLayout(actions);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
@@ -432,7 +429,7 @@ QWidget *ConnectedAccountsSection::accountRow(const MailAccount &account, const 
     else if (!isShared(account))
         iconName = QStringLiteral("alternate_email");
     auto *icon = new QLabel(row);
-    kit::setKeyedName(icon, "settingsAccountIcon", "accountId", account.id);
+    icon->setObjectName(QStringLiteral("settingsAccountIcon-") + account.id);
     icon->setProperty("iconName", iconName);
     setThemedIcon(icon, iconName, 24, reauth ? &ThemeRoles::error : &ThemeRoles::onSurfaceVariant);
     icon->setFixedSize(24, 24);
@@ -443,7 +440,7 @@ QWidget *ConnectedAccountsSection::accountRow(const MailAccount &account, const 
     // The address on one line that elides: a long one neither widens the panel nor hides
     // the row's buttons.
     auto *address = new ElidedLabel(account.emailAddress.oneLine(), row);
-    kit::setKeyedName(address, "settingsAccountAddress", "accountId", account.id);
+    address->setObjectName(QStringLiteral("settingsAccountAddress-") + account.id);
     QFont addressFont = address->font();
     addressFont.setPixelSize(14);
     addressFont.setWeight(QFont::Medium);
@@ -472,7 +469,7 @@ QWidget *ConnectedAccountsSection::accountRow(const MailAccount &account, const 
     QFont subtitleFont = subtitle->font();
     subtitleFont.setPixelSize(12);
     subtitle->setFont(subtitleFont);
-    kit::setKeyedName(subtitle, "settingsAccountSubtitle", "accountId", account.id);
+    subtitle->setObjectName(QStringLiteral("settingsAccountSubtitle-") + account.id);
     if (reauth)
         setThemedTextColor(subtitle, &ThemeRoles::error);
     else
@@ -483,8 +480,7 @@ QWidget *ConnectedAccountsSection::accountRow(const MailAccount &account, const 
 
     if (account.isDefault) {
         auto *refresh = iconButton(QStringLiteral("refresh"), &ThemeRoles::onSurfaceVariant, t.refresh(),
-                                   QString(), row);
-        kit::setKeyedName(refresh, "settingsAccountRefresh", "accountId", account.id);
+                                   QStringLiteral("settingsAccountRefresh-") + account.id, row);
         connect(refresh, &QToolButton::clicked, this,
                 [this, account] { kit::startDetached(refreshDefault(account), lcAccountsPanel()); });
         layout->addWidget(refresh);
@@ -492,29 +488,27 @@ QWidget *ConnectedAccountsSection::accountRow(const MailAccount &account, const 
     }
     if (account.isOAuthTransport() && !isShared(account)) {
         auto *addShared = iconButton(QStringLiteral("group_add"), &ThemeRoles::onSurfaceVariant,
-                                     t.sharedMailboxAddTitle(), QString(), row);
-        kit::setKeyedName(addShared, "settingsAccountAddShared", "accountId", account.id);
+                                     t.sharedMailboxAddTitle(),
+                                     QStringLiteral("settingsAccountAddShared-") + account.id, row);
         connect(addShared, &QToolButton::clicked, this,
                 [this, account] { kit::startDetached(addSharedMailbox(account), lcAccountsPanel()); });
         layout->addWidget(addShared);
     }
     auto *test = iconButton(QStringLiteral("network_check"), &ThemeRoles::onSurfaceVariant,
-                            t.accountTestTooltip(), QString(), row);
-    kit::setKeyedName(test, "settingsAccountTest", "accountId", account.id);
+                            t.accountTestTooltip(), QStringLiteral("settingsAccountTest-") + account.id, row);
     connect(test, &QToolButton::clicked, this,
             [this, account] { kit::startDetached(testConnection(account), lcAccountsPanel()); });
     layout->addWidget(test);
     if (reauth) {
         auto *reconnectButton = new QPushButton(t.actionReconnect(), row);
-        kit::setKeyedName(reconnectButton, "settingsAccountReconnect", "accountId", account.id);
+        reconnectButton->setObjectName(QStringLiteral("settingsAccountReconnect-") + account.id);
         reconnectButton->setProperty("variant", QStringLiteral("text"));
         connect(reconnectButton, &QPushButton::clicked, this,
                 [this, account] { kit::startDetached(reconnect(account), lcAccountsPanel()); });
         layout->addWidget(reconnectButton);
     }
     auto *remove = iconButton(QStringLiteral("link_off"), &ThemeRoles::error, t.accountDisconnectTooltip(),
-                              QString(), row);
-    kit::setKeyedName(remove, "settingsAccountDisconnect", "accountId", account.id);
+                              QStringLiteral("settingsAccountDisconnect-") + account.id, row);
     connect(remove, &QToolButton::clicked, this, [this, account, accounts] {
         kit::startDetached(disconnect(account, accounts), lcAccountsPanel());
     });
@@ -529,20 +523,21 @@ QWidget *ConnectedAccountsSection::driftBanner(const MailAccount &account, const
     auto *outerLayout = new QVBoxLayout(outer);
     outerLayout->setContentsMargins(16, 0, 16, 8);
     auto *banner = new QFrame(outer);
-    // A fixed name, the account on a property: the name goes into the style sheet below, which
-    // must hold nothing the server chose.
-    banner->setObjectName(QStringLiteral("settingsAccountDrift"));
-    banner->setProperty("accountId", account.id);
+    banner->setObjectName(QStringLiteral("settingsAccountDrift-") + account.id);
+    // Its sheet selects it by this property: the name holds the server's id, and a sheet holds
+    // nothing the server chose; the rule reaches none of the banner's own frames.
+    banner->setProperty("driftBanner", true);
     // The roles carry no error container: the error colour, faded.
     followTheme(banner, [banner](const ThemeRoles &roles) {
         QColor fill = roles.error;
         fill.setAlphaF(0.35f);
-        banner->setStyleSheet(QStringLiteral("#settingsAccountDrift { background: rgba(%1, %2, %3, %4); "
-                                             "border-radius: 8px; }")
-                                  .arg(fill.red())
-                                  .arg(fill.green())
-                                  .arg(fill.blue())
-                                  .arg(fill.alphaF()));
+        banner->setStyleSheet(
+            QStringLiteral("QFrame[driftBanner=\"true\"] { background: rgba(%1, %2, %3, %4); "
+                           "border-radius: 8px; }")
+                .arg(fill.red())
+                .arg(fill.green())
+                .arg(fill.blue())
+                .arg(fill.alphaF()));
     });
     const ActionsUnderWhenNarrow::Lines lines = ActionsUnderWhenNarrow::linesOf(banner,
                                                                                 QMargins(10, 10, 10, 10), 10,
@@ -566,7 +561,7 @@ QWidget *ConnectedAccountsSection::driftBanner(const MailAccount &account, const
     auto *adopt = new QPushButton(t.accountSwitchTo(
                                       verdict.detectedProvider.value_or(t.accountDetectedServer())),
                                   banner);
-    kit::setKeyedName(adopt, "settingsAccountAdopt", "accountId", account.id);
+    adopt->setObjectName(QStringLiteral("settingsAccountAdopt-") + account.id);
     adopt->setProperty("variant", QStringLiteral("tonal"));
     connect(adopt, &QPushButton::clicked, this,
             [this, account] { kit::startDetached(switchServer(account), lcAccountsPanel()); });

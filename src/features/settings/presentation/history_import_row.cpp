@@ -1,5 +1,4 @@
 #include "features/settings/presentation/history_import_row.h"
-#include "kit/keyed_name.h"
 #include "kit/safe_html/untrusted_text.h"
 
 #include "core/widgets/actions_under_when_narrow.h"
@@ -76,7 +75,7 @@ HistoryImportRow::HistoryImportRow(QString accountId, std::shared_ptr<AccountRep
                                    QWidget *parent)
     : QWidget(parent), accountId_(std::move(accountId)), repository_(std::move(repository))
 {
-    kit::setKeyedName(this, "settingsHistoryImport", "accountId", accountId_);
+    setObjectName(QStringLiteral("settingsHistoryImport-") + accountId_);
     row_ = new QHBoxLayout(this);
     row_->setContentsMargins(16, 0, 16, 0);
     row_->setSpacing(0);
@@ -187,7 +186,7 @@ void HistoryImportRow::showStartButton(const QString &label)
 {
     row_->setContentsMargins(16, 0, 16, 4);
     auto *button = new QPushButton(label, this);
-    kit::setKeyedName(button, "historyImportStart", "accountId", accountId_);
+    button->setObjectName(QStringLiteral("historyImportStart-") + accountId_);
     button->setProperty("variant", QStringLiteral("text"));
     button->setProperty("density", QStringLiteral("compact"));
     setThemedIcon(button, QStringLiteral("history"), 16, &ThemeRoles::primary);
@@ -204,13 +203,13 @@ void HistoryImportRow::showActive(const HistoryImport &import)
     const AppL10n texts = viewTexts(this);
     row_->setContentsMargins(16, 0, 16, 8);
     auto *line = new QWidget(this);
-    kit::setKeyedName(line, "historyImportProgress", "accountId", accountId_);
+    line->setObjectName(QStringLiteral("historyImportProgress-") + accountId_);
     const ActionsUnderWhenNarrow::Lines lines = ActionsUnderWhenNarrow::linesOf(line, QMargins(), 10, 14 + 10);
     QHBoxLayout *layout = lines.beside;
     layout->addWidget(new ProgressRing(14, 2, line));
     layout->addWidget(smallLabel(progressText(import, texts), line), 1);
     auto *cancelButton = new QPushButton(texts.actionCancel(), line);
-    kit::setKeyedName(cancelButton, "historyImportCancel", "accountId", accountId_);
+    cancelButton->setObjectName(QStringLiteral("historyImportCancel-") + accountId_);
     cancelButton->setProperty("variant", QStringLiteral("text"));
     cancelButton->setProperty("density", QStringLiteral("compact"));
     connect(cancelButton, &QPushButton::clicked, this,
@@ -242,10 +241,10 @@ void HistoryImportRow::showFailed(const HistoryImport &import)
                                                               ? import.lastError->lines(kMaxErrorChars + 1)
                                                               : texts.historyImportUnknownCause()),
                                 line);
-    kit::setKeyedName(cause, "historyImportError", "accountId", accountId_);
+    cause->setObjectName(QStringLiteral("historyImportError-") + accountId_);
     lines.beside->addWidget(cause, 1);
     auto *retry = new QPushButton(texts.actionRestart(), line);
-    kit::setKeyedName(retry, "historyImportRetry", "accountId", accountId_);
+    retry->setObjectName(QStringLiteral("historyImportRetry-") + accountId_);
     retry->setProperty("variant", QStringLiteral("text"));
     retry->setProperty("density", QStringLiteral("compact"));
     connect(retry, &QPushButton::clicked, this, [this] { kit::startDetached(start(), lcHistoryImport()); });

@@ -16,7 +16,6 @@
 #include "l10n/app_l10n_lookup.h"
 #include "l10n/l10n.h"
 #include "support/api_client_for.h"
-#include "support/keyed_child.h"
 #include "support/task_outcome.h"
 #include "support/test_group.h"
 
@@ -186,8 +185,7 @@ private Q_SLOTS:
         QVERIFY(sunday && sunday->isVisible());
         const QString meeting = cubit.loaded()->forDay(QDate(2025, 3, 10)).first().eventId;
         QCOMPARE(grid->block(meeting)->top, 600);
-        auto *meetingBlock = findKeyedChild<TimeGridBlock>(grid, QStringLiteral("timeGridEvent"), "eventId",
-                                                           meeting);
+        auto *meetingBlock = grid->findChild<TimeGridBlock *>(QStringLiteral("timeGridEvent-") + meeting);
         QVERIFY(meetingBlock && meetingBlock->isVisible());
         QVERIFY(!grid->isCompact());
         // The header's columns stand over the hour area's, which leaves room for its scroll bar.
@@ -217,8 +215,7 @@ private Q_SLOTS:
         grid->setState(*cubit.loaded(), 7);
         top.resize(1000, 700);
         QTRY_VERIFY(!grid->isCompact());
-        QWidget *block = findKeyedChild<TimeGridBlock>(grid, QStringLiteral("timeGridEvent"), "eventId",
-                                                       meeting);
+        QWidget *block = grid->findChild<TimeGridBlock *>(QStringLiteral("timeGridEvent-") + meeting);
         QTRY_VERIFY(block->visibleRegion().boundingRect().height() > 8);
         QTest::mouseClick(block, Qt::LeftButton, {}, block->visibleRegion().boundingRect().center());
         QCOMPARE(opened.size(), 1);
@@ -274,8 +271,7 @@ private Q_SLOTS:
         QSignalSpy added(grid, &MonthGridView::quickAdd);
         QSignalSpy selected(grid, &MonthGridView::daySelected);
         const QString breakfast = grid->chips(three).first().eventId;
-        auto *chip = findKeyedChild<QAbstractButton>(grid, QStringLiteral("calendarEvent"), "eventId",
-                                                     breakfast);
+        auto *chip = grid->findChild<QAbstractButton *>(QStringLiteral("calendarEvent-") + breakfast);
         QVERIFY(chip && chip->isVisible());
         QTest::mouseClick(chip, Qt::LeftButton);
         QCOMPARE(opened.size(), 1);

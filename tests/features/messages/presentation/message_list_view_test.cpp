@@ -491,7 +491,7 @@ void MessageListViewTest::headerAndBarByFolder()
     QVERIFY(move && move->menu());
     QStringList ids;
     for (QAction *a : move->menu()->actions())
-        ids << a->property("folderId").toString();
+        ids << a->objectName().mid(QStringLiteral("bulkMoveTo-").size());
     for (const QString &id : moveTargets)
         QVERIFY2(ids.contains(id), qPrintable(id));
     for (const QString &id : notMoveTargets)

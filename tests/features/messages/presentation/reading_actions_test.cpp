@@ -9,7 +9,6 @@
 #include "features/messages/presentation/reading/reading_shortcuts.h"
 #include "kit/clock.h"
 #include "localsuite/mailbox_store.h"
-#include "support/keyed_child.h"
 #include "support/test_group.h"
 
 #include <QAction>
@@ -184,8 +183,8 @@ void ReadingActionsTest::moveMenuLeavesOutShownFolder()
     QVERIFY(pane);
     auto *button = pane->detailView()->findChild<QToolButton *>(QStringLiteral("readingMoveButton"));
     QVERIFY(button && button->isEnabled());
-    QVERIFY(!findKeyedChild<QAction>(button->menu(), QStringLiteral("move"), "folderId", kInbox));
-    QAction *toArchive = findKeyedChild<QAction>(button->menu(), QStringLiteral("move"), "folderId", kArchive);
+    QVERIFY(!button->menu()->findChild<QAction *>(QStringLiteral("move_") + kInbox));
+    QAction *toArchive = button->menu()->findChild<QAction *>(QStringLiteral("move_") + kArchive);
     QVERIFY(toArchive);
     toArchive->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(folderOf(*mailbox_, id), kArchive, 5000);

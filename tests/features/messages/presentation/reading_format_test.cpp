@@ -291,10 +291,8 @@ void ReadingFormatTest::strips()
     for (QWidget *strip : strips) {
         found << strip->objectName();
         for (QObject *child : strip->findChildren<QObject *>()) {
-            // A chip's name is fixed; its category is a property.
-            if (child->objectName() == u"readingCategoryChip")
-                found << QStringLiteral("readingCategoryChip_") + child->property("category").toString();
-            else if (child->objectName().endsWith(QLatin1String("Banner")))
+            if (child->objectName().startsWith(QLatin1String("readingCategoryChip_"))
+                || child->objectName().endsWith(QLatin1String("Banner")))
                 found << child->objectName();
         }
         for (QLabel *label : strip->findChildren<QLabel *>()) {

@@ -120,10 +120,7 @@ void ReadingPaneTest::opensMessage()
     QVERIFY(child<QLabel>(view, "headerFrom")->toolTip().isEmpty()
             || child<QLabel>(view, "headerFrom")->toolTip().contains(QLatin1String("alice@example.test")));
     QVERIFY(child<QWidget>(view, "importanceIndicator"));
-    const QList<QWidget *> chips = view->findChildren<QWidget *>(QStringLiteral("readingCategoryChip"));
-    QVERIFY(std::any_of(chips.cbegin(), chips.cend(), [](const QWidget *chip) {
-        return chip->property("category").toString() == u"Work";
-    }));
+    QVERIFY(child<QWidget>(view, "readingCategoryChip_Work"));
     QVERIFY(child<QPushButton>(view, "readingBottomReplyButton"));
     QVERIFY(child<QWidget>(view, "blockedImagesBanner")->isVisibleTo(view));
     auto *conversation = child<ConversationSection>(view, "conversationSection");

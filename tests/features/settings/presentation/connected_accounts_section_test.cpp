@@ -69,16 +69,10 @@ class ConnectedAccountsSectionTest : public QObject {
 
     bool dialogOpen(const QString &key) const { return window_->shows(key); }
 
-    // The drift banner of the account: one fixed name for every account, the account on a
-    // property (no server value goes into the banner's style sheet).
     QWidget *driftBanner(const QString &accountId) const
     {
         QCoreApplication::processEvents();
-        for (QWidget *banner :
-             window_->window()->findChildren<QWidget *>(QStringLiteral("settingsAccountDrift")))
-            if (banner->property("accountId").toString() == accountId)
-                return banner;
-        return nullptr;
+        return window_->window()->findChild<QWidget *>(QStringLiteral("settingsAccountDrift-") + accountId);
     }
     bool showsDrift(const QString &accountId) const
     {
@@ -114,32 +108,26 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("shown");
         QTest::addColumn<QStringList>("absent");
         QTest::addColumn<bool>("drift");
-        QTest::newRow("default internal") << "acc-1" << QStringList{"settingsAccountRefresh[accountId=acc-1]"}
-                                          << QStringList{"settingsAccountTest[accountId=acc-1]",
-                                                         "settingsAccountDisconnect[accountId=acc-1]",
-                                                         "settingsAccountReconnect[accountId=acc-1]",
-                                                         "settingsHistoryImport[accountId=acc-1]",
-                                                         "settingsAccountAddShared[accountId=acc-1]"}
-                                          << false;
+        QTest::newRow("default internal")
+            << "acc-1" << QStringList{"settingsAccountRefresh-acc-1"}
+            << QStringList{"settingsAccountTest-acc-1", "settingsAccountDisconnect-acc-1",
+                           "settingsAccountReconnect-acc-1", "settingsHistoryImport-acc-1",
+                           "settingsAccountAddShared-acc-1"}
+            << false;
         QTest::newRow("oauth without authType, to reconnect")
             << "acc-2"
-            << QStringList{"settingsAccountAddShared[accountId=acc-2]",
-                           "settingsAccountTest[accountId=acc-2]",
-                           "settingsAccountReconnect[accountId=acc-2]",
-                           "settingsAccountDisconnect[accountId=acc-2]",
-                           "settingsHistoryImport[accountId=acc-2]"}
-            << QStringList{"settingsAccountRefresh[accountId=acc-2]"} << false;
-        QTest::newRow("imap with drift") << "acc-3"
-                                         << QStringList{"settingsAccountTest[accountId=acc-3]",
-                                                        "settingsAccountDisconnect[accountId=acc-3]",
-                                                        "settingsAccountAdopt[accountId=acc-3]"}
-                                         << QStringList{"settingsAccountAddShared[accountId=acc-3]",
-                                                        "settingsAccountReconnect[accountId=acc-3]"}
-                                         << true;
-        QTest::newRow("shared mailbox") << "acc-4"
-                                        << QStringList{"settingsAccountTest[accountId=acc-4]",
-                                                       "settingsAccountDisconnect[accountId=acc-4]"}
-                                        << QStringList{"settingsAccountAddShared[accountId=acc-4]"} << false;
+            << QStringList{"settingsAccountAddShared-acc-2", "settingsAccountTest-acc-2",
+                           "settingsAccountReconnect-acc-2", "settingsAccountDisconnect-acc-2",
+                           "settingsHistoryImport-acc-2"}
+            << QStringList{"settingsAccountRefresh-acc-2"} << false;
+        QTest::newRow("imap with drift")
+            << "acc-3"
+            << QStringList{"settingsAccountTest-acc-3", "settingsAccountDisconnect-acc-3",
+                           "settingsAccountAdopt-acc-3"}
+            << QStringList{"settingsAccountAddShared-acc-3", "settingsAccountReconnect-acc-3"} << true;
+        QTest::newRow("shared mailbox")
+            << "acc-4" << QStringList{"settingsAccountTest-acc-4", "settingsAccountDisconnect-acc-4"}
+            << QStringList{"settingsAccountAddShared-acc-4"} << false;
     }
     void rowsByCase()
     {
@@ -170,19 +158,19 @@ private Q_SLOTS:
             << "acc-2"
             << "Import paused: today's budget used (5.0 / 100 MB today) — resumes automatically "
                "tomorrow. 840 messages fetched."
-            << "historyImportCancel[accountId=acc-2]";
+            << "historyImportCancel-acc-2";
         QTest::newRow("done") << "acc-4"
                               << "History fetched: 312 messages (12 MB)."
                               << "";
         QTest::newRow("failed with its reason") << "acc-5"
                                                 << "Import failed: IMAP login refused by the server"
-                                                << "historyImportRetry[accountId=acc-5]";
+                                                << "historyImportRetry-acc-5";
         QTest::newRow("running") << "acc-6"
                                  << "History import: 800 messages · 3 folders remaining (31 / 2048 MB today)."
-                                 << "historyImportCancel[accountId=acc-6]";
+                                 << "historyImportCancel-acc-6";
         QTest::newRow("cancelled") << "acc-7"
                                    << ""
-                                   << "historyImportStart[accountId=acc-7]";
+                                   << "historyImportStart-acc-7";
     }
     void seededHistoryImportsByState()
     {
@@ -190,7 +178,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, control);
         openPanel();
-        const QString rowKey = QStringLiteral("settingsHistoryImport[accountId=%1]").arg(id);
+        const QString rowKey = QStringLiteral("settingsHistoryImport-") + id;
         auto *row = window_->find<HistoryImportRow>(rowKey);
         QVERIFY(row);
         QTRY_VERIFY(!row->isLoading());
@@ -205,8 +193,8 @@ private Q_SLOTS:
         };
         if (!text.isEmpty())
             QTRY_COMPARE(shownTexts(), QStringList{text});
-        for (const char *kind : {"historyImportStart", "historyImportCancel", "historyImportRetry"}) {
-            const QString key = QStringLiteral("%1[accountId=%2]").arg(QLatin1String(kind), id);
+        for (const char *kind : {"historyImportStart-", "historyImportCancel-", "historyImportRetry-"}) {
+            const QString key = QString::fromLatin1(kind) + id;
             QVERIFY2(window_->shows(key) == (key == control), qPrintable(key));
         }
         if (id == QLatin1String("acc-7"))
@@ -219,9 +207,7 @@ private Q_SLOTS:
         openPanel();
         const AppL10n t = english();
         const auto subtitle = [this](const QString &id) {
-            return window_
-                ->find<WrapAnywhereLabel>(QStringLiteral("settingsAccountSubtitle[accountId=%1]").arg(id))
-                ->text();
+            return window_->find<WrapAnywhereLabel>(QStringLiteral("settingsAccountSubtitle-") + id)->text();
         };
         QCOMPARE(subtitle(QStringLiteral("acc-1")), t.accountDefaultSubtitle());
         QCOMPARE(subtitle(QStringLiteral("acc-2")), t.accountReauthRequired());
@@ -230,7 +216,7 @@ private Q_SLOTS:
         QVERIFY2(subtitle(QStringLiteral("acc-4"))
                      .startsWith(QStringLiteral("Shared mailbox via demo.user@gmail.test — ")),
                  qPrintable(subtitle(QStringLiteral("acc-4"))));
-        QCOMPARE(window_->find<QLabel>(QStringLiteral("settingsAccountIcon[accountId=acc-2]"))
+        QCOMPARE(window_->find<QLabel>(QStringLiteral("settingsAccountIcon-acc-2"))
                      ->property("iconName")
                      .toString(),
                  QStringLiteral("sync_problem"));
@@ -245,7 +231,7 @@ private Q_SLOTS:
                      R"({"data":[{"id":"s-1","accountType":"SHARED","transportType":"GMAIL","authType":"OAUTH2",)"
                      R"("emailAddress":"team@x.test","delegatedParentId":"gone"}]})"));
         openPanel();
-        QVERIFY(window_->find<WrapAnywhereLabel>(QStringLiteral("settingsAccountSubtitle[accountId=s-1]"))
+        QVERIFY(window_->find<WrapAnywhereLabel>(QStringLiteral("settingsAccountSubtitle-s-1"))
                     ->text()
                     .startsWith(QStringLiteral("Shared mailbox via another account — ")));
     }
@@ -281,7 +267,7 @@ private Q_SLOTS:
     void oauthReconnectOpensTheConsentPage()
     {
         openPanel();
-        QVERIFY(window_->click(QStringLiteral("settingsAccountReconnect[accountId=acc-2]")));
+        QVERIFY(window_->click(QStringLiteral("settingsAccountReconnect-acc-2")));
         QTRY_VERIFY(
             window_->noticed(QStringLiteral("Finish authorisation in the browser, then come back here.")));
         QCOMPARE(launcher_->urls().size(), 1);
@@ -306,7 +292,7 @@ private Q_SLOTS:
         suite_->addFault(answerOn(QStringLiteral("POST"), QStringLiteral("/api/v1/accounts/acc-2/oauth/start"),
                                   200, R"({"data":{"authorizationUrl":")" + address + R"("}})"));
         openPanel();
-        QVERIFY(window_->click(QStringLiteral("settingsAccountReconnect[accountId=acc-2]")));
+        QVERIFY(window_->click(QStringLiteral("settingsAccountReconnect-acc-2")));
         QTRY_VERIFY(window_->noticed(QStringLiteral("Could not open the browser.")));
         QVERIFY(launcher_->calls().isEmpty());
     }
@@ -319,7 +305,7 @@ private Q_SLOTS:
         openPanel();
         QVERIFY(showsDrift(QStringLiteral("acc-3")));
         suite_->clearRequests();
-        QVERIFY(window_->click(QStringLiteral("settingsAccountAdopt[accountId=acc-3]")));
+        QVERIFY(window_->click(QStringLiteral("settingsAccountAdopt-acc-3")));
         QTRY_VERIFY(dialogOpen(QStringLiteral("accountReconnectDialog")));
         const auto adopt = requestsTo(QStringLiteral("POST"),
                                       QStringLiteral("/api/v1/accounts/acc-3/adopt-detected-server"));
@@ -350,7 +336,7 @@ private Q_SLOTS:
         suite_->addFault(answerOn(QStringLiteral("POST"),
                                   QStringLiteral("/api/v1/accounts/acc-3/adopt-detected-server"), 200,
                                   R"({"data":{"drift":false,"adopted":false}})"));
-        QVERIFY(window_->click(QStringLiteral("settingsAccountAdopt[accountId=acc-3]")));
+        QVERIFY(window_->click(QStringLiteral("settingsAccountAdopt-acc-3")));
         QTRY_VERIFY(window_->noticed(QStringLiteral("No switch needed.")));
         QVERIFY(!showsDrift(QStringLiteral("acc-3")));
         QVERIFY(!dialogOpen(QStringLiteral("accountReconnectDialog")));
@@ -365,7 +351,7 @@ private Q_SLOTS:
                      R"({"data":[{"id":"p-1","accountType":"IMAP","transportType":"IMAP","authType":"PASSWORD",)"
                      R"("emailAddress":"p@x.test","status":"NEEDS_REAUTH"}]})"));
         openPanel();
-        QVERIFY(window_->click(QStringLiteral("settingsAccountReconnect[accountId=p-1]")));
+        QVERIFY(window_->click(QStringLiteral("settingsAccountReconnect-p-1")));
         QTRY_VERIFY(dialogOpen(QStringLiteral("accountReconnectDialog")));
         QVERIFY(window_->click(QStringLiteral("accountReconnectConfirm"))); // empty
         QTRY_VERIFY(!dialogOpen(QStringLiteral("accountReconnectDialog")));
@@ -378,7 +364,7 @@ private Q_SLOTS:
             answerOn(QStringLiteral("POST"), QStringLiteral("/api/v1/accounts/p-1/credentials"), 204, {}));
         suite_->addFault(
             answerOn(QStringLiteral("POST"), QStringLiteral("/api/v1/accounts/p-1/sync"), 500, "{}"));
-        QVERIFY(window_->click(QStringLiteral("settingsAccountReconnect[accountId=p-1]")));
+        QVERIFY(window_->click(QStringLiteral("settingsAccountReconnect-p-1")));
         QTRY_VERIFY(dialogOpen(QStringLiteral("accountReconnectDialog")));
         window_->type(QStringLiteral("accountReconnectPasswordField"), QStringLiteral("secret"));
         QVERIFY(window_->click(QStringLiteral("accountReconnectConfirm")));
@@ -415,7 +401,7 @@ private Q_SLOTS:
         openPanel();
         suite_->addFault(
             answerOn(QStringLiteral("POST"), QStringLiteral("/api/v1/accounts/acc-3/test"), 200, answer));
-        QVERIFY(window_->click(QStringLiteral("settingsAccountTest[accountId=acc-3]")));
+        QVERIFY(window_->click(QStringLiteral("settingsAccountTest-acc-3")));
         QTRY_VERIFY(dialogOpen(QStringLiteral("accountTestResultDialog")));
         QVERIFY(window_->textsOf(QStringLiteral("accountTestResultDialog")).contains(title));
         if (reconnectAt.isEmpty()) {
@@ -437,7 +423,7 @@ private Q_SLOTS:
         openPanel();
         suite_->addFault(
             answerOn(QStringLiteral("POST"), QStringLiteral("/api/v1/accounts/acc-3/test"), 503, "{}"));
-        QVERIFY(window_->click(QStringLiteral("settingsAccountTest[accountId=acc-3]")));
+        QVERIFY(window_->click(QStringLiteral("settingsAccountTest-acc-3")));
         QTRY_VERIFY(window_->noticed(QStringLiteral("Test not possible. Try again.")));
         QVERIFY(!dialogOpen(QStringLiteral("accountTestResultDialog")));
     }
@@ -462,7 +448,7 @@ private Q_SLOTS:
         openPanel();
         const QString path = QStringLiteral("/api/v1/accounts/acc-2/shared-mailboxes");
         suite_->addFault(answerOn(QStringLiteral("POST"), path, status, body));
-        QVERIFY(window_->click(QStringLiteral("settingsAccountAddShared[accountId=acc-2]")));
+        QVERIFY(window_->click(QStringLiteral("settingsAccountAddShared-acc-2")));
         QTRY_VERIFY(dialogOpen(QStringLiteral("sharedMailboxDialog")));
         window_->type(QStringLiteral("sharedMailboxAddress"), QStringLiteral(" desk@gmail.test "));
         window_->type(QStringLiteral("sharedMailboxLabel"), QStringLiteral("Desk"));
@@ -489,7 +475,7 @@ private Q_SLOTS:
     void sharedMailboxAdded()
     {
         openPanel();
-        QVERIFY(window_->click(QStringLiteral("settingsAccountAddShared[accountId=acc-2]")));
+        QVERIFY(window_->click(QStringLiteral("settingsAccountAddShared-acc-2")));
         QTRY_VERIFY(dialogOpen(QStringLiteral("sharedMailboxDialog")));
         window_->shoot(QStringLiteral("accounts-shared-dialog"));
         window_->type(QStringLiteral("sharedMailboxAddress"), QStringLiteral(" desk@gmail.test "));
@@ -508,7 +494,7 @@ private Q_SLOTS:
     void disconnectingAParentIsBlocked()
     {
         openPanel();
-        QVERIFY(window_->click(QStringLiteral("settingsAccountDisconnect[accountId=acc-2]")));
+        QVERIFY(window_->click(QStringLiteral("settingsAccountDisconnect-acc-2")));
         QTRY_VERIFY(dialogOpen(QStringLiteral("accountRemoveBlockedDialog")));
         QVERIFY(!dialogOpen(QStringLiteral("accountRemoveDialog")));
         QVERIFY(requestsTo(QStringLiteral("DELETE"), QStringLiteral("/api/v1/accounts/acc-2")).isEmpty());
@@ -517,13 +503,13 @@ private Q_SLOTS:
     void disconnectAfterConfirmation()
     {
         openPanel();
-        QVERIFY(window_->click(QStringLiteral("settingsAccountDisconnect[accountId=acc-4]")));
+        QVERIFY(window_->click(QStringLiteral("settingsAccountDisconnect-acc-4")));
         QTRY_VERIFY(dialogOpen(QStringLiteral("accountRemoveDialog")));
         QVERIFY(window_->click(QStringLiteral("accountRemoveConfirm")));
         QTRY_VERIFY(window_->noticed(QStringLiteral("Account team@gmail.test disconnected.")));
         QCOMPARE(requestsTo(QStringLiteral("DELETE"), QStringLiteral("/api/v1/accounts/acc-4")).size(), 1);
         QTRY_VERIFY(!window_->showsAccountTile(QStringLiteral("acc-4")));
-        QTRY_VERIFY(!window_->shows(QStringLiteral("settingsHistoryImport[accountId=acc-4]")));
+        QTRY_VERIFY(!window_->shows(QStringLiteral("settingsHistoryImport-acc-4")));
     }
 
     // The panel goes away (its dialog closed behind the question) while the question is open:
@@ -531,7 +517,7 @@ private Q_SLOTS:
     void panelGoneWhileTheQuestionIsOpen()
     {
         ConnectedAccountsSection *panel = openPanel();
-        QVERIFY(window_->click(QStringLiteral("settingsAccountDisconnect[accountId=acc-4]")));
+        QVERIFY(window_->click(QStringLiteral("settingsAccountDisconnect-acc-4")));
         QTRY_VERIFY(dialogOpen(QStringLiteral("accountRemoveDialog")));
         delete panel;
         QVERIFY(window_->click(QStringLiteral("accountRemoveConfirm")));
@@ -543,7 +529,7 @@ private Q_SLOTS:
     void reloadKeepsHistoryRows()
     {
         auto *panel = openPanel();
-        auto *row = window_->find<HistoryImportRow>(QStringLiteral("settingsHistoryImport[accountId=acc-3]"));
+        auto *row = window_->find<HistoryImportRow>(QStringLiteral("settingsHistoryImport-acc-3"));
         QVERIFY(row);
         QTRY_VERIFY(!row->isLoading());
         const auto before = requestsTo(QStringLiteral("GET"),
@@ -551,8 +537,7 @@ private Q_SLOTS:
                                 .size();
         panel->reload();
         QTRY_VERIFY(!panel->isLoading());
-        QCOMPARE(window_->find<HistoryImportRow>(QStringLiteral("settingsHistoryImport[accountId=acc-3]")),
-                 row);
+        QCOMPARE(window_->find<HistoryImportRow>(QStringLiteral("settingsHistoryImport-acc-3")), row);
         QCOMPARE(requestsTo(QStringLiteral("GET"), QStringLiteral("/api/v1/accounts/acc-3/history-import"))
                      .size(),
                  before);
@@ -561,14 +546,14 @@ private Q_SLOTS:
     void refreshTheDefaultAccount()
     {
         auto *panel = openPanel();
-        QVERIFY(window_->click(QStringLiteral("settingsAccountRefresh[accountId=acc-1]")));
+        QVERIFY(window_->click(QStringLiteral("settingsAccountRefresh-acc-1")));
         QTRY_VERIFY(window_->noticed(QStringLiteral("Mailbox demo@example.test refreshed.")));
         // The refresh reloads the list: its rows are built again, and shown a moment later.
         QTRY_VERIFY(!panel->isLoading());
-        QTRY_VERIFY(window_->shows(QStringLiteral("settingsAccountRefresh[accountId=acc-1]")));
+        QTRY_VERIFY(window_->shows(QStringLiteral("settingsAccountRefresh-acc-1")));
         suite_->addFault(
             answerOn(QStringLiteral("GET"), QStringLiteral("/api/v1/accounts/acc-1/folders"), 500, "{}"));
-        QVERIFY(window_->click(QStringLiteral("settingsAccountRefresh[accountId=acc-1]")));
+        QVERIFY(window_->click(QStringLiteral("settingsAccountRefresh-acc-1")));
         // The notice names the cause the server gave.
         QTRY_VERIFY(window_->noticed(QStringLiteral("Refresh failed: Server error. Try again later.")));
     }

@@ -96,47 +96,45 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("answer"); // "" = the seed (no import for acc-3); "drop" = no answer
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("text");
-        QTest::newRow("none known") << QByteArray() << "historyImportStart[accountId=acc-3]"
+        QTest::newRow("none known") << QByteArray() << "historyImportStart-acc-3"
                                     << "Fetch all history";
-        QTest::newRow("no data object")
-            << QByteArray(R"({"data":null})") << "historyImportStart[accountId=acc-3]"
-            << "Fetch all history";
-        QTest::newRow("network failure") << QByteArray("drop") << "historyImportStart[accountId=acc-3]"
+        QTest::newRow("no data object") << QByteArray(R"({"data":null})") << "historyImportStart-acc-3"
+                                        << "Fetch all history";
+        QTest::newRow("network failure") << QByteArray("drop") << "historyImportStart-acc-3"
                                          << "Fetch all history";
         QTest::newRow("no status reads as running")
             << QByteArray(R"({"data":{"importedCount":40,"foldersRemaining":3}})")
-            << "historyImportCancel[accountId=acc-3]"
+            << "historyImportCancel-acc-3"
             << "History import: 40 messages · 3 folders remaining.";
         QTest::newRow("running within a budget")
             << QByteArray(R"({"data":{"status":"RUNNING","importedCount":7,"foldersRemaining":2,)"
                           R"("usedBytesToday":5242880,"dailyBudgetBytes":104857600}})")
-            << "historyImportCancel[accountId=acc-3]"
+            << "historyImportCancel-acc-3"
             << "History import: 7 messages · 2 folders remaining (5.0 / 100 MB today).";
         QTest::newRow("paused on the budget")
             << QByteArray(R"({"data":{"status":"PAUSED_BUDGET","importedCount":840,)"
                           R"("usedBytesToday":5242880,"dailyBudgetBytes":104857600}})")
-            << "historyImportCancel[accountId=acc-3]"
+            << "historyImportCancel-acc-3"
             << "Import paused: today's budget used (5.0 / 100 MB today) — resumes automatically tomorrow. "
                "840 "
                "messages fetched.";
         QTest::newRow("paused without a budget")
             << QByteArray(R"({"data":{"status":"PAUSED_BUDGET","importedCount":3}})")
-            << "historyImportCancel[accountId=acc-3]"
+            << "historyImportCancel-acc-3"
             << "Import paused: today's budget used — resumes automatically tomorrow. 3 messages fetched.";
         QTest::newRow("done") << QByteArray(
             R"({"data":{"status":"DONE","importedCount":312,"importedBytes":12582912}})")
                               << ""
                               << "History fetched: 312 messages (12 MB).";
         QTest::newRow("cancelled") << QByteArray(R"({"data":{"status":"CANCELLED"}})")
-                                   << "historyImportStart[accountId=acc-3]"
+                                   << "historyImportStart-acc-3"
                                    << "Import cancelled — restart";
         QTest::newRow("lower-case done is a failure")
-            << QByteArray(R"({"data":{"status":"done","importedCount":1}})")
-            << "historyImportRetry[accountId=acc-3]"
+            << QByteArray(R"({"data":{"status":"done","importedCount":1}})") << "historyImportRetry-acc-3"
             << "Import failed: unknown cause";
         QTest::newRow("failed with its reason")
             << QByteArray(R"({"data":{"status":"FAILED","lastError":"IMAP login refused"}})")
-            << "historyImportRetry[accountId=acc-3]"
+            << "historyImportRetry-acc-3"
             << "Import failed: IMAP login refused";
     }
     void showsEachState()
@@ -180,9 +178,8 @@ private Q_SLOTS:
                                                    {QStringLiteral("lastError"), cause}}}})
                 .toJson(QJsonDocument::Compact)));
         HistoryImportRow *row = openRow();
-        QVERIFY(window_->shows(QStringLiteral("historyImportRetry[accountId=acc-3]")));
-        auto *shown = findKeyedChild<WrapAnywhereLabel>(row, QStringLiteral("historyImportError"),
-                                                        "accountId", QStringLiteral("acc-3"));
+        QVERIFY(window_->shows(QStringLiteral("historyImportRetry-acc-3")));
+        auto *shown = row->findChild<WrapAnywhereLabel *>(QStringLiteral("historyImportError-acc-3"));
         QVERIFY(shown);
         QVERIFY(shown->text().startsWith(QStringLiteral("Import failed: xxx")));
         QVERIFY2(shown->text().size() < 1000, qPrintable(QString::number(shown->text().size())));
@@ -194,13 +191,13 @@ private Q_SLOTS:
     void startAndCancelReloadTheRow()
     {
         openRow();
-        QVERIFY(window_->click(QStringLiteral("historyImportStart[accountId=acc-3]")));
-        QTRY_VERIFY(window_->shows(QStringLiteral("historyImportProgress[accountId=acc-3]")));
+        QVERIFY(window_->click(QStringLiteral("historyImportStart-acc-3")));
+        QTRY_VERIFY(window_->shows(QStringLiteral("historyImportProgress-acc-3")));
         QCOMPARE(requests(QStringLiteral("POST")), 1);
-        QVERIFY(window_->click(QStringLiteral("historyImportCancel[accountId=acc-3]")));
-        QTRY_VERIFY(window_->shows(QStringLiteral("historyImportStart[accountId=acc-3]")));
+        QVERIFY(window_->click(QStringLiteral("historyImportCancel-acc-3")));
+        QTRY_VERIFY(window_->shows(QStringLiteral("historyImportStart-acc-3")));
         QCOMPARE(requests(QStringLiteral("DELETE")), 1);
-        QCOMPARE(window_->find<QAbstractButton>(QStringLiteral("historyImportStart[accountId=acc-3]"))->text(),
+        QCOMPARE(window_->find<QAbstractButton>(QStringLiteral("historyImportStart-acc-3"))->text(),
                  QStringLiteral("Import cancelled — restart"));
         QCOMPARE(requests(QStringLiteral("GET")), 3);
     }
@@ -215,18 +212,18 @@ private Q_SLOTS:
         refuse.status = 500;
         refuse.body = R"({"code":"boom"})";
         suite_->addFault(refuse);
-        QVERIFY(window_->click(QStringLiteral("historyImportStart[accountId=acc-3]")));
+        QVERIFY(window_->click(QStringLiteral("historyImportStart-acc-3")));
         QTRY_VERIFY(window_->noticed(QStringLiteral("The history import could not start.")));
         QTRY_COMPARE(requests(QStringLiteral("GET")), 2);
 
         suite_->addFault(progressAnswer(R"({"data":{"status":"RUNNING"}})"));
         refuse.method = QStringLiteral("DELETE");
         suite_->addFault(refuse);
-        auto *row = window_->find<HistoryImportRow>(QStringLiteral("settingsHistoryImport[accountId=acc-3]"));
+        auto *row = window_->find<HistoryImportRow>(QStringLiteral("settingsHistoryImport-acc-3"));
         row->reload();
-        QTRY_VERIFY(window_->shows(QStringLiteral("historyImportCancel[accountId=acc-3]")));
+        QTRY_VERIFY(window_->shows(QStringLiteral("historyImportCancel-acc-3")));
         const qsizetype noticesBefore = window_->notices().size();
-        QVERIFY(window_->click(QStringLiteral("historyImportCancel[accountId=acc-3]")));
+        QVERIFY(window_->click(QStringLiteral("historyImportCancel-acc-3")));
         QTRY_COMPARE(requests(QStringLiteral("GET")), 4);
         QTRY_VERIFY(!row->isLoading());
         QCOMPARE(window_->notices().size(), noticesBefore);

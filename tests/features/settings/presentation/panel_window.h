@@ -5,7 +5,6 @@
 #include "app/theme/mail_theme.h"
 #include "core/widgets/notice_host.h"
 #include "kit/dialogs/app_dialog_route.h"
-#include "support/keyed_child.h"
 #include "support/system_language.h"
 
 #include <QAbstractButton>
@@ -60,24 +59,15 @@ public:
         return panel;
     }
 
-    // `key` is an object name, or "name[property=value]" for a control that stands for one of
-    // the server's things: its name is fixed and the thing's id is in that property.
     template<class W = QWidget>
     W *find(const QString &key) const
     {
-        const ChildKey k = ChildKey::parse(key);
-        if (k.property.isEmpty())
-            return window_->findChild<W *>(key);
-        return findKeyedChild<W>(window_.get(), k.name, k.property.constData(), k.value);
+        return window_->findChild<W *>(key);
     }
 
-    // The tile of an account (a fixed name, the id as a property).
     QWidget *accountTile(const QString &id) const
     {
-        for (QWidget *tile : window_->findChildren<QWidget *>(QStringLiteral("settingsAccountTile")))
-            if (tile->property("accountId").toString() == id)
-                return tile;
-        return nullptr;
+        return window_->findChild<QWidget *>(QStringLiteral("settingsAccountTile-") + id);
     }
     bool showsAccountTile(const QString &id) const
     {

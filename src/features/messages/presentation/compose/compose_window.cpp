@@ -1,5 +1,4 @@
 #include "features/messages/presentation/compose/compose_window.h"
-#include "kit/keyed_name.h"
 #include "kit/safe_html/outside_text_field.h"
 #include "kit/safe_html/untrusted_text.h"
 
@@ -1052,7 +1051,7 @@ void ComposeWindow::rebuildAttachments()
     const bool busy = sending() || attaching_;
     for (const AttachmentMeta &a : cubit_->attachments()) {
         auto *chip = new QFrame(attachments_);
-        kit::setKeyedName(chip, "composeAttachment", "attachmentId", a.id);
+        chip->setObjectName(QStringLiteral("composeAttachment-") + a.id);
         chip->setFrameShape(QFrame::StyledPanel);
         auto *line = new QHBoxLayout(chip);
         line->setContentsMargins(8, 2, 2, 2);
@@ -1061,8 +1060,8 @@ void ComposeWindow::rebuildAttachments()
                                  chip);
         label->setTextFormat(Qt::PlainText);
         line->addWidget(label);
-        auto *remove = iconButton(QString(), QStringLiteral("close"), t.composeRemove(), chip);
-        kit::setKeyedName(remove, "composeRemoveAttachment", "attachmentId", a.id);
+        auto *remove = iconButton(QStringLiteral("composeRemoveAttachment-") + a.id, QStringLiteral("close"),
+                                  t.composeRemove(), chip);
         remove->setEnabled(!busy);
         connect(remove, &QToolButton::clicked, this,
                 [this, a] { kit::startDetached(removeAttachment(a), lcComposeWindow()); });

@@ -1,5 +1,4 @@
 #include "features/messages/presentation/compose/recipient_field.h"
-#include "kit/keyed_name.h"
 #include "kit/safe_html/untrusted_text.h"
 
 #include "core/widgets/provided.h"
@@ -294,7 +293,7 @@ void RecipientField::rebuildChips()
     for (int i = 0; i < chips_.size(); ++i) {
         const QString address = chips_.at(i);
         auto *chip = new QFrame(flow_->parentWidget());
-        kit::setKeyedName(chip, "recipientChip", "address", address);
+        chip->setObjectName(QStringLiteral("recipientChip_") + address);
         chip->setProperty("recipientChip", true);
         chip->setStyleSheet(QStringLiteral("QFrame[recipientChip=\"true\"] { border: 1px solid palette(mid); "
                                            "border-radius: 8px; background: palette(button); }"));
@@ -368,8 +367,7 @@ void RecipientField::rebuildSuggestions()
         // The chip holds the address the message goes to, as the server gave it (a shown form
         // would drop characters and so name another mailbox); it shows it on one line.
         const QString address = s.address.rawForWire();
-        auto *entry = panelEntry(QString(), list);
-        kit::setKeyedName(entry, "recipientSuggestion", "address", address);
+        auto *entry = panelEntry(QStringLiteral("recipientSuggestion_") + address, list);
         auto *row = new QHBoxLayout(entry);
         row->setContentsMargins(16, 4, 16, 4);
         row->setSpacing(12);

@@ -1,5 +1,4 @@
 #include "features/messages/presentation/list/list_bars.h"
-#include "kit/keyed_name.h"
 #include "kit/safe_html/untrusted_text.h"
 
 #include "core/widgets/progress_ring.h"
@@ -637,7 +636,7 @@ void SelectionBar::render(const ListBarInputs &in, const AppL10n &l10n)
                                               kit::Icons::icon(iconeDeDossier(folder.type),
                                                                colors.onSurfaceVariant, 18),
                                               folderLabel(l10n, folder));
-            kit::setKeyedName(a, "bulkMoveTo", "folderId", folder.id);
+            a->setObjectName(QStringLiteral("bulkMoveTo-") + folder.id);
             const QString id = folder.id;
             const QString label = folderLabel(l10n, folder);
             connect(a, &QAction::triggered, this, [this, id, label] {

@@ -14,7 +14,6 @@
 #include "features/messages/presentation/reading/reading_texts.h"
 #include "features/settings/application/user_settings_cubit.h"
 #include "kit/icons.h"
-#include "kit/keyed_name.h"
 #include "kit/safe_html/safe_text_browser.h"
 #include "kit/safe_html/untrusted_text.h"
 #include "kit/service_registry.h"
@@ -157,7 +156,7 @@ MessageDetailView::MessageDetailView(const ReadMessageLoaded &state, MessageDeta
     inner->addSpacing(gap / 2);
     if (message_.threadId && inputs_.repository) {
         thread_ = new ThreadCubit(inputs_.repository, inputs_.accountId, *message_.threadId, this);
-        kit::setKeyedName(thread_, "thread", "threadId", *message_.threadId);
+        thread_->setObjectName(QStringLiteral("thread-") + *message_.threadId);
         auto *conversation = new ConversationSection(thread_, message_.id, inputs_.folderToken, content);
         conversation->navigate = [this](const QString &location) {
             if (navigate)

@@ -1,5 +1,4 @@
 #include "features/messages/presentation/reading/reading_actions.h"
-#include "kit/keyed_name.h"
 #include "kit/safe_html/untrusted_text.h"
 
 #include "core/error/app_error_text.h"
@@ -337,7 +336,7 @@ void ReadingActions::refreshMoveButton()
     menu->clear();
     for (const Folder &folder : choices) {
         QAction *action = kit::addOutsideEntry(menu, folder.name);
-        kit::setKeyedName(action, "move", "folderId", folder.id);
+        action->setObjectName(QStringLiteral("move_") + folder.id);
         const QString id = folder.id;
         connect(action, &QAction::triggered, this, [this, id] { moveTo(id); });
     }

@@ -67,9 +67,7 @@ QWidget *categoryChips(const QList<kit::OutsideText> &categories, QWidget *paren
     for (qsizetype i = 0; i < shown; ++i) {
         const QString category = messagetile::category(categories.at(i));
         auto *chip = new ElidedLabel(category, wrap);
-        // A fixed name: no server value is part of an object name; the property says which.
-        chip->setObjectName(QStringLiteral("readingCategoryChip"));
-        chip->setProperty("category", category);
+        chip->setObjectName(QStringLiteral("readingCategoryChip_") + category);
         chip->setProperty("role", QStringLiteral("categoryChip"));
         row->addWidget(chip);
     }

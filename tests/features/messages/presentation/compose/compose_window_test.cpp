@@ -3,7 +3,6 @@
 // confirmations, the autosave tick, the close question, the attachment limit and streamed
 // uploads, the schedule in the past, pasted HTML, emoji insertion, and the two hosts.
 #include "features/messages/application/mail_fixture.h"
-#include "support/keyed_child.h"
 #include "support/row_list_input.h"
 #include "support/test_group.h"
 
@@ -517,8 +516,8 @@ void ComposeWindowTest::attachmentLimit()
                  2);
         QCoro::waitFor(captureOutcome(w->saveDraft(false)));
         QCOMPARE(count(QStringLiteral("PUT"), kDrafts + QLatin1Char('/') + draft), 1);
-        QVERIFY(findKeyedChild(w, QStringLiteral("composeAttachment"), "attachmentId",
-                               w->cubit()->attachments().last().id));
+        QVERIFY(w->findChild<QWidget *>(QStringLiteral("composeAttachment-")
+                                        + w->cubit()->attachments().last().id));
     } else {
         QCOMPARE(int(w->cubit()->attachments().size()), 1);
         QCOMPARE(uploads, uploadsBefore);

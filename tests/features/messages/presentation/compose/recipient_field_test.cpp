@@ -2,7 +2,6 @@
 // become chips, the window's text always holds chips and pending text, and suggestions come
 // after a pause, with stale answers dropped.
 #include "features/messages/presentation/compose/recipient_field.h"
-#include "support/keyed_child.h"
 #include "support/test_group.h"
 
 #include "l10n/l10n.h"
@@ -113,7 +112,12 @@ void RecipientFieldTest::makeField(const QString &start, bool enabled)
 
 QStringList RecipientFieldTest::chipNames() const
 {
-    return keyedValues<QWidget>(field_, QStringLiteral("recipientChip"), "address");
+    QStringList out;
+    for (QWidget *w : field_->findChildren<QWidget *>()) {
+        if (w->objectName().startsWith(QLatin1String("recipientChip_")))
+            out.append(w->objectName().mid(14));
+    }
+    return out;
 }
 
 void RecipientFieldTest::typedAndPastedTextBecomesChips_data()
@@ -184,7 +188,7 @@ void RecipientFieldTest::noKeyHandlingOfItsOwn()
 void RecipientFieldTest::removeChip()
 {
     makeField(QStringLiteral("a@x.fr; b@y.fr; c@z.fr"));
-    auto *chip = findKeyedChild(field_, QStringLiteral("recipientChip"), "address", QStringLiteral("b@y.fr"));
+    auto *chip = field_->findChild<QWidget *>(QStringLiteral("recipientChip_b@y.fr"));
     QVERIFY(chip);
     auto *remove = chip->findChild<QToolButton *>(QStringLiteral("recipientChipDelete"));
     QVERIFY(remove);
@@ -213,15 +217,13 @@ void RecipientFieldTest::suggestionsAfterPause()
     // Only the last text asked, once the typing paused.
     QCOMPARE(queries_, (QStringList{QString(), QStringLiteral("bo")}));
     QVERIFY(!field_->findChild<QWidget *>(QStringLiteral("recipientSuggestionsHeader")));
-    auto *bob = findKeyedChild<QPushButton>(field_, QStringLiteral("recipientSuggestion"), "address",
-                                            QStringLiteral("bob@y.fr"));
+    auto *bob = field_->findChild<QPushButton *>(QStringLiteral("recipientSuggestion_bob@y.fr"));
     QVERIFY(bob);
     QStringList texts;
     for (auto *label : bob->findChildren<QLabel *>())
         texts.append(label->text());
     QCOMPARE(texts, (QStringList{"Bob Martin", "bob@y.fr"}));
-    auto *blankName = findKeyedChild<QPushButton>(field_, QStringLiteral("recipientSuggestion"), "address",
-                                                  QStringLiteral("bo@z.fr"));
+    auto *blankName = field_->findChild<QPushButton *>(QStringLiteral("recipientSuggestion_bo@z.fr"));
     QCOMPARE(blankName->findChildren<QLabel *>().size(), 1); // the label is the address: no subtitle
 
     auto *search = field_->findChild<QPushButton *>(QStringLiteral("recipientSearchPeople"));
@@ -242,13 +244,10 @@ void RecipientFieldTest::staleAnswerDropped()
     // The focus asked for the empty query, but typing came before the pause ended.
     QTRY_COMPARE(queries_, QStringList{QStringLiteral("a")});
     QTest::keyClicks(field_->input(), QStringLiteral("b"));
-    QTRY_VERIFY(findKeyedChild<QWidget>(field_, QStringLiteral("recipientSuggestion"), "address",
-                                        QStringLiteral("fast@x.fr")));
+    QTRY_VERIFY(field_->findChild<QWidget *>(QStringLiteral("recipientSuggestion_fast@x.fr")));
     QTest::qWait(700); // the slow answer has come back by now
-    QVERIFY(findKeyedChild<QWidget>(field_, QStringLiteral("recipientSuggestion"), "address",
-                                    QStringLiteral("fast@x.fr")));
-    QVERIFY(!findKeyedChild<QWidget>(field_, QStringLiteral("recipientSuggestion"), "address",
-                                     QStringLiteral("slow@x.fr")));
+    QVERIFY(field_->findChild<QWidget *>(QStringLiteral("recipientSuggestion_fast@x.fr")));
+    QVERIFY(!field_->findChild<QWidget *>(QStringLiteral("recipientSuggestion_slow@x.fr")));
 }
 
 // A suggestion the server crafted: its entry shows the name and the address on one line each,
@@ -262,7 +261,7 @@ void RecipientFieldTest::craftedSuggestionShownCleanSentAsGiven()
     makeField();
     field_->input()->setFocus();
     const auto entryOf = [this, &address] {
-        return findKeyedChild<QPushButton>(field_, QStringLiteral("recipientSuggestion"), "address", address);
+        return field_->findChild<QPushButton *>(QStringLiteral("recipientSuggestion_") + address);
     };
     QTRY_VERIFY(entryOf());
     auto *entry = entryOf();
@@ -283,11 +282,8 @@ void RecipientFieldTest::chooseSuggestionTwice()
     makeField();
     field_->input()->setFocus();
     for (int i = 0; i < 2; ++i) {
-        QTRY_VERIFY(findKeyedChild<QPushButton>(field_, QStringLiteral("recipientSuggestion"), "address",
-                                                QStringLiteral("bob@y.fr")));
-        findKeyedChild<QPushButton>(field_, QStringLiteral("recipientSuggestion"), "address",
-                                    QStringLiteral("bob@y.fr"))
-            ->click();
+        QTRY_VERIFY(field_->findChild<QPushButton *>(QStringLiteral("recipientSuggestion_bob@y.fr")));
+        field_->findChild<QPushButton *>(QStringLiteral("recipientSuggestion_bob@y.fr"))->click();
         QVERIFY(field_->input()->hasFocus());
         QVERIFY(!panelShown());
         // Coming back to the empty field asks again.
@@ -297,8 +293,7 @@ void RecipientFieldTest::chooseSuggestionTwice()
     QCOMPARE(field_->chips(), (QStringList{"bob@y.fr", "bob@y.fr"}));
     QCOMPARE(text_->value(), QStringLiteral("bob@y.fr; bob@y.fr"));
     QTRY_COMPARE(chipNames().size(), 2);
-    auto *chip = findKeyedChild(field_, QStringLiteral("recipientChip"), "address",
-                                QStringLiteral("bob@y.fr"));
+    auto *chip = field_->findChild<QWidget *>(QStringLiteral("recipientChip_bob@y.fr"));
     QCOMPARE(chip->findChild<QLabel *>(QStringLiteral("recipientChipText"))->text(), QStringLiteral("Bob"));
     QCOMPARE(chip->toolTip(), QStringLiteral("bob@y.fr"));
 }
@@ -329,7 +324,7 @@ void RecipientFieldTest::leavingFieldClosesPanel()
 void RecipientFieldTest::disabledChipsHaveNoDeleteControl()
 {
     makeField(QStringLiteral("a@x.fr"), false);
-    auto *chip = findKeyedChild(field_, QStringLiteral("recipientChip"), "address", QStringLiteral("a@x.fr"));
+    auto *chip = field_->findChild<QWidget *>(QStringLiteral("recipientChip_a@x.fr"));
     QVERIFY(chip);
     QVERIFY(!chip->isEnabled());
     QVERIFY(!chip->findChild<QToolButton *>(QStringLiteral("recipientChipDelete")));
@@ -356,7 +351,7 @@ void RecipientFieldTest::inputKeepsItsRoomBesideChips()
     QFETCH(bool, focused);
     QFETCH(bool, ownLine);
     makeField(start);
-    QWidget *chip = findKeyedChild(field_, QStringLiteral("recipientChip"), "address", start);
+    QWidget *chip = field_->findChild<QWidget *>(QStringLiteral("recipientChip_") + start);
     QVERIFY(chip);
     QLineEdit *input = field_->input();
     if (focused)
