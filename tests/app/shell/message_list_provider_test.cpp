@@ -7,6 +7,7 @@
 #include "features/messages/data/message_repository.h"
 #include "localsuite/mailbox_store.h"
 #include "support/api_client_for.h"
+#include "support/hang_guard.h"
 #include "support/local_suite_fixture.h"
 #include "support/test_group.h"
 

@@ -2,6 +2,7 @@
 #include "core/widgets/snack_bar_sink.h"
 #include "kit/dialogs/motion.h"
 #include "kit/dialogs/show_app_dialog.h"
+#include "support/hang_guard.h"
 #include "support/test_group.h"
 
 #include <QCoroTask>

@@ -8,6 +8,7 @@
 #include "features/files/presentation/files_views.h"
 #include "kit/http/http_client.h"
 #include "support/api_client_for.h"
+#include "support/hang_guard.h"
 #include "support/keyed_child.h"
 #include "support/test_group.h"
 
@@ -94,7 +95,7 @@ template<class View>
 View *FilesScreenTest::waitForView(const QString &name, const char *property, const QString &value)
 {
     View *view = nullptr;
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(hang_guard::kLimitMs);
     while (!deadline.hasExpired()) {
         view = property ? findKeyedChild<View>(screen_, name, property, value)
                         : screen_->findChild<View *>(name);
@@ -349,9 +350,9 @@ void FilesScreenTest::selectedTileFadesIn()
     clock.start();
     QTest::mouseClick(favourites, Qt::LeftButton);
     QVERIFY(colourOf(favourites) != tinted);
-    QTRY_COMPARE_WITH_TIMEOUT(colourOf(favourites), tinted, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(colourOf(favourites), tinted, hang_guard::kLimitMs);
     QVERIFY2(clock.elapsed() >= 150, qPrintable(QString::number(clock.elapsed())));
-    QTRY_COMPARE_WITH_TIMEOUT(colourOf(home), plain, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(colourOf(home), plain, hang_guard::kLimitMs);
 }
 
 void FilesScreenTest::dateCourte_data()

@@ -701,7 +701,7 @@ private Q_SLOTS:
         }));
         // Week chosen meanwhile holds once loaded.
         QVERIFY(JourneyHarness::click(QStringLiteral("calendarViewWeek")));
-        QVERIFY(JourneyHarness::waitFor([] { return calendarShowsView(CalendarView::week); }, 15000));
+        QVERIFY(JourneyHarness::waitFor([] { return calendarShowsView(CalendarView::week); }));
         QVERIFY(JourneyHarness::find(QStringLiteral("calendarNewEvent"))->isEnabled());
     }
 
@@ -1051,7 +1051,7 @@ private Q_SLOTS:
                          100 + i});
         });
         QVERIFY(JourneyHarness::click(QStringLiteral("railCalendar")));
-        QVERIFY(JourneyHarness::waitFor([] { return calendarLoaded() != nullptr; }, 20000));
+        QVERIFY(JourneyHarness::waitFor([] { return calendarLoaded() != nullptr; }));
         CalendarListView *list = calendarScreen()->sidebar()->calendarList();
         QVERIFY(list->calendars()->rowCount() > 10000);
         QVERIFY(calendarScreen()->sidebar()->findChildren<QWidget *>().size() < 200);

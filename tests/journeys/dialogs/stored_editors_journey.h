@@ -131,7 +131,7 @@ inline bool onContact(const QString &address, const QString &command, const QStr
                   QWidget *button = J::find(command);
                   return button && button->isEnabled();
               })
-           && J::click(command) && J::waitFor([&dialog] { return J::find(dialog) != nullptr; }, 3000);
+           && J::click(command) && J::waitFor([&dialog] { return J::find(dialog) != nullptr; });
 }
 
 inline bool editContact(const QString &address)

@@ -170,7 +170,7 @@ private Q_SLOTS:
 
         QVERIFY(composeAndSend(QStringLiteral("demo@example.test"), subject));
         // The undo window, the send, the server's event and the quiet time of the bridge.
-        const bool shown = JourneyHarness::waitFor([&] { return listShows(subject); }, 20000);
+        const bool shown = JourneyHarness::waitFor([&] { return listShows(subject); });
         if (!shown)
             JourneyHarness::saveScreenshot(QStringLiteral("own-send"), QStringLiteral("/work/shots"));
         QVERIFY2(shown, qPrintable(journey->location()));
@@ -248,7 +248,7 @@ private Q_SLOTS:
 
         journey->server().stop();
         QVERIFY(composeAndSend(QStringLiteral("bob@example.org"), subject));
-        QVERIFY(JourneyHarness::waitFor([] { return outboxRow() >= 0; }, 20000));
+        QVERIFY(JourneyHarness::waitFor([] { return outboxRow() >= 0; }));
 
         auto *list = JourneyHarness::find<QAbstractItemView>(QStringLiteral("folderSidebarList"));
         QVERIFY(list);

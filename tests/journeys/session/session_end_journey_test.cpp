@@ -315,7 +315,7 @@ private Q_SLOTS:
         }
         QVERIFY(J::click(QStringLiteral("saveContactButton")));
 
-        QVERIFY(J::waitFor([this] { return onSignInPage(*journey); }, 20000));
+        QVERIFY(J::waitFor([this] { return onSignInPage(*journey); }));
         QVERIFY(J::waitFor([&] { return contactsPage.isNull() && routesOf(journey->window()).isEmpty(); }));
         QVERIFY(!J::find(QStringLiteral("contactEditorDialog")));
         for (const QString &typed :
@@ -361,7 +361,7 @@ private Q_SLOTS:
                                {QStringLiteral("subject"), QStringLiteral("After the end")}};
         QCOMPARE(journey->server().control("POST", QStringLiteral("/__test/deposit"), mail), 201);
 
-        QVERIFY(J::waitFor([this] { return onSignInPage(*journey); }, 20000));
+        QVERIFY(J::waitFor([this] { return onSignInPage(*journey); }));
         QVERIFY(J::waitFor([&] { return page.isNull(); }));
         QVERIFY(journey->window()->findChildren<WindowPage *>().isEmpty());
         for (const QString &text : held)
@@ -444,7 +444,7 @@ private Q_SLOTS:
             QVERIFY(signOut());
         QVERIFY(J::waitFor([] { return J::find(QStringLiteral("saveComposeButton")); }));
         QVERIFY(J::click(QStringLiteral("saveComposeButton")));
-        QVERIFY(J::waitFor([this] { return onSignInPage(*journey); }, 20000));
+        QVERIFY(J::waitFor([this] { return onSignInPage(*journey); }));
         const auto drafts = requestsTo(*journey, QStringLiteral("POST"), QStringLiteral("/drafts"));
         QCOMPARE(drafts.size(), 1);
         QVERIFY(drafts.first().body.contains("Unsent thoughts"));
@@ -465,7 +465,7 @@ private Q_SLOTS:
         QElapsedTimer since;
         since.start();
         QVERIFY(deposit(*journey, QStringLiteral("Arrived after the event")));
-        QVERIFY(J::waitFor([] { return J::find(QStringLiteral("newMailSnackBar")); }, 5000));
+        QVERIFY(J::waitFor([] { return J::find(QStringLiteral("newMailSnackBar")); }));
         QVERIFY(noticeOnScreen().endsWith(QLatin1String("Arrived after the event")));
         QVERIFY(!J::find(QStringLiteral("noticeAction")));
         QVERIFY2(since.elapsed() < 5000, qPrintable(QString::number(since.elapsed())));
@@ -529,7 +529,7 @@ private Q_SLOTS:
             J::press(Qt::Key_Delete);
             QVERIFY(journey->signIn());
             QVERIFY(signOutFromTheAccountMenu());
-            QVERIFY(J::waitFor([this] { return onSignInPage(*journey); }, 20000));
+            QVERIFY(J::waitFor([this] { return onSignInPage(*journey); }));
             QTest::qWait(300);
             QVERIFY(!J::findByText(english().loginSessionExpired()));
         }

@@ -36,7 +36,7 @@ QWidget *settingsJourneyDialog()
 bool openSettingsByGear()
 {
     return JourneyHarness::click(QStringLiteral("headerSettingsButton"))
-           && JourneyHarness::waitFor([] { return settingsJourneyDialog() != nullptr; }, 4000);
+           && JourneyHarness::waitFor([] { return settingsJourneyDialog() != nullptr; });
 }
 
 // Re-found right before the click: the navigation is rebuilt after each choice.
@@ -222,7 +222,7 @@ private Q_SLOTS:
         QVERIFY(JourneyHarness::waitFor(
             [] { return MailTheme::current().brightness() == MailTheme::Brightness::dark; }, 2000));
         for (const char *part : {"mailTitleBar", "mailRibbon", "messageListView"})
-            QVERIFY2(JourneyHarness::waitFor([part] { return isDarkWidget(QString::fromLatin1(part)); }, 2000),
+            QVERIFY2(JourneyHarness::waitFor([part] { return isDarkWidget(QString::fromLatin1(part)); }),
                      part);
         QVERIFY(JourneyHarness::waitFor(
             [] {
@@ -242,7 +242,7 @@ private Q_SLOTS:
         QVERIFY(inkIs(searchField->actions().constFirst()->icon(), ink));
 
         QVERIFY(clickSettingsTile(QStringLiteral("settingDisplayLanguage-fr")));
-        QVERIFY(JourneyHarness::waitFor([] { return shownPanelTitle() == QLatin1String("Affichage"); }, 2000));
+        QVERIFY(JourneyHarness::waitFor([] { return shownPanelTitle() == QLatin1String("Affichage"); }));
         auto *dialogTitle = JourneyHarness::find<QLabel>(QStringLiteral("settingsDialogTitle"));
         QCOMPARE(dialogTitle->text(), QStringLiteral("Paramètres"));
         auto *home = JourneyHarness::find<QAbstractButton>(QStringLiteral("ribbonTab-0"));

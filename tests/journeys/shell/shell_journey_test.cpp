@@ -186,7 +186,7 @@ void ShellJourneyTest::offlineStartThenTheServiceComesBack()
 
     journey->server().clearRequests();
     QVERIFY(journey->server().server().resumeListening());
-    QVERIFY(JourneyHarness::waitFor([] { return shownList() && !shownList()->fromCache; }, 9000));
+    QVERIFY(JourneyHarness::waitFor([] { return shownList() && !shownList()->fromCache; }));
     QVERIFY(JourneyHarness::waitFor([] { return !JourneyHarness::find(QStringLiteral("offlineBanner")); }));
     // The folders come back from their own answer, which may land after the list's.
     QVERIFY(JourneyHarness::waitFor(
@@ -214,7 +214,7 @@ void ShellJourneyTest::reconnectingBannerUnderTheTitleBar()
                && service->connectionState()->state() == MailStompConnectionState::connected;
     }));
     journey->server().stop();
-    QVERIFY(JourneyHarness::waitFor([bridge] { return bridge->isReconnecting(); }, 20000));
+    QVERIFY(JourneyHarness::waitFor([bridge] { return bridge->isReconnecting(); }));
     QWidget *banner = JourneyHarness::find(QStringLiteral("realtimeReconnectingBanner"));
     QVERIFY(banner);
     QCOMPARE(titleBar->mapTo(window, QPoint(0, 0)).y(), 0);
@@ -226,7 +226,7 @@ void ShellJourneyTest::reconnectingBannerUnderTheTitleBar()
 
     journey->server().clearRequests();
     QVERIFY(journey->server().server().resumeListening());
-    QVERIFY(JourneyHarness::waitFor([bridge] { return !bridge->isReconnecting(); }, 20000));
+    QVERIFY(JourneyHarness::waitFor([bridge] { return !bridge->isReconnecting(); }));
     QVERIFY(!JourneyHarness::find(QStringLiteral("realtimeReconnectingBanner")));
     // Back: the folders and the open list reload without a click.
     QVERIFY(JourneyHarness::waitFor([&] {

@@ -301,7 +301,9 @@ private Q_SLOTS:
         const Case &c = cases().at(row);
         JourneyHarness::Options options;
         options.size = QSize(kWidth, 700);
-        options.signInWaitMs = 120000;
+        // A hang guard twice the usual one: the seeds make the sign-in's own lists (accounts,
+        // folders) thousands long, which the server answers slowly under the sanitizers.
+        options.signInWaitMs = 2 * hang_guard::kLimitMs;
         journey = std::make_unique<JourneyHarness>(options);
         if (c.seed)
             journey->server().onServer([&c](localsuite::LocalSuiteServer &server) { c.seed(server); });
