@@ -42,7 +42,7 @@ struct ProviderFixture {
     bool loaded() const
     {
         return QTest::qWaitFor([&] { return provider.current() && provider.current()->state().index() != 0; },
-                               5000);
+                               hang_guard::kLimitMs);
     }
 
     QStringList listRequests() const

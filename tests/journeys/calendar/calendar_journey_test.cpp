@@ -200,12 +200,10 @@ QImage calendarScreenPicture(QWidget *window)
 // stays where no widget paints it.
 bool calendarScreenIsFresh(QWidget *window)
 {
-    return JourneyHarness::waitFor(
-        [window] {
-            return calendarScreenPicture(window)
-                   == window->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        },
-        3000);
+    return JourneyHarness::waitFor([window] {
+        return calendarScreenPicture(window)
+               == window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    });
 }
 
 std::optional<CalendarOccurrence> calendarLoadedOccurrence(const QString &eventId)
@@ -442,12 +440,10 @@ private Q_SLOTS:
         JourneyHarness::press(Qt::Key_Space);
         QVERIFY(
             JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("newEventDialog")); }));
-        const bool titleFocused = JourneyHarness::waitFor(
-            [] {
-                return JourneyHarness::focusWidget()
-                       && JourneyHarness::focusWidget()->objectName() == QLatin1String("newEventTitle");
-            },
-            3000);
+        const bool titleFocused = JourneyHarness::waitFor([] {
+            return JourneyHarness::focusWidget()
+                   && JourneyHarness::focusWidget()->objectName() == QLatin1String("newEventTitle");
+        });
         QVERIFY2(titleFocused, qPrintable(JourneyHarness::focusWidget()
                                               ? JourneyHarness::focusWidget()->objectName() + QLatin1Char(' ')
                                                     + JourneyHarness::focusWidget()->metaObject()->className()
@@ -501,14 +497,12 @@ private Q_SLOTS:
 
         const AppL10n t = viewTexts(window);
         const QString said = t.calendarSuppressionEchouee() + QLatin1Char(' ') + t.errorServer();
-        QVERIFY(JourneyHarness::waitFor(
-            [window, &said] {
-                for (NoticeHost *host : window->findChildren<NoticeHost *>())
-                    if (host->isShowingNotice() && host->currentText() == said)
-                        return true;
-                return false;
-            },
-            6000));
+        QVERIFY(JourneyHarness::waitFor([window, &said] {
+            for (NoticeHost *host : window->findChildren<NoticeHost *>())
+                if (host->isShowingNotice() && host->currentText() == said)
+                    return true;
+            return false;
+        }));
         QVERIFY(JourneyHarness::find(QStringLiteral("calendarEventDialog")));
         QVERIFY(
             !kit::AppDialogRoute::of(JourneyHarness::find(QStringLiteral("calendarEventDialog")))->isBusy());
@@ -1594,9 +1588,9 @@ private Q_SLOTS:
         }));
         const qint64 residentBefore = residentBytes();
         QVERIFY(JourneyHarness::hover(target, at));
-        QVERIFY(JourneyHarness::waitFor(
-            [&] { return JourneyHarness::shownToolTip() && JourneyHarness::shownToolTip()->text() == shown; },
-            5000));
+        QVERIFY(JourneyHarness::waitFor([&] {
+            return JourneyHarness::shownToolTip() && JourneyHarness::shownToolTip()->text() == shown;
+        }));
         QCOMPARE(JourneyHarness::shownToolTip()->textFormat(), Qt::PlainText);
         if (auto *button = qobject_cast<QAbstractButton *>(target))
             QVERIFY(!button->text().contains(QChar(0x202E)));

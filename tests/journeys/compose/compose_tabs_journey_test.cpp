@@ -140,9 +140,9 @@ private Q_SLOTS:
         QVERIFY(typeInto(QStringLiteral("composeSubjectField"), QStringLiteral(" again")));
         QCOMPARE(J::find<QLineEdit>(QStringLiteral("composeSubjectField"))->text(),
                  QStringLiteral("Trip again"));
-        // The 30 s autosave.
+        // The 30 s autosave, then its request: the hang guard past the autosave's time.
         QVERIFY(J::waitFor([&] { return serverDrafts().values().contains(QStringLiteral("Trip again")); },
-                           45000));
+                           30000 + hang_guard::kLimitMs));
         QVERIFY(matching(journey->server().requests(), isDraftCreation).isEmpty());
         QCOMPARE(serverDrafts().size(), draftsBefore.size() + 1);
         QVERIFY(!serverDrafts().values().contains(QStringLiteral("Trip")));

@@ -223,8 +223,7 @@ private Q_SLOTS:
         JourneyHarness::type(QStringLiteral("Signatures"));
         QVERIFY(JourneyHarness::click(QStringLiteral("composeSendButton")));
         const QString sendPath = QStringLiteral("/api/v1/accounts/acc-3/messages");
-        QVERIFY(JourneyHarness::waitFor([&] { return requestsTo(QStringLiteral("POST"), sendPath) == 1; },
-                                        20000));
+        QVERIFY(JourneyHarness::waitFor([&] { return requestsTo(QStringLiteral("POST"), sendPath) == 1; }));
         QString html;
         for (const auto &r : journey->server().requests())
             if (r.method == QLatin1String("POST") && r.path == sendPath)
@@ -287,12 +286,10 @@ private Q_SLOTS:
             QVERIFY(JourneyHarness::click(buttonStartingWith(QStringLiteral("outboxRetry-"))));
         }
 
-        QVERIFY(JourneyHarness::waitFor(
-            [] {
-                return !buttonStartingWith(QStringLiteral("outboxSendNow-"))
-                       && !buttonStartingWith(QStringLiteral("outboxRetry-"));
-            },
-            15000));
+        QVERIFY(JourneyHarness::waitFor([] {
+            return !buttonStartingWith(QStringLiteral("outboxSendNow-"))
+                   && !buttonStartingWith(QStringLiteral("outboxRetry-"));
+        }));
         QSet<QByteArray> keys;
         for (const auto &r : journey->server().requests())
             if (r.method == QLatin1String("POST") && r.path == kSend)

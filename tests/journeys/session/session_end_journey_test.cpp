@@ -171,11 +171,9 @@ MailStompConnectionState realtimeState()
 // Waits until the window listens to the user's mail queue, as it does once idle.
 bool listeningForMail(JourneyHarness &journey)
 {
-    return J::waitFor(
-        [&journey] {
-            return realtimeState() == MailStompConnectionState::connected && journey.mailQueueSubscribed();
-        },
-        20000);
+    return J::waitFor([&journey] {
+        return realtimeState() == MailStompConnectionState::connected && journey.mailQueueSubscribed();
+    });
 }
 
 // Renewal requests the server saw, whichever way the program renews.

@@ -84,20 +84,18 @@ QString panelContents()
 bool panelAnswered(JourneyHarness &journey, qint64 since)
 {
     QString last;
-    return JourneyHarness::waitFor(
-        [&] {
-            if (JourneyHarness::find<QWidget>(QStringLiteral("settingsDialogLoading"))
-                || JourneyHarness::find<QWidget>(QStringLiteral("settingsAccountsLoadingRow")))
+    return JourneyHarness::waitFor([&] {
+        if (JourneyHarness::find<QWidget>(QStringLiteral("settingsDialogLoading"))
+            || JourneyHarness::find<QWidget>(QStringLiteral("settingsAccountsLoadingRow")))
+            return false;
+        for (const localsuite::LoggedRequest &request : journey.server().requests())
+            if (request.seq > since && request.status == 0)
                 return false;
-            for (const localsuite::LoggedRequest &request : journey.server().requests())
-                if (request.seq > since && request.status == 0)
-                    return false;
-            const QString now = panelContents();
-            const bool same = !now.isEmpty() && now == last;
-            last = now;
-            return same;
-        },
-        5000);
+        const QString now = panelContents();
+        const bool same = !now.isEmpty() && now == last;
+        last = now;
+        return same;
+    });
 }
 
 // The seq of the last request the server has logged, 0 for none.
@@ -224,12 +222,10 @@ private Q_SLOTS:
         for (const char *part : {"mailTitleBar", "mailRibbon", "messageListView"})
             QVERIFY2(JourneyHarness::waitFor([part] { return isDarkWidget(QString::fromLatin1(part)); }),
                      part);
-        QVERIFY(JourneyHarness::waitFor(
-            [] {
-                return isDarkWidget(QStringLiteral("readingPanePlaceholder"))
-                       || isDarkWidget(QStringLiteral("readingPane"));
-            },
-            2000));
+        QVERIFY(JourneyHarness::waitFor([] {
+            return isDarkWidget(QStringLiteral("readingPanePlaceholder"))
+                   || isDarkWidget(QStringLiteral("readingPane"));
+        }));
         QVERIFY(isDarkWidget(QStringLiteral("settingsDialog")));
         // The window's icons are drawn again in the dark theme's colour, not left in the light one's.
         const QColor ink = MailTheme::current().iconColor();
@@ -364,9 +360,8 @@ private Q_SLOTS:
         journey->server().addFault(slowSettings);
         QVERIFY(journey->restart());
         QCOMPARE(MailTheme::current().brightness(), MailTheme::Brightness::light);
-        QVERIFY(
-            JourneyHarness::waitFor([this] { return journey->location().startsWith(QLatin1String("/mail")); },
-                                    20000));
+        QVERIFY(JourneyHarness::waitFor(
+            [this] { return journey->location().startsWith(QLatin1String("/mail")); }));
         QVERIFY(openDisplayPanel());
         QVERIFY(JourneyHarness::waitFor(
             [] { return displayShown(QStringLiteral("settingThemeMode")) == QLatin1String("light"); }));

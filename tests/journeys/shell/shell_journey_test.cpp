@@ -422,23 +422,20 @@ void ShellJourneyTest::signingOutWhileIgnoreWorks()
     QVERIFY(JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("accountMenu")); }));
     QVERIFY(JourneyHarness::clickMenuEntry(
         menuEntryText(QStringLiteral("accountMenu"), QStringLiteral("accountMenuLogout"))));
-    QVERIFY(JourneyHarness::waitFor([&] { return journey->location().startsWith(QLatin1String("/login")); },
-                                    20000));
+    QVERIFY(JourneyHarness::waitFor([&] { return journey->location().startsWith(QLatin1String("/login")); }));
     // The command finishes its calls silently once the window is gone; signed out, the server
     // refuses the ones after that, and what went before stays in the trash.
     const int trashedAtSignOut = int(thread.size() - left().size());
     QElapsedTimer quiet;
     qsizetype seen = -1;
-    QVERIFY(JourneyHarness::waitFor(
-        [&] {
-            const qsizetype now = journey->server().requests().size();
-            if (now != seen) {
-                seen = now;
-                quiet.restart();
-            }
-            return quiet.elapsed() > 1500;
-        },
-        30000));
+    QVERIFY(JourneyHarness::waitFor([&] {
+        const qsizetype now = journey->server().requests().size();
+        if (now != seen) {
+            seen = now;
+            quiet.restart();
+        }
+        return quiet.elapsed() > 1500;
+    }));
     QVERIFY(int(thread.size() - left().size()) >= trashedAtSignOut);
     QVERIFY(JourneyHarness::find(QStringLiteral("loginPage"))
             || journey->location().startsWith(QLatin1String("/login")));
@@ -456,8 +453,7 @@ void ShellJourneyTest::signingOutWithTheFocusInTheList()
     QVERIFY(JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("accountMenu")); }));
     QVERIFY(JourneyHarness::clickMenuEntry(
         menuEntryText(QStringLiteral("accountMenu"), QStringLiteral("accountMenuLogout"))));
-    QVERIFY(JourneyHarness::waitFor([&] { return journey->location().startsWith(QLatin1String("/login")); },
-                                    20000));
+    QVERIFY(JourneyHarness::waitFor([&] { return journey->location().startsWith(QLatin1String("/login")); }));
 }
 
 // A drag of the list pane's edge given up with Escape leaves the pane as wide as it was.

@@ -248,8 +248,7 @@ bool openSeededMessage()
 bool openSeededConversation()
 {
     return openSeededMessage()
-           && J::waitFor([] { return J::findVisible(QStringLiteral("conversationTileHeader")) != nullptr; },
-                         20000)
+           && J::waitFor([] { return J::findVisible(QStringLiteral("conversationTileHeader")) != nullptr; })
            && J::clickUntil(
                QStringLiteral("conversationTileHeader"),
                [] { return J::findVisible(QStringLiteral("conversationRows")) != nullptr; }, 5);

@@ -266,7 +266,7 @@ QCoro::Task<> ReadingDialogsTest::runSweep(QWidget *window, QString sender, int 
                     confirm = button;
             return confirm != nullptr;
         },
-        5000));
+        hang_guard::kLimitMs));
     // A press and a release, as a person gives them: a write the dialog holds comes from its input.
     QTest::mouseClick(confirm, Qt::LeftButton);
     co_await std::move(dialog);
