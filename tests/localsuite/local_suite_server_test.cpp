@@ -527,7 +527,7 @@ void LocalSuiteServerTest::faultDelayDoesNotBlockOtherRequests()
     QVERIFY(!delayed->isFinished());
     const Answer late = finish(delayed);
     QCOMPARE(late.status, 200);
-    QVERIFY(clock.elapsed() >= slow.delayMs);
+    QVERIFY(clock.elapsed() >= slow.delayMs * 95 / 100); // the delay's timer is coarse: 5 % early at most
     QVERIFY(late.json.value(QStringLiteral("data")).isArray());
 }
 
@@ -555,7 +555,7 @@ void LocalSuiteServerTest::renewalDelayOverlapsOtherAnswers()
     QVERIFY(!renewal->isFinished());
     const Answer renewed = finish(renewal);
     QCOMPARE(renewed.status, 200);
-    QVERIFY(clock.elapsed() >= kRenewalDelayMs);
+    QVERIFY(clock.elapsed() >= kRenewalDelayMs * 95 / 100); // the delay's timer is coarse: 5 % early at most
     QCOMPARE(call(suite, "GET", QStringLiteral("/api/v1/settings"), {},
                   renewed.dataObject().value(QStringLiteral("access_token")).toString())
                  .status,
