@@ -485,6 +485,12 @@ bool LocalSuiteServer::handleRequest(const QHttpServerRequest &httpRequest, QTcp
             Responder(exchange).sendAfter(rule.delayMs, [answer] { return answer; });
             return true;
         }
+        if (rule.holdWhile) {
+            QTimer::singleShot(rule.delayMs, this, [this, request, exchange, holdWhile = rule.holdWhile] {
+                dispatchOnceReleased(request, exchange, holdWhile);
+            });
+            return true;
+        }
         if (rule.delayMs > 0) {
             QTimer::singleShot(rule.delayMs, this, [this, request, exchange] { dispatch(request, exchange); });
             return true;
@@ -492,6 +498,19 @@ bool LocalSuiteServer::handleRequest(const QHttpServerRequest &httpRequest, QTcp
     }
     dispatch(request, exchange);
     return true;
+}
+
+void LocalSuiteServer::dispatchOnceReleased(const std::shared_ptr<Request> &request,
+                                            const std::shared_ptr<PendingExchange> &exchange,
+                                            const std::function<bool()> &holdWhile)
+{
+    if (!holdWhile()) {
+        dispatch(request, exchange);
+        return;
+    }
+    QTimer::singleShot(10, this, [this, request, exchange, holdWhile] {
+        dispatchOnceReleased(request, exchange, holdWhile);
+    });
 }
 
 void LocalSuiteServer::missingHandler(const QHttpServerRequest &, QTcpSocket *socket)

@@ -8,6 +8,7 @@
 #include "kit/service_registry.h"
 #include "l10n/l10n.h"
 #include "platform_adapter/in_memory_secure_store.h"
+#include "support/hang_guard.h"
 #include "support/test_group.h"
 
 #include <QLabel>

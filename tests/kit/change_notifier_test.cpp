@@ -1,5 +1,6 @@
 #include "kit/change_notifier.h"
 #include "kit/next_notification.h"
+#include "support/hang_guard.h"
 #include "support/test_group.h"
 
 #include <QCoroTask>

@@ -1,6 +1,7 @@
 // Fields open on the start of a text given from code, and typing still goes where a person
 // expects it: after a click where they clicked, after the keyboard focus at the end.
 #include "kit/line_edit_start.h"
+#include "support/hang_guard.h"
 #include "support/test_group.h"
 
 #include <QLineEdit>

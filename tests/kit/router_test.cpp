@@ -2,6 +2,7 @@
 #include "kit/route_match.h"
 #include "kit/router.h"
 #include "kit/router_view.h"
+#include "support/hang_guard.h"
 #include "support/test_group.h"
 
 #include <QCoroSignal>

@@ -6,6 +6,7 @@
 #include "kit/injected_clock.h"
 #include "kit/json/json_values.h"
 #include "kit/start_detached.h"
+#include "support/hang_guard.h"
 #include "support/test_group.h"
 
 #include <QCoroTask>

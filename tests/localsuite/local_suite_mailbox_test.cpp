@@ -1,6 +1,7 @@
 // The local suite's mailbox and realtime guarantees that client tests lean on: events go out
 // only for committed changes, the trash never loses a message, the deposit control builds the
 // message it is given, and the realtime reader keeps its memory bounded.
+#include "support/hang_guard.h"
 #include "support/local_suite_fixture.h"
 #include "support/test_group.h"
 
@@ -399,7 +400,7 @@ void LocalSuiteMailboxTest::realtimeHubKeepsItsMemoryBounded()
             [&](const QByteArray &bytes) { received.append(bytes); });
     QSignalSpy opened(&socket, &QWebSocket::connected);
     socket.open(QUrl(wsOrigin + QStringLiteral("/ws/mail")));
-    QVERIFY(opened.wait(5000));
+    QVERIFY(opened.wait(hang_guard::kLimitMs));
 
     const int sent = int(RealtimeHub::kKeptConnectFrames) + 50;
     QByteArray connects;
@@ -407,7 +408,7 @@ void LocalSuiteMailboxTest::realtimeHubKeepsItsMemoryBounded()
         connects += "CONNECT\naccept-version:1.2\nhost:h" + QByteArray::number(i) + "\nAuthorization:Bearer "
                     + token + "\n\n" + '\0';
     socket.sendTextMessage(QString::fromUtf8(connects));
-    QTRY_VERIFY_WITH_TIMEOUT(received.join().count("CONNECTED\n") == sent, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(received.join().count("CONNECTED\n") == sent, hang_guard::kLimitMs);
     const auto kept = hub->connectFrames();
     QCOMPARE(kept.size(), RealtimeHub::kKeptConnectFrames);
     QVERIFY(kept.last().contains(qMakePair(QStringLiteral("host"), QStringLiteral("h%1").arg(sent - 1))));
@@ -416,7 +417,7 @@ void LocalSuiteMailboxTest::realtimeHubKeepsItsMemoryBounded()
     QSignalSpy closed(&socket, &QWebSocket::disconnected);
     socket.sendBinaryMessage("SEND\ndestination:/app/x\n\n"
                              + QByteArray(RealtimeStompReader::kMaxFrameBytes + 1, 'x'));
-    QVERIFY(closed.wait(10000));
+    QVERIFY(closed.wait(hang_guard::kLimitMs));
     QVERIFY2(received.join().contains("message:frame_too_large"), received.join().left(200).constData());
 }
 

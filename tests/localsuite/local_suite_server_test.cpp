@@ -1,5 +1,6 @@
 // What client tests rely on in the local suite server: answer shapes, auth, faults, the
 // request log, path and query decoding, and the listener switch.
+#include "support/hang_guard.h"
 #include "support/local_suite_fixture.h"
 #include "support/test_group.h"
 
@@ -511,7 +512,9 @@ void LocalSuiteServerTest::faultDelayDoesNotBlockOtherRequests()
     LocalSuiteFixture suite;
     FaultRule slow;
     slow.path = QStringLiteral("/api/v1/accounts");
-    slow.delayMs = 600; // status 0: wait, then the real answer
+    // status 0: wait, then the real answer. Long enough that the quick request, however slow the
+    // machine, is answered well before it unless the delayed one holds it up.
+    slow.delayMs = 5000;
     suite.addFault(slow);
     const QString token = suite.accessTokenFor();
 
@@ -520,11 +523,11 @@ void LocalSuiteServerTest::faultDelayDoesNotBlockOtherRequests()
     QNetworkReply *delayed = start(suite, "GET", QStringLiteral("/api/v1/accounts"), {}, token);
     const Answer quick = call(suite, "GET", QStringLiteral("/api/v1/settings"), {}, token);
     QCOMPARE(quick.status, 200);
-    QVERIFY2(clock.elapsed() < 500, "a delayed answer held up another request");
+    QVERIFY2(clock.elapsed() < slow.delayMs, "a delayed answer held up another request");
     QVERIFY(!delayed->isFinished());
     const Answer late = finish(delayed);
     QCOMPARE(late.status, 200);
-    QVERIFY(clock.elapsed() >= 600);
+    QVERIFY(clock.elapsed() >= slow.delayMs * 95 / 100); // the delay's timer is coarse: 5 % early at most
     QVERIFY(late.json.value(QStringLiteral("data")).isArray());
 }
 
@@ -535,7 +538,10 @@ void LocalSuiteServerTest::renewalDelayOverlapsOtherAnswers()
                                 .dataObject()
                                 .value(QStringLiteral("refresh_token"))
                                 .toString();
-    suite.server().auth().setRenewalDelayMs(400);
+    // Long enough that the two calls below, however slow the machine, are answered well before
+    // the renewal unless it holds them up.
+    constexpr int kRenewalDelayMs = 5000;
+    suite.server().auth().setRenewalDelayMs(kRenewalDelayMs);
     const QString stale = suite.accessTokenFor();
     suite.server().auth().expireAccessTokens();
 
@@ -549,7 +555,7 @@ void LocalSuiteServerTest::renewalDelayOverlapsOtherAnswers()
     QVERIFY(!renewal->isFinished());
     const Answer renewed = finish(renewal);
     QCOMPARE(renewed.status, 200);
-    QVERIFY(clock.elapsed() >= 400);
+    QVERIFY(clock.elapsed() >= kRenewalDelayMs * 95 / 100); // the delay's timer is coarse: 5 % early at most
     QCOMPARE(call(suite, "GET", QStringLiteral("/api/v1/settings"), {},
                   renewed.dataObject().value(QStringLiteral("access_token")).toString())
                  .status,
@@ -880,13 +886,13 @@ void LocalSuiteServerTest::webSocketUpgrade()
     QWebSocket client;
     QSignalSpy connected(&client, &QWebSocket::connected);
     client.open(QUrl(wsOrigin + QStringLiteral("/ws/mail")));
-    QVERIFY(connected.wait(5000));
+    QVERIFY(connected.wait(hang_guard::kLimitMs));
     QCOMPARE(suite.requests().last().status, 101);
 
     QWebSocket refused;
     QSignalSpy refusedDone(&refused, &QWebSocket::disconnected);
     refused.open(QUrl(wsOrigin + QStringLiteral("/ws/probe")));
-    QVERIFY(refusedDone.wait(5000));
+    QVERIFY(refusedDone.wait(hang_guard::kLimitMs));
     QCOMPARE(suite.requests().last().status, 503);
     client.close();
 }
@@ -936,7 +942,7 @@ void LocalSuiteServerTest::bearerRefusalAnswers()
             QStringLiteral("CONNECT\naccept-version:1.2\nAuthorization:Bearer not.a.token\n\n") + QChar(0));
     });
     client.open(QUrl(wsOrigin + QStringLiteral("/ws/mail")));
-    QVERIFY(closed.wait(5000));
+    QVERIFY(closed.wait(hang_guard::kLimitMs));
 
     if (answer == QLatin1String("(closed)")) {
         QVERIFY(received.isEmpty());

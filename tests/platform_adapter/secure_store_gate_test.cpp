@@ -2,6 +2,7 @@
 #include "platform_adapter/secure_store_error.h"
 #include "platform_adapter/secure_store_gate.h"
 
+#include "support/hang_guard.h"
 #include "support/task_outcome.h"
 #include "support/test_group.h"
 

@@ -464,7 +464,7 @@ void waitForDialogEntrances()
     };
     QElapsedTimer clock;
     clock.start();
-    while (entering() && clock.elapsed() < 5000)
+    while (entering() && clock.elapsed() < hang_guard::kLimitMs)
         QTest::qWait(10);
 }
 
@@ -608,11 +608,11 @@ bool JourneyHarness::start()
     window_->resize(options_.size);
     window_->show();
     window_->activateWindow();
-    if (!QTest::qWaitForWindowExposed(window_.get(), 10000)) {
+    if (!QTest::qWaitForWindowExposed(window_.get(), hang_guard::kLimitMs)) {
         qWarning("journey: the window was not exposed");
         return false;
     }
-    return waitFor([this] { return QApplication::activeWindow() == window_.get(); }, 5000);
+    return waitFor([this] { return QApplication::activeWindow() == window_.get(); });
 }
 
 bool JourneyHarness::mailQueueSubscribed()
@@ -659,7 +659,7 @@ bool JourneyHarness::signIn()
         saveScreenshot(QStringLiteral("sign-in-failed"));
         return false;
     };
-    if (!waitFor([] { return find<QLineEdit>(QStringLiteral("loginEmailField")) != nullptr; }, 15000))
+    if (!waitFor([] { return find<QLineEdit>(QStringLiteral("loginEmailField")) != nullptr; }))
         return fail("the e-mail field");
     if (!click(find(QStringLiteral("loginEmailField"))))
         return fail("a click in the e-mail field");
@@ -702,7 +702,9 @@ void JourneyHarness::resize(QSize size)
     if (!window_)
         return;
     window_->resize(size);
-    waitFor([this, size] { return window_->size() == size; }, 2000);
+    // The window takes the size within its own limits.
+    const QSize reached = size.expandedTo(window_->minimumSize()).boundedTo(window_->maximumSize());
+    waitFor([this, reached] { return window_->size() == reached; });
     settle();
 }
 
@@ -893,7 +895,7 @@ bool JourneyHarness::pickFromButtonMenu(const QString &buttonName, const QString
         RowListView *rows = menu && menu->isVisible() && !action && !entry
                                 ? row_input::listOf(actionName, menu)
                                 : nullptr;
-        if (!action && !entry && !rows && waited->elapsed() < 10000)
+        if (!action && !entry && !rows && waited->elapsed() < hang_guard::kLimitMs)
             return;
         watch->stop();
         watch->deleteLater();

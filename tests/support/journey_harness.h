@@ -10,6 +10,7 @@
 
 #include "app/rezadazed_app.h"
 #include "platform_adapter/in_memory_secure_store.h"
+#include "support/hang_guard.h"
 #include "support/local_suite_fixture.h"
 
 #include <QPointer>
@@ -40,9 +41,10 @@ public:
         // The server on a thread of its own (see LocalSuiteFixture), for measuring the window's
         // own time; the journeys keep it on theirs.
         bool serverOnItsOwnThread = false;
-        // How long sign-in may take to reach the mail page and its first rows: a server seeded
-        // with very large lists answers slowly on a loaded machine with the sanitizers on.
-        int signInWaitMs = 20000;
+        // How long sign-in may take to reach the mail page and its first rows before the test
+        // counts it as hung: a server seeded with very large lists answers slowly on a loaded
+        // machine with the sanitizers on, so this is the hang guard whatever the seed.
+        int signInWaitMs = hang_guard::kLimitMs;
     };
 
     JourneyHarness();
@@ -127,10 +129,11 @@ public:
     // Whether the message list shows a row whose text (the subject) is `subject`.
     static bool messageListShows(const QString &subject);
 
-    // Runs the event loop until `condition` holds, at most `timeoutMs`.
-    static bool waitFor(const std::function<bool()> &condition, int timeoutMs = 10000);
+    // Runs the event loop until `condition` holds, at most `timeoutMs` (only a guard against a
+    // hang: the wait ends as soon as the condition holds).
+    static bool waitFor(const std::function<bool()> &condition, int timeoutMs = hang_guard::kLimitMs);
     // The dialog that is modal now (a question, the file picker), waiting for one to appear.
-    static QWidget *waitForModal(int timeoutMs = 10000);
+    static QWidget *waitForModal(int timeoutMs = hang_guard::kLimitMs);
 
     // Saves every visible top-level window as PNG files named `name`(-n).png in `folder` (or
     // $REZADAZED_JOURNEY_SHOTS, else the temporary folder); returns the first file's path.

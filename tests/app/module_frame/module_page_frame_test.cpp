@@ -1,6 +1,7 @@
 #include "app/shell/module_page_frame.h"
 #include "app/shell/module_rail.h"
 #include "app/shell/title_bar.h"
+#include "support/hang_guard.h"
 
 #include <QLabel>
 #include <QToolButton>

@@ -2,6 +2,7 @@
 #include "app/policy_denial_banner.h"
 #include "app/theme/mail_theme.h"
 #include "features/auth/application/session_cubit.h"
+#include "support/hang_guard.h"
 #include "support/session_fixture.h"
 #include "support/task_outcome.h"
 #include "support/test_group.h"
@@ -114,9 +115,11 @@ private Q_SLOTS:
         QApplication::setPalette(MailTheme::forMode(QStringLiteral("dark")));
         QTest::qWait(20);
         QVERIFY(banner->stripColor() != MailTheme::dark().colors().errorContainer);
-        QTRY_COMPARE_WITH_TIMEOUT(banner->stripColor(), MailTheme::dark().colors().errorContainer, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(banner->stripColor(), MailTheme::dark().colors().errorContainer,
+                                  hang_guard::kLimitMs);
         QApplication::setPalette(MailTheme::forMode(QStringLiteral("light")));
-        QTRY_COMPARE_WITH_TIMEOUT(banner->stripColor(), MailTheme::light().colors().errorContainer, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(banner->stripColor(), MailTheme::light().colors().errorContainer,
+                                  hang_guard::kLimitMs);
     }
 };
 

@@ -3,6 +3,7 @@
 #include "app/shell/compose_tabs_bar.h"
 #include "features/messages/application/compose_session_controller.h"
 #include "l10n/l10n.h"
+#include "support/hang_guard.h"
 #include "support/test_group.h"
 
 #include <QTest>

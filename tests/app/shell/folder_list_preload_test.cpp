@@ -16,6 +16,7 @@
 #include "kit/router_view.h"
 #include "kit/service_registry.h"
 #include "localsuite/fault_rule.h"
+#include "support/hang_guard.h"
 #include "support/test_group.h"
 
 #include <QTest>

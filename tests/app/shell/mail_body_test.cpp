@@ -1,4 +1,5 @@
 #include "features/messages/application/mail_fixture.h"
+#include "support/hang_guard.h"
 #include "support/test_group.h"
 
 #include "app/shell/mail_body.h"

@@ -1,4 +1,5 @@
 #include "app/shell/mail_focus_regions.h"
+#include "support/hang_guard.h"
 #include "support/test_group.h"
 
 #include <QHBoxLayout>

@@ -5,6 +5,7 @@
 #include "core/widgets/notice_host.h"
 #include "kit/clock.h"
 #include "kit/service_registry.h"
+#include "support/hang_guard.h"
 #include "support/task_outcome.h"
 #include "support/test_group.h"
 
@@ -287,8 +288,8 @@ void MailRealtimeBridgeTest::withoutServiceOnlyShowsChild()
     window.show();
     QVERIFY(bridge->child()->isVisible());
     bridge->onEvent(deposited(QStringLiteral("acc-1")));
-    QVERIFY(
-        QSignalSpy(bridge, &MailRealtimeBridge::refreshed).wait(2000)); // no bus, no folder list: no failure
+    QVERIFY(QSignalSpy(bridge, &MailRealtimeBridge::refreshed)
+                .wait(hang_guard::kLimitMs)); // no bus, no folder list: no failure
 }
 
 RZ_TEST_CLASS(MailRealtimeBridgeTest)

@@ -17,6 +17,7 @@
 #include "kit/service_registry.h"
 #include "localsuite/mailbox_store.h"
 #include "support/api_client_for.h"
+#include "support/hang_guard.h"
 #include "support/test_group.h"
 
 #include <QSignalSpy>
@@ -188,7 +189,7 @@ void MailShellTest::firstFrameWaitsAShortWhileForTheApps()
     QVERIFY(!shell->appPane()->catalogAnswered());
     QVERIFY(!shell->updatesEnabled());
     f.view->show();
-    QTRY_VERIFY_WITH_TIMEOUT(shell->startupActionsRan(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(shell->startupActionsRan(), hang_guard::kLimitMs);
     QVERIFY(shell->updatesEnabled());
 }
 

@@ -7,6 +7,7 @@
 #include "features/messages/data/message_repository.h"
 #include "localsuite/mailbox_store.h"
 #include "support/api_client_for.h"
+#include "support/hang_guard.h"
 #include "support/local_suite_fixture.h"
 #include "support/test_group.h"
 
@@ -41,7 +42,7 @@ struct ProviderFixture {
     bool loaded() const
     {
         return QTest::qWaitFor([&] { return provider.current() && provider.current()->state().index() != 0; },
-                               5000);
+                               hang_guard::kLimitMs);
     }
 
     QStringList listRequests() const

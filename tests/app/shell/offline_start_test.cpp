@@ -1,6 +1,7 @@
 // A start without the service: the folders and the last-seen list come from the local cache,
 // and once the service answers again everything goes live by itself.
 #include "features/messages/application/mail_fixture.h"
+#include "support/hang_guard.h"
 #include "support/test_group.h"
 
 #include "app/shell/service_recovery.h"

@@ -4,6 +4,7 @@
 #include "app/shell/ribbon/search_suggestions_panel.h"
 #include "app/shell/title_bar.h"
 #include "kit/preferences/memory_preferences.h"
+#include "support/hang_guard.h"
 #include "support/test_group.h"
 
 #include <QLineEdit>

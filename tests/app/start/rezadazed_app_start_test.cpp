@@ -11,6 +11,7 @@
 #include "kit/router.h"
 #include "kit/service_registry.h"
 #include "l10n/l10n.h"
+#include "support/hang_guard.h"
 #include "support/session_fixture.h"
 #include "support/task_outcome.h"
 #include "support/test_group.h"
@@ -131,12 +132,12 @@ private Q_SLOTS:
         // Another service client (as the calendar's) calls at once as well.
         auto otherClient = s->serviceClient();
         auto third = otherClient->get(kAccounts);
-        QTRY_COMPARE_WITH_TIMEOUT(app->session()->state(), SessionStatus::authenticated, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(app->session()->state(), SessionStatus::authenticated, hang_guard::kLimitMs);
         QCOMPARE(awaitResult(std::move(third)).statusCode, 200);
         // The gate read the settings and the accounts; where it sends the user is not the point.
         QTRY_VERIFY_WITH_TIMEOUT(app->router()->currentLocation() == QLatin1String("/welcome")
                                      || app->router()->currentLocation() == QLatin1String("/mail/INBOX"),
-                                 10000);
+                                 hang_guard::kLimitMs);
         QTRY_VERIFY(s->requests("GET", kAccounts).size() >= 2);
 
         QCOMPARE(s->requests("POST", SessionFixture::kExchange).size(), 1);
@@ -161,7 +162,8 @@ private Q_SLOTS:
         storeSettings(SessionFixture::kDemo, QStringLiteral("dark"), QStringLiteral("fr"));
         s->fx->clearRequests();
         start();
-        QTRY_COMPARE_WITH_TIMEOUT(app->router()->currentLocation(), QStringLiteral("/login"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(app->router()->currentLocation(), QStringLiteral("/login"),
+                                  hang_guard::kLimitMs);
         QTRY_COMPARE(app->session()->state(), SessionStatus::unauthenticated);
         QTest::qWait(300); // time for any stray call to reach the log
         QCOMPARE(serviceCalls().size(), 0);
@@ -178,7 +180,8 @@ private Q_SLOTS:
         storeSettings(SessionFixture::kDemo, QStringLiteral("dark"), QStringLiteral("fr"));
         storeSettings(SessionFixture::kOther, QStringLiteral("light"), QStringLiteral("en"));
         start();
-        QTRY_COMPARE_WITH_TIMEOUT(app->router()->currentLocation(), QStringLiteral("/login"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(app->router()->currentLocation(), QStringLiteral("/login"),
+                                  hang_guard::kLimitMs);
         QVERIFY(!isDark());
 
         awaitResult(app->session()->login(SessionFixture::kDemo, SessionFixture::kPassword));
@@ -207,7 +210,7 @@ private Q_SLOTS:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Session refusee par la politique d acces "
                                                               "\\(access_policy_denied\\)"));
         start();
-        QTRY_COMPARE_WITH_TIMEOUT(app->session()->state(), SessionStatus::policyDenied, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(app->session()->state(), SessionStatus::policyDenied, hang_guard::kLimitMs);
         QTRY_VERIFY(app->banner()->isStripShown());
         QVERIFY(app->banner()->message().startsWith(QStringLiteral("Accès refusé par la politique")));
         QVERIFY(s->store->contains(Keys::kRefreshTokenKey)); // the tokens stay
@@ -224,9 +227,9 @@ private Q_SLOTS:
 
         s->fx->server().removeFault(refusal);
         retry->click();
-        QTRY_COMPARE_WITH_TIMEOUT(app->session()->state(), SessionStatus::authenticated, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(app->session()->state(), SessionStatus::authenticated, hang_guard::kLimitMs);
         QVERIFY(!app->banner()->isStripShown());
-        QTRY_VERIFY_WITH_TIMEOUT(isDark(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(isDark(), hang_guard::kLimitMs);
     }
 };
 

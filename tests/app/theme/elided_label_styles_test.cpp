@@ -4,6 +4,7 @@
 #include "app/theme/mail_theme.h"
 #include "core/widgets/elided_label.h"
 #include "support/drawn_text.h"
+#include "support/hang_guard.h"
 #include "support/test_group.h"
 
 #include <QHBoxLayout>

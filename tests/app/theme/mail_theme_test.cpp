@@ -2,6 +2,7 @@
 #include "app/theme/theme_cross_fade.h"
 #include "core/widgets/unchangeable_field.h"
 #include "kit/dialogs/motion.h"
+#include "support/hang_guard.h"
 #include "support/test_group.h"
 
 #include <QApplication>

@@ -10,6 +10,7 @@
 #include "kit/preferences/memory_preferences.h"
 #include "kit/router.h"
 #include "kit/service_registry.h"
+#include "support/hang_guard.h"
 #include "support/session_fixture.h"
 #include "support/task_outcome.h"
 #include "support/test_group.h"
@@ -56,7 +57,8 @@ private Q_SLOTS:
         layout->addWidget(app);
         window.resize(1200, 800);
         window.show();
-        QTRY_COMPARE_WITH_TIMEOUT(app->router()->currentLocation(), QStringLiteral("/mail/INBOX"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(app->router()->currentLocation(), QStringLiteral("/mail/INBOX"),
+                                  hang_guard::kLimitMs);
         QTRY_COMPARE(app->session()->state(), SessionStatus::authenticated);
         auto settings = kit::di<UserSettingsCubit>();
         awaitResult(settings->setValue(QStringLiteral("themeMode"), QStringLiteral("light")));
@@ -130,7 +132,8 @@ private Q_SLOTS:
         window.resize(1200, 800);
         window.show();
 
-        QTRY_COMPARE_WITH_TIMEOUT(app->router()->currentLocation(), QStringLiteral("/mail/INBOX"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(app->router()->currentLocation(), QStringLiteral("/mail/INBOX"),
+                                  hang_guard::kLimitMs);
         QTRY_COMPARE(&MailTheme::current(), &MailTheme::forSetting(finalLook));
         QCOMPARE(app->appearanceChanges(), appearanceChanges);
         QCOMPARE(preferences->text(key).value_or(QStringLiteral("system")), finalLook);

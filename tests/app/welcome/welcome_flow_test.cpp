@@ -10,6 +10,7 @@
 #include "kit/service_registry.h"
 #include "platform_adapter/in_memory_secure_store.h"
 #include "support/api_client_for.h"
+#include "support/hang_guard.h"
 #include "support/test_group.h"
 
 #include <QLineEdit>

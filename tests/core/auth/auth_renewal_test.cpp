@@ -14,6 +14,7 @@
 #include "kit/http/http_client.h"
 #include "localsuite/auth_service.h"
 #include "platform_adapter/in_memory_secure_store.h"
+#include "support/hang_guard.h"
 #include "support/local_suite_fixture.h"
 
 #include "support/task_outcome.h"

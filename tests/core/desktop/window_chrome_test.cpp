@@ -3,6 +3,7 @@
 #include "core/desktop/shell_chrome.h"
 #include "core/desktop/window_buttons.h"
 #include "kit/clock.h"
+#include "support/hang_guard.h"
 #include "support/test_group.h"
 
 #include <QApplication>
@@ -176,8 +177,7 @@ private Q_SLOTS:
                 QTRY_COMPARE(shows, 1);
                 QTest::qWait(120); // the fallback fires and does nothing
             } else {
-                QTest::qWait(120);
-                QCOMPARE(shows, 1);
+                QTRY_COMPARE(shows, 1); // the fallback's 50 ms
                 controller.revealAfterFirstFrame();
                 QTest::qWait(20);
             }

@@ -15,6 +15,7 @@
 #include "localsuite/auth_service.h"
 #include "localsuite/realtime_hub.h"
 #include "platform_adapter/in_memory_secure_store.h"
+#include "support/hang_guard.h"
 #include "support/local_suite_fixture.h"
 #include "support/task_outcome.h"
 #include "support/test_group.h"
@@ -30,6 +31,25 @@ using localsuite::RealtimeHub;
 namespace {
 
 constexpr double kScale = 50; // 1 s of the client's time is 20 ms
+// For the tests of the connection's own time-outs: slow enough that an answer held up by a busy
+// machine does not count as the server's silence (30 s of the client's time is 3 s).
+constexpr double kTimeoutScale = 10;
+
+// Scaled time in which the connection's own time-outs (the wait for CONNECTED, the watch on the
+// server's heart-beats, both 30 s) and the server's watch on the client's are out of reach. A
+// test that counts frames, bearers or renewals must not see one of them cut in first because
+// the machine was slow; the time-outs have tests of their own. The backoff (1 s to 16 s in
+// these tests) keeps the scale.
+class TimeoutsOutOfReachClock : public kit::ScaledClock {
+public:
+    using ScaledClock::ScaledClock;
+    static constexpr std::chrono::milliseconds kOutOfReach = std::chrono::hours(24);
+
+    std::chrono::milliseconds scaled(std::chrono::milliseconds nominal) const override
+    {
+        return nominal >= MailStompClient::kConnectTimeout ? kOutOfReach : ScaledClock::scaled(nominal);
+    }
+};
 
 // Records everything a test looks at.
 struct Probe {
@@ -96,13 +116,20 @@ private Q_SLOTS:
 
 private:
     void build(MailStompClient::TokenProvider provider = {});
+    // Plain scaled time for the tests of the time-outs themselves, before build(); the server's
+    // heart-beat on the same scale as the client's 15 s.
+    void useTimeoutScale()
+    {
+        clock_ = std::make_shared<kit::ScaledClock>(kTimeoutScale);
+        hub()->setHeartBeatMs(int(15000 / kTimeoutScale));
+    }
     QString writeToken();
     // A stored access token and the refresh token that renews it.
     QString writeSession();
     int renewalRequests() const;
     QStringList bearers() const;
     RealtimeHub *hub() { return RealtimeHub::of(server_->server()); }
-    bool waitState(MailStompConnectionState state, int timeoutMs = 5000)
+    bool waitState(MailStompConnectionState state, int timeoutMs = hang_guard::kLimitMs)
     {
         return QTest::qWaitFor([&] { return client_->state() == state; }, timeoutMs);
     }
@@ -122,14 +149,15 @@ private:
 void MailRealtimeTest::init()
 {
     server_ = std::make_unique<LocalSuiteFixture>();
-    // The server's heart-beat on the same scale as the client's 15 s.
-    hub()->setHeartBeatMs(int(15000 / kScale));
+    // The server's heart-beats and its watch on the client's out of reach as well (see
+    // TimeoutsOutOfReachClock); useTimeoutScale() brings them back.
+    hub()->setHeartBeatMs(int(TimeoutsOutOfReachClock::kOutOfReach.count()));
     subscribed_ = 0;
     connect(hub(), &RealtimeHub::subscribed, this, [this](const QString &, const QString &destination) {
         if (destination == RealtimeHub::kMailQueue)
             ++subscribed_;
     });
-    clock_ = std::make_shared<kit::ScaledClock>(kScale);
+    clock_ = std::make_shared<TimeoutsOutOfReachClock>(kScale);
     authEvents_ = std::make_shared<AuthEvents>();
     tokens_ = std::make_shared<SecureTokenStorage>(std::make_shared<InMemorySecureStore>());
     auto coordinator = std::make_shared<RefreshCoordinator>(
@@ -277,10 +305,10 @@ void MailRealtimeTest::subscribesAfterEveryConnected()
     writeToken();
     build();
     QCoro::waitFor(service_->start());
-    QVERIFY(QTest::qWaitFor([&] { return subscriptionsSeen() == 1; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return subscriptionsSeen() == 1; }, hang_guard::kLimitMs));
     for (int round = 2; round <= 3; ++round) {
         hub()->drop(QStringLiteral("close"));
-        QVERIFY(QTest::qWaitFor([&] { return subscriptionsSeen() == round; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return subscriptionsSeen() == round; }, hang_guard::kLimitMs));
         QCOMPARE(hub()->connections().size(), 1);
         QCOMPARE(hub()->connections().first()->subscriptions.size(), 1);
     }
@@ -291,7 +319,7 @@ void MailRealtimeTest::depositGivesExactlyOneEvent()
     writeToken();
     build();
     QCoro::waitFor(service_->start());
-    QVERIFY(QTest::qWaitFor([&] { return subscriptionsSeen() == 1; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return subscriptionsSeen() == 1; }, hang_guard::kLimitMs));
 
     // What the server does for every new inbound message of the user.
     server_->server()
@@ -305,7 +333,7 @@ void MailRealtimeTest::depositGivesExactlyOneEvent()
                                        QJsonObject{{QStringLiteral("eventType"),
                                                     QStringLiteral("v1.mail.deposited")}});
 
-    QVERIFY(QTest::qWaitFor([&] { return !probe_->events.isEmpty(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return !probe_->events.isEmpty(); }, hang_guard::kLimitMs));
     QTest::qWait(200);
     QCOMPARE(probe_->events.size(), 1);
     const MailRealtimeEvent &event = probe_->events.first();
@@ -333,10 +361,10 @@ void MailRealtimeTest::framesThatGiveNoEvent()
     writeToken();
     build();
     QCoro::waitFor(service_->start());
-    QVERIFY(QTest::qWaitFor([&] { return subscriptionsSeen() == 1; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return subscriptionsSeen() == 1; }, hang_guard::kLimitMs));
     QCOMPARE(hub()->push({}, {}, body), 1);
     QCOMPARE(hub()->push({}, {}, QByteArray(R"({"eventType":"v1.mail.account_connected"})")), 1);
-    QVERIFY(QTest::qWaitFor([&] { return !probe_->events.isEmpty(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return !probe_->events.isEmpty(); }, hang_guard::kLimitMs));
     QTest::qWait(100);
     QCOMPARE(probe_->events.size(), 1);
     QVERIFY(probe_->events.first().isAccountConnected());
@@ -348,12 +376,12 @@ void MailRealtimeTest::eventTypeFromHeaderOrUnknown()
     writeToken();
     build();
     QCoro::waitFor(service_->start());
-    QVERIFY(QTest::qWaitFor([&] { return subscriptionsSeen() == 1; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return subscriptionsSeen() == 1; }, hang_guard::kLimitMs));
     hub()->push({}, {{QStringLiteral("eventType"), QStringLiteral("from-header")}},
                 QByteArray(R"({"eventType":"from-body"})"));
     hub()->push({}, {{QStringLiteral("eventType"), QStringLiteral("from-header")}}, QByteArray("{}"));
     hub()->push({}, {}, QByteArray(R"({"accountId":"acc-1"})"));
-    QVERIFY(QTest::qWaitFor([&] { return probe_->events.size() == 3; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return probe_->events.size() == 3; }, hang_guard::kLimitMs));
     QCOMPARE(probe_->events[0].eventType, QStringLiteral("from-body"));
     QCOMPARE(probe_->events[1].eventType, QStringLiteral("from-header"));
     QCOMPARE(probe_->events[2].eventType, QStringLiteral("unknown"));
@@ -372,7 +400,7 @@ void MailRealtimeTest::backoffDoublesAndResetsOnSuccess()
     hub()->drop(QStringLiteral("close"));
     QVERIFY(QTest::qWaitFor(
         [&] { return probe_->delays.size() == 5 && client_->state() == MailStompConnectionState::connected; },
-        10000));
+        hang_guard::kLimitMs));
     QCOMPARE(probe_->delays, (QList<std::chrono::milliseconds>{1s, 2s, 4s, 8s, 16s}));
     // Each attempt waited its delay (in scaled time), measured from its planning.
     for (qsizetype i = 0; i < probe_->delays.size(); ++i) {
@@ -383,7 +411,7 @@ void MailRealtimeTest::backoffDoublesAndResetsOnSuccess()
     }
     // A success resets the backoff.
     hub()->drop(QStringLiteral("abort"));
-    QVERIFY(QTest::qWaitFor([&] { return probe_->delays.size() == 6; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return probe_->delays.size() == 6; }, hang_guard::kLimitMs));
     QCOMPARE(probe_->delays.last(), 1s);
     QVERIFY(waitState(MailStompConnectionState::connected));
 }
@@ -395,7 +423,7 @@ void MailRealtimeTest::backoffStaysAtSixtySeconds()
     build();
     hub()->refuse(1000, QStringLiteral("http"));
     QCoro::waitFor(service_->start());
-    QVERIFY(QTest::qWaitFor([&] { return probe_->delays.size() == 9; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return probe_->delays.size() == 9; }, hang_guard::kLimitMs));
     QCOMPARE(probe_->delays, (QList<std::chrono::milliseconds>{1s, 2s, 4s, 8s, 16s, 30s, 60s, 60s, 60s}));
     QCOMPARE(client_->state(), MailStompConnectionState::reconnecting);
 }
@@ -409,7 +437,7 @@ void MailRealtimeTest::reconnectUsesTokenRewrittenInStorage()
     const QString renewed = writeToken();
     QVERIFY(renewed != first);
     hub()->drop(QStringLiteral("close"));
-    QVERIFY(QTest::qWaitFor([&] { return hub()->connectFrames().size() == 2; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return hub()->connectFrames().size() == 2; }, hang_guard::kLimitMs));
     QCOMPARE(header(hub()->connectFrames().last(), QStringLiteral("Authorization")),
              QStringLiteral("Bearer ") + renewed);
     QVERIFY(waitState(MailStompConnectionState::connected));
@@ -417,7 +445,7 @@ void MailRealtimeTest::reconnectUsesTokenRewrittenInStorage()
     // An empty stored token keeps the last one in use.
     QCoro::waitFor(tokens_->writeAccessToken(QString()));
     hub()->drop(QStringLiteral("close"));
-    QVERIFY(QTest::qWaitFor([&] { return hub()->connectFrames().size() == 3; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return hub()->connectFrames().size() == 3; }, hang_guard::kLimitMs));
     QCOMPARE(header(hub()->connectFrames().last(), QStringLiteral("Authorization")),
              QStringLiteral("Bearer ") + renewed);
 }
@@ -432,7 +460,7 @@ void MailRealtimeTest::sessionExpiryStopsTheService()
     authEvents_->sessionExpired();
     QVERIFY(waitState(MailStompConnectionState::offline));
     QVERIFY(!service_->isStarted());
-    QVERIFY(QTest::qWaitFor([&] { return hub()->connections().isEmpty(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return hub()->connections().isEmpty(); }, hang_guard::kLimitMs));
     // Well past several backoff delays: nothing comes back.
     QTest::qWait(int(4000 / kScale) + 200);
     QCOMPARE(client_->state(), MailStompConnectionState::offline);
@@ -499,7 +527,7 @@ void MailRealtimeTest::secondConnectIgnoredUnlessForced()
 
     QCoro::waitFor(client_->open(second, url, MailStompClient::WhenOpen::replace));
     QVERIFY(waitState(MailStompConnectionState::connected));
-    QVERIFY(QTest::qWaitFor([&] { return hub()->connections().size() == 1; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return hub()->connections().size() == 1; }, hang_guard::kLimitMs));
     QCOMPARE(hub()->connectFrames().size(), 2);
     QCOMPARE(header(hub()->connectFrames().last(), QStringLiteral("Authorization")),
              QStringLiteral("Bearer ") + second);
@@ -509,13 +537,15 @@ void MailRealtimeTest::secondConnectIgnoredUnlessForced()
 
 void MailRealtimeTest::serverThatNeverAnswersConnectIsLeft()
 {
+    useTimeoutScale();
     writeToken();
     build();
     hub()->refuse(1, QStringLiteral("ignore"));
     QCoro::waitFor(service_->start());
-    QVERIFY(QTest::qWaitFor([&] { return !probe_->delays.isEmpty(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return !probe_->delays.isEmpty(); }, hang_guard::kLimitMs));
     // Left 30 s (scaled) after it started connecting.
-    QVERIFY(probe_->delayStartedAt.first() - probe_->connectingAt.first() >= qint64(0.9 * 30000 / kScale));
+    QVERIFY(probe_->delayStartedAt.first() - probe_->connectingAt.first()
+            >= qint64(0.9 * 30000 / kTimeoutScale));
     QCOMPARE(probe_->delays.first(), 1s);
     QVERIFY(waitState(MailStompConnectionState::connected));
     QCOMPARE(hub()->connectFrames().size(), 2);
@@ -523,12 +553,13 @@ void MailRealtimeTest::serverThatNeverAnswersConnectIsLeft()
 
 void MailRealtimeTest::silentServerIsLeft()
 {
+    useTimeoutScale();
     writeToken();
     build();
     QCoro::waitFor(service_->start());
     QVERIFY(waitState(MailStompConnectionState::connected));
     hub()->setSilent(true);
-    QVERIFY(QTest::qWaitFor([&] { return !probe_->delays.isEmpty(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return !probe_->delays.isEmpty(); }, hang_guard::kLimitMs));
     hub()->setSilent(false);
     QVERIFY(waitState(MailStompConnectionState::connected));
     QCOMPARE(hub()->connectFrames().size(), 2);
@@ -543,7 +574,7 @@ void MailRealtimeTest::errorFrameReconnects()
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression(QStringLiteral("^Frame ERROR STOMP \\(going_away\\)")));
     hub()->drop(QStringLiteral("error"), QStringLiteral("going_away"));
-    QVERIFY(QTest::qWaitFor([&] { return probe_->delays.size() == 1; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return probe_->delays.size() == 1; }, hang_guard::kLimitMs));
     QVERIFY(waitState(MailStompConnectionState::connected));
     QTest::qWait(100);
     // One terminal event per connection: the ERROR and the close that follows count once.
@@ -669,7 +700,7 @@ void MailRealtimeTest::refusedTokenIsRenewedBeforeTheNextConnect()
 
     QVERIFY(QTest::qWaitFor(
         [&] { return probe_->delays.size() >= 2 && client_->state() == MailStompConnectionState::connected; },
-        10000));
+        hang_guard::kLimitMs));
     QStringList bearers;
     for (const auto &frame : hub()->connectFrames())
         bearers << header(frame, QStringLiteral("Authorization"));
@@ -766,7 +797,7 @@ void MailRealtimeTest::refusalShapes()
             return hub()->connectFrames().size() >= connects
                    && client_->state() == MailStompConnectionState::connected;
         },
-        10000));
+        hang_guard::kLimitMs));
     QTest::qWait(100);
     QCOMPARE(renewalRequests(), renewals);
     const std::optional<QString> now = awaitResult(tokens_->readAccessToken());
@@ -802,7 +833,7 @@ void MailRealtimeTest::renewedTokenRefusedAgainIsNotRenewedAgain()
             return hub()->connectFrames().size() == 5
                    && client_->state() == MailStompConnectionState::connected;
         },
-        10000));
+        hang_guard::kLimitMs));
     const QString second = awaitResult(tokens_->readAccessToken()).value_or(QString());
     QVERIFY(!second.isEmpty() && second != first);
     QCOMPARE(renewalRequests(), 1);
@@ -816,7 +847,7 @@ void MailRealtimeTest::renewedTokenRefusedAgainIsNotRenewedAgain()
             return hub()->connectFrames().size() == 7
                    && client_->state() == MailStompConnectionState::connected;
         },
-        10000));
+        hang_guard::kLimitMs));
     const QString third = awaitResult(tokens_->readAccessToken()).value_or(QString());
     QCOMPARE(renewalRequests(), 2);
     QCOMPARE(bearers().mid(5), (QStringList{second, third}));

@@ -1,4 +1,5 @@
 #include "core/widgets/sideways_band.h"
+#include "support/hang_guard.h"
 
 #include <QAbstractButton>
 #include <QApplication>

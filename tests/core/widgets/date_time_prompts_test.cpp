@@ -1,6 +1,7 @@
 #include "core/widgets/date_time_prompts.h"
 #include "kit/dialogs/app_dialog_route.h"
 #include "kit/dialogs/motion.h"
+#include "support/hang_guard.h"
 #include "support/test_group.h"
 
 #include <QCalendarWidget>

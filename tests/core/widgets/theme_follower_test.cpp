@@ -4,6 +4,7 @@
 #include "core/widgets/theme_follower.h"
 #include "core/widgets/theme_roles.h"
 #include "kit/icons.h"
+#include "support/hang_guard.h"
 #include "support/test_group.h"
 
 #include <QApplication>
@@ -76,14 +77,14 @@ private Q_SLOTS:
         QCOMPARE(iconInk(target), light);
 
         QApplication::setPalette(paletteWith(dark));
-        QTRY_COMPARE_WITH_TIMEOUT(iconInk(target), dark, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(iconInk(target), dark, hang_guard::kLimitMs);
 
         // A second glyph replaces the first; the switch back draws it, once, in the old colour.
         const qsizetype followers = target->children().size();
         set(QStringLiteral("expand_more"));
         QCOMPARE(target->children().size(), followers);
         QApplication::setPalette(paletteWith(light));
-        QTRY_COMPARE_WITH_TIMEOUT(iconInk(target), light, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(iconInk(target), light, hang_guard::kLimitMs);
         QToolButton reference;
         reference.setIcon(kit::Icons::icon(QStringLiteral("expand_more"), light, 16));
         if (auto *button = qobject_cast<QToolButton *>(target))

@@ -7,6 +7,7 @@
 #include "features/apps/domain/mail_app.h"
 #include "features/apps/presentation/app_pane.h"
 #include "support/api_client_for.h"
+#include "support/hang_guard.h"
 #include "support/test_group.h"
 
 #include <QJsonArray>

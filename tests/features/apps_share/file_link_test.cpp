@@ -7,6 +7,7 @@
 #include "l10n/l10n.h"
 #include "localsuite/drive_routes.h"
 #include "support/api_client_for.h"
+#include "support/hang_guard.h"
 #include "support/rich_text_fixtures.h"
 #include "support/table_editor_texts.h"
 #include "support/test_group.h"

@@ -7,6 +7,7 @@
 #include "kit/router.h"
 #include "kit/service_registry.h"
 #include "l10n/l10n.h"
+#include "support/hang_guard.h"
 #include "support/session_fixture.h"
 #include "support/task_outcome.h"
 #include "support/test_group.h"
@@ -75,7 +76,7 @@ class LoginScreenTest : public QObject {
         field("loginPasswordField")->setText(password);
         QSignalSpy finished(screen.get(), &LoginScreen::submissionFinished);
         button("loginSubmitButton")->click();
-        QVERIFY(finished.wait(10000));
+        QVERIFY(finished.wait(hang_guard::kLimitMs));
     }
     int loginRequests() const { return s->requests("POST", SessionFixture::kLogin).size(); }
 
@@ -329,7 +330,7 @@ private Q_SLOTS:
                          codeRow ? QStringLiteral("123456") : SessionFixture::kPassword);
         QCOMPARE(inError->text(), codeRow ? QStringLiteral("123456") : SessionFixture::kPassword);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QVERIFY(finished.wait(10000));
+        QVERIFY(finished.wait(hang_guard::kLimitMs));
         QCOMPARE(loginRequests(), before + 1);
         QTRY_COMPARE(router->currentLocation(), QStringLiteral("/mail/INBOX"));
     }
@@ -374,7 +375,7 @@ private Q_SLOTS:
         // Enter while busy sends nothing more.
         QMetaObject::invokeMethod(field("loginPasswordField"), "returnPressed");
         button("loginSubmitButton")->click();
-        QVERIFY(finished.wait(10000));
+        QVERIFY(finished.wait(hang_guard::kLimitMs));
         QCOMPARE(loginRequests(), 1);
         QVERIFY(!child<QWidget>("busyIndicator")->isVisible());
         QCOMPARE(button("loginSubmitButton")->text(), t().loginSubmit());

@@ -8,6 +8,7 @@
 #include "features/files/presentation/files_views.h"
 #include "kit/http/http_client.h"
 #include "support/api_client_for.h"
+#include "support/hang_guard.h"
 #include "support/test_group.h"
 
 #include <QAbstractScrollArea>
@@ -92,7 +93,7 @@ template<class View>
 View *FilesScreenTest::waitForView(const QString &name)
 {
     View *view = nullptr;
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(hang_guard::kLimitMs);
     while (!deadline.hasExpired()) {
         view = screen_->findChild<View *>(name);
         if (view && view->isVisible())
@@ -346,9 +347,9 @@ void FilesScreenTest::selectedTileFadesIn()
     clock.start();
     QTest::mouseClick(favourites, Qt::LeftButton);
     QVERIFY(colourOf(favourites) != tinted);
-    QTRY_COMPARE_WITH_TIMEOUT(colourOf(favourites), tinted, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(colourOf(favourites), tinted, hang_guard::kLimitMs);
     QVERIFY2(clock.elapsed() >= 150, qPrintable(QString::number(clock.elapsed())));
-    QTRY_COMPARE_WITH_TIMEOUT(colourOf(home), plain, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(colourOf(home), plain, hang_guard::kLimitMs);
 }
 
 void FilesScreenTest::dateCourte_data()

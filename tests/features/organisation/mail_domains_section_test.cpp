@@ -7,6 +7,7 @@
 #include "l10n/app_l10n_lookup.h"
 #include "l10n/l10n_locale.h"
 #include "support/api_client_for.h"
+#include "support/hang_guard.h"
 #include "support/row_list_input.h"
 #include "support/test_group.h"
 

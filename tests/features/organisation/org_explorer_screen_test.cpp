@@ -9,6 +9,7 @@
 #include "features/settings/presentation/panel_window.h"
 #include "kit/http/http_client.h"
 #include "support/api_client_for.h"
+#include "support/hang_guard.h"
 #include "support/test_group.h"
 
 #include <QAbstractButton>
@@ -113,7 +114,8 @@ private Q_SLOTS:
         fault.count = -1;
         suite_->addFault(fault);
         openScreen(delayMs > 0 ? std::chrono::milliseconds(2000) : std::chrono::milliseconds(0));
-        QTRY_VERIFY_WITH_TIMEOUT(std::holds_alternative<OrgExplorerError>(cubit_->state()), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(std::holds_alternative<OrgExplorerError>(cubit_->state()),
+                                 hang_guard::kLimitMs);
         if (delayMs > 0)
             QCOMPARE(std::get<OrgExplorerError>(cubit_->state()).error.kind(), AppErrorKind::timeout);
         QTRY_COMPARE(window_->find<QLabel>(QStringLiteral("orgErrorText"))->text(), text);

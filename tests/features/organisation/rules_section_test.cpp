@@ -4,6 +4,7 @@
 #include "features/account/presentation/rules_screen.h"
 #include "features/settings/presentation/panel_window.h"
 #include "support/api_client_for.h"
+#include "support/hang_guard.h"
 #include "support/row_list_input.h"
 #include "support/test_group.h"
 

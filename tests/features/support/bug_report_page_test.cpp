@@ -8,6 +8,7 @@
 #include "kit/clock.h"
 #include "kit/launcher/clipboard.h"
 #include "kit/launcher/fake_launcher.h"
+#include "support/hang_guard.h"
 #include "support/test_group.h"
 
 #include <QPlainTextEdit>

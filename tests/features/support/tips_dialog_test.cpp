@@ -4,6 +4,7 @@
 #include "features/support/presentation/tips_dialog.h"
 #include "kit/dialogs/motion.h"
 #include "kit/start_detached.h"
+#include "support/hang_guard.h"
 #include "support/test_group.h"
 
 #include <QLoggingCategory>

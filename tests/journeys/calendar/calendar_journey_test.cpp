@@ -200,12 +200,10 @@ QImage calendarScreenPicture(QWidget *window)
 // stays where no widget paints it.
 bool calendarScreenIsFresh(QWidget *window)
 {
-    return JourneyHarness::waitFor(
-        [window] {
-            return calendarScreenPicture(window)
-                   == window->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        },
-        3000);
+    return JourneyHarness::waitFor([window] {
+        return calendarScreenPicture(window)
+               == window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    });
 }
 
 std::optional<CalendarOccurrence> calendarLoadedOccurrence(const QString &eventId)
@@ -443,12 +441,10 @@ private Q_SLOTS:
         JourneyHarness::press(Qt::Key_Space);
         QVERIFY(
             JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("newEventDialog")); }));
-        const bool titleFocused = JourneyHarness::waitFor(
-            [] {
-                return JourneyHarness::focusWidget()
-                       && JourneyHarness::focusWidget()->objectName() == QLatin1String("newEventTitle");
-            },
-            3000);
+        const bool titleFocused = JourneyHarness::waitFor([] {
+            return JourneyHarness::focusWidget()
+                   && JourneyHarness::focusWidget()->objectName() == QLatin1String("newEventTitle");
+        });
         QVERIFY2(titleFocused, qPrintable(JourneyHarness::focusWidget()
                                               ? JourneyHarness::focusWidget()->objectName() + QLatin1Char(' ')
                                                     + JourneyHarness::focusWidget()->metaObject()->className()
@@ -502,14 +498,12 @@ private Q_SLOTS:
 
         const AppL10n t = viewTexts(window);
         const QString said = t.calendarSuppressionEchouee() + QLatin1Char(' ') + t.errorServer();
-        QVERIFY(JourneyHarness::waitFor(
-            [window, &said] {
-                for (NoticeHost *host : window->findChildren<NoticeHost *>())
-                    if (host->isShowingNotice() && host->currentText() == said)
-                        return true;
-                return false;
-            },
-            6000));
+        QVERIFY(JourneyHarness::waitFor([window, &said] {
+            for (NoticeHost *host : window->findChildren<NoticeHost *>())
+                if (host->isShowingNotice() && host->currentText() == said)
+                    return true;
+            return false;
+        }));
         QVERIFY(JourneyHarness::find(QStringLiteral("calendarEventDialog")));
         QVERIFY(
             !kit::AppDialogRoute::of(JourneyHarness::find(QStringLiteral("calendarEventDialog")))->isBusy());
@@ -702,7 +696,7 @@ private Q_SLOTS:
         }));
         // Week chosen meanwhile holds once loaded.
         QVERIFY(JourneyHarness::click(QStringLiteral("calendarViewWeek")));
-        QVERIFY(JourneyHarness::waitFor([] { return calendarShowsView(CalendarView::week); }, 15000));
+        QVERIFY(JourneyHarness::waitFor([] { return calendarShowsView(CalendarView::week); }));
         QVERIFY(JourneyHarness::find(QStringLiteral("calendarNewEvent"))->isEnabled());
     }
 
@@ -1052,7 +1046,7 @@ private Q_SLOTS:
                          100 + i});
         });
         QVERIFY(JourneyHarness::click(QStringLiteral("railCalendar")));
-        QVERIFY(JourneyHarness::waitFor([] { return calendarLoaded() != nullptr; }, 20000));
+        QVERIFY(JourneyHarness::waitFor([] { return calendarLoaded() != nullptr; }));
         CalendarListView *list = calendarScreen()->sidebar()->calendarList();
         QVERIFY(list->calendars()->rowCount() > 10000);
         QVERIFY(calendarScreen()->sidebar()->findChildren<QWidget *>().size() < 200);
@@ -1595,9 +1589,9 @@ private Q_SLOTS:
         }));
         const qint64 residentBefore = residentBytes();
         QVERIFY(JourneyHarness::hover(target, at));
-        QVERIFY(JourneyHarness::waitFor(
-            [&] { return JourneyHarness::shownToolTip() && JourneyHarness::shownToolTip()->text() == shown; },
-            5000));
+        QVERIFY(JourneyHarness::waitFor([&] {
+            return JourneyHarness::shownToolTip() && JourneyHarness::shownToolTip()->text() == shown;
+        }));
         QCOMPARE(JourneyHarness::shownToolTip()->textFormat(), Qt::PlainText);
         if (auto *button = qobject_cast<QAbstractButton *>(target))
             QVERIFY(!button->text().contains(QChar(0x202E)));

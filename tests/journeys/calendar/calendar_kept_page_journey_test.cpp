@@ -11,6 +11,7 @@
 #include "features/calendar/presentation/month_grid_view.h"
 #include "journeys/calendar/calendar_journey.h"
 #include "localsuite/database.h"
+#include "support/hang_guard.h"
 #include "support/journey_harness.h"
 #include "support/test_group.h"
 

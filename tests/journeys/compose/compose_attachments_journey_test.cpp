@@ -3,6 +3,9 @@
 #include "compose_journey.h"
 #include "support/test_group.h"
 
+#include <atomic>
+#include <memory>
+
 using namespace compose_journey;
 
 class ComposeAttachmentsJourneyTest : public QObject, protected Steps {
@@ -45,12 +48,15 @@ private Q_SLOTS:
         homeFile(QStringLiteral("big.bin"), 5 * 1024 * 1024);
         QVERIFY(openNewMessage());
         QVERIFY(addressToSelf());
-        localsuite::FaultRule slow;
-        slow.method = QStringLiteral("POST");
-        slow.path = QStringLiteral("/api/v1/accounts/*");
-        slow.delayMs = 2500;
-        slow.count = -1;
-        journey->server().addFault(slow);
+        // The draft and its upload are held until the refused send has been seen, however long
+        // the steps before take.
+        auto held = std::make_shared<std::atomic<bool>>(true);
+        localsuite::FaultRule hold;
+        hold.method = QStringLiteral("POST");
+        hold.path = QStringLiteral("/api/v1/accounts/*");
+        hold.count = -1;
+        hold.holdWhile = [held] { return held->load(); };
+        journey->server().addFault(hold);
         QVERIFY(J::click(QStringLiteral("ribbonMessageAttachButton")));
         QVERIFY(qobject_cast<QFileDialog *>(J::waitForModal()));
         J::type(QStringLiteral("big.bin"));
@@ -61,11 +67,12 @@ private Q_SLOTS:
         QVERIFY(J::click(QStringLiteral("composeSendButton")));
         QVERIFY(J::waitFor([] { return noticeShows(english().composeWaitForUploads()); }));
         QVERIFY(matching(journey->server().requests(), isSend).isEmpty());
+        QVERIFY(!attachmentChip());
 
-        QVERIFY(J::waitFor([] { return attachmentChip(); }, 20000));
+        held->store(false);
+        QVERIFY(J::waitFor([] { return attachmentChip(); }));
         QVERIFY(J::click(QStringLiteral("composeSendButton")));
-        QVERIFY(
-            J::waitFor([this] { return !matching(journey->server().requests(), isSend).isEmpty(); }, 20000));
+        QVERIFY(J::waitFor([this] { return !matching(journey->server().requests(), isSend).isEmpty(); }));
         const auto upload = matching(journey->server().requests(), isUpload).first();
         const auto send = matching(journey->server().requests(), isSend).first();
         const QString draft = upload.path.section(QLatin1Char('/'), -2, -2);
@@ -113,8 +120,7 @@ private Q_SLOTS:
         QVERIFY(J::click(tabClose));
         QVERIFY(J::waitFor([] { return noticeShows(english().composeCloseWhileSending()); }));
         QVERIFY(!J::find(QStringLiteral("discardComposeDialog")));
-        QVERIFY(
-            J::waitFor([this] { return !matching(journey->server().requests(), isSend).isEmpty(); }, 20000));
+        QVERIFY(J::waitFor([this] { return !matching(journey->server().requests(), isSend).isEmpty(); }));
         QVERIFY(J::waitFor([] { return !composeWindow(); }));
     }
 };

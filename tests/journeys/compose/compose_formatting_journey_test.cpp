@@ -38,8 +38,7 @@ private Q_SLOTS:
         J::press(Qt::Key(key), Qt::ControlModifier);
         J::type(QStringLiteral(" quiet"));
         J::press(Qt::Key_Return, Qt::ControlModifier);
-        QVERIFY(
-            J::waitFor([this] { return !matching(journey->server().requests(), isSend).isEmpty(); }, 20000));
+        QVERIFY(J::waitFor([this] { return !matching(journey->server().requests(), isSend).isEmpty(); }));
         const QString body = QString::fromUtf8(matching(journey->server().requests(), isSend).first().body);
         const QRegularExpression formatted(QStringLiteral("<(%1)>loud</(%1)> quiet").arg(tag));
         QVERIFY2(formatted.match(body).hasMatch(), qPrintable(body));
@@ -150,8 +149,7 @@ private Q_SLOTS:
         QCOMPARE(J::focusWidget(), body);
         J::type(QStringLiteral("styled"));
         J::press(Qt::Key_Return, Qt::ControlModifier);
-        QVERIFY(
-            J::waitFor([this] { return !matching(journey->server().requests(), isSend).isEmpty(); }, 20000));
+        QVERIFY(J::waitFor([this] { return !matching(journey->server().requests(), isSend).isEmpty(); }));
         // The HTML travels inside JSON: its quotes come escaped.
         const QString sent = QString::fromUtf8(matching(journey->server().requests(), isSend).first().body)
                                  .replace(QStringLiteral("\\\""), QStringLiteral("\""));

@@ -5,6 +5,7 @@
 
 #include "features/messages/presentation/compose/recipient_field.h"
 #include "features/messages/presentation/list/message_rows_view.h"
+#include "support/hang_guard.h"
 #include "support/test_group.h"
 
 #include <QApplication>
@@ -81,7 +82,7 @@ class ComposeRowsJourneyTest : public QObject, private Steps {
     {
         return !homeFile(QStringLiteral("note.txt"), 800).isEmpty()
                && attachByDialog(QStringLiteral("note.txt"))
-               && J::waitFor([] { return attachmentChip() != nullptr; }, 20000);
+               && J::waitFor([] { return attachmentChip() != nullptr; });
     }
 
 private Q_SLOTS:

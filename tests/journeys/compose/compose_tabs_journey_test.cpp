@@ -44,7 +44,7 @@ private Q_SLOTS:
         QVERIFY(rows);
         for (int row = 0; row < 4 && journey->location().count(QLatin1Char('/')) < 3; ++row) {
             QVERIFY(J::click(rows->viewport(), {}, rows->visualRect(rows->model()->index(row, 0)).center()));
-            J::waitFor([this] { return journey->location().count(QLatin1Char('/')) >= 3; }, 2000);
+            J::waitFor([this] { return journey->location().count(QLatin1Char('/')) >= 3; });
         }
         QVERIFY2(journey->location().count(QLatin1Char('/')) >= 3, qPrintable(journey->location()));
         QVERIFY(J::click(QStringLiteral("ribbonReplyButton")));
@@ -140,9 +140,9 @@ private Q_SLOTS:
         QVERIFY(typeInto(QStringLiteral("composeSubjectField"), QStringLiteral(" again")));
         QCOMPARE(J::find<QLineEdit>(QStringLiteral("composeSubjectField"))->text(),
                  QStringLiteral("Trip again"));
-        // The 30 s autosave.
+        // The 30 s autosave, then its request: the hang guard past the autosave's time.
         QVERIFY(J::waitFor([&] { return serverDrafts().values().contains(QStringLiteral("Trip again")); },
-                           45000));
+                           30000 + hang_guard::kLimitMs));
         QVERIFY(matching(journey->server().requests(), isDraftCreation).isEmpty());
         QCOMPARE(serverDrafts().size(), draftsBefore.size() + 1);
         QVERIFY(!serverDrafts().values().contains(QStringLiteral("Trip")));
@@ -207,7 +207,7 @@ private Q_SLOTS:
         // The message holds a subject: the question its own close asks comes first.
         QVERIFY(J::waitFor([] { return J::find(QStringLiteral("discardComposeButton")); }));
         QVERIFY(J::click(QStringLiteral("discardComposeButton")));
-        QVERIFY(J::waitFor([this] { return journey->location().startsWith(QLatin1String("/login")); }, 20000));
+        QVERIFY(J::waitFor([this] { return journey->location().startsWith(QLatin1String("/login")); }));
         QVERIFY(J::waitFor([&] { return shell.isNull(); }));
         QVERIFY(journey->window()->findChildren<ComposeWindow *>().isEmpty());
     }

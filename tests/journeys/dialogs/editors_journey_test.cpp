@@ -237,7 +237,7 @@ class EditorsJourneyTest : public QObject {
             return false;
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
         QAction *entry = menu->findChild<QAction *>(QStringLiteral("nouveauMenu-modele"));
-        if (!entry || !J::waitFor([entry] { return entry->data().isValid(); }, 2000)
+        if (!entry || !J::waitFor([entry] { return entry->data().isValid(); })
             || !J::click(menu, {}, menu->actionGeometry(entry).center()))
             return false;
         return J::waitFor([] {

@@ -27,21 +27,19 @@ using J = JourneyHarness;
 
 inline bool closeDialogs()
 {
-    return J::waitFor(
-        [] {
-            // The settings, and the editors a save left open.
-            QWidget *open = QApplication::activePopupWidget();
-            for (const char *name :
-                 {"settingsDialog", "renameFolderDialog", "categoriesDialog", "ruleDialog",
-                  "contactCategoryDialog", "contactEditorDialog", "newEventDialog", "calendarEventDialog"})
-                if (!open)
-                    open = J::find(QLatin1String(name));
+    return J::waitFor([] {
+        // The settings, and the editors a save left open.
+        QWidget *open = QApplication::activePopupWidget();
+        for (const char *name :
+             {"settingsDialog", "renameFolderDialog", "categoriesDialog", "ruleDialog",
+              "contactCategoryDialog", "contactEditorDialog", "newEventDialog", "calendarEventDialog"})
             if (!open)
-                return true;
-            J::press(Qt::Key_Escape);
-            return false;
-        },
-        5000);
+                open = J::find(QLatin1String(name));
+        if (!open)
+            return true;
+        J::press(Qt::Key_Escape);
+        return false;
+    });
 }
 
 inline bool settingsSection(int category, int sub, const QString &panel)
@@ -131,7 +129,7 @@ inline bool onContact(const QString &address, const QString &command, const QStr
                   QWidget *button = J::find(command);
                   return button && button->isEnabled();
               })
-           && J::click(command) && J::waitFor([&dialog] { return J::find(dialog) != nullptr; }, 3000);
+           && J::click(command) && J::waitFor([&dialog] { return J::find(dialog) != nullptr; });
 }
 
 inline bool editContact(const QString &address)

@@ -166,7 +166,7 @@ private Q_SLOTS:
             QVERIFY(switchTheme(mode, brightness(mode)));
             // The same page, not one built anew, wears the new look.
             QVERIFY(home);
-            QVERIFY(JourneyHarness::waitFor([] { return offTheme().isEmpty(); }, 3000));
+            QVERIFY(JourneyHarness::waitFor([] { return offTheme().isEmpty(); }));
             const QStringList faults = offTheme();
             QVERIFY2(faults.isEmpty(),
                      qPrintable(mode + QStringLiteral(": ") + faults.join(QStringLiteral("; "))));

@@ -113,7 +113,7 @@ class LanguageJourneyTest : public QObject {
     {
         for (int attempt = 0; attempt < 2; ++attempt)
             if (J::click(QStringLiteral("headerSettingsButton"))
-                && J::waitFor([] { return settingsDialogOfJourney() != nullptr; }, 4000))
+                && J::waitFor([] { return settingsDialogOfJourney() != nullptr; }))
                 return true;
         return false;
     }
@@ -280,7 +280,7 @@ private Q_SLOTS:
         QCOMPARE(journey->location(), location);
 
         const QHash<QString, QString> stray = textsOnlyIn(stored, chosen);
-        J::waitFor([&stray] { return strayTexts(stray).isEmpty(); }, 3000);
+        J::waitFor([&stray] { return strayTexts(stray).isEmpty(); });
         const QString shots = qEnvironmentVariable("REZADAZED_LANGUAGE_SHOTS");
         if (!shots.isEmpty())
             J::saveScreenshot(QStringLiteral("%1-%2-to-%3").arg(module, stored, chosen), shots);

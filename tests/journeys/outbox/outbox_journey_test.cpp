@@ -178,7 +178,7 @@ private Q_SLOTS:
 
         QVERIFY(composeAndSend(QStringLiteral("demo@example.test"), subject));
         // The undo window, the send, the server's event and the quiet time of the bridge.
-        const bool shown = JourneyHarness::waitFor([&] { return listShows(subject); }, 20000);
+        const bool shown = JourneyHarness::waitFor([&] { return listShows(subject); });
         if (!shown)
             JourneyHarness::saveScreenshot(QStringLiteral("own-send"), QStringLiteral("/work/shots"));
         QVERIFY2(shown, qPrintable(journey->location()));
@@ -231,8 +231,7 @@ private Q_SLOTS:
         JourneyHarness::type(QStringLiteral("Signatures"));
         QVERIFY(JourneyHarness::click(QStringLiteral("composeSendButton")));
         const QString sendPath = QStringLiteral("/api/v1/accounts/acc-3/messages");
-        QVERIFY(JourneyHarness::waitFor([&] { return requestsTo(QStringLiteral("POST"), sendPath) == 1; },
-                                        20000));
+        QVERIFY(JourneyHarness::waitFor([&] { return requestsTo(QStringLiteral("POST"), sendPath) == 1; }));
         QString html;
         for (const auto &r : journey->server().requests())
             if (r.method == QLatin1String("POST") && r.path == sendPath)
@@ -256,7 +255,7 @@ private Q_SLOTS:
 
         journey->server().stop();
         QVERIFY(composeAndSend(QStringLiteral("bob@example.org"), subject));
-        QVERIFY(JourneyHarness::waitFor([] { return outboxRow() >= 0; }, 20000));
+        QVERIFY(JourneyHarness::waitFor([] { return outboxRow() >= 0; }));
 
         auto *list = JourneyHarness::find<QAbstractItemView>(QStringLiteral("folderSidebarList"));
         QVERIFY(list);
@@ -295,12 +294,10 @@ private Q_SLOTS:
             QVERIFY(JourneyHarness::click(buttonStartingWith(QStringLiteral("outboxRetry-"))));
         }
 
-        QVERIFY(JourneyHarness::waitFor(
-            [] {
-                return !buttonStartingWith(QStringLiteral("outboxSendNow-"))
-                       && !buttonStartingWith(QStringLiteral("outboxRetry-"));
-            },
-            15000));
+        QVERIFY(JourneyHarness::waitFor([] {
+            return !buttonStartingWith(QStringLiteral("outboxSendNow-"))
+                   && !buttonStartingWith(QStringLiteral("outboxRetry-"));
+        }));
         QSet<QByteArray> keys;
         for (const auto &r : journey->server().requests())
             if (r.method == QLatin1String("POST") && r.path == kSend)

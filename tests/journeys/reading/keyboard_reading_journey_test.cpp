@@ -221,7 +221,7 @@ private Q_SLOTS:
         const QString phrase = QStringLiteral("answered from the keyboard");
         J::type(phrase);
         J::press(Qt::Key_Return, Qt::ControlModifier);
-        QVERIFY(J::waitFor([this] { return !sends(journey->server().requests()).isEmpty(); }, 20000));
+        QVERIFY(J::waitFor([this] { return !sends(journey->server().requests()).isEmpty(); }));
         const QString body = QString::fromUtf8(sends(journey->server().requests()).first().body);
         QVERIFY2(body.contains(phrase), qPrintable(body.left(400)));
     }
@@ -264,7 +264,7 @@ private Q_SLOTS:
             J::type(QStringLiteral("a few words"));
         if (ending == u"sent") {
             J::press(Qt::Key_Return, Qt::ControlModifier);
-            QVERIFY(J::waitFor([this] { return !sends(journey->server().requests()).isEmpty(); }, 20000));
+            QVERIFY(J::waitFor([this] { return !sends(journey->server().requests()).isEmpty(); }));
         } else {
             QVERIFY(J::click(QStringLiteral("composeCloseButton")));
             if (ending == u"discarded") {
@@ -370,7 +370,7 @@ private Q_SLOTS:
         QVERIFY(node);
         QVERIFY(J::waitFor([] { return J::find(QStringLiteral("mailShellPage")); }));
         J::press(Qt::Key_F6, Qt::KeyboardModifiers(modifiers));
-        QVERIFY2(J::waitFor([node] { return node->holdsFocus(); }, 3000), qPrintable(focusPath()));
+        QVERIFY2(J::waitFor([node] { return node->holdsFocus(); }), qPrintable(focusPath()));
         QVERIFY(node->showsFocusFrame());
     }
 

@@ -235,7 +235,7 @@ private Q_SLOTS:
         });
         watch.start();
         QVERIFY(JourneyHarness::click(QStringLiteral("readingMoreMenu")));
-        QVERIFY(JourneyHarness::waitFor([&watch] { return !watch.isActive(); }, 20000));
+        QVERIFY(JourneyHarness::waitFor([&watch] { return !watch.isActive(); }));
         QVERIFY2(answeredAt, "the server never marked the message read");
         QVERIFY2(stayed, "the menu went away when the message was marked read");
         QVERIFY(

@@ -171,11 +171,9 @@ MailStompConnectionState realtimeState()
 // Waits until the window listens to the user's mail queue, as it does once idle.
 bool listeningForMail(JourneyHarness &journey)
 {
-    return J::waitFor(
-        [&journey] {
-            return realtimeState() == MailStompConnectionState::connected && journey.mailQueueSubscribed();
-        },
-        20000);
+    return J::waitFor([&journey] {
+        return realtimeState() == MailStompConnectionState::connected && journey.mailQueueSubscribed();
+    });
 }
 
 // Renewal requests the server saw, whichever way the program renews.
@@ -315,7 +313,7 @@ private Q_SLOTS:
         }
         QVERIFY(J::click(QStringLiteral("saveContactButton")));
 
-        QVERIFY(J::waitFor([this] { return onSignInPage(*journey); }, 20000));
+        QVERIFY(J::waitFor([this] { return onSignInPage(*journey); }));
         QVERIFY(J::waitFor([&] { return contactsPage.isNull() && routesOf(journey->window()).isEmpty(); }));
         QVERIFY(!J::find(QStringLiteral("contactEditorDialog")));
         for (const QString &typed :
@@ -361,7 +359,7 @@ private Q_SLOTS:
                                {QStringLiteral("subject"), QStringLiteral("After the end")}};
         QCOMPARE(journey->server().control("POST", QStringLiteral("/__test/deposit"), mail), 201);
 
-        QVERIFY(J::waitFor([this] { return onSignInPage(*journey); }, 20000));
+        QVERIFY(J::waitFor([this] { return onSignInPage(*journey); }));
         QVERIFY(J::waitFor([&] { return page.isNull(); }));
         QVERIFY(journey->window()->findChildren<WindowPage *>().isEmpty());
         for (const QString &text : held)
@@ -455,7 +453,7 @@ private Q_SLOTS:
             QVERIFY(signOut());
         QVERIFY(J::waitFor([] { return J::find(QStringLiteral("saveComposeButton")); }));
         QVERIFY(J::click(QStringLiteral("saveComposeButton")));
-        QVERIFY(J::waitFor([this] { return onSignInPage(*journey); }, 20000));
+        QVERIFY(J::waitFor([this] { return onSignInPage(*journey); }));
         const auto drafts = requestsTo(*journey, QStringLiteral("POST"), QStringLiteral("/drafts"));
         QCOMPARE(drafts.size(), 1);
         QVERIFY(drafts.first().body.contains("Unsent thoughts"));
@@ -544,7 +542,7 @@ private Q_SLOTS:
             J::press(Qt::Key_Delete);
             QVERIFY(journey->signIn());
             QVERIFY(signOutFromTheAccountMenu());
-            QVERIFY(J::waitFor([this] { return onSignInPage(*journey); }, 20000));
+            QVERIFY(J::waitFor([this] { return onSignInPage(*journey); }));
             QTest::qWait(300);
             QVERIFY(!J::findByText(english().loginSessionExpired()));
         }

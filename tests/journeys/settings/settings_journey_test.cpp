@@ -36,7 +36,7 @@ QWidget *settingsJourneyDialog()
 bool openSettingsByGear()
 {
     return JourneyHarness::click(QStringLiteral("headerSettingsButton"))
-           && JourneyHarness::waitFor([] { return settingsJourneyDialog() != nullptr; }, 4000);
+           && JourneyHarness::waitFor([] { return settingsJourneyDialog() != nullptr; });
 }
 
 // Re-found right before the click: the navigation is rebuilt after each choice.
@@ -84,20 +84,18 @@ QString panelContents()
 bool panelAnswered(JourneyHarness &journey, qint64 since)
 {
     QString last;
-    return JourneyHarness::waitFor(
-        [&] {
-            if (JourneyHarness::find<QWidget>(QStringLiteral("settingsDialogLoading"))
-                || JourneyHarness::find<QWidget>(QStringLiteral("settingsAccountsLoadingRow")))
+    return JourneyHarness::waitFor([&] {
+        if (JourneyHarness::find<QWidget>(QStringLiteral("settingsDialogLoading"))
+            || JourneyHarness::find<QWidget>(QStringLiteral("settingsAccountsLoadingRow")))
+            return false;
+        for (const localsuite::LoggedRequest &request : journey.server().requests())
+            if (request.seq > since && request.status == 0)
                 return false;
-            for (const localsuite::LoggedRequest &request : journey.server().requests())
-                if (request.seq > since && request.status == 0)
-                    return false;
-            const QString now = panelContents();
-            const bool same = !now.isEmpty() && now == last;
-            last = now;
-            return same;
-        },
-        5000);
+        const QString now = panelContents();
+        const bool same = !now.isEmpty() && now == last;
+        last = now;
+        return same;
+    });
 }
 
 // The seq of the last request the server has logged, 0 for none.
@@ -222,14 +220,12 @@ private Q_SLOTS:
         QVERIFY(JourneyHarness::waitFor(
             [] { return MailTheme::current().brightness() == MailTheme::Brightness::dark; }, 2000));
         for (const char *part : {"mailTitleBar", "mailRibbon", "messageListView"})
-            QVERIFY2(JourneyHarness::waitFor([part] { return isDarkWidget(QString::fromLatin1(part)); }, 2000),
+            QVERIFY2(JourneyHarness::waitFor([part] { return isDarkWidget(QString::fromLatin1(part)); }),
                      part);
-        QVERIFY(JourneyHarness::waitFor(
-            [] {
-                return isDarkWidget(QStringLiteral("readingPanePlaceholder"))
-                       || isDarkWidget(QStringLiteral("readingPane"));
-            },
-            2000));
+        QVERIFY(JourneyHarness::waitFor([] {
+            return isDarkWidget(QStringLiteral("readingPanePlaceholder"))
+                   || isDarkWidget(QStringLiteral("readingPane"));
+        }));
         QVERIFY(isDarkWidget(QStringLiteral("settingsDialog")));
         // The window's icons are drawn again in the dark theme's colour, not left in the light one's.
         const QColor ink = MailTheme::current().iconColor();
@@ -242,7 +238,7 @@ private Q_SLOTS:
         QVERIFY(inkIs(searchField->actions().constFirst()->icon(), ink));
 
         QVERIFY(clickSettingsTile(QStringLiteral("settingDisplayLanguage-fr")));
-        QVERIFY(JourneyHarness::waitFor([] { return shownPanelTitle() == QLatin1String("Affichage"); }, 2000));
+        QVERIFY(JourneyHarness::waitFor([] { return shownPanelTitle() == QLatin1String("Affichage"); }));
         auto *dialogTitle = JourneyHarness::find<QLabel>(QStringLiteral("settingsDialogTitle"));
         QCOMPARE(dialogTitle->text(), QStringLiteral("Paramètres"));
         auto *home = JourneyHarness::find<QAbstractButton>(QStringLiteral("ribbonTab-0"));
@@ -364,9 +360,8 @@ private Q_SLOTS:
         journey->server().addFault(slowSettings);
         QVERIFY(journey->restart());
         QCOMPARE(MailTheme::current().brightness(), MailTheme::Brightness::light);
-        QVERIFY(
-            JourneyHarness::waitFor([this] { return journey->location().startsWith(QLatin1String("/mail")); },
-                                    20000));
+        QVERIFY(JourneyHarness::waitFor(
+            [this] { return journey->location().startsWith(QLatin1String("/mail")); }));
         QVERIFY(openDisplayPanel());
         QVERIFY(JourneyHarness::waitFor(
             [] { return displayShown(QStringLiteral("settingThemeMode")) == QLatin1String("light"); }));

@@ -5,6 +5,7 @@
 #include "app/theme/focus_ring.h"
 #include "features/settings/presentation/display_settings_section.h"
 #include "features/settings/presentation/settings_dialog.h"
+#include "support/hang_guard.h"
 #include "support/journey_harness.h"
 #include "support/test_group.h"
 
@@ -67,7 +68,7 @@ QString stopName(const QWidget *widget)
 bool openSettingsWithTheGear()
 {
     return J::click(QStringLiteral("headerSettingsButton"))
-           && J::waitFor([] { return keyboardDialog() != nullptr; }, 4000);
+           && J::waitFor([] { return keyboardDialog() != nullptr; });
 }
 
 void addThemeRows()

@@ -14,6 +14,7 @@
 #include "kit/richtext/editor/rich_text_edit.h"
 #include "support/accessible_focus.h"
 #include "support/file_dialog_input.h"
+#include "support/hang_guard.h"
 #include "support/journey_harness.h"
 #include "support/row_list_input.h"
 #include "support/test_group.h"
@@ -55,7 +56,7 @@ QWidget *sectionsJourneyDialog()
 bool openSectionsByGear()
 {
     return J::click(QStringLiteral("headerSettingsButton"))
-           && J::waitFor([] { return sectionsJourneyDialog() != nullptr; }, 4000);
+           && J::waitFor([] { return sectionsJourneyDialog() != nullptr; });
 }
 
 // Re-found right before each click: the navigation and the panels are rebuilt by states.
@@ -273,7 +274,7 @@ private Q_SLOTS:
         J::saveScreenshot(QStringLiteral("signature-save-busy"));
 
         const AppL10n t = viewTexts(window);
-        QVERIFY(J::waitFor([route] { return !route->isBusy(); }, 6000));
+        QVERIFY(J::waitFor([route] { return !route->isBusy(); }));
         // The cause, in the catalogue's words or the fixed table's.
         const QString fixed = mailErrorMessage(AppError(AppErrorKind::server));
         QVERIFY(J::waitFor([&t, &fixed, route] {
@@ -726,7 +727,7 @@ private Q_SLOTS:
         shownIn.start();
         QVERIFY(clickWhenShown(QStringLiteral("settingsDialogCategory-%1").arg(category)));
         QVERIFY(clickWhenShown(QStringLiteral("settingsDialogSub-%1").arg(sub)));
-        QVERIFY2(J::waitFor([&shown] { return sectionsShownWithPrefix(shown) != nullptr; }, 20000),
+        QVERIFY2(J::waitFor([&shown] { return sectionsShownWithPrefix(shown) != nullptr; }),
                  qPrintable(shown));
         QTest::qWait(100); // the layout's last pass
         const qint64 shownMs = shownIn.elapsed();
@@ -785,8 +786,7 @@ private Q_SLOTS:
         J::saveScreenshot(QStringLiteral("accounts-800"));
         // And the button still works from there.
         QVERIFY(J::click(add));
-        QVERIFY(
-            J::waitFor([] { return J::find<QWidget>(QStringLiteral("addAccountDialog")) != nullptr; }, 4000));
+        QVERIFY(J::waitFor([] { return J::find<QWidget>(QStringLiteral("addAccountDialog")) != nullptr; }));
     }
 
     void mailDomainClaimed()

@@ -4,6 +4,7 @@
 // typed.
 #include "core/widgets/wrap_anywhere_label.h"
 #include "features/messages/presentation/list/message_rows_view.h"
+#include "support/hang_guard.h"
 #include "support/journey_harness.h"
 #include "support/test_group.h"
 

@@ -18,6 +18,7 @@
 #include "l10n/l10n.h"
 #include "shell_journey_support.h"
 #include "support/colour_contrast.h"
+#include "support/hang_guard.h"
 #include "support/test_group.h"
 
 #include <QAbstractButton>
@@ -149,28 +150,27 @@ QStringList settledLooks(const QString &root)
     QStringList last;
     QElapsedTimer still;
     int turns = 0;
-    const bool settled = J::waitFor(
-        [&] {
-            QStringList now = looksOf(root);
-            if (now.isEmpty() || now != last || stillLoading(root)) {
-                if (!last.isEmpty() && !now.isEmpty() && now != last)
-                    qCDebug(lcKeptViews).noquote() << root << "moving:\n" << difference(now, last);
-                last = std::move(now);
-                still.start();
-                turns = 0;
-                return false;
-            }
-            return ++turns >= 8 && still.elapsed() >= 400;
-        },
-        15000);
+    const bool settled = J::waitFor([&] {
+        QStringList now = looksOf(root);
+        if (now.isEmpty() || now != last || stillLoading(root)) {
+            if (!last.isEmpty() && !now.isEmpty() && now != last)
+                qCDebug(lcKeptViews).noquote() << root << "moving:\n" << difference(now, last);
+            last = std::move(now);
+            still.start();
+            turns = 0;
+            return false;
+        }
+        return ++turns >= 8 && still.elapsed() >= 400;
+    });
     if (!settled)
         qWarning("%s never stood still (%d widgets)", qPrintable(root), int(last.size()));
     return last;
 }
 
-// How long a switch may take to show: it restyles the whole window, which a loaded two-core
-// machine under the sanitizers does in seconds. Only a view that does not follow waits it out.
-constexpr int kSwitchMs = 15000;
+// How long a switch may take to show: it restyles the whole window, which a loaded machine
+// under the sanitizers does in seconds; the hang guard, since only a view that does not follow
+// waits it out.
+constexpr int kSwitchMs = hang_guard::kLimitMs;
 
 // The setting written as the display panel writes it, and its effect waited for.
 bool applySetting(const QString &key, const QString &value)
@@ -198,7 +198,7 @@ bool openFirstMessage()
     if (!J::waitFor(
             [] { return shelljourney::shownList() && !shelljourney::shownList()->messages.isEmpty(); }))
         return false;
-    return shelljourney::clickMessage(shelljourney::shownList()->messages.first().id) && J::waitFor([] {
+    return shelljourney::openMessageByClick(shelljourney::shownList()->messages.first().id) && J::waitFor([] {
                return J::findVisible(QStringLiteral("readingBottomReplyButton")) != nullptr;
            });
 }
@@ -445,7 +445,7 @@ private Q_SLOTS:
             return QString();
         };
         for (const auto &[key, expected] : labels)
-            QTRY_COMPARE_WITH_TIMEOUT(textOf(key), expected, 3000);
+            QTRY_COMPARE(textOf(key), expected);
 
         const QStringList icons = {QStringLiteral("readingCloseButton"),
                                    QStringLiteral("readingPreviousButton"),
@@ -459,9 +459,8 @@ private Q_SLOTS:
             if (!w)
                 continue;
             ++checked;
-            QTRY_VERIFY2_WITH_TIMEOUT(iconContrast(w) >= 3.0,
-                                      qPrintable(QStringLiteral("%1: %2").arg(key).arg(iconContrast(w))),
-                                      3000);
+            QTRY_VERIFY2(iconContrast(w) >= 3.0,
+                         qPrintable(QStringLiteral("%1: %2").arg(key).arg(iconContrast(w))));
         }
         QVERIFY(checked >= 4);
     }

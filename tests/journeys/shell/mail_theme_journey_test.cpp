@@ -250,7 +250,7 @@ private Q_SLOTS:
 
         QVERIFY(switchTheme(to));
         QVERIFY(shell);
-        QVERIFY2(J::waitFor([&] { return inTheme(fullRibbon); }, 3000),
+        QVERIFY2(J::waitFor([&] { return inTheme(fullRibbon); }),
                  qPrintable(to + QStringLiteral(": ") + faultsNow()));
 
         // The simplified ribbon, and the switch back.
@@ -262,7 +262,7 @@ private Q_SLOTS:
         QVERIFY2(J::waitFor([&] { return inTheme(simplified); }), qPrintable(faultsNow()));
         QVERIFY(switchTheme(from));
         QVERIFY(shell);
-        QVERIFY2(J::waitFor([&] { return inTheme(simplified); }, 3000),
+        QVERIFY2(J::waitFor([&] { return inTheme(simplified); }),
                  qPrintable(from + QStringLiteral(": ") + faultsNow()));
 
         // A new message, whose tab shows below, and the switch again.
@@ -275,7 +275,7 @@ private Q_SLOTS:
         QVERIFY2(J::waitFor([&] { return inTheme(tab); }), qPrintable(faultsNow()));
         QVERIFY(switchTheme(to));
         QVERIFY(shell);
-        QVERIFY2(J::waitFor([&] { return inTheme(tab); }, 3000),
+        QVERIFY2(J::waitFor([&] { return inTheme(tab); }),
                  qPrintable(to + QStringLiteral(": ") + faultsNow()));
     }
 
@@ -370,7 +370,7 @@ private Q_SLOTS:
                  qPrintable(faultsNow(lookOfThePages)));
         for (const QString &mode : {to, from}) {
             QVERIFY(switchTheme(mode));
-            QVERIFY2(J::waitFor([&] { return inTheme(parts, lookOfThePages); }, 3000),
+            QVERIFY2(J::waitFor([&] { return inTheme(parts, lookOfThePages); }),
                      qPrintable(mode + QStringLiteral(": ") + faultsNow(lookOfThePages)));
         }
     }

@@ -109,7 +109,7 @@ inline bool openMessageByClick(const QString &messageId)
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (!JourneyHarness::waitFor([&messageId] { return clickMessage(messageId); }))
             return false;
-        JourneyHarness::waitFor([&] { return selecting() || opened(); }, 15000);
+        JourneyHarness::waitFor([&] { return selecting() || opened(); });
         if (opened() && !selecting())
             return true;
         qWarning("journey: the row's click opened nothing (attempt %d); clicked again", attempt + 1);

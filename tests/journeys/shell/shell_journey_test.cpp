@@ -188,7 +188,7 @@ void ShellJourneyTest::offlineStartThenTheServiceComesBack()
 
     journey->server().clearRequests();
     QVERIFY(journey->server().server().resumeListening());
-    QVERIFY(JourneyHarness::waitFor([] { return shownList() && !shownList()->fromCache; }, 9000));
+    QVERIFY(JourneyHarness::waitFor([] { return shownList() && !shownList()->fromCache; }));
     QVERIFY(JourneyHarness::waitFor([] { return !JourneyHarness::find(QStringLiteral("offlineBanner")); }));
     // The folders come back from their own answer, which may land after the list's.
     QVERIFY(JourneyHarness::waitFor(
@@ -216,7 +216,7 @@ void ShellJourneyTest::reconnectingBannerUnderTheTitleBar()
                && service->connectionState()->state() == MailStompConnectionState::connected;
     }));
     journey->server().stop();
-    QVERIFY(JourneyHarness::waitFor([bridge] { return bridge->isReconnecting(); }, 20000));
+    QVERIFY(JourneyHarness::waitFor([bridge] { return bridge->isReconnecting(); }));
     QWidget *banner = JourneyHarness::find(QStringLiteral("realtimeReconnectingBanner"));
     QVERIFY(banner);
     QCOMPARE(titleBar->mapTo(window, QPoint(0, 0)).y(), 0);
@@ -228,7 +228,7 @@ void ShellJourneyTest::reconnectingBannerUnderTheTitleBar()
 
     journey->server().clearRequests();
     QVERIFY(journey->server().server().resumeListening());
-    QVERIFY(JourneyHarness::waitFor([bridge] { return !bridge->isReconnecting(); }, 20000));
+    QVERIFY(JourneyHarness::waitFor([bridge] { return !bridge->isReconnecting(); }));
     QVERIFY(!JourneyHarness::find(QStringLiteral("realtimeReconnectingBanner")));
     // Back: the folders and the open list reload without a click.
     QVERIFY(JourneyHarness::waitFor([&] {
@@ -424,23 +424,20 @@ void ShellJourneyTest::signingOutWhileIgnoreWorks()
     QVERIFY(JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("accountMenu")); }));
     QVERIFY(JourneyHarness::clickMenuEntry(
         menuEntryText(QStringLiteral("accountMenu"), QStringLiteral("accountMenuLogout"))));
-    QVERIFY(JourneyHarness::waitFor([&] { return journey->location().startsWith(QLatin1String("/login")); },
-                                    20000));
+    QVERIFY(JourneyHarness::waitFor([&] { return journey->location().startsWith(QLatin1String("/login")); }));
     // The command finishes its calls silently once the window is gone; signed out, the server
     // refuses the ones after that, and what went before stays in the trash.
     const int trashedAtSignOut = int(thread.size() - left().size());
     QElapsedTimer quiet;
     qsizetype seen = -1;
-    QVERIFY(JourneyHarness::waitFor(
-        [&] {
-            const qsizetype now = journey->server().requests().size();
-            if (now != seen) {
-                seen = now;
-                quiet.restart();
-            }
-            return quiet.elapsed() > 1500;
-        },
-        30000));
+    QVERIFY(JourneyHarness::waitFor([&] {
+        const qsizetype now = journey->server().requests().size();
+        if (now != seen) {
+            seen = now;
+            quiet.restart();
+        }
+        return quiet.elapsed() > 1500;
+    }));
     QVERIFY(int(thread.size() - left().size()) >= trashedAtSignOut);
     QVERIFY(JourneyHarness::find(QStringLiteral("loginPage"))
             || journey->location().startsWith(QLatin1String("/login")));
@@ -458,8 +455,7 @@ void ShellJourneyTest::signingOutWithTheFocusInTheList()
     QVERIFY(JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("accountMenu")); }));
     QVERIFY(JourneyHarness::clickMenuEntry(
         menuEntryText(QStringLiteral("accountMenu"), QStringLiteral("accountMenuLogout"))));
-    QVERIFY(JourneyHarness::waitFor([&] { return journey->location().startsWith(QLatin1String("/login")); },
-                                    20000));
+    QVERIFY(JourneyHarness::waitFor([&] { return journey->location().startsWith(QLatin1String("/login")); }));
 }
 
 // A drag of the list pane's edge given up with Escape leaves the pane as wide as it was.

@@ -157,7 +157,7 @@ private Q_SLOTS:
             QVERIFY(row >= 0);
             const QRect r = view->rowRect(row);
             QVERIFY(JourneyHarness::click(view->viewport(), {}, QPoint(r.left() + 120, r.bottom() - 8)));
-            QVERIFY2(JourneyHarness::waitFor([&] { return journey->location().contains(wanted); }, 5000),
+            QVERIFY2(JourneyHarness::waitFor([&] { return journey->location().contains(wanted); }),
                      qPrintable(QStringLiteral("round %1: %2").arg(round).arg(journey->location())));
         }
     }

@@ -102,21 +102,19 @@ QWidget *shown(const QString &objectName)
 
 bool closeDialogs()
 {
-    return J::waitFor(
-        [] {
-            // The dialogs and menus a row leaves open.
-            QWidget *dialog = QApplication::activePopupWidget();
-            for (const char *name : {"settingsDialog", "templatePickerDialog", "categoriesDialog",
-                                     "ruleDialog", "renameFolderDialog", "contactEditorDialog",
-                                     "contactCategoryDialog", "newEventDialog", "calendarEventDialog"})
-                if (!dialog)
-                    dialog = shown(QLatin1String(name));
+    return J::waitFor([] {
+        // The dialogs and menus a row leaves open.
+        QWidget *dialog = QApplication::activePopupWidget();
+        for (const char *name : {"settingsDialog", "templatePickerDialog", "categoriesDialog", "ruleDialog",
+                                 "renameFolderDialog", "contactEditorDialog", "contactCategoryDialog",
+                                 "newEventDialog", "calendarEventDialog"})
             if (!dialog)
-                return true;
-            J::press(Qt::Key_Escape);
-            return false;
-        },
-        5000);
+                dialog = shown(QLatin1String(name));
+        if (!dialog)
+            return true;
+        J::press(Qt::Key_Escape);
+        return false;
+    });
 }
 
 bool fromRail(const QString &railKey)
@@ -250,8 +248,7 @@ bool openSeededMessage()
 bool openSeededConversation()
 {
     return openSeededMessage()
-           && J::waitFor([] { return J::findVisible(QStringLiteral("conversationTileHeader")) != nullptr; },
-                         20000)
+           && J::waitFor([] { return J::findVisible(QStringLiteral("conversationTileHeader")) != nullptr; })
            && J::clickUntil(
                QStringLiteral("conversationTileHeader"),
                [] { return J::findVisible(QStringLiteral("conversationRows")) != nullptr; }, 5);
@@ -516,7 +513,7 @@ const QList<Screen> &screens()
                  return false;
              auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
              QAction *entry = menu->findChild<QAction *>(QStringLiteral("nouveauMenu-modele"));
-             return entry && J::waitFor([entry] { return entry->data().isValid(); }, 2000)
+             return entry && J::waitFor([entry] { return entry->data().isValid(); })
                     && J::click(menu, {}, menu->actionGeometry(entry).center());
          },
          QStringLiteral("templatePickerDialog"), QStringLiteral("Tp1")},
@@ -720,7 +717,7 @@ private Q_SLOTS:
         QFETCH(int, row);
         const Screen &screen = screens().at(row);
         outside_text::LoopWatch watch;
-        // Every 50 ms, until the tag shows under the screen's root (or 20 s went by), then once
+        // Every 50 ms, until the tag shows under the screen's root (or the hang guard went by), then once
         // more after the last layout pass and late answers: the screen is walked. The wait's own
         // look at the screen is left out of the window's stall.
         QElapsedTimer waited;
@@ -735,7 +732,7 @@ private Q_SLOTS:
                 if (tagShownAt < 0 && root && paintsTag(root, screen.tag))
                     tagShownAt = waited.elapsed();
                 const bool settled = tagShownAt >= 0 && waited.elapsed() - tagShownAt >= 200;
-                if (!settled && waited.elapsed() < 20000)
+                if (!settled && waited.elapsed() < hang_guard::kLimitMs)
                     return;
                 looked = true;
                 stalled = watch.longestMs();

@@ -1,5 +1,6 @@
 #include "kit/dialogs/motion.h"
 #include "kit/dialogs/show_app_dialog.h"
+#include "support/hang_guard.h"
 #include "support/test_group.h"
 
 #include <QCoroTask>

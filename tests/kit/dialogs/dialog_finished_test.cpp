@@ -1,4 +1,5 @@
 #include "kit/dialogs/dialog_finished.h"
+#include "support/hang_guard.h"
 #include "support/test_group.h"
 
 #include <QCoroTask>

@@ -9,6 +9,7 @@
 #include "kit/http/http_client.h"
 #include "kit/server_writes.h"
 #include "kit/start_detached.h"
+#include "support/hang_guard.h"
 #include "support/local_suite_fixture.h"
 #include "support/test_group.h"
 

@@ -2,6 +2,7 @@
 // value goes through before the editor may go (kit::showEditorUntilSaved).
 #include "kit/dialogs/edit_until_saved.h"
 #include "kit/dialogs/motion.h"
+#include "support/hang_guard.h"
 #include "support/optional_metatypes.h"
 #include "support/test_group.h"
 

@@ -2,6 +2,7 @@
 #include "kit/http/http_client.h"
 #include "kit/http/static_header_interceptor.h"
 #include "kit/http/url_path.h"
+#include "support/hang_guard.h"
 #include "support/local_suite_fixture.h"
 #include "support/task_outcome.h"
 #include "support/test_group.h"
@@ -453,7 +454,7 @@ private Q_SLOTS:
         QCoro::Task<HttpResponse> call = http->get(QStringLiteral("/api/v1/slow"));
         QTRY_COMPARE(suite->requests().size(), 1);
         http.reset();
-        QTRY_VERIFY_WITH_TIMEOUT(call.isReady(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(call.isReady(), hang_guard::kLimitMs);
         const auto error = failureOf(std::move(call));
         QVERIFY(error);
         QCOMPARE(error->type(), HttpErrorType::cancelled);

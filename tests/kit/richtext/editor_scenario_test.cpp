@@ -8,6 +8,7 @@
 #include "kit/richtext/inline_image.h"
 #include "kit/richtext/table_embed.h"
 #include "kit/start_detached.h"
+#include "support/hang_guard.h"
 #include "support/table_editor_texts.h"
 #include "support/test_group.h"
 
@@ -102,7 +103,8 @@ class EditorScenarioTest : public QObject {
     void submit(TableEditorDialog *dialog)
     {
         dialog->findChild<QPushButton *>(QStringLiteral("tableEditorSubmit"))->click();
-        QVERIFY(QTest::qWaitFor([&] { return !m_window->findChild<TableEditorDialog *>(); }));
+        QVERIFY(QTest::qWaitFor([&] { return !m_window->findChild<TableEditorDialog *>(); },
+                                hang_guard::kLimitMs));
     }
 
     QRectF blockRect(int blockNumber)

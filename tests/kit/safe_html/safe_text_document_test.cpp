@@ -3,6 +3,7 @@
 #include "kit/safe_html/safe_text_browser.h"
 #include "kit/safe_html/safe_text_document.h"
 #include "kit/safe_html/untrusted_text_filter.h"
+#include "support/hang_guard.h"
 #include "support/test_group.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -289,7 +290,7 @@ void SafeTextDocumentTest::fetchesRemoteImagesOnlyAfterConsent()
     QSignalSpy settled(&document, &SafeTextDocument::remoteImagesSettled);
     document.setRemoteImagesAllowed(true);
     render(document);
-    QVERIFY(settled.wait(5000));
+    QVERIFY(settled.wait(hang_guard::kLimitMs));
     QCOMPARE(server.requests.size(), 1);
     const QByteArray head = server.requests.first().toLower();
     QVERIFY(head.startsWith("get /1.png "));
@@ -301,7 +302,7 @@ void SafeTextDocumentTest::fetchesRemoteImagesOnlyAfterConsent()
     document.setUntrustedHtml(
         QStringLiteral("<img src=\"%1\"><img src=\"%2\">").arg(image, server.url(QStringLiteral("/2.png"))));
     render(document);
-    QVERIFY(settled.wait(5000));
+    QVERIFY(settled.wait(hang_guard::kLimitMs));
     QCOMPARE(server.requests.size(), 2);
     QVERIFY(!server.requests.last().toLower().contains("cookie"));
 }
@@ -319,7 +320,7 @@ void SafeTextDocumentTest::remoteLimits()
                                   .arg(server.url("/big.png"), server.url("/slow.png"), server.url("/3.png")));
     QSignalSpy settled(&document, &SafeTextDocument::remoteImagesSettled);
     render(document);
-    QVERIFY(settled.wait(5000));
+    QVERIFY(settled.wait(hang_guard::kLimitMs));
     // Two images at most; neither the oversized nor the silent one is shown: each is the small
     // box of a picture that could not be had.
     QCOMPARE(document.requestedUrls().size(), 2);
@@ -338,7 +339,7 @@ void SafeTextDocumentTest::downloadStopsAtTheCap()
     document.setUntrustedHtml(QStringLiteral("<img src=\"%1\">").arg(server.url("/endless.png")));
     QSignalSpy settled(&document, &SafeTextDocument::remoteImagesSettled);
     render(document);
-    QVERIFY(settled.wait(10000));
+    QVERIFY(settled.wait(hang_guard::kLimitMs));
     // No length was announced: the reading itself stops, within one read past the cap.
     QVERIFY2(document.remoteBytesRead() <= limits.maxImageBytes + 1,
              qPrintable(QString::number(document.remoteBytesRead())));
@@ -354,7 +355,7 @@ void SafeTextDocumentTest::unavailableImageTakesASmallBox()
                                   .arg(server.url("/missing.png")));
     QSignalSpy settled(&document, &SafeTextDocument::remoteImagesSettled);
     render(document);
-    QVERIFY(settled.wait(5000));
+    QVERIFY(settled.wait(hang_guard::kLimitMs));
     render(document);
     // Neither the declared height nor the declared width is kept for a picture that is not there.
     QVERIFY2(document.size().height() < 100, qPrintable(QString::number(document.size().height())));

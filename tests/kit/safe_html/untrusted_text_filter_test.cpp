@@ -3,6 +3,7 @@
 #include "kit/safe_html/untrusted_text.h"
 #include "kit/safe_html/untrusted_text_filter.h"
 #include "support/folder_access_watch.h"
+#include "support/hang_guard.h"
 #include "support/test_group.h"
 
 #include <QAbstractButton>

@@ -3,6 +3,7 @@
 // pattern closes the reading pane only once the message really left.
 #include "features/messages/application/mail_fixture.h"
 #include "features/messages/domain/message_categories.h"
+#include "support/hang_guard.h"
 #include "support/test_group.h"
 
 #include "app/shell/ribbon/mail_ribbon.h"

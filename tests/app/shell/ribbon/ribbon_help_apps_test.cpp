@@ -2,6 +2,7 @@
 // the app catalogue and opens the chosen app in the side pane; the Help tab pushes the
 // report pages with their kinds and copies the diagnostic.
 #include "features/messages/application/mail_fixture.h"
+#include "support/hang_guard.h"
 #include "support/test_group.h"
 
 #include "app/shell/ribbon/home_tab.h"

@@ -11,6 +11,7 @@
 #include "kit/launcher/fake_launcher.h"
 #include "localsuite/realtime_hub.h"
 #include "support/api_client_for.h"
+#include "support/hang_guard.h"
 #include "support/task_outcome.h"
 #include "support/test_group.h"
 
@@ -367,7 +368,7 @@ private Q_SLOTS:
         connect(localsuite::RealtimeHub::of(suite_->server()), &localsuite::RealtimeHub::subscribed, this,
                 [&](const QString &, const QString &) { subscribed = true; });
         awaitResult(realtime.start());
-        QVERIFY(QTest::qWaitFor([&] { return subscribed; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return subscribed; }, hang_guard::kLimitMs));
         QList<MailRealtimeEvent> seen;
         connect(&realtime, &MailRealtimeService::events, this, [&](const MailRealtimeEvent &e) { seen << e; });
 
@@ -386,7 +387,7 @@ private Q_SLOTS:
         };
 
         QVERIFY(open(QStringLiteral("account=acc-2")).contains("Access granted"));
-        QVERIFY(QTest::qWaitFor([&] { return seen.size() == 1; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return seen.size() == 1; }, hang_guard::kLimitMs));
         QCOMPARE(seen[0].accountId(), std::optional<QString>(QStringLiteral("acc-2")));
         QCOMPARE(cubit->state().step, AddAccountStep::consent);
 
@@ -397,7 +398,8 @@ private Q_SLOTS:
         QCOMPARE(cubit->state().step, AddAccountStep::consent);
 
         QVERIFY(open(consent.query()).contains("Access granted"));
-        QVERIFY(QTest::qWaitFor([&] { return cubit->state().step == AddAccountStep::done; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return cubit->state().step == AddAccountStep::done; },
+                                hang_guard::kLimitMs));
         QCOMPARE(seen.size(), 2);
         QCOMPARE(cubit->state().added->emailAddress.rawForWire(), QStringLiteral("jo@gmail.test"));
         QVERIFY(!awaitResult(repository_->syncFolders(cubit->state().added->id)).isEmpty());

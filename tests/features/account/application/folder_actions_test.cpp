@@ -8,6 +8,7 @@
 #include "features/messages/data/message_repository.h"
 #include "l10n/app_l10n_lookup.h"
 #include "support/api_client_for.h"
+#include "support/hang_guard.h"
 #include "support/task_outcome.h"
 #include "support/test_group.h"
 
@@ -67,9 +68,11 @@ class FolderActionsTest : public QObject {
     void show(const QString &accountId)
     {
         awaitResult(folders_->load());
-        QVERIFY(QTest::qWaitFor([&] {
-            return requestsTo(QStringLiteral("POST"), QStringLiteral("/api/v1/accounts/acc-1/sync")) == 1;
-        }));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return requestsTo(QStringLiteral("POST"), QStringLiteral("/api/v1/accounts/acc-1/sync")) == 1;
+            },
+            hang_guard::kLimitMs));
         QTest::qWait(50);
         folders_->selectAccount(accountId);
         suite_->clearRequests();
@@ -273,10 +276,12 @@ private Q_SLOTS:
         const QString watched = switchTo.isEmpty() ? QStringLiteral("acc-1") : switchTo;
         if (!switchTo.isEmpty())
             folders_->selectAccount(switchTo);
-        QVERIFY(QTest::qWaitFor([&] {
-            return folders_->loaded() && folders_->loaded()->accountId == watched
-                   && find(folders_->loaded(), folderId);
-        }));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return folders_->loaded() && folders_->loaded()->accountId == watched
+                       && find(folders_->loaded(), folderId);
+            },
+            hang_guard::kLimitMs));
         const int before = find(folders_->loaded(), folderId)->unreadCount;
         QVERIFY(before > 3);
         QList<int> counts;
@@ -373,8 +378,9 @@ private Q_SLOTS:
         awaitResult(actions_->addAccount([id]() -> QCoro::Task<std::optional<QString>> { co_return id; }));
         QCOMPARE(folders_->loaded()->accountId, std::optional<QString>(id));
         QVERIFY(QTest::qWaitFor(
-            [&] { return requestsTo(QStringLiteral("POST"), "/api/v1/accounts/" + id + "/sync") == 1; }));
-        QVERIFY(QTest::qWaitFor([&] { return !folders_->loaded()->folders.isEmpty(); }));
+            [&] { return requestsTo(QStringLiteral("POST"), "/api/v1/accounts/" + id + "/sync") == 1; },
+            hang_guard::kLimitMs));
+        QVERIFY(QTest::qWaitFor([&] { return !folders_->loaded()->folders.isEmpty(); }, hang_guard::kLimitMs));
     }
 };
 

@@ -10,6 +10,7 @@
 #include "features/account/data/account_repository.h"
 #include "kit/json/iso_date_time.h"
 #include "support/api_client_for.h"
+#include "support/hang_guard.h"
 #include "support/task_outcome.h"
 #include "support/test_group.h"
 

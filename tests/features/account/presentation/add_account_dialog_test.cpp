@@ -16,6 +16,7 @@
 #include "kit/launcher/fake_launcher.h"
 #include "l10n/app_l10n_lookup.h"
 #include "support/api_client_for.h"
+#include "support/hang_guard.h"
 #include "support/task_outcome.h"
 #include "support/test_group.h"
 
@@ -84,10 +85,10 @@ class AddAccountDialogTest : public QObject {
     void open(std::optional<QString> prefill = std::nullopt)
     {
         opened_.emplace(showAddAccountDialog(window_.get(), prefill, repository_, browser_));
-        QVERIFY(QTest::qWaitFor([&] { return dialog() && dialog()->isVisible(); }));
+        QVERIFY(QTest::qWaitFor([&] { return dialog() && dialog()->isVisible(); }, hang_guard::kLimitMs));
     }
 
-    bool onPage(const QString &key, int timeoutMs = 5000)
+    bool onPage(const QString &key, int timeoutMs = hang_guard::kLimitMs)
     {
         const bool reached = QTest::qWaitFor(
             [&] { return dialog() && dialog()->currentPageKey() == key && !dialog()->cubit()->state().busy; },
@@ -191,7 +192,7 @@ private Q_SLOTS:
         auto adding = actions.addAccount([window, repository, browser] {
             return showAddAccountDialog(window, std::nullopt, repository, browser);
         });
-        QVERIFY(QTest::qWaitFor([&] { return dialog() && dialog()->isVisible(); }));
+        QVERIFY(QTest::qWaitFor([&] { return dialog() && dialog()->isVisible(); }, hang_guard::kLimitMs));
         QVERIFY(onPage(QStringLiteral("etapeAdresse")));
         type(QStringLiteral("addDialogEmailField"), QStringLiteral("  jo@corp.test "));
         click(QStringLiteral("addDialogContinue"));
@@ -205,16 +206,16 @@ private Q_SLOTS:
         shoot(QStringLiteral("etapeImap-more"));
         type(QStringLiteral("addDialogPasswordField"), QStringLiteral("secret"));
         click(QStringLiteral("addDialogConnect"));
-        QVERIFY(QTest::qWaitFor([&] { return adding.isReady(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return adding.isReady(); }, hang_guard::kLimitMs));
         QVERIFY(!dialog());
         const FolderListLoaded *shown = folders.loaded();
         QCOMPARE(shown->emailAddress, std::optional(kit::OutsideText(QStringLiteral("jo@corp.test"))));
-        QVERIFY(QTest::qWaitFor([&] { return !folders.loaded()->folders.isEmpty(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return !folders.loaded()->folders.isEmpty(); }, hang_guard::kLimitMs));
         QVERIFY(QTest::qWaitFor([&] {
             auto *host = window_->findChild<NoticeHost *>();
             // With the history import's action: in a bar of its own, waiting for the person.
             return host && host->stayingTexts().contains(QStringLiteral("Compte jo@corp.test connecté."));
-        }));
+        }, hang_guard::kLimitMs));
     }
 
     // The OAuth road: the consent page opens in the browser (here the server's own page, which
@@ -227,7 +228,7 @@ private Q_SLOTS:
                  QStringLiteral("Synchroniser votre compte GMAIL"));
         click(QStringLiteral("addDialogOAuthContinue"));
         QVERIFY(onPage(QStringLiteral("etapeConsentement")));
-        QVERIFY(QTest::qWaitFor([&] { return browser_->pagesLoaded == 1; }));
+        QVERIFY(QTest::qWaitFor([&] { return browser_->pagesLoaded == 1; }, hang_guard::kLimitMs));
         QCOMPARE(browser_->urls.first().path(), QStringLiteral("/__consent"));
         click(QStringLiteral("addDialogConsentDone"));
         const std::optional<QString> id = result();

@@ -10,6 +10,7 @@
 #include "kit/dialogs/motion.h"
 #include "l10n/app_l10n_lookup.h"
 #include "support/api_client_for.h"
+#include "support/hang_guard.h"
 #include "support/task_outcome.h"
 #include "support/test_group.h"
 
@@ -146,7 +147,8 @@ private Q_SLOTS:
             QCOMPARE(field->text(), typed);
             kit::AppDialogRoute::of(field)->close();
         }
-        QVERIFY(QTest::qWaitFor([&] { return !window_->findChild<kit::AppDialogRoute *>(); }));
+        QVERIFY(QTest::qWaitFor([&] { return !window_->findChild<kit::AppDialogRoute *>(); },
+                                hang_guard::kLimitMs));
         QTest::qWait(100);
         QCOMPARE(folder(QStringLiteral("acc-3-projects")).name.rawForWire(), name);
         QCOMPARE(notices_, notices);
@@ -161,13 +163,16 @@ private Q_SLOTS:
         menu->actions().first()->trigger();
         QVERIFY(waitFor<QWidget>(QStringLiteral("deleteFolderDialog")));
         kit::AppDialogRoute::of(window_->findChild<QWidget *>(QStringLiteral("deleteFolderDialog")))->close();
-        QVERIFY(QTest::qWaitFor([&] { return !window_->findChild<kit::AppDialogRoute *>(); }));
+        QVERIFY(QTest::qWaitFor([&] { return !window_->findChild<kit::AppDialogRoute *>(); },
+                                hang_guard::kLimitMs));
         QCOMPARE(requests(QStringLiteral("DELETE")), 0);
 
         menu->actions().first()->trigger();
         QTest::mouseClick(waitFor<QPushButton>(QStringLiteral("confirmDeleteFolderButton")), Qt::LeftButton);
-        QVERIFY(QTest::qWaitFor([&] { return requests(QStringLiteral("DELETE")) == 1; }));
-        QVERIFY(QTest::qWaitFor([&] { return folder(QStringLiteral("acc-3-receipts")).id.isEmpty(); }));
+        QVERIFY(
+            QTest::qWaitFor([&] { return requests(QStringLiteral("DELETE")) == 1; }, hang_guard::kLimitMs));
+        QVERIFY(QTest::qWaitFor([&] { return folder(QStringLiteral("acc-3-receipts")).id.isEmpty(); },
+                                hang_guard::kLimitMs));
         QVERIFY(notices_.isEmpty());
     }
 

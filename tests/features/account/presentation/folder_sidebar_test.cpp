@@ -21,6 +21,7 @@
 #include "features/account/presentation/unsynced_account_notice.h"
 #include "l10n/app_l10n.h"
 #include "support/api_client_for.h"
+#include "support/hang_guard.h"
 #include "support/outside_text_rows.h"
 #include "support/system_language.h"
 #include "support/test_group.h"

@@ -9,6 +9,7 @@
 #include "kit/dialogs/motion.h"
 #include "l10n/l10n.h"
 #include "support/api_client_for.h"
+#include "support/hang_guard.h"
 #include "support/task_outcome.h"
 #include "support/test_group.h"
 

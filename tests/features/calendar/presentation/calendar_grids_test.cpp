@@ -16,6 +16,7 @@
 #include "l10n/app_l10n_lookup.h"
 #include "l10n/l10n.h"
 #include "support/api_client_for.h"
+#include "support/hang_guard.h"
 #include "support/task_outcome.h"
 #include "support/test_group.h"
 

@@ -11,6 +11,7 @@
 #include "kit/dialogs/fake_file_picker.h"
 #include "kit/launcher/fake_launcher.h"
 #include "support/api_client_for.h"
+#include "support/hang_guard.h"
 #include "support/system_language.h"
 #include "support/test_group.h"
 

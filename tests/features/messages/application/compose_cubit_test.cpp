@@ -3,6 +3,7 @@
 // the outbox when offline, drafts, reopened drafts, schedules, attachments, the change of
 // sender, and the sequences that must never send a message twice or leave a draft behind.
 #include "mail_fixture.h"
+#include "support/hang_guard.h"
 #include "support/test_group.h"
 
 #include "core/storage/outbox_message_row.h"
@@ -101,7 +102,7 @@ private:
         states_.clear();
         QObject::connect(cubit_.get(), &kit::CubitBase::changed, [this] { states_.append(cubit_->state()); });
     }
-    bool waitFor(const char *name, int timeoutMs = 5000)
+    bool waitFor(const char *name, int timeoutMs = hang_guard::kLimitMs)
     {
         return QTest::qWaitFor([&] { return stateName(cubit_->state()) == QLatin1String(name); }, timeoutMs);
     }
@@ -564,7 +565,8 @@ void ComposeCubitTest::changeSender()
     QCOMPARE(cubit_->accountId(), kSecondAccount);
     QCOMPARE(cubit_->draftId(), std::nullopt);
     QVERIFY(QTest::qWaitFor(
-        [&] { return requests(QStringLiteral("DELETE"), kMessagesPath + "/" + oldDraft).size() == 1; }));
+        [&] { return requests(QStringLiteral("DELETE"), kMessagesPath + "/" + oldDraft).size() == 1; },
+        hang_guard::kLimitMs));
     QVERIFY(states_.size() == 1); // the change emits nothing
 
     await(cubit_->saveDraft(fields(QStringLiteral("Moved"))));

@@ -3,6 +3,7 @@
 // stores in a temporary folder.
 #pragma once
 
+#include "support/hang_guard.h"
 #include "support/local_suite_fixture.h"
 #include "support/task_outcome.h"
 
@@ -40,7 +41,7 @@ T await(QCoro::Task<T> task)
 
 // Runs the event loop until `done` holds or `timeoutMs` passed; returns `done()`.
 template<typename Pred>
-bool spinUntil(Pred done, int timeoutMs = 5000)
+bool spinUntil(Pred done, int timeoutMs = hang_guard::kLimitMs)
 {
     return QTest::qWaitFor(done, timeoutMs);
 }

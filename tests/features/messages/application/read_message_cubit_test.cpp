@@ -8,6 +8,7 @@
 #include "features/messages/data/message_cache.h"
 #include "features/messages/domain/message_categories.h"
 #include "support/co_test.h"
+#include "support/hang_guard.h"
 #include "support/test_group.h"
 
 #include <QTemporaryDir>

@@ -11,6 +11,7 @@
 #include "kit/service_registry.h"
 #include "l10n/l10n.h"
 #include "support/api_client_for.h"
+#include "support/hang_guard.h"
 #include "support/local_suite_fixture.h"
 #include "support/test_group.h"
 

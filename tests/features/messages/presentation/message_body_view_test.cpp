@@ -11,6 +11,7 @@
 #include "l10n/l10n.h"
 #include "support/api_client_for.h"
 #include "support/folder_access_watch.h"
+#include "support/hang_guard.h"
 #include "support/local_suite_fixture.h"
 #include "support/test_group.h"
 
@@ -215,7 +216,7 @@ void MessageBodyViewTest::hostileMail()
         QSignalSpy settled(view.browser()->safeDocument(), &kit::SafeTextDocument::remoteImagesSettled);
         show->click();
         QVERIFY(!view.grab(QRect(0, 0, 800, 600)).isNull());
-        QVERIFY(settled.wait(5000));
+        QVERIFY(settled.wait(hang_guard::kLimitMs));
         QVERIFY(!show->isVisibleTo(&view));
     }
     QVERIFY(!view.grab(QRect(0, 0, 800, 600)).isNull());
@@ -347,7 +348,7 @@ void MessageBodyViewTest::trustSender()
     NoticeHost *host = NoticeHost::ofWindow(view);
     QSignalSpy shown(host, &NoticeHost::noticeShown);
     entry->trigger();
-    QVERIFY(shown.wait(5000));
+    QVERIFY(shown.wait(hang_guard::kLimitMs));
     QCOMPARE(host->currentText(), notice);
     QVERIFY(view->showsImages());
     const auto posts = suite_->requests();

@@ -1,4 +1,5 @@
 #include "features/messages/application/mail_fixture.h"
+#include "support/hang_guard.h"
 #include "support/test_group.h"
 
 #include "core/widgets/notice_host.h"
@@ -258,7 +259,7 @@ void MessageListViewTest::shortListPagesToTheEnd()
     seedInbox(120);
     MessageListView *view = showList(MessageRowDelegate::kMoreHeight + 200 * 80);
     QCOMPARE(host_->height(), MessageRowDelegate::kMoreHeight + 200 * 80);
-    QVERIFY(spinUntil([&] { return !loaded().hasMore; }, 30000));
+    QVERIFY(spinUntil([&] { return !loaded().hasMore; }));
     QCOMPARE(loaded().messages.size(), 120);
     const int rows = view->model()->rowCount();
     QVERIFY(view->model()->rowAt(rows - 1).kind != MessageListRowKind::more);

@@ -2,6 +2,7 @@
 // waiting or refused message shows, that an empty outbox takes no space, that opening it
 // while offline leaves the messages waiting, and the send-now, retry and delete buttons.
 #include "../application/mail_fixture.h"
+#include "support/hang_guard.h"
 #include "support/test_group.h"
 
 #include "features/messages/application/mail_outbox_service.h"
@@ -155,7 +156,7 @@ void OutboxLocalSectionTest::tileShowsRecipientsAndStatus()
     // Opening the section started a pass; offline, the message stays.
     QTRY_VERIFY_WITH_TIMEOUT(fx_->requestCount(QStringLiteral("POST"), kSendPath)
                                  >= (failure.isEmpty() ? 1 : 0),
-                             20000);
+                             hang_guard::kLimitMs);
     QCOMPARE(await(fx_->outbox->forAccount(MailFixture::account)).size(), 1);
 }
 
@@ -180,12 +181,12 @@ void OutboxLocalSectionTest::sendNowOnceTheServiceIsBack()
                                    QStringLiteral("Hi"), 1000);
     await(fx_->outbox->enqueue(m));
     QVERIFY(open());
-    QTRY_COMPARE_WITH_TIMEOUT(fx_->requestCount(QStringLiteral("POST"), kSendPath), 1, 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(!service_->isDraining(), 20000); // the refused pass is over
+    QTRY_COMPARE_WITH_TIMEOUT(fx_->requestCount(QStringLiteral("POST"), kSendPath), 1, hang_guard::kLimitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!service_->isDraining(), hang_guard::kLimitMs); // the refused pass is over
     QVERIFY(section_->findChild<QWidget *>(QStringLiteral("outboxLocal-") + m.id));
 
     section_->findChild<QPushButton *>(QStringLiteral("outboxSendNow-") + m.id)->click();
-    QTRY_VERIFY_WITH_TIMEOUT(section_->messages().isEmpty(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(section_->messages().isEmpty(), hang_guard::kLimitMs);
     QVERIFY(!section_->findChild<QWidget *>(QStringLiteral("outboxLocal-") + m.id));
     QCOMPARE(section_->sizeHint().height(), 0);
 }
@@ -206,11 +207,11 @@ void OutboxLocalSectionTest::retryAndDelete()
 
     section_->findChild<QPushButton *>(QStringLiteral("outboxRetry-") + refused.id)->click();
     QTRY_VERIFY_WITH_TIMEOUT(section_->findChild<QPushButton *>(QStringLiteral("outboxSendNow-") + refused.id),
-                             20000);
+                             hang_guard::kLimitMs);
 
     section_->findChild<QToolButton *>(QStringLiteral("outboxDelete-") + waiting.id)->click();
     QTRY_VERIFY_WITH_TIMEOUT(!section_->findChild<QWidget *>(QStringLiteral("outboxLocal-") + waiting.id),
-                             20000);
+                             hang_guard::kLimitMs);
     QCOMPARE(section_->messages().size(), 1);
 }
 

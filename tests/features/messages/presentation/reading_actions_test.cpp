@@ -9,6 +9,7 @@
 #include "features/messages/presentation/reading/reading_shortcuts.h"
 #include "kit/clock.h"
 #include "localsuite/mailbox_store.h"
+#include "support/hang_guard.h"
 #include "support/test_group.h"
 
 #include <QAction>
@@ -187,7 +188,7 @@ void ReadingActionsTest::moveMenuLeavesOutShownFolder()
     QAction *toArchive = button->menu()->findChild<QAction *>(QStringLiteral("move_") + kArchive);
     QVERIFY(toArchive);
     toArchive->trigger();
-    QTRY_COMPARE_WITH_TIMEOUT(folderOf(*mailbox_, id), kArchive, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(folderOf(*mailbox_, id), kArchive, hang_guard::kLimitMs);
 }
 
 void ReadingActionsTest::snoozeMenuTimes_data()
@@ -221,7 +222,8 @@ void ReadingActionsTest::snoozeMenuTimes()
     QAction *action = button->menu()->findChild<QAction *>(entry);
     QVERIFY(action);
     action->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(sawRequest(*mailbox_, QStringLiteral("PUT"), QStringLiteral("/snooze")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(sawRequest(*mailbox_, QStringLiteral("PUT"), QStringLiteral("/snooze")),
+                             hang_guard::kLimitMs);
     const QJsonObject body = lastBodyOf(*mailbox_, QStringLiteral("PUT"), QStringLiteral("/snooze"));
     QCOMPARE(QDateTime::fromString(body.value(QStringLiteral("snoozedUntil")).toString(), Qt::ISODate), until);
 }
@@ -269,14 +271,16 @@ void ReadingActionsTest::followUpDialogSendsPastTime()
     entry->trigger();
     QPushButton *option = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((option = window.findChild<QPushButton *>(QStringLiteral("followUpThisWeek"))),
-                             5000);
+                             hang_guard::kLimitMs);
     QVERIFY(!window.findChild<QPushButton *>(QStringLiteral("followUpClear")));
     option->click();
-    QTRY_VERIFY_WITH_TIMEOUT(sawRequest(*mailbox_, QStringLiteral("PUT"), QStringLiteral("/follow-up")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(sawRequest(*mailbox_, QStringLiteral("PUT"), QStringLiteral("/follow-up")),
+                             hang_guard::kLimitMs);
     const QJsonObject body = lastBodyOf(*mailbox_, QStringLiteral("PUT"), QStringLiteral("/follow-up"));
     QCOMPARE(QDateTime::fromString(body.value(QStringLiteral("followUpAt")).toString(), Qt::ISODate),
              at(10, 17));
-    QTRY_VERIFY_WITH_TIMEOUT(pane->detailView()->findChild<QWidget *>(QStringLiteral("followUpBanner")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(pane->detailView()->findChild<QWidget *>(QStringLiteral("followUpBanner")),
+                             hang_guard::kLimitMs);
 }
 
 void ReadingActionsTest::trashThenAnnulerRestores()
@@ -290,8 +294,8 @@ void ReadingActionsTest::trashThenAnnulerRestores()
     auto *trash = pane->detailView()->findChild<QToolButton *>(QStringLiteral("readingTrashButton"));
     QVERIFY(trash && trash->isEnabled());
     trash->click();
-    QTRY_COMPARE_WITH_TIMEOUT(folderOf(*mailbox_, id), kTrash, 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(navigation.size(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(folderOf(*mailbox_, id), kTrash, hang_guard::kLimitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(navigation.size(), 1, hang_guard::kLimitMs);
     NoticeHost *host = NoticeHost::ofWindow(pane);
     QCOMPARE(host->stayingTexts(), QStringList{QStringLiteral("Message déplacé vers la corbeille.")});
     auto *bar = window.findChild<NoticeBar *>(QStringLiteral("noticeStaying"));
@@ -303,7 +307,7 @@ void ReadingActionsTest::trashThenAnnulerRestores()
     QTest::qWait(Notice::kDefaultDurationMs + 300);
     QVERIFY(undo->isVisible());
     undo->click();
-    QTRY_COMPARE_WITH_TIMEOUT(folderOf(*mailbox_, id), kInbox, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(folderOf(*mailbox_, id), kInbox, hang_guard::kLimitMs);
 }
 
 // A flag (or the read mark) changes the header's actions only: the sender's line is the same
@@ -321,7 +325,8 @@ void ReadingActionsTest::headerLinesStayWhileTheActionsChange()
         QStringLiteral("readingFlagButton"));
     QVERIFY(line && flag);
     flag->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!flag, 5000); // the actions were made again for the flagged message
+    QTRY_VERIFY_WITH_TIMEOUT(!flag,
+                             hang_guard::kLimitMs); // the actions were made again for the flagged message
     QVERIFY(line);
     QCOMPARE(pane->detailView()->findChild<QWidget *>(QStringLiteral("headerFrom")), line.data());
     QCOMPARE(pane->detailView()->findChildren<QWidget *>(QStringLiteral("headerMeta")).size(), 1);
@@ -465,7 +470,7 @@ void ReadingActionsTest::keysAgainstServer()
         QCOMPARE(folderOf(*mailbox_, id), folderId);
         QVERIFY(navigation.isEmpty());
     } else {
-        QTRY_COMPARE_WITH_TIMEOUT(folderOf(*mailbox_, id), folderAfter, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(folderOf(*mailbox_, id), folderAfter, hang_guard::kLimitMs);
     }
     if (scheme == u"off") {
         QTest::keyClick(pane->detailView(), Qt::Key_Escape);
@@ -518,10 +523,11 @@ void ReadingActionsTest::cheatSheetOpensFromPane()
     QTest::keyClick(pane->detailView(), Qt::Key_Question, Qt::ShiftModifier);
     QWidget *sheet = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((sheet = window.findChild<QWidget *>(QStringLiteral("keyboardCheatSheet"))),
-                             5000);
+                             hang_guard::kLimitMs);
     QCOMPARE(sheet->findChild<QLabel *>(QStringLiteral("cheatSheetKeys_0"))->text(), QStringLiteral("R"));
     sheet->findChild<QPushButton *>(QStringLiteral("keyboardCheatSheetClose"))->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!window.findChild<QWidget *>(QStringLiteral("keyboardCheatSheet")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.findChild<QWidget *>(QStringLiteral("keyboardCheatSheet")),
+                             hang_guard::kLimitMs);
 }
 
 RZ_TEST_CLASS(ReadingActionsTest)

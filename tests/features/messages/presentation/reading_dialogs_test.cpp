@@ -9,6 +9,7 @@
 #include "kit/safe_save.h"
 #include "localsuite/database.h"
 #include "support/co_test.h"
+#include "support/hang_guard.h"
 #include "support/test_group.h"
 
 #include <QAbstractButton>
@@ -184,7 +185,7 @@ void ReadingDialogsTest::saveOneTwiceOverwrites()
     QVERIFY(clickChip(strip, chip));
     QVERIFY(strip->isSaving(note.id));
     QVERIFY(chipIndex(strip, chip).data(Qt::UserRole + 3).toBool()); // busy
-    QTRY_VERIFY_WITH_TIMEOUT(!strip->isSaving(note.id), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!strip->isSaving(note.id), hang_guard::kLimitMs);
     QCOMPARE(read(target), QByteArray("bonjour"));
     QCOMPARE(currentNotice(&window), QStringLiteral("Saved: ") + QDir::toNativeSeparators(target));
     QCoro::waitFor(strip->download(note));
@@ -218,7 +219,7 @@ void ReadingDialogsTest::saveAllWithOneFailureKeepsExistingFile()
     QCOMPARE(strip->chipKeys().first(), all);
     QVERIFY(clickChip(strip, all));
     QVERIFY(!(chipIndex(strip, all).flags() & Qt::ItemIsEnabled));
-    QTRY_VERIFY_WITH_TIMEOUT(!strip->isSavingAll(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!strip->isSavingAll(), hang_guard::kLimitMs);
     QVERIFY(chipIndex(strip, all).flags() & Qt::ItemIsEnabled);
     QCOMPARE(currentNotice(&window), QStringLiteral("2/3 attachments saved."));
     QCOMPARE(read(downloads_->filePath(QStringLiteral("un.txt"))), QByteArray("1"));
@@ -265,7 +266,7 @@ QCoro::Task<> ReadingDialogsTest::runSweep(QWidget *window, QString sender, int 
                     confirm = button;
             return confirm != nullptr;
         },
-        5000));
+        hang_guard::kLimitMs));
     // A press and a release, as a person gives them: a write the dialog holds comes from its input.
     QTest::mouseClick(confirm, Qt::LeftButton);
     co_await std::move(dialog);
@@ -340,7 +341,7 @@ void ReadingDialogsTest::sweepAlwaysOpensRuleEditor()
     request.repository = mailbox_->repository;
     request.navigate = [&went](const QString &location) { went << location; };
     auto dialog = showSweepDialog(&window, request);
-    QTRY_VERIFY_WITH_TIMEOUT(window.findChild<QWidget *>(QStringLiteral("sweepDialog")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(window.findChild<QWidget *>(QStringLiteral("sweepDialog")), hang_guard::kLimitMs);
     auto *now = window.findChild<QAbstractButton *>(QStringLiteral("sweepOptionNow"));
     QVERIFY(now->findChild<QLabel *>()->text().endsWith(QLatin1String("this folder")));
     window.findChild<QAbstractButton *>(QStringLiteral("sweepOptionAlways"))->click();
@@ -369,12 +370,12 @@ void ReadingDialogsTest::sweepFailureKeepsDialogOpen()
     auto dialog = showSweepDialog(&window, request);
     QPushButton *confirm = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((confirm = window.findChild<QPushButton *>(QStringLiteral("sweepConfirm"))),
-                             5000);
+                             hang_guard::kLimitMs);
     // A press and a release, as a person gives them: a write the dialog holds comes from its input.
     QTest::mouseClick(confirm, Qt::LeftButton);
     QVERIFY(!confirm->isEnabled());
     auto *error = window.findChild<QLabel *>(QStringLiteral("sweepError"));
-    QTRY_VERIFY_WITH_TIMEOUT(error->isVisible(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(error->isVisible(), hang_guard::kLimitMs);
     // The failure, then its cause.
     QCOMPARE(error->text(), QStringLiteral("Cleanup failed. Try again. Server error. Try again later."));
     QVERIFY(confirm->isEnabled());
@@ -396,7 +397,7 @@ void ReadingDialogsTest::sourceShownCopiedAndSaved()
     QPlainTextEdit *text = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((text = window.findChild<QPlainTextEdit *>(QStringLiteral("messageSourceText")))
                                  && text->isVisible() && !text->toPlainText().isEmpty(),
-                             5000);
+                             hang_guard::kLimitMs);
     auto *copy = window.findChild<QPushButton *>(QStringLiteral("copyMessageSourceButton"));
     QVERIFY(copy->isEnabled());
     copy->click();
@@ -409,7 +410,8 @@ void ReadingDialogsTest::sourceShownCopiedAndSaved()
     NoticeHost::ofWindow(&window)->clear();
     window.findChild<QPushButton *>(QStringLiteral("downloadEmlButton"))->click();
     QTRY_COMPARE_WITH_TIMEOUT(currentNotice(&window),
-                              QStringLiteral("Saved: ") + QDir::toNativeSeparators(target), 5000);
+                              QStringLiteral("Saved: ") + QDir::toNativeSeparators(target),
+                              hang_guard::kLimitMs);
     const QByteArray saved = read(target);
     QVERIFY(saved.contains("Subject:"));
     QVERIFY(sawRequest(*mailbox_, QStringLiteral("GET"), QStringLiteral("/source")));
@@ -418,7 +420,8 @@ void ReadingDialogsTest::sourceShownCopiedAndSaved()
     NoticeHost::ofWindow(&window)->clear();
     mailbox_->fault(QStringLiteral("GET"), QStringLiteral("/messages/") + id + QStringLiteral("/source"), 500);
     window.findChild<QPushButton *>(QStringLiteral("downloadEmlButton"))->click();
-    QTRY_COMPARE_WITH_TIMEOUT(currentNotice(&window), QStringLiteral("Could not download the message."), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(currentNotice(&window), QStringLiteral("Could not download the message."),
+                              hang_guard::kLimitMs);
     QCOMPARE(read(target), saved);
     QCOMPARE(QDir(downloads_->path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
     window.findChild<QPushButton *>(QStringLiteral("closeMessageSourceButton"))->click();
@@ -435,7 +438,7 @@ void ReadingDialogsTest::sourceUnavailable()
     QLabel *error = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((error = window.findChild<QLabel *>(QStringLiteral("messageSourceError")))
                                  && error->isVisible(),
-                             5000);
+                             hang_guard::kLimitMs);
     // What failed, and why.
     QCOMPARE(error->text(),
              QStringLiteral("Source unavailable for this message. Server error. Try again later."));
@@ -444,7 +447,8 @@ void ReadingDialogsTest::sourceUnavailable()
     auto *download = window.findChild<QPushButton *>(QStringLiteral("downloadEmlButton"));
     QVERIFY(download->isEnabled());
     download->click();
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(downloads_->filePath(QStringLiteral("message.eml"))), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(downloads_->filePath(QStringLiteral("message.eml"))),
+                             hang_guard::kLimitMs);
     window.findChild<QPushButton *>(QStringLiteral("closeMessageSourceButton"))->click();
     QCoro::waitFor(std::move(dialog));
 }

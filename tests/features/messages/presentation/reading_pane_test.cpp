@@ -18,6 +18,7 @@
 #include "kit/service_registry.h"
 #include "l10n/l10n.h"
 #include "support/folder_access_watch.h"
+#include "support/hang_guard.h"
 #include "support/test_group.h"
 
 #include <QAbstractButton>
@@ -114,7 +115,7 @@ void ReadingPaneTest::opensMessage()
     auto *pane = new ReadingPane(kAccount, id, mailbox_->repository, kInbox, QStringLiteral("INBOX"), &window);
     QSignalSpy navigation(pane, &ReadingPane::navigationRequested);
     window.show();
-    QTRY_VERIFY_WITH_TIMEOUT(pane->detailView(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(pane->detailView(), hang_guard::kLimitMs);
     MessageDetailView *view = pane->detailView();
     QCOMPARE(child<QLabel>(view, "readingSubject")->text(), QStringLiteral("Budget"));
     QVERIFY(child<QLabel>(view, "headerFrom")->toolTip().isEmpty()
@@ -125,7 +126,7 @@ void ReadingPaneTest::opensMessage()
     QVERIFY(child<QWidget>(view, "blockedImagesBanner")->isVisibleTo(view));
     auto *conversation = child<ConversationSection>(view, "conversationSection");
     QVERIFY(conversation);
-    QTRY_VERIFY_WITH_TIMEOUT(conversation->isVisibleTo(view), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(conversation->isVisibleTo(view), hang_guard::kLimitMs);
     // Folded: the thread's rows are listed, not shown.
     const RowListModel *threadRows = child<RowListView>(view, "conversationRows")->rowModel();
     QVERIFY(threadRows->rowOf(QStringLiteral("conversationRow_") + id) >= 0);
@@ -159,7 +160,7 @@ void ReadingPaneTest::errorView()
     EnglishPaneWindow window;
     auto *pane = new ReadingPane(kAccount, id, mailbox_->repository, kInbox, QString(), &window);
     window.show();
-    QTRY_VERIFY_WITH_TIMEOUT(child<QWidget>(pane, "readingError"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(child<QWidget>(pane, "readingError"), hang_guard::kLimitMs);
     QCOMPARE(child<QLabel>(pane, "readingErrorText")->text(), text);
     QVERIFY(child<QPushButton>(pane, "readingRetryButton"));
 }
@@ -171,11 +172,11 @@ void ReadingPaneTest::removalNoticeAndUndo()
     auto *pane = new ReadingPane(kAccount, id, mailbox_->repository, kInbox, QString(), &window);
     QSignalSpy navigation(pane, &ReadingPane::navigationRequested);
     window.show();
-    QTRY_VERIFY_WITH_TIMEOUT(pane->detailView(), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!std::get<ReadMessageLoaded>(pane->cubit()->state()).busy, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(pane->detailView(), hang_guard::kLimitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!std::get<ReadMessageLoaded>(pane->cubit()->state()).busy, hang_guard::kLimitMs);
     NoticeHost *host = NoticeHost::ofWindow(pane);
     QCoro::waitFor(pane->cubit()->trash());
-    QTRY_COMPARE_WITH_TIMEOUT(navigation.size(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(navigation.size(), 1, hang_guard::kLimitMs);
     // No list and the "list" setting: back to the folder, INBOX when the route has no token.
     QCOMPARE(navigation.first().first().toString(), QStringLiteral("/mail/INBOX"));
     QCOMPARE(host->stayingTexts().size(), 1);
@@ -187,7 +188,7 @@ void ReadingPaneTest::removalNoticeAndUndo()
     mailbox_->suite->clearRequests();
     QSignalSpy shown(host, &NoticeHost::noticeShown);
     action->click();
-    QVERIFY(shown.wait(5000));
+    QVERIFY(shown.wait(hang_guard::kLimitMs));
     QCOMPARE(host->currentText(), QStringLiteral("Action undone."));
     const auto requests = mailbox_->suite->requests();
     QVERIFY(std::any_of(requests.begin(), requests.end(), [&](const localsuite::LoggedRequest &r) {
@@ -203,8 +204,8 @@ void ReadingPaneTest::removalNoticeWaitsForThePerson()
     EnglishPaneWindow window;
     auto *pane = new ReadingPane(kAccount, id, mailbox_->repository, kInbox, QString(), &window);
     window.show();
-    QTRY_VERIFY_WITH_TIMEOUT(pane->detailView(), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!std::get<ReadMessageLoaded>(pane->cubit()->state()).busy, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(pane->detailView(), hang_guard::kLimitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!std::get<ReadMessageLoaded>(pane->cubit()->state()).busy, hang_guard::kLimitMs);
     NoticeHost *host = NoticeHost::ofWindow(pane);
     QCoro::waitFor(pane->cubit()->trash());
     QTRY_COMPARE(host->stayingTexts().size(), 1);
@@ -263,7 +264,7 @@ void ReadingPaneTest::hoverShowsMessageTextLiterally()
     auto *pane = new ReadingPane(kAccount, id, mailbox_->repository, kInbox, QString(), &window);
     pane->setGeometry(window.rect()); // the header's lines elide to the width they get
     window.show();
-    QTRY_VERIFY_WITH_TIMEOUT(pane->detailView(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(pane->detailView(), hang_guard::kLimitMs);
     MessageDetailView *view = pane->detailView();
     QWidget *target = nullptr;
     QTRY_VERIFY(target = [&]() -> QWidget * {
@@ -308,7 +309,7 @@ void ReadingPaneTest::bidiControlsLeaveNames()
     auto *pane = new ReadingPane(kAccount, id, mailbox_->repository, kInbox, QString(), &window);
     pane->setGeometry(window.rect()); // the header's lines elide to the width they get
     window.show();
-    QTRY_VERIFY_WITH_TIMEOUT(pane->detailView(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(pane->detailView(), hang_guard::kLimitMs);
     MessageDetailView *view = pane->detailView();
     QCOMPARE(child<QLabel>(view, "readingSubject")->text(), QStringLiteral("invoicefdp.exe"));
     QTRY_VERIFY(child<QLabel>(view, "headerFrom")->text().startsWith(QStringLiteral("Anne Bank")));
@@ -345,7 +346,7 @@ void ReadingPaneTest::textSizeFollowsTheSetting()
     EnglishPaneWindow window;
     auto *pane = new ReadingPane(kAccount, id, mailbox_->repository, kInbox, QString(), &window);
     window.show();
-    QTRY_VERIFY_WITH_TIMEOUT(pane->detailView(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(pane->detailView(), hang_guard::kLimitMs);
     auto *browser = child<kit::SafeTextBrowser>(pane->detailView(), "messageBodyBrowser");
     QVERIFY(browser);
     const auto sizeOf = [browser](const QString &words) {

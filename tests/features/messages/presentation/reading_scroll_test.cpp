@@ -8,6 +8,7 @@
 #include "kit/safe_html/safe_text_browser.h"
 #include "kit/service_registry.h"
 #include "l10n/l10n.h"
+#include "support/hang_guard.h"
 #include "support/test_group.h"
 
 #include <QMoveEvent>

@@ -7,6 +7,7 @@
 #include "features/settings/presentation/about_section.h"
 #include "kit/launcher/fake_launcher.h"
 #include "kit/preferences/memory_preferences.h"
+#include "support/hang_guard.h"
 #include "support/local_suite_fixture.h"
 #include "support/test_group.h"
 

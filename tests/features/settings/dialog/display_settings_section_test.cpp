@@ -5,6 +5,7 @@
 #include "features/settings/application/user_settings_cubit.h"
 #include "features/settings/presentation/display_settings_section.h"
 #include "support/api_client_for.h"
+#include "support/hang_guard.h"
 #include "support/local_suite_fixture.h"
 #include "support/test_group.h"
 
@@ -168,7 +169,7 @@ private Q_SLOTS:
         QTRY_COMPARE(settingsPuts(), 2);
         // Both answers are in: each pick shows at once, and each answer, taken or dropped as
         // the older one, sets the state again.
-        QTRY_COMPARE_WITH_TIMEOUT(changes.count(), 4, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(changes.count(), 4, hang_guard::kLimitMs);
         QCOMPARE(section->shownValue(QStringLiteral("settingDensity")), QStringLiteral("medium"));
         QCOMPARE(settings_->state().density(), QStringLiteral("medium"));
     }

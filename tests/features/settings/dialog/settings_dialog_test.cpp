@@ -16,6 +16,7 @@
 #include "kit/start_detached.h"
 #include "l10n/l10n.h"
 #include "support/api_client_for.h"
+#include "support/hang_guard.h"
 #include "support/local_suite_fixture.h"
 #include "support/test_group.h"
 
@@ -312,13 +313,14 @@ private Q_SLOTS:
         // while those answers still arrive.
         if (auto *accounts = window_->find<ConnectedAccountsSection>(
                 QStringLiteral("connectedAccountsSection"))) {
-            QTRY_VERIFY_WITH_TIMEOUT(!accounts->isLoading() && !accounts->isCheckingDrift(), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(!accounts->isLoading() && !accounts->isCheckingDrift(),
+                                     hang_guard::kLimitMs);
             const auto historyLoaded = [accounts] {
                 const QList<HistoryImportRow *> rows = accounts->findChildren<HistoryImportRow *>();
                 return std::none_of(rows.cbegin(), rows.cend(),
                                     [](const HistoryImportRow *row) { return row->isLoading(); });
             };
-            QTRY_VERIFY_WITH_TIMEOUT(historyLoaded(), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(historyLoaded(), hang_guard::kLimitMs);
             QTest::qWait(100);
         }
         const QStringList cut = window_->cutTexts();

@@ -14,6 +14,7 @@
 #include "kit/dialogs/motion.h"
 #include "kit/safe_html/safe_text_browser.h"
 #include "support/api_client_for.h"
+#include "support/hang_guard.h"
 #include "support/local_suite_fixture.h"
 #include "support/row_list_input.h"
 #include "support/task_outcome.h"

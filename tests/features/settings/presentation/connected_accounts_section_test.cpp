@@ -12,6 +12,7 @@
 #include "panel_window.h"
 #include "support/api_client_for.h"
 #include "support/english_catalogue.h"
+#include "support/hang_guard.h"
 #include "support/local_suite_fixture.h"
 #include "support/test_group.h"
 

@@ -7,6 +7,7 @@
 #include "l10n/app_l10n_lookup.h"
 #include "panel_window.h"
 #include "support/api_client_for.h"
+#include "support/hang_guard.h"
 #include "support/local_suite_fixture.h"
 #include "support/test_group.h"
 

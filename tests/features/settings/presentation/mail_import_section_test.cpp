@@ -9,6 +9,7 @@
 #include "kit/json/json_type_error.h"
 #include "panel_window.h"
 #include "support/api_client_for.h"
+#include "support/hang_guard.h"
 #include "support/local_suite_fixture.h"
 #include "support/test_group.h"
 

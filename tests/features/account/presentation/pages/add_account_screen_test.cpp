@@ -6,6 +6,7 @@
 #include "kit/router.h"
 #include "l10n/l10n.h"
 #include "support/api_client_for.h"
+#include "support/hang_guard.h"
 #include "support/test_group.h"
 
 #include <QComboBox>
@@ -112,7 +113,8 @@ private Q_SLOTS:
         QVERIFY(!text(screen, "addAccountPortField").isEmpty());
         QTest::keyClicks(control<QLineEdit>(screen, "addAccountPassField"), QStringLiteral("secret"));
         control<QPushButton>(screen, "addAccountConnectButton")->click();
-        QTRY_COMPARE_WITH_TIMEOUT(screen->currentSectionKey(), QStringLiteral("addAccountDoneStep"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(screen->currentSectionKey(), QStringLiteral("addAccountDoneStep"),
+                                  hang_guard::kLimitMs);
         QCOMPARE(control<QLabel>(screen, "addAccountDoneAddress")->text(), QStringLiteral("jo@corp.test"));
         QVERIFY(control<QPushButton>(screen, "addAccountImportHistoryButton")->isVisibleTo(screen));
         control<QPushButton>(screen, "addAccountDoneButton")->click();

@@ -3,6 +3,7 @@
 // confirmations, the autosave tick, the close question, the attachment limit and streamed
 // uploads, the schedule in the past, pasted HTML, emoji insertion, and the two hosts.
 #include "features/messages/application/mail_fixture.h"
+#include "support/hang_guard.h"
 #include "support/row_list_input.h"
 #include "support/test_group.h"
 
@@ -254,7 +255,8 @@ void ComposeWindowTest::newMessageSendsSignatureLast()
     type(QStringLiteral("bob@example.test"), QStringLiteral("Bonjour"), QStringLiteral("Salut Bob"));
     QVERIFY(w->fields().to.contains(QStringLiteral("bob@example.test")));
     QVERIFY(QCoro::waitFor(captureOutcome(w->submit())).value);
-    QVERIFY(QTest::qWaitFor([this] { return count(QStringLiteral("POST"), kMessages) == 1; }));
+    QVERIFY(QTest::qWaitFor([this] { return count(QStringLiteral("POST"), kMessages) == 1; },
+                            hang_guard::kLimitMs));
     const QJsonObject sent = QJsonDocument::fromJson(requests(QStringLiteral("POST"), kMessages).first().body)
                                  .object();
     const QString html = sent.value(QStringLiteral("bodyHtml")).toString();
@@ -262,7 +264,7 @@ void ComposeWindowTest::newMessageSendsSignatureLast()
     QVERIFY2(html.startsWith(QStringLiteral("<p>Salut Bob")), qPrintable(html));
     QCOMPARE(int(html.count(QStringLiteral("Dupont"))), 1);
     QVERIFY(sent.value(QStringLiteral("bodyText")).toString().contains(QStringLiteral("-- \nJean Dupont")));
-    QVERIFY(QTest::qWaitFor([this] { return closed_.has_value(); }));
+    QVERIFY(QTest::qWaitFor([this] { return closed_.has_value(); }, hang_guard::kLimitMs));
     QCOMPARE(*closed_, true);
 }
 
@@ -272,7 +274,8 @@ void ComposeWindowTest::sendAndUndo()
     QVERIFY(w);
     type(QStringLiteral("bob@example.test"), QStringLiteral("Undo me"), QStringLiteral("Text"));
     QCoro::waitFor(captureOutcome(w->submit()));
-    QVERIFY(QTest::qWaitFor([w] { return std::holds_alternative<ComposePendingSend>(w->cubit()->state()); }));
+    QVERIFY(QTest::qWaitFor([w] { return std::holds_alternative<ComposePendingSend>(w->cubit()->state()); },
+                            hang_guard::kLimitMs));
     auto *band = w->findChild<QWidget *>(QStringLiteral("undoSendBanner"));
     QVERIFY(band && band->isVisible());
     // While the undo band shows, the fields and the send controls rest; the body does not.
@@ -300,17 +303,19 @@ void ComposeWindowTest::escapeDuringTheUndoWindowKeepsTheWindow()
     QVERIFY(!w->isInline());
     type(QStringLiteral("bob@example.test"), QStringLiteral("Escape me"), QStringLiteral("Text"));
     QCoro::waitFor(captureOutcome(w->submit()));
-    QVERIFY(QTest::qWaitFor([w] { return std::holds_alternative<ComposePendingSend>(w->cubit()->state()); }));
+    QVERIFY(QTest::qWaitFor([w] { return std::holds_alternative<ComposePendingSend>(w->cubit()->state()); },
+                            hang_guard::kLimitMs));
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w));
     w->body()->setFocus();
     // Through the window system to the focus widget, as a person's key press comes.
     QTest::keyClick(w->windowHandle(), Qt::Key_Escape);
-    QVERIFY(QTest::qWaitFor([this] { return !answers_->notices.isEmpty(); }));
+    QVERIFY(QTest::qWaitFor([this] { return !answers_->notices.isEmpty(); }, hang_guard::kLimitMs));
     QCOMPARE(answers_->closeQuestions, 0);
     QVERIFY(!closed_);
-    QVERIFY(QTest::qWaitFor([this] { return count(QStringLiteral("POST"), kMessages) == 1; }, 10000));
-    QVERIFY(QTest::qWaitFor([this] { return closed_.has_value(); }));
+    QVERIFY(QTest::qWaitFor([this] { return count(QStringLiteral("POST"), kMessages) == 1; },
+                            hang_guard::kLimitMs));
+    QVERIFY(QTest::qWaitFor([this] { return closed_.has_value(); }, hang_guard::kLimitMs));
     QCOMPARE(*closed_, true);
 }
 
@@ -370,7 +375,8 @@ void ComposeWindowTest::sendConfirmations()
     QCoro::waitFor(captureOutcome(w->submit()));
     QCOMPARE(answers_->asked, asked);
     if (sends)
-        QVERIFY(QTest::qWaitFor([&] { return count(QStringLiteral("POST"), kMessages) == sends; }));
+        QVERIFY(QTest::qWaitFor([&] { return count(QStringLiteral("POST"), kMessages) == sends; },
+                                hang_guard::kLimitMs));
     QTest::qWait(50);
     QCOMPARE(count(QStringLiteral("POST"), kMessages), sends);
     auto *failureLabel = w->findChild<QLabel *>(QStringLiteral("composeFailureText"));
@@ -390,7 +396,7 @@ void ComposeWindowTest::autosaveTick()
     w->subjectField()->setText(QStringLiteral("Autosaved"));
     clock_->advance(std::chrono::seconds(30));
     w->autosaveTick();
-    QVERIFY(QTest::qWaitFor([&] { return w->lastSavedAt().has_value(); }));
+    QVERIFY(QTest::qWaitFor([&] { return w->lastSavedAt().has_value(); }, hang_guard::kLimitMs));
     QCOMPARE(count(QStringLiteral("POST"), kDrafts), 1);
     auto *savedAt = w->findChild<QLabel *>(QStringLiteral("composeSavedAt"));
     QVERIFY(savedAt->isVisible());
@@ -407,8 +413,8 @@ void ComposeWindowTest::autosaveTick()
     clock_->advance(std::chrono::seconds(30));
     w->autosaveTick();
     w->autosaveTick(); // a second tick while the save runs does not save twice
-    QVERIFY(
-        QTest::qWaitFor([&] { return count(QStringLiteral("PUT"), kDrafts + QStringLiteral("/.*")) == 1; }));
+    QVERIFY(QTest::qWaitFor([&] { return count(QStringLiteral("PUT"), kDrafts + QStringLiteral("/.*")) == 1; },
+                            hang_guard::kLimitMs));
     QTest::qWait(50);
     QCOMPARE(count(QStringLiteral("PUT"), kDrafts + QStringLiteral("/.*")), 1);
     // The server logs the PUT as it takes it; the label follows once its answer is read.
@@ -458,7 +464,7 @@ void ComposeWindowTest::closeQuestion()
     w->subjectField()->setText(subject);
     if (saveFirst) {
         QCoro::waitFor(captureOutcome(w->saveDraft(false)));
-        QVERIFY(QTest::qWaitFor([w] { return w->lastSavedAt().has_value(); }));
+        QVERIFY(QTest::qWaitFor([w] { return w->lastSavedAt().has_value(); }, hang_guard::kLimitMs));
     }
     if (changeAfterSave)
         w->subjectField()->setText(subject + QStringLiteral(" more"));
@@ -568,7 +574,7 @@ void ComposeWindowTest::scheduleInThePast()
     answers_->notices.clear();
     answers_->day = today.addDays(1);
     QCoro::waitFor(captureOutcome(w->scheduleSend()));
-    QVERIFY(QTest::qWaitFor([w] { return w->isFinished(); }));
+    QVERIFY(QTest::qWaitFor([w] { return w->isFinished(); }, hang_guard::kLimitMs));
     QCOMPARE(answers_->notices.last(),
              L10n().current().composeScheduled(today.addDays(1).toString(QStringLiteral("dd/MM"))
                                                + QStringLiteral(" a 08h00")));
@@ -730,7 +736,7 @@ void ComposeWindowTest::templatesListedCreatedDeleted()
     host.show();
     auto picker = std::make_unique<MailTemplatePicker>(repository, &host);
     picker->show();
-    QVERIFY(QTest::qWaitFor([&] { return !picker->isLoading(); }));
+    QVERIFY(QTest::qWaitFor([&] { return !picker->isLoading(); }, hang_guard::kLimitMs));
     auto *message = picker->findChild<QLabel *>(QStringLiteral("templatesMessage"));
     QCOMPARE(message->text(), L10n().current().templatesEmpty());
 
@@ -738,7 +744,8 @@ void ComposeWindowTest::templatesListedCreatedDeleted()
     QTest::mouseClick(picker->findChild<QPushButton *>(QStringLiteral("templateNewButton")), Qt::LeftButton);
     MailTemplateEditor *editor = nullptr;
     QVERIFY(QTest::qWaitFor(
-        [&] { return (editor = host.findChild<MailTemplateEditor *>()) && editor->isVisible(); }));
+        [&] { return (editor = host.findChild<MailTemplateEditor *>()) && editor->isVisible(); },
+        hang_guard::kLimitMs));
     QTest::mouseClick(editor->findChild<QPushButton *>(QStringLiteral("templateSaveButton")), Qt::LeftButton);
     QVERIFY(editor->isVisible());
     QVERIFY(editor->findChild<QLabel *>(QStringLiteral("templateNameError"))->isVisible());
@@ -747,7 +754,8 @@ void ComposeWindowTest::templatesListedCreatedDeleted()
     editor->findChild<QPlainTextEdit *>(QStringLiteral("templateBodyField"))
         ->setPlainText(QStringLiteral("  Bonjour,\n"));
     QTest::mouseClick(editor->findChild<QPushButton *>(QStringLiteral("templateSaveButton")), Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return row_input::shows(QStringLiteral("templateTile-tpl-1"), &host); }));
+    QVERIFY(QTest::qWaitFor([&] { return row_input::shows(QStringLiteral("templateTile-tpl-1"), &host); },
+                            hang_guard::kLimitMs));
     QCOMPARE(row_input::entry(QStringLiteral("templateTile-tpl-1"), &host)->title, QStringLiteral("Relance"));
     QCOMPARE(row_input::entry(QStringLiteral("templateTile-tpl-1"), &host)->subtitle,
              QStringLiteral("Suivi"));
@@ -767,12 +775,14 @@ void ComposeWindowTest::templatesListedCreatedDeleted()
         QVERIFY(row_input::click(QStringLiteral("templateTile-tpl-1"), QStringLiteral("templateDelete-tpl-1"),
                                  &host));
         QWidget *ask = nullptr;
-        QVERIFY(QTest::qWaitFor([&] {
-            for (QWidget *shown : host.findChildren<QWidget *>(QStringLiteral("templateDeleteConfirm")))
-                if (shown->isVisible())
-                    ask = shown;
-            return ask != nullptr;
-        }));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                for (QWidget *shown : host.findChildren<QWidget *>(QStringLiteral("templateDeleteConfirm")))
+                    if (shown->isVisible())
+                        ask = shown;
+                return ask != nullptr;
+            },
+            hang_guard::kLimitMs));
         QTest::mouseClick(ask->findChild<QPushButton *>(confirm ? QStringLiteral("templateDeleteOk")
                                                                 : QStringLiteral("templateDeleteCancel")),
                           Qt::LeftButton);
@@ -781,7 +791,8 @@ void ComposeWindowTest::templatesListedCreatedDeleted()
     QTest::qWait(50);
     QCOMPARE(count(QStringLiteral("DELETE"), QStringLiteral("/api/v1/mail-templates/.*")), 0);
     clickDelete(true);
-    QVERIFY(QTest::qWaitFor([&] { return !picker->isLoading() && message->isVisible(); }));
+    QVERIFY(
+        QTest::qWaitFor([&] { return !picker->isLoading() && message->isVisible(); }, hang_guard::kLimitMs));
     QCOMPARE(count(QStringLiteral("DELETE"), QStringLiteral("/api/v1/mail-templates/tpl-1")), 1);
     QCOMPARE(message->text(), L10n().current().templatesEmpty());
 
@@ -861,10 +872,12 @@ void ComposeWindowTest::tabHostingFollowsRibbon()
     QVERIFY(!w->findChild<QToolButton *>(QStringLiteral("composeAttachButton"))); // the ribbon's, inline
     // Once the window stands, the ribbon's commands act on it.
     QToolButton *attach = nullptr;
-    QVERIFY(QTest::qWaitFor([&] {
-        attach = messageTab.findChild<QToolButton *>(QStringLiteral("ribbonMessageAttachButton"));
-        return attach && attach->isEnabled();
-    }));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            attach = messageTab.findChild<QToolButton *>(QStringLiteral("ribbonMessageAttachButton"));
+            return attach && attach->isEnabled();
+        },
+        hang_guard::kLimitMs));
     QCOMPARE(messageTab.editor(), w->body());
     w->subjectField()->setText(QStringLiteral("Titre"));
     QCOMPARE(session->subject().value(), QStringLiteral("Titre"));
@@ -890,7 +903,7 @@ void ComposeWindowTest::tabHostingFollowsRibbon()
     w->subjectField()->clear();
     QPointer<ComposeWindow> guard(w);
     session->hooks().close();
-    QVERIFY(QTest::qWaitFor([&] { return !controller->hasSessions() && !guard; }));
+    QVERIFY(QTest::qWaitFor([&] { return !controller->hasSessions() && !guard; }, hang_guard::kLimitMs));
     QVERIFY(!panels.isComposing());
     QVERIFY(!messageTab.findChild<QToolButton *>(QStringLiteral("ribbonMessageAttachButton")));
 }
@@ -998,7 +1011,8 @@ void ComposeWindowTest::ribbonLinkAndPrint()
                                           fx_->repository);
     ComposeWindow *w = panels.windowFor(session->id());
     QVERIFY(w);
-    QVERIFY(QTest::qWaitFor([&] { return w->isReady() && insertTab.editor() == w->body(); }));
+    QVERIFY(QTest::qWaitFor([&] { return w->isReady() && insertTab.editor() == w->body(); },
+                            hang_guard::kLimitMs));
     for (const QString &key : {QStringLiteral("toolbarLink")}) {
         QVERIFY(messageTab.findChild<QToolButton *>(key));
         QVERIFY(formatTab.findChild<QToolButton *>(key));
@@ -1011,10 +1025,12 @@ void ComposeWindowTest::ribbonLinkAndPrint()
     QVERIFY(link && link->isEnabled());
     link->click();
     QWidget *page = nullptr;
-    QVERIFY(QTest::qWaitFor([&] {
-        page = panels.window()->findChild<QWidget *>(QStringLiteral("linkEditDialog"));
-        return page && page->isVisible();
-    }));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            page = panels.window()->findChild<QWidget *>(QStringLiteral("linkEditDialog"));
+            return page && page->isVisible();
+        },
+        hang_guard::kLimitMs));
     QCOMPARE(page->findChild<QLineEdit *>(QStringLiteral("linkTextField"))->text(), QStringLiteral("site"));
     auto *apply = page->findChild<QPushButton *>(QStringLiteral("linkApplyButton"));
     QVERIFY(!apply->isEnabled());
@@ -1023,7 +1039,7 @@ void ComposeWindowTest::ribbonLinkAndPrint()
     page->findChild<QLineEdit *>(QStringLiteral("linkAddressField"))->setText(QStringLiteral("example.test"));
     QVERIFY(apply->isEnabled());
     apply->click();
-    QVERIFY(QTest::qWaitFor([&] { return linkRuns(*w->body()).size() == 3; }));
+    QVERIFY(QTest::qWaitFor([&] { return linkRuns(*w->body()).size() == 3; }, hang_guard::kLimitMs));
     QCOMPARE(linkRuns(*w->body()).at(1),
              (QPair<QString, QString>{QStringLiteral("site"), QStringLiteral("https://example.test")}));
 
@@ -1042,7 +1058,7 @@ void ComposeWindowTest::ribbonLinkAndPrint()
         RichDocument(kit::richtext::Delta().insert(QStringLiteral("Corps <b>brut</b>\n"))));
     w->subjectField()->setText(QStringLiteral("Réunion & suite"));
     print->click();
-    QVERIFY(QTest::qWaitFor([&] { return launcher->calls().size() == 1; }));
+    QVERIFY(QTest::qWaitFor([&] { return launcher->calls().size() == 1; }, hang_guard::kLimitMs));
     kit::Launcher::setCurrent(previous);
     const QString path = launcher->calls().first().url.toLocalFile();
     QVERIFY(path.endsWith(QStringLiteral("/brouillon.html")));
@@ -1133,7 +1149,7 @@ void ComposeWindowTest::senderChangeSwapsSignature()
     QVERIFY(w->bodyText().startsWith(QStringLiteral("\n\n-- \nJean Dupont")));
     auto *from = w->findChild<QComboBox *>(QStringLiteral("composeFromSelector"));
     QVERIFY(from);
-    QVERIFY(QTest::qWaitFor([from] { return from->count() > 1; }));
+    QVERIFY(QTest::qWaitFor([from] { return from->count() > 1; }, hang_guard::kLimitMs));
     int index = 0;
     while (from->itemData(index).toString() == MailFixture::account)
         ++index;
@@ -1148,7 +1164,8 @@ void ComposeWindowTest::senderChangeSwapsSignature()
     from->setCurrentIndex(index);
     Q_EMIT from->activated(index);
     const QString signaturePath = QStringLiteral("/api/v1/accounts/%1/signature").arg(other);
-    QVERIFY(QTest::qWaitFor([&] { return count(QStringLiteral("GET"), signaturePath) == 1; }));
+    QVERIFY(QTest::qWaitFor([&] { return count(QStringLiteral("GET"), signaturePath) == 1; },
+                            hang_guard::kLimitMs));
     QTest::qWait(50);
 
     if (editedInside) {
@@ -1156,12 +1173,14 @@ void ComposeWindowTest::senderChangeSwapsSignature()
         QVERIFY(!w->bodyText().contains(QStringLiteral("Équipe deux")));
         return;
     }
-    QVERIFY(QTest::qWaitFor([w] { return w->bodyText().contains(QStringLiteral("Équipe deux")); }));
+    QVERIFY(QTest::qWaitFor([w] { return w->bodyText().contains(QStringLiteral("Équipe deux")); },
+                            hang_guard::kLimitMs));
     QVERIFY(!w->bodyText().contains(QStringLiteral("Dupont")));
     type(QStringLiteral("bob@example.test"), QStringLiteral("Bonjour"), QStringLiteral("Salut Bob"));
     QVERIFY(QCoro::waitFor(captureOutcome(w->submit())).value);
     const QString sendPath = QStringLiteral("/api/v1/accounts/%1/messages").arg(other);
-    QVERIFY(QTest::qWaitFor([&] { return count(QStringLiteral("POST"), sendPath) == 1; }));
+    QVERIFY(
+        QTest::qWaitFor([&] { return count(QStringLiteral("POST"), sendPath) == 1; }, hang_guard::kLimitMs));
     const QString html = QJsonDocument::fromJson(requests(QStringLiteral("POST"), sendPath).first().body)
                              .object()
                              .value(QStringLiteral("bodyHtml"))

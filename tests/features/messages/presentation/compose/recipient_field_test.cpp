@@ -2,6 +2,7 @@
 // become chips, the window's text always holds chips and pending text, and suggestions come
 // after a pause, with stale answers dropped.
 #include "features/messages/presentation/compose/recipient_field.h"
+#include "support/hang_guard.h"
 #include "support/test_group.h"
 
 #include "l10n/l10n.h"

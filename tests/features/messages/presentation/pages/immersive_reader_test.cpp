@@ -3,6 +3,7 @@
 #include "features/messages/presentation/reading/message_body_view.h"
 #include "kit/safe_html/safe_text_browser.h"
 #include "l10n/l10n.h"
+#include "support/hang_guard.h"
 #include "support/test_group.h"
 
 #include <QLabel>

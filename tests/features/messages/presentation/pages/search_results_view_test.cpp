@@ -9,6 +9,7 @@
 #include "features/messages/presentation/list/message_rows_view.h"
 #include "features/messages/presentation/search_results_view.h"
 #include "l10n/l10n.h"
+#include "support/hang_guard.h"
 #include "support/test_group.h"
 
 #include <QLabel>
