@@ -234,6 +234,10 @@ WrapAnywhereLabel *appDialogOutsideErrorLine(QWidget *page, const QString &key)
 {
     auto *line = new WrapAnywhereLabel(QString(), page);
     line->setObjectName(key);
+    // The page's width is the dialog's own: the reason wraps in it rather than asking for more.
+    QSizePolicy policy = line->sizePolicy();
+    policy.setHorizontalPolicy(QSizePolicy::Ignored);
+    line->setSizePolicy(policy);
     setThemedTextColor(line, &ThemeRoles::error);
     line->hide();
     if (page->layout())
