@@ -504,7 +504,20 @@ private Q_SLOTS:
                              .arg(r.right())
                              .arg(room->width());
         };
-        QTRY_VERIFY_WITH_TIMEOUT(!panel->horizontalScrollBar()->isVisible(), 10000);
+        // The error drawn on many lines, the page no wider than the panel and no sideways bar,
+        // once the panel has laid the report out.
+        QWidget *line = J::find(QStringLiteral("mailImportErrorLine"));
+        const int lineHeight = line->fontMetrics().height();
+        QVERIFY2(J::waitFor([&] {
+                     return line->height() >= 3 * lineHeight && panel->widget()->width() <= room->width()
+                            && !panel->horizontalScrollBar()->isVisible();
+                 }),
+                 qPrintable(
+                     QStringLiteral("error line %1 px high, page %2 px in a %3 px panel, sideways bar %4")
+                         .arg(line->height())
+                         .arg(panel->widget()->width())
+                         .arg(room->width())
+                         .arg(panel->horizontalScrollBar()->isVisible() ? "shown" : "hidden")));
         QCOMPARE(panel->horizontalScrollBar()->maximum(), 0);
         for (const QString &key :
              {QStringLiteral("mailImportTargetAccount"), QStringLiteral("mailImportErrorLine"),
