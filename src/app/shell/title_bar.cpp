@@ -41,11 +41,77 @@
 #include <QRegularExpression>
 #include <QSvgRenderer>
 #include <QToolButton>
+#include <QWidgetAction>
 #include <QWindow>
+
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcTitleBar, "MailTitleBar")
 
 namespace {
+
+// One unread message in the notifications menu: its sender over its subject, each on a line
+// of its own and cut with an ellipsis to the menu's width. A menu entry's text is drawn on one
+// line whatever it holds, so the entry draws itself; the press and the keys stay the menu's
+// (the entry takes no input), which triggers the entry's action as any other.
+class NotificationEntry : public QWidget {
+public:
+    static constexpr int kHeight = 48;
+    static constexpr int kWidth = 300;
+
+    NotificationEntry(kit::OutsideText sender, kit::OutsideText subject, QMenu *menu, QAction *action)
+        : QWidget(menu), sender_(std::move(sender)), subject_(std::move(subject)), menu_(menu),
+          action_(action)
+    {
+        setFixedHeight(kHeight);
+        setMinimumWidth(kWidth);
+        // It cuts its lines on purpose.
+        setProperty("elidesText", true);
+        setAccessibleName(sender_.oneLine(200) + QStringLiteral(", ") + subject_.oneLine(200));
+        connect(menu, &QMenu::hovered, this, [this] { update(); });
+    }
+
+    QSize sizeHint() const override { return {kWidth, kHeight}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const MailTheme &theme = MailTheme::current();
+        const MailColorScheme &colors = theme.colors();
+        QPainter p(this);
+        if (menu_ && menu_->activeAction() == action_)
+            p.fillRect(rect(), colors.surfaceContainerHigh);
+        constexpr int left = 16;
+        constexpr int icon = 18;
+        kit::Icons::icon(QStringLiteral("mail"), theme.iconColor(), icon)
+            .paint(&p, QRect(left, (height() - icon) / 2, icon, icon));
+        const int textLeft = left + icon + 12;
+        const int room = std::max(0, width() - textLeft - 16);
+        QFont first = font();
+        first.setPixelSize(13);
+        first.setWeight(QFont::Medium);
+        QFont second = font();
+        second.setPixelSize(12);
+        const QFontMetrics firstMetrics(first);
+        const QFontMetrics secondMetrics(second);
+        const int lines = firstMetrics.height() + 2 + secondMetrics.height();
+        const int top = (height() - lines) / 2;
+        p.setFont(first);
+        p.setPen(colors.onSurface);
+        p.drawText(QRect(textLeft, top, room, firstMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   sender_.rowText(firstMetrics, room));
+        p.setFont(second);
+        p.setPen(colors.onSurfaceVariant);
+        p.drawText(QRect(textLeft, top + firstMetrics.height() + 2, room, secondMetrics.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter, subject_.rowText(secondMetrics, room));
+    }
+
+private:
+    kit::OutsideText sender_;
+    kit::OutsideText subject_;
+    QPointer<QMenu> menu_;
+    QPointer<QAction> action_;
+};
 
 // The form's query replaces the field's text and is submitted as if typed.
 QCoro::Task<> runAdvancedSearch(QPointer<QLineEdit> field)
@@ -651,10 +717,13 @@ QCoro::Task<> MailTitleBar::openNotifications()
     const QFontMetrics fm(menu->font());
     for (const MessageSummary &m : messages) {
         const kit::OutsideText &sender = m.fromName && !m.fromName->isEmpty() ? *m.fromName : m.fromAddress;
-        // The sender over the subject: each one line of its own, its "&" shown as itself.
-        QAction *row = menu->addAction(kit::Icons::icon(QStringLiteral("mail"), iconColor),
-                                       sender.menuEntry(fm, 260, Qt::ElideRight) + QLatin1Char('\n')
-                                           + m.subject.menuEntry(fm, 260, Qt::ElideRight));
+        // The sender over the subject, each one line of its own, drawn by the entry's widget;
+        // the action's text says the same for what reads the menu.
+        auto *row = new QWidgetAction(menu);
+        row->setText(sender.menuEntry(fm, 260, Qt::ElideRight) + QLatin1Char('\n')
+                     + m.subject.menuEntry(fm, 260, Qt::ElideRight));
+        row->setDefaultWidget(new NotificationEntry(sender, m.subject, menu, row));
+        menu->addAction(row);
         row->setData(m.id);
         row->setObjectName(QStringLiteral("notification-") + m.id);
     }

@@ -109,8 +109,6 @@ QFrame[tone="secondary"] QLabel { color: @onSecondaryContainer; }
 QFrame[tone="tertiary"] { background: @tertiaryContainer; border: none; border-radius: 4px; }
 QFrame[tone="tertiary"] QLabel { color: @onTertiaryContainer; }
 QFrame[tone="neutral"] { background: @surfaceContainerHighest; border: none; border-radius: 4px; }
-QLabel[role="categoryChip"] { background: @secondaryContainer; color: @onSecondaryContainer; border-radius: 4px;
-  padding: 2px 8px; font-size: 11px; font-weight: 500; }
 QLabel[tone="error"] { color: @error; }
 QLabel[tone="primary"] { color: @primary; }
 QPushButton#noticeAction { color: @inversePrimary; border: none; background: transparent; min-height: 36px; }

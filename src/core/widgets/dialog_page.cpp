@@ -3,7 +3,9 @@
 #include "core/widgets/held_write_failures.h"
 
 #include "core/widgets/provided.h"
+#include "core/widgets/theme_follower.h"
 #include "core/widgets/theme_roles.h"
+#include "core/widgets/wrap_anywhere_label.h"
 #include "kit/dialogs/app_dialog_route.h"
 #include "kit/safe_html/untrusted_text.h"
 #include "l10n/l10n.h"
@@ -219,6 +221,31 @@ QLabel *appDialogErrorLine(QWidget *page, const QString &key)
 }
 
 void setAppDialogError(QLabel *line, const QString &text)
+{
+    if (!line)
+        return;
+    line->setText(text);
+    line->setVisible(!text.isEmpty());
+    if (!text.isEmpty())
+        HeldWriteFailures::countErrorLineSaid();
+}
+
+WrapAnywhereLabel *appDialogOutsideErrorLine(QWidget *page, const QString &key)
+{
+    auto *line = new WrapAnywhereLabel(QString(), page);
+    line->setObjectName(key);
+    // The page's width is the dialog's own: the reason wraps in it rather than asking for more.
+    QSizePolicy policy = line->sizePolicy();
+    policy.setHorizontalPolicy(QSizePolicy::Ignored);
+    line->setSizePolicy(policy);
+    setThemedTextColor(line, &ThemeRoles::error);
+    line->hide();
+    if (page->layout())
+        page->layout()->addWidget(line);
+    return line;
+}
+
+void setAppDialogError(WrapAnywhereLabel *line, const QString &text)
 {
     if (!line)
         return;

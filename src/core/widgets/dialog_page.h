@@ -15,6 +15,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QWidget;
+class WrapAnywhereLabel;
 namespace kit {
 class AppDialogRoute;
 }
@@ -45,6 +46,10 @@ void addAppDialogPickerButtons(QWidget *page, kit::AppDialogRoute &route, const 
 // in the error colour, word-wrapped, hidden while empty; set it with setAppDialogError.
 QLabel *appDialogErrorLine(QWidget *page, const QString &key);
 void setAppDialogError(QLabel *line, const QString &text);
+// The same for a failure said with the server's own reason, of any length: on one line (its
+// line breaks as spaces) that wraps anywhere inside the page rather than widening it.
+WrapAnywhereLabel *appDialogOutsideErrorLine(QWidget *page, const QString &key);
+void setAppDialogError(WrapAnywhereLabel *line, const QString &text);
 // While the route stores what the page closed with, `save` waits: a second press would send
 // nothing, and the person sees that the first one is under way.
 void disableWhileSaving(kit::AppDialogRoute &route, QPushButton *save);

@@ -113,10 +113,31 @@ QWidget *SidewaysBand::shownPage() const
     return stack && stack->currentWidget() ? stack->currentWidget() : content_;
 }
 
+QWidget *SidewaysBand::shownRow() const
+{
+    // A page that only wraps its row (one laid-out child holding the controls) scrolls by the
+    // row's controls: taken as one control wider than the band, the row would never be whole
+    // in sight and so never shown.
+    QWidget *row = shownPage();
+    for (;;) {
+        QWidget *only = nullptr;
+        int shown = 0;
+        for (QWidget *child : row->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (child->isHidden() || child->isWindow())
+                continue;
+            only = child;
+            ++shown;
+        }
+        if (shown != 1 || !only->layout())
+            return row;
+        row = only;
+    }
+}
+
 QList<std::pair<int, int>> SidewaysBand::controlSpans() const
 {
     QList<std::pair<int, int>> spans;
-    for (QWidget *control : shownPage()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+    for (QWidget *control : shownRow()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
         if (control->isHidden() || control->isWindow())
             continue;
         const int left = control->mapTo(content_, QPoint(0, 0)).x();

@@ -1,7 +1,7 @@
 // A row wider than its place scrolls sideways: by the wheel, by the arrows that show at an
 // edge while something lies beyond it, or by moving the keyboard focus onto a control out of
 // sight. No scroll bar eats into the band's height, so a ribbon keeps its height at any width.
-// A control (a direct child of the shown row) is seen whole or not at all: none is cut by an
+// A control (a child of the shown row) is seen whole or not at all: none is cut by an
 // edge or an arrow.
 #pragma once
 
@@ -49,6 +49,8 @@ private:
     void place();
     void showWholeControlsOnly();
     QWidget *shownPage() const;
+    // The widget whose children are the shown page's controls.
+    QWidget *shownRow() const;
     // The shown page's controls as [left, right) spans in the content, from left to right.
     QList<std::pair<int, int>> controlSpans() const;
     // One press of an arrow (1: right, -1: left).

@@ -20,18 +20,26 @@ class SidewaysBandTest : public QObject {
 
     static Row row(int width, int count) { return row(width, QList<int>(count, 100)); }
 
-    // A band `width` px wide around a row of buttons of the given widths.
-    static Row row(int width, const QList<int> &widths)
+    // A band `width` px wide around a row of buttons of the given widths; `wrapped`: the row is
+    // the one child of the band's content, as a tab page holding its row.
+    static Row row(int width, const QList<int> &widths, bool wrapped = false)
     {
         const int count = int(widths.size());
         Row r;
         r.window = std::make_unique<QWidget>();
         auto *content = new QWidget;
-        auto *layout = new QHBoxLayout(content);
+        QWidget *holder = content;
+        if (wrapped) {
+            auto *page = new QHBoxLayout(content);
+            page->setContentsMargins(0, 0, 0, 0);
+            holder = new QWidget(content);
+            page->addWidget(holder);
+        }
+        auto *layout = new QHBoxLayout(holder);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
         for (int i = 0; i < count; ++i) {
-            auto *button = new QPushButton(QString::number(i), content);
+            auto *button = new QPushButton(QString::number(i), holder);
             button->setObjectName(QStringLiteral("b%1").arg(i));
             button->setFixedSize(widths.at(i), 30);
             layout->addWidget(button);
@@ -112,16 +120,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("width");
         QTest::addColumn<QList<int>>("widths");
-        QTest::newRow("even row") << 300 << QList<int>(10, 100);
-        QTest::newRow("wide group past a half step") << 300 << QList<int>{100, 100, 250, 100, 40};
-        QTest::newRow("ribbon at 800 px") << 751 << QList<int>{8, 160, 2, 75, 2, 600, 2, 90, 2, 30, 16, 30};
-        QTest::newRow("one control wider than the band") << 300 << QList<int>{100, 400, 100, 100};
+        QTest::addColumn<bool>("wrapped");
+        QTest::newRow("even row") << 300 << QList<int>(10, 100) << false;
+        QTest::newRow("wide group past a half step") << 300 << QList<int>{100, 100, 250, 100, 40} << false;
+        QTest::newRow("ribbon at 800 px")
+            << 751 << QList<int>{8, 160, 2, 75, 2, 600, 2, 90, 2, 30, 16, 30} << false;
+        QTest::newRow("one control wider than the band") << 300 << QList<int>{100, 400, 100, 100} << false;
+        // The controls of a page that only holds its row are the row's: the row as one
+        // control wider than the band was never shown.
+        QTest::newRow("row held by its page") << 300 << QList<int>(10, 100) << true;
     }
     void arrowsBringEveryControlIntoSight()
     {
         QFETCH(int, width);
         QFETCH(QList<int>, widths);
-        Row r = row(width, widths);
+        QFETCH(bool, wrapped);
+        Row r = row(width, widths, wrapped);
         QVERIFY(QTest::qWaitForWindowExposed(r.window.get()));
         for (const char *arrow : {"rowScrollRight", "rowScrollLeft"}) {
             QSet<QPushButton *> seen;

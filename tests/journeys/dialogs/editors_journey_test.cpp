@@ -10,6 +10,7 @@
 #include "core/error/app_error_text.h"
 #include "core/widgets/dialog_page.h"
 #include "core/widgets/notice_host.h"
+#include "core/widgets/wrap_anywhere_label.h"
 #include "features/account/application/folder_list_cubit.h"
 #include "features/account/presentation/folder_sidebar.h"
 #include "features/account/presentation/folder_sidebar_delegate.h"
@@ -22,6 +23,7 @@
 #include "features/messages/presentation/compose/compose_window.h"
 #include "features/messages/presentation/list/message_list_model.h"
 #include "features/messages/presentation/list/message_rows_view.h"
+#include "features/messages/presentation/reading/reading_category_chips.h"
 #include "journeys/contacts/contacts_journey.h"
 #include "journeys/dialogs/stored_editors_journey.h"
 #include "journeys/shell/shell_journey_support.h"
@@ -796,12 +798,16 @@ private Q_SLOTS:
             QVERIFY(J::find(QStringLiteral("appDialogBusy"))->isVisible());
         }
         const QString said = e.serverFault(viewTexts(window));
-        QVERIFY2(J::waitFor([&e, &said] {
-                     auto *line = J::find<QLabel>(e.failureLine);
-                     return line && line->text() == said;
-                 }),
-                 qPrintable(J::find<QLabel>(e.failureLine) ? J::find<QLabel>(e.failureLine)->text()
-                                                           : e.failureLine));
+        // A line saying the server's own reason wraps anywhere; the others are labels.
+        const auto lineText = [&e]() -> std::optional<QString> {
+            if (auto *line = J::find<QLabel>(e.failureLine))
+                return line->text();
+            if (auto *line = J::find<WrapAnywhereLabel>(e.failureLine))
+                return line->text();
+            return std::nullopt;
+        };
+        QVERIFY2(J::waitFor([&lineText, &said] { return lineText() == said; }),
+                 qPrintable(lineText().value_or(e.failureLine)));
         QVERIFY(J::find(e.dialog));
         for (const auto &[field, text] : std::as_const(e.typed))
             QCOMPARE(fieldText(field), text);
@@ -868,9 +874,9 @@ private Q_SLOTS:
         QVERIFY(J::click(e.saveButton));
         QVERIFY(J::waitFor([&e] { return !J::find(e.dialog); }));
         QVERIFY(J::waitFor([] {
-            QWidget *logement = J::find(QStringLiteral("readingCategoryChip_Logement"));
-            QWidget *factures = J::find(QStringLiteral("readingCategoryChip_Factures"));
-            return logement && logement->isVisible() && factures && factures->isVisible();
+            auto *chips = J::find<ReadingCategoryChips>(QStringLiteral("readingCategoryChips"));
+            return chips && !chips->chipRect(ReadingCategoryChips::keyOf(QStringLiteral("Logement"))).isNull()
+                   && !chips->chipRect(ReadingCategoryChips::keyOf(QStringLiteral("Factures"))).isNull();
         }));
     }
 

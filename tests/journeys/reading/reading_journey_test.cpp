@@ -4,6 +4,7 @@
 #include "core/widgets/notice_host.h"
 #include "features/messages/presentation/list/message_list_model.h"
 #include "features/messages/presentation/list/message_rows_view.h"
+#include "features/messages/presentation/reading/reading_category_chips.h"
 #include "features/messages/presentation/reading_pane.h"
 #include "features/messages/presentation/search_results_view.h"
 #include "kit/safe_html/safe_text_browser.h"
@@ -420,60 +421,84 @@ private Q_SLOTS:
         QToolTip::hideText();
     }
 
-    // A message filed under "Travail" and "Walk": the reading pane's chips show both words
-    // whole, last letter included, in both themes.
+    // A message filed under a few categories, or more than a line holds: the reading pane shows
+    // one chip per category, in list order, each word whole, last letter included, in both
+    // themes.
     void categoryChipsReadWhole_data()
     {
         QTest::addColumn<QString>("theme");
-        QTest::newRow("light") << QStringLiteral("light");
-        QTest::newRow("dark") << QStringLiteral("dark");
+        QTest::addColumn<QStringList>("categories");
+        const QStringList two = {QStringLiteral("Travail"), QStringLiteral("Walk")};
+        QStringList thirteen;
+        for (int i = 1; i <= 13; ++i)
+            thirteen << QStringLiteral("Sorted %1").arg(i);
+        for (const char *theme : {"light", "dark"}) {
+            QTest::addRow("two, %s", theme) << QString::fromLatin1(theme) << two;
+            QTest::addRow("thirteen, %s", theme) << QString::fromLatin1(theme) << thirteen;
+        }
     }
     void categoryChipsReadWhole()
     {
         QFETCH(QString, theme);
+        QFETCH(QStringList, categories);
         JourneyHarness::Options options;
         options.theme = theme;
         journey = std::make_unique<JourneyHarness>(options);
         QVERIFY(journey->signIn());
-        const QStringList categories = {QStringLiteral("Travail"), QStringLiteral("Walk")};
         const QString id = shelljourney::putInArchiveAndShowIt(*journey, [&](localsuite::NewMessage &m) {
             m.subject = QStringLiteral("Filed");
             m.fromAddress = QStringLiteral("filed@example.test");
-            m.bodyText = QStringLiteral("Two categories.");
+            m.bodyText = QStringLiteral("Sorted.");
             m.categories = categories;
         });
         QVERIFY(!id.isEmpty());
         QVERIFY(JourneyHarness::waitFor([&] { return rows() && tileIds(rows()).contains(id); }));
         QVERIFY(clickRow(rows(), id));
-        for (const QString &category : categories) {
-            const auto chipOf = [&category] {
-                return JourneyHarness::find<QLabel>(QStringLiteral("readingCategoryChip_") + category);
-            };
-            // The pane lays its header out again as the message is marked read: wait for the
-            // chip as it stays, wholly on screen.
-            QVERIFY2(JourneyHarness::waitFor([&chipOf] {
-                         QLabel *chip = chipOf();
-                         return chip && !chip->size().isEmpty()
-                                && chip->visibleRegion().boundingRect() == chip->rect();
-                     }),
-                     qPrintable(category));
-            QLabel *chip = chipOf();
-            QCOMPARE(chip->text(), category);
-            // The word as drawn, in the chip's own font, inside the room the chip keeps for its
-            // text (its padding left out).
-            const int drawn = QFontMetrics(chip->font()).horizontalAdvance(category);
-            QVERIFY2(drawn <= chip->contentsRect().width(),
-                     qPrintable(QStringLiteral("%1: %2 px in %3")
-                                    .arg(category)
-                                    .arg(drawn)
-                                    .arg(chip->contentsRect().width())));
-            // Read from the pixels: every letter of the word is drawn, the last one included.
-            const int ink = inkSpan(chip->grab(chip->contentsRect()).toImage()).width();
-            const int whole = wholeInkWidth(category, chip->font());
+        const auto chips = [] {
+            return JourneyHarness::find<ReadingCategoryChips>(QStringLiteral("readingCategoryChips"));
+        };
+        // The pane lays its header out again as the message is marked read: wait for the chips
+        // as they stay, wholly on screen.
+        QVERIFY(JourneyHarness::waitFor([&] {
+            ReadingCategoryChips *shown = chips();
+            return shown && shown->count() == categories.size() && !shown->size().isEmpty()
+                   && shown->visibleRegion().boundingRect() == shown->rect();
+        }));
+        ReadingCategoryChips *shown = chips();
+        for (int i = 0; i < categories.size(); ++i) {
+            const QString &category = categories.at(i);
+            QCOMPARE(shown->text(i), category);
+            const QRect chip = shown->chipRect(ReadingCategoryChips::keyOf(category));
+            QVERIFY2(!chip.isEmpty() && shown->rect().contains(chip), qPrintable(category));
+            // In list order: each chip after the one before, on its line or a line below.
+            if (i > 0) {
+                const QRect before = shown->chipRect(i - 1);
+                QVERIFY2(chip.top() > before.top()
+                             || (chip.top() == before.top() && chip.left() > before.right()),
+                         qPrintable(category));
+            }
+            // The key of the chip is the one under its centre.
+            QCOMPARE(shown->keyAt(chip.center()), ReadingCategoryChips::keyOf(category));
+            // Read from the pixels: every letter of the word is drawn inside the chip's padding,
+            // the last one included.
+            QFont font = shown->font();
+            font.setPixelSize(11);
+            font.setWeight(QFont::Medium);
+            const QRect text = chip.adjusted(8, 2, -8, -2);
+            const int drawn = QFontMetrics(font).horizontalAdvance(category);
+            QVERIFY2(drawn <= text.width() + 1,
+                     qPrintable(QStringLiteral("%1: %2 px in %3").arg(category).arg(drawn).arg(text.width())));
+            const int ink = inkSpan(shown->grab(text.adjusted(0, 0, 1, 0)).toImage()).width();
+            const int whole = wholeInkWidth(category, font);
             QVERIFY2(ink >= whole - 1,
                      qPrintable(
                          QStringLiteral("%1: %2 px of ink, %3 whole").arg(category).arg(ink).arg(whole)));
         }
+        const QStringList cut = JourneyHarness::cutTexts(
+            JourneyHarness::find(QStringLiteral("messageDetailView")));
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+        JourneyHarness::saveScreenshot(
+            QStringLiteral("category-chips-%1-%2").arg(categories.size()).arg(theme));
     }
 
     void noTextCutOnTheListPaneAndResults_data()

@@ -1,9 +1,13 @@
 // The accounts panel's actions that the server refuses: the notice names what went wrong, and
 // the account stays listed as it was.
+#include "core/widgets/wrap_anywhere_label.h"
 #include "support/journey_harness.h"
 #include "support/test_group.h"
 
 #include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -85,9 +89,30 @@ private Q_SLOTS:
             QVERIFY(accountTile(QStringLiteral("acc-4")));
     }
     // A shared mailbox the server refuses: the dialog stays with what was typed and says the
-    // server's own reason.
+    // server's own reason, on one line (a CR LF as a space) that wraps inside the dialog however
+    // long its words: the dialog keeps its width and nothing of the reason is cut.
+    void sharedMailboxRefusalSaysTheServersReason_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("short reason, light") << QStringLiteral("light") << QStringLiteral("Mailbox not found")
+                                             << QStringLiteral("Add refused: Mailbox not found");
+        const QString word(300, QLatin1Char('w'));
+        for (const char *theme : {"light", "dark"})
+            QTest::addRow("300-character word, %s", theme)
+                << QString::fromLatin1(theme) << QStringLiteral("Mailbox\r\n") + word
+                << QStringLiteral("Add refused: Mailbox ") + word.left(300 - 9);
+    }
     void sharedMailboxRefusalSaysTheServersReason()
     {
+        QFETCH(QString, theme);
+        QFETCH(QString, reason);
+        QFETCH(QString, said);
+        JourneyHarness::Options options;
+        options.theme = theme;
+        journey_.reset();
+        journey_ = std::make_unique<JourneyHarness>(options);
         QVERIFY(journey_->signIn());
         QVERIFY(J::click(QStringLiteral("headerSettingsButton")));
         const QString add = QStringLiteral("settingsAccountAddShared-acc-2");
@@ -98,29 +123,48 @@ private Q_SLOTS:
             if (J::clickInSight(add))
                 J::waitFor([] { return J::find(QStringLiteral("sharedMailboxDialog")); }, 2000);
         }
-        QVERIFY(J::find(QStringLiteral("sharedMailboxDialog")));
+        QWidget *dialog = J::find(QStringLiteral("sharedMailboxDialog"));
+        QVERIFY(dialog);
+        const int widthBefore = dialog->width();
 
         localsuite::FaultRule fault;
         fault.method = QStringLiteral("POST");
         fault.path = QStringLiteral("/api/v1/accounts/acc-2/shared-mailboxes");
         fault.status = 404;
-        fault.body = R"({"errors":[{"message":"Mailbox not found"}]})";
+        fault.body = QJsonDocument(QJsonObject{{QStringLiteral("errors"),
+                                                QJsonArray{QJsonObject{{QStringLiteral("message"), reason}}}}})
+                         .toJson(QJsonDocument::Compact);
         journey_->server().addFault(fault);
         QVERIFY(J::click(QStringLiteral("sharedMailboxAddress")));
         J::type(QStringLiteral("accueil@gmail.test"));
         QVERIFY(J::click(QStringLiteral("sharedMailboxSubmit")));
 
-        const QString said = QStringLiteral("Add refused: Mailbox not found");
-        QVERIFY2(J::waitFor([&said] {
-                     auto *line = J::find<QLabel>(QStringLiteral("sharedMailboxError"));
-                     return line && line->text() == said;
-                 }),
-                 qPrintable(J::find<QLabel>(QStringLiteral("sharedMailboxError"))
-                                ? J::find<QLabel>(QStringLiteral("sharedMailboxError"))->text()
-                                : QStringLiteral("no error line")));
-        QWidget *dialog = J::find(QStringLiteral("sharedMailboxDialog"));
-        QVERIFY(dialog);
-        QVERIFY(dialog->isAncestorOf(J::find(QStringLiteral("sharedMailboxError"))));
+        const auto shown = [] {
+            auto *line = J::find<WrapAnywhereLabel>(QStringLiteral("sharedMailboxError"));
+            return line ? line->text() : QStringLiteral("no error line");
+        };
+        QVERIFY2(J::waitFor([&] { return shown() == said; }, 30000), qPrintable(shown()));
+        QCOMPARE(J::find(QStringLiteral("sharedMailboxDialog")), dialog);
+        QWidget *line = J::find(QStringLiteral("sharedMailboxError"));
+        QVERIFY(dialog->isAncestorOf(line));
+        // The reason wraps inside the dialog, which keeps its width inside the window.
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->width() == widthBefore, 10000);
+        const QRect inDialog(line->mapTo(dialog, QPoint(0, 0)), line->size());
+        QVERIFY2(dialog->rect().contains(inDialog),
+                 qPrintable(QStringLiteral("line %1,%2 %3x%4 in a %5 px dialog")
+                                .arg(inDialog.x())
+                                .arg(inDialog.y())
+                                .arg(inDialog.width())
+                                .arg(inDialog.height())
+                                .arg(dialog->width())));
+        QWidget *window = journey_->window();
+        QVERIFY(window->rect().contains(QRect(dialog->mapTo(window, QPoint(0, 0)), dialog->size())));
+        const QStringList cut = J::cutTexts(dialog);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
+        J::saveScreenshot(QStringLiteral("shared-mailbox-refused-")
+                          + QString::fromLatin1(QTest::currentDataTag())
+                                .replace(QLatin1Char(' '), QLatin1Char('-'))
+                                .remove(QLatin1Char(',')));
         QCOMPARE(J::find<QLineEdit>(QStringLiteral("sharedMailboxAddress"))->text(),
                  QStringLiteral("accueil@gmail.test"));
     }

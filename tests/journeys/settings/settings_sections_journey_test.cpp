@@ -26,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -173,9 +174,11 @@ class SettingsSectionsJourneyTest : public QObject {
         return journey->server().server().db().one(sql, values);
     }
 
-    bool signInAndOpen()
+    bool signInAndOpen(const QString &theme = QStringLiteral("light"))
     {
-        journey = std::make_unique<JourneyHarness>();
+        JourneyHarness::Options options;
+        options.theme = theme;
+        journey = std::make_unique<JourneyHarness>(options);
         return journey->signIn() && openSectionsByGear();
     }
 
@@ -442,6 +445,83 @@ private Q_SLOTS:
         QVERIFY(
             J::findByText(QStringLiteral("0 message(s) imported, 0 replaced, 0 already present, 0 failed.")));
         QVERIFY(!J::find(QStringLiteral("mailImportSuccess")));
+    }
+
+    // An archive whose report names an error of 100,000 characters without a space: the error
+    // wraps inside the panel, which gets no sideways scroll bar, and the "Import into" field
+    // stays whole within it.
+    void importReportWithAHugeErrorStaysInItsPanel_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::newRow("light") << QStringLiteral("light");
+        QTest::newRow("dark") << QStringLiteral("dark");
+    }
+    void importReportWithAHugeErrorStaysInItsPanel()
+    {
+        QFETCH(QString, theme);
+        QVERIFY(signInAndOpen(theme));
+        QVERIFY(openSectionEntry(0, 1, QStringLiteral("mailImportSection")));
+        const QJsonObject error{{QStringLiteral("path"), QStringLiteral("Inbox/1")},
+                                {QStringLiteral("message"), QString(100000, QLatin1Char('e'))}};
+        const QJsonObject data{{QStringLiteral("basePath"), QStringLiteral("Import PST")},
+                               {QStringLiteral("messagesFailed"), 1},
+                               {QStringLiteral("errors"), QJsonArray{error}}};
+        localsuite::FaultRule report;
+        report.method = QStringLiteral("POST");
+        report.path = QStringLiteral("/api/v1/mail-import/pst*");
+        report.status = 200;
+        report.body = QJsonDocument(QJsonObject{{QStringLiteral("data"), data}}).toJson(QJsonDocument::Compact);
+        journey->server().addFault(report);
+        const QString archive = writeHomeFile(QStringLiteral("old.pst"), "!BDN" + QByteArray(4096, 'x'));
+        QVERIFY(!archive.isEmpty());
+        QVERIFY(J::click(QStringLiteral("mailImportPstButton")));
+        QVERIFY(chooseInFileDialog(archive));
+        QVERIFY(J::waitFor([] { return J::find(QStringLiteral("mailImportErrorLine")); }, 30000));
+
+        QWidget *section = J::find(QStringLiteral("mailImportSection"));
+        QScrollArea *panel = nullptr;
+        for (QWidget *w = section; w && !panel; w = w->parentWidget())
+            panel = qobject_cast<QScrollArea *>(w);
+        QVERIFY(panel);
+        QWidget *room = panel->viewport();
+        // Inside the panel's width, whatever its height.
+        const auto within = [room](const QString &key) {
+            QWidget *w = J::find(key);
+            if (!w)
+                return QStringLiteral("%1 not shown").arg(key);
+            const QRect r(w->mapTo(room, QPoint(0, 0)), w->size());
+            return r.left() >= 0 && r.right() < room->width()
+                       ? QString()
+                       : QStringLiteral("%1 spans x %2..%3 in a %4 px panel")
+                             .arg(key)
+                             .arg(r.left())
+                             .arg(r.right())
+                             .arg(room->width());
+        };
+        // The error drawn on many lines, the page no wider than the panel and no sideways bar,
+        // once the panel has laid the report out.
+        QWidget *line = J::find(QStringLiteral("mailImportErrorLine"));
+        const int lineHeight = line->fontMetrics().height();
+        QVERIFY2(J::waitFor([&] {
+                     return line->height() >= 3 * lineHeight && panel->widget()->width() <= room->width()
+                            && !panel->horizontalScrollBar()->isVisible();
+                 }),
+                 qPrintable(
+                     QStringLiteral("error line %1 px high, page %2 px in a %3 px panel, sideways bar %4")
+                         .arg(line->height())
+                         .arg(panel->widget()->width())
+                         .arg(room->width())
+                         .arg(panel->horizontalScrollBar()->isVisible() ? "shown" : "hidden")));
+        QCOMPARE(panel->horizontalScrollBar()->maximum(), 0);
+        for (const QString &key :
+             {QStringLiteral("mailImportTargetAccount"), QStringLiteral("mailImportErrorLine"),
+              QStringLiteral("mailImportReport")}) {
+            const QString problem = within(key);
+            QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        }
+        const QStringList cut = J::cutTexts(section);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+        J::saveScreenshot(QStringLiteral("import-report-huge-error-") + theme);
     }
 
     // A logo chosen in the file dialog (its path typed) shows in the preview and goes with the

@@ -5,6 +5,7 @@
 #include "core/widgets/row_list_view.h"
 #include "features/account/presentation/contacts_list_view.h"
 #include "features/messages/application/compose_cubit.h"
+#include "features/messages/presentation/reading/reading_category_chips.h"
 #include "journeys/calendar/calendar_journey.h"
 #include "journeys/compose/compose_journey.h"
 #include "journeys/contacts/contacts_journey.h"
@@ -33,7 +34,8 @@ using namespace compose_journey;
 constexpr int kPatience = 30000;
 
 // The object named `key` in a shown window (a widget, then shown; an action, a menu or a state
-// holder), or a row or row action of that key in a shown painted list, in sight there.
+// holder), a painted category chip of that key, or a row or row action of that key in a shown
+// painted list, in sight there.
 bool keyShown(const QString &key)
 {
     for (QWidget *top : QApplication::topLevelWidgets()) {
@@ -46,6 +48,10 @@ bool keyShown(const QString &key)
             if (!widget || widget->isVisible())
                 return true;
         }
+        // The reading pane paints its category chips: a chip's key is reached through its row.
+        for (ReadingCategoryChips *chips : top->findChildren<ReadingCategoryChips *>())
+            if (chips->isVisible() && !chips->chipRect(key).isNull())
+                return true;
         for (RowListView *list : top->findChildren<RowListView *>()) {
             if (!list->isVisible())
                 continue;

@@ -1,6 +1,6 @@
 // Lists and values whose size the server decides, in the real window at a narrow width: ten
 // thousand accounts (the folder pane's switcher and its menu), ten thousand categories on one
-// message (the reading pane's chips), an account address of a million characters (the
+// message (the reading pane's chips, the last one reached by scrolling), an account address of a million characters (the
 // Organisation page's banner, Settings > Accounts). Each view stays inside the window and the
 // window keeps its width; what is shown of the value is one line or wraps, and only the shown
 // part is made.
@@ -8,15 +8,18 @@
 #include "core/widgets/row_list_view.h"
 #include "core/widgets/wrap_anywhere_label.h"
 #include "features/account/presentation/account_switcher.h"
+#include "features/messages/presentation/reading/reading_category_chips.h"
 #include "localsuite/local_suite_server.h"
 #include "localsuite/mailbox_store.h"
 #include "support/journey_harness.h"
 #include "support/outside_text_walk.h"
 #include "support/test_group.h"
+#include "support/wheel_input.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollArea>
 #include <QTimer>
 #include <QtTest>
 
@@ -168,24 +171,39 @@ QString accountsCheck(JourneyHarness &journey)
 
 QString categoriesCheck(JourneyHarness &journey)
 {
-    QWidget *chips = J::find(QStringLiteral("readingCategoryChips"));
+    auto *chips = J::find<ReadingCategoryChips>(QStringLiteral("readingCategoryChips"));
     QString problem = pastTheEdge("the chip row", chips, J::find(QStringLiteral("messageDetailView")));
     if (problem.isEmpty())
         problem = pastTheEdge("the reading pane", J::find(QStringLiteral("messageDetailView")),
                               journey.window());
     if (!problem.isEmpty())
         return problem;
-    const QList<QLabel *> made = chips->findChildren<QLabel *>();
-    auto *more = J::find<QLabel>(QStringLiteral("readingCategoryChipOverflow"));
-    if (made.size() > 20 || !more)
-        return QStringLiteral("%1 chips made, the count of the others %2")
-            .arg(made.size())
-            .arg(more ? QStringLiteral("shown") : QStringLiteral("missing"));
-    return more->text() == QStringLiteral("+%1").arg(kMany - (made.size() - 1))
-               ? QString()
-               : QStringLiteral("the others counted \"%1\" beside %2 chips")
-                     .arg(more->text())
-                     .arg(made.size() - 1);
+    // One chip per category, painted by one widget rather than made one widget each.
+    if (chips->count() != kMany)
+        return QStringLiteral("%1 chips for %2 categories").arg(chips->count()).arg(kMany);
+    if (!chips->findChildren<QWidget *>().isEmpty())
+        return QStringLiteral("the chips are %1 widgets").arg(chips->findChildren<QWidget *>().size());
+    // The category a million characters long keeps to its line.
+    if (chips->chipRect(1).width() > chips->width())
+        return QStringLiteral("the long chip is %1 px wide in %2")
+            .arg(chips->chipRect(1).width())
+            .arg(chips->width());
+    // The wheel brings the last chip into sight, as a person scrolls down the pane.
+    auto *scroll = J::find<QScrollArea>(QStringLiteral("readingScroll"));
+    if (!scroll)
+        return QStringLiteral("no reading scroll");
+    const QRect last = chips->chipRect(kMany - 1);
+    for (int turn = 0; turn < 2000; ++turn) {
+        const QRect shown(chips->mapTo(scroll->viewport(), last.topLeft()), last.size());
+        if (scroll->viewport()->rect().contains(shown)) {
+            const QString key = chips->keyAt(last.center());
+            return key == ReadingCategoryChips::keyOf(QStringLiteral("Category number %1").arg(kMany - 1))
+                       ? QString()
+                       : QStringLiteral("the last chip in sight is %1").arg(key);
+        }
+        wheel_input::turn(scroll->viewport(), -1200);
+    }
+    return QStringLiteral("the last chip never came into sight");
 }
 
 QString organisationCheck(JourneyHarness &journey)
@@ -244,8 +262,11 @@ const QList<Case> &cases()
                         auto *rows = J::find<MessageRowsView>(QStringLiteral("messageRows"));
                         return rows && shelljourney::rowOf(rows, kSortedMessage) >= 0;
                     })
-                    && shelljourney::openMessageByClick(kSortedMessage)
-                    && J::waitFor([] { return J::find(QStringLiteral("readingCategoryChipOverflow")); });
+                    && shelljourney::openMessageByClick(kSortedMessage) && J::waitFor([] {
+                           auto *chips = J::find<ReadingCategoryChips>(
+                               QStringLiteral("readingCategoryChips"));
+                           return chips && chips->count() > 0;
+                       });
          },
          categoriesCheck},
         {"a million-character address: the Organisation page",

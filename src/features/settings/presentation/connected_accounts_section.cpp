@@ -25,6 +25,7 @@
 #include "kit/http/http_error.h"
 #include "kit/icons.h"
 #include "kit/launcher/launcher.h"
+#include "kit/safe_html/outside_text.h"
 #include "kit/safe_html/untrusted_text.h"
 #include "kit/service_registry.h"
 #include "kit/start_detached.h"
@@ -137,7 +138,8 @@ kit::AppDialogBuilder passwordEditor(AppL10n t, QString emailAddress,
 
 // The shared-mailbox dialog: it closes with the address trimmed and the label as typed, and
 // with nothing when given up or when the address is empty. `failure` gets its error line.
-kit::AppDialogBuilder sharedMailboxEditor(AppL10n t, QString parent, std::shared_ptr<QPointer<QLabel>> failure)
+kit::AppDialogBuilder sharedMailboxEditor(AppL10n t, QString parent,
+                                          std::shared_ptr<QPointer<WrapAnywhereLabel>> failure)
 {
     return [t, parent, failure](kit::AppDialogRoute &route) {
         QWidget *page = appDialogPage(QStringLiteral("sharedMailboxDialog"), 440);
@@ -155,7 +157,7 @@ kit::AppDialogBuilder sharedMailboxEditor(AppL10n t, QString parent, std::shared
         label->setPlaceholderText(QStringLiteral("Support client"));
         label->setAccessibleName(t.sharedMailboxLabelOptional());
         page->layout()->addWidget(label);
-        *failure = appDialogErrorLine(page, QStringLiteral("sharedMailboxError"));
+        *failure = appDialogOutsideErrorLine(page, QStringLiteral("sharedMailboxError"));
         QHBoxLayout *actions = appDialogActions(page);
         auto *cancel = appDialogButton(t.actionCancel(), QStringLiteral("text"), page);
         auto *add = appDialogButton(t.actionAdd(), QStringLiteral("filled"), page,
@@ -166,7 +168,7 @@ kit::AppDialogBuilder sharedMailboxEditor(AppL10n t, QString parent, std::shared
         QObject::connect(cancel, &QPushButton::clicked, &route, [&route] { route.close(); });
         QPointer<QLineEdit> a(address);
         QPointer<QLineEdit> l(label);
-        QPointer<QLabel> error(*failure);
+        QPointer<WrapAnywhereLabel> error(*failure);
         QObject::connect(add, &QPushButton::clicked, &route, [&route, a, l, error] {
             if (!a || !l)
                 return;
@@ -781,7 +783,7 @@ QCoro::Task<> ConnectedAccountsSection::addSharedMailbox(MailAccount parent)
     const AppL10n t = viewTexts(this);
     QPointer<ConnectedAccountsSection> self(this);
     auto repo = repository();
-    auto failure = std::make_shared<QPointer<QLabel>>();
+    auto failure = std::make_shared<QPointer<WrapAnywhereLabel>>();
     // The dialog stays, holding what was typed, until the mailbox is added or the person gives
     // it up; a refusal is said in it with its cause.
     kit::EditorSave save = [repo, parentId = parent.id,
@@ -793,8 +795,9 @@ QCoro::Task<> ConnectedAccountsSection::addSharedMailbox(MailAccount parent)
                                                 label.isEmpty() ? std::nullopt
                                                                 : std::optional<QString>(label));
         } catch (...) {
+            // The server's reason, on one line.
             co_return t.sharedMailboxAddRefused(
-                kit::withoutBidiControlsCapped(friendlyError(t, AppError::fromCurrent()), kMaxReasonChars));
+                kit::OutsideText(friendlyError(t, AppError::fromCurrent())).oneLine(kMaxReasonChars));
         }
         co_return std::nullopt;
     };

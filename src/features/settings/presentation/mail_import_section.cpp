@@ -2,6 +2,7 @@
 #include "kit/safe_html/untrusted_text.h"
 
 #include "core/realtime/mail_refresh_bus.h"
+#include "core/widgets/wrap_anywhere_label.h"
 #include "core/widgets/wrap_layout.h"
 
 #include "core/widgets/dialog_page.h"
@@ -50,6 +51,19 @@ QLabel *importLabel(const QString &text, QWidget *parent, bool dimmed = false)
     return label;
 }
 
+// Outside text (an address, a path, the server's word on a file): it wraps anywhere inside
+// the panel, however long its words.
+WrapAnywhereLabel *outsideLabel(const QString &text, QWidget *parent, bool dimmed = false)
+{
+    auto *label = new WrapAnywhereLabel(text, parent);
+    QFont font = label->font();
+    font.setPixelSize(12);
+    label->setFont(font);
+    if (dimmed)
+        label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
 QPushButton *tonalButton(const QString &text, const QString &icon, const QString &key, QWidget *parent)
 {
     auto *button = new QPushButton(text, parent);
@@ -77,7 +91,7 @@ MailImportSection::MailImportSection(QWidget *parent, Services services)
     auto *targetColumn = new QVBoxLayout(targetRow);
     targetColumn->setContentsMargins(0, 0, 0, 0);
     targetColumn->setSpacing(0);
-    targetLabel_ = importLabel(QString(), targetRow);
+    targetLabel_ = outsideLabel(QString(), targetRow);
     targetLabel_->setObjectName(QStringLiteral("mailImportTargetLabel"));
     targetColumn->addWidget(targetLabel_);
 
@@ -265,9 +279,7 @@ void MailImportSection::renderReport()
         return;
     const AppL10n t = viewTexts(this);
     const MailImportReport &r = *report_;
-    auto *done = new QLabel(t.mailImportDone(r.basePath.oneLine()), report_view_);
-    done->setTextFormat(Qt::PlainText);
-    done->setWordWrap(true);
+    auto *done = new WrapAnywhereLabel(t.mailImportDone(r.basePath.oneLine()), report_view_);
     QFont titleFont = done->font();
     titleFont.setPixelSize(14);
     titleFont.setWeight(QFont::DemiBold);
@@ -291,9 +303,9 @@ void MailImportSection::renderReport()
     heading->setFont(headingFont);
     reportLayout_->addWidget(heading);
     for (int i = 0; i < r.errors.size() && i < kListedErrors; ++i) {
-        auto *line = importLabel(t.mailImportErrorEntry(r.errors.at(i).path.oneLine(),
-                                                        r.errors.at(i).message.oneLine()),
-                                 report_view_, true);
+        auto *line = outsideLabel(t.mailImportErrorEntry(r.errors.at(i).path.oneLine(),
+                                                         r.errors.at(i).message.oneLine()),
+                                  report_view_, true);
         line->setObjectName(QStringLiteral("mailImportErrorLine"));
         reportLayout_->addWidget(line);
     }

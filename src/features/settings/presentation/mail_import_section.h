@@ -17,6 +17,7 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
+class WrapAnywhereLabel;
 namespace kit {
 class FilePicker;
 }
@@ -57,7 +58,7 @@ private:
     std::optional<QString> success_;
     std::optional<MailImportReport> report_;
 
-    QLabel *targetLabel_ = nullptr;
+    WrapAnywhereLabel *targetLabel_ = nullptr;
     QWidget *targetChoice_ = nullptr;
     QComboBox *targetCombo_ = nullptr;
     QPushButton *emlButton_ = nullptr;

@@ -1,6 +1,7 @@
 // The data-only rules of the reading pane: who "You" is, which lines the header shows, the
 // message opened after a removal, the neighbours, dates, and the strips' conditions.
 #include "features/messages/domain/message_categories.h"
+#include "features/messages/presentation/reading/reading_category_chips.h"
 #include "features/messages/presentation/reading/reading_format.h"
 #include "features/messages/presentation/reading/reading_strips.h"
 #include "l10n/l10n.h"
@@ -290,11 +291,13 @@ void ReadingFormatTest::strips()
     QStringList shown;
     for (QWidget *strip : strips) {
         found << strip->objectName();
-        for (QObject *child : strip->findChildren<QObject *>()) {
-            if (child->objectName().startsWith(QLatin1String("readingCategoryChip_"))
-                || child->objectName().endsWith(QLatin1String("Banner")))
+        // The chips are painted by their row, which knows each one's key.
+        if (auto *chips = qobject_cast<ReadingCategoryChips *>(strip))
+            for (int i = 0; i < chips->count(); ++i)
+                found << chips->key(i);
+        for (QObject *child : strip->findChildren<QObject *>())
+            if (child->objectName().endsWith(QLatin1String("Banner")))
                 found << child->objectName();
-        }
         for (QLabel *label : strip->findChildren<QLabel *>()) {
             if (label->font().family() != QStringLiteral("Material Icons Outlined")
                 && !label->text().isEmpty() && label->text().contains(u' '))

@@ -10,6 +10,7 @@
 #include "features/messages/presentation/reading/conversation_section.h"
 #include "features/messages/presentation/reading/date_event_sheet.h"
 #include "features/messages/presentation/reading/message_detail_view.h"
+#include "features/messages/presentation/reading/reading_category_chips.h"
 #include "features/messages/presentation/reading/reading_texts.h"
 #include "features/messages/presentation/reading_pane.h"
 #include "features/settings/application/user_settings_cubit.h"
@@ -121,7 +122,9 @@ void ReadingPaneTest::opensMessage()
     QVERIFY(child<QLabel>(view, "headerFrom")->toolTip().isEmpty()
             || child<QLabel>(view, "headerFrom")->toolTip().contains(QLatin1String("alice@example.test")));
     QVERIFY(child<QWidget>(view, "importanceIndicator"));
-    QVERIFY(child<QWidget>(view, "readingCategoryChip_Work"));
+    auto *chips = view->findChild<ReadingCategoryChips *>(QStringLiteral("readingCategoryChips"));
+    QVERIFY(chips);
+    QVERIFY(!chips->chipRect(ReadingCategoryChips::keyOf(QStringLiteral("Work"))).isNull());
     QVERIFY(child<QPushButton>(view, "readingBottomReplyButton"));
     QVERIFY(child<QWidget>(view, "blockedImagesBanner")->isVisibleTo(view));
     auto *conversation = child<ConversationSection>(view, "conversationSection");
@@ -315,8 +318,9 @@ void ReadingPaneTest::bidiControlsLeaveNames()
     QTRY_VERIFY(child<QLabel>(view, "headerFrom")->text().startsWith(QStringLiteral("Anne Bank")));
     // The chips show the categories as the list's rows do: one line, without the override.
     QStringList chips;
-    for (QLabel *label : child<QWidget>(view, "readingCategoryChips")->findChildren<QLabel *>())
-        chips << label->text();
+    auto *chipRow = child<ReadingCategoryChips>(view, "readingCategoryChips");
+    for (int i = 0; i < chipRow->count(); ++i)
+        chips << chipRow->text(i);
     QCOMPARE(chips, (QStringList{QStringLiteral("Clienttxet"), QStringLiteral("Two lines")}));
     for (const QString &category : message.categories)
         QVERIFY(chips.contains(messagetile::category(kit::OutsideText(category))));

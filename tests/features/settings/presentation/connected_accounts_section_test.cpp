@@ -185,13 +185,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!row->isLoading());
         QTest::qWait(0);
         // Labels, and the server's failure cause that wraps inside its words.
-        const auto shownTexts = [&] {
-            QStringList out = window_->textsOf(rowKey);
-            for (auto *cause : row->findChildren<WrapAnywhereLabel *>())
-                if (cause->isVisibleTo(window_->window()) && !cause->text().isEmpty())
-                    out << cause->text();
-            return out;
-        };
+        const auto shownTexts = [&] { return window_->textsOf(rowKey); };
         if (!text.isEmpty())
             QTRY_COMPARE(shownTexts(), QStringList{text});
         for (const char *kind : {"historyImportStart-", "historyImportCancel-", "historyImportRetry-"}) {
@@ -455,7 +449,7 @@ private Q_SLOTS:
         window_->type(QStringLiteral("sharedMailboxLabel"), QStringLiteral("Desk"));
         QVERIFY(window_->click(QStringLiteral("sharedMailboxSubmit")));
         QTRY_VERIFY(window_->shows(QStringLiteral("sharedMailboxError")));
-        QCOMPARE(window_->find<QLabel>(QStringLiteral("sharedMailboxError"))->text(), said);
+        QCOMPARE(window_->find<WrapAnywhereLabel>(QStringLiteral("sharedMailboxError"))->text(), said);
         QVERIFY(dialogOpen(QStringLiteral("sharedMailboxDialog")));
         QCOMPARE(window_->find<QLineEdit>(QStringLiteral("sharedMailboxAddress"))->text(),
                  QStringLiteral(" desk@gmail.test "));

@@ -177,7 +177,7 @@ private Q_SLOTS:
         repository_ = std::make_shared<AccountRepository>(apiClientFor(*suite_));
         openPage();
         QVERIFY(!window_->shows(QStringLiteral("mailImportTargetAccount")));
-        QCOMPARE(window_->find<QLabel>(QStringLiteral("mailImportTargetLabel"))->text(),
+        QCOMPARE(window_->find<WrapAnywhereLabel>(QStringLiteral("mailImportTargetLabel"))->text(),
                  QStringLiteral("Target: demo@example.test"));
     }
 
@@ -293,7 +293,7 @@ private Q_SLOTS:
             return;
         int lines = 0;
         for (auto *l : window_->find(QStringLiteral("mailImportReport"))
-                           ->findChildren<QLabel *>(QStringLiteral("mailImportErrorLine")))
+                           ->findChildren<WrapAnywhereLabel *>(QStringLiteral("mailImportErrorLine")))
             lines += l->isVisibleTo(window_->window());
         QCOMPARE(lines, errorLines);
         QCOMPARE(window_->shows(QStringLiteral("mailImportErrorsTitle")), errorLines > 0);
@@ -325,7 +325,7 @@ private Q_SLOTS:
         const QStringList texts = window_->textsOf(QStringLiteral("mailImportReport"));
         QVERIFY2(texts.contains(QStringLiteral("Import finished into “Import PST x”")),
                  qPrintable(texts.join(u'|')));
-        QCOMPARE(window_->find<QLabel>(QStringLiteral("mailImportErrorLine"))->text(),
+        QCOMPARE(window_->find<WrapAnywhereLabel>(QStringLiteral("mailImportErrorLine"))->text(),
                  QStringLiteral("Inbox/1 — bad header"));
         window_->shoot(QStringLiteral("mail-import-report-outside-text"));
     }

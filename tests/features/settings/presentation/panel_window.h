@@ -4,6 +4,7 @@
 
 #include "app/theme/mail_theme.h"
 #include "core/widgets/notice_host.h"
+#include "core/widgets/wrap_anywhere_label.h"
 #include "kit/dialogs/app_dialog_route.h"
 #include "support/system_language.h"
 
@@ -104,14 +105,22 @@ public:
             qWarning("no field %s", qPrintable(key));
     }
 
-    // Every label text inside the control.
+    // Every label text inside the control, in the order the labels were made.
     QStringList textsOf(const QString &key) const
     {
         QStringList out;
         if (QWidget *w = find(key))
-            for (QLabel *label : w->findChildren<QLabel *>())
-                if (label->isVisibleTo(window_.get()) && !label->text().isEmpty())
-                    out << label->text();
+            for (QWidget *child : w->findChildren<QWidget *>()) {
+                if (!child->isVisibleTo(window_.get()))
+                    continue;
+                QString text;
+                if (auto *label = qobject_cast<QLabel *>(child))
+                    text = label->text();
+                else if (auto *wrapping = qobject_cast<WrapAnywhereLabel *>(child))
+                    text = wrapping->text();
+                if (!text.isEmpty())
+                    out << text;
+            }
         return out;
     }
 

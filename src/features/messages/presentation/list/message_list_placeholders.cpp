@@ -5,6 +5,7 @@
 #include "kit/icons.h"
 #include "l10n/app_l10n.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -56,6 +57,19 @@ QVBoxLayout *centredColumn(QWidget *w)
     return column;
 }
 
+// A wrapping text centred by a row of its own rather than by an alignment in the column: held
+// to a width of its own by the column, it gets the height its lines take at the column's width,
+// fewer than it has at its own, and loses its last line. In the row it takes the room there is,
+// up to its maximum width, and its lines are centred.
+void addCentredText(QVBoxLayout *column, QLabel *text)
+{
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(text, 100);
+    row->addStretch(1);
+    column->addLayout(row);
+}
+
 // A 64 px circle holding the folder's icon.
 class IconDisc : public QLabel {
 public:
@@ -101,8 +115,8 @@ EmptyMessagesView::EmptyMessagesView(QWidget *parent) : QWidget(parent)
     connect(compose_, &QPushButton::clicked, this, &EmptyMessagesView::composeRequested);
     column->addWidget(icon_, 0, Qt::AlignHCenter);
     column->addSpacing(8);
-    column->addWidget(title_, 0, Qt::AlignHCenter);
-    column->addWidget(detail_, 0, Qt::AlignHCenter);
+    addCentredText(column, title_);
+    addCentredText(column, detail_);
     column->addSpacing(18);
     column->addWidget(compose_, 0, Qt::AlignHCenter);
     column->addStretch(1);

@@ -1,10 +1,8 @@
 #include "features/messages/presentation/reading/reading_strips.h"
 
-#include "core/widgets/elided_label.h"
 #include "core/widgets/plain_label.h"
-#include "core/widgets/wrap_layout.h"
 #include "features/messages/domain/delivery_label.h"
-#include "features/messages/presentation/list/message_tile_texts.h"
+#include "features/messages/presentation/reading/reading_category_chips.h"
 #include "features/messages/presentation/reading/reading_format.h"
 #include "kit/icons.h"
 #include "l10n/app_l10n.h"
@@ -51,35 +49,10 @@ QVBoxLayout *textColumn(QFrame *frame)
     return static_cast<QVBoxLayout *>(static_cast<QHBoxLayout *>(frame->layout())->itemAt(1)->layout());
 }
 
-// More chips than a message is ever sorted into by hand: the server may list thousands, of which
-// only these are made, the others counted.
-constexpr int kShownCategories = 12;
-
 QWidget *categoryChips(const QList<kit::OutsideText> &categories, QWidget *parent)
 {
-    auto *wrap = new QWidget(parent);
+    auto *wrap = new ReadingCategoryChips(categories, parent);
     wrap->setObjectName(QStringLiteral("readingCategoryChips"));
-    // The chips wrap onto new lines; a chip too long for a line gives up its end rather than
-    // widening the pane.
-    auto *row = new WrapLayout(wrap, 6);
-    row->setContentsMargins(0, 0, 0, 0);
-    const qsizetype shown = std::min<qsizetype>(categories.size(), kShownCategories);
-    for (qsizetype i = 0; i < shown; ++i) {
-        const QString category = messagetile::category(categories.at(i));
-        auto *chip = new ElidedLabel(category, wrap);
-        chip->setObjectName(QStringLiteral("readingCategoryChip_") + category);
-        chip->setProperty("role", QStringLiteral("categoryChip"));
-        row->addWidget(chip);
-    }
-    if (categories.size() > shown) {
-        auto *more = sizedPlainLabel(QStringLiteral("+%1").arg(categories.size() - shown), wrap, 11,
-                                     QFont::Medium, PlainLabelWrap::none);
-        more->setObjectName(QStringLiteral("readingCategoryChipOverflow"));
-        more->setForegroundRole(QPalette::PlaceholderText);
-        // The chips' own padding above and below: the count's text on their text's line.
-        more->setContentsMargins(0, 2, 0, 2);
-        row->addWidget(more);
-    }
     return wrap;
 }
 
