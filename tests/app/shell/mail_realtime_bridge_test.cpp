@@ -70,7 +70,10 @@ struct BridgeFixture {
 
     void send(const MailRealtimeEvent &event) { Q_EMIT service->events(event); }
 
-    bool waitRefresh() { return QSignalSpy(bridge, &MailRealtimeBridge::refreshed).wait(2000); }
+    bool waitRefresh()
+    {
+        return QSignalSpy(bridge, &MailRealtimeBridge::refreshed).wait(hang_guard::kLimitMs);
+    }
 };
 
 } // namespace

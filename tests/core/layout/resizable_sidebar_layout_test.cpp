@@ -44,7 +44,7 @@ struct Fixture {
         layout->resize(windowWidth, 600);
         layout->show();
         if (!layout->isLoaded())
-            QSignalSpy(layout.get(), &ResizableSidebarLayout::loaded).wait(1000);
+            QSignalSpy(layout.get(), &ResizableSidebarLayout::loaded).wait(hang_guard::kLimitMs);
         return layout;
     }
 
@@ -344,3 +344,4 @@ void ResizableSidebarLayoutTest::cancelledDragGoesBackToItsStart()
 
 RZ_TEST_CLASS(ResizableSidebarLayoutTest)
 #include "resizable_sidebar_layout_test.moc"
+#include "support/hang_guard.h"

@@ -148,7 +148,7 @@ private Q_SLOTS:
         QWidget *line = J::find(QStringLiteral("sharedMailboxError"));
         QVERIFY(dialog->isAncestorOf(line));
         // The reason wraps inside the dialog, which keeps its width inside the window.
-        QTRY_VERIFY_WITH_TIMEOUT(dialog->width() == widthBefore, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->width() == widthBefore, hang_guard::kLimitMs);
         const QRect inDialog(line->mapTo(dialog, QPoint(0, 0)), line->size());
         QVERIFY2(dialog->rect().contains(inDialog),
                  qPrintable(QStringLiteral("line %1,%2 %3x%4 in a %5 px dialog")
@@ -172,3 +172,4 @@ private Q_SLOTS:
 
 RZ_TEST_CLASS(AccountFailuresJourneyTest)
 #include "account_failures_journey_test.moc"
+#include "support/hang_guard.h"

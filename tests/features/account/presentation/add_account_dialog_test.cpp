@@ -211,11 +211,13 @@ private Q_SLOTS:
         const FolderListLoaded *shown = folders.loaded();
         QCOMPARE(shown->emailAddress, std::optional(kit::OutsideText(QStringLiteral("jo@corp.test"))));
         QVERIFY(QTest::qWaitFor([&] { return !folders.loaded()->folders.isEmpty(); }, hang_guard::kLimitMs));
-        QVERIFY(QTest::qWaitFor([&] {
-            auto *host = window_->findChild<NoticeHost *>();
-            // With the history import's action: in a bar of its own, waiting for the person.
-            return host && host->stayingTexts().contains(QStringLiteral("Compte jo@corp.test connecté."));
-        }, hang_guard::kLimitMs));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                auto *host = window_->findChild<NoticeHost *>();
+                // With the history import's action: in a bar of its own, waiting for the person.
+                return host && host->stayingTexts().contains(QStringLiteral("Compte jo@corp.test connecté."));
+            },
+            hang_guard::kLimitMs));
     }
 
     // The OAuth road: the consent page opens in the browser (here the server's own page, which

@@ -13,6 +13,7 @@
 #include "features/settings/application/user_settings_cubit.h"
 #include "kit/service_registry.h"
 #include "l10n/l10n.h"
+#include "support/hang_guard.h"
 
 #include <QCoroTask>
 #include <QJsonDocument>
@@ -63,7 +64,7 @@ inline ReadingPane *openPane(MailboxFixture &mailbox, QWidget *window, const QSt
         const auto *loaded = std::get_if<ReadMessageLoaded>(&pane->cubit()->state());
         return pane->detailView() && loaded && !loaded->busy;
     };
-    if (!QTest::qWaitFor(idle, 10000))
+    if (!QTest::qWaitFor(idle, hang_guard::kLimitMs))
         return nullptr;
     return pane;
 }
