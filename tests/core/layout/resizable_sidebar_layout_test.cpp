@@ -2,6 +2,7 @@
 #include "core/layout/resizable_sidebar_layout.h"
 #include "core/layout/resize_handle.h"
 #include "kit/preferences/memory_preferences.h"
+#include "support/hang_guard.h"
 #include "support/test_group.h"
 
 #include <QCoroTask>
@@ -344,4 +345,3 @@ void ResizableSidebarLayoutTest::cancelledDragGoesBackToItsStart()
 
 RZ_TEST_CLASS(ResizableSidebarLayoutTest)
 #include "resizable_sidebar_layout_test.moc"
-#include "support/hang_guard.h"

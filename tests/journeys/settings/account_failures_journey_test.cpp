@@ -1,6 +1,7 @@
 // The accounts panel's actions that the server refuses: the notice names what went wrong, and
 // the account stays listed as it was.
 #include "core/widgets/wrap_anywhere_label.h"
+#include "support/hang_guard.h"
 #include "support/journey_harness.h"
 #include "support/test_group.h"
 
@@ -172,4 +173,3 @@ private Q_SLOTS:
 
 RZ_TEST_CLASS(AccountFailuresJourneyTest)
 #include "account_failures_journey_test.moc"
-#include "support/hang_guard.h"
