@@ -158,8 +158,8 @@ void AppL10nCatalogueTest::catalogueShape()
         if (!call.params.isEmpty())
             ++byParamCount[call.params.size()];
     }
-    QCOMPARE(calls.size(), 1266);
-    QCOMPARE(fixed, 1102);
+    QCOMPARE(calls.size(), 1268);
+    QCOMPARE(fixed, 1104);
     QCOMPARE(parameterised, 145);
     QCOMPARE(plural, 19);
     const QMap<qsizetype, int> expected{{1, 134}, {2, 25}, {3, 3}, {4, 2}};
