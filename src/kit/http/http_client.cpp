@@ -3,6 +3,7 @@
 #include "kit/server_writes.h"
 
 #include "kit/http/cancel_token.h"
+#include "kit/run_aside.h"
 
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
@@ -63,6 +64,10 @@ QJsonValue decodeJsonOrText(const QByteArray &body)
         return doc.array().at(0);
     return QJsonValue(QString::fromUtf8(body));
 }
+
+// From this size a body is read off the window's thread: a list the server sizes (thousands
+// of accounts) would otherwise hold the window still while it is parsed.
+constexpr qsizetype kDecodeAsideBytes = 256 * 1024;
 
 QJsonValue decodeBody(const QByteArray &body, ResponseType type, bool success)
 {
@@ -438,7 +443,8 @@ QNetworkRequest networkRequestFor(const HttpRequest &request)
 }
 
 // The answer as the reply holds it, when there was one (a status line).
-std::optional<HttpResponse> responseOf(QNetworkReply &reply, const ReplyWatch &watch, ResponseType type)
+std::optional<HttpResponse> responseOf(QNetworkReply &reply, const ReplyWatch &watch, ResponseType type,
+                                       std::optional<QJsonValue> decoded)
 {
     const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
@@ -449,16 +455,17 @@ std::optional<HttpResponse> responseOf(QNetworkReply &reply, const ReplyWatch &w
         r.headers.add(QString::fromLatin1(name), QString::fromUtf8(value));
     r.url = reply.url();
     r.body = watch.buffer;
-    r.data = decodeBody(r.body, type, isSuccessStatus(r.statusCode));
+    r.data = decoded ? std::move(*decoded) : decodeBody(r.body, type, isSuccessStatus(r.statusCode));
     return r;
 }
 
 // The success, or the failure to throw: what the watch saw first, then the answer's
 // status, then the transport's own error.
 HttpResponse outcomeOf(QNetworkReply &reply, const ReplyWatch &watch, const HttpRequest &request,
-                       std::chrono::milliseconds connectMs, std::chrono::milliseconds receiveMs)
+                       std::chrono::milliseconds connectMs, std::chrono::milliseconds receiveMs,
+                       std::optional<QJsonValue> decoded)
 {
-    std::optional<HttpResponse> response = responseOf(reply, watch, request.responseType);
+    std::optional<HttpResponse> response = responseOf(reply, watch, request.responseType, std::move(decoded));
     const QNetworkReply::NetworkError error = reply.error();
     if (watch.timeout)
         throw HttpError(*watch.timeout, request, std::nullopt,
@@ -755,7 +762,20 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
                         QStringLiteral("The client closed before the answer came"));
     }
     watch->settle();
-    co_return outcomeOf(*raw, *watch, request, connectMs, receiveMs);
+    std::optional<QJsonValue> decoded;
+    const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && watch->buffer.size() >= kDecodeAsideBytes
+        && request.responseType != ResponseType::bytes) {
+        auto decode = [body = watch->buffer, type = request.responseType,
+                       success = isSuccessStatus(status.toInt())] { return decodeBody(body, type, success); };
+        decoded = co_await runAside(std::move(decode));
+        if (!alive) {
+            (void)reply.release();
+            throw HttpError(HttpErrorType::cancelled, request, std::nullopt,
+                            QStringLiteral("The client closed before the answer came"));
+        }
+    }
+    co_return outcomeOf(*raw, *watch, request, connectMs, receiveMs, std::move(decoded));
 }
 
 } // namespace kit

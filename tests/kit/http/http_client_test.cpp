@@ -262,6 +262,13 @@ private Q_SLOTS:
         QTest::newRow("object then a list") << QByteArray("{} []") << QJsonValue(QStringLiteral("{} []"));
         QTest::newRow("object then junk")
             << QByteArray(R"({"a":1} x)") << QJsonValue(QStringLiteral(R"({"a":1} x)"));
+        // Large answers are read off the window's thread: the same reading, whatever the size.
+        QJsonArray many;
+        for (int i = 0; i < 40000; ++i)
+            many.append(QStringLiteral("entry-%1").arg(i));
+        QTest::newRow("large list") << QJsonDocument(many).toJson(QJsonDocument::Compact) << QJsonValue(many);
+        const QByteArray text = QByteArray("not json ").repeated(40000);
+        QTest::newRow("large text") << text << QJsonValue(QString::fromLatin1(text));
     }
     void decodesSuccessBodies()
     {

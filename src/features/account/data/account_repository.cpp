@@ -7,12 +7,14 @@
 #include "core/api/api_path.h"
 #include "core/api/mail_api_client.h"
 #include "kit/json/json_type_error.h"
+#include "kit/run_aside.h"
 #include "kit/server_writes.h"
 #include "kit/start_detached.h"
 
 #include <QJsonArray>
 
 #include <cmath>
+#include <exception>
 
 Q_LOGGING_CATEGORY(lcAccountRepository, "RezadAzedAccountRepository")
 
@@ -71,6 +73,13 @@ QList<Model> modelsOf(const QJsonArray &list)
         models.append(Model::fromJson(object));
     return models;
 }
+
+// The account list as read off the window's thread, or why it could not be read.
+struct ReadAccounts {
+    QList<MailAccount> accounts;
+    QString copy;
+    std::exception_ptr failure;
+};
 
 QString accountPath(const QString &accountId, const QString &suffix = QString())
 {
@@ -137,19 +146,30 @@ QCoro::Task<QList<MailAccount>> AccountRepository::fetchAccounts()
 {
     auto api = api_;
     auto cache = offlineCache_;
-    const QJsonObject body = co_await api->getJson(QStringLiteral("/api/v1/accounts"));
-    const QJsonArray list = dataList(body);
-    QList<MailAccount> accounts = modelsOf<MailAccount>(list);
+    QJsonArray list = dataList(co_await api->getJson(QStringLiteral("/api/v1/accounts")));
+    // A server may hold thousands of accounts: reading them and writing out their copy on the
+    // window's thread would hold the window still for as long, on the way to the first window.
+    auto readList = [list = std::move(list), keep = cache != nullptr] {
+        ReadAccounts out;
+        try {
+            out.accounts = modelsOf<MailAccount>(list);
+            if (keep)
+                out.copy = QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
+        } catch (...) {
+            out.failure = std::current_exception();
+        }
+        return out;
+    };
+    ReadAccounts read = co_await kit::runAside(std::move(readList));
+    if (read.failure)
+        std::rethrow_exception(read.failure);
     // Kept only once it reads as accounts: a damaged answer must not replace a good one. The
     // copy is for a later start without the server; the callers (the welcome check on the way
     // to the first window among them) have the list without waiting for the disk. The database
     // runs its statements in turn, so a later read of the copy finds this one.
     if (cache)
-        kit::startDetached(cache,
-                           cache->cacheAccounts(
-                               QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact))),
-                           lcAccountRepository());
-    co_return accounts;
+        kit::startDetached(cache, cache->cacheAccounts(std::move(read.copy)), lcAccountRepository());
+    co_return std::move(read.accounts);
 }
 
 QCoro::Task<QList<MailAccount>> AccountRepository::cachedAccounts()
