@@ -26,6 +26,7 @@
 #include <QCoroTask>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -543,6 +544,20 @@ QString JourneyHarness::home()
 {
     static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/rezadazed-journey-XXXXXX"));
     return dir.path();
+}
+
+QString JourneyHarness::writeHomeFile(const QString &name, const QByteArray &bytes)
+{
+    const QString path = home() + QLatin1Char('/') + name;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return {};
+    return path;
+}
+
+bool JourneyHarness::clickWhenShown(const QString &objectName)
+{
+    return waitFor([&objectName] { return find<QWidget>(objectName) != nullptr; }) && click(objectName);
 }
 
 void JourneyHarness::prepareHome()

@@ -98,6 +98,10 @@ public:
     static bool scrollIntoSight(const QString &objectName);
     // Waits for the control, brings it into sight, then clicks it.
     static bool clickInSight(const QString &objectName);
+    // Waits for the control to show, then clicks it.
+    static bool clickWhenShown(const QString &objectName);
+    // Writes `bytes` to a file of that name in the home folder; its path, empty when it failed.
+    static QString writeHomeFile(const QString &name, const QByteArray &bytes);
     // Opens the app launcher's menu by a click and clicks its action `actionKey`.
     static bool openFromAppLauncher(const QString &actionKey);
     static bool clickText(const QString &text, Qt::KeyboardModifiers modifiers = {});

@@ -220,7 +220,11 @@ QLabel *appDialogErrorLine(QWidget *page, const QString &key)
     return line;
 }
 
-void setAppDialogError(QLabel *line, const QString &text)
+namespace {
+
+// Either kind of error line: shown with its text, hidden when there is none.
+template<class Line>
+void showErrorLine(Line *line, const QString &text)
 {
     if (!line)
         return;
@@ -228,6 +232,13 @@ void setAppDialogError(QLabel *line, const QString &text)
     line->setVisible(!text.isEmpty());
     if (!text.isEmpty())
         HeldWriteFailures::countErrorLineSaid();
+}
+
+} // namespace
+
+void setAppDialogError(QLabel *line, const QString &text)
+{
+    showErrorLine(line, text);
 }
 
 WrapAnywhereLabel *appDialogOutsideErrorLine(QWidget *page, const QString &key)
@@ -247,12 +258,7 @@ WrapAnywhereLabel *appDialogOutsideErrorLine(QWidget *page, const QString &key)
 
 void setAppDialogError(WrapAnywhereLabel *line, const QString &text)
 {
-    if (!line)
-        return;
-    line->setText(text);
-    line->setVisible(!text.isEmpty());
-    if (!text.isEmpty())
-        HeldWriteFailures::countErrorLineSaid();
+    showErrorLine(line, text);
 }
 
 void closeWithTypedSecret(kit::AppDialogRoute &route, QPushButton *confirm, QLineEdit *field, QLabel *error)

@@ -150,20 +150,10 @@ protected:
 private:
     using QObject::QObject;
 
+    // The person's input but for a shortcut's override, which is only a question asked first.
     static bool isDelivered(QEvent::Type type)
     {
-        switch (type) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::Shortcut:
-        case QEvent::Drop:
-            return true;
-        default:
-            return false;
-        }
+        return type != QEvent::ShortcutOverride && isPersonInput(type);
     }
 
     static inline quint64 delivering_ = 0;

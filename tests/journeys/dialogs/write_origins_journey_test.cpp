@@ -72,20 +72,6 @@ bool leaveSettings(bool byEscape)
     return J::waitFor([] { return !settingsShown(); }, 20'000);
 }
 
-QString writeHomeFile(const QString &name, const QByteArray &bytes)
-{
-    const QString path = J::home() + QLatin1Char('/') + name;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return {};
-    return path;
-}
-
-bool clickWhenShown(const QString &key)
-{
-    return J::waitFor([&key] { return J::find<QWidget>(key) != nullptr; }) && J::click(key);
-}
-
 } // namespace
 
 class WriteOriginsJourneyTest : public QObject {
@@ -240,12 +226,12 @@ private Q_SLOTS:
         QVERIFY(signedIn);
         const QString pst = QStringLiteral("/api/v1/mail-import/pst");
         journey_->server().addFault(refusedSlowly(QStringLiteral("POST"), pst, kServerWaitMs));
-        const QString archive = writeHomeFile(QStringLiteral("old.pst"), "!BDN" + QByteArray(4096, 'x'));
+        const QString archive = J::writeHomeFile(QStringLiteral("old.pst"), "!BDN" + QByteArray(4096, 'x'));
         QVERIFY(!archive.isEmpty());
         QVERIFY(openSettings());
-        QVERIFY(clickWhenShown(QStringLiteral("settingsDialogCategory-0")));
-        QVERIFY(clickWhenShown(QStringLiteral("settingsDialogSub-1")));
-        QVERIFY(clickWhenShown(QStringLiteral("mailImportPstButton")));
+        QVERIFY(J::clickWhenShown(QStringLiteral("settingsDialogCategory-0")));
+        QVERIFY(J::clickWhenShown(QStringLiteral("settingsDialogSub-1")));
+        QVERIFY(J::clickWhenShown(QStringLiteral("mailImportPstButton")));
         QVERIFY(chooseInFileDialog(archive));
         QVERIFY(J::waitFor([&] { return pendingAt(QStringLiteral("POST"), pst).has_value(); }, kServerWaitMs));
         QVERIFY(J::waitFor([] { return J::find(QStringLiteral("mailImportSection")); }));

@@ -96,11 +96,6 @@ QWidget *settingsDialogOfJourney()
     return J::find<QWidget>(QStringLiteral("settingsDialog"));
 }
 
-bool clickWhenShown(const QString &key)
-{
-    return J::waitFor([&key] { return J::find<QWidget>(key) != nullptr; }) && J::click(key);
-}
-
 } // namespace
 
 class LanguageJourneyTest : public QObject {
@@ -120,8 +115,8 @@ class LanguageJourneyTest : public QObject {
 
     static bool chooseLanguage(const QString &language)
     {
-        if (!openSettings() || !clickWhenShown(QStringLiteral("settingsDialogCategory-3"))
-            || !clickWhenShown(QStringLiteral("settingDisplayLanguage-") + language))
+        if (!openSettings() || !J::clickWhenShown(QStringLiteral("settingsDialogCategory-3"))
+            || !J::clickWhenShown(QStringLiteral("settingDisplayLanguage-") + language))
             return false;
         const QString home = lookupAppL10n(L10nLocale(language)).ribbonHome();
         if (!J::waitFor([&home] {
@@ -137,8 +132,8 @@ class LanguageJourneyTest : public QObject {
     // shown, and the dialog closed by Escape; true once the catalogue speaks that language.
     static bool chooseLanguageOnAnyPage(const QString &language)
     {
-        if (!openSettings() || !clickWhenShown(QStringLiteral("settingsDialogCategory-3"))
-            || !clickWhenShown(QStringLiteral("settingDisplayLanguage-") + language))
+        if (!openSettings() || !J::clickWhenShown(QStringLiteral("settingsDialogCategory-3"))
+            || !J::clickWhenShown(QStringLiteral("settingDisplayLanguage-") + language))
             return false;
         if (!J::waitFor([&language] {
                 QWidget *dialog = settingsDialogOfJourney();
@@ -229,7 +224,7 @@ private Q_SLOTS:
         // The mail tabs, then the compose tabs of the open message.
         for (int tab = 0; tab <= 7; ++tab) {
             const QString key = QStringLiteral("ribbonTab-%1").arg(tab);
-            QVERIFY2(clickWhenShown(key), qPrintable(key));
+            QVERIFY2(J::clickWhenShown(key), qPrintable(key));
             const QString shot = qEnvironmentVariable("REZADAZED_LANGUAGE_SHOTS");
             if (!shot.isEmpty())
                 J::saveScreenshot(QStringLiteral("%1-%2-tab%3").arg(stored, shown).arg(tab), shot);

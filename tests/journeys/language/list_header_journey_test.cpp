@@ -26,19 +26,14 @@ QWidget *settingsDialog()
     return J::find<QWidget>(QStringLiteral("settingsDialog"));
 }
 
-bool clickWhenShown(const QString &key)
-{
-    return J::waitFor([&key] { return J::find<QWidget>(key) != nullptr; }) && J::click(key);
-}
-
 // The language picked in the settings opened from the title bar, the dialog closed by Escape.
 bool chooseLanguage(const QString &language)
 {
     if (!J::click(QStringLiteral("headerSettingsButton"))
         || !J::waitFor([] { return settingsDialog() != nullptr; }))
         return false;
-    if (!clickWhenShown(QStringLiteral("settingsDialogCategory-3"))
-        || !clickWhenShown(QStringLiteral("settingDisplayLanguage-") + language))
+    if (!J::clickWhenShown(QStringLiteral("settingsDialogCategory-3"))
+        || !J::clickWhenShown(QStringLiteral("settingDisplayLanguage-") + language))
         return false;
     const QString home = lookupAppL10n(L10nLocale(language)).ribbonHome();
     if (!J::waitFor([&home] {

@@ -53,20 +53,6 @@ std::optional<QString> inboxCountText(QWidget *window)
     return std::nullopt;
 }
 
-QString writeHomeFile(const QString &name, const QByteArray &bytes)
-{
-    const QString path = J::home() + QLatin1Char('/') + name;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return {};
-    return path;
-}
-
-bool clickWhenShown(const QString &key)
-{
-    return J::waitFor([&key] { return J::find<QWidget>(key) != nullptr; }) && J::click(key);
-}
-
 } // namespace
 
 class ImportRefreshJourneyTest : public QObject {
@@ -77,13 +63,13 @@ class ImportRefreshJourneyTest : public QObject {
     // The settings by the title bar's gear, on the message import panel; then the file.
     bool importMessage(const QString &subject)
     {
-        const QString path = writeHomeFile(QStringLiteral("imported.eml"),
-                                           "From: Ana <ana@example.org>\r\nSubject: " + subject.toUtf8()
-                                               + "\r\nContent-Type: text/plain\r\n\r\nBody text\r\n");
+        const QString path = J::writeHomeFile(QStringLiteral("imported.eml"),
+                                              "From: Ana <ana@example.org>\r\nSubject: " + subject.toUtf8()
+                                                  + "\r\nContent-Type: text/plain\r\n\r\nBody text\r\n");
         return !path.isEmpty() && J::click(QStringLiteral("headerSettingsButton"))
-               && clickWhenShown(QStringLiteral("settingsDialogCategory-0"))
-               && clickWhenShown(QStringLiteral("settingsDialogSub-1"))
-               && clickWhenShown(QStringLiteral("mailImportEmlButton")) && chooseInFileDialog(path)
+               && J::clickWhenShown(QStringLiteral("settingsDialogCategory-0"))
+               && J::clickWhenShown(QStringLiteral("settingsDialogSub-1"))
+               && J::clickWhenShown(QStringLiteral("mailImportEmlButton")) && chooseInFileDialog(path)
                && J::waitFor([] { return J::find(QStringLiteral("mailImportSuccess")) != nullptr; });
     }
 
@@ -155,11 +141,11 @@ private Q_SLOTS:
             return false;
         };
         QVERIFY(J::waitFor([&] { return listed(QStringLiteral("leo.martin@example.test")); }));
-        const QString path = writeHomeFile(QStringLiteral("cards.vcf"),
-                                           "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Nora Quint\r\n"
-                                           "EMAIL;TYPE=WORK:nora.quint@import.test\r\nEND:VCARD\r\n"
-                                           "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Omar Reyes\r\n"
-                                           "EMAIL;TYPE=WORK:omar.reyes@import.test\r\nEND:VCARD\r\n");
+        const QString path = J::writeHomeFile(QStringLiteral("cards.vcf"),
+                                              "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Nora Quint\r\n"
+                                              "EMAIL;TYPE=WORK:nora.quint@import.test\r\nEND:VCARD\r\n"
+                                              "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Omar Reyes\r\n"
+                                              "EMAIL;TYPE=WORK:omar.reyes@import.test\r\nEND:VCARD\r\n");
         QVERIFY(!path.isEmpty());
         QVERIFY(J::click(QStringLiteral("ribbonImportContacts")));
         QVERIFY(chooseInFileDialog(path));

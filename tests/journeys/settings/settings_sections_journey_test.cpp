@@ -61,16 +61,11 @@ bool openSectionsByGear()
 }
 
 // Re-found right before each click: the navigation and the panels are rebuilt by states.
-bool clickWhenShown(const QString &key)
-{
-    return J::waitFor([&key] { return J::find<QWidget>(key) != nullptr; }) && J::click(key);
-}
-
 // The entry `sub` of the category `category`, waiting for the panel whose key is `panelKey`.
 bool openSectionEntry(int category, int sub, const QString &panelKey)
 {
-    return clickWhenShown(QStringLiteral("settingsDialogCategory-%1").arg(category))
-           && clickWhenShown(QStringLiteral("settingsDialogSub-%1").arg(sub))
+    return J::clickWhenShown(QStringLiteral("settingsDialogCategory-%1").arg(category))
+           && J::clickWhenShown(QStringLiteral("settingsDialogSub-%1").arg(sub))
            && J::waitFor([&panelKey] { return J::find<QWidget>(panelKey) != nullptr; });
 }
 
@@ -91,15 +86,6 @@ QAbstractButton *buttonIn(QWidget *root, const QString &text)
         if (b->isVisible() && b->text() == text)
             return b;
     return nullptr;
-}
-
-QString writeHomeFile(const QString &name, const QByteArray &bytes)
-{
-    const QString path = J::home() + QLatin1Char('/') + name;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return {};
-    return path;
 }
 
 // The first visible widget under the dialog whose name starts with `prefix`.
@@ -422,9 +408,10 @@ private Q_SLOTS:
     {
         QVERIFY(signInAndOpen());
         QVERIFY(openSectionEntry(0, 1, QStringLiteral("mailImportSection")));
-        const QString message = writeHomeFile(QStringLiteral("hello.eml"),
-                                              "From: Ana <ana@example.org>\r\nSubject: Imported by hand\r\n"
-                                              "Content-Type: text/plain\r\n\r\nBody text\r\n");
+        const QString message
+            = J::writeHomeFile(QStringLiteral("hello.eml"),
+                               "From: Ana <ana@example.org>\r\nSubject: Imported by hand\r\n"
+                               "Content-Type: text/plain\r\n\r\nBody text\r\n");
         QVERIFY(!message.isEmpty());
         QVERIFY(J::click(QStringLiteral("mailImportEmlButton")));
         QVERIFY(chooseInFileDialog(message));
@@ -437,7 +424,7 @@ private Q_SLOTS:
         QCOMPARE(posted.first().status, 201);
         QVERIFY(row(QStringLiteral("SELECT id FROM messages WHERE subject = 'Imported by hand'")));
 
-        const QString archive = writeHomeFile(QStringLiteral("old.pst"), "!BDN" + QByteArray(4096, 'x'));
+        const QString archive = J::writeHomeFile(QStringLiteral("old.pst"), "!BDN" + QByteArray(4096, 'x'));
         QVERIFY(!archive.isEmpty());
         QVERIFY(J::click(QStringLiteral("mailImportPstButton")));
         QVERIFY(chooseInFileDialog(archive));
@@ -472,7 +459,7 @@ private Q_SLOTS:
         report.status = 200;
         report.body = QJsonDocument(QJsonObject{{QStringLiteral("data"), data}}).toJson(QJsonDocument::Compact);
         journey->server().addFault(report);
-        const QString archive = writeHomeFile(QStringLiteral("old.pst"), "!BDN" + QByteArray(4096, 'x'));
+        const QString archive = J::writeHomeFile(QStringLiteral("old.pst"), "!BDN" + QByteArray(4096, 'x'));
         QVERIFY(!archive.isEmpty());
         QVERIFY(J::click(QStringLiteral("mailImportPstButton")));
         QVERIFY(chooseInFileDialog(archive));
@@ -562,7 +549,7 @@ private Q_SLOTS:
     {
         QVERIFY(signInAndOpen());
         QVERIFY(openSectionEntry(1, 2, QStringLiteral("rulesSection")));
-        QVERIFY(clickWhenShown(QStringLiteral("settingsAddRuleButton")));
+        QVERIFY(J::clickWhenShown(QStringLiteral("settingsAddRuleButton")));
         QVERIFY(J::waitFor([] {
             return J::find(QStringLiteral("ruleDialog")) && J::focusWidget()
                    && J::focusWidget()->objectName() == u"ruleNameField";
@@ -799,14 +786,14 @@ private Q_SLOTS:
         QVERIFY(openSectionsByGear());
         if (!readAtOpening) {
             // Away from the first page and settled, then to the page.
-            QVERIFY(clickWhenShown(QStringLiteral("settingsDialogCategory-3")));
+            QVERIFY(J::clickWhenShown(QStringLiteral("settingsDialogCategory-3")));
             QTest::qWait(500);
             watch.emplace();
         }
         QElapsedTimer shownIn;
         shownIn.start();
-        QVERIFY(clickWhenShown(QStringLiteral("settingsDialogCategory-%1").arg(category)));
-        QVERIFY(clickWhenShown(QStringLiteral("settingsDialogSub-%1").arg(sub)));
+        QVERIFY(J::clickWhenShown(QStringLiteral("settingsDialogCategory-%1").arg(category)));
+        QVERIFY(J::clickWhenShown(QStringLiteral("settingsDialogSub-%1").arg(sub)));
         QVERIFY2(J::waitFor([&shown] { return sectionsShownWithPrefix(shown) != nullptr; }),
                  qPrintable(shown));
         QTest::qWait(100); // the layout's last pass
@@ -874,7 +861,7 @@ private Q_SLOTS:
         QVERIFY(signInAndOpen());
         QVERIFY(openSectionEntry(2, 0, QStringLiteral("mailDomainsSection")));
         QVERIFY(J::waitFor([] { return J::find(QStringLiteral("mailDomainsEmpty")); }));
-        QVERIFY(clickWhenShown(QStringLiteral("domainClaimButton")));
+        QVERIFY(J::clickWhenShown(QStringLiteral("domainClaimButton")));
         // The dialog shows once its opening has played; the field has the keyboard then.
         QVERIFY(J::waitFor([] {
             return J::find(QStringLiteral("domainClaimDialog")) && J::focusWidget()
