@@ -280,12 +280,20 @@ private Q_SLOTS:
         QVERIFY(JourneyHarness::waitFor([&] { return displayShown(control) == held; }));
         // Slow enough to see the choice shown before the server's refusal.
         journey->server().addFault(refusedSettingsPut(600));
+        // Every notice the settings take, kept: a busy machine may let one run its time out
+        // between two looks at the screen.
+        QWidget *dialog = settingsJourneyDialog();
+        auto *host = dialog ? dialog->findChild<NoticeHost *>() : nullptr;
+        QVERIFY(host);
+        QStringList said;
+        QObject listening; // ends the connection with this test, whatever becomes of the host
+        QObject::connect(host, &NoticeHost::noticeTaken, &listening,
+                         [&said](const QString &text) { said << text; });
         QVERIFY(clickSettingsTile(control + QLatin1Char('-') + chosen));
         QVERIFY(JourneyHarness::waitFor([&] { return displayShown(control) == chosen; }, 500));
-        QVERIFY(JourneyHarness::waitFor([] {
-            return settingsNoticeText()
-                   == QLatin1String("The setting could not be saved. The previous value is back.");
-        }));
+        const QString unsaved = QStringLiteral("The setting could not be saved. The previous value is back.");
+        QVERIFY(JourneyHarness::waitFor(
+            [&] { return said.contains(unsaved) || settingsNoticeText() == unsaved; }));
         QCOMPARE(displayShown(control), held);
         QCOMPARE(MailTheme::current().brightness(), MailTheme::Brightness::light);
         QVERIFY(JourneyHarness::waitFor([] { return shownPanelTitle() == QLatin1String("Display"); }));
