@@ -303,13 +303,16 @@ private Q_SLOTS:
             if (r.method == QLatin1String("POST") && r.path == kSend)
                 keys.insert(r.header("idempotency-key"));
         QCOMPARE(keys.size(), 1);
-        const int stored = journey->server()
-                               .server()
-                               .db()
-                               .scalar(QStringLiteral("SELECT COUNT(*) FROM messages WHERE subject = ?"),
-                                       {subject})
-                               .toInt();
-        QCOMPARE(stored, 1);
+        // The outbox lets the message go as the server answers; the store may lag a turn behind.
+        const auto stored = [&] {
+            return journey->server()
+                .server()
+                .db()
+                .scalar(QStringLiteral("SELECT COUNT(*) FROM messages WHERE subject = ?"), {subject})
+                .toInt();
+        };
+        QVERIFY(JourneyHarness::waitFor([&] { return stored() >= 1; }));
+        QCOMPARE(stored(), 1);
         const QStringList cuts = JourneyHarness::cutTexts(
             JourneyHarness::find(QStringLiteral("folderSidebar")));
         QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QLatin1Char('\n'))));
