@@ -71,6 +71,9 @@ private Q_SLOTS:
         QVERIFY(J::click(QStringLiteral("headerSettingsButton")));
         QVERIFY(J::waitFor([] { return J::find(QStringLiteral("connectedAccountsSection")); }));
         QVERIFY(J::waitFor([&] { return J::find(button); }));
+        // The list settles once acc-3's changed server is said under its row: until then the
+        // rows below it may move under the pointer.
+        QVERIFY(J::waitFor([] { return J::find(QStringLiteral("settingsAccountDrift-acc-3")); }));
 
         localsuite::FaultRule fault;
         fault.method = method;

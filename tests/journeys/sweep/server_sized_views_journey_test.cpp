@@ -230,8 +230,9 @@ QString settingsAccountsCheck(JourneyHarness &journey)
         return server.db().scalar(QStringLiteral("SELECT id FROM accounts WHERE is_default = 1")).toString();
     });
     QWidget *dialog = J::find(QStringLiteral("settingsDialog"));
-    QString problem = pastTheEdge("the address", J::find(QStringLiteral("settingsAccountAddress-") + id),
-                                  dialog);
+    const QString address = QStringLiteral("settingsAccountAddress-") + id;
+    J::waitFor([&address] { return J::find(address) != nullptr; });
+    QString problem = pastTheEdge("the address", J::find(address), dialog);
     if (problem.isEmpty())
         problem = pastTheEdge("the settings dialog", dialog, journey.window());
     return problem;

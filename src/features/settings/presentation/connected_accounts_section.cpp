@@ -297,9 +297,34 @@ QCoro::Task<> ConnectedAccountsSection::checkDrift(QList<MailAccount> accounts)
     if (!found.isEmpty()) {
         drift_.insert(found);
         if (answered_)
-            showAccounts(accounts_);
+            showDriftBanners(found);
     }
     Q_EMIT refreshed();
+}
+
+// Each banner goes in under its account's row, and the rest of the list stays as it stands: a
+// list built again would take the button a person is pressing at that moment.
+void ConnectedAccountsSection::showDriftBanners(const QHash<QString, ServerDriftVerdict> &found)
+{
+    for (const MailAccount &account : std::as_const(accounts_)) {
+        if (!found.contains(account.id))
+            continue;
+        const QString tile = QStringLiteral("settingsAccountTile-") + account.id;
+        const QString banner = QStringLiteral("settingsAccountDrift-") + account.id;
+        int at = -1;
+        bool shown = false;
+        for (int i = 0; i < list_->count(); ++i) {
+            QWidget *w = list_->itemAt(i)->widget();
+            if (!w)
+                continue;
+            if (w->objectName() == tile)
+                at = i;
+            else if (w->findChild<QWidget *>(banner))
+                shown = true;
+        }
+        if (at >= 0 && !shown)
+            list_->insertWidget(at + 1, driftBanner(account, found.value(account.id)));
+    }
 }
 
 void ConnectedAccountsSection::clearList()

@@ -69,6 +69,7 @@ private:
     void showLoading();
     void showFailed();
     void showAccounts(const QList<MailAccount> &accounts);
+    void showDriftBanners(const QHash<QString, ServerDriftVerdict> &found);
     void clearList();
     QWidget *accountRow(const MailAccount &account, const QList<MailAccount> &accounts);
     QWidget *driftBanner(const MailAccount &account, const ServerDriftVerdict &verdict);
