@@ -52,17 +52,19 @@ log=$(mktemp)
 # (cmake/TestCosts.cmake). Only the cores the machine leaves idle count: other work already
 # running (another build, a busy loop) would otherwise starve programs that were counted on a
 # core of their own. They are measured over a second as the run starts, from the kernel's CPU
-# time counters (cpu user nice system idle iowait irq softirq steal). A journey program takes up
-# to about 700 MB with the sanitizers: one program per GB of the memory there is caps the
-# number. At least two run. REZADAZED_TEST_JOBS sets it.
+# time counters (cpu user nice system idle iowait irq softirq steal). At least one runs per core
+# all the same: the other work shares the cores with them, and fewer would stretch the run far
+# past its limit. A journey program takes up to about 700 MB with the sanitizers: one program
+# per GB of the memory there is caps the number. At least two run. REZADAZED_TEST_JOBS sets it.
 idle_cores() {
   { head -n 1 /proc/stat; sleep 1; head -n 1 /proc/stat; } | awk -v cores="$(nproc)" '
     { idle = $5 + $6; total = 0; for (i = 2; i <= 9; i++) total += $i }
     NR == 1 { idle1 = idle; total1 = total }
     NR == 2 { if (total > total1) print cores * (idle - idle1) / (total - total1); else print cores }'
 }
-jobs=${REZADAZED_TEST_JOBS:-$(awk -v idle="$(idle_cores)" '/^MemAvailable:/ {
-  by_memory = int($2 / 1000000); jobs = int(3 * idle); if (by_memory < jobs) jobs = by_memory
+jobs=${REZADAZED_TEST_JOBS:-$(awk -v idle="$(idle_cores)" -v cores="$(nproc)" '/^MemAvailable:/ {
+  by_memory = int($2 / 1000000); jobs = int(3 * idle); if (jobs < cores) jobs = cores
+  if (by_memory < jobs) jobs = by_memory
   if (jobs < 2) jobs = 2; print jobs }' /proc/meminfo)}
 echo "ctest: $jobs programs at once"
 (cd "$dir" && ctest --output-on-failure -j "$jobs" -LE "keyring") 2>&1 | tee "$log" || status=1
