@@ -70,6 +70,17 @@ inline bool clickFolder(const QString &folderId)
     return JourneyHarness::click(view->viewport(), {}, rect.center());
 }
 
+// Picks the account in the switcher, as a person does, and waits until its folders are listed.
+inline bool pickAccount(const QString &accountId)
+{
+    return JourneyHarness::pickFromButtonMenu(QStringLiteral("accountSwitcher"),
+                                              QStringLiteral("accountEntry-") + accountId)
+           && JourneyHarness::waitFor([&accountId] {
+                  const FolderListLoaded *loaded = folders();
+                  return loaded && loaded->accountId == accountId;
+              });
+}
+
 // The shown row of the message, or -1.
 inline int rowOf(MessageRowsView *rows, const QString &messageId)
 {

@@ -458,7 +458,6 @@ void ShellJourneyTest::signingOutWithTheFocusInTheList()
     QVERIFY(JourneyHarness::waitFor([&] { return journey->location().startsWith(QLatin1String("/login")); }));
 }
 
-// A drag of the list pane's edge given up with Escape leaves the pane as wide as it was.
 // A message open in the first account, then another account picked in the switcher: the
 // reading pane goes back to its empty state on that account's folder, rather than looking the
 // message up in an account that does not hold it and saying it cannot be found.
@@ -473,12 +472,7 @@ void ShellJourneyTest::accountPickedAwayFromAnOpenMessage()
     QVERIFY(journey->location().endsWith(id));
     journey->server().clearRequests();
 
-    QVERIFY(JourneyHarness::pickFromButtonMenu(QStringLiteral("accountSwitcher"),
-                                               QStringLiteral("accountEntry-acc-3")));
-    QVERIFY(JourneyHarness::waitFor([] {
-        const FolderListLoaded *loaded = shelljourney::folders();
-        return loaded && loaded->accountId == QStringLiteral("acc-3");
-    }));
+    QVERIFY(shelljourney::pickAccount(QStringLiteral("acc-3")));
     QVERIFY(JourneyHarness::waitFor(
         [] { return JourneyHarness::findVisible(QStringLiteral("readingPanePlaceholder")); }));
     QCOMPARE(journey->location(), QStringLiteral("/mail/INBOX"));
@@ -539,12 +533,7 @@ void ShellJourneyTest::accountPickedKeepsWhatTheRouteSays()
     }
     journey->server().clearRequests();
 
-    QVERIFY(JourneyHarness::pickFromButtonMenu(QStringLiteral("accountSwitcher"),
-                                               QStringLiteral("accountEntry-acc-3")));
-    QVERIFY(JourneyHarness::waitFor([] {
-        const FolderListLoaded *loaded = shelljourney::folders();
-        return loaded && loaded->accountId == QStringLiteral("acc-3");
-    }));
+    QVERIFY(shelljourney::pickAccount(QStringLiteral("acc-3")));
     // The search is run again in the chosen account.
     QVERIFY(JourneyHarness::waitFor(
         [this] {
@@ -566,6 +555,7 @@ void ShellJourneyTest::accountPickedKeepsWhatTheRouteSays()
     QVERIFY(!JourneyHarness::findVisible(QStringLiteral("readingError")));
 }
 
+// A drag of the list pane's edge given up with Escape leaves the pane as wide as it was.
 void ShellJourneyTest::cancelledPaneDragGoesBack()
 {
     QVERIFY(journey->signIn());

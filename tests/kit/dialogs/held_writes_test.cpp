@@ -9,6 +9,7 @@
 #include "kit/http/http_client.h"
 #include "kit/server_writes.h"
 #include "kit/start_detached.h"
+#include "support/fault_answer.h"
 #include "support/hang_guard.h"
 #include "support/local_suite_fixture.h"
 #include "support/test_group.h"
@@ -153,20 +154,9 @@ private Q_SLOTS:
         QFETCH(QString, start);
         QFETCH(QString, holder);
         QFETCH(QString, said);
-        localsuite::FaultRule failing;
-        failing.method = QStringLiteral("POST");
-        failing.path = kPath;
-        failing.status = 500;
-        failing.body = R"({"code":"boom","error":"boom"})";
-        failing.delayMs = 300;
-        suite_->addFault(failing);
-        localsuite::FaultRule read;
-        read.method = QStringLiteral("GET");
-        read.path = kReadPath;
-        read.status = 200;
-        read.body = "{}";
-        read.delayMs = 50;
-        suite_->addFault(read);
+        suite_->addFault(
+            answerOn(QStringLiteral("POST"), kPath, 500, R"({"code":"boom","error":"boom"})", 300));
+        suite_->addFault(answerOn(QStringLiteral("GET"), kReadPath, 200, "{}", 50));
         Fixture fixture{std::make_shared<kit::HttpClient>(suite_->origin())};
 
         // Work begun in the window waits for the test to let it go on, as a message's loading
@@ -234,10 +224,9 @@ private Q_SLOTS:
             return page;
         };
         auto task = kit::showAppDialog(window_.get(), build);
-        auto *route = window_->findChild<kit::AppDialogRoute *>();
+        auto *route = shownDialog();
         QVERIFY(route);
         const QPointer<kit::AppDialogRoute> first(route);
-        QTRY_VERIFY(route->page()->isVisible());
         auto *field = route->findChild<QLineEdit *>(QStringLiteral("field"));
         // The person has used the dialog: standing and touched is no reason to hold a write.
         typeInto(field, QStringLiteral("typed"));
@@ -326,13 +315,7 @@ private Q_SLOTS:
     void storedWriteLetsItsDialogGo()
     {
         QFETCH(bool, pageCloses);
-        localsuite::FaultRule slow;
-        slow.method = QStringLiteral("POST");
-        slow.path = kPath;
-        slow.status = 200;
-        slow.body = "{}";
-        slow.delayMs = 300;
-        suite_->addFault(slow);
+        suite_->addFault(answerOn(QStringLiteral("POST"), kPath, 200, "{}", 300));
         Fixture fixture{std::make_shared<kit::HttpClient>(suite_->origin())};
         kit::AppDialogBuilder build = [&](kit::AppDialogRoute &route) {
             auto *page = new QWidget;
@@ -348,10 +331,9 @@ private Q_SLOTS:
             return page;
         };
         auto task = kit::showAppDialog(window_.get(), build);
-        auto *route = window_->findChild<kit::AppDialogRoute *>();
+        auto *route = shownDialog();
         QVERIFY(route);
         const QPointer<kit::AppDialogRoute> alive(route);
-        QTRY_VERIFY(route->page()->isVisible());
         click(route->findChild<QPushButton *>(QStringLiteral("save")));
         QCOMPARE(route->heldWrites(), 1);
         if (!pageCloses)
@@ -367,11 +349,7 @@ private Q_SLOTS:
     void backgroundWorkHoldsNothing()
     {
         Fixture fixture{std::make_shared<kit::HttpClient>(suite_->origin())};
-        localsuite::FaultRule failing;
-        failing.path = kPath;
-        failing.status = 500;
-        failing.delayMs = 100;
-        suite_->addFault(failing);
+        suite_->addFault(answerOn(QString(), kPath, 500, {}, 100));
         kit::AppDialogBuilder build = [&](kit::AppDialogRoute &route) {
             auto *page = new QWidget;
             page->setMinimumSize(320, 160);
@@ -386,8 +364,8 @@ private Q_SLOTS:
             return page;
         };
         auto task = kit::showAppDialog(window_.get(), build);
-        auto *route = window_->findChild<kit::AppDialogRoute *>();
-        QTRY_VERIFY(route->page()->isVisible());
+        auto *route = shownDialog();
+        QVERIFY(route);
         const int before = kit::ServerWrites::heldCount();
         click(route->findChild<QPushButton *>(QStringLiteral("save")));
         QCOMPARE(fixture.started, 1);
@@ -405,11 +383,7 @@ private Q_SLOTS:
     void heldWriteWithoutItsInputIsReported()
     {
         Fixture fixture{std::make_shared<kit::HttpClient>(suite_->origin())};
-        localsuite::FaultRule answered;
-        answered.path = kPath;
-        answered.status = 200;
-        answered.body = "{}";
-        suite_->addFault(answered);
+        suite_->addFault(answerOn(QString(), kPath, 200, "{}"));
         kit::AppDialogBuilder build = [](kit::AppDialogRoute &) {
             auto *page = new QWidget;
             page->setObjectName(QStringLiteral("first"));
@@ -417,8 +391,8 @@ private Q_SLOTS:
             return page;
         };
         auto task = kit::showAppDialog(window_.get(), build);
-        auto *route = window_->findChild<kit::AppDialogRoute *>();
-        QTRY_VERIFY(route->page()->isVisible());
+        auto *route = shownDialog();
+        QVERIFY(route);
         {
             kit::OriginScope stray(kit::WriteOrigin{route, window_.get(), kit::WriteOrigin::nextInput()});
             kit::startDetached(write(fixture.http, &fixture), lcHeldWritesTest());
@@ -431,6 +405,15 @@ private Q_SLOTS:
     }
 
 private:
+    // The dialog opened over the window, once its page shows; null when none does.
+    kit::AppDialogRoute *shownDialog() const
+    {
+        auto *route = window_->findChild<kit::AppDialogRoute *>();
+        if (!route || !QTest::qWaitFor([route] { return route->page()->isVisible(); }))
+            return nullptr;
+        return route;
+    }
+
     std::unique_ptr<LocalSuiteFixture> suite_;
     std::unique_ptr<QWidget> window_;
     QPushButton *windowButton_ = nullptr;

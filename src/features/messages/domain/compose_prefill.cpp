@@ -57,28 +57,23 @@ QString quoted(const MessageDetail &m)
     return QStringLiteral("\n\n") + header + QLatin1Char('\n') + lines.join(QLatin1Char('\n'));
 }
 
-// The non-empty addresses of that type, each on one line: the forwarded message's header
-// shows them.
-QStringList shownAddressesOfType(const MessageDetail &m, const QString &type)
-{
-    QStringList out;
-    for (const MessageRecipient &r : m.recipientsOfType(type)) {
-        if (!r.address.isEmpty())
-            out.append(r.address.oneLine());
-    }
-    return out;
-}
+enum class AddressForm {
+    // Each on one line: the forwarded message's header shows them.
+    Shown,
+    // As stored, not even trimmed: a reopened draft goes to where it was written to. The
+    // recipient fields show them on one line.
+    Stored,
+};
 
-// The non-empty addresses of that type as stored, not even trimmed: a reopened draft goes to
-// where it was written to. The recipient fields show them on one line.
-QStringList storedAddressesOfType(const MessageDetail &m, const QString &type)
+// The non-empty addresses of that type, in the form asked, joined as a recipient field holds them.
+QString addressesOfType(const MessageDetail &m, const QString &type, AddressForm form)
 {
     QStringList out;
     for (const MessageRecipient &r : m.recipientsOfType(type)) {
         if (!r.address.isEmpty())
-            out.append(r.address.rawForWire());
+            out.append(form == AddressForm::Shown ? r.address.oneLine() : r.address.rawForWire());
     }
-    return out;
+    return out.join(kAddressSeparator);
 }
 
 QString forwarded(const MessageDetail &m)
@@ -89,7 +84,7 @@ QString forwarded(const MessageDetail &m)
     if (date)
         lines.append(QStringLiteral("Date : ") + formatDate(*date));
     lines.append(QStringLiteral("Objet : ") + m.subject.oneLine());
-    const QString to = shownAddressesOfType(m, QStringLiteral("TO")).join(kAddressSeparator);
+    const QString to = addressesOfType(m, QStringLiteral("TO"), AddressForm::Shown);
     if (!to.isEmpty())
         lines.append(QStringLiteral("A : ") + to);
     return QStringLiteral("\n\n") + lines.join(QLatin1Char('\n')) + QStringLiteral("\n\n") + originalBody(m);
@@ -214,9 +209,9 @@ ComposePrefill ComposePrefill::draft(const MessageDetail &message)
     p.body = message.bodyText.value_or(QString()).trimmed();
     if (p.body.isEmpty() && !html.isEmpty())
         p.body = htmlToPlainText(html);
-    p.to = storedAddressesOfType(message, QStringLiteral("TO")).join(kAddressSeparator);
-    p.cc = storedAddressesOfType(message, QStringLiteral("CC")).join(kAddressSeparator);
-    p.bcc = storedAddressesOfType(message, QStringLiteral("BCC")).join(kAddressSeparator);
+    p.to = addressesOfType(message, QStringLiteral("TO"), AddressForm::Stored);
+    p.cc = addressesOfType(message, QStringLiteral("CC"), AddressForm::Stored);
+    p.bcc = addressesOfType(message, QStringLiteral("BCC"), AddressForm::Stored);
     p.subject = message.subject.oneLine();
     p.storedSubject = message.subject;
     if (!html.isEmpty())

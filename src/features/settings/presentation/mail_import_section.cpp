@@ -38,11 +38,10 @@ int importAsInt(qint64 value)
     return int(std::clamp<qint64>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
-QLabel *importLabel(const QString &text, QWidget *parent, bool dimmed = false)
+// The section's text: 12 px, and in the placeholder's colour when `dimmed`.
+template<typename Label>
+Label *importText(Label *label, bool dimmed)
 {
-    auto *label = new QLabel(kit::withoutBidiControls(text), parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
     QFont font = label->font();
     font.setPixelSize(12);
     label->setFont(font);
@@ -51,17 +50,19 @@ QLabel *importLabel(const QString &text, QWidget *parent, bool dimmed = false)
     return label;
 }
 
+QLabel *importLabel(const QString &text, QWidget *parent, bool dimmed = false)
+{
+    auto *label = new QLabel(kit::withoutBidiControls(text), parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return importText(label, dimmed);
+}
+
 // Outside text (an address, a path, the server's word on a file): it wraps anywhere inside
 // the panel, however long its words.
 WrapAnywhereLabel *outsideLabel(const QString &text, QWidget *parent, bool dimmed = false)
 {
-    auto *label = new WrapAnywhereLabel(text, parent);
-    QFont font = label->font();
-    font.setPixelSize(12);
-    label->setFont(font);
-    if (dimmed)
-        label->setForegroundRole(QPalette::PlaceholderText);
-    return label;
+    return importText(new WrapAnywhereLabel(text, parent), dimmed);
 }
 
 QPushButton *tonalButton(const QString &text, const QString &icon, const QString &key, QWidget *parent)

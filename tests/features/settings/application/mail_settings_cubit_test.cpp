@@ -3,6 +3,7 @@
 #include "features/account/data/account_repository.h"
 #include "features/settings/application/mail_settings_cubit.h"
 #include "support/api_client_for.h"
+#include "support/fault_answer.h"
 #include "support/local_suite_fixture.h"
 #include "support/optional_metatypes.h"
 #include "support/task_outcome.h"
@@ -14,18 +15,6 @@
 Q_DECLARE_METATYPE(AutoReplySettings)
 
 namespace {
-
-localsuite::FaultRule answerOn(const QString &method, const QString &path, int status, const QByteArray &body,
-                               int delayMs = 0)
-{
-    localsuite::FaultRule rule;
-    rule.method = method;
-    rule.path = path;
-    rule.status = status;
-    rule.body = body;
-    rule.delayMs = delayMs;
-    return rule;
-}
 
 QDateTime at(const QString &iso)
 {

@@ -12,25 +12,12 @@
 #include "panel_window.h"
 #include "support/api_client_for.h"
 #include "support/english_catalogue.h"
+#include "support/fault_answer.h"
 #include "support/hang_guard.h"
 #include "support/local_suite_fixture.h"
 #include "support/test_group.h"
 
 #include <QJsonDocument>
-
-namespace {
-
-localsuite::FaultRule answerOn(const QString &method, const QString &path, int status, const QByteArray &body)
-{
-    localsuite::FaultRule rule;
-    rule.method = method;
-    rule.path = path;
-    rule.status = status;
-    rule.body = body;
-    return rule;
-}
-
-} // namespace
 
 class ConnectedAccountsSectionTest : public QObject {
     Q_OBJECT
