@@ -413,9 +413,12 @@ private Q_SLOTS:
         QVERIFY(J::clickInSight(editor.save));
         if (editor.writes) {
             QVERIFY(J::waitFor([&] { return !writes(editor).isEmpty(); }));
-            // A dialog goes once the server took it; a settings section stays.
+            // A dialog goes once the server took it; a settings section stays; a message being
+            // written says when it was saved (until then, leaving it asks whether to save).
             QVERIFY(J::waitFor([&editor] {
-                return editor.stays || !J::find(editor.field) || J::find(QStringLiteral("settingsDialog"));
+                if (editor.stays)
+                    return J::find(QStringLiteral("composeSavedAt")) != nullptr;
+                return !J::find(editor.field) || J::find(QStringLiteral("settingsDialog"));
             }));
         } else {
             // Nothing changed, nothing to write: no word goes to the server.
