@@ -148,18 +148,20 @@ function(rz_test name)
   # tests' header there would cost seconds for nothing.
   set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
     PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
-  add_test(NAME ${name} COMMAND ${name})
-  # The program's TIMEOUT bounds a hang. QtTest's own watchdog (300 s a function, every row of a
-  # table counted together) would otherwise end a long table that is only slow on a loaded
-  # two-core machine under the sanitizers.
-  math(EXPR function_timeout_ms "${ARG_TIMEOUT} * 1000")
-  set(env "QT_QPA_PLATFORM=offscreen;QTEST_DISABLE_STACK_DUMP=1;QTEST_FUNCTION_TIMEOUT=${function_timeout_ms};TZ=Europe/Paris;LC_ALL=C.UTF-8;REZADAZED_AUTOMATED_TEST=1;REZADAZED_UNEXPLAINED_WRITES=fatal")
+  # The program's TIMEOUT bounds a hang, for a run of three programs per free core:
+  # scripts/lib/test-limit.sh stretches it by how crowded this run's cores are (scripts/test.sh
+  # says), and sets QtTest's own watchdog to the same figure (300 s a function, every row of a
+  # table counted together, would otherwise end a long table that is only slow). CTest's own
+  # limit only stands behind it, for a crowding of up to eight.
+  add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/lib/test-limit.sh ${ARG_TIMEOUT} $<TARGET_FILE:${name}>)
+  math(EXPR ctest_timeout "${ARG_TIMEOUT} * 8 + 60")
+  set(env "QT_QPA_PLATFORM=offscreen;QTEST_DISABLE_STACK_DUMP=1;TZ=Europe/Paris;LC_ALL=C.UTF-8;REZADAZED_AUTOMATED_TEST=1;REZADAZED_UNEXPLAINED_WRITES=fatal")
   if(ARG_KEYRING)
     set_tests_properties(${name} PROPERTIES LABELS keyring)
   else()
     list(APPEND env "DBUS_SESSION_BUS_ADDRESS=disabled:")
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}")
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ctest_timeout} ENVIRONMENT "${env}")
   # A journey drives the whole application window against the local server: seconds per case.
   if(rz_journey_support IN_LIST ARG_DEPS)
     set(journey 1)

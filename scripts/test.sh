@@ -56,17 +56,33 @@ log=$(mktemp)
 # all the same: the other work shares the cores with them, and fewer would stretch the run far
 # past its limit. A journey program takes up to about 700 MB with the sanitizers: one program
 # per GB of the memory there is caps the number. At least two run. REZADAZED_TEST_JOBS sets it.
-idle_cores() {
-  { head -n 1 /proc/stat; sleep 1; head -n 1 /proc/stat; } | awk -v cores="$(nproc)" '
-    { idle = $5 + $6; total = 0; for (i = 2; i <= 9; i++) total += $i }
-    NR == 1 { idle1 = idle; total1 = total }
-    NR == 2 { if (total > total1) print cores * (idle - idle1) / (total - total1); else print cores }'
+# The cores this run may use (taskset narrows them), one number a line.
+allowed_cpus() {
+  sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/self/status | tr ',' '\n' \
+    | awk -F- '{ last = NF > 1 ? $2 : $1; for (i = $1; i <= last; i++) print i }'
 }
-jobs=${REZADAZED_TEST_JOBS:-$(awk -v idle="$(idle_cores)" -v cores="$(nproc)" '/^MemAvailable:/ {
+# How many of them other work leaves idle, over a second.
+idle_cores() {
+  { grep '^cpu[0-9]' /proc/stat; sleep 1; grep '^cpu[0-9]' /proc/stat; } | awk -v cpus="$(allowed_cpus | tr '\n' ' ')" '
+    BEGIN { n = split(cpus, list, " "); for (i = 1; i <= n; i++) mine["cpu" list[i]] = 1 }
+    !($1 in mine) { next }
+    { idle = $5 + $6; total = 0; for (i = 2; i <= 9; i++) total += $i
+      if (!($1 in idle1)) { idle1[$1] = idle; total1[$1] = total; next }
+      sum += total > total1[$1] ? (idle - idle1[$1]) / (total - total1[$1]) : 1 }
+    END { printf "%.2f\n", sum }'
+}
+idle=$(idle_cores)
+jobs=${REZADAZED_TEST_JOBS:-$(awk -v idle="$idle" -v cores="$(nproc)" '/^MemAvailable:/ {
   by_memory = int($2 / 1000000); jobs = int(3 * idle); if (jobs < cores) jobs = cores
   if (by_memory < jobs) jobs = by_memory
   if (jobs < 2) jobs = 2; print jobs }' /proc/meminfo)}
-echo "ctest: $jobs programs at once"
+# Each program's time limit is set for three programs per core. With more sharing each core (the
+# programs and the other work that was running as the run started), the limits stretch by as
+# much (scripts/lib/test-limit.sh): a crowded machine is slower, not hung.
+RZ_TEST_CROWDING=$(awk -v jobs="$jobs" -v idle="$idle" -v cores="$(nproc)" \
+  'BEGIN { c = (jobs + cores - idle) / cores / 3; if (c < 1) c = 1; printf "%.2f", c }')
+export RZ_TEST_CROWDING
+echo "ctest: $jobs programs at once, $idle of $(nproc) cores idle, time limits x $RZ_TEST_CROWDING"
 (cd "$dir" && ctest --output-on-failure -j "$jobs" -LE "keyring") 2>&1 | tee "$log" || status=1
 if (cd "$dir" && ctest -N -L keyring | grep -q "Total Tests: [1-9]"); then
   dbus-run-session -- scripts/with-keyring.sh bash -c "cd '$dir' && ctest --output-on-failure -L keyring" 2>&1 \
@@ -78,7 +94,7 @@ scripts/check-secrets.sh "$LOCALSUITE_ISSUED_TOKENS_FILE" "$run_dir/started" "$d
 read -r passed failed < <(sed -n 's/.*tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\).*/\1 \2/p' "$log" \
   | awk '{ f += $1; t += $2 } END { print t - f, f + 0 }')
 # The failures again, at the very end where a shortened CI log still shows them.
-if grep -qE '^FAIL!|ERROR: (Address|Leak)Sanitizer|runtime error:|QFATAL|Subprocess aborted|\*\*\*Timeout' "$log"; then
+if grep -qE '^FAIL!|ERROR: (Address|Leak)Sanitizer|runtime error:|QFATAL|Subprocess aborted|\*\*\*Timeout|\*\*\* Past its limit' "$log"; then
   echo "---- failures ----"
   grep -E -A2 '^FAIL!|ERROR: (Address|Leak)Sanitizer|runtime error:|QFATAL|Subprocess aborted|\*\*\*Timeout' "$log" \
     | grep -vE 'MailStompClient|RezadAzedHTTP' | cut -c1-400 | head -n 80

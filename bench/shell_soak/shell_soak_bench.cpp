@@ -1190,6 +1190,12 @@ struct Soak {
     {
         if (broken || keys == 0 || clicks == 0 || keysLanded * 10 < keys * 9 || clicksLanded * 10 < clicks * 9)
             return false;
+        return covered();
+    }
+
+    // Every module, module dialog and settings section reached, a fault injected.
+    bool covered()
+    {
         for (const char *module : kModules)
             if (visits[QString::fromLatin1(module)] == 0)
                 return false;
@@ -1268,8 +1274,15 @@ int main(int argc, char **argv)
     Soak soak(seed);
     QElapsedTimer clock;
     clock.start();
+    // The soak lasts its time and then until it reached every module, dialog and section: a
+    // busy machine takes fewer steps a second. The cap only ends one that never reaches them.
+    const auto goOn = [&] {
+        const qint64 ms = clock.elapsed();
+        return !soak.broken
+               && (ms < qint64(seconds) * 1000 || (!soak.covered() && ms < qint64(seconds) * 6000));
+    };
     int runs = 0;
-    while (clock.elapsed() < qint64(seconds) * 1000 && !soak.broken) {
+    while (goOn()) {
         // One window per run; a run ends when the window left the modules (sign-in page, welcome)
         // and a new one starts from a fresh sign-in.
         JourneyHarness journey;
@@ -1291,7 +1304,7 @@ int main(int argc, char **argv)
         // The sign-in's own requests are not the soak's.
         for (const auto &entry : journey.server().server().requests())
             soak.lastSeq = std::max(soak.lastSeq, entry.seq);
-        while (clock.elapsed() < qint64(seconds) * 1000 && !soak.broken) {
+        while (goOn()) {
             soak.step();
             if (soak.stuck >= 40) {
                 soak.stuck = 0;

@@ -16,8 +16,17 @@
 
 namespace hang_guard {
 
-inline constexpr int kLimitMs = 60000;
-inline constexpr std::chrono::milliseconds kLimit{kLimitMs};
+// 60 s for a run of three programs per core; stretched as the program's own limit is, when
+// scripts/test.sh says the run's cores are more crowded than that (RZ_TEST_CROWDING).
+inline int limitMs()
+{
+    bool ok = false;
+    const double crowding = qEnvironmentVariable("RZ_TEST_CROWDING").toDouble(&ok);
+    return int(60000 * (ok && crowding > 1 ? crowding : 1.0));
+}
+
+inline const int kLimitMs = limitMs();
+inline const std::chrono::milliseconds kLimit{kLimitMs};
 
 } // namespace hang_guard
 

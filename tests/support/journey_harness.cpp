@@ -517,6 +517,11 @@ JourneyHarness::JourneyHarness(Options options) : options_(std::move(options))
         return true;
     }();
     Q_UNUSED(checkingWrites);
+    // The window's requests to the local server wait as long as the test's own waits: on a
+    // machine running many programs at once, a request may wait its turn longer than the
+    // product's time-outs allow a real server, and no journey checks those (the HTTP client's
+    // own tests do, with time-outs they set).
+    kit::HttpClient::setDefaultTimeouts(hang_guard::kLimit, hang_guard::kLimit);
     prepareHome();
     server_ = std::make_unique<LocalSuiteFixture>(options_.server, options_.serverOnItsOwnThread
                                                                        ? LocalSuiteFixture::Thread::own
@@ -538,6 +543,8 @@ JourneyHarness::~JourneyHarness()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
     server_.reset();
+    kit::HttpClient::setDefaultTimeouts(kit::HttpClient::kDefaultConnectTimeout,
+                                        kit::HttpClient::kDefaultReceiveTimeout);
 }
 
 QString JourneyHarness::home()

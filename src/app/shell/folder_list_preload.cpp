@@ -1,11 +1,11 @@
 #include "app/shell/folder_list_preload.h"
 
 #include "features/account/application/folder_list_cubit.h"
+#include "kit/clock.h"
 #include "kit/service_registry.h"
 #include "kit/start_detached.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QTimer>
 
@@ -14,11 +14,13 @@ Q_LOGGING_CATEGORY(lcFolderListPreload, "FolderListPreload")
 namespace {
 
 // Past this the window loads its own list: what was asked for may have changed since.
-constexpr int kPreloadKeptMs = 5000;
+constexpr std::chrono::milliseconds kPreloadKept{5000};
 
 struct KeptFolderList {
     std::shared_ptr<FolderListCubit> cubit;
-    QElapsedTimer age;
+    // The clock the keeping is timed by, and when it began on it.
+    std::shared_ptr<kit::Clock> clock;
+    qint64 since = 0;
 };
 
 KeptFolderList &keptFolderList()
@@ -38,7 +40,8 @@ void preloadFolderList()
     if (kept.cubit)
         kept.cubit->close();
     kept.cubit = cubit;
-    kept.age.start();
+    kept.clock = kit::Clock::current();
+    kept.since = kept.clock->monotonicMs();
     kit::startDetached(cubit->load(), lcFolderListPreload());
     // Not held past its use, nor past the application.
     std::weak_ptr<FolderListCubit> weak = cubit;
@@ -49,7 +52,7 @@ void preloadFolderList()
             now.cubit.reset();
         }
     };
-    QTimer::singleShot(kPreloadKeptMs, qApp, drop);
+    QTimer::singleShot(kept.clock->scaled(kPreloadKept), qApp, drop);
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, cubit.get(), drop);
 }
 
@@ -60,7 +63,8 @@ std::shared_ptr<FolderListCubit> takePreloadedFolderList()
     kept.cubit.reset();
     if (!cubit)
         return nullptr;
-    if (kept.age.elapsed() >= kPreloadKeptMs || std::holds_alternative<FolderListError>(cubit->state())) {
+    if (kept.clock->monotonicMs() - kept.since >= kPreloadKept.count()
+        || std::holds_alternative<FolderListError>(cubit->state())) {
         cubit->close();
         return nullptr;
     }

@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <coroutine>
 #include <cstring>
 #include <functional>
@@ -506,6 +507,29 @@ bool sameOrigin(const QUrl &a, const QUrl &b)
     const QString sb = b.scheme().toLower();
     return sa == sb && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
            && a.port(defaultPort(sa)) == b.port(defaultPort(sb));
+}
+
+namespace {
+
+std::atomic<qint64> defaultConnectMs{HttpClient::kDefaultConnectTimeout.count()};
+std::atomic<qint64> defaultReceiveMs{HttpClient::kDefaultReceiveTimeout.count()};
+
+} // namespace
+
+std::chrono::milliseconds HttpClient::defaultConnectTimeout()
+{
+    return std::chrono::milliseconds(defaultConnectMs.load());
+}
+
+std::chrono::milliseconds HttpClient::defaultReceiveTimeout()
+{
+    return std::chrono::milliseconds(defaultReceiveMs.load());
+}
+
+void HttpClient::setDefaultTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds receive)
+{
+    defaultConnectMs = connect.count();
+    defaultReceiveMs = receive.count();
 }
 
 HttpClient::HttpClient(QUrl baseUrl, HttpHeaders headers)

@@ -25,6 +25,13 @@ public:
     static constexpr std::chrono::milliseconds kDefaultConnectTimeout{10'000};
     static constexpr std::chrono::milliseconds kDefaultReceiveTimeout{30'000};
 
+    // What a client starts with: kDefaultConnectTimeout and kDefaultReceiveTimeout unless a
+    // test program that runs against a local server on a starved machine sets longer ones, so
+    // that a slow turn of its own event loop is not taken for a server that does not answer.
+    static std::chrono::milliseconds defaultConnectTimeout();
+    static std::chrono::milliseconds defaultReceiveTimeout();
+    static void setDefaultTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds receive);
+
     explicit HttpClient(QUrl baseUrl = {}, HttpHeaders headers = {});
     ~HttpClient();
     HttpClient(const HttpClient &) = delete;
@@ -72,8 +79,8 @@ private:
     QUrl baseUrl_;
     HttpHeaders headers_;
     std::vector<std::shared_ptr<HttpInterceptor>> interceptors_;
-    std::chrono::milliseconds connectTimeout_ = kDefaultConnectTimeout;
-    std::chrono::milliseconds receiveTimeout_ = kDefaultReceiveTimeout;
+    std::chrono::milliseconds connectTimeout_ = defaultConnectTimeout();
+    std::chrono::milliseconds receiveTimeout_ = defaultReceiveTimeout();
     std::unique_ptr<QNetworkAccessManager> manager_;
 };
 

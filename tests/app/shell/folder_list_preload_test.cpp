@@ -12,6 +12,7 @@
 #include "features/account/application/folder_list_cubit.h"
 #include "features/account/data/account_repository.h"
 #include "features/messages/application/message_list_cubit.h"
+#include "kit/clock.h"
 #include "kit/router.h"
 #include "kit/router_view.h"
 #include "kit/service_registry.h"
@@ -29,6 +30,8 @@ struct PreloadShellRoutes {
     kit::RouterView *view;
     // Whether the window had its list holder (its first page asked for) when it was built.
     bool holderWhenBuilt = false;
+    // The last folder list holder made.
+    std::weak_ptr<FolderListCubit> lastMade;
 
     explicit PreloadShellRoutes(MailFixture &fx)
     {
@@ -36,8 +39,11 @@ struct PreloadShellRoutes {
         registry.reset();
         auto accounts = std::make_shared<AccountRepository>(std::make_shared<MailApiClient>(fx.http));
         registry.registerSingleton<MessageRepository>(fx.repository);
-        registry.registerFactory<FolderListCubit>(
-            [accounts] { return std::make_shared<FolderListCubit>(accounts, nullptr, nullptr); });
+        registry.registerFactory<FolderListCubit>([this, accounts] {
+            auto made = std::make_shared<FolderListCubit>(accounts, nullptr, nullptr);
+            lastMade = made;
+            return made;
+        });
         router.addShellRoute({
             .build = [this](const kit::RouteMatch &m) -> QWidget * {
                 auto *shell = new MailShell(AppRouter::shellInputsFrom(m), &router);
@@ -103,10 +109,15 @@ void FolderListPreloadTest::windowTakesThePreloadedList()
         fx.server().addFault(broken);
     }
     if (preload) {
+        // The preload is kept for a few seconds: its clock runs slow here, so that a busy
+        // machine's turns do not outlast the keeping before the window is built.
+        kit::Clock::setCurrent(std::make_shared<kit::ScaledClock>(0.01));
         preloadFolderList();
+        kit::Clock::setCurrent(nullptr);
         // The answer is back before the window is built, as when the session is restored.
         QTRY_COMPARE(fx.requestCount(QStringLiteral("GET"), QStringLiteral("/api/v1/accounts")), 1);
-        QTest::qWait(300);
+        QTRY_VERIFY(routes.lastMade.lock()
+                    && !std::holds_alternative<FolderListLoading>(routes.lastMade.lock()->state()));
     }
     routes.router.go(QStringLiteral("/mail/INBOX"));
     QTRY_VERIFY(routes.shell());

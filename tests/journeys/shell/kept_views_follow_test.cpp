@@ -170,7 +170,7 @@ QStringList settledLooks(const QString &root)
 // How long a switch may take to show: it restyles the whole window, which a loaded machine
 // under the sanitizers does in seconds; the hang guard, since only a view that does not follow
 // waits it out.
-constexpr int kSwitchMs = hang_guard::kLimitMs;
+const int kSwitchMs = hang_guard::kLimitMs;
 
 // The setting written as the display panel writes it, and its effect waited for.
 bool applySetting(const QString &key, const QString &value)
