@@ -184,6 +184,8 @@ void RecipientField::onInputChanged(const QString &text)
         rebuildChips();
     }
     syncController();
+    // An answer still on its way is for the text before this change: it is not shown.
+    ++generation_;
     suggestions_.clear();
     rebuildSuggestions();
     startFetch(input_->text().trimmed());
