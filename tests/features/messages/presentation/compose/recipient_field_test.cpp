@@ -2,6 +2,7 @@
 // become chips, the window's text always holds chips and pending text, and suggestions come
 // after a pause, with stale answers dropped.
 #include "features/messages/presentation/compose/recipient_field.h"
+#include "kit/clock.h"
 #include "support/hang_guard.h"
 #include "support/test_group.h"
 
@@ -40,6 +41,7 @@ private Q_SLOTS:
     void removeChip();
     void suggestionsAfterPause();
     void staleAnswerDropped();
+    void answerForAnEarlierTextNotShown();
     void chooseSuggestionTwice();
     void craftedSuggestionShownCleanSentAsGiven();
     void leavingFieldClosesPanel();
@@ -61,6 +63,8 @@ private:
     RecipientField *field_ = nullptr;
     std::unique_ptr<kit::ValueNotifier<QString>> text_;
     QStringList queries_;
+    // The queries answered so far.
+    QStringList answered_;
     // Answers by query, and how long each takes.
     QHash<QString, QList<RecipientSuggestion>> answers_;
     QHash<QString, int> delays_;
@@ -70,6 +74,7 @@ private:
 void RecipientFieldTest::init()
 {
     queries_.clear();
+    answered_.clear();
     answers_.clear();
     delays_.clear();
     searchPeople_ = 0;
@@ -77,6 +82,7 @@ void RecipientFieldTest::init()
 
 void RecipientFieldTest::cleanup()
 {
+    kit::Clock::setCurrent(nullptr);
     window_.reset();
     text_.reset();
 }
@@ -99,6 +105,7 @@ void RecipientFieldTest::makeField(const QString &start, bool enabled)
         const auto answer = answers_.value(query);
         if (delay > 0)
             co_await QCoro::sleepFor(std::chrono::milliseconds(delay));
+        answered_.append(query);
         co_return answer;
     };
     field_ = new RecipientField(options, window_.get());
@@ -249,6 +256,25 @@ void RecipientFieldTest::staleAnswerDropped()
     QTest::qWait(700); // the slow answer has come back by now
     QVERIFY(field_->findChild<QWidget *>(QStringLiteral("recipientSuggestion_fast@x.fr")));
     QVERIFY(!field_->findChild<QWidget *>(QStringLiteral("recipientSuggestion_slow@x.fr")));
+}
+
+// The answer for the text before a change, back while the pause before asking for the new text
+// runs, is not shown either: it would stand under the pointer until the new answer replaces it.
+void RecipientFieldTest::answerForAnEarlierTextNotShown()
+{
+    answers_.insert(QStringLiteral("a"), {suggestion(QStringLiteral("slow@x.fr"))});
+    delays_.insert(QStringLiteral("a"), 300);
+    makeField();
+    field_->input()->setFocus();
+    QTest::keyClicks(field_->input(), QStringLiteral("a"));
+    QTRY_COMPARE(queries_, QStringList{QStringLiteral("a")});
+    // The pause before "ab" is asked for outlasts the answer for "a".
+    kit::Clock::setCurrent(std::make_shared<kit::ScaledClock>(0.01));
+    QTest::keyClicks(field_->input(), QStringLiteral("b"));
+    QTRY_VERIFY(answered_.contains(QStringLiteral("a")));
+    QCoreApplication::processEvents();
+    QVERIFY(!field_->findChild<QWidget *>(QStringLiteral("recipientSuggestion_slow@x.fr")));
+    QCOMPARE(queries_, QStringList{QStringLiteral("a")});
 }
 
 // A suggestion the server crafted: its entry shows the name and the address on one line each,
