@@ -45,6 +45,10 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <algorithm>
+#include <atomic>
+#include <memory>
+
 using namespace calendar_journey;
 
 namespace {
@@ -676,10 +680,11 @@ private Q_SLOTS:
     {
         journey = std::make_unique<JourneyHarness>();
         QVERIFY(journey->signIn());
-        // The calendars' answer is held back while the page opens.
+        // The calendars' answer is held back while the page opens, until Week has been chosen.
+        auto held = std::make_shared<std::atomic<bool>>(true);
         journey->server().addFault({.method = QStringLiteral("GET"),
                                     .path = QStringLiteral("/api/v1/calendar/calendars"),
-                                    .delayMs = 4000});
+                                    .holdWhile = [held] { return held->load(); }});
         QVERIFY(JourneyHarness::click(QStringLiteral("railCalendar")));
         QVERIFY(JourneyHarness::waitFor(
             [] { return JourneyHarness::find(QStringLiteral("calendarViewMonth")); }));
@@ -695,7 +700,9 @@ private Q_SLOTS:
             return host && host->currentText() == QStringLiteral("No event to export for this period.");
         }));
         // Week chosen meanwhile holds once loaded.
+        QVERIFY(!calendarLoaded());
         QVERIFY(JourneyHarness::click(QStringLiteral("calendarViewWeek")));
+        held->store(false);
         QVERIFY(JourneyHarness::waitFor([] { return calendarShowsView(CalendarView::week); }));
         QVERIFY(JourneyHarness::find(QStringLiteral("calendarNewEvent"))->isEnabled());
     }
@@ -743,15 +750,27 @@ private Q_SLOTS:
         journey = std::make_unique<JourneyHarness>();
         QVERIFY(openCalendar());
         const QDate month = firstOfMonth(calendarToday());
-        // Slow answers: each click lands while earlier loads still run.
+        // Slow answers: each click lands while every earlier load still runs; they are all let
+        // go together after the last click, in whatever order the server takes them.
+        auto held = std::make_shared<std::atomic<bool>>(true);
         journey->server().addFault({.method = QStringLiteral("GET"),
                                     .path = QStringLiteral("/api/v1/calendar/events/occurrences"),
-                                    .delayMs = 300,
-                                    .count = -1});
+                                    .count = -1,
+                                    .holdWhile = [held] { return held->load(); }});
         for (int i = 0; i < 10; ++i)
             QVERIFY(JourneyHarness::click(QStringLiteral("calendarNextMonth")));
+        held->store(false);
         QVERIFY(JourneyHarness::waitFor(
-            [&] { return calendarLoaded() && calendarLoaded()->month.date() == month.addMonths(10); }, 20000));
+            [&] { return calendarLoaded() && calendarLoaded()->month.date() == month.addMonths(10); }));
+        // Every load asked for has had its answer: a late one for an earlier month does not
+        // take the page back.
+        QVERIFY(JourneyHarness::waitFor([this] {
+            const QList<localsuite::LoggedRequest> log = journey->server().requests();
+            return std::none_of(log.begin(), log.end(), [](const localsuite::LoggedRequest &r) {
+                return r.path.startsWith(QLatin1String("/api/v1/calendar/events/occurrences"))
+                       && r.status == 0;
+            });
+        }));
         QTest::qWait(300);
         const CalendarLoaded *loaded = calendarLoaded();
         QVERIFY(loaded);
@@ -1388,15 +1407,18 @@ private Q_SLOTS:
         QVERIFY(pressTabUntil(QStringLiteral("addCalendarColor-#C50F1F"), 12));
         JourneyHarness::press(Qt::Key_Space);
         journey->server().clearRequests();
+        // The creation is held back until the dialog has been seen waiting for it.
+        auto held = std::make_shared<std::atomic<bool>>(true);
         journey->server().addFault({.method = QStringLiteral("POST"),
                                     .path = QStringLiteral("/api/v1/calendar/calendars"),
-                                    .delayMs = 1500});
+                                    .holdWhile = [held] { return held->load(); }});
         JourneyHarness::press(Qt::Key_Return);
         QVERIFY(JourneyHarness::waitFor(
             [] { return JourneyHarness::find(QStringLiteral("addCalendarSaveProgress")) != nullptr; }));
         auto *save = JourneyHarness::find<QPushButton>(QStringLiteral("addCalendarSave"));
         QVERIFY(save && !save->isEnabled() && save->text().isEmpty());
         QVERIFY(!JourneyHarness::find(QStringLiteral("addCalendarCancel"))->isEnabled());
+        held->store(false);
         QVERIFY(JourneyHarness::waitFor(
             [] { return !JourneyHarness::find(QStringLiteral("addCalendarDialog")); }));
         const QList<localsuite::LoggedRequest> posts = calendarRequests(*journey, QStringLiteral("POST"),

@@ -16,6 +16,8 @@
 #include <QProgressBar>
 #include <QtTest>
 
+#include <atomic>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -69,7 +71,7 @@ bool leaveSettings(bool byEscape)
         J::press(Qt::Key_Escape);
     else if (!J::click(route, {}, QPoint(6, route->height() - 6)))
         return false;
-    return J::waitFor([] { return !settingsShown(); }, 20'000);
+    return J::waitFor([] { return !settingsShown(); });
 }
 
 } // namespace
@@ -140,12 +142,13 @@ private Q_SLOTS:
             }
         QVERIFY2(!id.isEmpty(), "the inbox shows no unread message");
         const QString message = QStringLiteral("/api/v1/accounts/%1/messages/%2").arg(account, id);
-        // The message comes in slowly, so the settings are up before its mark-read starts; the
-        // mark-read is then refused after a long wait.
+        // The message comes in once the settings are up, so its mark-read starts under them;
+        // the mark-read is then refused after a long wait.
+        auto loadHeld = std::make_shared<std::atomic<bool>>(true);
         localsuite::FaultRule slowLoad;
         slowLoad.method = QStringLiteral("GET");
         slowLoad.path = message;
-        slowLoad.delayMs = 10'000;
+        slowLoad.holdWhile = [loadHeld] { return loadHeld->load(); };
         journey_->server().addFault(slowLoad);
         const QString flags = message + QStringLiteral("/flags");
         journey_->server().addFault(refusedSlowly(QStringLiteral("PATCH"), flags, kServerWaitMs));
@@ -154,6 +157,7 @@ private Q_SLOTS:
         const QRect r = rows->rowRect(row);
         QVERIFY(J::click(rows->viewport(), {}, QPoint(r.left() + r.width() / 3, r.center().y())));
         QVERIFY(openSettings());
+        loadHeld->store(false);
         QVERIFY(
             J::waitFor([&] { return pendingAt(QStringLiteral("PATCH"), flags).has_value(); }, kServerWaitMs));
         QVERIFY(settingsQuiet());
@@ -241,7 +245,7 @@ private Q_SLOTS:
         QWidget *window = journey_->window();
         if (closeWindow) {
             QVERIFY(J::click(QStringLiteral("windowCloseButton")));
-            QVERIFY(J::waitFor([window] { return !window->isVisible(); }, 20'000));
+            QVERIFY(J::waitFor([window] { return !window->isVisible(); }));
             QCOMPARE(pendingAt(QStringLiteral("POST"), pst), std::optional<bool>(true));
             return;
         }

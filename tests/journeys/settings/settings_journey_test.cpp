@@ -24,6 +24,9 @@
 #include <QUrlQuery>
 #include <QtTest>
 
+#include <atomic>
+#include <memory>
+
 namespace {
 
 const QString kSettingsShots = QStringLiteral("/work/shots/s7settings");
@@ -215,10 +218,17 @@ private Q_SLOTS:
         QVERIFY(JourneyHarness::waitFor([] { return shownPanelTitle() == QLatin1String("Display"); }));
         QVERIFY(!isDarkWidget(QStringLiteral("mailTitleBar")));
 
+        // At once: the server's answer is not waited for. It is held back until the window has
+        // been seen dark, however slow the machine.
+        auto held = std::make_shared<std::atomic<bool>>(true);
+        localsuite::FaultRule slowStore;
+        slowStore.method = QStringLiteral("PUT");
+        slowStore.path = QStringLiteral("/api/v1/settings");
+        slowStore.holdWhile = [held] { return held->load(); };
+        journey->server().addFault(slowStore);
         QVERIFY(clickSettingsTile(QStringLiteral("settingThemeMode-dark")));
-        // At once: the server's answer is not waited for.
         QVERIFY(JourneyHarness::waitFor(
-            [] { return MailTheme::current().brightness() == MailTheme::Brightness::dark; }, 2000));
+            [] { return MailTheme::current().brightness() == MailTheme::Brightness::dark; }));
         for (const char *part : {"mailTitleBar", "mailRibbon", "messageListView"})
             QVERIFY2(JourneyHarness::waitFor([part] { return isDarkWidget(QString::fromLatin1(part)); }),
                      part);
@@ -236,6 +246,7 @@ private Q_SLOTS:
         auto *searchField = JourneyHarness::find<QLineEdit>(QStringLiteral("mailSearchField"));
         QVERIFY(searchField && !searchField->actions().isEmpty());
         QVERIFY(inkIs(searchField->actions().constFirst()->icon(), ink));
+        held->store(false);
 
         QVERIFY(clickSettingsTile(QStringLiteral("settingDisplayLanguage-fr")));
         QVERIFY(JourneyHarness::waitFor([] { return shownPanelTitle() == QLatin1String("Affichage"); }));
@@ -360,14 +371,17 @@ private Q_SLOTS:
         QVERIFY(JourneyHarness::waitFor([] { return !settingsNoticeText().isEmpty(); }));
         QVERIFY(JourneyHarness::waitFor(
             [] { return MailTheme::current().brightness() == MailTheme::Brightness::light; }));
-        // The next start, before the server's settings come back, wears what the server holds.
+        // The next start, before the server's settings come back, wears what the server holds:
+        // they are held back until the start has been seen.
+        auto held = std::make_shared<std::atomic<bool>>(true);
         localsuite::FaultRule slowSettings;
         slowSettings.method = QStringLiteral("GET");
         slowSettings.path = QStringLiteral("/api/v1/settings");
-        slowSettings.delayMs = 3000;
+        slowSettings.holdWhile = [held] { return held->load(); };
         journey->server().addFault(slowSettings);
         QVERIFY(journey->restart());
         QCOMPARE(MailTheme::current().brightness(), MailTheme::Brightness::light);
+        held->store(false);
         QVERIFY(JourneyHarness::waitFor(
             [this] { return journey->location().startsWith(QLatin1String("/mail")); }));
         QVERIFY(openDisplayPanel());
