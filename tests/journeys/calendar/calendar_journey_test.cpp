@@ -481,11 +481,13 @@ private Q_SLOTS:
         QVERIFY(JourneyHarness::waitFor([] { return calendarChipShown().has_value(); }));
         const CalendarOccurrence shown = *calendarChipShown();
         QVERIFY(openEventDetail(shown));
+        // The refusal is held back until the detail has been seen staying while it waits.
+        auto held = std::make_shared<std::atomic<bool>>(true);
         localsuite::FaultRule slow;
         slow.method = QStringLiteral("DELETE");
         slow.path = QStringLiteral("/api/v1/calendar/events/*");
         slow.status = 500;
-        slow.delayMs = 1500;
+        slow.holdWhile = [held] { return held->load(); };
         journey->server().addFault(slow);
         journey->server().clearRequests();
         QVERIFY(deleteFromTheDetail());
@@ -499,6 +501,7 @@ private Q_SLOTS:
         JourneyHarness::press(Qt::Key_Escape);
         QVERIFY(JourneyHarness::find(QStringLiteral("calendarEventDialog")));
         QVERIFY(JourneyHarness::find(QStringLiteral("appDialogBusy"))->isVisible());
+        held->store(false);
 
         const AppL10n t = viewTexts(window);
         const QString said = t.calendarSuppressionEchouee() + QLatin1Char(' ') + t.errorServer();
@@ -1219,10 +1222,12 @@ private Q_SLOTS:
             QCOMPARE(reminder->menu()->actionGeometry(item).height(), 34);
 
         journey->server().clearRequests();
+        // The refusal is held back until the dialog has been seen waiting for it.
+        auto held = std::make_shared<std::atomic<bool>>(true);
         journey->server().addFault({.method = QStringLiteral("POST"),
                                     .path = QStringLiteral("/api/v1/calendar/events"),
                                     .status = 500,
-                                    .delayMs = 1500});
+                                    .holdWhile = [held] { return held->load(); }});
         QVERIFY(JourneyHarness::click(QStringLiteral("newEventSave")));
         QVERIFY(JourneyHarness::waitFor(
             [] { return JourneyHarness::find(QStringLiteral("newEventSaveProgress")) != nullptr; }));
@@ -1238,6 +1243,7 @@ private Q_SLOTS:
         QVERIFY(route);
         QVERIFY(JourneyHarness::click(route, {}, QPoint(8, route->height() - 8)));
         QVERIFY(JourneyHarness::find(QStringLiteral("newEventDialog")));
+        held->store(false);
         QVERIFY(JourneyHarness::waitFor([this] {
             return !calendarRequests(*journey, QStringLiteral("POST"),
                                      QStringLiteral("/api/v1/calendar/events"))

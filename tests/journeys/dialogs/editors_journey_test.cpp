@@ -51,6 +51,9 @@
 #include <QTextEdit>
 #include <QtTest>
 
+#include <atomic>
+#include <memory>
+
 namespace {
 
 using J = JourneyHarness;
@@ -777,11 +780,14 @@ private Q_SLOTS:
             QVERIFY2(J::click(field), qPrintable(field));
             J::type(text);
         }
+        // A slow refusal is held back until the editor has been seen staying while it waits.
+        auto held = std::make_shared<std::atomic<bool>>(true);
         localsuite::FaultRule fault;
         fault.method = e.method;
         fault.path = e.path;
         fault.status = 500;
-        fault.delayMs = slow ? 1500 : 0;
+        if (slow)
+            fault.holdWhile = [held] { return held->load(); };
         journey_->server().addFault(fault);
 
         sweptDialogs().insert(editor, kit::AppDialogRoute::of(J::find(e.dialog))->page()->objectName());
@@ -801,6 +807,7 @@ private Q_SLOTS:
             QVERIFY(J::find(e.dialog));
             QVERIFY(kit::AppDialogRoute::of(J::find(e.dialog))->isBusy());
             QVERIFY(J::find(QStringLiteral("appDialogBusy"))->isVisible());
+            held->store(false);
         }
         const QString said = e.serverFault(viewTexts(window));
         // A line saying the server's own reason wraps anywhere; the others are labels.

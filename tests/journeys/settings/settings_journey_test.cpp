@@ -148,13 +148,15 @@ QString displayShown(const QString &key)
     return section ? section->shownValue(key) : QString();
 }
 
-localsuite::FaultRule refusedSettingsPut(int delayMs)
+// The next settings store refused, once `held` is cleared: the choice can be seen worn
+// before the refusal, however slow the machine.
+localsuite::FaultRule refusedSettingsPut(const std::shared_ptr<std::atomic<bool>> &held)
 {
     localsuite::FaultRule rule;
     rule.method = QStringLiteral("PUT");
     rule.path = QStringLiteral("/api/v1/settings");
     rule.status = 500;
-    rule.delayMs = delayMs;
+    rule.holdWhile = [held] { return held->load(); };
     return rule;
 }
 
@@ -289,8 +291,9 @@ private Q_SLOTS:
         QVERIFY(journey->signIn());
         QVERIFY(openDisplayPanel());
         QVERIFY(JourneyHarness::waitFor([&] { return displayShown(control) == held; }));
-        // Slow enough to see the choice shown before the server's refusal.
-        journey->server().addFault(refusedSettingsPut(600));
+        // Held back until the choice has been seen shown.
+        auto refusalHeld = std::make_shared<std::atomic<bool>>(true);
+        journey->server().addFault(refusedSettingsPut(refusalHeld));
         // Every notice the settings take, kept: a busy machine may let one run its time out
         // between two looks at the screen.
         QWidget *dialog = settingsJourneyDialog();
@@ -301,7 +304,8 @@ private Q_SLOTS:
         QObject::connect(host, &NoticeHost::noticeTaken, &listening,
                          [&said](const QString &text) { said << text; });
         QVERIFY(clickSettingsTile(control + QLatin1Char('-') + chosen));
-        QVERIFY(JourneyHarness::waitFor([&] { return displayShown(control) == chosen; }, 500));
+        QVERIFY(JourneyHarness::waitFor([&] { return displayShown(control) == chosen; }));
+        refusalHeld->store(false);
         const QString unsaved = QStringLiteral("The setting could not be saved. The previous value is back.");
         QVERIFY(JourneyHarness::waitFor(
             [&] { return said.contains(unsaved) || settingsNoticeText() == unsaved; }));
@@ -364,10 +368,12 @@ private Q_SLOTS:
         journey = std::make_unique<JourneyHarness>();
         QVERIFY(journey->signIn());
         QVERIFY(openDisplayPanel());
-        journey->server().addFault(refusedSettingsPut(300));
+        auto refusalHeld = std::make_shared<std::atomic<bool>>(true);
+        journey->server().addFault(refusedSettingsPut(refusalHeld));
         QVERIFY(clickSettingsTile(QStringLiteral("settingThemeMode-dark")));
         QVERIFY(JourneyHarness::waitFor(
-            [] { return MailTheme::current().brightness() == MailTheme::Brightness::dark; }, 1000));
+            [] { return MailTheme::current().brightness() == MailTheme::Brightness::dark; }));
+        refusalHeld->store(false);
         QVERIFY(JourneyHarness::waitFor([] { return !settingsNoticeText().isEmpty(); }));
         QVERIFY(JourneyHarness::waitFor(
             [] { return MailTheme::current().brightness() == MailTheme::Brightness::light; }));
