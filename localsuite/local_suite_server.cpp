@@ -466,51 +466,58 @@ bool LocalSuiteServer::handleRequest(const QHttpServerRequest &httpRequest, QTcp
         exchange->faultId = fault->id;
         updateLog(exchange->logSeq, 0, fault->id);
         const FaultRule &rule = fault->rule;
-        if (rule.drop) {
-            QTimer::singleShot(rule.delayMs, this, [exchange] {
-                exchange->answered = true;
-                if (exchange->socket)
-                    exchange->socket->abort();
-            });
-            return true;
-        }
-        if (rule.status != 0) {
-            Response answer = Response::raw(rule.body,
-                                            rule.body.isEmpty()
-                                                ? QByteArray()
-                                                : QByteArray("application/json; charset=utf-8"),
-                                            rule.status);
-            for (const auto &h : rule.headers)
-                answer.withHeader(h.first, h.second);
-            Responder(exchange).sendAfter(rule.delayMs, [answer] { return answer; });
-            return true;
-        }
         if (rule.holdWhile) {
-            QTimer::singleShot(rule.delayMs, this, [this, request, exchange, holdWhile = rule.holdWhile] {
-                dispatchOnceReleased(request, exchange, holdWhile);
+            QTimer::singleShot(rule.delayMs, this, [this, request, exchange, rule] {
+                answerOnceReleased(request, exchange, rule);
             });
             return true;
         }
-        if (rule.delayMs > 0) {
-            QTimer::singleShot(rule.delayMs, this, [this, request, exchange] { dispatch(request, exchange); });
-            return true;
-        }
+        answerAsFault(request, exchange, rule, rule.delayMs);
+        return true;
     }
     dispatch(request, exchange);
     return true;
 }
 
-void LocalSuiteServer::dispatchOnceReleased(const std::shared_ptr<Request> &request,
-                                            const std::shared_ptr<PendingExchange> &exchange,
-                                            const std::function<bool()> &holdWhile)
+void LocalSuiteServer::answerAsFault(const std::shared_ptr<Request> &request,
+                                     const std::shared_ptr<PendingExchange> &exchange, const FaultRule &rule,
+                                     int delayMs)
 {
-    if (!holdWhile()) {
-        dispatch(request, exchange);
+    if (rule.drop) {
+        QTimer::singleShot(delayMs, this, [exchange] {
+            exchange->answered = true;
+            if (exchange->socket)
+                exchange->socket->abort();
+        });
         return;
     }
-    QTimer::singleShot(10, this, [this, request, exchange, holdWhile] {
-        dispatchOnceReleased(request, exchange, holdWhile);
-    });
+    if (rule.status != 0) {
+        Response answer = Response::raw(rule.body,
+                                        rule.body.isEmpty() ? QByteArray()
+                                                            : QByteArray("application/json; charset=utf-8"),
+                                        rule.status);
+        for (const auto &h : rule.headers)
+            answer.withHeader(h.first, h.second);
+        Responder(exchange).sendAfter(delayMs, [answer] { return answer; });
+        return;
+    }
+    if (delayMs > 0) {
+        QTimer::singleShot(delayMs, this, [this, request, exchange] { dispatch(request, exchange); });
+        return;
+    }
+    dispatch(request, exchange);
+}
+
+void LocalSuiteServer::answerOnceReleased(const std::shared_ptr<Request> &request,
+                                          const std::shared_ptr<PendingExchange> &exchange,
+                                          const FaultRule &rule)
+{
+    if (!rule.holdWhile()) {
+        answerAsFault(request, exchange, rule, 0);
+        return;
+    }
+    QTimer::singleShot(10, this,
+                       [this, request, exchange, rule] { answerOnceReleased(request, exchange, rule); });
 }
 
 void LocalSuiteServer::missingHandler(const QHttpServerRequest &, QTcpSocket *socket)

@@ -124,10 +124,13 @@ private:
 
     void addRoute(const QString &method, const QString &pattern, AsyncHandler handler, Access access);
     void dispatch(const std::shared_ptr<Request> &request, const std::shared_ptr<PendingExchange> &exchange);
-    // dispatch() once `holdWhile` no longer holds (a held fault).
-    void dispatchOnceReleased(const std::shared_ptr<Request> &request,
-                              const std::shared_ptr<PendingExchange> &exchange,
-                              const std::function<bool()> &holdWhile);
+    // The answer a fault rule gives after delayMs: a dropped connection, its own status, or
+    // the route's answer.
+    void answerAsFault(const std::shared_ptr<Request> &request,
+                       const std::shared_ptr<PendingExchange> &exchange, const FaultRule &rule, int delayMs);
+    // answerAsFault() at once, when the rule's `holdWhile` no longer holds (a held fault).
+    void answerOnceReleased(const std::shared_ptr<Request> &request,
+                            const std::shared_ptr<PendingExchange> &exchange, const FaultRule &rule);
     const Route *match(Request &request, bool *pathKnown) const;
     std::optional<ActiveFault> takeFault(const Request &request);
     void write(PendingExchange &exchange, const Response &response);

@@ -19,6 +19,9 @@
 #include <QWebSocket>
 #include <QtTest>
 
+#include <atomic>
+#include <memory>
+
 using namespace localsuite;
 
 namespace {
@@ -119,6 +122,8 @@ private Q_SLOTS:
     void faults();
     void faultsOverHttp();
     void faultDelayDoesNotBlockOtherRequests();
+    void heldFaultAnswersOnceReleased_data();
+    void heldFaultAnswersOnceReleased();
     void renewalDelayOverlapsOtherAnswers();
     void requestLogKeepsRawRequest();
     void routingDecodesSegmentsAndPrefersLiterals();
@@ -529,6 +534,50 @@ void LocalSuiteServerTest::faultDelayDoesNotBlockOtherRequests()
     QCOMPARE(late.status, 200);
     QVERIFY(clock.elapsed() >= slow.delayMs * 95 / 100); // the delay's timer is coarse: 5 % early at most
     QVERIFY(late.json.value(QStringLiteral("data")).isArray());
+}
+
+// A held rule keeps its request unanswered, whatever the time, while other requests are
+// answered; once released, the request gets the rule's own answer at once.
+void LocalSuiteServerTest::heldFaultAnswersOnceReleased_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("drop");
+    QTest::addColumn<int>("answered"); // 0 = the connection closed without an answer
+    QTest::newRow("the route's answer") << 0 << false << 200;
+    QTest::newRow("a refusal") << 503 << false << 503;
+    QTest::newRow("a dropped connection") << 0 << true << 0;
+}
+
+void LocalSuiteServerTest::heldFaultAnswersOnceReleased()
+{
+    QFETCH(int, status);
+    QFETCH(bool, drop);
+    QFETCH(int, answered);
+    LocalSuiteFixture suite;
+    auto held = std::make_shared<std::atomic<bool>>(true);
+    FaultRule rule;
+    rule.path = QStringLiteral("/api/v1/accounts");
+    rule.status = status;
+    rule.body = status ? QByteArray(R"({"error":"maintenance"})") : QByteArray();
+    rule.drop = drop;
+    rule.count = -1; // a dropped request that the client sends again is dropped again
+    rule.holdWhile = [held] { return held->load(); };
+    suite.addFault(rule);
+    const QString token = suite.accessTokenFor();
+
+    QNetworkReply *kept = start(suite, "GET", QStringLiteral("/api/v1/accounts"), {}, token);
+    QTRY_VERIFY(!suite.requests().isEmpty());
+    QCOMPARE(call(suite, "GET", QStringLiteral("/api/v1/settings"), {}, token).status, 200);
+    QVERIFY(!kept->isFinished());
+    QCOMPARE(suite.requests().first().status, 0);
+
+    held->store(false);
+    const Answer late = finish(kept);
+    QCOMPARE(late.status, answered);
+    if (answered == 0)
+        QVERIFY(late.error != QNetworkReply::NoError);
+    if (status != 0)
+        QCOMPARE(late.body, rule.body);
 }
 
 void LocalSuiteServerTest::renewalDelayOverlapsOtherAnswers()

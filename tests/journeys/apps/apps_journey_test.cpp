@@ -18,6 +18,9 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <atomic>
+#include <memory>
+
 namespace {
 
 // Where the screenshots of these journeys go: $REZADAZED_APPS_SHOTS, else the harness's folder.
@@ -86,16 +89,18 @@ private Q_SLOTS:
         QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QLatin1Char('\n'))));
         journey->server().clearRequests();
         // The post takes a while: the button turns a ring where its icon was, and takes no
-        // second press until the answer.
+        // second press until the answer. The answer is held back until both have been seen.
+        auto held = std::make_shared<std::atomic<bool>>(true);
         localsuite::FaultRule slow;
         slow.method = QStringLiteral("POST");
         slow.path = QStringLiteral("/api/v1/channels/ch-produit/messages");
-        slow.delayMs = 800;
+        slow.holdWhile = [held] { return held->load(); };
         journey->server().addFault(slow);
         QVERIFY(JourneyHarness::click(QStringLiteral("talkShareSubmit")));
         QVERIFY(JourneyHarness::waitFor(
             [] { return JourneyHarness::findVisible(QStringLiteral("talkShareSubmitProgress")); }));
         QVERIFY(!JourneyHarness::find<QPushButton>(QStringLiteral("talkShareSubmit"))->isEnabled());
+        held->store(false);
         // Done: the notice says where, under its own key, and the button is back.
         QVERIFY(JourneyHarness::waitFor([] {
             auto *done = JourneyHarness::findVisible(QStringLiteral("talkShareDone"));

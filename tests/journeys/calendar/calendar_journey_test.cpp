@@ -45,6 +45,10 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <algorithm>
+#include <atomic>
+#include <memory>
+
 using namespace calendar_journey;
 
 namespace {
@@ -477,11 +481,13 @@ private Q_SLOTS:
         QVERIFY(JourneyHarness::waitFor([] { return calendarChipShown().has_value(); }));
         const CalendarOccurrence shown = *calendarChipShown();
         QVERIFY(openEventDetail(shown));
+        // The refusal is held back until the detail has been seen staying while it waits.
+        auto held = std::make_shared<std::atomic<bool>>(true);
         localsuite::FaultRule slow;
         slow.method = QStringLiteral("DELETE");
         slow.path = QStringLiteral("/api/v1/calendar/events/*");
         slow.status = 500;
-        slow.delayMs = 1500;
+        slow.holdWhile = [held] { return held->load(); };
         journey->server().addFault(slow);
         journey->server().clearRequests();
         QVERIFY(deleteFromTheDetail());
@@ -495,6 +501,7 @@ private Q_SLOTS:
         JourneyHarness::press(Qt::Key_Escape);
         QVERIFY(JourneyHarness::find(QStringLiteral("calendarEventDialog")));
         QVERIFY(JourneyHarness::find(QStringLiteral("appDialogBusy"))->isVisible());
+        held->store(false);
 
         const AppL10n t = viewTexts(window);
         const QString said = t.calendarSuppressionEchouee() + QLatin1Char(' ') + t.errorServer();
@@ -676,10 +683,11 @@ private Q_SLOTS:
     {
         journey = std::make_unique<JourneyHarness>();
         QVERIFY(journey->signIn());
-        // The calendars' answer is held back while the page opens.
+        // The calendars' answer is held back while the page opens, until Week has been chosen.
+        auto held = std::make_shared<std::atomic<bool>>(true);
         journey->server().addFault({.method = QStringLiteral("GET"),
                                     .path = QStringLiteral("/api/v1/calendar/calendars"),
-                                    .delayMs = 4000});
+                                    .holdWhile = [held] { return held->load(); }});
         QVERIFY(JourneyHarness::click(QStringLiteral("railCalendar")));
         QVERIFY(JourneyHarness::waitFor(
             [] { return JourneyHarness::find(QStringLiteral("calendarViewMonth")); }));
@@ -695,7 +703,9 @@ private Q_SLOTS:
             return host && host->currentText() == QStringLiteral("No event to export for this period.");
         }));
         // Week chosen meanwhile holds once loaded.
+        QVERIFY(!calendarLoaded());
         QVERIFY(JourneyHarness::click(QStringLiteral("calendarViewWeek")));
+        held->store(false);
         QVERIFY(JourneyHarness::waitFor([] { return calendarShowsView(CalendarView::week); }));
         QVERIFY(JourneyHarness::find(QStringLiteral("calendarNewEvent"))->isEnabled());
     }
@@ -743,15 +753,27 @@ private Q_SLOTS:
         journey = std::make_unique<JourneyHarness>();
         QVERIFY(openCalendar());
         const QDate month = firstOfMonth(calendarToday());
-        // Slow answers: each click lands while earlier loads still run.
+        // Slow answers: each click lands while every earlier load still runs; they are all let
+        // go together after the last click, in whatever order the server takes them.
+        auto held = std::make_shared<std::atomic<bool>>(true);
         journey->server().addFault({.method = QStringLiteral("GET"),
                                     .path = QStringLiteral("/api/v1/calendar/events/occurrences"),
-                                    .delayMs = 300,
-                                    .count = -1});
+                                    .count = -1,
+                                    .holdWhile = [held] { return held->load(); }});
         for (int i = 0; i < 10; ++i)
             QVERIFY(JourneyHarness::click(QStringLiteral("calendarNextMonth")));
+        held->store(false);
         QVERIFY(JourneyHarness::waitFor(
-            [&] { return calendarLoaded() && calendarLoaded()->month.date() == month.addMonths(10); }, 20000));
+            [&] { return calendarLoaded() && calendarLoaded()->month.date() == month.addMonths(10); }));
+        // Every load asked for has had its answer: a late one for an earlier month does not
+        // take the page back.
+        QVERIFY(JourneyHarness::waitFor([this] {
+            const QList<localsuite::LoggedRequest> log = journey->server().requests();
+            return std::none_of(log.begin(), log.end(), [](const localsuite::LoggedRequest &r) {
+                return r.path.startsWith(QLatin1String("/api/v1/calendar/events/occurrences"))
+                       && r.status == 0;
+            });
+        }));
         QTest::qWait(300);
         const CalendarLoaded *loaded = calendarLoaded();
         QVERIFY(loaded);
@@ -1200,10 +1222,12 @@ private Q_SLOTS:
             QCOMPARE(reminder->menu()->actionGeometry(item).height(), 34);
 
         journey->server().clearRequests();
+        // The refusal is held back until the dialog has been seen waiting for it.
+        auto held = std::make_shared<std::atomic<bool>>(true);
         journey->server().addFault({.method = QStringLiteral("POST"),
                                     .path = QStringLiteral("/api/v1/calendar/events"),
                                     .status = 500,
-                                    .delayMs = 1500});
+                                    .holdWhile = [held] { return held->load(); }});
         QVERIFY(JourneyHarness::click(QStringLiteral("newEventSave")));
         QVERIFY(JourneyHarness::waitFor(
             [] { return JourneyHarness::find(QStringLiteral("newEventSaveProgress")) != nullptr; }));
@@ -1219,6 +1243,7 @@ private Q_SLOTS:
         QVERIFY(route);
         QVERIFY(JourneyHarness::click(route, {}, QPoint(8, route->height() - 8)));
         QVERIFY(JourneyHarness::find(QStringLiteral("newEventDialog")));
+        held->store(false);
         QVERIFY(JourneyHarness::waitFor([this] {
             return !calendarRequests(*journey, QStringLiteral("POST"),
                                      QStringLiteral("/api/v1/calendar/events"))
@@ -1388,15 +1413,18 @@ private Q_SLOTS:
         QVERIFY(pressTabUntil(QStringLiteral("addCalendarColor-#C50F1F"), 12));
         JourneyHarness::press(Qt::Key_Space);
         journey->server().clearRequests();
+        // The creation is held back until the dialog has been seen waiting for it.
+        auto held = std::make_shared<std::atomic<bool>>(true);
         journey->server().addFault({.method = QStringLiteral("POST"),
                                     .path = QStringLiteral("/api/v1/calendar/calendars"),
-                                    .delayMs = 1500});
+                                    .holdWhile = [held] { return held->load(); }});
         JourneyHarness::press(Qt::Key_Return);
         QVERIFY(JourneyHarness::waitFor(
             [] { return JourneyHarness::find(QStringLiteral("addCalendarSaveProgress")) != nullptr; }));
         auto *save = JourneyHarness::find<QPushButton>(QStringLiteral("addCalendarSave"));
         QVERIFY(save && !save->isEnabled() && save->text().isEmpty());
         QVERIFY(!JourneyHarness::find(QStringLiteral("addCalendarCancel"))->isEnabled());
+        held->store(false);
         QVERIFY(JourneyHarness::waitFor(
             [] { return !JourneyHarness::find(QStringLiteral("addCalendarDialog")); }));
         const QList<localsuite::LoggedRequest> posts = calendarRequests(*journey, QStringLiteral("POST"),

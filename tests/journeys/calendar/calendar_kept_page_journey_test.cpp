@@ -18,6 +18,9 @@
 #include <QAbstractItemView>
 #include <QtTest>
 
+#include <atomic>
+#include <memory>
+
 using namespace calendar_journey;
 
 namespace {
@@ -168,8 +171,12 @@ private Q_SLOTS:
                                "VALUES ('cal-elsewhere', ?, 'Made elsewhere', 0, '#107C10', 99)"),
                 {userId});
         journey->server().clearRequests();
-        // The list answers late: the occurrences must not wait for it.
-        journey->server().addFault({.method = QStringLiteral("GET"), .path = kCalendarsPath, .delayMs = 4000});
+        // The list answers late, held back until the occurrences have come: they must not wait
+        // for it.
+        auto held = std::make_shared<std::atomic<bool>>(true);
+        journey->server().addFault({.method = QStringLiteral("GET"),
+                                    .path = kCalendarsPath,
+                                    .holdWhile = [held] { return held->load(); }});
 
         QVERIFY(JourneyHarness::click(QStringLiteral("railCalendar")));
         QVERIFY(JourneyHarness::waitFor([this] {
@@ -181,6 +188,7 @@ private Q_SLOTS:
                                                                   kCalendarsPath);
         QCOMPARE(lists.size(), 1);
         QCOMPARE(lists.first().status, 0); // still on its way while the occurrences came back
+        held->store(false);
 
         QVERIFY(JourneyHarness::waitFor([] { return paneRow(QStringLiteral("cal-elsewhere")).listed; }));
         QVERIFY(!paneRow(QStringLiteral("cal-elsewhere")).ticked);

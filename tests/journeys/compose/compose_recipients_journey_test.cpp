@@ -4,6 +4,9 @@
 #include "compose_journey.h"
 #include "support/test_group.h"
 
+#include <atomic>
+#include <memory>
+
 using namespace compose_journey;
 
 class ComposeRecipientsJourneyTest : public QObject, protected Steps {
@@ -88,11 +91,14 @@ private Q_SLOTS:
         QVERIFY(journey->signIn());
         const QString path = homeFile(QStringLiteral("big.txt"), 1500);
         QVERIFY(!path.isEmpty());
+        // The accounts are held back until the refused file has been seen, however long the
+        // steps before take.
+        auto held = std::make_shared<std::atomic<bool>>(true);
         localsuite::FaultRule slowAccounts;
         slowAccounts.method = QStringLiteral("GET");
         slowAccounts.path = QStringLiteral("/api/v1/accounts");
-        slowAccounts.delayMs = 4000;
         slowAccounts.count = -1;
+        slowAccounts.holdWhile = [held] { return held->load(); };
         journey->server().addFault(slowAccounts);
         journey->server().clearRequests();
 
@@ -117,6 +123,7 @@ private Q_SLOTS:
                  QStringLiteral("big.txt exceeds the maximum size (1000 B)."));
         QVERIFY(matching(journey->server().requests(), isUpload).isEmpty());
         QVERIFY(!attachmentChip());
+        held->store(false);
     }
 };
 

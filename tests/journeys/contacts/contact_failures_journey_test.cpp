@@ -79,10 +79,13 @@ class ContactFailuresJourneyTest : public QObject {
         localsuite::FaultRule fault;
         fault.method = method;
         fault.path = path;
-        fault.status = status;
         if (timeOut) {
+            // No answer while the journey runs, however slow the machine: the client gives up
+            // on its own time-out, and the server never stores what it was sent.
             kit::di<MailApiClient>()->http()->setReceiveTimeout(std::chrono::milliseconds(400));
-            fault.delayMs = 2000;
+            fault.holdWhile = [] { return true; };
+        } else {
+            fault.status = status;
         }
         journey_->server().addFault(fault);
     }

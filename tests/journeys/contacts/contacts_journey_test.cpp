@@ -219,11 +219,13 @@ private Q_SLOTS:
         localsuite::FaultRule fault;
         fault.method = editing ? QStringLiteral("PUT") : QStringLiteral("POST");
         fault.path = QStringLiteral("/api/v1/accounts/acc-1/contacts*");
-        // A late answer is a failure too: the server drops the request when it answers.
-        fault.status = timeOut ? 500 : status;
         if (timeOut) {
+            // A time-out: no answer while the journey runs, however slow the machine. The client
+            // gives up on its own, and the server never stores the card it was sent.
             kit::di<MailApiClient>()->http()->setReceiveTimeout(std::chrono::milliseconds(400));
-            fault.delayMs = 2000;
+            fault.holdWhile = [] { return true; };
+        } else {
+            fault.status = status;
         }
         journey_->server().addFault(fault);
         QVERIFY(J::click(QStringLiteral("saveContactButton")));

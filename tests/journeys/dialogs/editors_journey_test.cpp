@@ -51,6 +51,9 @@
 #include <QTextEdit>
 #include <QtTest>
 
+#include <atomic>
+#include <memory>
+
 namespace {
 
 using J = JourneyHarness;
@@ -270,17 +273,19 @@ class EditorsJourneyTest : public QObject {
         return tile;
     }
 
-    // A fault on the next matching request: a server fault, or an answer later than the
-    // client waits (a time-out).
+    // A fault on the next matching request: a server fault, or no answer while the journey
+    // runs, however slow the machine (a time-out: the client gives up on its own, and the
+    // server never stores what it was sent).
     void failNext(const QString &method, const QString &path, bool timeOut)
     {
         localsuite::FaultRule fault;
         fault.method = method;
         fault.path = path;
-        fault.status = 500;
         if (timeOut) {
             kit::di<MailApiClient>()->http()->setReceiveTimeout(std::chrono::milliseconds(400));
-            fault.delayMs = 2000;
+            fault.holdWhile = [] { return true; };
+        } else {
+            fault.status = 500;
         }
         journey_->server().addFault(fault);
     }
@@ -352,12 +357,15 @@ class EditorsJourneyTest : public QObject {
             if (!journey_->signIn() || !J::click(QStringLiteral("headerSettingsButton")))
                 return false;
             // The accounts list may be built again as its checks come back, taking the row a
-            // click went to: the click is given again while no dialog shows.
+            // click went to: the click is given again, to the new row, while no dialog shows.
             for (int attempt = 0; attempt < 5 && !J::find(editor.dialog); ++attempt) {
                 if (!J::waitFor([] { return J::find(QStringLiteral("settingsAccountAddShared-acc-2")); }))
                     return false;
-                if (J::click(QStringLiteral("settingsAccountAddShared-acc-2")))
-                    J::waitFor([&editor] { return J::find(editor.dialog); }, 2000);
+                const QPointer<QWidget> add = J::findVisible(
+                    QStringLiteral("settingsAccountAddShared-acc-2"));
+                if (J::click(add))
+                    J::waitFor(
+                        [&editor, &add] { return J::find(editor.dialog) || !add || !add->isVisible(); });
             }
             return J::find(editor.dialog) != nullptr;
         }
@@ -772,11 +780,14 @@ private Q_SLOTS:
             QVERIFY2(J::click(field), qPrintable(field));
             J::type(text);
         }
+        // A slow refusal is held back until the editor has been seen staying while it waits.
+        auto held = std::make_shared<std::atomic<bool>>(true);
         localsuite::FaultRule fault;
         fault.method = e.method;
         fault.path = e.path;
         fault.status = 500;
-        fault.delayMs = slow ? 1500 : 0;
+        if (slow)
+            fault.holdWhile = [held] { return held->load(); };
         journey_->server().addFault(fault);
 
         sweptDialogs().insert(editor, kit::AppDialogRoute::of(J::find(e.dialog))->page()->objectName());
@@ -796,6 +807,7 @@ private Q_SLOTS:
             QVERIFY(J::find(e.dialog));
             QVERIFY(kit::AppDialogRoute::of(J::find(e.dialog))->isBusy());
             QVERIFY(J::find(QStringLiteral("appDialogBusy"))->isVisible());
+            held->store(false);
         }
         const QString said = e.serverFault(viewTexts(window));
         // A line saying the server's own reason wraps anywhere; the others are labels.

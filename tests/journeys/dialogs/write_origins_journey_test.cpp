@@ -16,14 +16,13 @@
 #include <QProgressBar>
 #include <QtTest>
 
+#include <atomic>
+#include <memory>
 #include <optional>
 
 namespace {
 
 using J = JourneyHarness;
-
-// Generous: the server's delays below are what the old behaviour would have waited for.
-constexpr int kServerWaitMs = 60'000;
 
 QWidget *settingsShown()
 {
@@ -69,7 +68,7 @@ bool leaveSettings(bool byEscape)
         J::press(Qt::Key_Escape);
     else if (!J::click(route, {}, QPoint(6, route->height() - 6)))
         return false;
-    return J::waitFor([] { return !settingsShown(); }, 20'000);
+    return J::waitFor([] { return !settingsShown(); });
 }
 
 } // namespace
@@ -96,14 +95,17 @@ class WriteOriginsJourneyTest : public QObject {
         return taken.constLast().status == 0;
     }
 
-    localsuite::FaultRule refusedSlowly(const QString &method, const QString &path, int delayMs) const
+    // The next write to `path` refused, once `held` is cleared: the write stays on its way for
+    // as long as the journey needs, however slow the machine.
+    localsuite::FaultRule refusedSlowly(const QString &method, const QString &path,
+                                        const std::shared_ptr<std::atomic<bool>> &held) const
     {
         localsuite::FaultRule rule;
         rule.method = method;
         rule.path = path;
         rule.status = 500;
         rule.body = R"({"code":"internal","error":"internal"})";
-        rule.delayMs = delayMs;
+        rule.holdWhile = [held] { return held->load(); };
         return rule;
     }
 
@@ -140,26 +142,29 @@ private Q_SLOTS:
             }
         QVERIFY2(!id.isEmpty(), "the inbox shows no unread message");
         const QString message = QStringLiteral("/api/v1/accounts/%1/messages/%2").arg(account, id);
-        // The message comes in slowly, so the settings are up before its mark-read starts; the
-        // mark-read is then refused after a long wait.
+        // The message comes in once the settings are up, so its mark-read starts under them;
+        // the mark-read is refused once the settings have gone.
+        auto loadHeld = std::make_shared<std::atomic<bool>>(true);
         localsuite::FaultRule slowLoad;
         slowLoad.method = QStringLiteral("GET");
         slowLoad.path = message;
-        slowLoad.delayMs = 10'000;
+        slowLoad.holdWhile = [loadHeld] { return loadHeld->load(); };
         journey_->server().addFault(slowLoad);
         const QString flags = message + QStringLiteral("/flags");
-        journey_->server().addFault(refusedSlowly(QStringLiteral("PATCH"), flags, kServerWaitMs));
+        auto refusalHeld = std::make_shared<std::atomic<bool>>(true);
+        journey_->server().addFault(refusedSlowly(QStringLiteral("PATCH"), flags, refusalHeld));
 
         const int row = rows->listModel()->rowOfMessage(id);
         const QRect r = rows->rowRect(row);
         QVERIFY(J::click(rows->viewport(), {}, QPoint(r.left() + r.width() / 3, r.center().y())));
         QVERIFY(openSettings());
-        QVERIFY(
-            J::waitFor([&] { return pendingAt(QStringLiteral("PATCH"), flags).has_value(); }, kServerWaitMs));
+        loadHeld->store(false);
+        QVERIFY(J::waitFor([&] { return pendingAt(QStringLiteral("PATCH"), flags).has_value(); }));
         QVERIFY(settingsQuiet());
         QVERIFY(leaveSettings(byEscape));
         // Gone while the mark-read still waits for its answer.
         QCOMPARE(pendingAt(QStringLiteral("PATCH"), flags), std::optional<bool>(true));
+        refusalHeld->store(false);
     }
 
     // A message sent, then the settings opened while the send can still be undone: the send
@@ -169,9 +174,11 @@ private Q_SLOTS:
     {
         journey_ = std::make_unique<JourneyHarness>();
         QVERIFY(journey_->signIn());
+        // Refused once the settings have gone.
+        auto refusalHeld = std::make_shared<std::atomic<bool>>(true);
         for (const QString &path : {QStringLiteral("/api/v1/accounts/acc-1/messages"),
                                     QStringLiteral("/api/v1/accounts/acc-1/drafts/*")})
-            journey_->server().addFault(refusedSlowly(QStringLiteral("POST"), path, 15'000));
+            journey_->server().addFault(refusedSlowly(QStringLiteral("POST"), path, refusalHeld));
         QVERIFY(J::click(QStringLiteral("ribbonComposeButton")));
         QVERIFY(J::waitFor([] {
             auto *to = J::find<QLineEdit>(QStringLiteral("composeToField"));
@@ -193,20 +200,20 @@ private Q_SLOTS:
                     return r.status == 0;
             return std::nullopt;
         };
-        QVERIFY(J::waitFor([&] { return sent().has_value(); }, kServerWaitMs));
+        QVERIFY(J::waitFor([&] { return sent().has_value(); }));
         QVERIFY(settingsQuiet());
         QVERIFY(leaveSettings(true));
         QCOMPARE(sent(), std::optional<bool>(true));
-        QVERIFY(J::waitFor(
-            [] {
-                auto *failure = J::find<QLabel>(QStringLiteral("composeFailureText"));
-                return failure && !failure->text().isEmpty();
-            },
-            kServerWaitMs));
+        refusalHeld->store(false);
+        QVERIFY(J::waitFor([] {
+            auto *failure = J::find<QLabel>(QStringLiteral("composeFailureText"));
+            return failure && !failure->text().isEmpty();
+        }));
     }
 
-    // An archive import the server answers only after a minute: its page is left at once, and
-    // then the window either says the import's failure when it comes or closes at once.
+    // An archive import the server answers only once its page has been left: the page is left
+    // at once, and then the window either says the import's failure when it comes or closes at
+    // once.
     void archiveImportLeftBehind_data()
     {
         QTest::addColumn<bool>("closeWindow");
@@ -225,7 +232,8 @@ private Q_SLOTS:
         qputenv("REZADAZED_AUTOMATED_TEST", automated);
         QVERIFY(signedIn);
         const QString pst = QStringLiteral("/api/v1/mail-import/pst");
-        journey_->server().addFault(refusedSlowly(QStringLiteral("POST"), pst, kServerWaitMs));
+        auto refusalHeld = std::make_shared<std::atomic<bool>>(true);
+        journey_->server().addFault(refusedSlowly(QStringLiteral("POST"), pst, refusalHeld));
         const QString archive = J::writeHomeFile(QStringLiteral("old.pst"), "!BDN" + QByteArray(4096, 'x'));
         QVERIFY(!archive.isEmpty());
         QVERIFY(openSettings());
@@ -233,7 +241,7 @@ private Q_SLOTS:
         QVERIFY(J::clickWhenShown(QStringLiteral("settingsDialogSub-1")));
         QVERIFY(J::clickWhenShown(QStringLiteral("mailImportPstButton")));
         QVERIFY(chooseInFileDialog(archive));
-        QVERIFY(J::waitFor([&] { return pendingAt(QStringLiteral("POST"), pst).has_value(); }, kServerWaitMs));
+        QVERIFY(J::waitFor([&] { return pendingAt(QStringLiteral("POST"), pst).has_value(); }));
         QVERIFY(J::waitFor([] { return J::find(QStringLiteral("mailImportSection")); }));
         // Left by a click beside: the file dialog took the keyboard with it as it went.
         QVERIFY(leaveSettings(false));
@@ -241,19 +249,18 @@ private Q_SLOTS:
         QWidget *window = journey_->window();
         if (closeWindow) {
             QVERIFY(J::click(QStringLiteral("windowCloseButton")));
-            QVERIFY(J::waitFor([window] { return !window->isVisible(); }, 20'000));
+            QVERIFY(J::waitFor([window] { return !window->isVisible(); }));
             QCOMPARE(pendingAt(QStringLiteral("POST"), pst), std::optional<bool>(true));
             return;
         }
         // The page is gone: the window says the failure.
-        QVERIFY(J::waitFor(
-            [window] {
-                for (QLabel *notice : window->findChildren<QLabel *>(QStringLiteral("noticeText")))
-                    if (notice->isVisible() && !notice->text().isEmpty() && !kit::AppDialogRoute::of(notice))
-                        return true;
-                return false;
-            },
-            2 * kServerWaitMs));
+        refusalHeld->store(false);
+        QVERIFY(J::waitFor([window] {
+            for (QLabel *notice : window->findChildren<QLabel *>(QStringLiteral("noticeText")))
+                if (notice->isVisible() && !notice->text().isEmpty() && !kit::AppDialogRoute::of(notice))
+                    return true;
+            return false;
+        }));
         QCOMPARE(pendingAt(QStringLiteral("POST"), pst), std::optional<bool>(false));
     }
 };

@@ -24,6 +24,9 @@
 #include <QUrlQuery>
 #include <QtTest>
 
+#include <atomic>
+#include <memory>
+
 namespace {
 
 const QString kSettingsShots = QStringLiteral("/work/shots/s7settings");
@@ -145,13 +148,15 @@ QString displayShown(const QString &key)
     return section ? section->shownValue(key) : QString();
 }
 
-localsuite::FaultRule refusedSettingsPut(int delayMs)
+// The next settings store refused, once `held` is cleared: the choice can be seen worn
+// before the refusal, however slow the machine.
+localsuite::FaultRule refusedSettingsPut(const std::shared_ptr<std::atomic<bool>> &held)
 {
     localsuite::FaultRule rule;
     rule.method = QStringLiteral("PUT");
     rule.path = QStringLiteral("/api/v1/settings");
     rule.status = 500;
-    rule.delayMs = delayMs;
+    rule.holdWhile = [held] { return held->load(); };
     return rule;
 }
 
@@ -215,10 +220,17 @@ private Q_SLOTS:
         QVERIFY(JourneyHarness::waitFor([] { return shownPanelTitle() == QLatin1String("Display"); }));
         QVERIFY(!isDarkWidget(QStringLiteral("mailTitleBar")));
 
+        // At once: the server's answer is not waited for. It is held back until the window has
+        // been seen dark, however slow the machine.
+        auto held = std::make_shared<std::atomic<bool>>(true);
+        localsuite::FaultRule slowStore;
+        slowStore.method = QStringLiteral("PUT");
+        slowStore.path = QStringLiteral("/api/v1/settings");
+        slowStore.holdWhile = [held] { return held->load(); };
+        journey->server().addFault(slowStore);
         QVERIFY(clickSettingsTile(QStringLiteral("settingThemeMode-dark")));
-        // At once: the server's answer is not waited for.
         QVERIFY(JourneyHarness::waitFor(
-            [] { return MailTheme::current().brightness() == MailTheme::Brightness::dark; }, 2000));
+            [] { return MailTheme::current().brightness() == MailTheme::Brightness::dark; }));
         for (const char *part : {"mailTitleBar", "mailRibbon", "messageListView"})
             QVERIFY2(JourneyHarness::waitFor([part] { return isDarkWidget(QString::fromLatin1(part)); }),
                      part);
@@ -236,6 +248,7 @@ private Q_SLOTS:
         auto *searchField = JourneyHarness::find<QLineEdit>(QStringLiteral("mailSearchField"));
         QVERIFY(searchField && !searchField->actions().isEmpty());
         QVERIFY(inkIs(searchField->actions().constFirst()->icon(), ink));
+        held->store(false);
 
         QVERIFY(clickSettingsTile(QStringLiteral("settingDisplayLanguage-fr")));
         QVERIFY(JourneyHarness::waitFor([] { return shownPanelTitle() == QLatin1String("Affichage"); }));
@@ -278,8 +291,9 @@ private Q_SLOTS:
         QVERIFY(journey->signIn());
         QVERIFY(openDisplayPanel());
         QVERIFY(JourneyHarness::waitFor([&] { return displayShown(control) == held; }));
-        // Slow enough to see the choice shown before the server's refusal.
-        journey->server().addFault(refusedSettingsPut(600));
+        // Held back until the choice has been seen shown.
+        auto refusalHeld = std::make_shared<std::atomic<bool>>(true);
+        journey->server().addFault(refusedSettingsPut(refusalHeld));
         // Every notice the settings take, kept: a busy machine may let one run its time out
         // between two looks at the screen.
         QWidget *dialog = settingsJourneyDialog();
@@ -290,7 +304,8 @@ private Q_SLOTS:
         QObject::connect(host, &NoticeHost::noticeTaken, &listening,
                          [&said](const QString &text) { said << text; });
         QVERIFY(clickSettingsTile(control + QLatin1Char('-') + chosen));
-        QVERIFY(JourneyHarness::waitFor([&] { return displayShown(control) == chosen; }, 500));
+        QVERIFY(JourneyHarness::waitFor([&] { return displayShown(control) == chosen; }));
+        refusalHeld->store(false);
         const QString unsaved = QStringLiteral("The setting could not be saved. The previous value is back.");
         QVERIFY(JourneyHarness::waitFor(
             [&] { return said.contains(unsaved) || settingsNoticeText() == unsaved; }));
@@ -353,21 +368,26 @@ private Q_SLOTS:
         journey = std::make_unique<JourneyHarness>();
         QVERIFY(journey->signIn());
         QVERIFY(openDisplayPanel());
-        journey->server().addFault(refusedSettingsPut(300));
+        auto refusalHeld = std::make_shared<std::atomic<bool>>(true);
+        journey->server().addFault(refusedSettingsPut(refusalHeld));
         QVERIFY(clickSettingsTile(QStringLiteral("settingThemeMode-dark")));
         QVERIFY(JourneyHarness::waitFor(
-            [] { return MailTheme::current().brightness() == MailTheme::Brightness::dark; }, 1000));
+            [] { return MailTheme::current().brightness() == MailTheme::Brightness::dark; }));
+        refusalHeld->store(false);
         QVERIFY(JourneyHarness::waitFor([] { return !settingsNoticeText().isEmpty(); }));
         QVERIFY(JourneyHarness::waitFor(
             [] { return MailTheme::current().brightness() == MailTheme::Brightness::light; }));
-        // The next start, before the server's settings come back, wears what the server holds.
+        // The next start, before the server's settings come back, wears what the server holds:
+        // they are held back until the start has been seen.
+        auto held = std::make_shared<std::atomic<bool>>(true);
         localsuite::FaultRule slowSettings;
         slowSettings.method = QStringLiteral("GET");
         slowSettings.path = QStringLiteral("/api/v1/settings");
-        slowSettings.delayMs = 3000;
+        slowSettings.holdWhile = [held] { return held->load(); };
         journey->server().addFault(slowSettings);
         QVERIFY(journey->restart());
         QCOMPARE(MailTheme::current().brightness(), MailTheme::Brightness::light);
+        held->store(false);
         QVERIFY(JourneyHarness::waitFor(
             [this] { return journey->location().startsWith(QLatin1String("/mail")); }));
         QVERIFY(openDisplayPanel());
