@@ -95,7 +95,7 @@ private Q_SLOTS:
     void cleanup()
     {
         J::saveScreenshotIfFailed();
-        kit::di<MailApiClient>()->http()->setReceiveTimeout(kit::HttpClient::kDefaultReceiveTimeout);
+        kit::di<MailApiClient>()->http()->setReceiveTimeout(kit::HttpClient::defaultReceiveTimeout());
         journey_.reset();
     }
 
@@ -160,7 +160,7 @@ private Q_SLOTS:
         QVERIFY(J::find(QStringLiteral("contactCategoryDialog")));
         QCOMPARE(J::find<QLineEdit>(QStringLiteral("categoryNameField"))->text(), typed);
         QVERIFY(!listed(kLeo)->category);
-        kit::di<MailApiClient>()->http()->setReceiveTimeout(kit::HttpClient::kDefaultReceiveTimeout);
+        kit::di<MailApiClient>()->http()->setReceiveTimeout(kit::HttpClient::defaultReceiveTimeout());
 
         // The fault has passed: Save stores the name as typed.
         QVERIFY(J::click(QStringLiteral("saveCategoryButton")));

@@ -238,7 +238,7 @@ private Q_SLOTS:
         QCOMPARE(J::find<QLineEdit>(QStringLiteral("contactFirstNameField"))->text(), typedFirst);
         QCOMPARE(J::find<QLineEdit>(QStringLiteral("contactPhoneField"))->text(), typedPhone);
         if (timeOut)
-            kit::di<MailApiClient>()->http()->setReceiveTimeout(kit::HttpClient::kDefaultReceiveTimeout);
+            kit::di<MailApiClient>()->http()->setReceiveTimeout(kit::HttpClient::defaultReceiveTimeout());
 
         // The fault has passed: Save stores the card as typed, once.
         const int before = int(contactsList()->contactsModel()->contacts().size());

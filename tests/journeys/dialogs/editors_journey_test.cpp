@@ -623,7 +623,7 @@ private Q_SLOTS:
     {
         J::saveScreenshotIfFailed();
         if (auto api = kit::diOrNull<MailApiClient>())
-            api->http()->setReceiveTimeout(kit::HttpClient::kDefaultReceiveTimeout);
+            api->http()->setReceiveTimeout(kit::HttpClient::defaultReceiveTimeout());
         journey_.reset();
     }
 
@@ -653,7 +653,7 @@ private Q_SLOTS:
         QCOMPARE(fieldText(QStringLiteral("ruleNameField")), QStringLiteral("Relevés"));
         QCOMPARE(fieldText(QStringLiteral("ruleConditionValue")), QStringLiteral("banque@x.test"));
         QCOMPARE(rulesNamed(QStringLiteral("Relevés")), 0);
-        kit::di<MailApiClient>()->http()->setReceiveTimeout(kit::HttpClient::kDefaultReceiveTimeout);
+        kit::di<MailApiClient>()->http()->setReceiveTimeout(kit::HttpClient::defaultReceiveTimeout());
 
         // The fault has passed: Save stores the rule once and the editor goes.
         QVERIFY(J::click(QStringLiteral("saveRuleButton")));
@@ -687,7 +687,7 @@ private Q_SLOTS:
         QCOMPARE(fieldText(QStringLiteral("templateNameField")), QStringLiteral("Relance"));
         QCOMPARE(fieldText(QStringLiteral("templateSubjectField")), QStringLiteral("Suivi"));
         QCOMPARE(fieldText(QStringLiteral("templateBodyField")), QStringLiteral("Bonjour,"));
-        kit::di<MailApiClient>()->http()->setReceiveTimeout(kit::HttpClient::kDefaultReceiveTimeout);
+        kit::di<MailApiClient>()->http()->setReceiveTimeout(kit::HttpClient::defaultReceiveTimeout());
 
         QVERIFY(J::click(QStringLiteral("templateSaveButton")));
         QVERIFY(J::waitFor([] { return !J::find(QStringLiteral("templateEditorDialog")); }));
