@@ -23,8 +23,9 @@ struct FaultRule {
     QList<QPair<QByteArray, QByteArray>>
         whenHeaders;   // each (lower-case name, exact value) must be on the request
     bool drop = false; // after delayMs, close the connection without answering (the request is not handled)
-    // When set, the request waits (after delayMs) while this holds, then is handled as usual: a
-    // test keeps an answer back for as long as its check needs, whatever the machine's speed.
+    // When set, the request waits (after delayMs) while this holds, then is answered as the rule
+    // says (its status, or handled as usual): a test keeps an answer back for as long as its
+    // check needs, whatever the machine's speed.
     // Called on the server's thread; not carried by the test control routes.
     std::function<bool()> holdWhile;
 };

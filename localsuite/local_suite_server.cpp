@@ -482,12 +482,18 @@ bool LocalSuiteServer::handleRequest(const QHttpServerRequest &httpRequest, QTcp
                                             rule.status);
             for (const auto &h : rule.headers)
                 answer.withHeader(h.first, h.second);
+            if (rule.holdWhile) {
+                QTimer::singleShot(rule.delayMs, this, [this, exchange, answer, holdWhile = rule.holdWhile] {
+                    onceReleased(holdWhile, [exchange, answer] { Responder(exchange).send(answer); });
+                });
+                return true;
+            }
             Responder(exchange).sendAfter(rule.delayMs, [answer] { return answer; });
             return true;
         }
         if (rule.holdWhile) {
             QTimer::singleShot(rule.delayMs, this, [this, request, exchange, holdWhile = rule.holdWhile] {
-                dispatchOnceReleased(request, exchange, holdWhile);
+                onceReleased(holdWhile, [this, request, exchange] { dispatch(request, exchange); });
             });
             return true;
         }
@@ -500,17 +506,13 @@ bool LocalSuiteServer::handleRequest(const QHttpServerRequest &httpRequest, QTcp
     return true;
 }
 
-void LocalSuiteServer::dispatchOnceReleased(const std::shared_ptr<Request> &request,
-                                            const std::shared_ptr<PendingExchange> &exchange,
-                                            const std::function<bool()> &holdWhile)
+void LocalSuiteServer::onceReleased(const std::function<bool()> &holdWhile, const std::function<void()> &then)
 {
     if (!holdWhile()) {
-        dispatch(request, exchange);
+        then();
         return;
     }
-    QTimer::singleShot(10, this, [this, request, exchange, holdWhile] {
-        dispatchOnceReleased(request, exchange, holdWhile);
-    });
+    QTimer::singleShot(10, this, [this, holdWhile, then] { onceReleased(holdWhile, then); });
 }
 
 void LocalSuiteServer::missingHandler(const QHttpServerRequest &, QTcpSocket *socket)

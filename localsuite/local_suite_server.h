@@ -124,10 +124,8 @@ private:
 
     void addRoute(const QString &method, const QString &pattern, AsyncHandler handler, Access access);
     void dispatch(const std::shared_ptr<Request> &request, const std::shared_ptr<PendingExchange> &exchange);
-    // dispatch() once `holdWhile` no longer holds (a held fault).
-    void dispatchOnceReleased(const std::shared_ptr<Request> &request,
-                              const std::shared_ptr<PendingExchange> &exchange,
-                              const std::function<bool()> &holdWhile);
+    // Runs `then` once `holdWhile` no longer holds (a held fault).
+    void onceReleased(const std::function<bool()> &holdWhile, const std::function<void()> &then);
     const Route *match(Request &request, bool *pathKnown) const;
     std::optional<ActiveFault> takeFault(const Request &request);
     void write(PendingExchange &exchange, const Response &response);

@@ -24,6 +24,9 @@
 #include <QUrlQuery>
 #include <QtTest>
 
+#include <atomic>
+#include <memory>
+
 namespace {
 
 const QString kSettingsShots = QStringLiteral("/work/shots/s7settings");
@@ -145,13 +148,29 @@ QString displayShown(const QString &key)
     return section ? section->shownValue(key) : QString();
 }
 
-localsuite::FaultRule refusedSettingsPut(int delayMs)
+// Kept back until the test lets it go (`held` set to false): what the window shows before the
+// server's answer is seen however slow the machine.
+using Hold = std::shared_ptr<std::atomic<bool>>;
+
+Hold holding()
+{
+    return std::make_shared<std::atomic<bool>>(true);
+}
+
+localsuite::FaultRule heldSettingsPut(const Hold &held)
 {
     localsuite::FaultRule rule;
     rule.method = QStringLiteral("PUT");
     rule.path = QStringLiteral("/api/v1/settings");
+    rule.holdWhile = [held] { return held->load(); };
+    return rule;
+}
+
+// The next write of the settings refused, the refusal held as above.
+localsuite::FaultRule refusedSettingsPut(const Hold &held)
+{
+    localsuite::FaultRule rule = heldSettingsPut(held);
     rule.status = 500;
-    rule.delayMs = delayMs;
     return rule;
 }
 
@@ -215,10 +234,13 @@ private Q_SLOTS:
         QVERIFY(JourneyHarness::waitFor([] { return shownPanelTitle() == QLatin1String("Display"); }));
         QVERIFY(!isDarkWidget(QStringLiteral("mailTitleBar")));
 
+        // At once: the server's answer is not waited for (it is held until the theme shows).
+        const Hold held = holding();
+        journey->server().addFault(heldSettingsPut(held));
         QVERIFY(clickSettingsTile(QStringLiteral("settingThemeMode-dark")));
-        // At once: the server's answer is not waited for.
         QVERIFY(JourneyHarness::waitFor(
-            [] { return MailTheme::current().brightness() == MailTheme::Brightness::dark; }, 2000));
+            [] { return MailTheme::current().brightness() == MailTheme::Brightness::dark; }));
+        held->store(false);
         for (const char *part : {"mailTitleBar", "mailRibbon", "messageListView"})
             QVERIFY2(JourneyHarness::waitFor([part] { return isDarkWidget(QString::fromLatin1(part)); }),
                      part);
@@ -278,8 +300,9 @@ private Q_SLOTS:
         QVERIFY(journey->signIn());
         QVERIFY(openDisplayPanel());
         QVERIFY(JourneyHarness::waitFor([&] { return displayShown(control) == held; }));
-        // Slow enough to see the choice shown before the server's refusal.
-        journey->server().addFault(refusedSettingsPut(600));
+        // Held until the choice shows: it is seen before the server's refusal.
+        const Hold refusal = holding();
+        journey->server().addFault(refusedSettingsPut(refusal));
         // Every notice the settings take, kept: a busy machine may let one run its time out
         // between two looks at the screen.
         QWidget *dialog = settingsJourneyDialog();
@@ -290,7 +313,8 @@ private Q_SLOTS:
         QObject::connect(host, &NoticeHost::noticeTaken, &listening,
                          [&said](const QString &text) { said << text; });
         QVERIFY(clickSettingsTile(control + QLatin1Char('-') + chosen));
-        QVERIFY(JourneyHarness::waitFor([&] { return displayShown(control) == chosen; }, 500));
+        QVERIFY(JourneyHarness::waitFor([&] { return displayShown(control) == chosen; }));
+        refusal->store(false);
         const QString unsaved = QStringLiteral("The setting could not be saved. The previous value is back.");
         QVERIFY(JourneyHarness::waitFor(
             [&] { return said.contains(unsaved) || settingsNoticeText() == unsaved; }));
@@ -353,21 +377,25 @@ private Q_SLOTS:
         journey = std::make_unique<JourneyHarness>();
         QVERIFY(journey->signIn());
         QVERIFY(openDisplayPanel());
-        journey->server().addFault(refusedSettingsPut(300));
+        const Hold held = holding();
+        journey->server().addFault(refusedSettingsPut(held));
         QVERIFY(clickSettingsTile(QStringLiteral("settingThemeMode-dark")));
         QVERIFY(JourneyHarness::waitFor(
-            [] { return MailTheme::current().brightness() == MailTheme::Brightness::dark; }, 1000));
+            [] { return MailTheme::current().brightness() == MailTheme::Brightness::dark; }));
+        held->store(false);
         QVERIFY(JourneyHarness::waitFor([] { return !settingsNoticeText().isEmpty(); }));
         QVERIFY(JourneyHarness::waitFor(
             [] { return MailTheme::current().brightness() == MailTheme::Brightness::light; }));
         // The next start, before the server's settings come back, wears what the server holds.
+        const Hold settingsHeld = holding();
         localsuite::FaultRule slowSettings;
         slowSettings.method = QStringLiteral("GET");
         slowSettings.path = QStringLiteral("/api/v1/settings");
-        slowSettings.delayMs = 3000;
+        slowSettings.holdWhile = [settingsHeld] { return settingsHeld->load(); };
         journey->server().addFault(slowSettings);
         QVERIFY(journey->restart());
         QCOMPARE(MailTheme::current().brightness(), MailTheme::Brightness::light);
+        settingsHeld->store(false);
         QVERIFY(JourneyHarness::waitFor(
             [this] { return journey->location().startsWith(QLatin1String("/mail")); }));
         QVERIFY(openDisplayPanel());
