@@ -751,7 +751,7 @@ private Q_SLOTS:
         for (int i = 0; i < 10; ++i)
             QVERIFY(JourneyHarness::click(QStringLiteral("calendarNextMonth")));
         QVERIFY(JourneyHarness::waitFor(
-            [&] { return calendarLoaded() && calendarLoaded()->month.date() == month.addMonths(10); }, 20000));
+            [&] { return calendarLoaded() && calendarLoaded()->month.date() == month.addMonths(10); }));
         QTest::qWait(300);
         const CalendarLoaded *loaded = calendarLoaded();
         QVERIFY(loaded);

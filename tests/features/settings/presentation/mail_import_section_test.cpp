@@ -49,7 +49,7 @@ class MailImportSectionTest : public QObject {
     {
         MailImportSection::Services services{repository_, selection_, picker_};
         auto *page = window_->host(new MailImportSection(nullptr, services));
-        if (!QTest::qWaitFor([page] { return page->accountsLoaded(); }, 15000))
+        if (!QTest::qWaitFor([page] { return page->accountsLoaded(); }, hang_guard::kLimitMs))
             qWarning("accounts not loaded");
         QTest::qWait(0); // children added to a shown parent are shown by a queued call
         return page;
