@@ -45,6 +45,9 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <atomic>
+#include <memory>
+
 using namespace calendar_journey;
 
 namespace {
@@ -175,6 +178,15 @@ QList<localsuite::LoggedRequest> calendarRequests(JourneyHarness &journey, const
         if (request.method == method && request.path.startsWith(path) && request.status != 0)
             found << request;
     return found;
+}
+
+// Keeps the answers `rule` takes back until the test lets them go (the flag set to false): what
+// the window shows while the server has not answered is checked however slow the machine.
+std::shared_ptr<std::atomic<bool>> holdBack(localsuite::FaultRule &rule)
+{
+    auto held = std::make_shared<std::atomic<bool>>(true);
+    rule.holdWhile = [held] { return held->load(); };
+    return held;
 }
 
 // The dialog layers standing in the window, shown or not yet gone.
@@ -481,7 +493,7 @@ private Q_SLOTS:
         slow.method = QStringLiteral("DELETE");
         slow.path = QStringLiteral("/api/v1/calendar/events/*");
         slow.status = 500;
-        slow.delayMs = 1500;
+        const auto refusal = holdBack(slow);
         journey->server().addFault(slow);
         journey->server().clearRequests();
         QVERIFY(deleteFromTheDetail());
@@ -494,7 +506,9 @@ private Q_SLOTS:
         QVERIFY(JourneyHarness::click(window, {}, QPoint(4, window->height() / 2)));
         JourneyHarness::press(Qt::Key_Escape);
         QVERIFY(JourneyHarness::find(QStringLiteral("calendarEventDialog")));
-        QVERIFY(JourneyHarness::find(QStringLiteral("appDialogBusy"))->isVisible());
+        QWidget *busy = JourneyHarness::find(QStringLiteral("appDialogBusy"));
+        QVERIFY(busy && busy->isVisible());
+        refusal->store(false);
 
         const AppL10n t = viewTexts(window);
         const QString said = t.calendarSuppressionEchouee() + QLatin1Char(' ') + t.errorServer();
@@ -677,9 +691,10 @@ private Q_SLOTS:
         journey = std::make_unique<JourneyHarness>();
         QVERIFY(journey->signIn());
         // The calendars' answer is held back while the page opens.
-        journey->server().addFault({.method = QStringLiteral("GET"),
-                                    .path = QStringLiteral("/api/v1/calendar/calendars"),
-                                    .delayMs = 4000});
+        localsuite::FaultRule calendars{.method = QStringLiteral("GET"),
+                                        .path = QStringLiteral("/api/v1/calendar/calendars")};
+        const auto answer = holdBack(calendars);
+        journey->server().addFault(calendars);
         QVERIFY(JourneyHarness::click(QStringLiteral("railCalendar")));
         QVERIFY(JourneyHarness::waitFor(
             [] { return JourneyHarness::find(QStringLiteral("calendarViewMonth")); }));
@@ -696,6 +711,7 @@ private Q_SLOTS:
         }));
         // Week chosen meanwhile holds once loaded.
         QVERIFY(JourneyHarness::click(QStringLiteral("calendarViewWeek")));
+        answer->store(false);
         QVERIFY(JourneyHarness::waitFor([] { return calendarShowsView(CalendarView::week); }));
         QVERIFY(JourneyHarness::find(QStringLiteral("calendarNewEvent"))->isEnabled());
     }
@@ -1200,10 +1216,11 @@ private Q_SLOTS:
             QCOMPARE(reminder->menu()->actionGeometry(item).height(), 34);
 
         journey->server().clearRequests();
-        journey->server().addFault({.method = QStringLiteral("POST"),
-                                    .path = QStringLiteral("/api/v1/calendar/events"),
-                                    .status = 500,
-                                    .delayMs = 1500});
+        localsuite::FaultRule refused{.method = QStringLiteral("POST"),
+                                      .path = QStringLiteral("/api/v1/calendar/events"),
+                                      .status = 500};
+        const auto refusal = holdBack(refused);
+        journey->server().addFault(refused);
         QVERIFY(JourneyHarness::click(QStringLiteral("newEventSave")));
         QVERIFY(JourneyHarness::waitFor(
             [] { return JourneyHarness::find(QStringLiteral("newEventSaveProgress")) != nullptr; }));
@@ -1219,6 +1236,7 @@ private Q_SLOTS:
         QVERIFY(route);
         QVERIFY(JourneyHarness::click(route, {}, QPoint(8, route->height() - 8)));
         QVERIFY(JourneyHarness::find(QStringLiteral("newEventDialog")));
+        refusal->store(false);
         QVERIFY(JourneyHarness::waitFor([this] {
             return !calendarRequests(*journey, QStringLiteral("POST"),
                                      QStringLiteral("/api/v1/calendar/events"))
@@ -1388,15 +1406,17 @@ private Q_SLOTS:
         QVERIFY(pressTabUntil(QStringLiteral("addCalendarColor-#C50F1F"), 12));
         JourneyHarness::press(Qt::Key_Space);
         journey->server().clearRequests();
-        journey->server().addFault({.method = QStringLiteral("POST"),
-                                    .path = QStringLiteral("/api/v1/calendar/calendars"),
-                                    .delayMs = 1500});
+        localsuite::FaultRule slowAdd{.method = QStringLiteral("POST"),
+                                      .path = QStringLiteral("/api/v1/calendar/calendars")};
+        const auto answer = holdBack(slowAdd);
+        journey->server().addFault(slowAdd);
         JourneyHarness::press(Qt::Key_Return);
         QVERIFY(JourneyHarness::waitFor(
             [] { return JourneyHarness::find(QStringLiteral("addCalendarSaveProgress")) != nullptr; }));
         auto *save = JourneyHarness::find<QPushButton>(QStringLiteral("addCalendarSave"));
         QVERIFY(save && !save->isEnabled() && save->text().isEmpty());
         QVERIFY(!JourneyHarness::find(QStringLiteral("addCalendarCancel"))->isEnabled());
+        answer->store(false);
         QVERIFY(JourneyHarness::waitFor(
             [] { return !JourneyHarness::find(QStringLiteral("addCalendarDialog")); }));
         const QList<localsuite::LoggedRequest> posts = calendarRequests(*journey, QStringLiteral("POST"),
