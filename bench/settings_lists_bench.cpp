@@ -5,9 +5,14 @@
 // a history import's failure text). Per page it prints
 //   `<page>: longest pause <ms> ms, GET + parse <ms> ms`
 // the longest time the window went without answering from the click on the page until its list
-// shows, beside the bare HTTP round trip of the page's data with its JSON parse. Exits 1 when a
-// pause reaches 1 s.
-//   QT_QPA_PLATFORM=offscreen bench_settings_lists [count]
+// shows, beside the bare HTTP round trip of the page's data with its JSON parse. Then, with a
+// window and a server of their own, the other pages that show a value of 1,000,000 characters
+// (the signature, the automatic reply, a rule's name, a trusted sender, a mail domain), each
+// stored on the server:
+//   `huge <value>: shown in <ms> ms, longest pause <ms> ms`
+// from the click on the page (on the gear for the first) until the value shows. Exits 1 when a
+// pause reaches 1 s, 2 when a page does not show.
+//   QT_QPA_PLATFORM=offscreen bench_settings_lists [count] [all|lists|huge]
 #include "bench_answers.h"
 #include "bench_measure.h"
 
@@ -23,6 +28,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -108,15 +114,14 @@ struct Page {
     std::function<bool()> shown;
 };
 
-} // namespace
-
-int main(int argc, char **argv)
+bool clickWhenShown(const QString &key)
 {
-    bench::zoneAsAUserHasIt();
-    qputenv("REZADAZED_AUTOMATED_TEST", "1");
-    QApplication app(argc, argv);
-    const int count = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 10000;
+    return J::waitFor([&key] { return J::find(key) != nullptr; }) && J::click(key);
+}
 
+// 0 when every pause stayed under the goal, 1 when one did not, 2 when a page did not show.
+int longLists(int count)
+{
     JourneyHarness::Options options;
     options.serverOnItsOwnThread = true;
     JourneyHarness journey(options);
@@ -186,9 +191,6 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "no settings dialog\n");
         return 2;
     }
-    const auto clickWhenShown = [](const QString &key) {
-        return J::waitFor([&key] { return J::find(key) != nullptr; }) && J::click(key);
-    };
     bool met = true;
     for (const Page &page : pages) {
         // From another page, settled.
@@ -216,4 +218,141 @@ int main(int argc, char **argv)
         met = met && pauses.longest() < kGoalMs;
     }
     return met ? 0 : 1;
+}
+
+// A visible widget under the settings dialog whose name starts with `prefix`.
+QWidget *shownWithPrefix(const QString &prefix)
+{
+    QWidget *dialog = J::find(QStringLiteral("settingsDialog"));
+    if (!dialog)
+        return nullptr;
+    for (QWidget *w : dialog->findChildren<QWidget *>())
+        if (w->isVisible() && w->objectName().startsWith(prefix))
+            return w;
+    return nullptr;
+}
+
+// The list `key` holds a row whose title starts with the huge value.
+bool listShowsHuge(const QString &key)
+{
+    auto *list = J::find<RowListView>(key);
+    if (!list || !list->isVisible())
+        return false;
+    for (int i = 0; i < list->rowModel()->rowCount(); ++i)
+        if (list->rowModel()->entry(i).title.startsWith(QStringLiteral("wwwwwwwwww")))
+            return true;
+    return false;
+}
+
+struct HugePage {
+    const char *name;
+    QString sql; // binds the huge value and the default account's id
+    int category;
+    int sub;
+    std::function<bool()> shown;
+};
+
+// One value of a million characters on each of the other pages that show one, stored on the
+// server before the sign-in: the pages' own data, not canned answers. The mail settings
+// (signature, automatic reply) are read as the dialog opens: the first page's pause runs from
+// the click on the gear. 0, 1 or 2 as longLists().
+int hugeValues()
+{
+    JourneyHarness::Options options;
+    options.serverOnItsOwnThread = true;
+    JourneyHarness journey(options);
+    const QList<HugePage> pages{
+        {"huge signature",
+         QStringLiteral(
+             "INSERT OR REPLACE INTO account_signatures (signature_html, account_id) VALUES (?, ?)"),
+         1, 0, [] { return shownWithPrefix(QStringLiteral("signatureFieldCut")) != nullptr; }},
+        {"huge automatic reply",
+         QStringLiteral("INSERT OR REPLACE INTO account_auto_replies (message, account_id, enabled) "
+                        "VALUES (?, ?, 1)"),
+         1, 1, [] { return shownWithPrefix(QStringLiteral("autoReplyMessageCut")) != nullptr; }},
+        {"huge rule name",
+         QStringLiteral("UPDATE mail_rules SET name = ? WHERE id = (SELECT id FROM mail_rules WHERE "
+                        "account_id = ? ORDER BY position LIMIT 1)"),
+         1, 2, [] { return listShowsHuge(QStringLiteral("rulesList")); }},
+        {"huge trusted sender",
+         QStringLiteral("INSERT INTO trusted_senders (value, user_id, id, kind, position) VALUES "
+                        "(? || '@example.test', (SELECT user_id FROM accounts WHERE id = ?), 'ts-huge', "
+                        "'ADDRESS', 99)"),
+         1, 3, [] { return listShowsHuge(QStringLiteral("trustedSendersList")); }},
+        {"huge mail domain",
+         QStringLiteral("INSERT INTO mail_domains (domain, user_id, id, status, created_at, position) "
+                        "VALUES (? || '.example', (SELECT user_id FROM accounts WHERE id = ?), 'md-huge', "
+                        "'PENDING', '2026-01-01T00:00:00Z', 99)"),
+         2, 0, [] { return listShowsHuge(QStringLiteral("mailDomainsList")); }},
+    };
+    journey.server().onServer([&pages](localsuite::LocalSuiteServer &server) {
+        const QString account = server.db()
+                                    .scalar(QStringLiteral("SELECT id FROM accounts WHERE is_default = 1 AND "
+                                                           "email_address = ?"),
+                                            {QStringLiteral("demo@example.test")})
+                                    .toString();
+        const QString huge(kHuge, QLatin1Char('w'));
+        for (const HugePage &page : pages)
+            server.db().exec(page.sql, {huge, account});
+        // The rule's condition holds the value too: its summary shows it.
+        server.db().exec(
+            QStringLiteral("UPDATE mail_rules SET condition_value = name WHERE length(name) > 100000"));
+    });
+    if (!journey.signIn()) {
+        std::fprintf(stderr, "sign-in failed\n");
+        return 2;
+    }
+    bool met = true;
+    bool first = true;
+    for (const HugePage &page : pages) {
+        if (!first) {
+            // From another page, settled.
+            if (!clickWhenShown(QStringLiteral("settingsDialogCategory-3"))) {
+                std::fprintf(stderr, "no way away from the page\n");
+                return 2;
+            }
+            J::waitFor([] { return false; }, 300);
+        }
+        bench::PauseWatch pauses;
+        QElapsedTimer shownIn;
+        pauses.start();
+        shownIn.start();
+        const bool opened = (!first || (J::click(QStringLiteral("headerSettingsButton")) && J::waitFor([] {
+                                            return J::find(QStringLiteral("settingsDialog")) != nullptr;
+                                        })))
+                            && clickWhenShown(QStringLiteral("settingsDialogCategory-%1").arg(page.category))
+                            && clickWhenShown(QStringLiteral("settingsDialogSub-%1").arg(page.sub))
+                            && J::waitFor(page.shown, 60000);
+        const double shownMs = bench::elapsedMs(shownIn);
+        J::waitFor([] { return false; }, 300);
+        pauses.stop();
+        first = false;
+        if (!opened) {
+            std::fprintf(stderr, "%s: the page did not show the value\n", page.name);
+            J::saveScreenshot(
+                QStringLiteral("bench-settings-%1").arg(QLatin1String(page.name)).replace(' ', '-'));
+            return 2;
+        }
+        std::printf("%s: shown in %.0f ms, longest pause %.0f ms\n", page.name, shownMs, pauses.longest());
+        std::fflush(stdout);
+        met = met && pauses.longest() < kGoalMs;
+    }
+    return met ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    bench::zoneAsAUserHasIt();
+    qputenv("REZADAZED_AUTOMATED_TEST", "1");
+    QApplication app(argc, argv);
+    const int count = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 10000;
+    const QString which = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("all");
+    int result = 0;
+    if (which == u"all" || which == u"lists")
+        result = std::max(result, longLists(count));
+    if (result < 2 && (which == u"all" || which == u"huge"))
+        result = std::max(result, hugeValues());
+    return result;
 }

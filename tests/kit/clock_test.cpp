@@ -2,7 +2,7 @@
 #include "support/test_group.h"
 
 #include <QCoroTask>
-#include <QElapsedTimer>
+#include <QTimer>
 #include <QtTest>
 
 using namespace std::chrono_literals;
@@ -65,17 +65,20 @@ private Q_SLOTS:
 
     void scaledClockRunsFaster()
     {
-        kit::ScaledClock clock(50);
+        kit::ScaledClock clock(1000);
         const QDateTime wallBefore = clock.now();
         const qint64 monoBefore = clock.monotonicMs();
-        QElapsedTimer real;
-        real.start();
-        // 1 s of the clock's time is 20 ms of real time.
-        QCoro::waitFor(clock.sleep(1000ms));
-        const qint64 realElapsed = real.elapsed();
-        QVERIFY2(realElapsed < 800, qPrintable(QString::number(realElapsed)));
-        QVERIFY(clock.monotonicMs() - monoBefore >= 1000 - 50);
-        QVERIFY(wallBefore.msecsTo(clock.now()) >= 1000 - 50);
+        // 20 s of the clock's time is 20 ms of real time: its sleep ends before a real timer of
+        // half the clock's time, started first, however slow the machine. An unscaled sleep
+        // would end after that timer.
+        QTimer unscaled;
+        unscaled.setSingleShot(true);
+        unscaled.start(10s);
+        QCoro::waitFor(clock.sleep(20s));
+        QVERIFY(unscaled.isActive());
+        // A timer may end up to 1 ms (real) early: 1 s of the clock's.
+        QVERIFY(clock.monotonicMs() - monoBefore >= 20000 - 1000);
+        QVERIFY(wallBefore.msecsTo(clock.now()) >= 20000 - 1000);
     }
 
     void processClockCanBeReplaced()

@@ -81,7 +81,7 @@ private:
         if (!reply->isFinished()) {
             QEventLoop loop;
             connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-            QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+            QTimer::singleShot(hang_guard::kLimitMs, &loop, &QEventLoop::quit);
             loop.exec();
         }
         Answer a;
@@ -511,26 +511,31 @@ void LocalSuiteServerTest::faultsOverHttp()
              QStringLiteral("invalid_body"));
 }
 
-// A delayed answer waits on a timer: other requests are answered meanwhile.
+// A delayed answer waits on a timer: other requests are answered meanwhile, and the delayed
+// one comes once its delay is over, with the real answer.
 void LocalSuiteServerTest::faultDelayDoesNotBlockOtherRequests()
 {
     LocalSuiteFixture suite;
-    FaultRule slow;
-    slow.path = QStringLiteral("/api/v1/accounts");
-    // status 0: wait, then the real answer. Long enough that the quick request, however slow the
-    // machine, is answered well before it unless the delayed one holds it up.
-    slow.delayMs = 5000;
-    suite.addFault(slow);
     const QString token = suite.accessTokenFor();
-
-    QElapsedTimer clock;
-    clock.start();
+    // status 0: wait, then the real answer. A delay that outlasts the test: a server that sat
+    // out the delay before anything else would answer the quick request after it, at any speed.
+    FaultRule stalled;
+    stalled.path = QStringLiteral("/api/v1/accounts");
+    stalled.delayMs = hang_guard::kLimitMs;
+    suite.addFault(stalled);
     QNetworkReply *delayed = start(suite, "GET", QStringLiteral("/api/v1/accounts"), {}, token);
     const Answer quick = call(suite, "GET", QStringLiteral("/api/v1/settings"), {}, token);
     QCOMPARE(quick.status, 200);
-    QVERIFY2(clock.elapsed() < slow.delayMs, "a delayed answer held up another request");
-    QVERIFY(!delayed->isFinished());
-    const Answer late = finish(delayed);
+    QVERIFY2(!delayed->isFinished(), "a delayed answer held up another request");
+    delayed->abort();
+    delayed->deleteLater();
+
+    FaultRule slow = stalled;
+    slow.delayMs = 300;
+    suite.addFault(slow);
+    QElapsedTimer clock;
+    clock.start();
+    const Answer late = call(suite, "GET", QStringLiteral("/api/v1/accounts"), {}, token);
     QCOMPARE(late.status, 200);
     QVERIFY(clock.elapsed() >= slow.delayMs * 95 / 100); // the delay's timer is coarse: 5 % early at most
     QVERIFY(late.json.value(QStringLiteral("data")).isArray());
@@ -587,22 +592,26 @@ void LocalSuiteServerTest::renewalDelayOverlapsOtherAnswers()
                                 .dataObject()
                                 .value(QStringLiteral("refresh_token"))
                                 .toString();
-    // Long enough that the two calls below, however slow the machine, are answered well before
-    // the renewal unless it holds them up.
-    constexpr int kRenewalDelayMs = 5000;
-    suite.server().auth().setRenewalDelayMs(kRenewalDelayMs);
+    const QByteArray renewal = QJsonDocument(QJsonObject{{QStringLiteral("refresh_token"), refresh}}).toJson();
+    // A renewal that outlasts the test: the two calls below are answered while it waits, at
+    // any speed, unless it holds them up. The token is read once the delay is over: the
+    // renewal dropped here uses nothing up.
+    suite.server().auth().setRenewalDelayMs(hang_guard::kLimitMs);
     const QString stale = suite.accessTokenFor();
     suite.server().auth().expireAccessTokens();
-
-    QElapsedTimer clock;
-    clock.start();
-    QNetworkReply *renewal
-        = start(suite, "POST", QStringLiteral("/api/v1/auth/refresh"),
-                QJsonDocument(QJsonObject{{QStringLiteral("refresh_token"), refresh}}).toJson());
+    QNetworkReply *waiting = start(suite, "POST", QStringLiteral("/api/v1/auth/refresh"), renewal);
     QCOMPARE(call(suite, "GET", QStringLiteral("/api/v1/settings"), {}, stale).status, 401);
     QCOMPARE(call(suite, "GET", QStringLiteral("/api/v1/accounts"), {}, stale).status, 401);
-    QVERIFY(!renewal->isFinished());
-    const Answer renewed = finish(renewal);
+    QVERIFY(!waiting->isFinished());
+    waiting->abort();
+    waiting->deleteLater();
+
+    // A renewal's delay is waited out, then the renewed token works.
+    constexpr int kRenewalDelayMs = 300;
+    suite.server().auth().setRenewalDelayMs(kRenewalDelayMs);
+    QElapsedTimer clock;
+    clock.start();
+    const Answer renewed = call(suite, "POST", QStringLiteral("/api/v1/auth/refresh"), renewal);
     QCOMPARE(renewed.status, 200);
     QVERIFY(clock.elapsed() >= kRenewalDelayMs * 95 / 100); // the delay's timer is coarse: 5 % early at most
     QCOMPARE(call(suite, "GET", QStringLiteral("/api/v1/settings"), {},

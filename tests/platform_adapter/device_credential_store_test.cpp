@@ -2,6 +2,7 @@
 #include "platform_adapter/file_device_credential_store.h"
 #include "platform_adapter/sodium_data_protector.h"
 
+#include "support/hang_guard.h"
 #include "support/task_outcome.h"
 #include "support/test_group.h"
 
@@ -302,7 +303,10 @@ private Q_SLOTS:
             } catch (const DeviceCredentialError &e) {
                 QVERIFY2(QString::fromUtf8(e.what()).contains("verrou"), e.what());
             }
-            QVERIFY(timer.elapsed() < 1000);
+            // The holder keeps the lock until told below: a call that waited for it would still
+            // be waiting. The bound is a hang's, so that a loaded machine's slow call passes.
+            QCOMPARE(holder.state(), QProcess::Running);
+            QVERIFY2(timer.elapsed() < hang_guard::kLimitMs, qPrintable(QString::number(timer.elapsed())));
         }
         QCOMPARE(readAll(store->filePath()), before);
         QCOMPARE(QFileInfo(store->lockFilePath()).lastModified(), lockStamp);

@@ -59,10 +59,10 @@ struct ShellFixture {
     bool open(const QString &location)
     {
         router.go(location);
-        if (!QTest::qWaitFor([&] { return shell() != nullptr; }, 2000))
+        if (!QTest::qWaitFor([&] { return shell() != nullptr; }, hang_guard::kLimitMs))
             return false;
         view->show();
-        return QTest::qWaitFor([&] { return shell()->startupActionsRan(); }, 2000);
+        return QTest::qWaitFor([&] { return shell()->startupActionsRan(); }, hang_guard::kLimitMs);
     }
 };
 

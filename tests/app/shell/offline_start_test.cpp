@@ -158,16 +158,18 @@ void OfflineStartTest::comesBackLiveWithoutAClick()
     QVERIFY(recovery.foldersOffline());
     QTRY_VERIFY(recovery.isRetrying());
 
-    // Still away for a while: the tries go on, a little further apart each time.
-    QTest::qWait(ServiceRecovery::kFirstRetryMs + 500);
+    // Still away for a while: the tries go on, a little further apart each time (the first try
+    // waited for, not a guess of when it comes).
+    QTRY_VERIFY(recovery.retryIntervalMs() > ServiceRecovery::kFirstRetryMs);
     QVERIFY(recovery.isRetrying());
     QVERIFY(recovery.retryIntervalMs() > ServiceRecovery::kFirstRetryMs);
     QCOMPARE(recovered.count(), 0);
 
     f.fx.suite.clearRequests();
     QVERIFY(f.fx.server().resumeListening());
-    QTRY_VERIFY_WITH_TIMEOUT(!shellFolders.cubit()->loaded()->fromCache,
-                             ServiceRecovery::kLongestRetryMs + 3000);
+    // A try comes every kLongestRetryMs at most; the wait is a hang's, so that a loaded machine's
+    // slow try still ends it, while tries that stopped never do.
+    QTRY_VERIFY(!shellFolders.cubit()->loaded()->fromCache);
     QTRY_VERIFY(listed(*list) && !listed(*list)->fromCache);
     QCOMPARE(recovered.count(), 1);
     QVERIFY(!recovery.isRetrying());

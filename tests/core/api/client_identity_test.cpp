@@ -3,12 +3,12 @@
 #include "core/api/client_identity.h"
 #include "core/api/http_client_builders.h"
 #include "core/api/package_info.h"
+#include "support/hang_guard.h"
 #include "support/local_suite_fixture.h"
 #include "support/task_outcome.h"
 #include "support/test_group.h"
 
 #include <QCoroTimer>
-#include <QElapsedTimer>
 #include <QTimer>
 #include <QtTest>
 
@@ -16,13 +16,31 @@ using namespace std::chrono_literals;
 
 namespace {
 
-PackageInfoReader answering(QString version, std::chrono::milliseconds after = 0ms)
+PackageInfoReader answering(QString version)
 {
-    return [version, after]() -> QCoro::Task<PackageInfo> {
+    return [version]() -> QCoro::Task<PackageInfo> {
         QTimer t;
         t.setSingleShot(true);
-        t.start(after);
+        t.start(0ms);
         co_await t;
+        co_return PackageInfo{version, QStringLiteral("7")};
+    };
+}
+
+// A reader made by held() answers only once the test lets it (late, however slow the machine),
+// and says when it has.
+struct HeldReaders {
+    bool released = false;
+    int answered = 0;
+};
+HeldReaders heldReaders;
+
+PackageInfoReader held(QString version)
+{
+    return [version]() -> QCoro::Task<PackageInfo> {
+        while (!heldReaders.released)
+            co_await QCoro::sleepFor(10ms);
+        ++heldReaders.answered;
         co_return PackageInfo{version, QStringLiteral("7")};
     };
 }
@@ -87,35 +105,43 @@ private Q_SLOTS:
     void resolveNeverFails_data()
     {
         QTest::addColumn<PackageInfoReader>("reader");
+        QTest::addColumn<bool>("readerHeld"); // answers only after the time limit
         QTest::addColumn<std::optional<QString>>("host");
         QTest::addColumn<QString>("version");
         QTest::addColumn<std::optional<QString>>("resolvedHost");
         using H = std::optional<QString>;
-        QTest::newRow("answers") << answering(QStringLiteral("2.0.1")) << H("box") << "2.0.1" << H("box");
-        QTest::newRow("empty version") << answering(QString()) << H("box") << "0.0.0" << H("box");
-        QTest::newRow("reader fails") << failing() << H("box") << "0.0.0" << H("box");
-        QTest::newRow("too slow") << answering(QStringLiteral("2.0.1"), 600ms) << H("box") << "0.0.0"
-                                  << H("box");
-        QTest::newRow("empty host") << answering(QStringLiteral("2.0.1")) << H("") << "2.0.1" << H();
-        QTest::newRow("blank host") << answering(QStringLiteral("2.0.1")) << H("  ") << "2.0.1" << H();
-        QTest::newRow("no host") << answering(QStringLiteral("2.0.1")) << H() << "2.0.1" << H();
+        const QString v = QStringLiteral("2.0.1");
+        QTest::newRow("answers") << answering(v) << false << H("box") << "2.0.1" << H("box");
+        QTest::newRow("empty version") << answering(QString()) << false << H("box") << "0.0.0" << H("box");
+        QTest::newRow("reader fails") << failing() << false << H("box") << "0.0.0" << H("box");
+        QTest::newRow("too slow") << held(v) << true << H("box") << "0.0.0" << H("box");
+        QTest::newRow("empty host") << answering(v) << false << H("") << "2.0.1" << H();
+        QTest::newRow("blank host") << answering(v) << false << H("  ") << "2.0.1" << H();
+        QTest::newRow("no host") << answering(v) << false << H() << "2.0.1" << H();
     }
     void resolveNeverFails()
     {
         QFETCH(PackageInfoReader, reader);
+        QFETCH(bool, readerHeld);
         QFETCH(std::optional<QString>, host);
         QFETCH(QString, version);
         QFETCH(std::optional<QString>, resolvedHost);
-        QElapsedTimer timer;
-        timer.start();
-        const ClientIdentity identity = *outcomeOf(ClientIdentity::resolve(reader, host, 300ms)).value;
-        QVERIFY(timer.elapsed() < 1500);
+        heldReaders = {};
+        // A reader that answers is waited for (the limit then is a hang's, which a loaded
+        // machine's answer still beats); a held one is not: the limit settles it.
+        const std::chrono::milliseconds limit = readerHeld ? 300ms : hang_guard::kLimit;
+        QCoro::Task<ClientIdentity> resolving = ClientIdentity::resolve(reader, host, limit);
+        QTRY_VERIFY_WITH_TIMEOUT(resolving.isReady(), hang_guard::kLimitMs);
+        QCOMPARE(heldReaders.answered, 0);
+        const ClientIdentity identity = *outcomeOf(std::move(resolving)).value;
         QCOMPARE(identity.version(), version);
         QCOMPARE(identity.platform(), QStringLiteral("windows"));
         QCOMPARE(identity.hostName(), resolvedHost);
-        // Let a late reader finish (its answer must then change nothing).
-        if (QByteArray(QTest::currentDataTag()) == "too slow")
-            QTest::qWait(700 - int(timer.elapsed()));
+        // The late reader let finish: its answer changes nothing.
+        if (readerHeld) {
+            heldReaders.released = true;
+            QTRY_COMPARE_WITH_TIMEOUT(heldReaders.answered, 1, hang_guard::kLimitMs);
+        }
         QCOMPARE(identity.version(), version);
     }
 

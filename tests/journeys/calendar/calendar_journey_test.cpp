@@ -500,7 +500,8 @@ private Q_SLOTS:
         QVERIFY(JourneyHarness::click(window, {}, QPoint(4, window->height() / 2)));
         JourneyHarness::press(Qt::Key_Escape);
         QVERIFY(JourneyHarness::find(QStringLiteral("calendarEventDialog")));
-        QVERIFY(JourneyHarness::find(QStringLiteral("appDialogBusy"))->isVisible());
+        QWidget *busy = JourneyHarness::find(QStringLiteral("appDialogBusy"));
+        QVERIFY(busy && busy->isVisible());
         held->store(false);
 
         const AppL10n t = viewTexts(window);

@@ -3,6 +3,7 @@
 // fails to give, and remote images that cannot be fetched.
 #include "features/messages/presentation/list/message_list_model.h"
 #include "features/messages/presentation/list/message_rows_view.h"
+#include "features/messages/presentation/reading_pane.h"
 #include "kit/launcher/fake_launcher.h"
 #include "kit/launcher/launcher.h"
 #include "kit/safe_html/safe_text_browser.h"
@@ -21,6 +22,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
+
+#include <atomic>
 
 namespace {
 
@@ -187,10 +190,12 @@ private Q_SLOTS:
         QVERIFY(!id.isEmpty());
         QVERIFY(journey->signIn());
         const QString flags = QStringLiteral("/api/v1/accounts/acc-1/messages/%1/flags").arg(id);
+        // The read mark is held until the menu shows, however long the steps before take.
+        auto held = std::make_shared<std::atomic<bool>>(true);
         localsuite::FaultRule slowRead;
         slowRead.method = QStringLiteral("PATCH");
         slowRead.path = flags;
-        slowRead.delayMs = 2500;
+        slowRead.holdWhile = [held] { return held->load(); };
         journey->server().addFault(slowRead);
         const auto markedRead = [this, &flags] {
             for (const localsuite::LoggedRequest &r : journey->server().requests())
@@ -198,32 +203,41 @@ private Q_SLOTS:
                     return true;
             return false;
         };
+        // The window has taken the server's answer: the opened message reads as read.
+        const auto takenRead = [] {
+            auto *pane = JourneyHarness::find<ReadingPane>(QStringLiteral("readingPane"));
+            const auto *loaded = pane && pane->cubit()
+                                     ? std::get_if<ReadMessageLoaded>(&pane->cubit()->state())
+                                     : nullptr;
+            return loaded && loaded->message.isRead;
+        };
         QVERIFY(JourneyHarness::waitFor([&id] { return clickActionRow(id); }));
         QVERIFY(JourneyHarness::waitFor([] { return reachable(QStringLiteral("readingMoreMenu")); }));
         QVERIFY(!markedRead());
 
-        // Inside the menu's own loop: once it shows, wait for the server's answer and a little
-        // more for the window to take it, then pick Categorize.
+        // Inside the menu's own loop: once it shows, the server's answer is let go; once the
+        // window has taken it, Categorize is picked.
         QPointer<QMenu> opened;
         bool stayed = false;
         auto waited = std::make_shared<QElapsedTimer>();
         waited->start();
         QTimer watch;
         watch.setInterval(50);
-        std::optional<qint64> answeredAt;
+        bool answered = false;
         connect(&watch, &QTimer::timeout, this, [&] {
             auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            if (!opened && menu && menu->isVisible())
+            if (!opened && menu && menu->isVisible()) {
                 opened = menu;
-            if (!answeredAt && markedRead())
-                answeredAt = waited->elapsed();
-            if (waited->elapsed() > 15000 || (opened && !opened->isVisible())) {
+                held->store(false);
+            }
+            answered = answered || markedRead();
+            if (waited->elapsed() > hang_guard::kLimitMs || (opened && !opened->isVisible())) {
                 watch.stop();
                 if (QWidget *popup = QApplication::activePopupWidget())
                     popup->close();
                 return;
             }
-            if (!opened || !answeredAt || waited->elapsed() < *answeredAt + 700)
+            if (!opened || !answered || !takenRead())
                 return;
             watch.stop();
             stayed = menu == opened;
@@ -236,7 +250,8 @@ private Q_SLOTS:
         watch.start();
         QVERIFY(JourneyHarness::click(QStringLiteral("readingMoreMenu")));
         QVERIFY(JourneyHarness::waitFor([&watch] { return !watch.isActive(); }));
-        QVERIFY2(answeredAt, "the server never marked the message read");
+        held->store(false);
+        QVERIFY2(answered, "the server never marked the message read");
         QVERIFY2(stayed, "the menu went away when the message was marked read");
         QVERIFY(
             JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("categoriesDialog")); }));

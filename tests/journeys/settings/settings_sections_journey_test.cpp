@@ -801,11 +801,11 @@ private Q_SLOTS:
         const qint64 stuckMs = watch->longestMs();
         qInfo("%s: shown in %lld ms, the window's longest wait %lld ms", QTest::currentDataTag(), shownMs,
               stuckMs);
-        // Minutes before the values were capped; the bound is a freeze's and leaves room for a
-        // loaded two-core machine running the sanitizers, where a few seconds are seen (a second
-        // of the figures above is the dialog's own opening). bench/ measures the speed.
-        QVERIFY2(stuckMs < 15000, qPrintable(QString::number(stuckMs)));
-        QVERIFY2(shownMs < 30000, qPrintable(QString::number(shownMs)));
+        // Minutes before the values were capped; the bounds are a hang's, which a loaded machine
+        // running the sanitizers stays within. How long the window may freeze is measured by
+        // bench_settings_lists (its `huge` pages).
+        QVERIFY2(stuckMs < hang_guard::kLimitMs, qPrintable(QString::number(stuckMs)));
+        QVERIFY2(shownMs < hang_guard::kLimitMs, qPrintable(QString::number(shownMs)));
 
         // The rows stay laid out: nothing wider than the panel, the long value shown in part.
         auto *panel = J::find<QScrollArea>(QStringLiteral("settingsDialogPanel"));

@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <atomic>
+
 using namespace std::chrono_literals;
 using kit::HttpClient;
 using kit::HttpError;
@@ -404,25 +406,33 @@ private Q_SLOTS:
 
     void aSlowAnswerIsAReceiveTimeoutNotACancel()
     {
-        FaultRule slow = answer(QStringLiteral("/api/v1/slow"), 200, "{}");
-        slow.delayMs = 3000;
+        // The answer is held until the client has given up, however slow the machine: only the
+        // client's own time-out can end the call.
+        auto held = std::make_shared<std::atomic<bool>>(true);
+        FaultRule slow;
+        slow.path = QStringLiteral("/api/v1/slow");
+        slow.holdWhile = [held] { return held->load(); };
         suite->addFault(slow);
         auto http = client();
         http->setReceiveTimeout(200ms);
-        QElapsedTimer timer;
-        timer.start();
         const auto error = failureOf(http->get(QStringLiteral("/api/v1/slow")));
         QVERIFY(error);
         QCOMPARE(error->type(), HttpErrorType::receiveTimeout);
-        QVERIFY(timer.elapsed() < 2500);
+        const auto asked = suite->requests();
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().status, 0); // still unanswered when the client gave up
+        held->store(false);
 
-        // A per-request time-out overrides the client's.
+        // A per-request time-out overrides the client's: the answer comes at least 400 ms after
+        // the request, past the client's 200 ms. The request's own limit is the usual 30 s, which
+        // only a hang outlasts.
         suite->reset();
-        slow.delayMs = 400;
-        suite->addFault(slow);
+        FaultRule late = answer(QStringLiteral("/api/v1/slow"), 200, "{}");
+        late.delayMs = 400;
+        suite->addFault(late);
         HttpRequest request;
         request.path = QStringLiteral("/api/v1/slow");
-        request.receiveTimeout = 5000ms;
+        request.receiveTimeout = HttpClient::kDefaultReceiveTimeout;
         const HttpResponse ok = QCoro::waitFor(http->fetch(request));
         QCOMPARE(ok.statusCode, 200);
     }

@@ -493,7 +493,9 @@ void SafeTextDocumentTest::dimensionBombsLeaveTheTextShown()
         QVERIFY(browser.viewport()->rect().intersects(browser.cursorRect()));
     }
     (void)browser.viewport()->grab();
-    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+    // The bounded size above and the memory below are the checks; the time is only a hang's
+    // guard, which a loaded machine's slow layout and paint stay well within.
+    QVERIFY2(timer.elapsed() < hang_guard::kLimitMs, qPrintable(QString::number(timer.elapsed())));
     if (residentBefore > 0)
         QVERIFY(residentBytes() - residentBefore < 200LL * 1024 * 1024);
 }

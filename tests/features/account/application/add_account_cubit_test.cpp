@@ -382,7 +382,7 @@ private Q_SLOTS:
             QUrl url = consent;
             url.setQuery(query);
             std::unique_ptr<QNetworkReply> page(browser.get(QNetworkRequest(url)));
-            (void)QTest::qWaitFor([&] { return page->isFinished(); }, 5000);
+            (void)QTest::qWaitFor([&] { return page->isFinished(); }, hang_guard::kLimitMs);
             return page->readAll();
         };
 

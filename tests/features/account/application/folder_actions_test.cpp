@@ -64,16 +64,21 @@ class FolderActionsTest : public QObject {
         suite_->addFault(rule);
     }
 
-    // The list shows `accountId`, its start-up sync answered.
+    // The list shows `accountId`, its start-up sync answered and taken in: the sync runs on after
+    // the load, and its answer is one more state of the list.
     void show(const QString &accountId)
     {
+        int changes = 0;
+        QObject counting; // ends the connection with this call
+        connect(folders_.get(), &kit::CubitBase::changed, &counting, [&changes] { ++changes; });
         awaitResult(folders_->load());
+        const int loaded = changes;
         QVERIFY(QTest::qWaitFor(
             [&] {
-                return requestsTo(QStringLiteral("POST"), QStringLiteral("/api/v1/accounts/acc-1/sync")) == 1;
+                return requestsTo(QStringLiteral("POST"), QStringLiteral("/api/v1/accounts/acc-1/sync")) == 1
+                       && changes > loaded;
             },
             hang_guard::kLimitMs));
-        QTest::qWait(50);
         folders_->selectAccount(accountId);
         suite_->clearRequests();
         notices_.clear();

@@ -104,7 +104,8 @@ struct Fixture {
     {
         QCoro::waitFor(cubit->load());
         cubit->selectAccount(account);
-        return QTest::qWaitFor([&] { return cubit->loaded() && cubit->loaded()->accountId == account; }, 5000);
+        return QTest::qWaitFor([&] { return cubit->loaded() && cubit->loaded()->accountId == account; },
+                               hang_guard::kLimitMs);
     }
     FolderSidebarModel *model() const { return sidebar->model(); }
     int row(const QString &key) const { return model()->rowOfKey(key); }

@@ -64,7 +64,7 @@ private:
         section_->resize(600, 200);
         QSignalSpy reloaded(section_.get(), &OutboxLocalSection::reloaded);
         section_->show();
-        if (!QTest::qWaitFor([&] { return !reloaded.isEmpty(); }, 20000))
+        if (!QTest::qWaitFor([&] { return !reloaded.isEmpty(); }, hang_guard::kLimitMs))
             return nullptr;
         return section_.get();
     }

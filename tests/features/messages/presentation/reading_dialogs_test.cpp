@@ -112,7 +112,8 @@ ReadingPane *ReadingDialogsTest::openWithAttachments(ReadingWindow &window,
     if (messageId)
         *messageId = id;
     ReadingPane *pane = openPane(*mailbox_, &window, id);
-    if (!pane || !QTest::qWaitFor([pane] { return pane->detailView()->attachmentsStrip(); }, 5000))
+    if (!pane
+        || !QTest::qWaitFor([pane] { return pane->detailView()->attachmentsStrip(); }, hang_guard::kLimitMs))
         return nullptr;
     return pane;
 }

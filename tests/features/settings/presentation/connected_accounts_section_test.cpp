@@ -40,7 +40,8 @@ class ConnectedAccountsSectionTest : public QObject {
             co_return std::nullopt;
         };
         auto *panel = window_->host(new ConnectedAccountsSection(nullptr, services));
-        if (!QTest::qWaitFor([panel] { return !panel->isLoading() && !panel->isCheckingDrift(); }, 15000))
+        if (!QTest::qWaitFor([panel] { return !panel->isLoading() && !panel->isCheckingDrift(); },
+                             hang_guard::kLimitMs))
             qWarning("the panel did not settle");
         QTest::qWait(0); // children added to a shown parent are shown by a queued call
         return panel;

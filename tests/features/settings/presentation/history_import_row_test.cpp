@@ -40,7 +40,7 @@ class HistoryImportRowTest : public QObject {
     HistoryImportRow *openRow()
     {
         auto *row = window_->host(new HistoryImportRow(QStringLiteral("acc-3"), repository_));
-        if (!QTest::qWaitFor([row] { return !row->isLoading(); }, 15000))
+        if (!QTest::qWaitFor([row] { return !row->isLoading(); }, hang_guard::kLimitMs))
             qWarning("the row did not load");
         QTest::qWait(0); // children added to a shown parent are shown by a queued call
         return row;

@@ -49,7 +49,7 @@ class MailImportSectionTest : public QObject {
     {
         MailImportSection::Services services{repository_, selection_, picker_};
         auto *page = window_->host(new MailImportSection(nullptr, services));
-        if (!QTest::qWaitFor([page] { return page->accountsLoaded(); }, 15000))
+        if (!QTest::qWaitFor([page] { return page->accountsLoaded(); }, hang_guard::kLimitMs))
             qWarning("accounts not loaded");
         QTest::qWait(0); // children added to a shown parent are shown by a queued call
         return page;
@@ -81,6 +81,9 @@ class MailImportSectionTest : public QObject {
         QTRY_VERIFY(page->isBusy() || window_->shows(QStringLiteral("mailImportReport"))
                     || window_->shows(QStringLiteral("mailImportError")));
         QTRY_VERIFY(!page->isBusy());
+        // The outcome is shown once the page has taken the answer in.
+        QTRY_VERIFY(window_->shows(QStringLiteral("mailImportReport"))
+                    || window_->shows(QStringLiteral("mailImportError")));
     }
 
     QList<localsuite::LoggedRequest> posted(const QString &path) const
@@ -322,8 +325,13 @@ private Q_SLOTS:
         answerPst(QJsonDocument(QJsonObject{{QStringLiteral("data"), data}}).toJson());
         auto *page = openPage();
         importArchive(page);
-        const QStringList texts = window_->textsOf(QStringLiteral("mailImportReport"));
-        QVERIFY2(texts.contains(QStringLiteral("Import finished into “Import PST x”")),
+        QStringList texts;
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         texts = window_->textsOf(QStringLiteral("mailImportReport"));
+                         return texts.contains(QStringLiteral("Import finished into “Import PST x”"));
+                     },
+                     hang_guard::kLimitMs),
                  qPrintable(texts.join(u'|')));
         QCOMPARE(window_->find<WrapAnywhereLabel>(QStringLiteral("mailImportErrorLine"))->text(),
                  QStringLiteral("Inbox/1 — bad header"));
