@@ -619,9 +619,10 @@ QCoro::Task<HttpResponse> HttpClient::request(QByteArray method, QString path,
 QCoro::Task<HttpResponse> HttpClient::fetch(HttpRequest request)
 {
     // The dialog whose input started a write holds it until the answer, unless the write may
-    // take minutes: an upload, or an answer allowed longer than the usual wait.
+    // take minutes: an upload, or an answer allowed longer than the usual wait (the default in
+    // force, which a test run may lengthen).
     const bool lasting = request.bodyFile || (request.multipart && hasFilePart(*request.multipart))
-                         || request.receiveTimeout.value_or(receiveTimeout_) > kDefaultReceiveTimeout;
+                         || request.receiveTimeout.value_or(receiveTimeout_) > defaultReceiveTimeout();
     // Named by its path alone: a query or a host's user part has no place in the log.
     ServerWrites::Write write = ServerWrites::begin(request.method,
                                                     request.url.isEmpty() ? QUrl(request.path).path()
