@@ -762,6 +762,20 @@ QWidget *JourneyHarness::findByText(const QString &text)
     return nullptr;
 }
 
+namespace {
+
+// A press delivered as QTest delivers it (same window-system entry, same event clock, same
+// button state for the release that follows), less the event loop QTest runs after it.
+void pressWithoutTimers(QWindow *window, Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos)
+{
+    QTest::lastMouseTimestamp += 1;
+    QTestPrivate::qtestMouseButtons.setFlag(button, true);
+    qt_handleMouseEvent(window, pos, window->mapToGlobal(pos), QTestPrivate::qtestMouseButtons, button,
+                        QEvent::MouseButtonPress, modifiers & Qt::KeyboardModifierMask, QTest::lastMouseTimestamp);
+}
+
+} // namespace
+
 bool JourneyHarness::click(QWidget *widget, Qt::KeyboardModifiers modifiers, QPoint at, Qt::MouseButton button)
 {
     if (!shownInWindow(widget)) {
@@ -803,11 +817,12 @@ bool JourneyHarness::click(QWidget *widget, Qt::KeyboardModifiers modifiers, QPo
             qWarning("journey: the press meant for %s lands on %s", qPrintable(describe(target)),
                      qPrintable(describe(under)));
     }
-    QTest::mousePress(window, button, modifiers, pos);
     // What the press posted (a layout, a repaint) runs before the release, as it would between a
     // person's press and release; timers do not: a press whose own work takes long on a loaded
     // machine would otherwise let a long-press timer end before the release that a person's
-    // click brings a moment later.
+    // click brings a moment later. QTest::mousePress runs every due timer after the press, so
+    // the press goes in by the same window-system entry without it.
+    pressWithoutTimers(window.data(), button, modifiers, pos);
     QCoreApplication::sendPostedEvents();
     // A view that moves a widget from under the pointer between the press and the release (a
     // layout run meanwhile) takes the click away from a person too: say so, since the step
