@@ -9,6 +9,7 @@
 #include "core/auth/secure_token_storage.h"
 #include "core/desktop/desktop_window_controller.h"
 #include "core/desktop/window_buttons.h"
+#include "core/realtime/mail_stomp_client.h"
 #include "kit/dialogs/app_dialog_route.h"
 #include "kit/http/http_client.h"
 #include "kit/icons.h"
@@ -517,11 +518,12 @@ JourneyHarness::JourneyHarness(Options options) : options_(std::move(options))
         return true;
     }();
     Q_UNUSED(checkingWrites);
-    // The window's requests to the local server wait as long as the test's own waits: on a
-    // machine running many programs at once, a request may wait its turn longer than the
-    // product's time-outs allow a real server, and no journey checks those (the HTTP client's
-    // own tests do, with time-outs they set).
+    // The window's requests to the local server, and its realtime channel's wait for CONNECTED,
+    // wait as long as the test's own waits: on a machine running many programs at once, a
+    // request may wait its turn longer than the product's time-outs allow a real server, and no
+    // journey checks those (the HTTP client's and the realtime client's own tests do).
     kit::HttpClient::setDefaultTimeouts(hang_guard::kLimit, hang_guard::kLimit);
+    MailStompClient::setConnectTimeout(hang_guard::kLimit);
     prepareHome();
     server_ = std::make_unique<LocalSuiteFixture>(options_.server, options_.serverOnItsOwnThread
                                                                        ? LocalSuiteFixture::Thread::own
@@ -545,6 +547,7 @@ JourneyHarness::~JourneyHarness()
     server_.reset();
     kit::HttpClient::setDefaultTimeouts(kit::HttpClient::kDefaultConnectTimeout,
                                         kit::HttpClient::kDefaultReceiveTimeout);
+    MailStompClient::setConnectTimeout(MailStompClient::kConnectTimeout);
 }
 
 QString JourneyHarness::home()
@@ -771,7 +774,8 @@ void pressWithoutTimers(QWindow *window, Qt::MouseButton button, Qt::KeyboardMod
     QTest::lastMouseTimestamp += 1;
     QTestPrivate::qtestMouseButtons.setFlag(button, true);
     qt_handleMouseEvent(window, pos, window->mapToGlobal(pos), QTestPrivate::qtestMouseButtons, button,
-                        QEvent::MouseButtonPress, modifiers & Qt::KeyboardModifierMask, QTest::lastMouseTimestamp);
+                        QEvent::MouseButtonPress, modifiers & Qt::KeyboardModifierMask,
+                        QTest::lastMouseTimestamp);
 }
 
 } // namespace

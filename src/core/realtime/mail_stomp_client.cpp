@@ -7,6 +7,7 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 #include <stdexcept>
 
@@ -80,7 +81,7 @@ QCoro::Task<> MailStompClient::open(QString token, QString url, WhenOpen whenOpe
     config.connectHeaders = {{QStringLiteral("Authorization"), QStringLiteral("Bearer ") + token}};
     config.heartBeatOutgoing = kHeartBeat;
     config.heartBeatIncoming = kHeartBeat;
-    config.connectTimeout = kConnectTimeout;
+    config.connectTimeout = connectTimeout();
     const auto clock = kit::injectedOrCurrent(clock_);
     config.scale = [clock](std::chrono::milliseconds nominal) { return clock->scaled(nominal); };
 
@@ -197,6 +198,22 @@ void MailStompClient::onMessage(quint64 generation, const QString &subscriptionI
     }
     out.body = doc.object();
     stream->add(out);
+}
+
+namespace {
+
+std::atomic<qint64> connectTimeoutMs{MailStompClient::kConnectTimeout.count()};
+
+} // namespace
+
+std::chrono::milliseconds MailStompClient::connectTimeout()
+{
+    return std::chrono::milliseconds(connectTimeoutMs.load());
+}
+
+void MailStompClient::setConnectTimeout(std::chrono::milliseconds timeout)
+{
+    connectTimeoutMs = timeout.count();
 }
 
 bool MailStompClient::refusesToken(const kit::StompFrame &error)

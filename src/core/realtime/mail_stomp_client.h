@@ -35,6 +35,11 @@ public:
 
     static constexpr std::chrono::milliseconds kHeartBeat{15000};
     static constexpr std::chrono::milliseconds kConnectTimeout{30000};
+    // What a connection allows for its CONNECTED frame: kConnectTimeout unless a test program
+    // that runs against a local server on a starved machine sets longer, so that a slow turn of
+    // its own event loop is not taken for a server that does not answer.
+    static std::chrono::milliseconds connectTimeout();
+    static void setConnectTimeout(std::chrono::milliseconds timeout);
     // Seconds before reconnection attempt n (n clamped to the last entry).
     static constexpr int kBackoffSeconds[] = {1, 2, 4, 8, 16, 30, 60};
 
