@@ -220,18 +220,6 @@ int longLists(int count)
     return met ? 0 : 1;
 }
 
-// A visible widget under the settings dialog whose name starts with `prefix`.
-QWidget *shownWithPrefix(const QString &prefix)
-{
-    QWidget *dialog = J::find(QStringLiteral("settingsDialog"));
-    if (!dialog)
-        return nullptr;
-    for (QWidget *w : dialog->findChildren<QWidget *>())
-        if (w->isVisible() && w->objectName().startsWith(prefix))
-            return w;
-    return nullptr;
-}
-
 // The list `key` holds a row whose title starts with the huge value.
 bool listShowsHuge(const QString &key)
 {
@@ -265,11 +253,21 @@ int hugeValues()
         {"huge signature",
          QStringLiteral(
              "INSERT OR REPLACE INTO account_signatures (signature_html, account_id) VALUES (?, ?)"),
-         1, 0, [] { return shownWithPrefix(QStringLiteral("signatureFieldCut")) != nullptr; }},
+         1, 0,
+         [] {
+             return J::findByNamePrefix(J::find(QStringLiteral("settingsDialog")),
+                                        QStringLiteral("signatureFieldCut"))
+                    != nullptr;
+         }},
         {"huge automatic reply",
          QStringLiteral("INSERT OR REPLACE INTO account_auto_replies (message, account_id, enabled) "
                         "VALUES (?, ?, 1)"),
-         1, 1, [] { return shownWithPrefix(QStringLiteral("autoReplyMessageCut")) != nullptr; }},
+         1, 1,
+         [] {
+             return J::findByNamePrefix(J::find(QStringLiteral("settingsDialog")),
+                                        QStringLiteral("autoReplyMessageCut"))
+                    != nullptr;
+         }},
         {"huge rule name",
          QStringLiteral("UPDATE mail_rules SET name = ? WHERE id = (SELECT id FROM mail_rules WHERE "
                         "account_id = ? ORDER BY position LIMIT 1)"),

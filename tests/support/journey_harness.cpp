@@ -746,6 +746,16 @@ QWidget *JourneyHarness::findVisible(const QString &objectName, const QMetaObjec
     return nullptr;
 }
 
+QWidget *JourneyHarness::findByNamePrefix(QWidget *root, const QString &prefix)
+{
+    if (!root)
+        return nullptr;
+    for (QWidget *w : root->findChildren<QWidget *>())
+        if (w->isVisible() && w->objectName().startsWith(prefix))
+            return w;
+    return nullptr;
+}
+
 QWidget *JourneyHarness::findByText(const QString &text)
 {
     for (QWidget *top : visibleWindows()) {

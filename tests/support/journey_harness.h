@@ -86,6 +86,9 @@ public:
     }
     static QWidget *findVisible(const QString &objectName,
                                 const QMetaObject *type = &QWidget::staticMetaObject);
+    // The first visible widget under `root` whose object name starts with `prefix` (rows keyed
+    // by an id, such as "settingsAccountAddress-acc-1"); null when `root` is null or none shows.
+    static QWidget *findByNamePrefix(QWidget *root, const QString &prefix);
     // The visible label, button, line edit or menu entry showing `text` (mnemonic '&' ignored).
     static QWidget *findByText(const QString &text);
     // A left click (or `button`) at the widget's centre, or at `at` in its coordinates: move,

@@ -91,13 +91,7 @@ QAbstractButton *buttonIn(QWidget *root, const QString &text)
 // The first visible widget under the dialog whose name starts with `prefix`.
 QWidget *sectionsShownWithPrefix(const QString &prefix)
 {
-    QWidget *dialog = sectionsJourneyDialog();
-    if (!dialog)
-        return nullptr;
-    for (QWidget *w : dialog->findChildren<QWidget *>())
-        if (w->isVisible() && w->objectName().startsWith(prefix))
-            return w;
-    return nullptr;
+    return J::findByNamePrefix(sectionsJourneyDialog(), prefix);
 }
 
 // Counts how long the event loop goes without answering while it runs: a timer ticks every
