@@ -654,6 +654,21 @@ bool JourneyHarness::mailQueueSubscribed()
     });
 }
 
+bool JourneyHarness::settleWithServer()
+{
+    const auto allAnswered = [this] {
+        const QList<localsuite::LoggedRequest> log = server_->requests();
+        return std::all_of(log.begin(), log.end(),
+                           [](const localsuite::LoggedRequest &r) { return r.status != 0; });
+    };
+    if (!waitFor(allAnswered))
+        return false;
+    // A test control call: answered at once, and not in the log the tests read.
+    if (server_->control("GET", QStringLiteral("/__test/faults")) == 0)
+        return false;
+    return waitFor(allAnswered);
+}
+
 QString JourneyHarness::location() const
 {
     return app_ && app_->router() ? app_->router()->currentLocation() : QString();

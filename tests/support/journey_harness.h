@@ -71,6 +71,12 @@ public:
     // Whether the program's realtime channel has subscribed to the user's mail queue on the
     // server: mail deposited from then on is announced to it.
     bool mailQueueSubscribed();
+    // The barrier after which a check that something did not happen holds: waits until the
+    // server has answered every request it logged, makes one request of its own through the
+    // event loop (so that the answers written before it have been read by the window and what
+    // they start has run), and waits again for what that let the window ask. False when a
+    // request stays unanswered past the hang guard (a held answer not released).
+    bool settleWithServer();
     // The router's current location, e.g. "/mail/INBOX".
     QString location() const;
     // The user's home folder (HOME and the XDG folders point into it), emptied for each

@@ -775,7 +775,7 @@ private Q_SLOTS:
                        && r.status == 0;
             });
         }));
-        QTest::qWait(300);
+        QVERIFY(journey->settleWithServer());
         const CalendarLoaded *loaded = calendarLoaded();
         QVERIFY(loaded);
         QCOMPARE(loaded->month.date(), month.addMonths(10));
@@ -1191,7 +1191,8 @@ private Q_SLOTS:
         if (dialog)
             QVERIFY(JourneyHarness::waitFor(
                 [] { return JourneyHarness::find(QStringLiteral("newEventDialog")); }));
-        QTest::qWait(200);
+        // The page's loads answered and read: nothing opens or moves after them.
+        QVERIFY(journey->settleWithServer());
         QCOMPARE(JourneyHarness::find(QStringLiteral("newEventDialog")) != nullptr, dialog);
         QCOMPARE(journey->location(), after);
         QVERIFY(calendarShowsView(CalendarView(view)));

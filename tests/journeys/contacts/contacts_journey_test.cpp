@@ -553,7 +553,7 @@ private Q_SLOTS:
         QVERIFY(J::waitFor([] { return J::find(QStringLiteral("contactsRetryButton")); }));
         QVERIFY(J::click(QStringLiteral("contactsRetryButton")));
         QVERIFY(J::waitFor([] { return rowOfAddress(QStringLiteral("leo.martin@example.test")) >= 0; }));
-        QTest::qWait(300);
+        QVERIFY(journey_->settleWithServer());
         QVERIFY(!J::find(QStringLiteral("searchSuggestionsPanel")));
         const QStringList cuts = J::cutTexts(J::find<ModulePageFrame>(QStringLiteral("contactsPage")));
         QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QLatin1Char('\n'))));

@@ -208,6 +208,12 @@ bool categorizeFromRowMenu(const QString &id, const QString &menuName)
 class EditorsJourneyTest : public QObject {
     Q_OBJECT
     std::unique_ptr<JourneyHarness> journey_;
+    // The answer failNext() keeps back for a time-out, until the client has given up on it.
+    std::shared_ptr<std::atomic<bool>> held_ = std::make_shared<std::atomic<bool>>(false);
+
+    // The held request let go once the client has said it timed out: the server drops it
+    // without storing it.
+    void releaseHeld() { held_->store(false); }
 
     int answered(const QString &method, const QString &pathPart, int status) const
     {
@@ -273,9 +279,9 @@ class EditorsJourneyTest : public QObject {
         return tile;
     }
 
-    // A fault on the next matching request: a server fault, or no answer while the journey
-    // runs, however slow the machine (a time-out: the client gives up on its own, and the
-    // server never stores what it was sent).
+    // A fault on the next matching request: a server fault, or no answer until the test lets
+    // it go, however slow the machine (a time-out: the client gives up on its own first, and
+    // the server, let go, drops the request unstored).
     void failNext(const QString &method, const QString &path, bool timeOut)
     {
         localsuite::FaultRule fault;
@@ -283,7 +289,9 @@ class EditorsJourneyTest : public QObject {
         fault.path = path;
         if (timeOut) {
             kit::di<MailApiClient>()->http()->setReceiveTimeout(std::chrono::milliseconds(400));
-            fault.holdWhile = [] { return true; };
+            held_->store(true);
+            fault.holdWhile = [held = held_] { return held->load(); };
+            fault.drop = true;
         } else {
             fault.status = 500;
         }
@@ -622,6 +630,7 @@ private Q_SLOTS:
     void cleanup()
     {
         J::saveScreenshotIfFailed();
+        releaseHeld();
         if (auto api = kit::diOrNull<MailApiClient>())
             api->http()->setReceiveTimeout(kit::HttpClient::defaultReceiveTimeout());
         journey_.reset();
@@ -653,6 +662,7 @@ private Q_SLOTS:
         QCOMPARE(fieldText(QStringLiteral("ruleNameField")), QStringLiteral("Relevés"));
         QCOMPARE(fieldText(QStringLiteral("ruleConditionValue")), QStringLiteral("banque@x.test"));
         QCOMPARE(rulesNamed(QStringLiteral("Relevés")), 0);
+        releaseHeld();
         kit::di<MailApiClient>()->http()->setReceiveTimeout(kit::HttpClient::defaultReceiveTimeout());
 
         // The fault has passed: Save stores the rule once and the editor goes.
@@ -687,6 +697,7 @@ private Q_SLOTS:
         QCOMPARE(fieldText(QStringLiteral("templateNameField")), QStringLiteral("Relance"));
         QCOMPARE(fieldText(QStringLiteral("templateSubjectField")), QStringLiteral("Suivi"));
         QCOMPARE(fieldText(QStringLiteral("templateBodyField")), QStringLiteral("Bonjour,"));
+        releaseHeld();
         kit::di<MailApiClient>()->http()->setReceiveTimeout(kit::HttpClient::defaultReceiveTimeout());
 
         QVERIFY(J::click(QStringLiteral("templateSaveButton")));

@@ -421,8 +421,9 @@ private Q_SLOTS:
                 return !J::find(editor.field) || J::find(QStringLiteral("settingsDialog"));
             }));
         } else {
-            // Nothing changed, nothing to write: no word goes to the server.
-            QTest::qWait(500);
+            // Nothing changed, nothing to write: no word goes to the server, up to a request
+            // of the test's own made after the click.
+            QVERIFY(journey_->settleWithServer());
         }
         for (const localsuite::LoggedRequest &r : writes(editor)) {
             QCOMPARE(r.status / 100, 2);

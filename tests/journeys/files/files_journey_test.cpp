@@ -108,7 +108,8 @@ private Q_SLOTS:
         QVERIFY(launcher->calls().at(1).url.path().endsWith(QLatin1String("/drive")));
         const QString failure = QStringLiteral("Could not open it: no application on this computer took it.");
         if (opens) {
-            QTest::qWait(300);
+            // What the answers start has run: no failure is said.
+            QVERIFY(journey->settleWithServer());
             QVERIFY(!JourneyHarness::findByText(failure));
         } else {
             QVERIFY(JourneyHarness::waitFor([&failure] { return JourneyHarness::findByText(failure); }));
@@ -428,7 +429,9 @@ private Q_SLOTS:
             }
             QVERIFY(JourneyHarness::click(QStringLiteral("filesSection_") + files_section::name(s)));
             QVERIFY(JourneyHarness::waitFor([s] { return sectionShown(s); }));
-            JourneyHarness::waitFor([] { return false; }, 100);
+            // The section's lists answered and laid out: its texts are whole then.
+            QVERIFY(journey->settleWithServer());
+            JourneyHarness::waitFor([] { return JourneyHarness::cutTexts(filesPage()).isEmpty(); });
             check(files_section::name(s));
         }
         QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QLatin1Char('\n'))));

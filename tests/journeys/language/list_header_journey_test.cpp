@@ -183,8 +183,13 @@ private Q_SLOTS:
         int widened = 0;
         for (int dx = QApplication::startDragDistance() + 6; dx <= 120; dx += 4) {
             const int before = layout->side()->width();
+            const double askedBefore = layout->sideWidth();
             QTest::mouseMove(window, start + QPoint(dx, 0));
-            if (!J::waitFor([&] { return layout->side()->width() != before; }, 2000))
+            // The move handled (the wait's first turn of the event loop): the drag asks for no
+            // more width once the pane is as wide as it goes, else the pane follows.
+            QVERIFY(J::waitFor(
+                [&] { return layout->sideWidth() == askedBefore || layout->side()->width() != before; }));
+            if (layout->side()->width() == before)
                 break; // the pane is as wide as it goes
             ++widened;
             QString fault;

@@ -151,7 +151,8 @@ private Q_SLOTS:
             JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("newMailSnackBar")); }));
         QVERIFY(JourneyHarness::waitFor([] { return listShows(QStringLiteral("Rafale 3")); }));
         QVERIFY(listShows(QStringLiteral("Rafale 1")));
-        // Past the bridge's quiet time: nothing more comes.
+        // Past the bridge's quiet time: nothing more comes. No barrier follows the quiet time:
+        // a slow machine can only miss a late reload here, never fail falsely.
         JourneyHarness::waitFor([] { return false; }, 1500);
         QStringList listed;
         for (const auto &r : journey->server().requests())

@@ -279,9 +279,9 @@ private Q_SLOTS:
         };
         QVERIFY2(J::waitFor(backWhereItWas),
                  qPrintable(J::focusWidget() ? J::focusWidget()->objectName() : QStringLiteral("<none>")));
-        // The list and the message reload once the reply is gone: the focus stays through it.
-        const int requestsSeen = int(journey->server().requests().size());
-        J::waitFor([&] { return journey->server().requests().size() > requestsSeen + 1; }, 1500);
+        // What the reply's end makes the window do once it is gone (a send's answer read, any
+        // reload the window asks for) has run: the focus stays through it.
+        QVERIFY(journey->settleWithServer());
         QVERIFY2(backWhereItWas(),
                  qPrintable(J::focusWidget() ? J::focusWidget()->objectName() : QStringLiteral("<none>")));
     }

@@ -145,7 +145,8 @@ private Q_SLOTS:
         QVERIFY(rows()->hasFocus());
         JourneyHarness::press(Qt::Key_Delete);
         QVERIFY(JourneyHarness::waitFor([&] { return !tileIds(rows()).contains(ids.first()); }));
-        QTest::qWait(300);
+        // The list's and the next message's loads answered and read: the focus stayed through them.
+        QVERIFY(journey->settleWithServer());
         QVERIFY2(rows()->hasFocus(), JourneyHarness::focusWidget()
                                          ? qPrintable(JourneyHarness::focusWidget()->objectName())
                                          : "no focus");

@@ -255,14 +255,14 @@ private Q_SLOTS:
         // Hidden and shown again, the page does not reopen it.
         journey_->window()->hide();
         journey_->window()->show();
-        QTest::qWait(200);
+        QVERIFY(journey_->settleWithServer());
         QVERIFY(!J::find(QStringLiteral("ruleDialog")));
         QVERIFY(ruleRequests(QStringLiteral("POST")).isEmpty());
 
         journey_->app()->router()->go(QStringLiteral("/rules?from="));
         QVERIFY(J::waitFor([] { return rulesScreen() && !shownRules().isEmpty(); }));
         QCOMPARE(journey_->location(), QStringLiteral("/rules?from="));
-        QTest::qWait(200);
+        QVERIFY(journey_->settleWithServer());
         QVERIFY(!J::find(QStringLiteral("ruleDialog")));
     }
 

@@ -528,7 +528,8 @@ private Q_SLOTS:
         }
         QVERIFY(J::waitFor([this] { return onSignInPage(*journey); }, 70000));
         QVERIFY(J::waitFor([this] { return routesOf(journey->window()).isEmpty(); }));
-        QTest::qWait(300);
+        // The answers of the requests still out at the sign-out read: none of them says a thing.
+        QVERIFY(journey->settleWithServer());
         QCOMPARE(noticeOnScreen(), QString());
         QVERIFY(!J::find(QStringLiteral("noticeAction")));
         QCOMPARE(J::findByText(english().loginSessionExpired()) != nullptr, expiry);
@@ -543,7 +544,7 @@ private Q_SLOTS:
             QVERIFY(journey->signIn());
             QVERIFY(signOutFromTheAccountMenu());
             QVERIFY(J::waitFor([this] { return onSignInPage(*journey); }));
-            QTest::qWait(300);
+            QVERIFY(journey->settleWithServer());
             QVERIFY(!J::findByText(english().loginSessionExpired()));
         }
     }

@@ -124,8 +124,11 @@ private Q_SLOTS:
         // went to: the click is given again while no dialog shows.
         for (int attempt = 0; attempt < 5 && !J::find(QStringLiteral("sharedMailboxDialog")); ++attempt) {
             QVERIFY(J::waitFor([&add] { return J::find(add); }));
+            const QPointer<QWidget> row = J::find(add);
             if (J::clickInSight(add))
-                J::waitFor([] { return J::find(QStringLiteral("sharedMailboxDialog")); }, 2000);
+                J::waitFor([&row] {
+                    return J::find(QStringLiteral("sharedMailboxDialog")) || !row || !row->isVisible();
+                });
         }
         QWidget *dialog = J::find(QStringLiteral("sharedMailboxDialog"));
         QVERIFY(dialog);

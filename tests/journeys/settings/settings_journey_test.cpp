@@ -316,7 +316,15 @@ private Q_SLOTS:
         // The next choice goes through as usual.
         QVERIFY(clickSettingsTile(control + QLatin1Char('-') + chosen));
         QVERIFY(JourneyHarness::waitFor([&] { return displayShown(control) == chosen; }));
-        QTest::qWait(300);
+        // Its store answered and read: a refusal would have taken the choice back by then.
+        QVERIFY(JourneyHarness::waitFor([this] {
+            int stored = 0;
+            for (const auto &r : journey->server().requests())
+                stored += r.method == QLatin1String("PUT") && r.path == QLatin1String("/api/v1/settings")
+                          && r.status / 100 == 2;
+            return stored >= 1;
+        }));
+        QVERIFY(journey->settleWithServer());
         QCOMPARE(displayShown(control), chosen);
         const QStringList cut = JourneyHarness::cutTexts(settingsJourneyDialog());
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
@@ -508,7 +516,8 @@ private Q_SLOTS:
         QVERIFY2(JourneyHarness::waitFor(keyboardInDialog),
                  qPrintable(JourneyHarness::focusWidget() ? JourneyHarness::focusWidget()->objectName()
                                                           : QStringLiteral("no focus")));
-        QTest::qWait(300);
+        // What the page's going started has run: the keyboard stayed and no suggestions opened.
+        QVERIFY(journey->settleWithServer());
         QVERIFY(keyboardInDialog());
         QVERIFY(!JourneyHarness::find(QStringLiteral("searchSuggestionsPanel")));
         JourneyHarness::press(Qt::Key_Escape);
@@ -628,7 +637,11 @@ private Q_SLOTS:
         QVERIFY(clickSettingsTile(QStringLiteral("helpTipsButton")));
         QVERIFY(JourneyHarness::waitFor(
             [] { return JourneyHarness::find<QWidget>(QStringLiteral("tipsDialog")); }));
-        QTest::qWait(300);
+        // Its opening played and laid out: the texts are whole.
+        JourneyHarness::waitFor([] {
+            return JourneyHarness::cutTexts(JourneyHarness::find<QWidget>(QStringLiteral("tipsDialog")))
+                .isEmpty();
+        });
         pageCut << JourneyHarness::cutTexts(JourneyHarness::find<QWidget>(QStringLiteral("tipsDialog")));
         JourneyHarness::saveScreenshot(QStringLiteral("tips-%1-%2").arg(theme).arg(width), kSettingsShots);
         QVERIFY2(pageCut.isEmpty(), qPrintable(pageCut.join('\n')));

@@ -781,7 +781,7 @@ private Q_SLOTS:
         if (!readAtOpening) {
             // Away from the first page and settled, then to the page.
             QVERIFY(J::clickWhenShown(QStringLiteral("settingsDialogCategory-3")));
-            QTest::qWait(500);
+            QVERIFY(journey->settleWithServer());
             watch.emplace();
         }
         QElapsedTimer shownIn;
@@ -790,7 +790,7 @@ private Q_SLOTS:
         QVERIFY(J::clickWhenShown(QStringLiteral("settingsDialogSub-%1").arg(sub)));
         QVERIFY2(J::waitFor([&shown] { return sectionsShownWithPrefix(shown) != nullptr; }),
                  qPrintable(shown));
-        QTest::qWait(100); // the layout's last pass
+        QVERIFY(journey->settleWithServer()); // the page's answers read, the layout's last pass run
         const qint64 shownMs = shownIn.elapsed();
         const qint64 stuckMs = watch->longestMs();
         qInfo("%s: shown in %lld ms, the window's longest wait %lld ms", QTest::currentDataTag(), shownMs,
@@ -835,8 +835,9 @@ private Q_SLOTS:
         journey->server().clearRequests();
         QVERIFY(openSectionsByGear());
         QVERIFY(J::waitFor([] { return sectionsShownWithPrefix(QStringLiteral("settingsAccountAddress-")); }));
-        QTest::qWait(300);
-        // The panel asks for the accounts once: it is built once.
+        // The panel asks for the accounts once: it is built once (a second ask would come
+        // from an answer read before the barrier).
+        QVERIFY(journey->settleWithServer());
         QCOMPARE(requestsTo(QStringLiteral("GET"), QStringLiteral("/api/v1/accounts")).size(), 1);
         auto *panel = J::find<QScrollArea>(QStringLiteral("settingsDialogPanel"));
         QVERIFY(panel);

@@ -143,7 +143,8 @@ private Q_SLOTS:
             // The accounts have come in before it is closed, as a person reads them.
             QVERIFY(JourneyHarness::waitFor(
                 [] { return JourneyHarness::find(QStringLiteral("settingsDialogAddAccount")); }));
-            QTest::qWait(300);
+            QTest::qWait(300); // a person's pause: nothing below waits on it
+
             if (byEscape)
                 JourneyHarness::press(Qt::Key_Escape);
             else
@@ -190,8 +191,9 @@ private Q_SLOTS:
         QVERIFY(JourneyHarness::click(view->viewport(), {}, QPoint(r.left() + 120, r.bottom() - 8)));
         QVERIFY(JourneyHarness::waitFor([] { return titleBarJourneyRows()->hasFocus(); }));
 
-        const auto searchStaysClosed = [](const char *where) {
-            QTest::qWait(300);
+        const auto searchStaysClosed = [this](const char *where) {
+            // The page's loads answered and read: what they start has run.
+            QVERIFY2(journey->settleWithServer(), where);
             QVERIFY2(!searchPanelShown(), where);
             QWidget *focus = JourneyHarness::focusWidget();
             QVERIFY2(!focus || focus->objectName() != QLatin1String("mailSearchField"), where);

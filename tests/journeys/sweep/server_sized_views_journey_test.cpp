@@ -330,8 +330,10 @@ private Q_SLOTS:
             journey->server().onServer([&c](localsuite::LocalSuiteServer &server) { c.seed(server); });
         QVERIFY(journey->signIn());
         QVERIFY(c.open(*journey));
-        QTest::qWait(100); // the layout passes queued behind the view's first frame
-        const QString problem = c.check(*journey);
+        // The view's answers read, then the layout passes queued behind its first frame.
+        QVERIFY(journey->settleWithServer());
+        QString problem;
+        J::waitFor([&] { return (problem = c.check(*journey)).isEmpty(); });
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
         QCOMPARE(journey->window()->width(), kWidth);
     }
