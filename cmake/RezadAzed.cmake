@@ -148,11 +148,12 @@ function(rz_test name)
   # tests' header there would cost seconds for nothing.
   set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
     PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
-  # The program's TIMEOUT bounds a hang, for a run of three programs per free core:
-  # scripts/lib/test-limit.sh stretches it by how crowded this run's cores are (scripts/test.sh
-  # says), and sets QtTest's own watchdog to the same figure (300 s a function, every row of a
-  # table counted together, would otherwise end a long table that is only slow). CTest's own
-  # limit only stands behind it, for a crowding of up to eight.
+  # The program's TIMEOUT bounds a hang, for a run of three programs per core:
+  # scripts/lib/test-limit.sh counts it in the time the crowded cores give (as the run started,
+  # scripts/test.sh says, and as other work comes and goes), and sets QtTest's own watchdog to
+  # eight times the figure (300 s a function, every row of a table counted together, would
+  # otherwise end a long table that is only slow). CTest's own limit only stands behind it,
+  # for a crowding of up to eight.
   add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/lib/test-limit.sh ${ARG_TIMEOUT} $<TARGET_FILE:${name}>)
   math(EXPR ctest_timeout "${ARG_TIMEOUT} * 8 + 60")
   set(env "QT_QPA_PLATFORM=offscreen;QTEST_DISABLE_STACK_DUMP=1;TZ=Europe/Paris;LC_ALL=C.UTF-8;REZADAZED_AUTOMATED_TEST=1;REZADAZED_UNEXPLAINED_WRITES=fatal")

@@ -78,7 +78,8 @@ jobs=${REZADAZED_TEST_JOBS:-$(awk -v idle="$idle" -v cores="$(nproc)" '/^MemAvai
   if (jobs < 2) jobs = 2; print jobs }' /proc/meminfo)}
 # Each program's time limit is set for three programs per core. With more sharing each core (the
 # programs and the other work that was running as the run started), the limits stretch by as
-# much (scripts/lib/test-limit.sh): a crowded machine is slower, not hung.
+# much (scripts/lib/test-limit.sh, which also follows work that comes later): a crowded machine
+# is slower, not hung.
 RZ_TEST_CROWDING=$(awk -v jobs="$jobs" -v idle="$idle" -v cores="$(nproc)" \
   'BEGIN { c = (jobs + cores - idle) / cores / 3; if (c < 1) c = 1; printf "%.2f", c }')
 export RZ_TEST_CROWDING
