@@ -22,6 +22,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 // The mail routes over a router without a session redirect, the folder list made per window.
@@ -126,7 +128,13 @@ void FolderListPreloadTest::windowTakesThePreloadedList()
     QTRY_VERIFY(routes.shell()->listProvider()->current());
     QCOMPARE(routes.shell()->listProvider()->current()->folderId(), MailFixture::inbox);
     QTRY_VERIFY(std::holds_alternative<MessageListLoaded>(routes.shell()->listProvider()->current()->state()));
-    QTest::qWait(100); // time for a stray request to reach the log
+    // A request sent now is the barrier: a stray one the window had started would have left
+    // before it; once it and every logged request are answered, a stray one would show.
+    (void)await(fx.repository->listOutbox(MailFixture::account));
+    QVERIFY(spinUntil([&] {
+        return std::ranges::all_of(fx.suite.requests(),
+                                   [](const localsuite::LoggedRequest &r) { return r.status != 0; });
+    }));
     QCOMPARE(fx.requestCount(QStringLiteral("GET"), QStringLiteral("/api/v1/accounts")), accountRequests);
 }
 

@@ -9,9 +9,12 @@
 #include "support/task_outcome.h"
 #include "support/test_group.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -102,17 +105,35 @@ void MailRealtimeBridgeTest::aNoticePerMessageAndOneRefreshPerBurst()
     kit::Clock::setCurrent(std::make_shared<kit::ScaledClock>(8)); // a notice's 4 s: 500 ms
     BridgeFixture f;
     QSignalSpy bus(f.bus.get(), &MailRefreshBus::notified);
+    // The wait is a real timer: a burst is one only while no gap between its events (nor the
+    // look after the last one) came near it, which a stalled machine may break. Each gap is
+    // measured from before the event that started the wait, so it is never shorter than the
+    // wait's own run; a coarse timer may end 5% early, hence the margin.
+    const qint64 within = MailRealtimeBridge::kDebounceMs * 9 / 10;
+    QElapsedTimer sinceEvent;
+    qint64 longestGap = 0;
     for (int i = 0; i < 3; ++i) {
+        if (i > 0)
+            longestGap = std::max(longestGap, sinceEvent.elapsed());
+        sinceEvent.start();
         f.send(deposited(QStringLiteral("acc-1"), QStringLiteral("sender%1@example.test").arg(i)));
         QTest::qWait(100);
     }
     // Past the first event's 400 ms: each event restarted the wait.
     QTest::qWait(150);
-    QVERIFY(f.bridge->isRefreshPending());
-    QCOMPARE(bus.count(), 0);
-    QVERIFY(f.waitRefresh());
-    QCOMPARE(bus.count(), 1);
-    QCOMPARE(f.folderCalls, QStringList{"refreshFolders"});
+    if (std::max(longestGap, sinceEvent.elapsed()) < within) {
+        QVERIFY(f.bridge->isRefreshPending());
+        QCOMPARE(bus.count(), 0);
+        QVERIFY(f.waitRefresh());
+        QCOMPARE(bus.count(), 1);
+        QCOMPARE(f.folderCalls, QStringList{"refreshFolders"});
+    } else {
+        // Too slow a machine to hold the burst together: the check can only be missed here.
+        QTRY_VERIFY(!f.bridge->isRefreshPending());
+        QVERIFY(bus.count() >= 1);
+        QCOMPARE(f.folderCalls, QStringList(bus.count(), QStringLiteral("refreshFolders")));
+    }
+    const int bursts = bus.count();
     const QStringList three{"Nouveau message de sender0@example.test — Hello",
                             "Nouveau message de sender1@example.test — Hello",
                             "Nouveau message de sender2@example.test — Hello"};
@@ -122,7 +143,7 @@ void MailRealtimeBridgeTest::aNoticePerMessageAndOneRefreshPerBurst()
     // The next burst's notice waits for its turn after them.
     f.send(deposited(QStringLiteral("acc-1"), QStringLiteral("later@example.test")));
     QVERIFY(f.waitRefresh());
-    QCOMPARE(bus.count(), 2);
+    QCOMPARE(bus.count(), bursts + 1);
     QTRY_COMPARE_WITH_TIMEOUT(f.notices.size(), 4, 30000);
     QCOMPARE(f.notices.last(), QStringLiteral("Nouveau message de later@example.test — Hello"));
 }
@@ -276,6 +297,8 @@ void MailRealtimeBridgeTest::closedDuringWaitRefreshesNothing()
     QSignalSpy bus(f.bus.get(), &MailRefreshBus::notified);
     f.send(deposited(QStringLiteral("acc-1")));
     delete f.bridge;
+    // Nothing is left to mark that no refresh comes: this wait can only miss one on a slow
+    // machine, never fail falsely.
     QTest::qWait(MailRealtimeBridge::kDebounceMs + 100);
     QCOMPARE(bus.count(), 0);
     QVERIFY(f.folderCalls.isEmpty());

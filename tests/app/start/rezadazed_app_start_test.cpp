@@ -165,11 +165,15 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(app->router()->currentLocation(), QStringLiteral("/login"),
                                   hang_guard::kLimitMs);
         QTRY_COMPARE(app->session()->state(), SessionStatus::unauthenticated);
-        QTest::qWait(300); // time for any stray call to reach the log
         QCOMPARE(serviceCalls().size(), 0);
         QVERIFY(s->fx->requests().isEmpty());
 
         awaitResult(app->session()->login(SessionFixture::kDemo, SessionFixture::kPassword));
+        // The sign-in is the barrier: a call the start had made would stand before it in the log.
+        const QList<localsuite::LoggedRequest> logged = s->fx->requests();
+        QVERIFY(!logged.isEmpty());
+        QCOMPARE(logged.first().method + QLatin1Char(' ') + logged.first().path,
+                 QStringLiteral("POST ") + SessionFixture::kLogin);
         QTRY_COMPARE(s->requests("GET", kSettings).size(), 1);
     }
 

@@ -172,14 +172,19 @@ private Q_SLOTS:
             QCOMPARE(window.minimumSize(), QSize(720, 520));
             QVERIFY(window.windowFlags() & Qt::FramelessWindowHint);
             controller.scheduleFallbackReveal();
+            // A wait on the program's clock past the fallback's 5 s: the reveals' timers, due
+            // before its own, have run when it ends (8 s, as its own timer may end 5% early).
+            const auto pastTheFallback = [] {
+                QCoro::waitFor(kit::Clock::current()->sleep(std::chrono::seconds(8)));
+            };
             if (frameFirst) {
                 controller.revealAfterFirstFrame();
                 QTRY_COMPARE(shows, 1);
-                QTest::qWait(120); // the fallback fires and does nothing
+                pastTheFallback(); // the fallback fires and does nothing
             } else {
                 QTRY_COMPARE(shows, 1); // the fallback's 50 ms
                 controller.revealAfterFirstFrame();
-                QTest::qWait(20);
+                pastTheFallback();
             }
             QCOMPARE(shows, 1);
         }

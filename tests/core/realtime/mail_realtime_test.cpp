@@ -25,6 +25,8 @@
 #include <QJsonDocument>
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace std::chrono_literals;
 using localsuite::RealtimeHub;
 
@@ -332,10 +334,16 @@ void MailRealtimeTest::depositGivesExactlyOneEvent()
     server_->server().publishUserEvent(QStringLiteral("u-3"),
                                        QJsonObject{{QStringLiteral("eventType"),
                                                     QStringLiteral("v1.mail.deposited")}});
+    // The user's next event is the barrier: the other user's, published before it, would have
+    // come before it on the one connection.
+    server_->server().publishUserEvent(QStringLiteral("u-1"),
+                                       QJsonObject{{QStringLiteral("eventType"),
+                                                    QStringLiteral("v1.mail.account_connected")}});
 
-    QVERIFY(QTest::qWaitFor([&] { return !probe_->events.isEmpty(); }, hang_guard::kLimitMs));
-    QTest::qWait(200);
-    QCOMPARE(probe_->events.size(), 1);
+    QVERIFY(QTest::qWaitFor([&] { return probe_->events.size() >= 2; }, hang_guard::kLimitMs));
+    QCoreApplication::processEvents();
+    QCOMPARE(probe_->events.size(), 2);
+    QVERIFY(probe_->events.last().isAccountConnected());
     const MailRealtimeEvent &event = probe_->events.first();
     QVERIFY(event.isDeposited());
     QCOMPARE(event.accountId(), std::optional<QString>(QStringLiteral("acc-1")));
@@ -364,8 +372,13 @@ void MailRealtimeTest::framesThatGiveNoEvent()
     QVERIFY(QTest::qWaitFor([&] { return subscriptionsSeen() == 1; }, hang_guard::kLimitMs));
     QCOMPARE(hub()->push({}, {}, body), 1);
     QCOMPARE(hub()->push({}, {}, QByteArray(R"({"eventType":"v1.mail.account_connected"})")), 1);
-    QVERIFY(QTest::qWaitFor([&] { return !probe_->events.isEmpty(); }, hang_guard::kLimitMs));
-    QTest::qWait(100);
+    // The good frame is the barrier: the bad one, pushed before it, has been read by then.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return std::ranges::any_of(probe_->events,
+                                       [](const MailRealtimeEvent &e) { return e.isAccountConnected(); });
+        },
+        hang_guard::kLimitMs));
     QCOMPARE(probe_->events.size(), 1);
     QVERIFY(probe_->events.first().isAccountConnected());
     QCOMPARE(client_->state(), MailStompConnectionState::connected);
@@ -461,8 +474,10 @@ void MailRealtimeTest::sessionExpiryStopsTheService()
     QVERIFY(waitState(MailStompConnectionState::offline));
     QVERIFY(!service_->isStarted());
     QVERIFY(QTest::qWaitFor([&] { return hub()->connections().isEmpty(); }, hang_guard::kLimitMs));
-    // Well past several backoff delays: nothing comes back.
-    QTest::qWait(int(4000 / kScale) + 200);
+    // Well past several backoff delays, on the client's own clock: a reconnection planned
+    // after the expiry would have had its delay run out by then (its timer was due first).
+    QCoro::waitFor(clock_->sleep(std::chrono::seconds(5)));
+    QCoreApplication::processEvents();
     QCOMPARE(client_->state(), MailStompConnectionState::offline);
     QCOMPARE(hub()->connectFrames().size(), 1);
     QVERIFY(probe_->delays.isEmpty());
@@ -478,7 +493,8 @@ void MailRealtimeTest::startWithoutTokenThenOnce()
     QTest::ignoreMessage(QtDebugMsg, "start() ignore : aucun token (non connecte)");
     QCoro::waitFor(service_->start());
     QVERIFY(!service_->isStarted());
-    QTest::qWait(100);
+    // The start with a token below is the barrier: a connection the first start had begun
+    // would have sent its CONNECT before, and the count at the end would hold it.
     QVERIFY(hub()->connectFrames().isEmpty());
     QCOMPARE(client_->state(), MailStompConnectionState::offline);
 
@@ -486,6 +502,8 @@ void MailRealtimeTest::startWithoutTokenThenOnce()
     QCoro::waitFor(service_->start());
     QCoro::waitFor(service_->start());
     QVERIFY(waitState(MailStompConnectionState::connected));
+    // Nothing marks that the second start opens nothing: this wait can only miss a second
+    // CONNECT on a slow machine, never fail falsely.
     QTest::qWait(100);
     QCOMPARE(hub()->connectFrames().size(), 1);
 }
@@ -504,6 +522,8 @@ void MailRealtimeTest::stopWhileStartReadsTokenWins()
     auto starting = service_->start();
     QCoro::waitFor(service_->stop());
     QCoro::waitFor(std::move(starting));
+    // The start is over and left the client offline; nothing marks that no CONNECT follows:
+    // this wait can only miss one on a slow machine, never fail falsely.
     QTest::qWait(150);
     QVERIFY(!service_->isStarted());
     QCOMPARE(client_->state(), MailStompConnectionState::offline);
@@ -576,6 +596,8 @@ void MailRealtimeTest::errorFrameReconnects()
     hub()->drop(QStringLiteral("error"), QStringLiteral("going_away"));
     QVERIFY(QTest::qWaitFor([&] { return probe_->delays.size() == 1; }, hang_guard::kLimitMs));
     QVERIFY(waitState(MailStompConnectionState::connected));
+    // Nothing marks the last of the dropped connection: this wait can only miss a second
+    // terminal event on a slow machine, never fail falsely.
     QTest::qWait(100);
     // One terminal event per connection: the ERROR and the close that follows count once.
     QCOMPARE(probe_->delays.size(), 1);
@@ -798,6 +820,8 @@ void MailRealtimeTest::refusalShapes()
                    && client_->state() == MailStompConnectionState::connected;
         },
         hang_guard::kLimitMs));
+    // Each renewal precedes the CONNECT it is for; nothing marks that no more follow: this
+    // wait can only miss one on a slow machine, never fail falsely.
     QTest::qWait(100);
     QCOMPARE(renewalRequests(), renewals);
     const std::optional<QString> now = awaitResult(tokens_->readAccessToken());

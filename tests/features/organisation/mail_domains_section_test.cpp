@@ -16,6 +16,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
+
 class MailDomainsSectionTest : public QObject {
     Q_OBJECT
 
@@ -169,7 +171,11 @@ private Q_SLOTS:
         QFETCH(QString, button);
         openSection({repository_});
         claimThrough(name, button);
-        QTest::qWait(100);
+        // A request sent now is the barrier: a claim the dialog had sent would have left before
+        // it; once it and every logged request are answered, such a claim would show.
+        (void)QCoro::waitFor(repository_->list());
+        QTRY_VERIFY(std::ranges::all_of(suite_->requests(),
+                                        [](const localsuite::LoggedRequest &r) { return r.status != 0; }));
         QVERIFY(claims().isEmpty());
         QVERIFY(window_->notices().isEmpty());
     }

@@ -283,9 +283,10 @@ void SafeTextDocumentTest::fetchesRemoteImagesOnlyAfterConsent()
     document.setUntrustedHtml(QStringLiteral("<img src=\"%1\"><p style=\"background: url(%2)\">x</p>")
                                   .arg(image, server.url(QStringLiteral("/css.png"))));
     render(document);
-    QTest::qWait(200);
-    QVERIFY(server.requests.isEmpty());
+    // The document starts every fetch of its own as the layout asks for the image, and none
+    // here; the one request the server sees after consent below would be a second otherwise.
     QVERIFY(document.requestedUrls().isEmpty());
+    QVERIFY(server.requests.isEmpty());
 
     QSignalSpy settled(&document, &SafeTextDocument::remoteImagesSettled);
     document.setRemoteImagesAllowed(true);

@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
 
 class FixedClock : public kit::Clock {
@@ -63,6 +65,15 @@ class FolderListCubitTest : public QObject {
     {
         return std::make_unique<FolderListCubit>(repository_, selection_, disconnect_,
                                                  std::make_shared<FixedClock>(now_));
+    }
+
+    // A request sent now and answered, with every request logged before it: one the code under
+    // test had started earlier has left by then, so a count taken after holds.
+    void settleRequests()
+    {
+        awaitResult(repository_->loadAccounts());
+        QTRY_VERIFY(std::ranges::all_of(suite_->requests(),
+                                        [](const localsuite::LoggedRequest &r) { return r.status != 0; }));
     }
 
     int requestsTo(const QString &method, const QString &path) const
@@ -231,11 +242,11 @@ private Q_SLOTS:
             QTRY_COMPARE(requestsTo(QStringLiteral("POST"), QStringLiteral("/api/v1/accounts/acc-1/sync")),
                          syncs);
         else
-            QTest::qWait(200);
+            settleRequests();
         QCOMPARE(requestsTo(QStringLiteral("POST"), QStringLiteral("/api/v1/accounts/acc-1/sync")), syncs);
         // Later loads never sync again.
         awaitResult(cubit->load());
-        QTest::qWait(100);
+        settleRequests();
         QCOMPARE(requestsTo(QStringLiteral("POST"), QStringLiteral("/api/v1/accounts/acc-1/sync")), syncs);
     }
 
@@ -286,7 +297,7 @@ private Q_SLOTS:
         awaitResult(cubit->load());
         QVERIFY(cubit->loaded());
         QVERIFY(!cubit->loaded()->accountId);
-        QTest::qWait(100);
+        settleRequests();
         QCOMPARE(requestsTo(QStringLiteral("POST"), QStringLiteral("/api/v1/accounts/acc-1/sync")), 0);
     }
 

@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <algorithm>
+
 class FolderActionsMenuTest : public QObject {
     Q_OBJECT
 
@@ -43,6 +45,15 @@ class FolderActionsMenuTest : public QObject {
             if (f.id == id)
                 return f;
         return {};
+    }
+
+    // A request sent now and answered, with every request logged before it: one the code under
+    // test had started earlier has left by then, so a count taken after holds.
+    void settleRequests()
+    {
+        awaitResult(repository_->loadAccounts());
+        QTRY_VERIFY(std::ranges::all_of(suite_->requests(),
+                                        [](const localsuite::LoggedRequest &r) { return r.status != 0; }));
     }
 
     int requests(const QString &method) const
@@ -71,8 +82,9 @@ private Q_SLOTS:
         window_->resize(800, 600);
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        // The start-up sync of the default account, when there is one, is done with.
+        settleRequests();
         notices_.clear();
-        QTest::qWait(100); // the start-up sync of the default account
         suite_->clearRequests();
     }
     void cleanup()
@@ -149,8 +161,8 @@ private Q_SLOTS:
         }
         QVERIFY(QTest::qWaitFor([&] { return !window_->findChild<kit::AppDialogRoute *>(); },
                                 hang_guard::kLimitMs));
-        QTest::qWait(100);
-        QCOMPARE(folder(QStringLiteral("acc-3-projects")).name.rawForWire(), name);
+        settleRequests();
+        QTRY_COMPARE(folder(QStringLiteral("acc-3-projects")).name.rawForWire(), name);
         QCOMPARE(notices_, notices);
         QCOMPARE(requests(QStringLiteral("PATCH")), patches);
     }

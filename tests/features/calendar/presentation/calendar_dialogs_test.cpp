@@ -1,6 +1,7 @@
 // The calendar dialogs driven by their controls, with a holder against the local server: what
 // each save or delete sends, what is refused before sending, and when a dialog stays open.
 #include "../calendar_test_support.h"
+#include "core/widgets/notice_host.h"
 #include "features/calendar/application/calendar_cubit.h"
 #include "features/calendar/presentation/add_calendar_dialog.h"
 #include "features/calendar/presentation/event_detail_dialog.h"
@@ -47,6 +48,16 @@ T *child(const QString &name)
             return found;
     }
     return nullptr;
+}
+
+// Whether a notice shows anywhere: where a failure a dialog held is said.
+bool failureSaid()
+{
+    for (QWidget *top : QApplication::topLevelWidgets())
+        for (const NoticeHost *host : top->findChildren<NoticeHost *>())
+            if (host->isShowingNotice())
+                return true;
+    return false;
 }
 
 void click(QWidget *widget)
@@ -251,7 +262,8 @@ private Q_SLOTS:
         QTRY_VERIFY(child(QStringLiteral("calendarDeleteConfirmButton")));
         click(child<QPushButton>(QStringLiteral("calendarDeleteConfirmButton")));
         QTRY_COMPARE(loggedCalendarRequests(*suite_, QStringLiteral("DELETE")).size(), 1);
-        QTest::qWait(100);
+        // The failure said is the end of the failed deletion: the dialog has decided by then.
+        QTRY_VERIFY(failureSaid());
         QVERIFY(!shown.isReady());
         QVERIFY(child(QStringLiteral("calendarEventDialog")));
         // Yes deletes the event and closes.

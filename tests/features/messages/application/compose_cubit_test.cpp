@@ -15,6 +15,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <vector>
+
 using localsuite::FaultRule;
 
 namespace {
@@ -387,15 +390,17 @@ void ComposeCubitTest::neverTwoMessagesNorOrphanDraft()
     QFETCH(int, sequence);
     const QString subject = QStringLiteral("Once %1").arg(sequence);
     const ComposeFields f = fields(subject);
+    // The saves are kept to be waited for: every draft write they may make is theirs.
+    std::vector<QCoro::Task<>> saves;
     switch (sequence) {
     case 0:
         cubit_->send(f);
-        cubit_->saveDraft(f);
+        saves.push_back(cubit_->saveDraft(f));
         cubit_->send(f);
         break;
     case 1:
         fx_->suite.addFault(slow(QStringLiteral("POST"), kDraftsPath, 300));
-        cubit_->saveDraft(f, true);
+        saves.push_back(cubit_->saveDraft(f, true));
         cubit_->send(f);
         break;
     case 2:
@@ -405,14 +410,18 @@ void ComposeCubitTest::neverTwoMessagesNorOrphanDraft()
         break;
     case 3:
         fx_->suite.addFault(slow(QStringLiteral("POST"), kDraftsPath, 200));
-        cubit_->saveDraft(f, true);
-        cubit_->saveDraft(f, false);
+        saves.push_back(cubit_->saveDraft(f, true));
+        saves.push_back(cubit_->saveDraft(f, false));
         QTest::qWait(50);
         cubit_->send(f);
         break;
     }
     QVERIFY(waitFor("Sent"));
-    QTest::qWait(400); // any late request lands before counting
+    // Any late request lands before counting: the saves are over and the server answered
+    // every request it was sent.
+    QTRY_VERIFY(std::ranges::all_of(saves, [](const QCoro::Task<> &t) { return t.isReady(); }));
+    QTRY_VERIFY(std::ranges::all_of(fx_->suite.requests(),
+                                    [](const localsuite::LoggedRequest &r) { return r.status != 0; }));
     QCOMPARE(inFolder(QStringLiteral("acc-1-sent"), subject), 1);
     QCOMPARE(serverCount(QStringLiteral("subject = ? AND folder_id != 'acc-1-sent'"), {subject}), 0);
     QVERIFY(!names().contains(QStringLiteral("DraftSaved")));

@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <functional>
 
 using localsuite::FaultRule;
@@ -518,7 +519,13 @@ void MessageListCubitTest::refreshBusReloadsSilentlyUntilClosed()
 
     list->close();
     fx_->bus->notifyListeners();
-    QTest::qWait(100);
+    // A request sent now is the barrier: a reload the notice had started would have left before
+    // it; once it and every logged request are answered, such a reload would show.
+    (void)await(fx_->repository->listOutbox(MailFixture::account));
+    QVERIFY(spinUntil([&] {
+        return std::ranges::all_of(fx_->suite.requests(),
+                                   [](const localsuite::LoggedRequest &r) { return r.status != 0; });
+    }));
     QCOMPARE(listingQueries().size(), before + 1);
 }
 

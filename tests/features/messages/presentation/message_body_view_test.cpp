@@ -196,8 +196,13 @@ void MessageBodyViewTest::hostileMail()
     view.resize(800, 600);
     view.show();
     QVERIFY(!view.grab(QRect(0, 0, 800, 600)).isNull());
-    QTest::qWait(150);
+    // What the events the first paint left behind do, then a second paint: a file read shows
+    // in the watch at once (the kernel queues it as it happens), and the document starts every
+    // fetch of its own, the only way to the network, as its layout asks for the resource.
+    QCoreApplication::processEvents();
+    QVERIFY(!view.grab(QRect(0, 0, 800, 600)).isNull());
     QCOMPARE(watch.events(), 0);
+    QVERIFY(view.browser()->safeDocument()->requestedUrls().isEmpty());
     QVERIFY(suite_->requests().isEmpty());
     if (!seenNearTop.isEmpty()) {
         QTextDocument *document = view.browser()->document();
@@ -220,7 +225,12 @@ void MessageBodyViewTest::hostileMail()
         QVERIFY(!show->isVisibleTo(&view));
     }
     QVERIFY(!view.grab(QRect(0, 0, 800, 600)).isNull());
-    QTest::qWait(100);
+    // Every fetch started by now is in the document's own list; the server's log holds them
+    // all once it has as many requests, each answered.
+    const qsizetype started = view.browser()->safeDocument()->requestedUrls().size();
+    QTRY_VERIFY(suite_->requests().size() >= started
+                && std::ranges::all_of(suite_->requests(),
+                                       [](const localsuite::LoggedRequest &r) { return r.status != 0; }));
     QStringList fetched;
     for (const localsuite::LoggedRequest &request : suite_->requests())
         fetched << request.path;

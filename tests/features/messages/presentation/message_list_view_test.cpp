@@ -804,11 +804,21 @@ void MessageListViewTest::keysOnRow()
     view->rows()->setCurrentIndex(view->model()->index(row));
     fx_->suite.clearRequests();
     QTest::keyClick(view->rows(), Qt::Key(key));
-    if (!calls.isEmpty())
+    if (!calls.isEmpty()) {
         QVERIFY(spinUntil([&] { return !writes().isEmpty(); }));
-    else
-        QTest::qWait(100);
-    QCOMPARE(writes(), calls);
+        QCOMPARE(writes(), calls);
+        return;
+    }
+    // The pin's write from the row's menu is the barrier: a write the key had started, by the
+    // same way to the server, would have left before it.
+    QMenu *menu = contextMenu(view, QStringLiteral("m1"));
+    QVERIFY(menu);
+    QAction *pin = entry(menu, QStringLiteral("pin"));
+    QVERIFY(pin);
+    pin->trigger();
+    const QStringList pinned{"PUT /messages/m1/pin"};
+    QVERIFY(spinUntil([&] { return !writes().isEmpty(); }));
+    QCOMPARE(writes(), pinned);
 }
 
 void MessageListViewTest::movesWithKeys_data()

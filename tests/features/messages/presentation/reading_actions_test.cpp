@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
 
 QDateTime at(int day, int hour, int minute = 0)
@@ -303,8 +305,10 @@ void ReadingActionsTest::trashThenAnnulerRestores()
     auto *undo = bar->findChild<QPushButton *>(QStringLiteral("noticeAction"));
     QVERIFY(undo && undo->isVisible());
     QCOMPARE(undo->text(), QStringLiteral("Annuler"));
-    // Persistent: it is still there long after an ordinary notice would have gone.
-    QTest::qWait(Notice::kDefaultDurationMs + 300);
+    // Persistent: it is still there long after an ordinary notice would have gone (a wait on
+    // the program's clock, which times the notices: an ordinary one's timer is due before it).
+    QCoro::waitFor(
+        kit::Clock::current()->sleep(std::chrono::milliseconds(Notice::kDefaultDurationMs * 5 / 4)));
     QVERIFY(undo->isVisible());
     undo->click();
     QTRY_COMPARE_WITH_TIMEOUT(folderOf(*mailbox_, id), kInbox, hang_guard::kLimitMs);
@@ -466,7 +470,16 @@ void ReadingActionsTest::keysAgainstServer()
     QSignalSpy navigation(pane, &ReadingPane::navigationRequested);
     QTest::keyClick(pane->detailView(), Qt::Key(key));
     if (folderAfter.isEmpty()) {
-        QTest::qWait(300);
+        // The flag's write is the barrier: a move the key had started would have left before
+        // it. Once every request is answered, what a stray move did would show.
+        auto *flag = pane->detailView()->findChild<QToolButton *>(QStringLiteral("readingFlagButton"));
+        QVERIFY(flag);
+        flag->click();
+        QTRY_VERIFY(sawRequest(*mailbox_, QStringLiteral("PATCH"), QStringLiteral("/flags")));
+        QTRY_VERIFY(std::ranges::all_of(mailbox_->suite->requests(),
+                                        [](const localsuite::LoggedRequest &r) { return r.status != 0; }));
+        QTRY_VERIFY(std::holds_alternative<ReadMessageLoaded>(pane->cubit()->state())
+                    && !std::get<ReadMessageLoaded>(pane->cubit()->state()).busy);
         QCOMPARE(folderOf(*mailbox_, id), folderId);
         QVERIFY(navigation.isEmpty());
     } else {

@@ -11,6 +11,8 @@
 
 #include <QPushButton>
 
+#include <algorithm>
+
 class DisplaySettingsSectionTest : public QObject {
     Q_OBJECT
 
@@ -145,14 +147,17 @@ private Q_SLOTS:
         QTRY_COMPARE(settingsPuts(), 1);
         QCOMPARE(putBodies().first(), QByteArray(R"({"settings":{"density":"compact"}})"));
         QVERIFY(window_->click(QStringLiteral("settingDensity-compact")));
-        QTest::qWait(300);
         QCOMPARE(settingsPuts(), 1);
+
+        // The next pick's write is the barrier: a write of the repick would have left before it.
+        QVERIFY(window_->click(QStringLiteral("settingFocusedInbox")));
+        const QByteArray focused(R"({"settings":{"focusedInbox":"false"}})");
+        QTRY_VERIFY(std::ranges::any_of(suite_->requests(), [&](const localsuite::LoggedRequest &r) {
+            return r.method == QLatin1String("PUT") && r.body == focused && r.status != 0;
+        }));
+        QCOMPARE(putBodies(), (QList<QByteArray>{R"({"settings":{"density":"compact"}})", focused}));
         QCOMPARE(section->shownValue(QStringLiteral("settingDensity")), QStringLiteral("compact"));
         QVERIFY(window_->find<QPushButton>(QStringLiteral("settingDensity-compact"))->isChecked());
-
-        QVERIFY(window_->click(QStringLiteral("settingFocusedInbox")));
-        QTRY_COMPARE(settingsPuts(), 2);
-        QCOMPARE(putBodies().last(), QByteArray(R"({"settings":{"focusedInbox":"false"}})"));
     }
 
     void twoQuickPicksEndOnTheSecond()

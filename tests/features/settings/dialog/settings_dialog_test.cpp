@@ -22,6 +22,8 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcSettingsDialogTest, "SettingsDialogTest")
 
 class SettingsDialogTest : public QObject {
@@ -73,6 +75,23 @@ class SettingsDialogTest : public QObject {
     SettingsDialog *open(std::optional<QString> entry = std::nullopt)
     {
         return open(std::move(entry), hooks());
+    }
+
+    // Waits until the panel's requests are over: one sent after them is answered with every
+    // logged one, and no new one started meanwhile (an answer may ask for more).
+    void settleRequests()
+    {
+        for (int round = 0; round < 20; ++round) {
+            const qsizetype before = suite_->requests().size();
+            (void)QCoro::waitFor(repository_->loadAccounts());
+            QTRY_VERIFY(std::ranges::all_of(suite_->requests(), [](const localsuite::LoggedRequest &r) {
+                return r.status != 0;
+            }));
+            QCoreApplication::processEvents();
+            if (suite_->requests().size() == before + 1)
+                return;
+        }
+        QFAIL("the panel kept asking the server");
     }
 
     QString panelTitle() const
@@ -307,7 +326,7 @@ private Q_SLOTS:
         QFETCH(QString, entry);
         window_->resize(width, 900);
         QVERIFY(open(entry));
-        QTest::qWait(300);
+        settleRequests();
         // The accounts panel is looked at once its answers are in (the list, the drift check and
         // every history row): on a loaded machine a look taken earlier can see rows squeezed
         // while those answers still arrive.
@@ -321,7 +340,7 @@ private Q_SLOTS:
                                     [](const HistoryImportRow *row) { return row->isLoading(); });
             };
             QTRY_VERIFY_WITH_TIMEOUT(historyLoaded(), hang_guard::kLimitMs);
-            QTest::qWait(100);
+            settleRequests();
         }
         const QStringList cut = window_->cutTexts();
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));

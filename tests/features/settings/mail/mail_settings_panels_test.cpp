@@ -431,7 +431,9 @@ private Q_SLOTS:
         QCOMPARE(window_->find<QPlainTextEdit>(QStringLiteral("signatureField"))->toPlainText(), stored);
         QTRY_VERIFY(section->rawPreview()->toPlainText().contains(QStringLiteral("Regards")));
         QVERIFY(!section->rawPreview()->toPlainText().contains(QStringLiteral("document.write")));
-        QTest::qWait(300);
+        // Every image the preview shows is asked for as its layout is made: made here, in full.
+        (void)section->rawPreview()->safeDocument()->size();
+        QCoreApplication::processEvents();
         QVERIFY(section->rawPreview()->safeDocument()->requestedUrls().isEmpty());
         QVERIFY(suite_->requests().isEmpty());
         // The local file is never read: the document answers with its placeholder instead.

@@ -39,7 +39,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
+
+#include <algorithm>
 
 Q_DECLARE_METATYPE(kit::richtext::Delta)
 
@@ -289,7 +292,11 @@ void ComposeWindowTest::sendAndUndo()
     QVERIFY(std::holds_alternative<ComposeIdle>(w->cubit()->state()));
     QVERIFY(!band->isVisible());
     QVERIFY(w->subjectField()->isEnabled());
-    QTest::qWait(100);
+    // Only the undo window's timer sends: none is left armed, so nothing leaves later.
+    QVERIFY(!w->cubit()->isUndoRunning());
+    const QList<QTimer *> timers = w->cubit()->findChildren<QTimer *>();
+    QVERIFY(std::none_of(timers.cbegin(), timers.cend(), [](const QTimer *t) { return t->isActive(); }));
+    QCoreApplication::processEvents();
     QCOMPARE(count(QStringLiteral("POST"), kMessages), 0);
     QVERIFY(!closed_);
 }

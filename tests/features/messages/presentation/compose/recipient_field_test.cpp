@@ -253,7 +253,9 @@ void RecipientFieldTest::staleAnswerDropped()
     QTRY_COMPARE(queries_, QStringList{QStringLiteral("a")});
     QTest::keyClicks(field_->input(), QStringLiteral("b"));
     QTRY_VERIFY(field_->findChild<QWidget *>(QStringLiteral("recipientSuggestion_fast@x.fr")));
-    QTest::qWait(700); // the slow answer has come back by now
+    // The slow answer is back, and what it carries has been dealt with.
+    QTRY_VERIFY(answered_.contains(QStringLiteral("a")));
+    QCoreApplication::processEvents();
     QVERIFY(field_->findChild<QWidget *>(QStringLiteral("recipientSuggestion_fast@x.fr")));
     QVERIFY(!field_->findChild<QWidget *>(QStringLiteral("recipientSuggestion_slow@x.fr")));
 }
@@ -342,7 +344,8 @@ void RecipientFieldTest::leavingFieldClosesPanel()
     QTest::keyClicks(field_->input(), QStringLiteral("an"));
     QTRY_COMPARE(queries_.last(), QStringLiteral("an"));
     elsewhere->setFocus();
-    QTest::qWait(400);
+    QTRY_VERIFY(answered_.contains(QStringLiteral("an")));
+    QCoreApplication::processEvents();
     QVERIFY(!panelShown());
     field_->input()->setFocus();
     QTRY_VERIFY(panelShown());

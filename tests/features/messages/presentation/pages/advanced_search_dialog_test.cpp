@@ -2,6 +2,7 @@
 // state and the date buttons.
 #include "features/messages/presentation/search/advanced_search_dialog.h"
 #include "l10n/l10n.h"
+#include "support/hang_guard.h"
 #include "support/test_group.h"
 
 #include <QCheckBox>
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -141,20 +143,28 @@ private Q_SLOTS:
         QCOMPARE(dialog.receivedAfter(), std::optional<QDate>(QDate(2025, 6, 7)));
         QCOMPARE(asked.last(), std::optional<QDate>(QDate(2025, 6, 7)));
 
+        // Held until the long press's own timer has run out, however slow the machine.
         const auto longPress = [](QPushButton *button) {
+            const QList<QTimer *> timers = button->findChildren<QTimer *>(Qt::FindDirectChildrenOnly);
+            if (timers.size() != 1)
+                return false;
             QTest::mousePress(button, Qt::LeftButton);
-            QTest::qWait(700);
+            if (!timers.first()->isActive())
+                return false;
+            if (!QTest::qWaitFor([&] { return !timers.first()->isActive(); }, hang_guard::kLimitMs))
+                return false;
             QTest::mouseRelease(button, Qt::LeftButton);
+            return true;
         };
         asked.clear();
-        longPress(after);
+        QVERIFY(longPress(after));
         QVERIFY(!dialog.receivedAfter());
         QVERIFY(asked.isEmpty());
         QCOMPARE(after->text(), QStringLiteral("Since…"));
 
         auto *before = dialog.findChild<QPushButton *>(QStringLiteral("advSearchBefore"));
         answer = std::nullopt;
-        longPress(before);
+        QVERIFY(longPress(before));
         QVERIFY(!dialog.receivedBefore());
         QCOMPARE(before->text(), QStringLiteral("Until…"));
     }
