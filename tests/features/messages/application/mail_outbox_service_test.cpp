@@ -11,6 +11,9 @@
 
 #include <QSignalSpy>
 
+#include <atomic>
+#include <memory>
+
 using localsuite::FaultRule;
 
 namespace {
@@ -412,17 +415,22 @@ void MailOutboxServiceTest::quietPassNeitherRefreshesNorArmsTimer()
 
 void MailOutboxServiceTest::resendAfterLostAnswerReusesKey()
 {
-    // The server takes the message but the answer comes after the client gave up.
+    // The server takes the message but the answer comes after the client gave up: it is kept
+    // back until the client's short wait has ended.
     fx_->http->setReceiveTimeout(std::chrono::milliseconds(150));
     FaultRule late = sendFault(QStringLiteral("a"), 0);
-    late.delayMs = 400;
+    const auto held = std::make_shared<std::atomic<bool>>(true);
+    late.holdWhile = [held] { return held->load(); };
     fx_->suite.addFault(late);
     await(fx_->outbox->enqueue(queued(QStringLiteral("a"), 1000)));
 
     await(service_->drain());
     QCOMPARE(row(QStringLiteral("outbox-a")).status, OutboxMessage::statusPending);
+    held->store(false);
     QVERIFY(spinUntil([&] { return sentWithKey(QStringLiteral("a")) == 1; }));
 
+    // The next pass gets its answer, however slow the machine.
+    fx_->http->setReceiveTimeout(hang_guard::kLimit);
     await(service_->drain());
     QVERIFY(rows().isEmpty());
     QCOMPARE(sentWithKey(QStringLiteral("a")), 1);
