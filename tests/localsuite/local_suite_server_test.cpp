@@ -13,6 +13,7 @@
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -560,6 +561,7 @@ void LocalSuiteServerTest::heldFaultAnswersOnceReleased()
     QFETCH(int, answered);
     LocalSuiteFixture suite;
     auto held = std::make_shared<std::atomic<bool>>(true);
+    const auto release = qScopeGuard([held] { held->store(false); });
     FaultRule rule;
     rule.path = QStringLiteral("/api/v1/accounts");
     rule.status = status;

@@ -10,8 +10,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <atomic>
+#include <memory>
 
 using namespace std::chrono_literals;
 using localsuite::FaultRule;
@@ -325,10 +329,14 @@ private Q_SLOTS:
         QCOMPARE(readFile(target), QByteArray("old content"));
 
         FaultRule slow = answer(QStringLiteral("/api/v1/att"), 200, "late");
-        slow.delayMs = 2000;
+        // Kept back until the client gave up waiting.
+        const auto held = std::make_shared<std::atomic<bool>>(true);
+        const auto release = qScopeGuard([held] { held->store(false); });
+        slow.holdWhile = [held] { return held->load(); };
         suite->addFault(slow);
         api->http()->setReceiveTimeout(150ms);
         outcome = outcomeOf(api->downloadTo(QStringLiteral("/api/v1/att"), target));
+        held->store(false);
         QCOMPARE(outcome.errorAs<kit::HttpError>()->type(), kit::HttpErrorType::receiveTimeout);
         QCOMPARE(readFile(target), QByteArray("old content"));
         api->http()->setReceiveTimeout(kit::HttpClient::kDefaultReceiveTimeout);

@@ -6,9 +6,12 @@
 #include "support/task_outcome.h"
 #include "support/test_group.h"
 
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
 
+#include <atomic>
+#include <memory>
 #include <stdexcept>
 
 using namespace std::chrono_literals;
@@ -475,7 +478,10 @@ private Q_SLOTS:
     {
         LocalSuiteFixture suite;
         localsuite::FaultRule slow = fault(QStringLiteral("/api/v1/slow"), 200, "{}");
-        slow.delayMs = 3000;
+        // Kept back until both clients gave up: only their time-out or cancel ends the calls.
+        const auto held = std::make_shared<std::atomic<bool>>(true);
+        const auto release = qScopeGuard([held] { held->store(false); });
+        slow.holdWhile = [held] { return held->load(); };
         slow.count = -1;
         suite.addFault(slow);
 
@@ -491,6 +497,7 @@ private Q_SLOTS:
         QTimer::singleShot(100ms, request.cancelToken.get(), &kit::CancelToken::cancel);
         outcome = outcomeOf(cancelling.fetch(request));
         QCOMPARE(AppError::from(outcome.error).kind(), AppErrorKind::unknown);
+        held->store(false);
 
         suite.stop();
         kit::HttpClient stopped{suite.origin()};

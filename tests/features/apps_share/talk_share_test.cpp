@@ -18,7 +18,11 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QtTest>
+
+#include <atomic>
+#include <memory>
 
 class TalkShareTest : public QObject {
     Q_OBJECT
@@ -272,12 +276,16 @@ void TalkShareTest::lateCatalogueKeepsTheCurrentAccount()
     slow.path = QStringLiteral("/api/v1/accounts/acc-1/apps");
     slow.status = 200;
     slow.body = R"({"data":[{"id":"old-app","surfaces":["READING"]}]})";
-    slow.delayMs = 600;
+    // acc-1's catalogue is kept back until acc-3's was taken in.
+    const auto held = std::make_shared<std::atomic<bool>>(true);
+    const auto release = qScopeGuard([held] { held->store(false); });
+    slow.holdWhile = [held] { return held->load(); };
     suite_->addFault(slow);
     AppPaneController controller(accounts);
     auto first = controller.loadCatalog(QStringLiteral("acc-1"));
     QCoro::waitFor(controller.loadCatalog(QStringLiteral("acc-3")));
     QCOMPARE(controller.readingApps().first().id, QStringLiteral("talk-share"));
+    held->store(false);
     QCoro::waitFor(std::move(first));
     QCOMPARE(controller.loadedAccountId(), std::optional<QString>(QStringLiteral("acc-3")));
     QCOMPARE(controller.readingApps().size(), 1);

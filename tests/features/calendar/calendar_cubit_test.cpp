@@ -3,11 +3,16 @@
 #include "calendar_test_support.h"
 #include "features/calendar/application/calendar_cubit.h"
 #include "support/api_client_for.h"
+#include "support/hang_guard.h"
 #include "support/task_outcome.h"
 #include "support/test_group.h"
 
 #include <QCoroTask>
+#include <QScopeGuard>
 #include <QtTest>
+
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -185,14 +190,24 @@ private Q_SLOTS:
         awaitResult(cubit_->load());
         localsuite::FaultRule slow;
         slow.path = QStringLiteral("/api/v1/calendar/events/occurrences");
-        slow.delayMs = 600;
+        // Kept back until the second move's month is in; the first move's request reaches the
+        // server before the second leaves, so that the held rule takes it.
+        const auto held = std::make_shared<std::atomic<bool>>(true);
+        const auto release = qScopeGuard([held] { held->store(false); });
+        slow.holdWhile = [held] { return held->load(); };
         suite_->addFault(slow);
+        const auto occurrenceReads = [&] {
+            return loggedCalendarRequests(*suite_, QStringLiteral("GET"), slow.path).size();
+        };
+        const qsizetype readsBefore = occurrenceReads();
         int loadedStates = 0;
         connect(cubit_.get(), &kit::CubitBase::changed, this,
                 [&] { loadedStates += cubit_->loaded() ? 1 : 0; });
         QCoro::Task<> first = cubit_->shiftMonth(1);
+        QTRY_VERIFY(occurrenceReads() > readsBefore);
         QCoro::Task<> second = cubit_->shiftMonth(1);
         awaitResult(std::move(second));
+        held->store(false);
         awaitResult(std::move(first));
         QTest::qWait(50);
         const CalendarLoaded *loaded = cubit_->loaded();

@@ -4,7 +4,11 @@
 #include "features/account/data/account_repository.h"
 #include "support/api_client_for.h"
 
+#include <QScopeGuard>
 #include <QtTest>
+
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -115,7 +119,10 @@ private Q_SLOTS:
         localsuite::FaultRule slow;
         slow.method = QStringLiteral("POST");
         slow.path = QStringLiteral("/api/v1/accounts/acc-1/contacts");
-        slow.delayMs = 300;
+        // The first card's answer is kept back until the other changes were refused.
+        const auto held = std::make_shared<std::atomic<bool>>(true);
+        const auto release = qScopeGuard([held] { held->store(false); });
+        slow.holdWhile = [held] { return held->load(); };
         suite_->addFault(slow);
         auto first = cubit_->add(QStringLiteral("one@x.test"), card(QStringLiteral("one@x.test")));
         QVERIFY(std::get<ContactsLoaded>(cubit_->state()).busy);
@@ -124,6 +131,7 @@ private Q_SLOTS:
         QCOMPARE(second.outcome, ContactsChange::Outcome::refused);
         QVERIFY(!second.error);
         QVERIFY(!QCoro::waitFor(cubit_->remove(QStringLiteral("x"))));
+        held->store(false);
         QVERIFY(QCoro::waitFor(std::move(first)));
         QCOMPARE(requests(QStringLiteral("POST"), QStringLiteral("/api/v1/accounts/acc-1/contacts")), 1);
         QVERIFY(emailsOf(cubit_->state()).contains(QStringLiteral("one@x.test")));

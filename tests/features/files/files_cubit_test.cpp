@@ -6,8 +6,12 @@
 #include "support/api_client_for.h"
 #include "support/test_group.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <atomic>
+#include <memory>
 
 class FilesCubitTest : public QObject {
     Q_OBJECT
@@ -197,12 +201,16 @@ void FilesCubitTest::staleAnswerIsDropped()
     localsuite::FaultRule slowTrash;
     slowTrash.method = QStringLiteral("GET");
     slowTrash.path = QStringLiteral("/api/v1/drives/drv-perso/trash");
-    slowTrash.delayMs = 600;
+    // The trash's answer is kept back until the other section is shown.
+    const auto held = std::make_shared<std::atomic<bool>>(true);
+    const auto release = qScopeGuard([held] { held->store(false); });
+    slowTrash.holdWhile = [held] { return held->load(); };
     suite_->addFault(slowTrash);
     auto trash = cubit.open(FilesSection::corbeille);
     QCoro::waitFor(cubit.open(FilesSection::mesFichiers));
     QCOMPARE(loaded(cubit)->section, FilesSection::mesFichiers);
     QSignalSpy changes(&cubit, &kit::CubitBase::changed);
+    held->store(false);
     QCoro::waitFor(std::move(trash)); // the trash answers last and is not shown
     QCOMPARE(changes.size(), 0);
     QCOMPARE(loaded(cubit)->section, FilesSection::mesFichiers);
@@ -214,10 +222,14 @@ void FilesCubitTest::timeoutBecomesAnError()
     localsuite::FaultRule slow;
     slow.method = QStringLiteral("GET");
     slow.path = QStringLiteral("/api/v1/drives/recent-items");
-    slow.delayMs = 1500;
+    // Kept back until the client gave up waiting.
+    const auto held = std::make_shared<std::atomic<bool>>(true);
+    const auto release = qScopeGuard([held] { held->store(false); });
+    slow.holdWhile = [held] { return held->load(); };
     suite_->addFault(slow);
     FilesCubit cubit(repository_);
     QCoro::waitFor(cubit.load());
+    held->store(false);
     const auto *failed = std::get_if<FilesError>(&cubit.state());
     QVERIFY(failed);
     QCOMPARE(failed->error.kind(), AppErrorKind::timeout);

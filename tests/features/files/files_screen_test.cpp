@@ -19,7 +19,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QtTest>
+
+#include <atomic>
+#include <memory>
 
 class FilesScreenTest : public QObject {
     Q_OBJECT
@@ -182,12 +186,17 @@ void FilesScreenTest::timeoutShowsTheLoadText()
     localsuite::FaultRule slow;
     slow.method = QStringLiteral("GET");
     slow.path = QStringLiteral("/api/v1/drives/shared-with-me");
-    slow.delayMs = 1500;
+    // Kept back until the client gave up waiting.
+    const auto held = std::make_shared<std::atomic<bool>>(true);
+    const auto release = qScopeGuard([held] { held->store(false); });
+    slow.holdWhile = [held] { return held->load(); };
     suite_->addFault(slow);
     show();
     auto *text = waitForView<QLabel>(QStringLiteral("filesErrorText"));
+    held->store(false);
     QCOMPARE(text->text(), QStringLiteral("Impossible de charger vos fichiers."));
-    // Retrying reloads the home.
+    // Retrying reloads the home; its requests get their answers, however slow the machine.
+    api_->http()->setReceiveTimeout(hang_guard::kLimit);
     QTest::mouseClick(screen_->findChild<QPushButton *>(QStringLiteral("filesRetry")), Qt::LeftButton);
     waitForView<FilesHomeView>(QStringLiteral("filesHome"));
 }

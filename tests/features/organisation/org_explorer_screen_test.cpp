@@ -14,12 +14,17 @@
 
 #include <QAbstractButton>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QtTest>
+
+#include <atomic>
+#include <memory>
 
 class OrgExplorerScreenTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<LocalSuiteFixture> suite_;
+    std::shared_ptr<MailApiClient> api_;
     std::unique_ptr<PanelWindow> window_;
     std::shared_ptr<OrgExplorerCubit> cubit_;
     QPointer<OrgExplorerScreen> screen_;
@@ -60,11 +65,11 @@ class OrgExplorerScreenTest : public QObject {
 
     OrgExplorerScreen *openScreen(std::chrono::milliseconds receiveTimeout = {})
     {
-        auto api = apiClientFor(*suite_);
+        api_ = apiClientFor(*suite_);
         if (receiveTimeout.count() > 0)
-            api->http()->setReceiveTimeout(receiveTimeout);
-        cubit_ = std::make_shared<OrgExplorerCubit>(std::make_shared<AccountRepository>(api),
-                                                    std::make_shared<MessageRepository>(api));
+            api_->http()->setReceiveTimeout(receiveTimeout);
+        cubit_ = std::make_shared<OrgExplorerCubit>(std::make_shared<AccountRepository>(api_),
+                                                    std::make_shared<MessageRepository>(api_));
         OrgExplorerScreen::Hooks hooks;
         hooks.composeTo = [this](QString, QString address) { written_ << address; };
         screen_ = window_->host(new OrgExplorerScreen(cubit_, hooks));
@@ -82,6 +87,7 @@ private Q_SLOTS:
     {
         window_.reset();
         cubit_.reset();
+        api_.reset();
         written_.clear();
         suite_.reset();
     }
@@ -90,38 +96,43 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<bool>("drop");
-        // With a delay, the client waits 2 s for an answer: its other requests (the mailbox
+        // When held, the client waits 2 s for an answer: its other requests (the mailbox
         // looked up first) must stay well inside that on a loaded machine.
-        QTest::addColumn<int>("delayMs");
+        QTest::addColumn<bool>("held"); // the answer is kept back until the client gave up
         QTest::addColumn<QString>("text");
-        QTest::newRow("server error") << 500 << false << 0 << "Could not load the org chart.";
-        QTest::newRow("no answer") << 0 << true << 0 << "Connection failed. Check your network.";
+        QTest::newRow("server error") << 500 << false << false << "Could not load the org chart.";
+        QTest::newRow("no answer") << 0 << true << false << "Connection failed. Check your network.";
         // A time-out is not a network failure: the general text.
-        QTest::newRow("client time-out") << 0 << false << 8000 << "Could not load the org chart.";
+        QTest::newRow("client time-out") << 0 << false << true << "Could not load the org chart.";
     }
     void errorTextByKind()
     {
         QFETCH(int, status);
         QFETCH(bool, drop);
-        QFETCH(int, delayMs);
+        QFETCH(bool, held);
         QFETCH(QString, text);
         localsuite::FaultRule fault;
         fault.method = QStringLiteral("GET");
         fault.path = QStringLiteral("/api/v1/accounts/acc-1/recipients/suggest");
         fault.status = status;
         fault.drop = drop;
-        fault.delayMs = delayMs;
         fault.count = -1;
+        const auto hold = std::make_shared<std::atomic<bool>>(held);
+        const auto release = qScopeGuard([hold] { hold->store(false); });
+        fault.holdWhile = [hold] { return hold->load(); };
         suite_->addFault(fault);
-        openScreen(delayMs > 0 ? std::chrono::milliseconds(2000) : std::chrono::milliseconds(0));
+        openScreen(held ? std::chrono::milliseconds(2000) : std::chrono::milliseconds(0));
         QTRY_VERIFY_WITH_TIMEOUT(std::holds_alternative<OrgExplorerError>(cubit_->state()),
                                  hang_guard::kLimitMs);
-        if (delayMs > 0)
+        hold->store(false);
+        if (held)
             QCOMPARE(std::get<OrgExplorerError>(cubit_->state()).error.kind(), AppErrorKind::timeout);
         QTRY_COMPARE(window_->find<QLabel>(QStringLiteral("orgErrorText"))->text(), text);
         // The mailbox found before the failure stays known.
         QVERIFY(cubit_->accountId());
         suite_->server().clearFaults();
+        // The retry's requests get their answers, however slow the machine.
+        api_->http()->setReceiveTimeout(hang_guard::kLimit);
         QVERIFY(window_->click(QStringLiteral("orgRetryButton")));
         QTRY_VERIFY(std::holds_alternative<OrgExplorerLoaded>(cubit_->state()));
     }

@@ -4,7 +4,11 @@
 #include "features/account/data/account_repository.h"
 #include "support/api_client_for.h"
 
+#include <QScopeGuard>
 #include <QtTest>
+
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -95,11 +99,15 @@ private Q_SLOTS:
         localsuite::FaultRule slow;
         slow.method = QStringLiteral("POST");
         slow.path = QStringLiteral("/api/v1/accounts/acc-1/rules");
-        slow.delayMs = 300;
+        // The first rule's answer is kept back until the second was refused.
+        const auto held = std::make_shared<std::atomic<bool>>(true);
+        const auto release = qScopeGuard([held] { held->store(false); });
+        slow.holdWhile = [held] { return held->load(); };
         suite_->addFault(slow);
         auto first = cubit_->add(markReadBody(QStringLiteral("one")));
         QVERIFY(std::get<RulesLoaded>(cubit_->state()).busy);
         QVERIFY(!QCoro::waitFor(cubit_->add(markReadBody(QStringLiteral("two")))));
+        held->store(false);
         QVERIFY(QCoro::waitFor(std::move(first)));
         QCOMPARE(std::get<RulesLoaded>(cubit_->state()).rules.last().name.rawForWire(),
                  QStringLiteral("one"));

@@ -3,15 +3,29 @@
 #include "features/account/data/account_repository.h"
 #include "features/settings/application/user_settings_cubit.h"
 #include "support/api_client_for.h"
+#include "support/hang_guard.h"
 #include "support/test_group.h"
 
+#include <QScopeGuard>
 #include <QtTest>
+
+#include <atomic>
+#include <memory>
 
 class UserSettingsCubitTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<LocalSuiteFixture> suite_;
     std::shared_ptr<AccountRepository> repository_;
+
+    // Settings writes the server has received, answered or not.
+    int settingsPuts() const
+    {
+        int n = 0;
+        for (const auto &r : suite_->requests())
+            n += r.method == QLatin1String("PUT") && r.path == QLatin1String("/api/v1/settings") ? 1 : 0;
+        return n;
+    }
 
 private Q_SLOTS:
     void init()
@@ -80,18 +94,21 @@ private Q_SLOTS:
 
     void aLateAnswerToAnOlderChangeIsDropped()
     {
-        // The first change's answer arrives after the second's.
+        // The first change's answer arrives after the second's: it is kept back until then.
         localsuite::FaultRule slow;
         slow.method = QStringLiteral("PUT");
         slow.path = QStringLiteral("/api/v1/settings");
-        slow.delayMs = 400;
+        const auto held = std::make_shared<std::atomic<bool>>(true);
+        const auto release = qScopeGuard([held] { held->store(false); });
+        slow.holdWhile = [held] { return held->load(); };
         suite_->addFault(slow);
         UserSettingsCubit cubit(repository_);
         auto first = cubit.setValue(QStringLiteral("density"), QStringLiteral("compact"));
-        QTest::qWait(50);
+        QTRY_COMPARE(settingsPuts(), 1); // the held rule takes the first write
         auto second = cubit.setValue(QStringLiteral("density"), QStringLiteral("medium"));
         QCoro::waitFor(std::move(second));
         QCOMPARE(cubit.state().density(), QStringLiteral("medium"));
+        held->store(false);
         QCoro::waitFor(std::move(first));
         QCOMPARE(cubit.state().density(), QStringLiteral("medium"));
     }
@@ -135,20 +152,31 @@ private Q_SLOTS:
         refused.method = QStringLiteral("PUT");
         refused.path = QStringLiteral("/api/v1/settings");
         refused.status = 500;
-        refused.delayMs = 100;
+        // The refusal is kept back until the second write has left, the second's answer until
+        // the refusal was taken in.
+        const auto refusalHeld = std::make_shared<std::atomic<bool>>(true);
+        const auto secondHeld = std::make_shared<std::atomic<bool>>(true);
+        const auto release = qScopeGuard([refusalHeld, secondHeld] {
+            refusalHeld->store(false);
+            secondHeld->store(false);
+        });
+        refused.holdWhile = [refusalHeld] { return refusalHeld->load(); };
         suite_->addFault(refused);
         localsuite::FaultRule slow;
         slow.method = QStringLiteral("PUT");
         slow.path = QStringLiteral("/api/v1/settings");
-        slow.delayMs = 600;
+        slow.holdWhile = [secondHeld] { return secondHeld->load(); };
         suite_->addFault(slow);
         UserSettingsCubit cubit(repository_);
         auto first = cubit.setValue(QStringLiteral("themeMode"), QStringLiteral("dark"));
-        QTest::qWait(30);
+        QTRY_COMPARE(settingsPuts(), 1); // the refusal takes the first write
         auto second = cubit.setValue(QStringLiteral("density"), QStringLiteral("compact"));
+        QTRY_COMPARE(settingsPuts(), 2);
+        refusalHeld->store(false);
         QCoro::waitFor(std::move(first));
         QCOMPARE(cubit.state().themeMode(), QStringLiteral("system"));
         QCOMPARE(cubit.state().density(), QStringLiteral("compact"));
+        secondHeld->store(false);
         QCoro::waitFor(std::move(second));
         QCOMPARE(cubit.state().themeMode(), QStringLiteral("system"));
         QCOMPARE(cubit.state().density(), QStringLiteral("compact"));

@@ -23,9 +23,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QUrlQuery>
 #include <QVBoxLayout>
 #include <QWidget>
+
+#include <atomic>
+#include <memory>
 
 using namespace ribbon;
 
@@ -478,18 +482,25 @@ void RibbonActionsTest::ignoreOutlivesItsRibbon()
     const RibbonContext context = contextFor({}, QStringLiteral("c1"));
     QVERIFY(context.single && context.single->threadId);
     fx_->suite.clearRequests();
-    // Every call of the account waits a little, so the ribbon goes while the work goes on.
-    localsuite::FaultRule slow;
-    slow.path = QStringLiteral("/api/v1/accounts/") + MailFixture::account + QStringLiteral("/*");
-    slow.delayMs = 60;
-    slow.count = -1;
-    fx_->suite.addFault(slow);
+    // Every write of the account is kept back until the ribbon is gone, so it goes while the
+    // work goes on.
+    const auto held = std::make_shared<std::atomic<bool>>(true);
+    const auto release = qScopeGuard([held] { held->store(false); });
+    for (const char *method : {"POST", "PATCH", "PUT", "DELETE"}) {
+        localsuite::FaultRule slow;
+        slow.method = QString::fromLatin1(method);
+        slow.path = QStringLiteral("/api/v1/accounts/") + MailFixture::account + QStringLiteral("/*");
+        slow.count = -1;
+        slow.holdWhile = [held] { return held->load(); };
+        fx_->suite.addFault(slow);
+    }
 
     QCoro::Task<> running = actions_->ignore(context);
     QTRY_VERIFY(!writes().isEmpty());
     actions_.reset();
     if (viewGoesToo)
         view_.reset();
+    held->store(false);
     await(std::move(running));
 
     const QString trash = localsuite::MailboxStore(fx_->server()).trashFolderId(MailFixture::account);

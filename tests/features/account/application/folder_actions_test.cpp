@@ -12,7 +12,11 @@
 #include "support/task_outcome.h"
 #include "support/test_group.h"
 
+#include <QScopeGuard>
 #include <QtTest>
+
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -274,7 +278,10 @@ private Q_SLOTS:
         slow.path = QStringLiteral("/api/v1/accounts/acc-1/folders/%1/mark-read").arg(folderId);
         slow.status = 200;
         slow.body = QStringLiteral(R"({"data":{"folderId":"%1","marked":3}})").arg(folderId).toUtf8();
-        slow.delayMs = 300;
+        // The answer is kept back until the counts are watched.
+        const auto held = std::make_shared<std::atomic<bool>>(true);
+        const auto release = qScopeGuard([held] { held->store(false); });
+        slow.holdWhile = [held] { return held->load(); };
         suite_->addFault(slow);
 
         QCoro::Task<> task = actions_->markRead(marked);
@@ -295,6 +302,7 @@ private Q_SLOTS:
             if (view && view->accountId == watched && find(view, folderId))
                 counts << find(view, folderId)->unreadCount;
         });
+        held->store(false);
         awaitResult(std::move(task));
 
         QVERIFY2(notices_ == QStringList{QStringLiteral("3 messages marked as read.")},

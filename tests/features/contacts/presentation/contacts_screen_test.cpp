@@ -18,10 +18,14 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
+
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -237,8 +241,11 @@ private Q_SLOTS:
         localsuite::FaultRule slow;
         slow.method = QStringLiteral("POST");
         slow.path = QStringLiteral("/api/v1/accounts/acc-1/contacts");
-        slow.delayMs = 400;
         slow.count = -1;
+        // The cards' answers are kept back until the second click was tried.
+        const auto held = std::make_shared<std::atomic<bool>>(true);
+        const auto release = qScopeGuard([held] { held->store(false); });
+        slow.holdWhile = [held] { return held->load(); };
         suite_->addFault(slow);
         pickCards(kFourCards);
         auto *import = find<QToolButton>(QStringLiteral("ribbonImportContacts"));
@@ -247,6 +254,7 @@ private Q_SLOTS:
         QVERIFY(!import->isEnabled());
         QVERIFY(screen_->isImporting());
         QTest::mouseClick(import, Qt::LeftButton);
+        held->store(false);
         QTRY_VERIFY(!noticeText().isEmpty());
         QVERIFY(!find(QStringLiteral("contactsImportProgress"))->isVisible());
         QVERIFY(import->isEnabled());

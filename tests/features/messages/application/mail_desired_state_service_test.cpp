@@ -8,7 +8,11 @@
 #include "features/messages/application/mail_desired_state_service.h"
 #include "localsuite/mailbox_store.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
+
+#include <atomic>
+#include <memory>
 
 using localsuite::FaultRule;
 
@@ -172,13 +176,17 @@ void MailDesiredStateServiceTest::changeRecordedDuringItsReplayIsKept()
     FaultRule slow;
     slow.method = QStringLiteral("PATCH");
     slow.path = messagePath(id) + QStringLiteral("/flags");
-    slow.delayMs = 300;
+    // The replay's answer is kept back until the new change was recorded.
+    const auto held = std::make_shared<std::atomic<bool>>(true);
+    const auto release = qScopeGuard([held] { held->store(false); });
+    slow.holdWhile = [held] { return held->load(); };
     fx_->suite.addFault(slow);
 
     QCoro::Task<> pass = service_->drain();
     QVERIFY(spinUntil([&] { return fx_->suite.requests().size() == 1; }));
     // Same clock reading as the first recording: only the row itself tells them apart.
     await(service_->record(MailFixture::account, id, DesiredKind::read, QStringLiteral("false")));
+    held->store(false);
     await(std::move(pass));
 
     QCOMPARE(column(id, QStringLiteral("is_read")).toInt(), 1);

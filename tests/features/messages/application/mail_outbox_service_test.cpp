@@ -9,6 +9,7 @@
 #include "features/messages/application/is_transient_offline.h"
 #include "features/messages/application/mail_outbox_service.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <atomic>
@@ -267,7 +268,10 @@ void MailOutboxServiceTest::requestDuringPassRunsOneMorePass()
         await(fx_->outbox->enqueue(b));
     }
     FaultRule slow = sendFault(QStringLiteral("a"), 0);
-    slow.delayMs = 300;
+    // "a"'s answer is kept back until the pass was looked at with it on its way.
+    const auto held = std::make_shared<std::atomic<bool>>(true);
+    const auto release = qScopeGuard([held] { held->store(false); });
+    slow.holdWhile = [held] { return held->load(); };
     fx_->suite.addFault(slow);
 
     QCoro::Task<> pass = service_->drain();
@@ -282,6 +286,7 @@ void MailOutboxServiceTest::requestDuringPassRunsOneMorePass()
         QVERIFY(sendNow.isReady());
     }
     QCOMPARE(sentWithKey(QStringLiteral("b")), 0);
+    held->store(false);
     await(std::move(pass));
 
     QCOMPARE(sentWithKey(QStringLiteral("a")), 1);
@@ -307,7 +312,10 @@ void MailOutboxServiceTest::rowGoneDuringPassIsNeverSent()
     await(fx_->outbox->enqueue(queued(QStringLiteral("b"), 2000)));
     await(fx_->outbox->enqueue(queued(QStringLiteral("c"), 3000)));
     FaultRule slow = sendFault(QStringLiteral("a"), 0);
-    slow.delayMs = 300;
+    // "a"'s answer is kept back until the pass was looked at with it on its way.
+    const auto held = std::make_shared<std::atomic<bool>>(true);
+    const auto release = qScopeGuard([held] { held->store(false); });
+    slow.holdWhile = [held] { return held->load(); };
     fx_->suite.addFault(slow);
 
     QCoro::Task<> pass = service_->drain();
@@ -316,6 +324,7 @@ void MailOutboxServiceTest::rowGoneDuringPassIsNeverSent()
         await(fx_->outbox->clearAccount(MailFixture::account));
     else
         await(service_->remove(QStringLiteral("outbox-b")));
+    held->store(false);
     await(std::move(pass));
 
     QCOMPARE(sentWithKey(QStringLiteral("a")), 1); // it was already on its way
@@ -333,7 +342,10 @@ void MailOutboxServiceTest::ownSendsAreRecordedBeforeTheyLeave()
     service_->setOwnSends(ownSends);
     await(fx_->outbox->enqueue(queued(QStringLiteral("a"), 1000)));
     FaultRule slow = sendFault(QStringLiteral("a"), 0);
-    slow.delayMs = 300;
+    // "a"'s answer is kept back until the pass was looked at with it on its way.
+    const auto held = std::make_shared<std::atomic<bool>>(true);
+    const auto release = qScopeGuard([held] { held->store(false); });
+    slow.holdWhile = [held] { return held->load(); };
     fx_->suite.addFault(slow);
     MailRealtimeEvent copy{QStringLiteral("v1.mail.deposited"),
                            QJsonObject{{QStringLiteral("accountId"), QStringLiteral("acc-2")},
@@ -349,6 +361,7 @@ void MailOutboxServiceTest::ownSendsAreRecordedBeforeTheyLeave()
     QCoro::Task<> pass = service_->drain();
     QVERIFY(spinUntil([&] { return fx_->requestCount(QStringLiteral("POST"), kSendPath) == 1; }));
     QVERIFY(ownSends->matches(copy, addressOf));
+    held->store(false);
     await(std::move(pass));
 }
 

@@ -12,9 +12,11 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 
 using localsuite::FaultRule;
@@ -481,7 +483,10 @@ void MessageListCubitTest::staleAnswerAfterFilterChangeIsDropped()
     FaultRule slow;
     slow.method = QStringLiteral("GET");
     slow.path = kListPath;
-    slow.delayMs = 400;
+    // The unfiltered answer is kept back until the filtered one was taken in.
+    const auto held = std::make_shared<std::atomic<bool>>(true);
+    const auto release = qScopeGuard([held] { held->store(false); });
+    slow.holdWhile = [held] { return held->load(); };
     fx_->suite.addFault(slow);
     QList<QStringList> shown;
     connect(list.get(), &kit::CubitBase::changed, this, [&] {
@@ -492,6 +497,7 @@ void MessageListCubitTest::staleAnswerAfterFilterChangeIsDropped()
     QCoro::Task<> unfiltered = list->load();
     QVERIFY(spinUntil([&] { return listingQueries().size() == 1; }));
     await(list->toggleFilter(MailListFilter::unread));
+    held->store(false);
     await(std::move(unfiltered));
     QTest::qWait(50);
 

@@ -10,8 +10,11 @@
 #include "support/test_group.h"
 
 #include <QPushButton>
+#include <QScopeGuard>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 
 class DisplaySettingsSectionTest : public QObject {
     Q_OBJECT
@@ -166,12 +169,16 @@ private Q_SLOTS:
         localsuite::FaultRule slow;
         slow.method = QStringLiteral("PUT");
         slow.path = QStringLiteral("/api/v1/settings");
-        slow.delayMs = 500;
+        // The first pick's answer is kept back until the second pick's write has left.
+        const auto held = std::make_shared<std::atomic<bool>>(true);
+        const auto release = qScopeGuard([held] { held->store(false); });
+        slow.holdWhile = [held] { return held->load(); };
         suite_->addFault(slow);
         QSignalSpy changes(settings_.get(), &UserSettingsCubit::changed);
         QVERIFY(window_->click(QStringLiteral("settingDensity-compact")));
         QVERIFY(window_->click(QStringLiteral("settingDensity-medium")));
         QTRY_COMPARE(settingsPuts(), 2);
+        held->store(false);
         // Both answers are in: each pick shows at once, and each answer, taken or dropped as
         // the older one, sets the state again.
         QTRY_COMPARE_WITH_TIMEOUT(changes.count(), 4, hang_guard::kLimitMs);

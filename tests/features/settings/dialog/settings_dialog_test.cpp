@@ -21,8 +21,11 @@
 #include "support/test_group.h"
 
 #include <QLoggingCategory>
+#include <QScopeGuard>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 
 Q_LOGGING_CATEGORY(lcSettingsDialogTest, "SettingsDialogTest")
 
@@ -245,11 +248,15 @@ private Q_SLOTS:
         broken.path = QStringLiteral("/api/v1/accounts/*");
         broken.status = 503;
         broken.count = 2; // the first load's signature and automatic reply
-        broken.delayMs = 300;
+        // Both refusals are kept back until the loading panel was seen.
+        const auto held = std::make_shared<std::atomic<bool>>(true);
+        const auto release = qScopeGuard([held] { held->store(false); });
+        broken.holdWhile = [held] { return held->load(); };
         suite_->addFault(broken);
         SettingsDialog *d = open(QStringLiteral("Signatures"));
         QVERIFY(d);
         QVERIFY(window_->shows(QStringLiteral("settingsDialogLoading")));
+        held->store(false);
         QTRY_VERIFY(window_->shows(QStringLiteral("settingsDialogRetry")));
         QVERIFY(!window_->find<QLabel>(QStringLiteral("settingsDialogErrorMessage"))->text().isEmpty());
         // The other panels are not affected.

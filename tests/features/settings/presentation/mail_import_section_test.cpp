@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 namespace {
@@ -363,7 +364,10 @@ private Q_SLOTS:
         localsuite::FaultRule slow;
         slow.method = QStringLiteral("POST");
         slow.path = QStringLiteral("/api/v1/mail-import/pst");
-        slow.delayMs = 400;
+        // The answer is kept back until the busy page was looked at.
+        const auto held = std::make_shared<std::atomic<bool>>(true);
+        const auto release = qScopeGuard([held] { held->store(false); });
+        slow.holdWhile = [held] { return held->load(); };
         suite_->addFault(slow);
         picker_->queue(writeFile(QStringLiteral("s.pst"), "!BDN"));
         QVERIFY(window_->click(QStringLiteral("mailImportPstButton")));
@@ -372,6 +376,7 @@ private Q_SLOTS:
         QVERIFY(!window_->find<QWidget>(QStringLiteral("mailImportPstButton"))->isEnabled());
         QVERIFY(!window_->find<QWidget>(QStringLiteral("mailImportTargetAccount"))->isEnabled());
         window_->shoot(QStringLiteral("mail-import-busy"));
+        held->store(false);
         QTRY_VERIFY(!page->isBusy());
         QVERIFY(window_->find<QWidget>(QStringLiteral("mailImportPstButton"))->isEnabled());
     }
