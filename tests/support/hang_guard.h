@@ -12,7 +12,11 @@
 
 #include <QtTest/QtTest>
 
+#include <sched.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 
 namespace hang_guard {
 
@@ -27,6 +31,45 @@ inline int limitMs()
 
 inline const int kLimitMs = limitMs();
 inline const std::chrono::milliseconds kLimit{kLimitMs};
+
+// How crowded the cores are now, as scripts/lib/test-limit.sh reads it: the kernel's count of
+// tasks ready to run against three per core this process may use, never under the run's figure.
+inline double crowdingNow()
+{
+    static const double floor = kLimitMs / 60000.0;
+    cpu_set_t cpus;
+    const int cores = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+    int ready = 0;
+    if (std::FILE *f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%*s %*s %*s %d", &ready) != 1)
+            ready = 0;
+        std::fclose(f);
+    }
+    return std::max(floor, double(ready - 1) / (3.0 * std::max(cores, 1)));
+}
+
+// A wait's limit counted in the time the crowded cores give: each stretch of the wall's time
+// counts as much as the share they gave, so that work started beside the tests after they began
+// stretches it as it comes. Eight times the figure of the wall's time ends it all the same.
+class Deadline {
+public:
+    explicit Deadline(int limitMs = kLimitMs) : limitMs_(limitMs) { wall_.start(); }
+    bool hasExpired()
+    {
+        const qint64 now = wall_.elapsed();
+        if (now - countedTo_ >= 250) {
+            spentMs_ += double(now - countedTo_) * (kLimitMs / 60000.0) / crowdingNow();
+            countedTo_ = now;
+        }
+        return spentMs_ >= limitMs_ || now >= 8 * qint64(limitMs_);
+    }
+
+private:
+    qint64 limitMs_;
+    QElapsedTimer wall_;
+    qint64 countedTo_ = 0;
+    double spentMs_ = 0;
+};
 
 } // namespace hang_guard
 

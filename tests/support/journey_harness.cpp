@@ -519,11 +519,14 @@ JourneyHarness::JourneyHarness(Options options) : options_(std::move(options))
     }();
     Q_UNUSED(checkingWrites);
     // The window's requests to the local server, and its realtime channel's wait for CONNECTED,
-    // wait as long as the test's own waits: on a machine running many programs at once, a
-    // request may wait its turn longer than the product's time-outs allow a real server, and no
-    // journey checks those (the HTTP client's and the realtime client's own tests do).
-    kit::HttpClient::setDefaultTimeouts(hang_guard::kLimit, hang_guard::kLimit);
-    MailStompClient::setConnectTimeout(hang_guard::kLimit);
+    // wait as long as the test's own waits can last (eight times their figure, on the most
+    // crowded cores): on a machine running many programs at once, a request may wait its turn
+    // longer than the product's time-outs allow a real server, and no journey checks those (the
+    // HTTP client's and the realtime client's own tests do). A request that never ends still
+    // ends the wait for what it would show.
+    const auto longest = 8 * hang_guard::kLimit;
+    kit::HttpClient::setDefaultTimeouts(longest, longest);
+    MailStompClient::setConnectTimeout(longest);
     prepareHome();
     server_ = std::make_unique<LocalSuiteFixture>(options_.server, options_.serverOnItsOwnThread
                                                                        ? LocalSuiteFixture::Thread::own
@@ -1066,7 +1069,7 @@ QWidget *JourneyHarness::focusWidget()
 
 bool JourneyHarness::waitFor(const std::function<bool()> &condition, int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
+    hang_guard::Deadline deadline(timeoutMs);
     while (true) {
         settle();
         if (condition())
