@@ -13,6 +13,7 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 inline const QString kAccount = QStringLiteral("acc-1");
@@ -49,11 +50,14 @@ public:
         return id;
     }
 
-    // A fault on the requests of `method` whose path starts with the account's `suffix`.
+    // A fault on the requests of `method` whose path starts with the account's `suffix`; while
+    // `held` is set, its answer is kept back.
     int fault(const QString &method, const QString &suffix, int status, int delayMs = 0, int count = 1,
-              const QByteArray &body = {})
+              const QByteArray &body = {}, std::shared_ptr<std::atomic<bool>> held = {})
     {
         localsuite::FaultRule rule;
+        if (held)
+            rule.holdWhile = [held] { return held->load(); };
         rule.method = method;
         rule.path = QStringLiteral("/api/v1/accounts/") + kAccount + suffix;
         rule.status = status;

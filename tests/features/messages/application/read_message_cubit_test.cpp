@@ -14,7 +14,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 using localsuite::NewAttachment;
 using localsuite::NewMessage;
@@ -500,12 +502,16 @@ private Q_SLOTS:
         auto cubit = cubitFor(id, rec);
         QCoro::waitFor(cubit->load());
         box_->suite->clearRequests();
-        box_->fault(QStringLiteral("PATCH"), QStringLiteral("/messages/%1/flags").arg(id), 0, 300);
+        // The flag's answer waits until the other actions were tried.
+        const auto held = std::make_shared<std::atomic<bool>>(true);
+        const auto release = qScopeGuard([held] { held->store(false); });
+        box_->fault(QStringLiteral("PATCH"), QStringLiteral("/messages/%1/flags").arg(id), 0, 0, 1, {}, held);
 
         auto flagging = cubit->toggleFlag();
         QVERIFY(loadedOf(*cubit)->busy);
         QCoro::waitFor(cubit->trash());
         QCoro::waitFor(cubit->markReadManually());
+        held->store(false);
         QCoro::waitFor(std::move(flagging));
 
         QCOMPARE(box_->apiRequests(), QStringList{QStringLiteral("PATCH /messages/%1/flags").arg(id)});
@@ -521,8 +527,11 @@ private Q_SLOTS:
         otherMessage.subject = QStringLiteral("Un autre message");
         const QString otherId = box_->insert(otherMessage);
         const MessageDetail other = QCoro::waitFor(box_->repository->getMessage(kAccount, otherId));
-        box_->fault(QStringLiteral("GET"), QStringLiteral("/messages/") + id, 200, 400, 1,
-                    QByteArrayLiteral("{\"data\":") + other.toJson().toJson() + '}');
+        // The earlier answer waits until the reload has ended.
+        const auto held = std::make_shared<std::atomic<bool>>(true);
+        const auto release = qScopeGuard([held] { held->store(false); });
+        box_->fault(QStringLiteral("GET"), QStringLiteral("/messages/") + id, 200, 0, 1,
+                    QByteArrayLiteral("{\"data\":") + other.toJson().toJson() + '}', held);
         box_->suite->clearRequests();
 
         Recorder rec;
@@ -531,6 +540,7 @@ private Q_SLOTS:
         QTRY_COMPARE(box_->requestsOf(QStringLiteral("GET")).size(), 1);
         auto fresh = cubit->load();
         QCoro::waitFor(std::move(fresh));
+        held->store(false);
         QCoro::waitFor(std::move(slow));
 
         for (const auto &e : rec.events)
