@@ -439,8 +439,11 @@ private Q_SLOTS:
 
     void aCancelIsACancel()
     {
+        // The answer waits until the call has ended.
         FaultRule slow = answer(QStringLiteral("/api/v1/slow"), 200, "{}");
-        slow.delayMs = 3000;
+        const auto held = std::make_shared<std::atomic<bool>>(true);
+        const auto release = qScopeGuard([held] { held->store(false); });
+        slow.holdWhile = [held] { return held->load(); };
         suite->addFault(slow);
         auto token = std::make_shared<kit::CancelToken>();
         HttpRequest request;
@@ -450,6 +453,7 @@ private Q_SLOTS:
         auto error = failureOf(client()->fetch(request));
         QVERIFY(error);
         QCOMPARE(error->type(), HttpErrorType::cancelled);
+        held->store(false);
 
         // Already cancelled: nothing is sent.
         suite->clearRequests();
@@ -464,8 +468,11 @@ private Q_SLOTS:
     // call waiting for that alone never ended, and its frame and its callers' were lost.
     void aClientGoneMidRequestEndsTheCall()
     {
+        // The answer waits until the call has ended.
         FaultRule slow = answer(QStringLiteral("/api/v1/slow"), 200, "{}");
-        slow.delayMs = 3000;
+        const auto held = std::make_shared<std::atomic<bool>>(true);
+        const auto release = qScopeGuard([held] { held->store(false); });
+        slow.holdWhile = [held] { return held->load(); };
         suite->addFault(slow);
         auto http = client();
         QCoro::Task<HttpResponse> call = http->get(QStringLiteral("/api/v1/slow"));
