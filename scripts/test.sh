@@ -73,7 +73,7 @@ idle_cores() {
 }
 idle=$(idle_cores)
 jobs=${REZADAZED_TEST_JOBS:-$(awk -v idle="$idle" -v cores="$(nproc)" '/^MemAvailable:/ {
-  by_memory = int($2 / 1000000); jobs = int(3 * idle); if (jobs < cores) jobs = cores
+  by_memory = int($2 / 1000000); jobs = int(3 * idle + 0.5); if (jobs < cores) jobs = cores
   if (by_memory < jobs) jobs = by_memory
   if (jobs < 2) jobs = 2; print jobs }' /proc/meminfo)}
 # Each program's time limit is set for three programs per core. With more sharing each core (the
