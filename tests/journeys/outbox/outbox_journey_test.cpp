@@ -3,6 +3,7 @@
 // Inbox, and a message sent while the server is away waiting in the Outbox until it leaves once.
 #include "core/widgets/notice_host.h"
 #include "features/account/presentation/folder_sidebar_model.h"
+#include "features/messages/presentation/compose/compose_window.h"
 #include "support/journey_harness.h"
 #include "support/test_group.h"
 
@@ -105,7 +106,17 @@ class OutboxJourneyTest : public QObject {
     {
         if (!JourneyHarness::click(QStringLiteral("ribbonComposeButton")))
             return false;
-        if (!JourneyHarness::waitFor([] { return JourneyHarness::find(QStringLiteral("composeToField")); }))
+        // Written once the window has settled (its accounts and signature asked for), as a
+        // person sees it come in.
+        const auto settled = [] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                for (auto *compose : top->findChildren<ComposeWindow *>())
+                    if (compose->isVisible() && compose->isReady())
+                        return true;
+            return false;
+        };
+        if (!JourneyHarness::waitFor(
+                [&settled] { return settled() && JourneyHarness::find(QStringLiteral("composeToField")); }))
             return false;
         JourneyHarness::click(QStringLiteral("composeToField"));
         JourneyHarness::type(to + QLatin1Char(';'));
