@@ -948,11 +948,24 @@ bool JourneyHarness::clickText(const QString &text, Qt::KeyboardModifiers modifi
 bool JourneyHarness::pickFromButtonMenu(const QString &buttonName, const QString &actionName)
 {
     auto picked = std::make_shared<bool>(false);
+    auto tried = std::make_shared<bool>(false);
     auto *watch = new QTimer;
     auto waited = std::make_shared<QElapsedTimer>();
     waited->start();
     watch->setInterval(50);
-    QObject::connect(watch, &QTimer::timeout, watch, [watch, waited, picked, actionName] {
+    QObject::connect(watch, &QTimer::timeout, watch, [watch, waited, picked, tried, actionName] {
+        // Once the entry was clicked, a menu still open at the limit is closed: the test then
+        // goes on to say what failed, rather than wait for ever under the press that opened it.
+        if (*tried) {
+            QWidget *popup = QApplication::activePopupWidget();
+            if (popup && waited->elapsed() < hang_guard::kLimitMs)
+                return;
+            watch->stop();
+            watch->deleteLater();
+            if (popup)
+                popup->close();
+            return;
+        }
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
         QAction *action = menu && menu->isVisible() ? menu->findChild<QAction *>(actionName) : nullptr;
         // An entry drawn by a widget of its own (QWidgetAction) is named on the widget.
@@ -966,8 +979,7 @@ bool JourneyHarness::pickFromButtonMenu(const QString &buttonName, const QString
                                 : nullptr;
         if (!action && !entry && !rows && waited->elapsed() < hang_guard::kLimitMs)
             return;
-        watch->stop();
-        watch->deleteLater();
+        *tried = true;
         if (action)
             *picked = click(menu, {}, menu->actionGeometry(action).center());
         else if (entry)
