@@ -10,6 +10,7 @@
 #include "core/desktop/desktop_window_controller.h"
 #include "core/desktop/window_buttons.h"
 #include "core/realtime/mail_stomp_client.h"
+#include "features/messages/presentation/compose/compose_window.h"
 #include "kit/dialogs/app_dialog_route.h"
 #include "kit/http/http_client.h"
 #include "kit/icons.h"
@@ -527,6 +528,10 @@ JourneyHarness::JourneyHarness(Options options) : options_(std::move(options))
     const auto longest = 8 * hang_guard::kLimit;
     kit::HttpClient::setDefaultTimeouts(longest, longest);
     MailStompClient::setConnectTimeout(longest);
+    // A message being written is saved behind the journey's back only where the journey asks
+    // for the autosave: on a starved machine a journey's steps may outlast the 30 s interval,
+    // and a saved message then closes, or signs out, without the question the journey checks.
+    ComposeWindow::setAutosavePeriod(std::chrono::hours(1));
     prepareHome();
     server_ = std::make_unique<LocalSuiteFixture>(options_.server, options_.serverOnItsOwnThread
                                                                        ? LocalSuiteFixture::Thread::own
@@ -551,6 +556,7 @@ JourneyHarness::~JourneyHarness()
     kit::HttpClient::setDefaultTimeouts(kit::HttpClient::kDefaultConnectTimeout,
                                         kit::HttpClient::kDefaultReceiveTimeout);
     MailStompClient::setConnectTimeout(MailStompClient::kConnectTimeout);
+    ComposeWindow::setAutosavePeriod(ComposeWindow::autosaveInterval);
 }
 
 QString JourneyHarness::home()
@@ -962,8 +968,10 @@ bool JourneyHarness::pickFromButtonMenu(const QString &buttonName, const QString
                 return;
             watch->stop();
             watch->deleteLater();
-            if (popup)
+            if (popup) {
+                qWarning("journey: the menu stayed open after its entry %s was clicked", qPrintable(actionName));
                 popup->close();
+            }
             return;
         }
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
@@ -977,17 +985,33 @@ bool JourneyHarness::pickFromButtonMenu(const QString &buttonName, const QString
         RowListView *rows = menu && menu->isVisible() && !action && !entry
                                 ? row_input::listOf(actionName, menu)
                                 : nullptr;
-        if (!action && !entry && !rows && waited->elapsed() < hang_guard::kLimitMs)
+        const bool late = waited->elapsed() >= hang_guard::kLimitMs;
+        if (!action && !entry && !rows && !late)
+            return;
+        // A click that could not be aimed yet (the entry listed but not laid out, or not in
+        // sight) was not made: it is tried again on the next turn, as a person waits for the
+        // entry to be drawn before clicking it.
+        bool clicked = false;
+        if (action)
+            clicked = click(menu, {}, menu->actionGeometry(action).center());
+        else if (entry)
+            clicked = click(entry);
+        else if (rows)
+            clicked = row_input::click(actionName, {}, menu);
+        if (!clicked && !late)
             return;
         *tried = true;
-        if (action)
-            *picked = click(menu, {}, menu->actionGeometry(action).center());
-        else if (entry)
-            *picked = click(entry);
-        else if (rows)
-            *picked = row_input::click(actionName, {}, menu);
-        else if (QWidget *popup = QApplication::activePopupWidget())
-            popup->close();
+        *picked = clicked;
+        if (!clicked) {
+            QWidget *popup = QApplication::activePopupWidget();
+            if (action || entry || rows)
+                qWarning("journey: the menu's entry %s could not be clicked", qPrintable(actionName));
+            else
+                qWarning("journey: no menu listing %s opened (the popup up: %s)", qPrintable(actionName),
+                         popup ? qPrintable(describe(popup)) : "none");
+            if (popup)
+                popup->close();
+        }
     });
     watch->start();
     if (!click(buttonName)) {

@@ -7,6 +7,7 @@
 #include "support/wheel_input.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QScrollArea>
 #include <QWheelEvent>
 #include <QtTest>
@@ -75,13 +76,24 @@ inline bool click(const QString &key, const QString &actionKey = {}, QWidget *ro
     QRect rect = actionKey.isEmpty() ? list->rowRect(key) : list->actionRect(key, actionKey);
     if (rect.isEmpty() || !scrollIntoSight(list, rect))
         return false;
-    rect = actionKey.isEmpty() ? list->rowRect(key) : list->actionRect(key, actionKey);
     // On the row: at its left, where no action lies.
-    const QPoint inList = actionKey.isEmpty() ? QPoint(rect.left() + 4, rect.center().y()) : rect.center();
+    const auto aim = [&] {
+        const QRect r = actionKey.isEmpty() ? list->rowRect(key) : list->actionRect(key, actionKey);
+        return list->mapTo(list->window(), actionKey.isEmpty() ? QPoint(r.left() + 4, r.center().y()) : r.center());
+    };
+    const QPointer<RowListView> alive(list);
     QWidget *top = list->window();
-    const QPoint at = list->mapTo(top, inList);
+    QPoint at = aim();
     QTest::mouseMove(top->windowHandle(), at);
     QCoreApplication::processEvents();
+    if (!alive)
+        return false;
+    // The list may have been laid out again while the loop ran (a delayed layout, a scroll to
+    // its current row): the press goes where the row is now, as a person aiming at it would.
+    if (const QPoint now = aim(); now != at) {
+        at = now;
+        QTest::mouseMove(top->windowHandle(), at);
+    }
     QTest::mousePress(top->windowHandle(), Qt::LeftButton, {}, at);
     QCoreApplication::processEvents();
     QTest::mouseRelease(top->windowHandle(), Qt::LeftButton, {}, at);

@@ -215,9 +215,29 @@ void RowListView::setRows(QList<RowEntry> rows)
                                                 : std::nullopt;
     const QString currentKey = current ? current->key : QString();
     const int keyAction = keyAction_;
+    // The row and action under a press not yet released, by key.
+    QString pressedKey;
+    QString pressedAction;
+    if (pressed_.first >= 0 && pressed_.first < model_->rowCount()) {
+        const RowEntry &entry = model_->entry(pressed_.first);
+        pressedKey = entry.key;
+        if (pressed_.second >= 0 && pressed_.second < entry.actions.size())
+            pressedAction = entry.actions.at(pressed_.second).key;
+    }
     model_->setRows(std::move(rows));
     hoverRow_ = hoverAction_ = -1;
     pressed_ = {-1, -1};
+    // Rows read again while a button is down (a refresh that came meanwhile) keep that press on
+    // its row and action when they are still listed: its release still clicks them.
+    if (const int row = pressedKey.isEmpty() ? -1 : model_->rowOf(pressedKey); row >= 0) {
+        const RowEntry &entry = model_->entry(row);
+        int action = -1;
+        for (int i = 0; i < entry.actions.size() && action < 0; ++i)
+            if (entry.actions.at(i).key == pressedAction)
+                action = i;
+        if (pressedAction.isEmpty() || action >= 0)
+            pressed_ = {row, action};
+    }
     // The keyboard stays on the row it was on when that row is still listed.
     const int row = currentKey.isEmpty() ? -1 : model_->rowOf(currentKey);
     if (row >= 0) {

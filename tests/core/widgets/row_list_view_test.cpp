@@ -127,6 +127,55 @@ private Q_SLOTS:
         QCOMPARE(actions.size(), 1);
     }
 
+    // The rows read again between a press and its release (a refresh landing meanwhile): the
+    // release still clicks the row or action pressed while it is listed, wherever it moved,
+    // and nothing once it is gone.
+    void rowsReadAgainMidClick_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<QString>("clicked");
+        QTest::newRow("row, same rows") << QString() << QStringList{QStringLiteral("a"), QStringLiteral("b")}
+                                        << QStringLiteral("b");
+        QTest::newRow("action, same rows")
+            << QStringLiteral("b-remove") << QStringList{QStringLiteral("a"), QStringLiteral("b")}
+            << QStringLiteral("b-remove");
+        QTest::newRow("row, moved under the pointer")
+            << QString() << QStringList{QStringLiteral("b"), QStringLiteral("a")} << QString();
+        QTest::newRow("row, gone") << QString() << QStringList{QStringLiteral("a")} << QString();
+    }
+    void rowsReadAgainMidClick()
+    {
+        QFETCH(QString, action);
+        QFETCH(QStringList, after);
+        QFETCH(QString, clicked);
+        const auto rowsOf = [](const QStringList &keys) {
+            QList<RowEntry> rows;
+            for (const QString &key : keys)
+                rows << row(key, key.toUpper(), threeActions(key));
+            return rows;
+        };
+        show(600, rowsOf({QStringLiteral("a"), QStringLiteral("b")}));
+        QSignalSpy actions(list_, &RowListView::actionTriggered);
+        QSignalSpy activated(list_, &RowListView::activated);
+        const QRect target = action.isEmpty() ? list_->rowRect(QStringLiteral("b"))
+                                              : list_->actionRect(QStringLiteral("b"), action);
+        const QPoint at = list_->mapTo(window_.get(), action.isEmpty()
+                                                          ? QPoint(target.left() + 4, target.center().y())
+                                                          : target.center());
+        QWindow *window = window_->windowHandle();
+        QTest::mouseMove(window, at);
+        QTest::mousePress(window, Qt::LeftButton, {}, at);
+        list_->setRows(rowsOf(after));
+        QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+        QStringList seen;
+        for (const QList<QVariant> &signal : std::as_const(activated))
+            seen << signal.first().toString();
+        for (const QList<QVariant> &signal : std::as_const(actions))
+            seen << signal.at(1).toString();
+        QCOMPARE(seen, clicked.isEmpty() ? QStringList() : QStringList{clicked});
+    }
+
     // Down and Up between rows, Right and Left between a row's actions, Enter or Space on
     // what the keyboard is on.
     void keyboardReachesEveryAction()

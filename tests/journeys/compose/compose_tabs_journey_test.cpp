@@ -110,6 +110,8 @@ private Q_SLOTS:
     void composeSurvivesAModuleTrip()
     {
         QVERIFY(signIn());
+        // This journey waits for the autosave: its window takes the product's interval.
+        ComposeWindow::setAutosavePeriod(ComposeWindow::autosaveInterval);
         QVERIFY(!homeFile(QStringLiteral("trip.txt"), 900).isEmpty());
         const QMap<QString, QString> draftsBefore = serverDrafts();
         QVERIFY(openNewMessage());

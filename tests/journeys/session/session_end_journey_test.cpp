@@ -427,6 +427,7 @@ private Q_SLOTS:
         QVERIFY(J::click(QStringLiteral("composeSubjectField")));
         J::type(QStringLiteral("Unsent thoughts"));
         QPointer<ComposeWindow> compose = shownCompose();
+        QCOMPARE(compose->subjectField()->text(), QStringLiteral("Unsent thoughts"));
 
         const QString before = journey->location();
         QSignalSpy went(journey->app()->router(), &kit::Router::locationChanged);
@@ -514,6 +515,7 @@ private Q_SLOTS:
             QVERIFY(J::waitFor([] { return shownCompose() && shownCompose()->isReady(); }));
             QVERIFY(J::click(QStringLiteral("composeSubjectField")));
             J::type(QStringLiteral("Unsent thoughts"));
+            QCOMPARE(shownCompose()->subjectField()->text(), QStringLiteral("Unsent thoughts"));
         }
 
         if (expiry) {

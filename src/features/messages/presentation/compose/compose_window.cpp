@@ -41,6 +41,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 Q_LOGGING_CATEGORY(lcComposeWindow, "RezadAzedComposeWindow")
@@ -100,7 +101,7 @@ ComposeWindow::ComposeWindow(ComposeWindowOptions options, std::unique_ptr<Compo
     build();
     connect(cubit_.get(), &kit::CubitBase::changed, this, &ComposeWindow::onState);
     autosaveTimer_ = new QTimer(this);
-    autosaveTimer_->setInterval(autosaveInterval);
+    autosaveTimer_->setInterval(autosavePeriod());
     connect(autosaveTimer_, &QTimer::timeout, this, &ComposeWindow::autosaveTick);
     kit::startDetached(start(), lcComposeWindow());
 }
@@ -813,6 +814,20 @@ QCoro::Task<> ComposeWindow::saveDraft(bool autoSave)
         co_return;
     pendingFingerprint_ = currentFingerprint();
     co_await cubit_->saveDraft(fields(), autoSave);
+}
+
+namespace {
+std::atomic<qint64> autosavePeriodMs{std::chrono::milliseconds(ComposeWindow::autosaveInterval).count()};
+} // namespace
+
+std::chrono::milliseconds ComposeWindow::autosavePeriod()
+{
+    return std::chrono::milliseconds(autosavePeriodMs.load());
+}
+
+void ComposeWindow::setAutosavePeriod(std::chrono::milliseconds period)
+{
+    autosavePeriodMs = period.count();
 }
 
 void ComposeWindow::autosaveTick()

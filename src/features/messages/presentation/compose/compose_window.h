@@ -85,6 +85,12 @@ class ComposeWindow : public QWidget {
     Q_OBJECT
 public:
     static constexpr std::chrono::seconds autosaveInterval{30};
+    // The autosave's period for windows opened from now on: autosaveInterval unless a test
+    // program sets another, so that a message being written is not saved behind its back when
+    // a starved machine makes its steps outlast the interval, or is saved soon when the test
+    // waits for the autosave.
+    static std::chrono::milliseconds autosavePeriod();
+    static void setAutosavePeriod(std::chrono::milliseconds period);
 
     ComposeWindow(ComposeWindowOptions options, std::unique_ptr<ComposeCubit> cubit,
                   QWidget *parent = nullptr);
