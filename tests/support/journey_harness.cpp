@@ -969,7 +969,8 @@ bool JourneyHarness::pickFromButtonMenu(const QString &buttonName, const QString
             watch->stop();
             watch->deleteLater();
             if (popup) {
-                qWarning("journey: the menu stayed open after its entry %s was clicked", qPrintable(actionName));
+                qWarning("journey: the menu stayed open after its entry %s was clicked",
+                         qPrintable(actionName));
                 popup->close();
             }
             return;

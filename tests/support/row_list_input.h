@@ -79,7 +79,8 @@ inline bool click(const QString &key, const QString &actionKey = {}, QWidget *ro
     // On the row: at its left, where no action lies.
     const auto aim = [&] {
         const QRect r = actionKey.isEmpty() ? list->rowRect(key) : list->actionRect(key, actionKey);
-        return list->mapTo(list->window(), actionKey.isEmpty() ? QPoint(r.left() + 4, r.center().y()) : r.center());
+        return list->mapTo(list->window(),
+                           actionKey.isEmpty() ? QPoint(r.left() + 4, r.center().y()) : r.center());
     };
     const QPointer<RowListView> alive(list);
     QWidget *top = list->window();

@@ -135,8 +135,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("action");
         QTest::addColumn<QStringList>("after");
         QTest::addColumn<QString>("clicked");
-        QTest::newRow("row, same rows") << QString() << QStringList{QStringLiteral("a"), QStringLiteral("b")}
-                                        << QStringLiteral("b");
+        QTest::newRow("row, same rows")
+            << QString() << QStringList{QStringLiteral("a"), QStringLiteral("b")} << QStringLiteral("b");
         QTest::newRow("action, same rows")
             << QStringLiteral("b-remove") << QStringList{QStringLiteral("a"), QStringLiteral("b")}
             << QStringLiteral("b-remove");
