@@ -78,6 +78,7 @@ struct Fixture {
     bool moveSucceeds = true;
     std::optional<AppError> moveError;
     QStringList locations;
+    QStringList notices; // as each was shown
 
     explicit Fixture(const QString &token = QStringLiteral("INBOX"))
     {
@@ -98,6 +99,8 @@ struct Fixture {
         window.resize(360, 900);
         sidebar->resize(360, 900);
         window.show();
+        QObject::connect(NoticeHost::ofWindow(sidebar), &NoticeHost::noticeShown, &window,
+                         [this](const QString &text) { notices << text; });
     }
 
     bool load(const QString &account = QStringLiteral("acc-1"))
@@ -109,11 +112,9 @@ struct Fixture {
     }
     FolderSidebarModel *model() const { return sidebar->model(); }
     int row(const QString &key) const { return model()->rowOfKey(key); }
-    QString notice() const
-    {
-        NoticeHost *host = NoticeHost::ofWindow(sidebar);
-        return host ? host->currentText() : QString();
-    }
+    // The last notice shown, even when its time on screen is over: a starved machine may take
+    // longer than that to come back from the step that showed it.
+    QString notice() const { return notices.isEmpty() ? QString() : notices.last(); }
 };
 
 } // namespace
