@@ -195,6 +195,9 @@ private:
 
 void ComposeWindowTest::init()
 {
+    // The autosave is driven here by its tick: its timer must not save behind a test's back
+    // when a starved machine makes the test outlast the 30 s interval.
+    ComposeWindow::setAutosavePeriod(std::chrono::hours(1));
     // Today at 09:00: the server checks scheduled sends against its own clock.
     clock_ = std::make_shared<kit::FakeClock>(QDateTime(QDate::currentDate(), QTime(9, 0), Qt::LocalTime));
     fx_ = std::make_unique<MailFixture>(clock_);
@@ -211,6 +214,7 @@ void ComposeWindowTest::cleanup()
 {
     window_.reset();
     fx_.reset();
+    ComposeWindow::setAutosavePeriod(ComposeWindow::autosaveInterval);
 }
 
 ComposeWindow *ComposeWindowTest::open(std::optional<ComposePrefill> prefill, std::optional<qint64> maxBytes,
