@@ -12,6 +12,7 @@
 #include "platform_adapter/in_memory_secure_store.h"
 #include "support/hang_guard.h"
 #include "support/local_suite_fixture.h"
+#include "support/notices_seen.h"
 
 #include <QPointer>
 #include <QSize>
@@ -67,6 +68,8 @@ public:
     QString deposit(const QJsonObject &message);
     QWidget *window() const { return window_.get(); }
     RezadazedApp *app() const { return app_; }
+    // Every notice shown since the harness was made, as it came on screen.
+    NoticesSeen &notices() { return notices_; }
     InMemorySecureStore &secrets() const { return *secrets_; }
     // Whether the program's realtime channel has subscribed to the user's mail queue on the
     // server: mail deposited from then on is announced to it.
@@ -194,4 +197,5 @@ private:
     std::unique_ptr<QWidget> window_;
     QPointer<RezadazedApp> app_;
     bool started_ = false;
+    NoticesSeen notices_;
 };

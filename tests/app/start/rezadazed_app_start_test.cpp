@@ -226,7 +226,9 @@ private Q_SLOTS:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Session refusee"));
         retry->click();
         QTRY_COMPARE(s->requests("POST", kRefresh).size(), refreshes + 1);
-        QTest::qWait(50);
+        // Its refusal taken: a retry pressed before that would only join the same renewal.
+        QTRY_VERIFY_WITH_TIMEOUT(!s->coordinator->isRenewing(), hang_guard::kLimitMs);
+        QCOMPARE(app->session()->state(), SessionStatus::policyDenied);
         QVERIFY(app->banner()->isStripShown());
 
         s->fx->server().removeFault(refusal);

@@ -5,6 +5,7 @@
 #include "core/hub/suite_links.h"
 #include "core/widgets/notice_host.h"
 #include "kit/launcher/fake_launcher.h"
+#include "support/notices_seen.h"
 #include "support/system_language.h"
 #include "support/test_group.h"
 
@@ -28,12 +29,10 @@ class DesktopHandOffTest : public QObject {
 
     std::shared_ptr<kit::FakeLauncher> launcher;
     std::unique_ptr<QWidget> window;
+    std::unique_ptr<NoticesSeen> notices;
 
-    QString shown() const
-    {
-        NoticeHost *host = NoticeHost::ofWindow(window.get());
-        return host ? host->currentText() : QString();
-    }
+    // The last notice shown since the test began, or "".
+    QString shown() const { return notices->last(); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -45,6 +44,7 @@ private Q_SLOTS:
     {
         launcher = std::make_shared<kit::FakeLauncher>();
         kit::Launcher::setCurrent(launcher);
+        notices = std::make_unique<NoticesSeen>();
         window = std::make_unique<QWidget>();
         window->resize(800, 600);
         window->show();
@@ -52,6 +52,7 @@ private Q_SLOTS:
     void cleanup()
     {
         window.reset();
+        notices.reset();
         kit::Launcher::setCurrent(nullptr);
     }
 

@@ -10,6 +10,7 @@
 #include "localsuite/channel_routes.h"
 #include "support/api_client_for.h"
 #include "support/hang_guard.h"
+#include "support/notices_seen.h"
 #include "support/task_outcome.h"
 #include "support/test_group.h"
 
@@ -236,6 +237,7 @@ void TalkShareTest::searchSelectAndShare()
     QVERIFY(submit->isEnabled());
     QCOMPARE(submit->toolTip(), L10n().current().talkSharePartagerDans(QStringLiteral("Alpha")));
     suite_->clearRequests();
+    NoticesSeen seen;
     QTest::mouseClick(submit, Qt::LeftButton);
     QTRY_VERIFY(!suite_->requests().isEmpty());
     const auto post = suite_->requests().first();
@@ -243,8 +245,8 @@ void TalkShareTest::searchSelectAndShare()
     QCOMPARE(post.path, QStringLiteral("/api/v1/channels/c-alpha/messages"));
     QCOMPARE(QJsonDocument::fromJson(post.body).object().value(QStringLiteral("body")).toString(),
              TalkShareApp::corpsPour(m));
-    QTRY_COMPARE(NoticeHost::ofWindow(app)->currentText(),
-                 L10n().current().talkSharePartageDans(QStringLiteral("Alpha")));
+    QTRY_VERIFY2(seen.saw(L10n().current().talkSharePartageDans(QStringLiteral("Alpha"))),
+                 qPrintable(seen.texts().join('|')));
     QVERIFY(!app->isBusy());
 }
 

@@ -9,6 +9,7 @@
 #include "kit/http/http_client.h"
 #include "support/api_client_for.h"
 #include "support/hang_guard.h"
+#include "support/notices_seen.h"
 #include "support/test_group.h"
 
 #include <QAbstractScrollArea>
@@ -214,9 +215,9 @@ void FilesScreenTest::restoresFromTheTrash()
     suite_->clearRequests();
     const QRect button = table->restoreRect(QStringLiteral("itm-devis"));
     QVERIFY(!button.isEmpty());
+    NoticesSeen seen;
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, button.center());
-    NoticeHost *host = NoticeHost::ofWindow(screen_);
-    QTRY_COMPARE(host->currentText(), QStringLiteral("Ancien devis.pdf restauré."));
+    QTRY_VERIFY2(seen.saw(QStringLiteral("Ancien devis.pdf restauré.")), qPrintable(seen.texts().join('|')));
     QTRY_VERIFY(!tableNames().isEmpty() && !tableNames().contains(QStringLiteral("Ancien devis.pdf")));
     const auto requests = suite_->requests();
     QVERIFY(!requests.isEmpty());
@@ -232,10 +233,10 @@ void FilesScreenTest::restoresFromTheTrash()
     suite_->addFault(refuse);
     table = screen_->findChild<FilesTable *>(QStringLiteral("filesTable"));
     const QStringList before = tableNames();
-    host->clear();
+    seen.clear();
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
                       table->restoreRect(QStringLiteral("itm-brouillon")).center());
-    QTRY_COMPARE(host->currentText(), QStringLiteral("Restauration impossible."));
+    QTRY_VERIFY2(seen.saw(QStringLiteral("Restauration impossible.")), qPrintable(seen.texts().join('|')));
     QCOMPARE(tableNames(), before);
 }
 

@@ -506,12 +506,8 @@ private Q_SLOTS:
 
         const AppL10n t = viewTexts(window);
         const QString said = t.calendarSuppressionEchouee() + QLatin1Char(' ') + t.errorServer();
-        QVERIFY(JourneyHarness::waitFor([window, &said] {
-            for (NoticeHost *host : window->findChildren<NoticeHost *>())
-                if (host->isShowingNotice() && host->currentText() == said)
-                    return true;
-            return false;
-        }));
+        QVERIFY2(JourneyHarness::waitFor([this, &said] { return journey->notices().saw(said); }),
+                 qPrintable(journey->notices().texts().join('|')));
         QVERIFY(JourneyHarness::find(QStringLiteral("calendarEventDialog")));
         QVERIFY(
             !kit::AppDialogRoute::of(JourneyHarness::find(QStringLiteral("calendarEventDialog")))->isBusy());
@@ -699,9 +695,8 @@ private Q_SLOTS:
         QVERIFY(!JourneyHarness::find(QStringLiteral("calendarNewEvent"))->isEnabled());
         QVERIFY(!JourneyHarness::find(QStringLiteral("calendarNewEventCaret"))->isEnabled());
         QVERIFY(JourneyHarness::click(QStringLiteral("calendarShare")));
-        QVERIFY(JourneyHarness::waitFor([] {
-            NoticeHost *host = NoticeHost::ofWindow(calendarScreen());
-            return host && host->currentText() == QStringLiteral("No event to export for this period.");
+        QVERIFY(JourneyHarness::waitFor([this] {
+            return journey->notices().saw(QStringLiteral("No event to export for this period."));
         }));
         // Week chosen meanwhile holds once loaded.
         QVERIFY(!calendarLoaded());
@@ -1512,9 +1507,9 @@ private Q_SLOTS:
         const QString file = JourneyHarness::home() + QStringLiteral("/Downloads/rezadazed-calendrier.ics");
         QFile::remove(file);
         QVERIFY(JourneyHarness::click(QStringLiteral("calendarShare")));
-        QVERIFY(JourneyHarness::waitFor([] {
-            NoticeHost *host = NoticeHost::ofWindow(calendarScreen());
-            return host && host->currentText().contains(QStringLiteral("exported"));
+        QVERIFY(JourneyHarness::waitFor([this] {
+            return journey->notices().sawAny(
+                [](const QString &text) { return text.contains(QStringLiteral("exported")); });
         }));
         QFile written(file);
         QVERIFY(written.open(QIODevice::ReadOnly));

@@ -32,17 +32,6 @@ std::optional<Contact> listed(const QString &address)
     return contactsList()->contactsModel()->contacts().at(row);
 }
 
-// The notices shown on the window's hosts, now.
-QStringList noticesShown()
-{
-    QStringList shown;
-    for (QWidget *top : QApplication::topLevelWidgets())
-        for (NoticeHost *host : top->findChildren<NoticeHost *>())
-            if (host->isVisible() && host->isShowingNotice())
-                shown << host->currentText();
-    return shown;
-}
-
 const QString kLeo = QStringLiteral("leo.martin@example.test");
 
 } // namespace
@@ -154,9 +143,10 @@ private Q_SLOTS:
         QVERIFY(typed.endsWith(QStringLiteral("Chantier Nord")));
 
         failNext(QStringLiteral("PUT"), QStringLiteral("/api/v1/accounts/acc-1/contacts*"), 500, timeOut);
+        journey_->notices().clear();
         QVERIFY(J::click(QStringLiteral("saveCategoryButton")));
-        QVERIFY2(J::waitFor([&] { return noticesShown().contains(said); }),
-                 qPrintable(noticesShown().join('|')));
+        QVERIFY2(J::waitFor([&] { return journey_->notices().saw(said); }),
+                 qPrintable(journey_->notices().texts().join('|')));
         QVERIFY(J::find(QStringLiteral("contactCategoryDialog")));
         QCOMPARE(J::find<QLineEdit>(QStringLiteral("categoryNameField"))->text(), typed);
         QVERIFY(!listed(kLeo)->category);
@@ -207,9 +197,10 @@ private Q_SLOTS:
         const bool wasFavourite = listed(address)->favorite;
         failNext(restore ? QStringLiteral("POST") : QStringLiteral("PUT"),
                  QStringLiteral("/api/v1/accounts/acc-1/contacts/*"), status);
+        journey_->notices().clear();
         QVERIFY(J::click(command));
-        QVERIFY2(J::waitFor([&] { return noticesShown().contains(said); }),
-                 qPrintable(noticesShown().join('|')));
+        QVERIFY2(J::waitFor([&] { return journey_->notices().saw(said); }),
+                 qPrintable(journey_->notices().texts().join('|')));
         if (!restore)
             QCOMPARE(listed(address)->favorite, wasFavourite);
     }

@@ -75,16 +75,6 @@ int rulesNamed(const QString &name)
     return count;
 }
 
-// The notice showing now on any host of the main window, or "".
-QString noticeShown()
-{
-    for (QWidget *top : QApplication::topLevelWidgets())
-        for (NoticeHost *host : top->findChildren<NoticeHost *>())
-            if (host->isVisible() && host->isShowingNotice())
-                return host->currentText();
-    return {};
-}
-
 QString fieldText(const QString &name)
 {
     if (auto *line = J::find<QLineEdit>(name))
@@ -657,7 +647,8 @@ private Q_SLOTS:
         }
         const AppL10n t = viewTexts(J::find(QStringLiteral("ruleDialog")));
         const QString said = t.rulesSaveFailedBecause(causeOf(timeOut, t));
-        QVERIFY2(J::waitFor([&] { return noticeShown() == said; }), qPrintable(noticeShown()));
+        QVERIFY2(J::waitFor([&] { return journey_->notices().saw(said); }),
+                 qPrintable(journey_->notices().texts().join('|')));
         QVERIFY(J::find(QStringLiteral("ruleDialog")));
         QCOMPARE(fieldText(QStringLiteral("ruleNameField")), QStringLiteral("Relevés"));
         QCOMPARE(fieldText(QStringLiteral("ruleConditionValue")), QStringLiteral("banque@x.test"));
@@ -692,7 +683,8 @@ private Q_SLOTS:
         QVERIFY(J::click(QStringLiteral("templateSaveButton")));
         const AppL10n t = viewTexts(J::find(QStringLiteral("templateEditorDialog")));
         const QString said = t.templatesSaveFailedBecause(causeOf(timeOut, t));
-        QVERIFY2(J::waitFor([&] { return noticeShown() == said; }), qPrintable(noticeShown()));
+        QVERIFY2(J::waitFor([&] { return journey_->notices().saw(said); }),
+                 qPrintable(journey_->notices().texts().join('|')));
         QVERIFY(J::find(QStringLiteral("templateEditorDialog")));
         QCOMPARE(fieldText(QStringLiteral("templateNameField")), QStringLiteral("Relance"));
         QCOMPARE(fieldText(QStringLiteral("templateSubjectField")), QStringLiteral("Suivi"));
@@ -726,7 +718,8 @@ private Q_SLOTS:
         QVERIFY(J::click(QStringLiteral("createFolderButton")));
         const AppL10n t = viewTexts(J::find(QStringLiteral("newFolderDialog")));
         const QString said = t.folderCreateFailedBecause(t.errorServer());
-        QVERIFY2(J::waitFor([&] { return noticeShown() == said; }), qPrintable(noticeShown()));
+        QVERIFY2(J::waitFor([&] { return journey_->notices().saw(said); }),
+                 qPrintable(journey_->notices().texts().join('|')));
         QVERIFY(J::find(QStringLiteral("newFolderDialog")));
         QCOMPARE(fieldText(QStringLiteral("newFolderNameField")), QStringLiteral("Chantier Nord"));
         QCOMPARE(foldersNamed(QStringLiteral("Chantier Nord")), 0);
@@ -955,11 +948,10 @@ private Q_SLOTS:
         kit::AppDialogRoute *route = kit::AppDialogRoute::of(question);
         QWidget *window = question->window();
         const AppL10n t = viewTexts(window);
-        NoticeHost *shown = nullptr;
+        QWidget *shown = nullptr;
         QVERIFY(J::waitFor([&] {
-            for (NoticeHost *host : window->findChildren<NoticeHost *>())
-                if (host->isShowingNotice() && host->currentText().contains(t.errorServer()))
-                    shown = host;
+            shown = journey_->notices().barThatShowed(
+                [&t](const QString &text) { return text.contains(t.errorServer()); });
             return shown != nullptr;
         }));
         QVERIFY(J::find(QStringLiteral("templateDeleteConfirm")));

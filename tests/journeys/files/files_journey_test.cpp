@@ -13,6 +13,7 @@
 #include "journeys/files/files_journey.h"
 #include "kit/launcher/fake_launcher.h"
 #include "support/journey_harness.h"
+#include "support/notices_seen.h"
 #include "support/test_group.h"
 
 #include <QAbstractButton>
@@ -184,6 +185,7 @@ private Q_SLOTS:
         };
         QVERIFY(JourneyHarness::waitFor([&] { return shownTable() != nullptr; }));
         journey->server().clearRequests();
+        NoticesSeen seen;
         // The restore reloads the trash: the clicked view may be gone once the click returns.
         bool clicked = false;
         for (int attempt = 0; attempt < 3 && !clicked; ++attempt) {
@@ -193,10 +195,8 @@ private Q_SLOTS:
                                                 table->restoreRect(QStringLiteral("itm-devis")).center());
         }
         QVERIFY(clicked);
-        QVERIFY(JourneyHarness::waitFor([] {
-            NoticeHost *host = NoticeHost::ofWindow(filesScreen());
-            return host && host->currentText() == QStringLiteral("Ancien devis.pdf restauré.");
-        }));
+        QVERIFY(JourneyHarness::waitFor(
+            [&seen] { return seen.saw(QStringLiteral("Ancien devis.pdf restauré.")); }));
         const auto requests = journey->server().requests();
         QVERIFY(!requests.isEmpty());
         QCOMPARE(requests.first().method, QStringLiteral("POST"));

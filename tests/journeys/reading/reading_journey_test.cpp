@@ -10,6 +10,7 @@
 #include "kit/safe_html/safe_text_browser.h"
 #include "support/drawn_text.h"
 #include "support/journey_harness.h"
+#include "support/notices_seen.h"
 #include "support/test_group.h"
 
 #include "../shell/shell_journey_support.h"
@@ -314,6 +315,7 @@ private Q_SLOTS:
             });
         };
         const QString inbox = folderOf(ids.first());
+        NoticesSeen seen;
         QWidget *trash = JourneyHarness::find(QStringLiteral("readingTrashButton"));
         QVERIFY(trash);
         QVERIFY(JourneyHarness::click(trash));
@@ -326,9 +328,9 @@ private Q_SLOTS:
         }));
         QVERIFY(JourneyHarness::click(QStringLiteral("ribbonMarkAllReadButton")));
         QVERIFY(JourneyHarness::waitFor(
-            [] {
-                auto *host = JourneyHarness::find<NoticeHost>(QStringLiteral("windowNoticeHost"));
-                return host && host->currentText().endsWith(QStringLiteral(" marked read."));
+            [&seen] {
+                return seen.sawAny(
+                    [](const QString &text) { return text.endsWith(QStringLiteral(" marked read.")); });
             },
             30000));
         auto *undo = JourneyHarness::find<QPushButton>(QStringLiteral("noticeAction"));
@@ -341,8 +343,7 @@ private Q_SLOTS:
         QVERIFY(JourneyHarness::click(undo));
         QVERIFY(JourneyHarness::waitFor([&] { return folderOf(ids.first()) == inbox; }, 30000));
         QVERIFY(
-            JourneyHarness::waitFor([] { return JourneyHarness::findByText(QStringLiteral("Action undone.")); },
-                                    30000));
+            JourneyHarness::waitFor([&seen] { return seen.saw(QStringLiteral("Action undone.")); }, 30000));
         QVERIFY(!JourneyHarness::find(QStringLiteral("noticeAction")));
     }
 

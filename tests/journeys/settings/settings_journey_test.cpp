@@ -135,13 +135,6 @@ bool inkIs(const QIcon &icon, const QColor &wanted)
            && qAbs(ink.blue() - wanted.blue()) < 8;
 }
 
-QString settingsNoticeText()
-{
-    QWidget *dialog = settingsJourneyDialog();
-    auto *host = dialog ? dialog->findChild<NoticeHost *>() : nullptr;
-    return host ? host->currentText() : QString();
-}
-
 QString displayShown(const QString &key)
 {
     auto *section = JourneyHarness::find<DisplaySettingsSection>(QStringLiteral("displaySettingsSection"));
@@ -294,21 +287,13 @@ private Q_SLOTS:
         // Held back until the choice has been seen shown.
         auto refusalHeld = std::make_shared<std::atomic<bool>>(true);
         journey->server().addFault(refusedSettingsPut(refusalHeld));
-        // Every notice the settings take, kept: a busy machine may let one run its time out
-        // between two looks at the screen.
-        QWidget *dialog = settingsJourneyDialog();
-        auto *host = dialog ? dialog->findChild<NoticeHost *>() : nullptr;
-        QVERIFY(host);
-        QStringList said;
-        QObject listening; // ends the connection with this test, whatever becomes of the host
-        QObject::connect(host, &NoticeHost::noticeTaken, &listening,
-                         [&said](const QString &text) { said << text; });
+        journey->notices().clear();
         QVERIFY(clickSettingsTile(control + QLatin1Char('-') + chosen));
         QVERIFY(JourneyHarness::waitFor([&] { return displayShown(control) == chosen; }));
         refusalHeld->store(false);
         const QString unsaved = QStringLiteral("The setting could not be saved. The previous value is back.");
-        QVERIFY(JourneyHarness::waitFor(
-            [&] { return said.contains(unsaved) || settingsNoticeText() == unsaved; }));
+        QVERIFY2(JourneyHarness::waitFor([&] { return journey->notices().saw(unsaved); }),
+                 qPrintable(journey->notices().texts().join('|')));
         QCOMPARE(displayShown(control), held);
         QCOMPARE(MailTheme::current().brightness(), MailTheme::Brightness::light);
         QVERIFY(JourneyHarness::waitFor([] { return shownPanelTitle() == QLatin1String("Display"); }));
@@ -382,7 +367,10 @@ private Q_SLOTS:
         QVERIFY(JourneyHarness::waitFor(
             [] { return MailTheme::current().brightness() == MailTheme::Brightness::dark; }));
         refusalHeld->store(false);
-        QVERIFY(JourneyHarness::waitFor([] { return !settingsNoticeText().isEmpty(); }));
+        QVERIFY(JourneyHarness::waitFor([this] {
+            return journey->notices().saw(
+                QStringLiteral("The setting could not be saved. The previous value is back."));
+        }));
         QVERIFY(JourneyHarness::waitFor(
             [] { return MailTheme::current().brightness() == MailTheme::Brightness::light; }));
         // The next start, before the server's settings come back, wears what the server holds:

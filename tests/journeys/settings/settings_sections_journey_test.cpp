@@ -37,6 +37,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <atomic>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -238,12 +240,15 @@ private Q_SLOTS:
     void signatureSaveHoldsTheSettingsUntilTheAnswer()
     {
         QVERIFY(typeASignature());
+        // The refusal is held back until the clicks beside the settings are made and seen.
+        auto held = std::make_shared<std::atomic<bool>>(true);
         localsuite::FaultRule slow;
         slow.method = QStringLiteral("PUT");
         slow.path = QStringLiteral("/api/v1/accounts/acc-1/signature");
         slow.status = 500;
-        slow.delayMs = 1500;
+        slow.holdWhile = [held] { return held->load(); };
         journey->server().addFault(slow);
+        journey->notices().clear();
         QVERIFY(J::clickInSight(QStringLiteral("signatureSaveButton")));
         auto *route = kit::AppDialogRoute::of(sectionsJourneyDialog());
         QVERIFY(route);
@@ -257,16 +262,16 @@ private Q_SLOTS:
         J::saveScreenshot(QStringLiteral("signature-save-busy"));
 
         const AppL10n t = viewTexts(window);
+        held->store(false);
         QVERIFY(J::waitFor([route] { return !route->isBusy(); }));
         // The cause, in the catalogue's words or the fixed table's.
         const QString fixed = mailErrorMessage(AppError(AppErrorKind::server));
-        QVERIFY(J::waitFor([&t, &fixed, route] {
-            for (NoticeHost *host : route->window()->findChildren<NoticeHost *>())
-                if (host->isShowingNotice()
-                    && (host->currentText().contains(t.errorServer()) || host->currentText().contains(fixed)))
-                    return true;
-            return false;
-        }));
+        QVERIFY2(J::waitFor([&] {
+                     return journey->notices().sawAny([&](const QString &text) {
+                         return text.contains(t.errorServer()) || text.contains(fixed);
+                     });
+                 }),
+                 qPrintable(journey->notices().texts().join('|')));
         QVERIFY(sectionsJourneyDialog());
         QCOMPARE(J::find<QLineEdit>(QStringLiteral("signatureName"))->text(), QStringLiteral("Anna Berg"));
         QCOMPARE(J::find<QLineEdit>(QStringLiteral("signatureJob"))->text(), QStringLiteral("Buyer"));

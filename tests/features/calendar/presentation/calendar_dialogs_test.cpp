@@ -11,6 +11,7 @@
 #include "l10n/l10n.h"
 #include "support/api_client_for.h"
 #include "support/hang_guard.h"
+#include "support/notices_seen.h"
 #include "support/task_outcome.h"
 #include "support/test_group.h"
 
@@ -48,16 +49,6 @@ T *child(const QString &name)
             return found;
     }
     return nullptr;
-}
-
-// Whether a notice shows anywhere: where a failure a dialog held is said.
-bool failureSaid()
-{
-    for (QWidget *top : QApplication::topLevelWidgets())
-        for (const NoticeHost *host : top->findChildren<NoticeHost *>())
-            if (host->isShowingNotice())
-                return true;
-    return false;
 }
 
 void click(QWidget *widget)
@@ -258,12 +249,13 @@ private Q_SLOTS:
         fault.status = 500;
         fault.body = R"({"error":"boom"})";
         suite_->addFault(fault);
+        NoticesSeen seen;
         click(child<QPushButton>(QStringLiteral("calendarEventDelete")));
         QTRY_VERIFY(child(QStringLiteral("calendarDeleteConfirmButton")));
         click(child<QPushButton>(QStringLiteral("calendarDeleteConfirmButton")));
         QTRY_COMPARE(loggedCalendarRequests(*suite_, QStringLiteral("DELETE")).size(), 1);
         // The failure said is the end of the failed deletion: the dialog has decided by then.
-        QTRY_VERIFY(failureSaid());
+        QTRY_VERIFY(!seen.texts().isEmpty());
         QVERIFY(!shown.isReady());
         QVERIFY(child(QStringLiteral("calendarEventDialog")));
         // Yes deletes the event and closes.

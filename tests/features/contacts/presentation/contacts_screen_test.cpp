@@ -12,6 +12,7 @@
 #include "kit/launcher/fake_launcher.h"
 #include "support/api_client_for.h"
 #include "support/hang_guard.h"
+#include "support/notices_seen.h"
 #include "support/system_language.h"
 #include "support/test_group.h"
 
@@ -48,6 +49,7 @@ class ContactsScreenTest : public QObject {
     QTemporaryDir home_;
     std::unique_ptr<LocalSuiteFixture> suite_;
     std::unique_ptr<QWidget> window_;
+    std::unique_ptr<NoticesSeen> notices_;
     ContactsScreen *screen_ = nullptr;
     QStringList went_;
     std::shared_ptr<kit::FakeFilePicker> picker_;
@@ -69,11 +71,8 @@ class ContactsScreenTest : public QObject {
     {
         return window_->findChild<T *>(key);
     }
-    QString noticeText() const
-    {
-        NoticeHost *host = NoticeHost::ofWindow(window_.get());
-        return host ? host->currentText() : QString();
-    }
+    // The last notice shown since the test began, or "".
+    QString noticeText() const { return notices_->last(); }
     int requests(const QString &method, const QString &path) const
     {
         int n = 0;
@@ -111,6 +110,7 @@ private Q_SLOTS:
         picker_ = std::make_shared<kit::FakeFilePicker>();
         kit::FilePicker::setCurrent(picker_);
         went_.clear();
+        notices_ = std::make_unique<NoticesSeen>();
         ContactsScreen::Hooks hooks;
         hooks.go = [this](const QString &location) { went_ << location; };
         window_ = std::make_unique<QWidget>();
@@ -130,6 +130,7 @@ private Q_SLOTS:
     void cleanup()
     {
         window_.reset();
+        notices_.reset();
         kit::Launcher::setCurrent(nullptr);
         kit::FilePicker::setCurrent(nullptr);
         suite_.reset();

@@ -13,6 +13,7 @@
 #include "support/folder_access_watch.h"
 #include "support/hang_guard.h"
 #include "support/local_suite_fixture.h"
+#include "support/notices_seen.h"
 #include "support/test_group.h"
 
 #include <QAction>
@@ -359,7 +360,7 @@ void MessageBodyViewTest::trustSender()
     QSignalSpy shown(host, &NoticeHost::noticeShown);
     entry->trigger();
     QVERIFY(shown.wait(hang_guard::kLimitMs));
-    QCOMPARE(host->currentText(), notice);
+    QCOMPARE(shown.last().first().toString(), notice);
     QVERIFY(view->showsImages());
     const auto posts = suite_->requests();
     const auto post = std::find_if(posts.begin(), posts.end(), [](const localsuite::LoggedRequest &r) {
@@ -407,12 +408,12 @@ void MessageBodyViewTest::links()
     auto *view = new MessageBodyView(htmlMessage(QStringLiteral("<p>x</p>")), &window);
     window.show();
     QSignalSpy dates(view, &MessageBodyView::dateChosen);
-    NoticeHost *host = NoticeHost::ofWindow(view);
+    NoticesSeen seen;
     QCoro::waitFor(view->activateLink(QUrl(url)));
     lancerLien = previous;
     QCOMPARE(calls.size(), launched ? 1 : 0);
     QCOMPARE(dates.size(), date ? 1 : 0);
-    QCOMPARE(host->currentText(), notice);
+    QCOMPARE(seen.last(), notice);
 }
 
 RZ_TEST_CLASS(MessageBodyViewTest)

@@ -1,5 +1,6 @@
 #include "features/messages/application/mail_fixture.h"
 #include "support/hang_guard.h"
+#include "support/notices_seen.h"
 #include "support/test_group.h"
 
 #include "core/widgets/notice_host.h"
@@ -394,11 +395,10 @@ void MessageListViewTest::selectionBarReportsPartialResult()
              QStringLiteral("5 selected"));
     auto *markRead = view->findChild<QToolButton *>(QStringLiteral("bulkMarkReadButton"));
     QVERIFY(markRead && markRead->isVisible());
+    NoticesSeen seen;
     markRead->click();
-    NoticeHost *notices = NoticeHost::ofWindow(view);
-    QVERIFY(spinUntil([&] { return notices->isShowingNotice(); }));
-    QCOMPARE(notices->currentText(),
-             QStringLiteral("3 messages marked as read. 2 messages could not be processed."));
+    QVERIFY(spinUntil([&] { return !seen.texts().isEmpty(); }));
+    QCOMPARE(seen.last(), QStringLiteral("3 messages marked as read. 2 messages could not be processed."));
     QVERIFY(spinUntil([&] { return header->isVisible(); }));
 }
 
@@ -746,10 +746,10 @@ void MessageListViewTest::reportPhishing()
     QVERIFY(menu);
     QAction *report = entry(menu, QStringLiteral("reportPhishingItem"));
     QVERIFY(report);
+    NoticesSeen seen;
     report->trigger();
-    NoticeHost *notices = NoticeHost::ofWindow(view);
-    QVERIFY(spinUntil([&] { return notices->isShowingNotice(); }));
-    QCOMPARE(notices->currentText(), notice);
+    QVERIFY(spinUntil([&] { return !seen.texts().isEmpty(); }));
+    QCOMPARE(seen.last(), notice);
     QCOMPARE(writes(), calls);
     // The rule's members in their fixed order, the name in French whatever the language.
     QByteArray ruleBody;

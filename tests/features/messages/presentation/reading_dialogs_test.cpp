@@ -35,12 +35,6 @@ localsuite::NewAttachment file(const QString &name, const QByteArray &bytes,
     return localsuite::NewAttachment{name, type, bytes, -1};
 }
 
-QString currentNotice(QWidget *window)
-{
-    NoticeHost *host = NoticeHost::ofWindow(window);
-    return host ? host->currentText() : QString();
-}
-
 QModelIndex chipIndex(AttachmentsStrip *strip, const QString &key)
 {
     const qsizetype row = strip->chipKeys().indexOf(key);
@@ -188,7 +182,7 @@ void ReadingDialogsTest::saveOneTwiceOverwrites()
     QVERIFY(chipIndex(strip, chip).data(Qt::UserRole + 3).toBool()); // busy
     QTRY_VERIFY_WITH_TIMEOUT(!strip->isSaving(note.id), hang_guard::kLimitMs);
     QCOMPARE(read(target), QByteArray("bonjour"));
-    QCOMPARE(currentNotice(&window), QStringLiteral("Saved: ") + QDir::toNativeSeparators(target));
+    QCOMPARE(window.lastNotice(), QStringLiteral("Saved: ") + QDir::toNativeSeparators(target));
     QCoro::waitFor(strip->download(note));
     QCOMPARE(read(target), QByteArray("bonjour"));
     QCOMPARE(QDir(downloads_->path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
@@ -222,16 +216,16 @@ void ReadingDialogsTest::saveAllWithOneFailureKeepsExistingFile()
     QVERIFY(!(chipIndex(strip, all).flags() & Qt::ItemIsEnabled));
     QTRY_VERIFY_WITH_TIMEOUT(!strip->isSavingAll(), hang_guard::kLimitMs);
     QVERIFY(chipIndex(strip, all).flags() & Qt::ItemIsEnabled);
-    QCOMPARE(currentNotice(&window), QStringLiteral("2/3 attachments saved."));
+    QCOMPARE(window.lastNotice(), QStringLiteral("2/3 attachments saved."));
     QCOMPARE(read(downloads_->filePath(QStringLiteral("un.txt"))), QByteArray("1"));
     QCOMPARE(read(downloads_->filePath(QStringLiteral("trois.txt"))), QByteArray("3"));
     QCOMPARE(read(kept), QByteArray("the user's own file"));
     QCOMPARE(QDir(downloads_->path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
 
     // All of them this time: the plural notice names the folder.
-    NoticeHost::ofWindow(&window)->clear();
+    window.clearNotices();
     QCoro::waitFor(strip->downloadAll());
-    QCOMPARE(currentNotice(&window),
+    QCOMPARE(window.lastNotice(),
              QStringLiteral("3 attachments saved in ") + QDir::toNativeSeparators(downloads_->path()));
     QCOMPARE(read(kept), QByteArray("2"));
 }
@@ -301,17 +295,17 @@ void ReadingDialogsTest::sweepTrashesOnlyTheSenderHundredAtATime()
     QCoro::waitFor(runSweep(&window, bob, &done));
     QCOMPARE(done, 1);
     QCOMPARE(countFrom(kInbox, bob), 50);
-    QCOMPARE(currentNotice(&window), QStringLiteral("100 messages moved to the trash."));
-    NoticeHost::ofWindow(&window)->clear();
+    QCOMPARE(window.lastNotice(), QStringLiteral("100 messages moved to the trash."));
+    window.clearNotices();
 
     QCoro::waitFor(runSweep(&window, bob, &done));
     QCOMPARE(countFrom(kInbox, bob), 0);
-    QCOMPARE(currentNotice(&window), QStringLiteral("50 messages moved to the trash."));
-    NoticeHost::ofWindow(&window)->clear();
+    QCOMPARE(window.lastNotice(), QStringLiteral("50 messages moved to the trash."));
+    window.clearNotices();
 
     QCoro::waitFor(runSweep(&window, bob, &done));
     QCOMPARE(done, 3);
-    QCOMPARE(currentNotice(&window), QStringLiteral("No message from this sender in this folder."));
+    QCOMPARE(window.lastNotice(), QStringLiteral("No message from this sender in this folder."));
     // Nobody else's mail moved, nor bob's mail elsewhere.
     QCOMPARE(countFrom(kInbox, QStringLiteral("jimbob@example.test")), 1);
     QCOMPARE(countFrom(kInbox, QStringLiteral("bob@example.test.evil")), 1);
@@ -406,11 +400,11 @@ void ReadingDialogsTest::sourceShownCopiedAndSaved()
     const QString copied = QGuiApplication::clipboard()->text();
     QVERIFY(copied.contains(QLatin1String("\r\n")));
     QCOMPARE(QString(copied).remove(QLatin1Char('\r')), text->toPlainText());
-    QCOMPARE(currentNotice(&window), QStringLiteral("Source copied to the clipboard."));
+    QCOMPARE(window.lastNotice(), QStringLiteral("Source copied to the clipboard."));
 
-    NoticeHost::ofWindow(&window)->clear();
+    window.clearNotices();
     window.findChild<QPushButton *>(QStringLiteral("downloadEmlButton"))->click();
-    QTRY_COMPARE_WITH_TIMEOUT(currentNotice(&window),
+    QTRY_COMPARE_WITH_TIMEOUT(window.lastNotice(),
                               QStringLiteral("Saved: ") + QDir::toNativeSeparators(target),
                               hang_guard::kLimitMs);
     const QByteArray saved = read(target);
@@ -418,10 +412,10 @@ void ReadingDialogsTest::sourceShownCopiedAndSaved()
     QVERIFY(sawRequest(*mailbox_, QStringLiteral("GET"), QStringLiteral("/source")));
 
     // A failed second download leaves the saved file as it was.
-    NoticeHost::ofWindow(&window)->clear();
+    window.clearNotices();
     mailbox_->fault(QStringLiteral("GET"), QStringLiteral("/messages/") + id + QStringLiteral("/source"), 500);
     window.findChild<QPushButton *>(QStringLiteral("downloadEmlButton"))->click();
-    QTRY_COMPARE_WITH_TIMEOUT(currentNotice(&window), QStringLiteral("Could not download the message."),
+    QTRY_COMPARE_WITH_TIMEOUT(window.lastNotice(), QStringLiteral("Could not download the message."),
                               hang_guard::kLimitMs);
     QCOMPARE(read(target), saved);
     QCOMPARE(QDir(downloads_->path()).entryList(QDir::Files | QDir::Hidden).size(), 1);

@@ -192,7 +192,7 @@ void ReadingPaneTest::removalNoticeAndUndo()
     QSignalSpy shown(host, &NoticeHost::noticeShown);
     action->click();
     QVERIFY(shown.wait(hang_guard::kLimitMs));
-    QCOMPARE(host->currentText(), QStringLiteral("Action undone."));
+    QCOMPARE(shown.last().first().toString(), QStringLiteral("Action undone."));
     const auto requests = mailbox_->suite->requests();
     QVERIFY(std::any_of(requests.begin(), requests.end(), [&](const localsuite::LoggedRequest &r) {
         return r.method == u"POST"

@@ -3,6 +3,7 @@
 // message once it is loaded and idle.
 #pragma once
 
+#include "core/widgets/notice_host.h"
 #include "features/account/application/account_selection_store.h"
 #include "features/account/application/folder_list_cubit.h"
 #include "features/account/data/account_repository.h"
@@ -14,6 +15,7 @@
 #include "kit/service_registry.h"
 #include "l10n/l10n.h"
 #include "support/hang_guard.h"
+#include "support/notices_seen.h"
 
 #include <QCoroTask>
 #include <QJsonDocument>
@@ -26,7 +28,19 @@ public:
     {
         new L10n([language] { return QStringList{language}; }, this);
         resize(size);
+        notices.hear(NoticeHost::ofWindow(this));
     }
+
+    // The last notice the window showed, or "".
+    QString lastNotice() const { return notices.last(); }
+    // Ends the notices on screen and forgets those seen: the next one shows at once.
+    void clearNotices()
+    {
+        NoticeHost::ofWindow(this)->clear();
+        notices.clear();
+    }
+
+    NoticesSeen notices;
 };
 
 class FixedSettings : public UserSettingsCubit {

@@ -1,0 +1,79 @@
+// Every notice that came on screen while a `NoticesSeen` lives, in order, as a person saw it.
+// A notice's time on screen runs on the program's clock, and a busy machine can outlast it
+// between two looks of a test: a test checks what was said, not what still stands once its
+// step is over. A notice counts when its bar is shown (a host's turn or a staying bar), with
+// the text its bar shows.
+#pragma once
+
+#include "core/widgets/notice_host.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+
+class NoticesSeen : public QObject {
+public:
+    NoticesSeen() { qApp->installEventFilter(this); }
+
+    // Also hears `host` when its window is never put on screen (a view tested alone).
+    void hear(NoticeHost *host)
+    {
+        if (host && !heard_.contains(host)) {
+            heard_ << host;
+            connect(host, &NoticeHost::noticeShown, this, [this, host](const QString &text) {
+                if (!host->window()->isVisible())
+                    record(text, host);
+            });
+        }
+    }
+
+    const QStringList &texts() const { return texts_; }
+    // The bar that showed the first notice `matches` takes (a host, or a staying bar while it
+    // stays); null when none did, or when that bar is gone.
+    QWidget *barThatShowed(const std::function<bool(const QString &)> &matches) const
+    {
+        for (qsizetype i = 0; i < texts_.size(); ++i)
+            if (matches(texts_.at(i)))
+                return bars_.at(i);
+        return nullptr;
+    }
+    QString last() const { return texts_.isEmpty() ? QString() : texts_.last(); }
+    bool saw(const QString &text) const { return texts_.contains(text); }
+    bool sawAny(const std::function<bool(const QString &)> &matches) const
+    {
+        for (const QString &text : texts_)
+            if (matches(text))
+                return true;
+        return false;
+    }
+    void clear()
+    {
+        texts_.clear();
+        bars_.clear();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && !event->spontaneous())
+            if (auto *bar = qobject_cast<NoticeBar *>(watched))
+                if (auto *label = bar->findChild<QLabel *>(QStringLiteral("noticeText"), Qt::FindDirectChildrenOnly))
+                    record(label->text(), bar);
+        return false;
+    }
+
+private:
+    void record(const QString &text, QWidget *bar)
+    {
+        texts_ << text;
+        bars_ << bar;
+    }
+
+    QStringList texts_;
+    QList<QPointer<QWidget>> bars_; // beside each text, the bar that showed it
+    QList<QPointer<NoticeHost>> heard_;
+};
