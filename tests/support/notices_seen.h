@@ -61,7 +61,8 @@ protected:
     {
         if (event->type() == QEvent::Show && !event->spontaneous())
             if (auto *bar = qobject_cast<NoticeBar *>(watched))
-                if (auto *label = bar->findChild<QLabel *>(QStringLiteral("noticeText"), Qt::FindDirectChildrenOnly))
+                if (auto *label = bar->findChild<QLabel *>(QStringLiteral("noticeText"),
+                                                           Qt::FindDirectChildrenOnly))
                     record(label->text(), bar);
         return false;
     }

@@ -113,7 +113,8 @@ private Q_SLOTS:
         awaitResult(cubit->checkSession());
         QCOMPARE(banner->stripColor(), MailTheme::light().colors().errorContainer);
         QApplication::setPalette(MailTheme::forMode(QStringLiteral("dark")));
-        QTest::qWait(20);
+        // The change reaches the strip at once and starts from the old colour: a look after a
+        // wait could find the move already over on a busy machine.
         QVERIFY(banner->stripColor() != MailTheme::dark().colors().errorContainer);
         QTRY_COMPARE_WITH_TIMEOUT(banner->stripColor(), MailTheme::dark().colors().errorContainer,
                                   hang_guard::kLimitMs);
