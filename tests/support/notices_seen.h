@@ -43,6 +43,14 @@ public:
     }
     QString last() const { return texts_.isEmpty() ? QString() : texts_.last(); }
     bool saw(const QString &text) const { return texts_.contains(text); }
+    // Shown on a bar of that object name (a keyed notice's key).
+    bool saw(const QString &text, const QString &barName) const
+    {
+        for (qsizetype i = 0; i < texts_.size(); ++i)
+            if (texts_.at(i) == text && names_.at(i) == barName)
+                return true;
+        return false;
+    }
     bool sawAny(const std::function<bool(const QString &)> &matches) const
     {
         for (const QString &text : texts_)
@@ -54,6 +62,7 @@ public:
     {
         texts_.clear();
         bars_.clear();
+        names_.clear();
     }
 
 protected:
@@ -72,9 +81,11 @@ private:
     {
         texts_ << text;
         bars_ << bar;
+        names_ << bar->objectName();
     }
 
     QStringList texts_;
     QList<QPointer<QWidget>> bars_; // beside each text, the bar that showed it
+    QStringList names_;             // and that bar's object name then
     QList<QPointer<NoticeHost>> heard_;
 };

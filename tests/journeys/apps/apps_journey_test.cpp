@@ -102,10 +102,11 @@ private Q_SLOTS:
         QVERIFY(!JourneyHarness::find<QPushButton>(QStringLiteral("talkShareSubmit"))->isEnabled());
         held->store(false);
         // Done: the notice says where, under its own key, and the button is back.
-        QVERIFY(JourneyHarness::waitFor([] {
-            auto *done = JourneyHarness::findVisible(QStringLiteral("talkShareDone"));
-            return done && JourneyHarness::findByText(QStringLiteral("Shared in “Équipe produit”."));
-        }));
+        QVERIFY2(JourneyHarness::waitFor([this] {
+                     return journey->notices().saw(QStringLiteral("Shared in “Équipe produit”."),
+                                                   QStringLiteral("talkShareDone"));
+                 }),
+                 qPrintable(journey->notices().texts().join('|')));
         QVERIFY(!JourneyHarness::findVisible(QStringLiteral("talkShareSubmitProgress")));
         QVERIFY(JourneyHarness::find<QPushButton>(QStringLiteral("talkShareSubmit"))->isEnabled());
         QVERIFY(JourneyHarness::waitFor([this] {

@@ -229,7 +229,8 @@ private Q_SLOTS:
         }
         journey_->server().addFault(fault);
         QVERIFY(J::click(QStringLiteral("saveContactButton")));
-        QVERIFY(J::waitFor([&] { return J::findByText(said); }));
+        QVERIFY2(J::waitFor([&] { return journey_->notices().saw(said); }),
+                 qPrintable(journey_->notices().texts().join('|')));
         J::saveScreenshot(QStringLiteral("contacts-save-failed"));
         QVERIFY(J::waitFor([&] {
             auto *email = J::find<QLineEdit>(QStringLiteral("contactEmailField"));
@@ -515,7 +516,8 @@ private Q_SLOTS:
 
         QVERIFY(J::click(QStringLiteral("ribbonImportContacts")));
         QVERIFY(chooseInFileDialog(path));
-        QVERIFY(J::waitFor([] { return J::findByText(QStringLiteral("3 contact(s) imported.")); }));
+        QVERIFY(
+            J::waitFor([this] { return journey_->notices().saw(QStringLiteral("3 contact(s) imported.")); }));
         int posts = 0;
         for (const auto &r : journey_->server().requests())
             posts += r.method == u"POST" && r.path == u"/api/v1/accounts/acc-1/contacts" && r.status == 201;

@@ -111,9 +111,9 @@ private Q_SLOTS:
         if (opens) {
             // What the answers start has run: no failure is said.
             QVERIFY(journey->settleWithServer());
-            QVERIFY(!JourneyHarness::findByText(failure));
+            QVERIFY(!journey->notices().saw(failure));
         } else {
-            QVERIFY(JourneyHarness::waitFor([&failure] { return JourneyHarness::findByText(failure); }));
+            QVERIFY(JourneyHarness::waitFor([&] { return journey->notices().saw(failure); }));
         }
         const QStringList cuts = JourneyHarness::cutTexts(filesPage());
         QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QLatin1Char('\n'))));

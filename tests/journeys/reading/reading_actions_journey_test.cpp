@@ -286,7 +286,7 @@ private Q_SLOTS:
         QVERIFY(JourneyHarness::waitFor([this] { return !launcher->calls().isEmpty(); }));
         QCOMPARE(launcher->calls().first().url.scheme(), QStringLiteral("file"));
         QVERIFY(JourneyHarness::waitFor(
-            [] { return JourneyHarness::findByText(QStringLiteral("Could not open the print page.")); }));
+            [this] { return journey->notices().saw(QStringLiteral("Could not open the print page.")); }));
     }
 
     // The immersive reader over a message the server then fails to give: nothing covers the
@@ -309,8 +309,8 @@ private Q_SLOTS:
         journey->server().addFault(broken);
         QWidget *immersive = JourneyHarness::openRibbonTabHolding(QStringLiteral("viewImmersiveButton"));
         QVERIFY(JourneyHarness::click(immersive));
-        QVERIFY(JourneyHarness::waitFor([] {
-            return JourneyHarness::findByText(QStringLiteral(
+        QVERIFY(JourneyHarness::waitFor([this] {
+            return journey->notices().saw(QStringLiteral(
                 "Could not open the message in immersive reading. Server error. Try again later."));
         }));
         QVERIFY(!JourneyHarness::find(QStringLiteral("immersiveReaderPage")));

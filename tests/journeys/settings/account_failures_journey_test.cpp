@@ -88,7 +88,8 @@ private Q_SLOTS:
             QVERIFY(J::waitFor([] { return J::find(QStringLiteral("accountRemoveDialog")); }));
             QVERIFY(J::click(QStringLiteral("accountRemoveConfirm")));
         }
-        QVERIFY2(J::waitFor([&] { return J::findByText(said); }), qPrintable(said));
+        QVERIFY2(J::waitFor([&] { return journey_->notices().saw(said); }),
+                 qPrintable(said + QStringLiteral(" not among: ") + journey_->notices().texts().join('|')));
         if (method == u"DELETE")
             QVERIFY(accountTile(QStringLiteral("acc-4")));
     }

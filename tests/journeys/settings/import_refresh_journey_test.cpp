@@ -149,7 +149,8 @@ private Q_SLOTS:
         QVERIFY(!path.isEmpty());
         QVERIFY(J::click(QStringLiteral("ribbonImportContacts")));
         QVERIFY(chooseInFileDialog(path));
-        QVERIFY(J::waitFor([] { return J::findByText(QStringLiteral("2 contact(s) imported.")); }));
+        QVERIFY(
+            J::waitFor([this] { return journey->notices().saw(QStringLiteral("2 contact(s) imported.")); }));
         QVERIFY(J::waitFor([&] {
             return listed(QStringLiteral("nora.quint@import.test"))
                    && listed(QStringLiteral("omar.reyes@import.test"));

@@ -215,7 +215,8 @@ private Q_SLOTS:
                                          QStringLiteral("/api/v1/accounts/acc-1/auto-reply"));
             return puts.size() == 1 && puts.first().status == 200;
         }));
-        QVERIFY(J::waitFor([] { return J::findByText(QStringLiteral("Réponse automatique activée.")); }));
+        QVERIFY(J::waitFor(
+            [this] { return journey->notices().saw(QStringLiteral("Réponse automatique activée.")); }));
         const auto stored = row(
             QStringLiteral("SELECT * FROM account_auto_replies WHERE account_id = 'acc-1'"));
         QVERIFY(stored);
@@ -385,8 +386,9 @@ private Q_SLOTS:
         const QUrl consent = launcher->urls().constFirst();
         QCOMPARE(consent.path(), QStringLiteral("/__consent"));
         QCOMPARE(consent.query(), QStringLiteral("account=acc-2"));
-        QVERIFY(J::waitFor([] {
-            return J::findByText(QStringLiteral("Finish authorisation in the browser, then come back here."));
+        QVERIFY(J::waitFor([this] {
+            return journey->notices().saw(
+                QStringLiteral("Finish authorisation in the browser, then come back here."));
         }));
 
         QVERIFY(J::clickInSight(QStringLiteral("settingsAccountDisconnect-acc-4")));
