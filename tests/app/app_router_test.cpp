@@ -9,6 +9,7 @@
 #include "l10n/l10n.h"
 #include "platform_adapter/in_memory_secure_store.h"
 #include "support/hang_guard.h"
+#include "support/notices_seen.h"
 #include "support/test_group.h"
 
 #include <QLabel>
@@ -171,19 +172,19 @@ private Q_SLOTS:
         registry.registerSingleton<AuthEvents>(events_);
         registry.registerSingleton<OnboardingGate>(gate_);
         router_ = AppRouter::config();
+        NoticesSeen notices;
 
         router_->go(location);
         QTRY_COMPARE(router_->currentLocation(), expected);
         QVERIFY(store_->contains(SecureTokenStorage::kAccessTokenKey));
         QWidget *page = router_->currentPage();
         QVERIFY(page);
-        QTRY_VERIFY(page->findChild<NoticeHost *>() && page->findChild<NoticeHost *>()->isShowingNotice());
         const L10n l10n;
         const QString said = l10n.current().secureStoreNotAnswering();
-        bool shown = false;
-        for (const QLabel *label : page->findChild<NoticeHost *>()->findChildren<QLabel *>())
-            shown = shown || label->text() == said;
-        QVERIFY2(shown, qPrintable(said));
+        // On a notice of the page itself.
+        QTRY_VERIFY2(page->isAncestorOf(
+                         notices.barThatShowed([&said](const QString &text) { return text == said; })),
+                     qPrintable(said + QStringLiteral(" not among: ") + notices.texts().join('|')));
     }
 
     void sessionExpiryMovesToLogin()

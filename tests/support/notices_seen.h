@@ -1,8 +1,8 @@
-// Every notice that came on screen while a `NoticesSeen` lives, in order, as a person saw it.
+// Every notice shown while a `NoticesSeen` lives, in order, with the text its bar showed.
 // A notice's time on screen runs on the program's clock, and a busy machine can outlast it
 // between two looks of a test: a test checks what was said, not what still stands once its
-// step is over. A notice counts when its bar is shown (a host's turn or a staying bar), with
-// the text its bar shows.
+// step is over. A notice counts when its bar is shown: a host taking the next in turn, or a
+// staying bar.
 #pragma once
 
 #include "core/widgets/notice_host.h"
@@ -19,19 +19,9 @@ class NoticesSeen : public QObject {
 public:
     NoticesSeen() { qApp->installEventFilter(this); }
 
-    // Also hears `host` when its window is never put on screen (a view tested alone).
-    void hear(NoticeHost *host)
-    {
-        if (host && !heard_.contains(host)) {
-            heard_ << host;
-            connect(host, &NoticeHost::noticeShown, this, [this, host](const QString &text) {
-                if (!host->window()->isVisible())
-                    record(text, host);
-            });
-        }
-    }
-
     const QStringList &texts() const { return texts_; }
+    // Beside each text, the bar that showed it (null once that bar is gone).
+    const QList<QPointer<QWidget>> &bars() const { return bars_; }
     // The bar that showed the first notice `matches` takes (a host, or a staying bar while it
     // stays); null when none did, or when that bar is gone.
     QWidget *barThatShowed(const std::function<bool(const QString &)> &matches) const
@@ -68,7 +58,8 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Show && !event->spontaneous())
+        // Sent on every show() of a bar, whether or not its window is on screen.
+        if (event->type() == QEvent::ShowToParent)
             if (auto *bar = qobject_cast<NoticeBar *>(watched))
                 if (auto *label = bar->findChild<QLabel *>(QStringLiteral("noticeText"),
                                                            Qt::FindDirectChildrenOnly))
@@ -87,5 +78,4 @@ private:
     QStringList texts_;
     QList<QPointer<QWidget>> bars_; // beside each text, the bar that showed it
     QStringList names_;             // and that bar's object name then
-    QList<QPointer<NoticeHost>> heard_;
 };

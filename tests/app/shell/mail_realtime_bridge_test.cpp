@@ -50,6 +50,7 @@ struct BridgeFixture {
     std::optional<QString> loadedAccount = QStringLiteral("acc-1");
     QStringList folderCalls;
     QStringList notices;
+    QElapsedTimer sinceNotice; // since the last notice came on screen
     MailRealtimeBridge *bridge;
 
     BridgeFixture()
@@ -66,7 +67,10 @@ struct BridgeFixture {
                                                    }};
         bridge = new MailRealtimeBridge(new QLabel(QStringLiteral("page")), bus, folders, service, &window);
         host = new NoticeHost(&window);
-        QObject::connect(host, &NoticeHost::noticeShown, &window, [this](const QString &t) { notices << t; });
+        QObject::connect(host, &NoticeHost::noticeShown, &window, [this](const QString &t) {
+            notices << t;
+            sinceNotice.start();
+        });
         window.resize(800, 600);
         window.show();
     }
@@ -138,7 +142,9 @@ void MailRealtimeBridgeTest::aNoticePerMessageAndOneRefreshPerBurst()
                             "Nouveau message de sender1@example.test — Hello",
                             "Nouveau message de sender2@example.test — Hello"};
     QTRY_COMPARE_WITH_TIMEOUT(f.notices, three, 30000);
-    QVERIFY(f.host->isShowingNotice());
+    // The third is on screen for its 500 ms; a stalled machine may look only after they ended.
+    if (f.sinceNotice.elapsed() < 450)
+        QVERIFY(f.host->isShowingNotice());
 
     // The next burst's notice waits for its turn after them.
     f.send(deposited(QStringLiteral("acc-1"), QStringLiteral("later@example.test")));

@@ -65,7 +65,7 @@ private Q_SLOTS:
 
         QVERIFY(!attachmentChip());
         QVERIFY(J::click(QStringLiteral("composeSendButton")));
-        QVERIFY(J::waitFor([] { return noticeShows(english().composeWaitForUploads()); }));
+        QVERIFY(J::waitFor([this] { return journey->notices().saw(english().composeWaitForUploads()); }));
         QVERIFY(matching(journey->server().requests(), isSend).isEmpty());
         QVERIFY(!attachmentChip());
 
@@ -99,7 +99,8 @@ private Q_SLOTS:
         const int other = before == QLatin1String("acc-3") ? 0 : from->findData(QStringLiteral("acc-3"));
         QVERIFY(other >= 0);
         QVERIFY(J::click(list->viewport(), {}, list->visualRect(list->model()->index(other, 0)).center()));
-        QVERIFY(J::waitFor([] { return noticeShows(english().composeSenderKeepsAttachments()); }));
+        QVERIFY(
+            J::waitFor([this] { return journey->notices().saw(english().composeSenderKeepsAttachments()); }));
         QCOMPARE(from->currentData().toString(), before);
     }
 
@@ -118,7 +119,7 @@ private Q_SLOTS:
                 tabClose = w;
         QVERIFY(tabClose);
         QVERIFY(J::click(tabClose));
-        QVERIFY(J::waitFor([] { return noticeShows(english().composeCloseWhileSending()); }));
+        QVERIFY(J::waitFor([this] { return journey->notices().saw(english().composeCloseWhileSending()); }));
         QVERIFY(!J::find(QStringLiteral("discardComposeDialog")));
         QVERIFY(J::waitFor([this] { return !matching(journey->server().requests(), isSend).isEmpty(); }));
         QVERIFY(J::waitFor([] { return !composeWindow(); }));

@@ -40,12 +40,6 @@ inline ComposeWindow *composeWindow()
     return nullptr;
 }
 
-inline bool noticeShows(const QString &text)
-{
-    auto *notice = J::find<QLabel>(QStringLiteral("noticeText"));
-    return notice && notice->text() == text;
-}
-
 // A file of `size` bytes in the user's home folder, where the file dialog opens.
 inline QString homeFile(const QString &name, qint64 size)
 {

@@ -110,16 +110,14 @@ private Q_SLOTS:
                  QStringLiteral("External delivery is not supported: only internal recipients will "
                                 "receive this message."));
 
+        journey->notices().clear();
         QVERIFY(J::click(QStringLiteral("ribbonMessageAttachButton")));
         QPointer<QFileDialog> dialog = qobject_cast<QFileDialog *>(J::waitForModal());
         QVERIFY(dialog);
         J::type(QStringLiteral("big.txt"));
         J::press(Qt::Key_Return);
-        QVERIFY(J::waitFor([] {
-            auto *notice = J::find<QLabel>(QStringLiteral("noticeText"));
-            return notice && notice->isVisible() && !notice->text().isEmpty();
-        }));
-        QCOMPARE(J::find<QLabel>(QStringLiteral("noticeText"))->text(),
+        QVERIFY(J::waitFor([this] { return !journey->notices().texts().isEmpty(); }));
+        QCOMPARE(journey->notices().texts().first(),
                  QStringLiteral("big.txt exceeds the maximum size (1000 B)."));
         QVERIFY(matching(journey->server().requests(), isUpload).isEmpty());
         QVERIFY(!attachmentChip());

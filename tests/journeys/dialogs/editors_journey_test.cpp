@@ -822,8 +822,11 @@ private Q_SLOTS:
                 return line->text();
             return std::nullopt;
         };
-        QVERIFY2(J::waitFor([&lineText, &said] { return lineText() == said; }),
-                 qPrintable(lineText().value_or(e.failureLine)));
+        // A notice is read as it came on screen, a line of the editor as it stands.
+        const bool inANotice = e.failureLine == u"noticeText";
+        QVERIFY2(J::waitFor([&] { return inANotice ? journey_->notices().saw(said) : lineText() == said; }),
+                 qPrintable(inANotice ? journey_->notices().texts().join('|')
+                                      : lineText().value_or(e.failureLine)));
         QVERIFY(J::find(e.dialog));
         for (const auto &[field, text] : std::as_const(e.typed))
             QCOMPARE(fieldText(field), text);

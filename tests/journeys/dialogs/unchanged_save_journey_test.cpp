@@ -478,6 +478,7 @@ private Q_SLOTS:
             QVERIFY(searchShownClean());
             return;
         }
+        journey_->notices().clear();
         QVERIFY(J::pickFromButtonMenu(QStringLiteral("readingMoreMenu"), action));
         if (action == u"addContact") {
             QVERIFY(J::waitFor(
@@ -498,9 +499,10 @@ private Q_SLOTS:
                              address);
         } else if (action == u"copySender") {
             QVERIFY(J::waitFor([&address] { return kit::Clipboard::current()->text() == address; }, 30000));
-            auto *notice = J::find<QLabel>(QStringLiteral("noticeText"));
-            QVERIFY(notice && !holdsBidiControl(notice->text())
-                    && !notice->text().contains(QLatin1Char('\r')));
+            // The notice as it was shown.
+            QVERIFY(J::waitFor([this] { return !journey_->notices().texts().isEmpty(); }));
+            const QString said = journey_->notices().last();
+            QVERIFY2(!holdsBidiControl(said) && !said.contains(QLatin1Char('\r')), qPrintable(said));
         } else if (action == u"searchSender") {
             QVERIFY(
                 J::waitFor([&] { return queryValue(QStringLiteral("q")) == QStringLiteral("from:") + address; },

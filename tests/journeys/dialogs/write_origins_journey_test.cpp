@@ -255,10 +255,14 @@ private Q_SLOTS:
         }
         // The page is gone: the window says the failure.
         refusalHeld->store(false);
-        QVERIFY(J::waitFor([window] {
-            for (QLabel *notice : window->findChildren<QLabel *>(QStringLiteral("noticeText")))
-                if (notice->isVisible() && !notice->text().isEmpty() && !kit::AppDialogRoute::of(notice))
+        QVERIFY(J::waitFor([this, window] {
+            const NoticesSeen &seen = journey_->notices();
+            for (qsizetype i = 0; i < seen.texts().size(); ++i) {
+                QWidget *bar = seen.bars().at(i);
+                if (!seen.texts().at(i).isEmpty() && bar && bar->window() == window
+                    && !kit::AppDialogRoute::of(bar))
                     return true;
+            }
             return false;
         }));
         QCOMPARE(pendingAt(QStringLiteral("POST"), pst), std::optional<bool>(false));

@@ -290,9 +290,9 @@ private Q_SLOTS:
         journey->server().addFault(broken);
         QVERIFY(JourneyHarness::click(QStringLiteral("ribbonReplyButton")));
         // In the window's notice, not the reading pane's own error.
-        QVERIFY(JourneyHarness::waitFor([] {
-            QWidget *said = JourneyHarness::findByText(
-                QStringLiteral("Could not load the message to quote."));
+        QVERIFY(JourneyHarness::waitFor([this] {
+            QWidget *said = journey->notices().barThatShowed(
+                [](const QString &text) { return text == u"Could not load the message to quote."; });
             QWidget *pane = JourneyHarness::find(QStringLiteral("readingPane"));
             return said && pane && !pane->isAncestorOf(said);
         }));

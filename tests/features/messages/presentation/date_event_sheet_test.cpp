@@ -13,6 +13,7 @@
 #include "support/api_client_for.h"
 #include "support/hang_guard.h"
 #include "support/local_suite_fixture.h"
+#include "support/notices_seen.h"
 #include "support/test_group.h"
 
 #include <QCoroTask>
@@ -144,12 +145,13 @@ void DateEventSheetTest::createdNoticeOffersTheCalendar()
                                              QStringLiteral("Budget"));
     auto *route = w.top.findChild<kit::AppDialogRoute *>();
     QVERIFY(route);
+    NoticeHost *notices = NoticeHost::ofWindow(&w.top);
+    NoticesSeen seen;
     QTest::mouseClick(route->page()->findChild<QPushButton *>(QStringLiteral("dateEventSheetCreate")),
                       Qt::LeftButton);
     QTRY_VERIFY(shown.isReady());
-    NoticeHost *notices = NoticeHost::ofWindow(&w.top);
-    // With the action it waits for the person in a bar of its own.
-    const QString said = withRouter ? notices->stayingTexts().value(0) : notices->currentText();
+    // With the action it waits for the person in a bar of its own; a plain one is read as shown.
+    const QString said = withRouter ? notices->stayingTexts().value(0) : seen.last();
     QVERIFY2(said.startsWith(QStringLiteral("Event created: ")), qPrintable(said));
     const Notice notice = dateEventCreatedNotice(L10n().current(), QStringLiteral("x"),
                                                  withRouter ? &w.router : nullptr);

@@ -28,7 +28,6 @@ public:
     {
         new L10n([language] { return QStringList{language}; }, this);
         resize(size);
-        notices.hear(NoticeHost::ofWindow(this));
     }
 
     // The last notice the window showed, or "".
