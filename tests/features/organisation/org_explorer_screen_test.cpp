@@ -25,6 +25,7 @@ class OrgExplorerScreenTest : public QObject {
 
     std::unique_ptr<LocalSuiteFixture> suite_;
     std::shared_ptr<MailApiClient> api_;
+    std::shared_ptr<MailApiClient> suggestApi_; // the correspondents' requests
     std::unique_ptr<PanelWindow> window_;
     std::shared_ptr<OrgExplorerCubit> cubit_;
     QPointer<OrgExplorerScreen> screen_;
@@ -66,10 +67,15 @@ class OrgExplorerScreenTest : public QObject {
     OrgExplorerScreen *openScreen(std::chrono::milliseconds receiveTimeout = {})
     {
         api_ = apiClientFor(*suite_);
-        if (receiveTimeout.count() > 0)
-            api_->http()->setReceiveTimeout(receiveTimeout);
+        suggestApi_ = api_;
+        if (receiveTimeout.count() > 0) {
+            // Only the correspondents' request waits that little: the accounts looked up before
+            // it get their answer however slow the machine.
+            suggestApi_ = apiClientFor(*suite_);
+            suggestApi_->http()->setReceiveTimeout(receiveTimeout);
+        }
         cubit_ = std::make_shared<OrgExplorerCubit>(std::make_shared<AccountRepository>(api_),
-                                                    std::make_shared<MessageRepository>(api_));
+                                                    std::make_shared<MessageRepository>(suggestApi_));
         OrgExplorerScreen::Hooks hooks;
         hooks.composeTo = [this](QString, QString address) { written_ << address; };
         screen_ = window_->host(new OrgExplorerScreen(cubit_, hooks));
@@ -87,6 +93,7 @@ private Q_SLOTS:
     {
         window_.reset();
         cubit_.reset();
+        suggestApi_.reset();
         api_.reset();
         written_.clear();
         suite_.reset();
@@ -96,8 +103,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<bool>("drop");
-        // When held, the client waits 2 s for an answer: its other requests (the mailbox
-        // looked up first) must stay well inside that on a loaded machine.
+        // When held, the correspondents' request waits 2 s for an answer.
         QTest::addColumn<bool>("held"); // the answer is kept back until the client gave up
         QTest::addColumn<QString>("text");
         QTest::newRow("server error") << 500 << false << false << "Could not load the org chart.";
@@ -133,6 +139,7 @@ private Q_SLOTS:
         suite_->server().clearFaults();
         // The retry's requests get their answers, however slow the machine.
         api_->http()->setReceiveTimeout(hang_guard::kLimit);
+        suggestApi_->http()->setReceiveTimeout(hang_guard::kLimit);
         QVERIFY(window_->click(QStringLiteral("orgRetryButton")));
         QTRY_VERIFY(std::holds_alternative<OrgExplorerLoaded>(cubit_->state()));
     }

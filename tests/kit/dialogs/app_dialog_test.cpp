@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <QWindow>
 #include <QtTest>
 
@@ -205,6 +206,16 @@ private Q_SLOTS:
         auto *field = route->findChild<QLineEdit *>(QStringLiteral("field"));
         QTRY_VERIFY(field->hasFocus());
         QWindow *window = window_->windowHandle();
+        // The exit's fade is held as it starts, for as long as the input below takes, whatever
+        // the machine's speed; it then runs its course.
+        auto *fade = route->findChild<QVariantAnimation *>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(fade);
+        const QMetaObject::Connection hold = connect(fade, &QAbstractAnimation::stateChanged, this,
+                                                     [fade, route](QAbstractAnimation::State now) {
+                                                         if (now == QAbstractAnimation::Running
+                                                             && route->isClosing())
+                                                             fade->pause();
+                                                     });
         if (ending == QLatin1String("escape"))
             QTest::keyClick(window, Qt::Key_Escape);
         else
@@ -212,6 +223,7 @@ private Q_SLOTS:
                               route->findChild<QPushButton *>(QStringLiteral("ok"))
                                   ->mapTo(window_.get(), QPoint(5, 5)));
         QVERIFY(route->isClosing());
+        QCOMPARE(fade->state(), QAbstractAnimation::Paused);
         QVERIFY(!route->isFinished());
         if (byClick)
             QTest::mouseClick(window, Qt::LeftButton, {}, button->geometry().center());
@@ -219,6 +231,8 @@ private Q_SLOTS:
             for (const char key : {'a', 'b', 'c'})
                 QTest::keyClick(window, key);
         QVERIFY(!route->isFinished()); // still fading
+        disconnect(hold);
+        fade->resume();
         QCoro::waitFor(task);
         if (byClick) {
             QCOMPARE(clicks, 1);
