@@ -33,6 +33,8 @@
 #include <QTextBrowser>
 #include <QtTest>
 
+#include <optional>
+
 namespace {
 
 using J = JourneyHarness;
@@ -473,16 +475,35 @@ private Q_SLOTS:
         QVERIFY(createAnEventFromTheDate(id));
         QCOMPARE(NoticeHost::ofWindow(journey->window())->stayingTexts().size(), 1);
 
+        // Looked at as the mail's notice comes on screen: a busy machine may let it run its time
+        // out before a later look.
+        struct Seen {
+            QString name;
+            int waiting = 0;
+            bool viewShown = false;
+            QString viewText;
+            bool viewAbove = false;
+        };
+        std::optional<Seen> seen;
+        QObject listening;
+        for (NoticeHost *host : journey->window()->findChildren<NoticeHost *>())
+            QObject::connect(host, &NoticeHost::noticeShown, &listening, [&, host](const QString &text) {
+                if (seen || !text.endsWith(QLatin1String("Arrived after the event")))
+                    return;
+                auto *view = J::find<QPushButton>(QStringLiteral("noticeAction"));
+                seen = Seen{host->objectName(), host->waitingCount(), view && view->isVisible(),
+                            view ? view->text() : QString(),
+                            view
+                                && view->mapTo(journey->window(), QPoint(0, view->height())).y()
+                                       <= host->mapTo(journey->window(), QPoint(0, 0)).y()};
+            });
         QVERIFY(deposit(*journey, QStringLiteral("Arrived after the event")));
-        QVERIFY(J::waitFor([] { return J::find(QStringLiteral("newMailSnackBar")); }, 30000));
-        auto *mail = J::find<NoticeHost>(QStringLiteral("newMailSnackBar"));
-        QVERIFY(mail->currentText().endsWith(QLatin1String("Arrived after the event")));
-        QCOMPARE(mail->waitingCount(), 0);
-        auto *view = J::find<QPushButton>(QStringLiteral("noticeAction"));
-        QVERIFY(view && view->isVisible());
-        QCOMPARE(view->text(), QStringLiteral("View"));
-        QVERIFY(view->mapTo(journey->window(), QPoint(0, view->height())).y()
-                <= mail->mapTo(journey->window(), QPoint(0, 0)).y());
+        QVERIFY(J::waitFor([&seen] { return seen.has_value(); }, 30000));
+        QCOMPARE(seen->name, QStringLiteral("newMailSnackBar"));
+        QCOMPARE(seen->waiting, 0);
+        QVERIFY(seen->viewShown);
+        QCOMPARE(seen->viewText, QStringLiteral("View"));
+        QVERIFY(seen->viewAbove);
     }
 
     // A notice of the session waiting for its action, then the session ends: a sign-out (from
