@@ -22,6 +22,7 @@
 #include "l10n/app_l10n.h"
 #include "support/api_client_for.h"
 #include "support/hang_guard.h"
+#include "support/notices_seen.h"
 #include "support/outside_text_rows.h"
 #include "support/system_language.h"
 #include "support/test_group.h"
@@ -78,7 +79,7 @@ struct Fixture {
     bool moveSucceeds = true;
     std::optional<AppError> moveError;
     QStringList locations;
-    QStringList notices; // as each was shown
+    NoticesSeen notices;
 
     explicit Fixture(const QString &token = QStringLiteral("INBOX"))
     {
@@ -99,8 +100,6 @@ struct Fixture {
         window.resize(360, 900);
         sidebar->resize(360, 900);
         window.show();
-        QObject::connect(NoticeHost::ofWindow(sidebar), &NoticeHost::noticeShown, &window,
-                         [this](const QString &text) { notices << text; });
     }
 
     bool load(const QString &account = QStringLiteral("acc-1"))
@@ -114,7 +113,7 @@ struct Fixture {
     int row(const QString &key) const { return model()->rowOfKey(key); }
     // The last notice shown, even when its time on screen is over: a starved machine may take
     // longer than that to come back from the step that showed it.
-    QString notice() const { return notices.isEmpty() ? QString() : notices.last(); }
+    QString notice() const { return notices.last(); }
 };
 
 } // namespace
