@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/widgets/notice_host.h"
+#include "kit/clock.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -22,6 +23,10 @@ public:
     const QStringList &texts() const { return texts_; }
     // Beside each text, the bar that showed it (null once that bar is gone).
     const QList<QPointer<QWidget>> &bars() const { return bars_; }
+    // Beside each text, the program's clock (kit::Clock::monotonicMs) as its bar was shown. A
+    // host is shown before its notice's time starts to run, so a turn measured from here is
+    // never shorter than the turn itself, however late the thread was scheduled afterwards.
+    const QList<qint64> &shownAt() const { return shownAt_; }
     // The bar that showed the first notice `matches` takes (a host, or a staying bar while it
     // stays); null when none did, or when that bar is gone.
     QWidget *barThatShowed(const std::function<bool(const QString &)> &matches) const
@@ -53,6 +58,7 @@ public:
         texts_.clear();
         bars_.clear();
         names_.clear();
+        shownAt_.clear();
     }
 
 protected:
@@ -73,9 +79,11 @@ private:
         texts_ << text;
         bars_ << bar;
         names_ << bar->objectName();
+        shownAt_ << kit::Clock::current()->monotonicMs();
     }
 
     QStringList texts_;
     QList<QPointer<QWidget>> bars_; // beside each text, the bar that showed it
     QStringList names_;             // and that bar's object name then
+    QList<qint64> shownAt_;         // and the program's clock then
 };

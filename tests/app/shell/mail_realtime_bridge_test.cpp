@@ -6,6 +6,7 @@
 #include "kit/clock.h"
 #include "kit/service_registry.h"
 #include "support/hang_guard.h"
+#include "support/notices_seen.h"
 #include "support/task_outcome.h"
 #include "support/test_group.h"
 
@@ -50,7 +51,7 @@ struct BridgeFixture {
     std::optional<QString> loadedAccount = QStringLiteral("acc-1");
     QStringList folderCalls;
     QStringList notices;
-    QElapsedTimer sinceNotice; // since the last notice came on screen
+    NoticesSeen seen; // with the program's clock as each came on screen
     MailRealtimeBridge *bridge;
 
     BridgeFixture()
@@ -67,10 +68,7 @@ struct BridgeFixture {
                                                    }};
         bridge = new MailRealtimeBridge(new QLabel(QStringLiteral("page")), bus, folders, service, &window);
         host = new NoticeHost(&window);
-        QObject::connect(host, &NoticeHost::noticeShown, &window, [this](const QString &t) {
-            notices << t;
-            sinceNotice.start();
-        });
+        QObject::connect(host, &NoticeHost::noticeShown, &window, [this](const QString &t) { notices << t; });
         window.resize(800, 600);
         window.show();
     }
@@ -142,8 +140,10 @@ void MailRealtimeBridgeTest::aNoticePerMessageAndOneRefreshPerBurst()
                             "Nouveau message de sender1@example.test — Hello",
                             "Nouveau message de sender2@example.test — Hello"};
     QTRY_COMPARE_WITH_TIMEOUT(f.notices, three, 30000);
-    // The third is on screen for its 500 ms; a stalled machine may look only after they ended.
-    if (f.sinceNotice.elapsed() < 450)
+    // The third is on screen for its time (4 s on the program's clock, 500 ms here); a stalled
+    // machine may look only after it ended.
+    QCOMPARE(f.seen.texts(), three);
+    if (kit::Clock::current()->monotonicMs() - f.seen.shownAt().last() < Notice::kDefaultDurationMs * 9 / 10)
         QVERIFY(f.host->isShowingNotice());
 
     // The next burst's notice waits for its turn after them.

@@ -4,6 +4,7 @@
 #include "kit/dialogs/motion.h"
 #include "kit/dialogs/show_app_dialog.h"
 #include "support/hang_guard.h"
+#include "support/notices_seen.h"
 #include "support/test_group.h"
 
 #include <QCoroTask>
@@ -126,12 +127,8 @@ private Q_SLOTS:
         auto clock = std::make_shared<kit::ScaledClock>(kFactor);
         kit::Clock::setCurrent(clock);
         NoticeHost host(content_);
-        QStringList order;
-        QList<qint64> at;
-        connect(&host, &NoticeHost::noticeShown, this, [&](const QString &text) {
-            order << text;
-            at << clock->monotonicMs();
-        });
+        // Each turn is measured from its bar's show, which comes before the turn's time starts.
+        NoticesSeen seen;
         QStringList texts;
         for (int i = 0; i < durations.size(); ++i) {
             Notice notice;
@@ -143,9 +140,10 @@ private Q_SLOTS:
         QCOMPARE(host.currentText(), texts.first());
         QCOMPARE(host.waitingCount(), durations.size() - 1);
         QTRY_VERIFY_WITH_TIMEOUT(!host.isShowingNotice(), 60000);
+        QList<qint64> at = seen.shownAt();
         at << clock->monotonicMs();
         QVERIFY(host.isHidden());
-        QCOMPARE(order, texts);
+        QCOMPARE(seen.texts(), texts);
         // Never cut short; the clock reads whole milliseconds of real time.
         for (int i = 0; i < durations.size(); ++i)
             QVERIFY2(at.at(i + 1) - at.at(i) >= durations.at(i) - kFactor,
@@ -186,8 +184,9 @@ private Q_SLOTS:
         later.text = QStringLiteral("Ajouté aux favoris");
 
         host.showNotice(first);
-        host.showNotice(staying);
+        // Read before the notice's time starts: it runs from inside showNotice().
         const qint64 stayingSince = clock->monotonicMs();
+        host.showNotice(staying);
         host.showNotice(later);
         QCOMPARE(shown, (QStringList{first.text, staying.text}));
         QCOMPARE(host.currentText(), first.text);
