@@ -50,8 +50,7 @@ struct BridgeFixture {
     std::shared_ptr<MailRefreshBus> bus = std::make_shared<MailRefreshBus>();
     std::optional<QString> loadedAccount = QStringLiteral("acc-1");
     QStringList folderCalls;
-    QStringList notices;
-    NoticesSeen seen; // with the program's clock as each came on screen
+    NoticesSeen notices; // with the program's clock as each came on screen
     MailRealtimeBridge *bridge;
 
     BridgeFixture()
@@ -68,7 +67,6 @@ struct BridgeFixture {
                                                    }};
         bridge = new MailRealtimeBridge(new QLabel(QStringLiteral("page")), bus, folders, service, &window);
         host = new NoticeHost(&window);
-        QObject::connect(host, &NoticeHost::noticeShown, &window, [this](const QString &t) { notices << t; });
         window.resize(800, 600);
         window.show();
     }
@@ -139,18 +137,18 @@ void MailRealtimeBridgeTest::aNoticePerMessageAndOneRefreshPerBurst()
     const QStringList three{"Nouveau message de sender0@example.test — Hello",
                             "Nouveau message de sender1@example.test — Hello",
                             "Nouveau message de sender2@example.test — Hello"};
-    QTRY_COMPARE_WITH_TIMEOUT(f.notices, three, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.notices.texts(), three, 30000);
     // The third is on screen for its time (4 s on the program's clock, 500 ms here); a stalled
     // machine may look only after it ended.
-    QCOMPARE(f.seen.texts(), three);
-    if (kit::Clock::current()->monotonicMs() - f.seen.shownAt().last() < Notice::kDefaultDurationMs * 9 / 10)
+    if (kit::Clock::current()->monotonicMs() - f.notices.shownAt().last()
+        < Notice::kDefaultDurationMs * 9 / 10)
         QVERIFY(f.host->isShowingNotice());
 
     // The next burst's notice waits for its turn after them.
     f.send(deposited(QStringLiteral("acc-1"), QStringLiteral("later@example.test")));
     QVERIFY(f.waitRefresh());
     QCOMPARE(bus.count(), bursts + 1);
-    QTRY_COMPARE_WITH_TIMEOUT(f.notices.size(), 4, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.notices.texts().size(), 4, 30000);
     QCOMPARE(f.notices.last(), QStringLiteral("Nouveau message de later@example.test — Hello"));
 }
 
@@ -187,7 +185,7 @@ void MailRealtimeBridgeTest::whichReload()
     f.send(type == QLatin1String("v1.mail.deposited") ? deposited(id) : ofType(type, id));
     QVERIFY(f.waitRefresh());
     QCOMPARE(f.folderCalls, QStringList{call});
-    QCOMPARE(f.notices.size(), notice ? 1 : 0);
+    QCOMPARE(f.notices.texts().size(), notice ? 1 : 0);
 }
 
 void MailRealtimeBridgeTest::noticeText_data()
@@ -218,7 +216,7 @@ void MailRealtimeBridgeTest::noticeText()
     BridgeFixture f;
     f.send(deposited(QStringLiteral("acc-1"), from.isEmpty() ? std::nullopt : std::optional<QString>(from),
                      subject.isEmpty() ? std::nullopt : std::optional<QString>(subject)));
-    QCOMPARE(f.notices, QStringList{text});
+    QCOMPARE(f.notices.texts(), QStringList{text});
     QCOMPARE(f.host->objectName(), QStringLiteral("newMailSnackBar"));
 }
 
@@ -230,7 +228,7 @@ void MailRealtimeBridgeTest::ownSendShowsNoNoticeButReloads()
     };
     f.send(deposited(QStringLiteral("acc-1"), QStringLiteral("me@example.test"), QStringLiteral("Mine")));
     QVERIFY(f.waitRefresh());
-    QVERIFY(f.notices.isEmpty());
+    QVERIFY(f.notices.texts().isEmpty());
     QCOMPARE(f.folderCalls, QStringList{"refreshFolders"});
 }
 
